@@ -17,6 +17,8 @@ using JPX::TChannelType;
 using JPX::TProperty;
 
 constexpr char kComponent[] = "JPX Filter";
+// The depth of the palette's colours as CopyPalette gives them.
+constexpr uint32_t kPaletteDepth = 8;
 
 // By TJPXColorSpace.
 constexpr JPX::TColorSpace kCodecSpaces[] = {JPX::eGray, JPX::eRGB, JPX::eCMYK, JPX::eYCbCr, JPX::eLab, JPX::eICC};
@@ -230,9 +232,15 @@ void CJPXDecodeFilter::ReadHeader() {
   }
   m_isYCbCr = codecSpace == JPX::eYCbCr && m_parameters.components >= 3;
 
+  m_dataComponents = m_parameters.components;
   if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(decompressor)) {
     CopyPalette(*palette, m_parameters);
     m_parameters.samplesAreIndices = true;
+    m_expandsPalette = m_parameters.appliesPalette && m_dataComponents == 1 && m_parameters.GetPaletteEntries() != 0;
+  }
+  if (m_expandsPalette) {
+    m_parameters.components = m_parameters.paletteChannels;
+    m_parameters.bitsPerComponent = kPaletteDepth;
   }
   const bool wantsChecks = m_parameters.checks != TJPXChecks();
   CheckColorSpecifications(JPX_Decompress_Get_Color_Specifications(decompressor), m_parameters.checks);
@@ -288,7 +296,7 @@ bool CJPXDecodeFilter::Reset() {
 
 bool CJPXDecodeFilter::DecodeRow(std::span<uint8_t> row) {
   if (m_nextRow == m_parameters.height) return false;
-  m_samples.resize(size_t{m_parameters.width} * m_parameters.components);
+  m_samples.resize(size_t{m_parameters.width} * m_dataComponents);
   const JPX::TStatus status =
       JPX_Decompress_Region(*m_decompressor, {0, m_parameters.width, m_nextRow, m_nextRow + 1},
                             [this](auto samples, uint32_t component, uint32_t) { Interleave(samples, component); });
@@ -297,7 +305,11 @@ bool CJPXDecodeFilter::DecodeRow(std::span<uint8_t> row) {
     return false;
   }
   if (m_isYCbCr) ConvertYCbCrToRGB(m_samples, m_parameters.components, m_parameters.bitsPerComponent);
-  Pack(m_samples, m_parameters.bitsPerComponent, row);
+  if (m_expandsPalette) {
+    ApplyPalette(row);
+  } else {
+    Pack(m_samples, m_parameters.bitsPerComponent, row);
+  }
   ++m_nextRow;
   return true;
 }
@@ -309,7 +321,18 @@ void CJPXDecodeFilter::Interleave(std::span<const uint16_t> samples, uint32_t co
   size_t index = component;
   for (const uint32_t sample : samples) {
     m_samples[index] = static_cast<uint16_t>(scales ? (sample * to + from / 2) / from : sample);
-    index += m_parameters.components;
+    index += m_dataComponents;
+  }
+}
+
+// An index past the palette takes its last entry.
+void CJPXDecodeFilter::ApplyPalette(std::span<uint8_t> row) const {
+  const size_t channels = m_parameters.paletteChannels;
+  const size_t lastEntry = m_parameters.GetPaletteEntries() - 1;
+  auto target = row.begin();
+  for (const uint16_t index : m_samples) {
+    target =
+        std::copy_n(m_parameters.palette.begin() + std::min<size_t>(index, lastEntry) * channels, channels, target);
   }
 }
 

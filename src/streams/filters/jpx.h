@@ -73,6 +73,9 @@ struct CJPXParameters {
   bool isOpacityPremultiplied = false;
   // For the decoder: the samples index a table outside the data, so widening must not scale them.
   bool samplesAreIndices = false;
+  // For the decoder: the image names a colour space of its own that is no indexed one, so that the samples of palette
+  // data are to be the colours of the palette, 8 bits each, as readers show them.
+  bool appliesPalette = false;
   TJPXChecks checks;
 };
 
@@ -105,12 +108,15 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
   void ReadHeader();
   bool DecodeRow(std::span<uint8_t> row) override;
   void Interleave(std::span<const uint16_t> samples, uint32_t component);
+  void ApplyPalette(std::span<uint8_t> row) const;
 
   CJPXParameters m_parameters;
   JPX::TDecompressorHandle m_decompressor;
   std::vector<uint32_t> m_depths;
   bool m_isYCbCr = false;
-  std::vector<uint16_t> m_samples;  // One row.
+  uint32_t m_dataComponents = 0;
+  bool m_expandsPalette = false;
+  std::vector<uint16_t> m_samples;  // One row, as the data give it.
   uint32_t m_nextRow = 0;
 };
 

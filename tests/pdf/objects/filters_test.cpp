@@ -132,6 +132,21 @@ TEST(Filters, Jpeg2000DataCompletesItsImage) {
   EXPECT_EQ(input.errors.Codes(), Codes{PDF_W_KEYPROHIB});
 }
 
+// Palette data under an image's own colour space give the colours of the palette, as readers show them, unless that
+// space is an indexed one, whose table the indices then take.
+TEST(Filters, Jpeg2000PaletteDataUnderTheImagesOwnSpaceGiveColours) {
+  const std::string jpx =
+      Encoded("/Width 2/Height 1/BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB 1(redblu)]", "\1\0"sv, "JPXDecode");
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"/ColorSpace/DeviceRGB", "blured"},
+      {"/ColorSpace[/Indexed/DeviceRGB 1(abcdef)]", "\1\0"sv},
+  };
+  for (const auto& [space, samples] : kCases) {
+    const CStreamFile input("/Width 2/Height 1/BitsPerComponent 8/Filter/JPXDecode"s.append(space), jpx, ePDFA2b);
+    EXPECT_EQ(Decoded(input.object), samples);
+  }
+}
+
 // The Lab space of CIELab data has the ranges that the samples stand for, those of the data or the defaults.
 TEST(Filters, Jpeg2000LabDataCompleteTheirImageWithTheirRanges) {
   const std::string entries = "/Width 2/Height 1/BitsPerComponent 8";

@@ -47,6 +47,17 @@ class Jpx : public testing::Test {
     return Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>()));
   }
 
+  // One row of indices into a palette of RGB entries.
+  static CJPXParameters OneRowOfIndices(std::vector<uint8_t> palette, uint32_t width, uint32_t bitsPerComponent) {
+    return {.palette = std::move(palette),
+            .paletteChannels = 3,
+            .width = width,
+            .height = 1,
+            .bitsPerComponent = bitsPerComponent,
+            .components = 1,
+            .colorSpace = TJPXColorSpace::RGB};
+  }
+
   static std::string Encode(const CJPXParameters& parameters, const std::string& samples) {
     const auto target = MakeObject<CMemoryStream>();
     const auto filter = MakeObject<CJPXEncodeFilter>(target, parameters);
@@ -206,6 +217,17 @@ TEST_F(Jpx, IndicesAndPaletteSurvive) {
   EXPECT_EQ(m_found.palette, image.palette);
 }
 
+// An image whose own colour space is no indexed one is shown in the colours of the palette.
+TEST_F(Jpx, AppliesThePaletteWhereAskedTo) {
+  const std::string data = Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0");
+  const auto filter =
+      MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(data), CJPXParameters{.appliesPalette = true}, &m_errors);
+  EXPECT_EQ(Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>())), "xyzabcxyz");
+  EXPECT_EQ(filter->GetParameters().components, 3u);
+  EXPECT_EQ(filter->GetParameters().bitsPerComponent, 8u);
+  EXPECT_EQ(filter->GetRowSize(), 9u);
+}
+
 TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
   // The channels are made four bits deep, in the same bytes. A channel whose bytes hold more is taken at eight bits,
   // as viewers show it. A signed channel is raised by half its own range, so that its lowest value is 0.
@@ -219,14 +241,7 @@ TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
       {{15, 1, 0, 7, 8, 3}, "\x83\x03\x03", {119, 17, 0, 255, 136, 51}},
   };
   for (const auto& [stored, depths, found] : kCases) {
-    std::string data = Encode({.palette = stored,
-                               .paletteChannels = 3,
-                               .width = 1,
-                               .height = 1,
-                               .bitsPerComponent = 1,
-                               .components = 1,
-                               .colorSpace = TJPXColorSpace::RGB},
-                              "\x80");
+    std::string data = Encode(OneRowOfIndices(stored, 1, 1), "\x80");
     data.replace(data.find("pclr") + 7, 3, depths);
     Decode(data);
     EXPECT_EQ(m_found.palette, found);
@@ -252,14 +267,7 @@ TEST_F(Jpx, ChecksTheColorSpecification) {
 TEST_F(Jpx, AnUnknownColorSpecificationGivesTheSpaceOfTheComponents) {
   const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
   const std::string cmyk = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 4}, "abcd");
-  const std::string indices = Encode({.palette = {'a', 'b', 'c'},
-                                      .paletteChannels = 3,
-                                      .width = 1,
-                                      .height = 1,
-                                      .bitsPerComponent = 8,
-                                      .components = 1,
-                                      .colorSpace = TJPXColorSpace::RGB},
-                                     "\0");
+  const std::string indices = Encode(OneRowOfIndices({'a', 'b', 'c'}, 1, 8), std::string(1, '\0'));
   const size_t method = rgb.find("colr") + 4;
   const struct {
     std::string data;

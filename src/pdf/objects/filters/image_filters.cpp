@@ -266,6 +266,7 @@ ZEB::CStreamPtr CreateJPXDecoder(const CFilterRequest& request) {
   const CImageFacts image = CImageFacts::Of(request.object);
   ZEB::CJPXParameters jpx;
   jpx.samplesAreIndices = image.space.family == "Indexed";
+  jpx.appliesPalette = image.colorSpace && !jpx.samplesAreIndices;
   jpx.checks = jpx.kAllChecks;
   const auto filter = ZEB::MakeObject<ZEB::CJPXDecodeFilter>(request.stream, std::move(jpx), request.object.Get());
   if (filter->IsValid()) {
