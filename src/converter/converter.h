@@ -131,8 +131,17 @@ struct CCopyProgress {
   // number of its converted copy, or 0 where it could not be kept. Resources that pages share or inherit are rebuilt
   // for each of them, and their metadata is converted once.
   std::unordered_map<int, int> rebuiltMetadata;
-  // The numbers of the metadata streams whose loss was reported.
-  std::unordered_set<int> droppedMetadata;
+  // The numbers of the metadata streams that the output keeps a copy of.
+  std::unordered_set<int> keptMetadata;
+  // The metadata of objects that the output leaves out, with where each was met, once a stream. Its loss is reported
+  // when the copy is complete, as another object that the output keeps may share the stream.
+  struct CDroppedMetadata {
+    CObjectPtr stream;
+    std::string where;
+    int page = 0;
+  };
+  std::vector<CDroppedMetadata> droppedMetadata;
+  std::unordered_set<int> droppedMetadataNumbers;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the
@@ -238,7 +247,8 @@ class CConverter : public CSigner, private CFileEventListener {
 
   // A repaired copy of an object's Metadata stream; empty if it cannot be made valid.
   CObjectPtr ConvertMetadata(const CObjectPtr& value);
-  // Reports the loss of the metadata of an object that the output leaves out or merges with another, once a stream.
+  // Reports the loss of the metadata of an object that the output leaves out or merges with another, once a stream,
+  // unless the output keeps the stream with another object.
   void DropMetadata(const CObjectPtr& value);
   // The text as the target allows it in a name or key, and the same for a name object.
   std::string MakeValidName(std::string_view text) const;
@@ -267,6 +277,7 @@ class CConverter : public CSigner, private CFileEventListener {
 
  private:
   CObjectPtr CopyMetadata(const CObjectPtr& value, bool isKept);
+  void ReportDroppedMetadata();
   using TOutputWriter = std::function<TConversionResult(ZEB::CStreamPtr& output)>;
   enum class TSignedOutput : bool { Converted, UnchangedCopy };
 

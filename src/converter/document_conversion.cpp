@@ -168,7 +168,9 @@ bool CConverter::CopyConvertedDocument() {
     CopyDocumentMetadata();
   }
   ReportDamagedPageTree();
-  return CopyPages(1, GetInput().GetPageCount()) && CopyDocumentParts();
+  if (!CopyPages(1, GetInput().GetPageCount()) || !CopyDocumentParts()) return false;
+  ReportDroppedMetadata();
+  return true;
 }
 
 // The output has the pages that the walk of the page tree found. Where the input's tree promised others, a reader of

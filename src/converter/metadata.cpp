@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The metadata of pages, images, fonts and the like. That of the document is the document copier's business.
 
+#include <utility>
+
+#include "base/unicode.h"
 #include "converter/converter.h"
 #include "pdf/document/metadata/xmp_environment.h"
 #include "streams/buffer_stream.h"
@@ -31,15 +34,24 @@ CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) { return CopyMet
 // The output has nothing that stands for the object, so what could have been kept of its metadata is reported lost.
 void CConverter::DropMetadata(const CObjectPtr& value) {
   if (!value.IsStream()) return;
-  if (value.IsIndirect()) {
-    const int number = value.GetObjNumber();
-    const auto kept = m_progress.rebuiltMetadata.find(number);
-    if ((kept != m_progress.rebuiltMetadata.end() && kept->second != 0) ||
-        !m_progress.droppedMetadata.insert(number).second) {
-      return;
+  if (value.IsIndirect() && !m_progress.droppedMetadataNumbers.insert(value.GetObjNumber()).second) return;
+  m_progress.droppedMetadata.push_back({value, ZEB::WideToAnsi(m_contextStack.GetText()), m_state.page});
+}
+
+void CConverter::ReportDroppedMetadata() {
+  for (const CCopyProgress::CDroppedMetadata& dropped : std::exchange(m_progress.droppedMetadata, {})) {
+    if (dropped.stream.IsIndirect()) {
+      const int number = dropped.stream.GetObjNumber();
+      const auto rebuilt = m_progress.rebuiltMetadata.find(number);
+      if ((rebuilt != m_progress.rebuiltMetadata.end() && rebuilt->second != 0) ||
+          m_progress.keptMetadata.contains(number)) {
+        continue;
+      }
     }
+    const CStaticContextDescription where(m_contextStack, dropped.where);
+    const ZEB::CScopedValue page(m_state.page, dropped.page);
+    CopyMetadata(dropped.stream, false);
   }
-  CopyMetadata(value, false);
 }
 
 CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
@@ -79,7 +91,9 @@ CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
   const CObjectPtr stream = GetOutputFile().CreateIndirectObject(
       MakeDictionary({{"Type", MakeName("Metadata")}, {"Subtype", MakeName("XML")}}));
   // ISO 19005-1, 6.7.2: metadata streams have no filter.
-  return packet->Write(stream.GetEncodeFilter(IsPDFA1() ? "" : "FlateDecode")) ? stream : nullptr;
+  if (!packet->Write(stream.GetEncodeFilter(IsPDFA1() ? "" : "FlateDecode"))) return nullptr;
+  if (value.IsIndirect()) m_progress.keptMetadata.insert(value.GetObjNumber());
+  return stream;
 }
 
 }  // namespace PDF

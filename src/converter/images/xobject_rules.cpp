@@ -125,9 +125,16 @@ void DropMetadataOfOPI(CConverter& converter, const CObjectPtr& opi) {
   for (const auto& [version, description] : opi.Entries()) converter.DropMetadata(description["Metadata"]);
 }
 
+// ISO 32000-1, 8.9.5.4: the alternate images go, and the metadata of each with it, unless it is drawn as well.
+void DropMetadataOfAlternates(CConverter& converter, const CObjectPtr& alternates) {
+  if (!alternates.IsArray()) return;
+  for (const CObjectPtr& alternate : alternates.Elements()) converter.DropMetadata(alternate["Image"]["Metadata"]);
+}
+
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (std::ranges::count(kDroppedKeys, key) > 0) {
     if (key == "OPI") DropMetadataOfOPI(copy.converter, value);
+    if (key == "Alternates") DropMetadataOfAlternates(copy.converter, value);
     return Skip;
   }
   if (copy.role == RoleImage || copy.role == RoleSMask) {

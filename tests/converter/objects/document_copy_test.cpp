@@ -675,11 +675,13 @@ TEST(RebuiltObjects, ReportTheMetadataThatHasNoCopy) {
   }
 }
 
+const std::string kGrayImage = "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+
 // A PostScript XObject becomes an empty form, a profile that readers cannot use gives way to one of the conversion's
-// own, and the OPI dictionary of a form or an image, or each version in it, is left out: the metadata of each has no
-// copy, and its loss is reported once, however many pages use the object.
+// own, and the OPI dictionary of a form or an image, or each version in it, and the alternates of an image are left
+// out: the metadata of each has no copy, and its loss is reported once, however many pages use the object.
 TEST(ReplacedObjects, ReportTheirMetadataLost) {
-  for (const std::string_view kind : {"PostScript", "profile", "OPI", "OPI version"}) {
+  for (const std::string_view kind : {"PostScript", "profile", "OPI", "OPI version", "alternate"}) {
     for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(testing::Message() << kind << ' ' << compliance);
       CPdfBuilder pdf;
@@ -693,6 +695,11 @@ TEST(ReplacedObjects, ReportTheirMetadataLost) {
         const std::string opi =
             kind == "OPI" ? "<</1.3<<" + version + ">>" + metadata + ">>" : "<</1.3<<" + version + metadata + ">>>>";
         resources = "/XObject<</P " + pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/OPI" + opi, "0 0 9 9 re f") + ">>";
+      } else if (kind == "alternate") {
+        const std::string alternate = pdf.AddStream(kGrayImage + metadata, std::string(1, '\0'));
+        resources = "/XObject<</P " +
+                    pdf.AddStream(kGrayImage + "/Alternates[<</Image " + alternate + ">>]", std::string(1, '\xFF')) +
+                    ">>";
       } else {
         content = "/A cs 1 0 0 sc 0 0 9 9 re f";
         resources = "/ColorSpace<</A[/ICCBased " + pdf.AddStream("/N 3" + metadata, "no profile") + "]>>";
@@ -700,6 +707,33 @@ TEST(ReplacedObjects, ReportTheirMetadataLost) {
       pdf.AddPage(content, resources);
       pdf.AddPage(content, resources);
       ExpectTitleReportedRemovedOnce(CConversion(pdf, compliance));
+    }
+  }
+}
+
+// What an object that the output leaves out shares with one that it keeps is not lost, whichever comes first: an
+// alternate image that a page also draws, and a metadata stream of an OPI dictionary that an image has as well.
+TEST(ReplacedObjects, KeepTheMetadataThatAKeptObjectShares) {
+  for (const std::string_view kind : {"alternate drawn", "OPI shared"}) {
+    for (const bool keptFirst : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind << ' ' << keptFirst);
+      CPdfBuilder pdf;
+      const std::string metadata = "/Metadata " + pdf.AddStream("", Xmp("<dc:title>Title</dc:title>"));
+      const std::string kept = pdf.AddStream(kGrayImage + metadata, std::string(1, '\0'));
+      const std::string dropper =
+          kind == "alternate drawn"
+              ? pdf.AddStream(kGrayImage + "/Alternates[<</Image " + kept + ">>]", std::string(1, '\xFF'))
+              : pdf.AddStream(kGrayImage + "/OPI<</1.3<</Type/OPI/Version 1.3/F(a.tif)>>" + metadata + ">>",
+                              std::string(1, '\xFF'));
+      const std::string content = keptFirst ? "/K Do /D Do" : "/D Do /K Do";
+      pdf.AddPage(content, "/XObject<</K " + kept + "/D " + dropper + ">>");
+      const CConversion conversion(pdf, ePDFA2b);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      EXPECT_EQ(conversion.Log().find("Value removed"), std::string::npos) << conversion.Log();
+      const CObjectPtr images = conversion.Page()["Resources"]["XObject"];
+      int withMetadata = 0;
+      for (const auto& [name, image] : images.Entries()) withMetadata += image["Metadata"].IsStream();
+      EXPECT_EQ(withMetadata, 1);
     }
   }
 }
