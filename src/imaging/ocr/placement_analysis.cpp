@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kComponent = "OCR Analyzer";
 constexpr CTransformMatrix kToNowhere = {0, 0, 0, 0, -99, -99};
 
-// Reads the content of a form for its text alone, and tells the analysis of the stream that draws it.
+// Reads the content of a form for its text alone, and gives it to the analysis of the stream that draws the form.
 class CFormTextScan final : public CContentParser {
  public:
   CFormTextScan(COCRAnalyzer& analyzer, CDocument& document, const ZEB::CStreamPtr& content, const CRect& box,
@@ -27,10 +27,16 @@ class CFormTextScan final : public CContentParser {
   }
   // The images of a form are recognised where the form itself is copied.
   void DoImage(std::string_view) override {}
+  void DoForm(std::string_view name) override {
+    const CTransformMatrix& ctm = GetState().ctm;
+    for (const auto& [extent, mode] : m_analyzer.ReadFormText(*this, name, [&] { CContentParser::DoForm(name); })) {
+      m_analyzer.CollectFormText({{ctm.Map(extent.start), ctm.Map(extent.end)}, mode});
+    }
+  }
   void ShowString(std::string_view bytes) override {
     const CPoint start = CTextExtent::GetPen(GetState());
     CContentParser::ShowString(bytes);
-    m_analyzer.NoteFormText({start, CTextExtent::GetPen(GetState())}, GetState().textRenderingMode);
+    m_analyzer.CollectFormText({{start, CTextExtent::GetPen(GetState())}, GetState().textRenderingMode});
   }
 
  private:
@@ -71,7 +77,7 @@ void COCRAnalyzer::DoImage(std::string_view name) {
   const CObjectPtr image = GetResources().GetXObject(name);
   if (!m_processor.IsCandidate(image)) return;
   CImagePlacement& placement = m_placements.emplace_back(image, GetState());
-  for (const CTextExtent& text : m_formText) placement.hasText = placement.hasText || placement.Contains(text);
+  placement.hasText = HasFormTextOn(placement);
   const CRect& box = placement.bounds;
   ZEB::TraceDebug(kComponent, "Image %d", image.GetObjNumber());
   ZEB::TraceDebug(kComponent, "  - bbox: %f, %f, %f, %f:", box.x1, box.y1, box.x2, box.y2);
@@ -91,10 +97,47 @@ std::unique_ptr<CContentParser> COCRAnalyzer::CreateParser(CDocument& document, 
 
 // As the copy treats the stream's own text: invisible text marks the images it lies on, and any text that does not
 // clip marks the images drawn after it.
-void COCRAnalyzer::NoteFormText(const CTextExtent& text, int renderingMode) {
-  if (renderingMode >= kFirstClippingTextMode) return;
-  if (renderingMode == kInvisibleTextMode) MarkImagesUnder(text);
-  m_formText.push_back(text);
+void COCRAnalyzer::DoForm(std::string_view name) {
+  const CTransformMatrix& ctm = GetState().ctm;
+  const std::vector<CFormText>& texts = ReadFormText(*this, name, [&] { CContentParser::DoForm(name); });
+  if (texts.empty()) return;
+  if (!m_placements.empty()) {
+    for (const auto& [extent, mode] : texts) {
+      if (mode == kInvisibleTextMode) MarkImagesUnder({ctm.Map(extent.start), ctm.Map(extent.end)});
+    }
+  }
+  m_formUses.push_back({&texts, ctm});
+}
+
+bool COCRAnalyzer::HasFormTextOn(const CImagePlacement& placement) const {
+  for (const auto& [texts, ctm] : m_formUses) {
+    for (const auto& [extent, mode] : *texts) {
+      if (mode < kFirstClippingTextMode && placement.Contains({ctm.Map(extent.start), ctm.Map(extent.end)})) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+const std::vector<COCRAnalyzer::CFormText>& COCRAnalyzer::ReadFormText(CContentParser& parser, std::string_view name,
+                                                                       const std::function<void()>& readForm) {
+  static const std::vector<CFormText> kNone;
+  const CObjectPtr form = parser.GetResources().GetXObject(name);
+  if (form.IsLocked()) return kNone;
+  CGraphicsState& state = parser.GetState();
+  const CFormTextKey key = {form.GetObjNumber(), state.font,        state.fontSize,
+                            state.charSpacing,   state.wordSpacing, state.horizontalScaling,
+                            state.leading,       state.textRise,    state.textRenderingMode};
+  const auto [known, isNew] = m_formTextByState.try_emplace(key);
+  if (isNew) {
+    const CTransformMatrix ctm = std::exchange(state.ctm, CTransformMatrix());
+    std::vector<CFormText>* const outer = std::exchange(m_collecting, &known->second);
+    readForm();
+    m_collecting = outer;
+    state.ctm = ctm;
+  }
+  return known->second;
 }
 
 void COCRAnalyzer::MarkImagesUnder(const CTextExtent& text) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,24 +42,52 @@ struct CImagePlacement {
 // images it lies on as the same text in the stream would, so they are not recognised a second time.
 class COCRAnalyzer final : public CContentParser {
  public:
+  // Some text of a form, in the space that the form is drawn in.
+  struct CFormText {
+    CTextExtent extent;
+    int renderingMode;
+  };
+
   COCRAnalyzer(COCRContentProcessor& processor, const ZEB::CStreamPtr& content);
 
   std::vector<CImagePlacement> Analyze(CParserContext* context, TCompatibility compatibility);
 
   void DoImage(std::string_view name) override;
+  void DoForm(std::string_view name) override;
   void ShowString(std::string_view bytes) override;
   std::unique_ptr<CContentParser> CreateParser(CDocument& document, const ZEB::CStreamPtr& content, const CRect& box,
                                                int rotation) override;
 
-  // Some text that a form drawn by the stream shows, in the given rendering mode.
-  void NoteFormText(const CTextExtent& text, int renderingMode);
+  // The text of a form that `parser` draws. A form is read once for each text state that it is drawn in, by
+  // `readForm`, which gives its text to `CollectFormText`; a form that is being read already gives none.
+  const std::vector<CFormText>& ReadFormText(CContentParser& parser, std::string_view name,
+                                             const std::function<void()>& readForm);
+  void CollectFormText(const CFormText& text) { m_collecting->push_back(text); }
 
  private:
+  // What a form's text depends on, besides its matrix, as the form may show text in the state that it inherits.
+  struct CFormTextKey {
+    int form;
+    const CFont* font;
+    double fontSize, charSpacing, wordSpacing, horizontalScaling, leading, textRise;
+    int renderingMode;
+    auto operator<=>(const CFormTextKey&) const = default;
+  };
+
+  // A drawing of a form whose text the stream shows.
+  struct CFormUse {
+    const std::vector<CFormText>* texts;
+    CTransformMatrix ctm;
+  };
+
   void MarkImagesUnder(const CTextExtent& text);
+  bool HasFormTextOn(const CImagePlacement& placement) const;
 
   const COCRContentProcessor& m_processor;
   std::vector<CImagePlacement> m_placements;
-  std::vector<CTextExtent> m_formText;  // Lies on the images that the stream draws later.
+  std::vector<CFormUse> m_formUses;  // Their text lies on the images that the stream draws later.
+  std::map<CFormTextKey, std::vector<CFormText>> m_formTextByState;
+  std::vector<CFormText>* m_collecting = nullptr;
 };
 
 }  // namespace PDF

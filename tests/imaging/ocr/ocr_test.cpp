@@ -343,6 +343,7 @@ TEST(OcrModes, CountTheTextOfAFormAsTheStreamsOwn) {
       {ImagesWithoutText, draw + "/T Do", visible, true, true},
       {ImagesWithoutText, draw + "/T Do", "7 Tr " + visible, true, true},
       {ImagesWithoutText, draw + "q 1 0 0 1 0 160 cm /T Do Q", invisible, true, true},
+      {ImagesWithoutText, draw + "q 1 0 0 1 0 160 cm /T Do Q /T Do", invisible, true, false},
       {ReplaceText, draw + "/T Do", invisible, false, true},
   };
   for (const auto& c : cases) {
