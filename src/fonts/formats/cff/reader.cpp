@@ -73,20 +73,25 @@ bool ReadEncodingTable(ZEB::CByteReader table, CDictionary& font) {
   return true;
 }
 
-void ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
+// False when the ranges do not ascend: readers then disagree on which font dictionary a glyph has.
+bool ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
   const uint8_t format = ReadFormat(table);
+  bool ascending = true;
   if (format == kListFormat) {
     for (uint8_t& index : fdSelect) index = table.ReadUInt8();
   } else if (format == kFDRangeFormat) {
     int ranges = table.ReadUInt16();
     for (size_t glyph = table.ReadUInt16(); ranges > 0; --ranges) {
       const uint8_t index = table.ReadUInt8();
-      const size_t end = std::min<size_t>(table.ReadUInt16(), fdSelect.size());
+      const size_t next = table.ReadUInt16();
+      ascending = ascending && next >= glyph;
+      const size_t end = std::min(next, fdSelect.size());
       while (glyph < end) fdSelect[glyph++] = index;
     }
   } else {
     ZEB::TraceInfo(kTraceComponent, "Unknown FDSelect format %8d.", format);
   }
+  return ascending;
 }
 
 // A glyph that keeps its width and has no outline.
@@ -139,7 +144,7 @@ class CCFF::CReader {
   bool ReadCharset(CDictionary& font) const;
   bool ReadEncoding(CDictionary& font) const;
   bool ReadFDArray(CDictionary& font);
-  void CheckFDSelect(CDictionary& font) const;
+  bool CheckFDSelect(CDictionary& font) const;
   bool ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdIndex);
 
   CCFF& m_set;
@@ -201,9 +206,11 @@ bool CCFF::CReader::ReadFont(const CData& topDict, CDictionary& font) {
   if (!ReadCharset(font)) return false;
   if (!font.IsCIDKeyed()) return ReadEncoding(font) && ReadPrivate(font, std::nullopt);
 
-  ReadFDSelectTable(At(font.m_offsets.fdSelect, MaxFDSelectLength(font.m_fdSelect.size())), font.m_fdSelect);
+  // A damaged FDSelect counts as a flawed dictionary, so that the program is written anew with the one it was read as.
+  const bool ascending =
+      ReadFDSelectTable(At(font.m_offsets.fdSelect, MaxFDSelectLength(font.m_fdSelect.size())), font.m_fdSelect);
   if (!ReadFDArray(font)) return false;
-  CheckFDSelect(font);
+  if (!CheckFDSelect(font) || !ascending) m_set.m_hasDictErrors = true;
   return true;
 }
 
@@ -246,12 +253,15 @@ bool CCFF::CReader::ReadFDArray(CDictionary& font) {
   return true;
 }
 
-void CCFF::CReader::CheckFDSelect(CDictionary& font) const {
+bool CCFF::CReader::CheckFDSelect(CDictionary& font) const {
+  bool valid = true;
   for (uint8_t& index : font.m_fdSelect) {
     if (index < font.m_fdArray.size()) continue;
     ZEB::TraceError(kTraceComponent, "Invalid FDSelect entry %d (max %d).", index, font.m_fdArray.size() - 1);
     index = 0;
+    valid = false;
   }
+  return valid;
 }
 
 bool CCFF::CReader::ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdIndex) {

@@ -300,8 +300,10 @@ TEST(CFFReader, HandlesOddSets) {
   EXPECT_FALSE(rereadWith(reread, setFontDicts(0)));
   ASSERT_TRUE(rereadWith(reread, setFontDicts(257)));
   EXPECT_EQ(reread.GetFont().m_fdArray.size(), 257u);
+  EXPECT_FALSE(reread.HasDictErrors());
   ASSERT_TRUE(rereadWith(reread, setFontDicts(2)));
   EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
+  EXPECT_TRUE(reread.HasDictErrors());
   EXPECT_FALSE(rereadWith(reread, [](CCFF& set) { set.GetFont().m_charStrings[1].SetSize(65537); }));
 
   ASSERT_TRUE(rereadWith(reread, [&](CCFF& set) {
@@ -310,6 +312,26 @@ TEST(CFFReader, HandlesOddSets) {
   }));
   EXPECT_EQ(reread.GetFontCount(), 1u);
   EXPECT_EQ(CFreeTypeGlyphs(BytesOf(reread)).GetCount(), 1);
+}
+
+// Readers that take the ranges of a format 3 FDSelect as they come and readers that take each range alone give the
+// glyphs other font dictionaries when the ranges do not ascend; so the program counts as flawed and is written anew.
+TEST(CFFReader, TakesFDSelectRangesThatDoNotAscendAsAFlaw) {
+  CCFF set;
+  AddCFFFont(set, {{"A", kTriangle}});
+  set.ConvertToCIDKeyed();
+  std::string file = BytesOf(set);
+  const std::string oneRange("\3\0\1\0\0\0\0\2", 8);
+  const size_t at = file.find(oneRange);
+  ASSERT_NE(at, std::string::npos);
+
+  CCFF reread;
+  ASSERT_TRUE(Reread(reread, file));
+  EXPECT_FALSE(reread.HasDictErrors());
+  file.replace(at, oneRange.size(), std::string("\3\0\1\0\2\0\0\1", 8));
+  ASSERT_TRUE(Reread(reread, file));
+  EXPECT_TRUE(reread.HasDictErrors());
+  EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
 }
 
 // A font of one empty glyph whose header takes `headerSize` bytes.
