@@ -187,11 +187,12 @@ GlyphNames CFontProgramType1C::GetEncoding() {
   return m_encoding;
 }
 
+// Where a damaged charset gives two glyphs one CID, readers draw the first of them, and so does the map.
 std::vector<uint16_t> CFontProgramType1C::GetCodeToGIDMap(size_t count, std::span<const char16_t>) {
   std::vector<uint16_t> glyphs(count, kNoGlyph);
   for (int glyph = 0; glyph < GetNumGlyphs(); ++glyph) {
     const size_t code = IsCIDKeyed() ? GetFont().m_charset[glyph] : static_cast<size_t>(glyph);
-    if (code < count) glyphs[code] = static_cast<uint16_t>(glyph);
+    if (code < count && glyphs[code] == kNoGlyph) glyphs[code] = static_cast<uint16_t>(glyph);
   }
   return glyphs;
 }

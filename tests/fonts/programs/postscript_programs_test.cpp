@@ -127,6 +127,15 @@ TEST(PostScriptPrograms, DescribeTheFontAsFreeTypeDoes) {
   }
 }
 
+// Readers draw the first of two glyphs that a damaged charset gives one CID.
+TEST(PostScriptPrograms, ACIDOfTwoGlyphsMeansTheFirst) {
+  auto program = std::make_unique<CFontProgramType1C>();
+  AddCFFFont(program->GetCFF(), {{"a", kTriangle}, {"b", kTriangle}, {"c", kTriangle}});
+  program->ConvertToCIDKeyed();
+  program->GetCFF().GetFont().m_charset = {0, 5, 7, 5};
+  EXPECT_THAT(program->GetCodeToGIDMap(8), ElementsAre(0, kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph, 1, kNoGlyph, 2));
+}
+
 // A glyph of a CID-keyed font is drawn with the hints of its font dictionary, where FDSelect names one that exists.
 TEST(PostScriptPrograms, AGlyphFingerprintHoldsTheFontDictionaryThatFDSelectNames) {
   auto program = std::make_unique<CFontProgramType1C>();
