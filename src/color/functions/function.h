@@ -27,7 +27,8 @@ class CFunction : public CTypedObject {
   // True for a function, or an array of functions, of which a function or a part of a stitching function names no
   // known type (ISO 32000-1, 7.10.1) or lacks what readers cannot do without and the copy cannot make up for: a Domain
   // and a Range of numbers, the stream and the Range of a sampled or calculator function, the Size of a sampled one,
-  // the N and only numbers in the arrays C0 and C1 of an exponential one, the Functions of a stitching
+  // the N, only numbers in the arrays C0 and C1 of an exponential one and as many of them in one as in the other (one
+  // that is no array counting as the default of one value), the Functions of a stitching
   // one, of one input and as many outputs as each other. Readers make nothing of such a function.
   static bool LacksWhatItsTypeNeeds(const CObjectPtr& object);
 

@@ -197,6 +197,14 @@ bool HoldsOthersThanNumbers(const CObjectPtr& values) {
          !std::ranges::all_of(values.Elements(), [](const CObjectPtr& value) { return value.IsNumber(); });
 }
 
+// ISO 32000-1, 7.10.3: C0 and C1 hold a value for each output, one as many as the other, and each defaults to one
+// value; one that is no array counts as missing. Readers make no function of ends of different lengths (poppler
+// paints nothing with it), whether the function is a tint transform or that of a shading.
+bool HasEndsOfDifferentLengths(const CObjectPtr& function) {
+  const auto count = [](const CObjectPtr& values) { return values.IsArray() ? values.GetSize() : 1; };
+  return count(function["C0"]) != count(function["C1"]);
+}
+
 // ISO 32000-1, 7.10.4: the functions that a stitching function joins take one input and give as many outputs as each
 // other. Parts that cannot be made are judged by what they lack.
 bool JoinsUnfitParts(const CObjectPtr& functions) {
@@ -220,7 +228,7 @@ bool LacksEntriesOfItsType(const CObjectPtr& function) {
       return !function.IsStream() || !function["Size"].IsArray() || !function["Range"].IsArray();
     case kExponential:
       return !function["N"].IsNumber() || HoldsOthersThanNumbers(function["C0"]) ||
-             HoldsOthersThanNumbers(function["C1"]);
+             HoldsOthersThanNumbers(function["C1"]) || HasEndsOfDifferentLengths(function);
     case kStitching:
       return !function["Functions"].IsArray() || JoinsUnfitParts(function["Functions"]);
     case kCalculator:

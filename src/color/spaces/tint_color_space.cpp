@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "color/spaces/tint_color_space.h"
 
-#include <algorithm>
-
 #include "color/functions/function.h"
 #include "color/spaces/icc_based_color_space.h"
 
@@ -10,17 +8,6 @@ namespace PDF {
 namespace {
 
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
-constexpr int kExponentialType = 2;
-
-// ISO 32000-1, 7.10.3: C0 and C1 are arrays of a value for each output, one as long as the other; each defaults to one
-// value. A tint transform with another kind of value there, or with arrays of different lengths, is taken as one that
-// readers cannot make.
-bool HasUnfitValues(const CObjectPtr& function) {
-  if (function["FunctionType"].GetIntegerValue() != kExponentialType) return false;
-  const CObjectPtr c0 = function["C0"], c1 = function["C1"];
-  const auto count = [](const CObjectPtr& values) { return values.IsArray() ? values.GetSize() : 1; };
-  return (!c0.IsNull() && !c0.IsArray()) || (!c1.IsNull() && !c1.IsArray()) || count(c0) != count(c1);
-}
 
 }  // namespace
 
@@ -29,7 +16,7 @@ bool CTintColorSpace::LacksTintTransform(const CObjectPtr& space) {
   if (!array.IsArray() || !array[0].EqualsAnyName({"Separation", "DeviceN"})) return false;
   // A tint transform is one function; readers make none of an array of them.
   const CObjectPtr tintTransform = array[kTintTransformIndex];
-  return tintTransform.IsArray() || CFunction::LacksWhatItsTypeNeeds(tintTransform) || HasUnfitValues(tintTransform);
+  return tintTransform.IsArray() || CFunction::LacksWhatItsTypeNeeds(tintTransform);
 }
 
 bool CTintColorSpace::CannotBeMade(const CObjectPtr& space) {

@@ -257,7 +257,7 @@ CObjectPtr CColorConverter::ConvertSeparation(const CObjectPtr& array) {
 CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
   const CObjectPtr declared = WithDeclaredAlternate(array);
   if (!m_converter.IsPDFA2OrLater()) {
-    return ConvertElements(declared, {RoleNone, RoleNone, RoleColorSpace, RoleNone, RoleDeviceNAttributes});
+    return ConvertElements(declared, {RoleNone, RoleNone, RoleColorSpace, RoleFunction, RoleDeviceNAttributes});
   }
   // ISO 32000-1, 8.6.6.5: All names a colorant of Separation spaces only. A DeviceN space that names no other paints
   // every colorant, as that Separation space does.

@@ -507,6 +507,13 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0/One]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]",
       "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C1[0 1 1 0]/N 1>>]",
       "[/Separation/Spot/DeviceCMYK CALCULATOR]",
+      // A C1 that is no array counts as the default of one value, as long as the C0 of four is not.
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1 1/N 1>>]",
+      "[/DeviceN[/Spot]/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1/One/N 1>>]",
+      // A tint transform of fewer outputs than the alternate has components, or of more inputs than the colorants.
+      "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>]",
+      "[/DeviceN[/Spot]/DeviceCMYK<</FunctionType 2/Domain[0 1]/N 1>>]",
+      "[/DeviceN[/Cyan/Spot]/DeviceCMYK<</FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]>>]",
   };
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     for (std::string space : spaces) {
@@ -535,6 +542,28 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
       EXPECT_FALSE(out.Shows("BI")) << space;
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << space;
     }
+  }
+}
+
+// ISO 32000-1, 7.10.3: readers take a C0 or C1 that is no array as missing, which gives one value; a tint transform
+// or the function of a shading with such ends, as many of one as of the other, is kept without them.
+TEST(Colorants, AnExponentialFunctionWhoseEndsAreNoArraysIsDrawnWithTheirDefaults) {
+  const std::string function = "<</FunctionType 2/Domain[0 1]/C0 0.5/C1/Full/N 1>>";
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("0 0 1 rg 0 0 99 99 re f " + Fill("/S cs 0.4 sc") + "q 0 60 99 39 re W n /Sh sh Q " +
+                    "q 1 0 0 1 0 -70 cm " + Fill("/N cs 0.8 sc") + "Q",
+                "/ColorSpace<</S[/Separation/Spot/DeviceGray " + function + "]/N[/DeviceN[/Spot]/DeviceGray " +
+                    function + "]>>/Shading<</Sh<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 99 0]/Function " +
+                    function + ">>>>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    for (const CObjectPtr& written : {out.Resource("ColorSpace", "S")[3], out.Resource("ColorSpace", "N")[3],
+                                      out.Resource("Shading", "Sh")["Function"]}) {
+      EXPECT_TRUE(written.IsDictionary()) << level;
+      EXPECT_FALSE(written.Has("C0") || written.Has("C1")) << SyntaxOf(written);
+    }
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << level;
   }
 }
 

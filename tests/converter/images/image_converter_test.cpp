@@ -745,6 +745,13 @@ TEST(PatternRules,
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
        "/Bounds[]/Encode[0 1]/Functions[<</FunctionType 2/Domain[0 1]/C1[(1)]/N 1>>]>>>>>>",
        "The function is invalid."},
+      // Ends of different lengths, one that is no array counting as one value, which poppler paints nothing with.
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+       "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1 1/N 1>>>>>>",
+       "The function is invalid."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+       "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/N 1>>>>>>>>",
+       "The function is invalid."},
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
        "/Function[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
        "The function is invalid."},
@@ -892,24 +899,25 @@ TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanIt
   const struct {
     std::string entries, key;
     bool kept = false;
+    std::string space = "DeviceRGB";
   } cases[] = {
       {"/Type/Foo", "Type"},
       {"/Type(Pattern)", "Type"},
       {"/Type/Pattern", "Type", true},
-      {"/FunctionType 2/Domain[0 1]/C0[1 0 0]/C1 5/N 1", "C1"},
+      {"/FunctionType 2/Domain[0 1]/C0[1]/C1 5/N 1", "C1", false, "DeviceGray"},
       {"/FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1", "C1", true},
       {"/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1]/Size[2]/BitsPerSample 8/Order(1)", "Order"},
       {"/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1]/Size[2]/BitsPerSample 8/Encode 5", "Encode"},
       {"/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1]/Size[2]/BitsPerSample 8/Encode[0 1]", "Encode", true},
   };
-  for (const auto& [entries, key, kept] : cases) {
+  for (const auto& [entries, key, kept, space] : cases) {
     SCOPED_TRACE(entries);
     CPdfBuilder pdf;
     const bool isFunction = entries.starts_with("/FunctionType");
     if (isFunction) {
       const std::string function = pdf.AddStream(entries, std::string("\xff\0\0\0\0\xff", 6));
-      pdf.AddPage("/S sh",
-                  "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
+      pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 2/ColorSpace/" + space + "/Coords[0 0 100 0]/Function " +
+                               function + ">>>>");
     } else {
       const std::string tiling =
           AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10" + entries, "1 0 0 rg 0 0 5 5 re f");
@@ -1024,8 +1032,8 @@ TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeep
       {"sRGB.icc", 1, mesh + " 0 1]", "CalGray"},
       {"sRGB.icc", 1, mesh + " 0 1 0 1 0 1]", "ICCBased"},
       {"Gray.icc", 3, mesh + " 0 1]/Function<</FunctionType 2/Domain[0 1]/N 1/C0[1 0 0]/C1[0 0 1]>>", "CalRGB"},
-      // Without C0 the function has one output, whatever C1 holds.
-      {"Gray.icc", 3, axial + "/C1[0 0 1]>>", "ICCBased"},
+      // Without C0 the function has one output.
+      {"Gray.icc", 3, axial + "/C1[0.5]>>", "ICCBased"},
   };
   for (const auto& [profile, components, shading, space] : cases) {
     CPdfBuilder pdf;
