@@ -270,10 +270,22 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
   if (copy.IsName()) {
     converted.name = copy.GetName();
   } else if (converted.space) {
-    converted.name = IsDeviceFamily(space.GetFamily()) ? GetDeviceFamily(space.GetFamily()).substituteName : name;
+    converted.name =
+        IsDeviceFamily(space.GetFamily()) ? NameSubstituteFor(GetDeviceFamily(space.GetFamily())) : std::string(name);
     GetTargetResources().SetResource("ColorSpace", converted.name, copy);
   }
   return m_spaces.emplace(name, std::move(converted)).first->second;
+}
+
+// The family's fixed name, unless the input's resources give it to a space of their own, which the content may select
+// too: then the first name of it and a number that they do not give.
+std::string CConverterContentCopier::NameSubstituteFor(const CDeviceFamily& family) {
+  const CObjectPtr taken = GetResources()["ColorSpace"].Resolve();
+  std::string name(family.substituteName);
+  for (int number = 1; taken.IsDictionary() && taken.Has(name); ++number) {
+    name = std::string(family.substituteName) + std::to_string(number);
+  }
+  return name;
 }
 
 void CConverterContentCopier::AddDefaultColorSpaces(const CObjectPtr& convertedSpace) {

@@ -20,6 +20,7 @@
 namespace PDF {
 
 class CConverter;
+struct CDeviceFamily;
 
 // Whether the space is one that readers cannot make, for a tint transform or a profile that it or the space beneath it
 // lacks; reports it as corrupt.
@@ -158,6 +159,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool KeepsSpaceInPlaceOf(std::string_view name);
   void SelectColorSpace(std::string_view name, TPaintSide side);
   const CNamedSpace& ConvertNamedSpace(std::string_view name, const CColorSpace& space);
+  // The resource name of the space that replaces a device space of that family.
+  std::string NameSubstituteFor(const CDeviceFamily& family);
   void SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side);
   // In the place of a pattern that readers paint nothing with; the pattern space then paints nothing.
   void SelectNoPattern(const DOC::CColor& color, TPaintSide side);

@@ -191,7 +191,7 @@ void CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
   if (!resourceName.empty()) {
     name = resourceName;
   } else if (device && !copy.IsName()) {
-    name = device->substituteName;
+    name = NameSubstituteFor(*device);
   } else if (ContainsIndirectReference(copy)) {
     name = MakeColorSpaceName(copy);
     if (!name) throw ZEB::CError(PDF_E_STOPPED);

@@ -707,6 +707,30 @@ TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
+// The space that replaces a device space takes a name of its own where the input's resources give the fixed one to a
+// space of theirs, which the content selects too; written under one name, one of them would paint in the other.
+TEST(Colors, ThatReplaceADeviceSpaceTakeANameTheInputDoesNotGive) {
+  const std::string palette = "[/Indexed/DeviceRGB 1<0000ffff0000>]";
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    pdf.AddPage(
+        "/DevGrayCS cs 1 sc 0 0 50 50 re f 0.5 g 50 0 50 50 re f /DevGrayCS1 cs 0 sc 0 50 50 50 re f "
+        "q 50 0 0 50 50 50 cm BI /W 1/H 1/BPC 8/CS/G ID \x80 EI Q 0 0 1 rg 100 0 50 50 re f "
+        "/DevRGBCS cs 0 1 0 sc 100 50 50 50 re f",
+        "/ColorSpace<</DevGrayCS" + palette + "/DevGrayCS1" + palette +
+            "/DevRGBCS[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_TRUE(out.Resource("ColorSpace", "DevGrayCS")[0].EqualsName("Indexed")) << level;
+    EXPECT_TRUE(out.Resource("ColorSpace", "DevGrayCS1")[0].EqualsName("Indexed")) << level;
+    EXPECT_TRUE(out.Resource("ColorSpace", "DevRGBCS")[0].EqualsName("CalRGB")) << level;
+    EXPECT_TRUE(out.Shows("/DevGrayCS2 cs")) << out.Content();
+    EXPECT_TRUE(out.Shows("/CS /DevGrayCS2")) << out.Content();
+    EXPECT_TRUE(out.Shows("/DevRGBCS1 cs")) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << level;
+  }
+}
+
 // A colour space that the resources lack changes nothing for readers, who paint on with the space before: the initial
 // gray where the content has selected none, which the output then names in a space that PDF/A allows.
 TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
