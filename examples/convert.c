@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <math.h>
+#include <poll.h>
 #include <pthread.h>
 #include <quarnel/quarnel.h>
 #include <signal.h>
@@ -945,6 +946,14 @@ static void* Relay(void* argument) {
   return NULL;
 }
 
+/* A pipe whose reader has gone is not relayed: the library writes there itself, so that its first line fails and with
+   it the run. A relay would learn of it only once it passed a line on, by when the library may have written a short
+   log whole into the relay's pipe, and the run would then fail or succeed by chance. */
+static bool HasLostItsReader(int to) {
+  struct pollfd place = {.fd = to, .events = POLLOUT};
+  return poll(&place, 1, 0) > 0 && (place.revents & POLLERR);
+}
+
 /* Starts the relay and gives the name to log into; none for standard error in a file, where the library writes the log
    itself. Standard output in a file is relayed as well, unchanged: the library would open that file anew, from its
    start, and the lines that the command line adds through standard output would then overwrite the log. */
@@ -953,7 +962,7 @@ static const char* StartLogRelay(struct CLogRelay* relay, int to) {
   relay->ends[0] = relay->ends[1] = -1;
   relay->to = to;
   const char* unrelayed = to == STDOUT_FILENO ? "/dev/stdout" : NULL;
-  if (fstat(to, &status) != 0) return unrelayed;
+  if (fstat(to, &status) != 0 || HasLostItsReader(to)) return unrelayed;
   relay->keepsReturns = S_ISREG(status.st_mode);
   if ((relay->keepsReturns && to == STDERR_FILENO) || pipe(relay->ends) != 0) return unrelayed;
   fcntl(relay->ends[0], F_SETFD, FD_CLOEXEC);

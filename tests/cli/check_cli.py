@@ -520,6 +520,20 @@ for restored in (False, True):
         failures.append("a log that cannot be passed on (SIGPIPE %s) gave status %d, and closed.pdf was %swritten"
                         % ("by default" if restored else "ignored", closed.returncode,
                            "" if os.path.exists("closed.pdf") else "not "))
+# So does a short log, of the analysis of a conforming file, into a pipe whose reader has gone before the run began,
+# on every run, however soon the library has written it.
+for stream, arguments in ((2, []), (1, ["--log", "-"])):
+    for attempt in range(10):
+        reader, writer = os.pipe()
+        os.close(reader)
+        lost = subprocess.run([program, "--analyze-only", "t.pdf"] + arguments, env=environment,
+                              stdout=writer if stream == 1 else subprocess.DEVNULL,
+                              stderr=writer if stream == 2 else subprocess.DEVNULL)
+        os.close(writer)
+        if lost.returncode != 1:
+            failures.append("an analysis whose log goes into a pipe without a reader (%s) gave status %d"
+                            % (" ".join(arguments) or "standard error", lost.returncode))
+            break
 with open("p.log", "rb") as file:
     logged = file.read()
 if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:
