@@ -565,6 +565,16 @@ TEST(FontRules, Unicode) {
        Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = ownNames, .text = "(AB)Tj"}),
        {{PDF_W_KEYREQ, "ToUnicode"}},
        Unicode},
+      // Without the program, only the standard 14 have a built-in encoding that readers know.
+      {"built-in encoding of no program",
+       Type1(
+           {.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .descriptor = "/FontFile3 99 0 R", .text = "3 Tr(A)Tj"}),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
+      {"built-in encoding of a standard font without its program", Type1({.compliance = ePDFA2u,
+                                                                          .font = "/Encoding 99 0 R/BaseFont/Helvetica",
+                                                                          .descriptor = "/FontFile3 99 0 R",
+                                                                          .text = "3 Tr(A)Tj"})},
       {"program's own names of other codes",
        Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = ownNames})},
       {"second code of a glyph",

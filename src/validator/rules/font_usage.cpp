@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/formats/postscript/scanner.h"
+#include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_store.h"
@@ -117,6 +119,16 @@ std::vector<bool> FindUnnamedBuiltInCodes(CFont& font, const CEncoding& encoding
   return unnamed;
 }
 
+// ISO 32000-1, 9.6.6.1: without an Encoding entry the codes name the glyphs of the program's built-in encoding. Only
+// the program tells it, or for the standard 14 the metrics that readers have of them, so that a font with neither
+// leaves its text unknown to readers.
+bool TakesNamesFromAbsentProgram(CFont& font) {
+  if (!font["Encoding"].IsNull() || font.GetFontProgramFromDescriptor()) return false;
+  std::u16string name(font.GetUntaggedNameW());
+  std::erase(name, u' ');
+  return !FindStandardFont(name);
+}
+
 }  // namespace
 
 bool CValidator::NeedsToUnicode(CFont& font) {
@@ -129,6 +141,7 @@ bool CValidator::NeedsToUnicode(CFont& font) {
   switch (font.GetFontProgramFormat()) {
     case FontFormat::Type1:
     case FontFormat::CFF: {
+      if (TakesNamesFromAbsentProgram(font)) return true;
       const std::vector<bool> unnamed = FindUnnamedBuiltInCodes(font, *encoding);
       return std::ranges::any_of(GetUsedCodes(font), [&](uint16_t code) {
         const std::string_view glyph = encoding->GetGlyphName(static_cast<uint8_t>(code));
