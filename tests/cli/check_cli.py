@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
-"""python3 check_cli.py PROGRAM SAMPLE WORK LIBRARY_DIR OCR_PLUGIN
+"""python3 check_cli.py PROGRAM SAMPLE WORK LIBRARY_DIR OCR_PLUGIN SIGN_PROGRAM
 
 Runs quarnel-convert through the cases of a table: each gives the arguments, what standard input holds, the exit status,
 what standard output and standard error must contain (or, after a !, must not), and which files must or must not exist
@@ -14,7 +14,7 @@ import socket
 import subprocess
 import sys
 
-program, sample, work, library_dir, ocr_plugin = sys.argv[1:6]
+program, sample, work, library_dir, ocr_plugin, sign_program = sys.argv[1:7]
 # Files of an earlier run would answer for the ones that a case must not write.
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
@@ -534,6 +534,17 @@ for stream, arguments in ((2, []), (1, ["--log", "-"])):
             failures.append("an analysis whose log goes into a pipe without a reader (%s) gave status %d"
                             % (" ".join(arguments) or "standard error", lost.returncode))
             break
+# The signing example ends with its own status too where its message finds no reader: 2 for wrong usage, 1 for a run
+# that fails, here as its log cannot be written.
+for arguments, status in (([], 2), ([sample, "signed.pdf", "Nobody"], 1)):
+    reader, writer = os.pipe()
+    os.close(reader)
+    signing = subprocess.run([sign_program] + arguments, env={**environment, "QUARNEL_SECRET": "secret"},
+                             stderr=writer, restore_signals=True)
+    os.close(writer)
+    if signing.returncode != status or os.path.exists("signed.pdf"):
+        failures.append("quarnel-sign %s with standard error a pipe without a reader gave status %d"
+                        % (" ".join(arguments), signing.returncode))
 with open("p.log", "rb") as file:
     logged = file.read()
 if not logged.startswith(b"\xef\xbb\xbf- Opening") or b"\r\n" not in logged:
