@@ -749,8 +749,16 @@ static void PrintWrapped(const char* text) {
   printf("%s\n", text);
 }
 
+/* The help and the version count as given only once standard output has taken them whole. */
+static enum TExit Deliver(const struct CJob* job, const char* what) {
+  const bool isDelivered = !job->isStreamClosed[STDOUT_FILENO] && fflush(stdout) == 0 && !ferror(stdout);
+  if (isDelivered) return kSuccess;
+  fprintf(stderr, "quarnel-convert: standard output did not take the %s\n", what);
+  return kFailure;
+}
+
 static enum TExit Help(struct CJob* job, const char* value) {
-  (void)job, (void)value;
+  (void)value;
   fputs(kUsage, stdout);
   for (size_t i = 0; i < COUNT(kOptions); ++i) {
     const struct COption* option = &kOptions[i];
@@ -768,7 +776,7 @@ static enum TExit Help(struct CJob* job, const char* value) {
     PrintWrapped(option->help);
   }
   fputs(kExitStatus, stdout);
-  return kSuccess;
+  return Deliver(job, "help");
 }
 
 static enum TExit Apply(const struct COption* option, struct CJob* job, const char* value) {
@@ -784,9 +792,9 @@ static enum TExit Apply(const struct COption* option, struct CJob* job, const ch
 }
 
 static enum TExit Version(struct CJob* job, const char* value) {
-  (void)job, (void)value;
+  (void)value;
   printf("quarnel-convert %s\n", QuarnelGetProductVersionA());
-  return kSuccess;
+  return Deliver(job, "version");
 }
 
 /* ---- The conversion ---- */

@@ -534,6 +534,21 @@ for stream, arguments in ((2, []), (1, ["--log", "-"])):
             failures.append("an analysis whose log goes into a pipe without a reader (%s) gave status %d"
                             % (" ".join(arguments) or "standard error", lost.returncode))
             break
+# The help and the version are given only where standard output takes them: not into a full device, a closed stream
+# or a pipe without a reader.
+for option, what in (("--help", "help"), ("--version", "version")):
+    for place in ("full", "closed", "pipe"):
+        reader, writer = os.pipe()
+        os.close(reader)
+        command = ["sh", "-c", '"$0" "$@" >&-', program, option] if place == "closed" else [program, option]
+        with open("/dev/full", "wb") as full:
+            given = subprocess.run(command, stdout={"full": full, "pipe": writer}.get(place), stderr=subprocess.PIPE,
+                                   env=environment, restore_signals=True)
+        os.close(writer)
+        if given.returncode != 1 or b"standard output did not take the " + what.encode() not in given.stderr:
+            failures.append("%s into a %s standard output: status %d, %r" % (option, place, given.returncode,
+                                                                            given.stderr[:200]))
+
 # The signing example ends with its own status too where its message finds no reader: 2 for wrong usage, 1 for a run
 # that fails, here as its log cannot be written.
 for arguments, status in (([], 2), ([sample, "signed.pdf", "Nobody"], 1)):
