@@ -330,25 +330,30 @@ TEST(Reading, PassesOverAContainerTooDeepWithTheBrokenTokensInside) {
 }
 
 // A >> that stands for a lost value is passed over where the object holds one >> too many after it, as readers read
-// it; where the brackets after it balance, it ends its dictionary, as it does for them.
+// it; where the brackets after it balance, it ends its dictionary, as it does for them. Brackets in strings and
+// comments are not counted, and each of two lost values is judged on its own.
 TEST(Reading, ADictionaryEndInPlaceOfAValueIsPassedOverOnlyWhereOneTooManyFollows) {
   const struct {
     std::string_view entries;
     int next;   // The value of /Next in the catalog; 0 where it belongs to an inner dictionary.
     int inner;  // The value of /Next in /Data.
-    bool isStray;
+    int strays;
   } kCases[] = {
-      {"/X >> /Next 7>>", 7, 0, true},
-      {"/Data<</X >> /Next 8>> /Next 7>>", 7, 8, true},
-      {"/Data<</X >> /Next 8>> >>", 0, 8, true},
-      {"/Data[<</X >> /Next 8>>] /Next 7>>", 7, 8, true},
+      {"/X >> /Next 7>>", 7, 0, 1},
+      {"/Data<</X >> /Next 8>> /Next 7>>", 7, 8, 1},
+      {"/Data<</X >> /Next 8>> >>", 0, 8, 1},
+      {"/Data[<</X >> /Next 8>>] /Next 7>>", 7, 8, 1},
       // The >> ends /Data, and /Next is the catalog's.
-      {"/Data<</X >> /Next 7>>", 7, 0, false},
-      {"/Next 7 /X >>", 7, 0, false},
-      {"/Data[<</X >> ] /Next 7>>", 7, 0, false},
-      {"/Data<</A 1/X >> >> /Next 7>>", 7, 0, true},
+      {"/Data<</X >> /Next 7>>", 7, 0, 0},
+      {"/Next 7 /X >>", 7, 0, 0},
+      {"/Data[<</X >> ] /Next 7>>", 7, 0, 0},
+      {"/Data<</A 1/X >> >> /Next 7>>", 7, 0, 1},
+      {"/Data<</X >> /T (>> ]) /Next 7>>", 7, 0, 0},
+      {"/Data<</X >> % >> ]\n/Next 7>>", 7, 0, 0},
+      {"/X >> /Y >> /Next 7>>", 7, 0, 2},
+      {"/Data<</X >> /Next 8 /Y >> >> /Next 7>>", 7, 8, 2},
   };
-  for (const auto& [entries, next, inner, isStray] : kCases) {
+  for (const auto& [entries, next, inner, strays] : kCases) {
     SCOPED_TRACE(entries);
     const CInput input(Assemble({"1 0 obj\n<</Type/Catalog" + std::string(entries) + "\nendobj\n"}));
     ASSERT_TRUE(input.isParsed);
@@ -358,7 +363,7 @@ TEST(Reading, ADictionaryEndInPlaceOfAValueIsPassedOverOnlyWhereOneTooManyFollow
     EXPECT_EQ(root["Next"].GetIntegerValue(), next);
     EXPECT_EQ(data["Next"].GetIntegerValue(), inner);
     EXPECT_FALSE(root.Has("X"));
-    EXPECT_EQ(std::ranges::count(input.errors.Codes(), PDF_E_TOKEN), isStray ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(input.errors.Codes(), PDF_E_TOKEN), strays);
   }
   // A trailer, read as no object, counts its brackets alike.
   for (const std::string_view trailer : {"/X >> /Next 7", "/Next 7/X"}) {
