@@ -954,12 +954,13 @@ static void* Relay(void* argument) {
   return NULL;
 }
 
-/* A pipe whose reader has gone is not relayed: the library writes there itself, so that its first line fails and with
-   it the run. A relay would learn of it only once it passed a line on, by when the library may have written a short
-   log whole into the relay's pipe, and the run would then fail or succeed by chance. */
+/* A pipe whose reader has gone, or a socket whose peer has, is not relayed: the library writes there itself, so that
+   its first line fails and with it the run. A relay would learn of it only once it passed a line on, by when the
+   library may have written a short log whole into the relay's pipe, and the run would then fail or succeed by chance.
+ */
 static bool HasLostItsReader(int to) {
   struct pollfd place = {.fd = to, .events = POLLOUT};
-  return poll(&place, 1, 0) > 0 && (place.revents & POLLERR);
+  return poll(&place, 1, 0) > 0 && (place.revents & (POLLERR | POLLHUP));
 }
 
 /* Starts the relay and gives the name to log into; none for standard error in a file, where the library writes the log

@@ -520,26 +520,40 @@ for restored in (False, True):
         failures.append("a log that cannot be passed on (SIGPIPE %s) gave status %d, and closed.pdf was %swritten"
                         % ("by default" if restored else "ignored", closed.returncode,
                            "" if os.path.exists("closed.pdf") else "not "))
-# So does a short log, of the analysis of a conforming file, into a pipe whose reader has gone before the run began,
-# on every run, however soon the library has written it.
-for stream, arguments in ((2, []), (1, ["--log", "-"])):
-    for attempt in range(10):
-        reader, writer = os.pipe()
-        os.close(reader)
-        lost = subprocess.run([program, "--analyze-only", "t.pdf"] + arguments, env=environment,
-                              stdout=writer if stream == 1 else subprocess.DEVNULL,
-                              stderr=writer if stream == 2 else subprocess.DEVNULL)
-        os.close(writer)
-        if lost.returncode != 1:
-            failures.append("an analysis whose log goes into a pipe without a reader (%s) gave status %d"
-                            % (" ".join(arguments) or "standard error", lost.returncode))
-            break
+
+
+def unread_pipe():
+    reader, writer = os.pipe()
+    os.close(reader)
+    return writer
+
+
+def unread_socket():
+    ours, theirs = socket.socketpair()
+    theirs.close()
+    return ours.detach()
+
+
+# So does a short log, of the analysis of a conforming file, into a pipe whose reader has gone before the run began, or
+# a socket whose peer has, on every run, however soon the library has written it.
+for place, make in (("a pipe without a reader", unread_pipe), ("a socket without a peer", unread_socket)):
+    for stream, arguments in ((2, []), (1, ["--log", "-"])):
+        for attempt in range(10):
+            writer = make()
+            lost = subprocess.run([program, "--analyze-only", "t.pdf"] + arguments, env=environment,
+                                  stdout=writer if stream == 1 else subprocess.DEVNULL,
+                                  stderr=writer if stream == 2 else subprocess.DEVNULL)
+            os.close(writer)
+            if lost.returncode != 1:
+                failures.append("an analysis whose log goes into %s (%s) gave status %d"
+                                % (place, " ".join(arguments) or "standard error", lost.returncode))
+                break
+
 # The help and the version are given only where standard output takes them: not into a full device, a closed stream
 # or a pipe without a reader.
 for option, what in (("--help", "help"), ("--version", "version")):
     for place in ("full", "closed", "pipe"):
-        reader, writer = os.pipe()
-        os.close(reader)
+        writer = unread_pipe()
         command = ["sh", "-c", '"$0" "$@" >&-', program, option] if place == "closed" else [program, option]
         with open("/dev/full", "wb") as full:
             given = subprocess.run(command, stdout={"full": full, "pipe": writer}.get(place), stderr=subprocess.PIPE,
@@ -552,8 +566,7 @@ for option, what in (("--help", "help"), ("--version", "version")):
 # The signing example ends with its own status too where its message finds no reader: 2 for wrong usage, 1 for a run
 # that fails, here as its log cannot be written.
 for arguments, status in (([], 2), ([sample, "signed.pdf", "Nobody"], 1)):
-    reader, writer = os.pipe()
-    os.close(reader)
+    writer = unread_pipe()
     signing = subprocess.run([sign_program] + arguments, env={**environment, "QUARNEL_SECRET": "secret"},
                              stderr=writer, restore_signals=True)
     os.close(writer)
