@@ -119,14 +119,33 @@ std::vector<bool> FindUnnamedBuiltInCodes(CFont& font, const CEncoding& encoding
   return unnamed;
 }
 
-// ISO 32000-1, 9.6.6.1: without an Encoding entry the codes name the glyphs of the program's built-in encoding. Only
-// the program tells it, or for the standard 14 the metrics that readers have of them, so that a font with neither
-// leaves its text unknown to readers.
+// The codes that a Differences array names.
+std::vector<bool> FindDifferenceCodes(const CObjectPtr& differences) {
+  std::vector<bool> named(UINT8_MAX + 1);
+  int64_t code = 0;
+  for (int i = 0; i < differences.GetSize(); ++i) {
+    const CObjectPtr item = differences[i];
+    if (item.IsInteger()) {
+      code = item.GetIntegerValue();
+    } else if (item.IsName() && code >= 0 && code <= UINT8_MAX) {
+      named[static_cast<size_t>(code++)] = true;
+    }
+  }
+  return named;
+}
+
+// ISO 32000-1, 9.6.6.1: the codes that an Encoding entry does not name, when it names no base encoding, name the
+// glyphs of the program's built-in encoding. Only the program tells it, or for the standard 14, called by their own
+// names, the metrics that readers have of them; so a font with neither leaves the text of those codes unknown.
 bool TakesNamesFromAbsentProgram(CFont& font) {
-  if (!font["Encoding"].IsNull() || font.GetFontProgramFromDescriptor()) return false;
-  std::u16string name(font.GetUntaggedNameW());
-  std::erase(name, u' ');
-  return !FindStandardFont(name);
+  if (font.GetFontProgramFromDescriptor()) return false;
+  const CStandardFont* standard = FindStandardFont(font.GetNameW());
+  if (standard && standard->postScriptName == font.GetNameW()) return false;
+  const CObjectPtr entry = font["Encoding"];
+  if (entry.IsNull()) return true;
+  if (!entry.IsDictionary() || !entry["BaseEncoding"].IsNull()) return false;
+  const std::vector<bool> named = FindDifferenceCodes(entry["Differences"]);
+  return std::ranges::any_of(GetUsedCodes(font), [&](uint16_t code) { return code >= named.size() || !named[code]; });
 }
 
 }  // namespace
