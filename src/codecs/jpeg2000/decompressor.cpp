@@ -55,28 +55,44 @@ TColorSpace ChooseColorSpace(const CDecompressor& decompressor) {
   return chosen != eUnknown ? chosen : GuessColorSpace(decompressor);
 }
 
-// Components keep their order, except that colours which the file stores in another order (T.800, I.5.3.6) swap places.
+// For each place, the channel that it takes: colours which the file stores in another order (T.800, I.5.3.6) swap
+// places, with their definitions, and the other channels keep theirs.
+std::vector<uint32_t> SortColours(std::span<const CFileHeader::CChannel> definitions,
+                                  std::vector<CChannelDefinition>& channels) {
+  for (const auto& [index, definition] : definitions) {
+    if (index < channels.size()) channels[index] = definition;
+  }
+  std::vector<uint32_t> order(channels.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<uint32_t> places;
+  std::ranges::copy_if(order, std::back_inserter(places),
+                       [&](uint32_t i) { return channels[i].type == TChannelType::Color; });
+  std::vector<uint32_t> sorted = places;
+  std::ranges::stable_sort(sorted, {}, [&](uint32_t i) { return channels[i].association; });
+  const std::vector<CChannelDefinition> stored = channels;
+  for (size_t i = 0; i < places.size(); ++i) {
+    order[places[i]] = sorted[i];
+    channels[places[i]] = stored[sorted[i]];
+  }
+  return order;
+}
+
+// Components keep their order, except that colours swap places as the definitions say. Those of palette data are the
+// definitions of the palette's columns, whose colours then swap places in the palette, as readers show them.
 void DefineChannels(CDecompressor& decompressor) {
   std::vector<CChannelDefinition>& channels = decompressor.channels;
   std::vector<uint32_t>& components = decompressor.componentOfChannel;
   channels.resize(decompressor.layout.components.size());
   components.resize(channels.size());
   std::iota(components.begin(), components.end(), 0);
-  if (decompressor.header.palette) return;  // The definitions are then those of its columns.
-
-  for (const auto& [index, definition] : decompressor.header.channels) {
-    if (index < channels.size()) channels[index] = definition;
+  if (std::optional<CPalette>& palette = decompressor.header.palette) {
+    std::vector<CChannelDefinition> columns(palette->channels.size());
+    const std::vector<CPalette::CChannel> stored = palette->channels;
+    const std::vector<uint32_t> order = SortColours(decompressor.header.channels, columns);
+    for (size_t i = 0; i < order.size(); ++i) palette->channels[i] = stored[order[i]];
+    return;
   }
-  std::vector<uint32_t> places;
-  std::ranges::copy_if(components, std::back_inserter(places),
-                       [&](uint32_t i) { return channels[i].type == TChannelType::Color; });
-  std::vector<uint32_t> sorted = places;
-  std::ranges::stable_sort(sorted, {}, [&](uint32_t i) { return channels[i].association; });
-  const std::vector<CChannelDefinition> stored = channels;
-  for (size_t i = 0; i < places.size(); ++i) {
-    components[places[i]] = sorted[i];
-    channels[places[i]] = stored[sorted[i]];
-  }
+  components = SortColours(decompressor.header.channels, channels);
 }
 
 TStatus Decode(CDecompressor& decompressor) {

@@ -228,6 +228,31 @@ TEST_F(Jpx, AppliesThePaletteWhereAskedTo) {
   EXPECT_EQ(filter->GetRowSize(), 9u);
 }
 
+// Readers put the palette's colours in the places that the channel definitions give them.
+TEST_F(Jpx, ChannelDefinitionsOrderThePalettesColours) {
+  std::string data = Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0");
+  // Column 0 holds the third colour and column 2 the first.
+  const std::string definitions =
+      "\0\0\0\x1C"
+      "cdef"
+      "\0\3"
+      "\0\0\0\0\0\3"
+      "\0\1\0\0\0\2"
+      "\0\2\0\0\0\1"s;
+  const size_t header = data.find("jp2h") - 4;
+  const uint32_t length = CByteReader(Support::Bytes(data.substr(header, 4))).ReadUInt32();
+  data.insert(header + length, definitions);
+  const uint32_t newLength = length + static_cast<uint32_t>(definitions.size());
+  for (size_t i = 0; i < 4; ++i) data[header + i] = static_cast<char>(newLength >> (24 - 8 * i));
+  EXPECT_EQ(DecompressWithOpenJpeg(data, 9), "zyxcbazyx");
+
+  EXPECT_EQ(Decode(data), "\xA0");
+  EXPECT_EQ(m_found.palette, (std::vector<uint8_t>{'c', 'b', 'a', 'z', 'y', 'x'}));
+  const auto filter =
+      MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(data), CJPXParameters{.appliesPalette = true}, &m_errors);
+  EXPECT_EQ(Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>())), "zyxcbazyx");
+}
+
 TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
   // The channels are made four bits deep, in the same bytes. A channel whose bytes hold more is taken at eight bits,
   // as viewers show it. A signed channel is raised by half its own range, so that its lowest value is 0.
