@@ -97,10 +97,11 @@ void ReportUnpaddedSamples(CConverter& converter, const CImage::CSamples& sample
 }
 
 CObjectPtr FitColorKey(const CObjectPtr& ranges, const CImageInfo& format) {
-  if (!format.colorSpace || ranges.GetSize() != int64_t{2} * format.colorSpace->GetComponentCount()) return {};
+  const int64_t values = format.colorSpace ? int64_t{2} * format.colorSpace->GetComponentCount() : 0;
+  if (values == 0 || ranges.GetSize() < values) return {};
   const double largestSample = std::exp2(format.bitsPerComponent) - 1;
   const CObjectPtr fitted = MakeArray();
-  for (int i = 0; i < ranges.GetSize(); i += 2) {
+  for (int i = 0; i < values; i += 2) {
     const double low = ranges[i].GetIntegerValue(), high = ranges[i + 1].GetIntegerValue();
     const double cutLow = std::max(low, 0.0), cutHigh = std::min(high, largestSample);
     if (cutLow > cutHigh) return {};

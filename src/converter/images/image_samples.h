@@ -46,8 +46,9 @@ bool FitSamples(CConverter& converter, CImage::CSamples& samples);
 void ReportUnpaddedSamples(CConverter& converter, const CImage::CSamples& samples);
 
 // ISO 32000-1, 8.9.6.4: a sample is masked when each of its components lies in its range. A range that reaches beyond
-// the samples is cut to them, which masks the very same samples, as readers do. Empty when the array does not fit the
-// format, or when a range holds no sample, so that the key masks nothing.
+// the samples is cut to them, which masks the very same samples, as readers do; so do they take the first ranges of an
+// array that holds more than one for each component. Empty when the array holds fewer, or when a range holds no sample,
+// so that the key masks nothing.
 CObjectPtr FitColorKey(const CObjectPtr& ranges, const CImageInfo& format);
 
 // Reads to the end and returns the number of bytes; nothing if a read fails.

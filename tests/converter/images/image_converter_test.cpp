@@ -162,6 +162,8 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
       // Readers mask the same samples with the ranges cut to them.
       {"[0 256 0 255 0 255]", "[0 255 0 255 0 255]"},
       {"[200 400 -5 300 0 255]", "[200 255 0 255 0 255]"},
+      // Readers take the first ranges of a key that has more than one for each component.
+      {"[1 2 3 4 5 6 7 8]", "[1 2 3 4 5 6]"},
       // A key that masks no sample, and one that does not fit the space.
       {"[300 400 0 255 0 255]", ""},
       {"[0 255 0 255]", ""},
@@ -173,6 +175,17 @@ TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
     EXPECT_EQ(image.Has("Mask") ? WithoutBlanks(SyntaxOf(image["Mask"])) : "", WithoutBlanks(kept)) << mask;
     EXPECT_FALSE(image.Has("Interpolate"));
   }
+  // A palette image with one range too many keeps the masked index, as both readers draw it.
+  CPdfBuilder pdf;
+  const std::string image = pdf.AddStream(
+      "/Subtype/Image/Width 3/Height 1/BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB 2<ff000000ff000000ff>]"
+      "/Mask[1 1 2 2]",
+      std::string("\0\1\2", 3));
+  pdf.AddPage("0.5 g 0 0 200 200 re f q 150 0 0 50 20 20 cm /I Do Q", "/XObject<</I " + image + ">>");
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("XObject", "I")["Mask"])), "[11]");
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
 // Readers apply neither the SMask nor the Mask of a soft mask, so an image that is its own soft mask, or whose soft
