@@ -554,6 +554,13 @@ TEST(FontRules, Unicode) {
   // The writer gives code 67 in a supplement.
   const std::string secondCode = CFFFileWithEncoding({".notdef", "A", "B"}, {{65, "A"}, {66, "B"}, {67, "A"}});
   ASSERT_FALSE(ownNames.empty() || secondCode.empty());
+  // Invisible text, which needs no program.
+  const auto withoutProgram = [](std::string entries, std::string text = "3 Tr(A)Tj") {
+    return Type1({.compliance = ePDFA2u,
+                  .font = std::move(entries),
+                  .descriptor = "/FontFile3 99 0 R",
+                  .text = std::move(text)});
+  };
   ExpectCases({
       {"not needed", TrueType({.compliance = ePDFA2u})},
       {"needed", Type0({.compliance = ePDFA2u}), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
@@ -566,33 +573,19 @@ TEST(FontRules, Unicode) {
        {{PDF_W_KEYREQ, "ToUnicode"}},
        Unicode},
       // Without the program, only the standard 14 have a built-in encoding that readers know.
-      {"built-in encoding of no program",
-       Type1(
-           {.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .descriptor = "/FontFile3 99 0 R", .text = "3 Tr(A)Tj"}),
-       {{PDF_W_KEYREQ, "ToUnicode"}},
-       Unicode},
-      {"built-in encoding of a standard font without its program", Type1({.compliance = ePDFA2u,
-                                                                          .font = "/Encoding 99 0 R/BaseFont/Helvetica",
-                                                                          .descriptor = "/FontFile3 99 0 R",
-                                                                          .text = "3 Tr(A)Tj"})},
+      {"built-in encoding of no program", withoutProgram("/Encoding 99 0 R"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"built-in encoding of a standard font without its program",
+       withoutProgram("/Encoding 99 0 R/BaseFont/Helvetica")},
       {"built-in encoding of a standard font's alias without its program",
-       Type1({.compliance = ePDFA2u,
-              .font = "/Encoding 99 0 R/BaseFont/ABCDEF+Helvetica",
-              .descriptor = "/FontFile3 99 0 R",
-              .text = "3 Tr(A)Tj"}),
+       withoutProgram("/Encoding 99 0 R/BaseFont/ABCDEF+Helvetica"),
        {{PDF_W_KEYREQ, "ToUnicode"}},
        Unicode},
       {"Differences without a base or a program",
-       Type1({.compliance = ePDFA2u,
-              .font = "/Encoding<</Differences[65/A]>>",
-              .descriptor = "/FontFile3 99 0 R",
-              .text = "3 Tr(AB)Tj"}),
+       withoutProgram("/Encoding<</Differences[65/A]>>", "3 Tr(AB)Tj"),
        {{PDF_W_KEYREQ, "ToUnicode"}},
        Unicode},
-      {"Differences naming every code without a program", Type1({.compliance = ePDFA2u,
-                                                                 .font = "/Encoding<</Differences[65/A/B]>>",
-                                                                 .descriptor = "/FontFile3 99 0 R",
-                                                                 .text = "3 Tr(AB)Tj"})},
+      {"Differences naming every code without a program",
+       withoutProgram("/Encoding<</Differences[65/A/B]>>", "3 Tr(AB)Tj")},
       {"program's own names of other codes",
        Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = ownNames})},
       {"second code of a glyph",
