@@ -375,6 +375,22 @@ TEST(Reading, ADictionaryEndInPlaceOfAValueIsPassedOverOnlyWhereOneTooManyFollow
   }
 }
 
+// A trailer spends the look-aheads of one object, whether it is read in its place or found by recovery, rather than a
+// budget for each of its values: each look-ahead reads the rest of it, and a long trailer of lost values took minutes.
+TEST(Reading, ATrailerSpendsTheLookAheadsOfOneObject) {
+  std::string lost;
+  for (int i = 0; i <= CParser::kMaxStrayReturns; ++i) lost += "/A 1/X >> ";
+  const CInput object(Assemble({"1 0 obj\n<</Type/Catalog/Data 2 0 R " + lost + "/Next 7>>\nendobj\n", kStream}));
+  EXPECT_FALSE(object.file.GetRoot().Has("Next"));
+  const std::string sound = Assemble({kCatalog, kStream}, lost + "/Next 7");
+  for (const std::string& pdf : {sound, Replaced(sound, "startxref\n", "startxref\n9")}) {
+    const CInput trailer(pdf);
+    ASSERT_TRUE(trailer.isParsed);
+    EXPECT_EQ(Decoded(trailer.file.GetRoot()["Data"]), "Hello");
+    EXPECT_FALSE(trailer.file.GetTrailer().Has("Next"));
+  }
+}
+
 // A trailer, read before any object, ends such an array at its broken token as an object does.
 TEST(Reading, ATrailerArrayThatIsNotClosedEndsAtItsBrokenToken) {
   const CInput input(Assemble({kCatalog, kStream}, "/ID[<41> <4G> /Next 7"));

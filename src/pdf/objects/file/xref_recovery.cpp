@@ -370,7 +370,7 @@ class CXRefRecovery {
       } else if (const int64_t position = *keyword++; m_scanner.GetInput()->Seek(position) && m_scanner.NextToken() &&
                                                       m_scanner.NextToken() &&
                                                       m_scanner.GetType() == Token::DictionaryBegin) {
-        trailer = m_parser.ParseDictionary();
+        trailer = m_parser.ParseTrailerDictionary();
       }
       if (!trailer) continue;
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;

@@ -76,6 +76,8 @@ class CParser : public ZEB::CBasicErrorContext {
   bool ParseXRefTable(int64_t position, CXRefTable& table);
   XRefSectionRead ParseXRefStream(const CObjectPtr& stream, CXRefTable& table);
   CObjectPtr ParseTrailer();
+  // The trailer dictionary at the current <<, read as an object's value is.
+  CObjectPtr ParseTrailerDictionary();
   // The trailer dictionary or cross-reference stream of a section; empty if there is none or it was read before.
   CObjectPtr ReadTrailerAt(int64_t position);
   // Both store the value in the object and return it, or nothing on failure.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/scoped_value.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/syntax/parser.h"
@@ -128,6 +129,14 @@ XRefSectionRead CParser::ParseXRefStream(const CObjectPtr& stream, CXRefTable& t
 CObjectPtr CParser::ParseTrailer() {
   m_scanner.NextToken();
   if (m_scanner.GetType() == Token::Trailer) m_scanner.NextToken();
+  return ParseTrailerDictionary();
+}
+
+// Its values nest in it as those of an object's dictionary do, so that its broken tokens share the budget of one
+// object rather than each value starting a new one, which let every lost value of a long trailer read the rest of it.
+CObjectPtr CParser::ParseTrailerDictionary() {
+  m_strayReturnsLeft = kMaxStrayReturns;
+  const ZEB::CScopedValue nesting(m_nesting, m_nesting + 1);
   return ParseDictionary();
 }
 
