@@ -391,6 +391,20 @@ TEST(Reading, ATrailerSpendsTheLookAheadsOfOneObject) {
   }
 }
 
+// A member of an object stream has no endobj to count its brackets to, and its >> in place of a value ends its
+// dictionary, as the brackets of the members after it would otherwise be counted, once for each member.
+TEST(Reading, ADictionaryEndInPlaceOfAValueEndsAnObjectStreamMember) {
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const std::string body =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 <</A >> /B 1>>") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
+  const CInput input(WithXRefStream(body, "/Size 4/W[1 1 1]", rows));
+  ASSERT_TRUE(input.isParsed);
+  const CObjectPtr data = input.file.GetRoot()["Data"];
+  EXPECT_TRUE(data.IsDictionary());
+  EXPECT_FALSE(data.Has("A") || data.Has("B"));
+}
+
 // A trailer, read before any object, ends such an array at its broken token as an object does.
 TEST(Reading, ATrailerArrayThatIsNotClosedEndsAtItsBrokenToken) {
   const CInput input(Assemble({kCatalog, kStream}, "/ID[<41> <4G> /Next 7"));

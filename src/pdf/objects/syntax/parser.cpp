@@ -233,9 +233,13 @@ CObjectPtr CParser::ParseDictionary() {
 // A >> where a key's value belongs, with one >> too many after it before the object ends, as a writer that lost the
 // value leaves it: readers pass over it and read the entries after it, such as a page's MediaBox and Contents. Where
 // the brackets after it balance, the >> ends the dictionary, as it does for readers. Where more than one too many
-// follow, another lost value leaves its own >> later in the object, which is judged alike when it is reached.
+// follow, another lost value leaves its own >> later in the object, which is judged alike when it is reached. Not in
+// an object stream, whose members have no end to count to.
 bool CParser::IsStrayDictionaryEnd() {
-  if (!m_readsFileObjects || m_scanner.GetType() != Token::DictionaryEnd || m_strayReturnsLeft <= 0) return false;
+  if (!m_readsFileObjects || m_readsObjectStream || m_scanner.GetType() != Token::DictionaryEnd ||
+      m_strayReturnsLeft <= 0) {
+    return false;
+  }
   --m_strayReturnsLeft;
   return m_scanner.CountUnopenedEndsAhead() >= m_openContainers;
 }

@@ -138,6 +138,9 @@ class CParser : public ZEB::CBasicErrorContext {
   int m_openContainers = 0;
   // Whether the values become those of the file's objects.
   bool m_readsFileObjects = false;
+  // Whether they are members of an object stream, which no endobj ends: a look-ahead for the end of one would read the
+  // members after it, and do so again for each member.
+  bool m_readsObjectStream = false;
   // Whether an array or dictionary read since it was cleared ran into the end of the data before its end.
   bool m_isCutShort = false;
   // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.

@@ -252,6 +252,7 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
   if (!target || !target->GetFile() || offset < 0 || !m_scanner.GetInput()->Seek(offset)) return {};
   m_file = target->GetFile();
   m_readsFileObjects = true;
+  m_readsObjectStream = true;
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
   m_scanner.NextToken();
   m_isCutShort = false;
