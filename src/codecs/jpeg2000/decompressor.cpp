@@ -78,7 +78,8 @@ std::vector<uint32_t> SortColours(std::span<const CFileHeader::CChannel> definit
 }
 
 // Components keep their order, except that colours swap places as the definitions say. Those of palette data are the
-// definitions of the palette's columns, whose colours then swap places in the palette, as readers show them.
+// definitions of the palette's columns, whose colours then swap places in the palette, as readers show them. A column
+// of opacity is left out of the palette, whose entries are colours of the image's colour space.
 void DefineChannels(CDecompressor& decompressor) {
   std::vector<CChannelDefinition>& channels = decompressor.channels;
   std::vector<uint32_t>& components = decompressor.componentOfChannel;
@@ -89,7 +90,13 @@ void DefineChannels(CDecompressor& decompressor) {
     std::vector<CChannelDefinition> columns(palette->channels.size());
     const std::vector<CPalette::CChannel> stored = palette->channels;
     const std::vector<uint32_t> order = SortColours(decompressor.header.channels, columns);
-    for (size_t i = 0; i < order.size(); ++i) palette->channels[i] = stored[order[i]];
+    std::vector<CPalette::CChannel> colours;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const TChannelType type = columns[i].type;
+      if (type != TChannelType::Opacity && type != TChannelType::PremultipliedOpacity)
+        colours.push_back(stored[order[i]]);
+    }
+    if (!colours.empty()) palette->channels = std::move(colours);
     return;
   }
   components = SortColours(decompressor.header.channels, channels);

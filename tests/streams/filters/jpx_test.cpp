@@ -58,6 +58,25 @@ class Jpx : public testing::Test {
             .colorSpace = TJPXColorSpace::RGB};
   }
 
+  // The file with a channel definition box (type, association) for each of the given channels in its header.
+  static std::string WithChannelDefinitions(std::string file,
+                                            std::initializer_list<std::array<uint16_t, 3>> definitions) {
+    std::string box(8, '\0');
+    const auto append = [&](uint16_t value) { box.append({static_cast<char>(value >> 8), static_cast<char>(value)}); };
+    append(static_cast<uint16_t>(definitions.size()));
+    for (const auto& definition : definitions) std::ranges::for_each(definition, append);
+    const auto setLength = [](std::string& target, size_t at, size_t length) {
+      for (size_t i = 0; i < 4; ++i) target[at + i] = static_cast<char>(length >> (24 - 8 * i));
+    };
+    box.replace(4, 4, "cdef");
+    setLength(box, 0, box.size());
+    const size_t header = file.find("jp2h") - 4;
+    const size_t length = CByteReader(Support::Bytes(file).subspan(header, 4)).ReadUInt32();
+    file.insert(header + length, box);
+    setLength(file, header, length + box.size());
+    return file;
+  }
+
   static std::string Encode(const CJPXParameters& parameters, const std::string& samples) {
     const auto target = MakeObject<CMemoryStream>();
     const auto filter = MakeObject<CJPXEncodeFilter>(target, parameters);
@@ -230,20 +249,9 @@ TEST_F(Jpx, AppliesThePaletteWhereAskedTo) {
 
 // Readers put the palette's colours in the places that the channel definitions give them.
 TEST_F(Jpx, ChannelDefinitionsOrderThePalettesColours) {
-  std::string data = Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0");
   // Column 0 holds the third colour and column 2 the first.
-  const std::string definitions =
-      "\0\0\0\x1C"
-      "cdef"
-      "\0\3"
-      "\0\0\0\0\0\3"
-      "\0\1\0\0\0\2"
-      "\0\2\0\0\0\1"s;
-  const size_t header = data.find("jp2h") - 4;
-  const uint32_t length = CByteReader(Support::Bytes(data.substr(header, 4))).ReadUInt32();
-  data.insert(header + length, definitions);
-  const uint32_t newLength = length + static_cast<uint32_t>(definitions.size());
-  for (size_t i = 0; i < 4; ++i) data[header + i] = static_cast<char>(newLength >> (24 - 8 * i));
+  const std::string data = WithChannelDefinitions(Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0"),
+                                                  {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}});
   EXPECT_EQ(DecompressWithOpenJpeg(data, 9), "zyxcbazyx");
 
   EXPECT_EQ(Decode(data), "\xA0");
@@ -251,6 +259,20 @@ TEST_F(Jpx, ChannelDefinitionsOrderThePalettesColours) {
   const auto filter =
       MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(data), CJPXParameters{.appliesPalette = true}, &m_errors);
   EXPECT_EQ(Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>())), "zyxcbazyx");
+}
+
+// The entries of a palette are colours of the image's space: a column of opacity is no part of them.
+TEST_F(Jpx, APalettesOpacityIsNoColour) {
+  for (const uint16_t type : {1, 2}) {
+    CJPXParameters image = OneRowOfIndices({'a', 'b', 'c', '1', 'x', 'y', 'z', '2'}, 2, 1);
+    image.paletteChannels = 4;
+    const std::string data =
+        WithChannelDefinitions(Encode(image, "\x80"), {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, type, 0}});
+    Decode(data);
+    EXPECT_EQ(m_found.paletteChannels, 3u);
+    EXPECT_EQ(m_found.palette, (std::vector<uint8_t>{'a', 'b', 'c', 'x', 'y', 'z'}));
+    EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
+  }
 }
 
 TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {
