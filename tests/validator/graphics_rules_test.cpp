@@ -282,6 +282,8 @@ TEST(GraphicsRules, GraphicsState) {
        {{PDF_E_KEYREQ, "CS"}, {PDF_W_DEVCOLOR, "CMYK"}},
        {PdfReference, DeviceColor}},
       {"intent", {.content = "/perceptual ri"}, {{PDF_E_VALREQ, "RenderingIntent"}}, RenderingHints},
+      // ISO 19005-2, 6.2.2: no operator beyond ISO 32000-1, also where a word only begins like one.
+      {"undefined operator", {.content = "0 0 9 9 re fill"}, {{PDF_E_OPERATOR}}, PdfReference},
       {"28 levels", {.content = Repeated("q ", 28) + Repeated("Q ", 28)}},
       {"30 levels", {.content = Repeated("q ", 30) + Repeated("Q ", 30)}, {{PDF_E_QNESTING}}, PdfReference},
   });

@@ -150,6 +150,7 @@ TEST(ContentCopier, FailsIfTheOutputIsLost) {
 TEST(ContentCopier, KeepsTheLookOfAwkwardContent) {
   for (const std::string_view content : {
            "xyz 10 10 50 50 re f",
+           "0 0 1 rg 10 10 50 50 re fill 5 w 10 10 m 90 90 l Stroke q 0 1 0 rg 60 60 30 30 re f Qx 0 0 9 9 re f",
            "/Wide gs 1 w 10 10 m 90 90 l S 2 w/Wide gs 10 90 m 90 10 l S",
            "1 0 0 rg/DeviceRGB cs 10 10 50 50 re f 0.2 g/Ink cs 70 10 50 50 re f",
            "/Pattern cs/Tile scn 10 10 m 90 10 l 90 90 l h 10 90 l 50 150 l f 100 0 50 50 re W n/Axis sh",

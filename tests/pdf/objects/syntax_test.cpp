@@ -32,7 +32,9 @@ TEST(Scanner, ReadsTokens) {
       {"/A#42/A#zB/A#4 /", "7:AB 7:AzB 7:A 7:"},
       {"-.5 . + --3 -+5 12abc 1.2.3", "5:-0.5 5:0 4:0 4:-3 4:5 4:12 5:1.2"},
       {"922337203685477580 9223372036854775807", "4:922337203685477580 5:9223372036854780000"},
-      {"BT T* ' \" BD abc qQ SCN1 y )q {", "30 52 23 24 22 20 86 51 97 20 20"},
+      {"BT T* ' \" BD abc qQ SCN1 y )q {", "30 52 23 24 22 20 20 20 97 20 20"},
+      // Words that run on past an operator are none; the file's keywords are read leniently.
+      {"fill TjET BxDC Tj* f* nullx truex", "20 20 20 20 76 1 3"},
       {"null%c\rtrue[R]endobj startxref %", "1 3 8 14 9 16 19"},
   };
   for (const auto& [text, tokens] : kCases) EXPECT_EQ(Scan(text), tokens) << text;

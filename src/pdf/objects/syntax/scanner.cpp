@@ -310,15 +310,22 @@ Token CScanner::ReadNumber() {
   return hasDigits || !m_isPdfA ? Token::Integer : Token::Invalid;
 }
 
+// A word is one run of regular characters (ISO 32000-1, 7.2.2). One that runs on past an operator, such as "fill",
+// "qQ" or "TjET", is no operator: readers pass over it, and taken for "f", "q" or "Tj" it would paint, save or show
+// what they do not. The keywords of the file's structure keep the automaton's lenient reading.
 Token CScanner::ReadKeyword() {
   CKeywordAutomaton::State state = kAutomaton.Step(CKeywordAutomaton::kStart, m_input->GetChar());
   int c = Peek();
   if (c < 0 && state == CKeywordAutomaton::kStart) return Token::Invalid;
+  bool runsOn = false;
   for (; IsRegular(c); c = Peek()) {
-    state = kAutomaton.Step(state, c);
+    const CKeywordAutomaton::State next = kAutomaton.Step(state, c);
+    runsOn = runsOn || (next == state && state != CKeywordAutomaton::kStart && state != CKeywordAutomaton::kRejected);
+    state = next;
     Consume();
   }
-  return kAutomaton.GetToken(state);
+  const Token token = kAutomaton.GetToken(state);
+  return runsOn && IsOperator(token) ? Token::UnknownWord : token;
 }
 
 CSavedToken CScanner::GetToken() const {
