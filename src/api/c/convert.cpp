@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -299,13 +300,14 @@ bool RefuseTextExportAt(TQuarnelConverter& self, std::span<const CReadFile> file
   return false;
 }
 
-// The files of a conversion to files, each standard stream under the name that an empty one gives.
-std::vector<CReadFile> GetFilesOfRun(TQuarnelConverter& self, const std::u16string& inputPath,
-                                     const std::u16string& outputPath, const std::u16string& logPath) {
-  std::vector<CReadFile> files = GetFilesRead(self);
-  files.insert(files.begin(), {{NameOrStream(inputPath, kStandardInput), u"input"},
-                               {NameOrStream(outputPath, kStandardOutput), u"output"},
-                               {NameOrStream(logPath, kStandardError), u"log"}});
+// The files of a conversion to files, each standard stream under the name that an empty one gives; an analysis, which
+// writes no output, has one only where it names a file.
+std::vector<CReadFile> GetFilesOfRun(TQuarnelConverter& self, const std::u16string& inputFile,
+                                     const std::u16string& outputFile, const std::u16string& logFile) {
+  std::vector<CReadFile> files{{inputFile, u"input"}};
+  if (!outputFile.empty()) files.push_back({outputFile, u"output"});
+  files.push_back({logFile, u"log"});
+  std::ranges::move(GetFilesRead(self), std::back_inserter(files));
   return files;
 }
 
@@ -395,7 +397,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string logFile = NameOrStream(logPath, kStandardError);
     const std::vector<CReadFile> filesRead = GetFilesRead(self, {outputFile, logFile});
     if (RefuseOutputThatIsRead(self, inputFile, outputFile, filesRead)) return false;
-    if (RefuseTextExportAt(self, GetFilesOfRun(self, inputPath, outputPath, logPath))) return false;
+    if (RefuseTextExportAt(self, GetFilesOfRun(self, inputFile, outputFile, logFile))) return false;
     // An output that is not there yet is the log's place too where both paths lead to it.
     const bool isLogOutput = IsSameFile(outputFile, logFile) ||
                              (!outputPath.empty() && !logPath.empty() && IsSamePlace(outputPath, logPath));

@@ -818,6 +818,15 @@ TEST_F(EarlierOutput, AStandardStreamThatIsAFileOfTheRunIsRefusedBeforeAnyWork) 
   }
   EXPECT_NE(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << QuarnelGetErrorMessageA(m_converter);
   EXPECT_THAT(m_folder.Read("log"), HasSubstr("Analyzing"));
+  // Nor is its standard output the output that a text export would take the place of.
+  {
+    m_folder.Write("report", "");
+    const CStandardStreamFile analysisOutput(STDOUT_FILENO, m_folder.Path("report"), O_WRONLY | O_APPEND);
+    ASSERT_TRUE(QuarnelExportTextA(m_converter, m_folder.Path("report").c_str()));
+    QuarnelConvertA(m_converter, letter.c_str(), nullptr, "", m_folder.Path("analysis.log").c_str());
+  }
+  EXPECT_NE(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << QuarnelGetErrorMessageA(m_converter);
+  EXPECT_THAT(m_folder.Read("analysis.log"), HasSubstr("Analyzing"));
   QuarnelSetAnalyzeOnly(m_converter, 0);
   // Standard streams on one device, as on a terminal, are no file that one could take from another.
   const CStandardStreamFile quietOutput(STDOUT_FILENO, "/dev/null", O_WRONLY);
