@@ -241,6 +241,9 @@ class CConverter : public CSigner, private CFileEventListener {
 
   CObjectPtr CopyContentXObject(const CObjectPtr& xobject) override;
   CObjectPtr CopyContentObject(const CObjectPtr& space) override { return TraverseUnderKey(space, RoleColorSpace); }
+  CObjectPtr CopyMembership(const CObjectPtr& membership) override {
+    return TraverseUnderKey(membership, RoleProperties);
+  }
   CObjectPtr CopyXObjectReference(const CObjectPtr& object);
   CObjectPtr CopyFontDictionary(const CObjectPtr& dictionary);
   CObjectPtr CopyIndirect(const CObjectPtr& object) { return OnIndirect(object); }

@@ -175,7 +175,7 @@ CObjectPtr COCRContentProcessor::Reembed(const CRecognition& recognition) {
     image.SetColorSpace(m_processor.CopyContentObject(MakeName(isColor ? "DeviceRGB" : "DeviceGray")));
   }
   if (const CObjectPtr membership = recognition.source["OC"]; membership && ShowsAllOptionalContent()) {
-    object.AddEntry("OC", m_processor.Traverse(membership));
+    if (const CObjectPtr copy = m_processor.CopyMembership(membership)) object.AddEntry("OC", copy);
   }
 
   bool written;

@@ -87,6 +87,8 @@ class COCRProcessor : public CStamper {
   // How a content copier has an XObject, or any other object that the content names, copied.
   virtual CObjectPtr CopyContentXObject(const CObjectPtr& xobject);
   virtual CObjectPtr CopyContentObject(const CObjectPtr& object) { return Traverse(object); }
+  // How the optional-content membership of an image that the layer draws anew is copied.
+  virtual CObjectPtr CopyMembership(const CObjectPtr& membership) { return Traverse(membership); }
 
   // At the end of every conversion.
   void Reset();

@@ -431,6 +431,21 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
   }
 }
 
+// The image that the engine returns stays in the layer of the one it replaces, which is hidden here.
+TEST(OcrImages, AreReembeddedInTheirLayer) {
+  Support::CPdfBuilder input;
+  const std::string group = input.Add("<</Type/OCG/Name(Scan)>>");
+  input.AddToCatalog("/OCProperties<</OCGs[" + group + "]/D<</OFF[" + group + "]/Order[" + group + "]>>>>");
+  const std::string image = input.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(kGray) + "/OC " + group,
+                                            std::string(32 * 16, '\0'));
+  input.AddPage(kDraw, "/XObject<</I " + image + ">>");
+  COCRSettings settings;
+  settings.reembedImages = true;
+  const CConversion output(input, ePDFA2b, Script(u"text=x", settings));
+  ASSERT_TRUE(output.Succeeded());
+  EXPECT_TRUE(LooksLike(output, input));
+}
+
 // A returned image that states no resolution cannot size the text layer: the image that the engine read does.
 TEST(OcrImages, WithoutAResolutionLeaveTheTextWhereTheEngineReadIt) {
   COCRSettings settings;
