@@ -35,24 +35,54 @@ bool IsSubsampledChroma(std::span<const CSampleFormat> components) {
          (blue.rowStep == 1 || blue.rowStep == 2) && red.columnStep == blue.columnStep && red.rowStep == blue.rowStep;
 }
 
-// The colours of palette data are the palette's columns.
+// The colours of palette data are the palette's columns; those of other data are the components that are no opacity.
+size_t CountColours(const CDecompressor& decompressor) {
+  if (decompressor.header.palette) return decompressor.header.palette->channels.size();
+  return std::ranges::count_if(decompressor.channels, [](const CChannelDefinition& channel) {
+    return channel.type != TChannelType::Opacity && channel.type != TChannelType::PremultipliedOpacity;
+  });
+}
+
 TColorSpace GuessColorSpace(const CDecompressor& decompressor) {
-  const std::span<const CSampleFormat> components = decompressor.layout.components;
-  const size_t colors = decompressor.header.palette ? decompressor.header.palette->channels.size() : components.size();
+  const size_t colors = CountColours(decompressor);
   if (colors < 3) return eGray;
   if (colors > 3) return eCMYK;
-  return !decompressor.header.palette && IsSubsampledChroma(components) ? eYCbCr : eRGB;
+  return !decompressor.header.palette && IsSubsampledChroma(decompressor.layout.components) ? eYCbCr : eRGB;
+}
+
+// The colours of an enumerated space; a profile's are its own.
+std::optional<size_t> CountColours(TColorSpace space) {
+  switch (space) {
+    case eGray:
+      return 1;
+    case eRGB:
+    case eYCbCr:
+    case eLab:
+      return 3;
+    case eCMYK:
+      return 4;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether readers show the data in the space. Components past those of the space are allowed where no definitions
+// say what they are (T.800, I.5.3.6), but readers show data of three or more colours in colour all the same.
+bool Fits(TColorSpace space, size_t colors) {
+  const std::optional<size_t> needed = CountColours(space);
+  return space != eUnknown && (!needed || (*needed <= colors && (space != eGray || colors < 3)));
 }
 
 // T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds. Where it
-// understands none, as where there is none, readers take the space from the components.
+// understands none, as where there is none, or where its space does not fit the data, readers take the space from the
+// colours of the data.
 TColorSpace ChooseColorSpace(const CDecompressor& decompressor) {
   const auto& specifications = decompressor.header.colorSpecifications;
   const auto rank = [](const CColorSpecification& one) {
     return std::pair(one.colorSpace != eUnknown, one.precedence);
   };
   const TColorSpace chosen = specifications.empty() ? eUnknown : std::ranges::max(specifications, {}, rank).colorSpace;
-  return chosen != eUnknown ? chosen : GuessColorSpace(decompressor);
+  return Fits(chosen, CountColours(decompressor)) ? chosen : GuessColorSpace(decompressor);
 }
 
 // For each place, the channel that it takes: colours which the file stores in another order (T.800, I.5.3.6) swap

@@ -33,6 +33,13 @@ class Jpx : public testing::Test {
     return m_dir.Read(output);
   }
 
+  // A PNG file of RGB samples with opacity.
+  std::string PngWithOpacity(const std::string& samples) {
+    const std::string header = "P7\nWIDTH 64\nHEIGHT 64\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Support::OutputOf("pamtopng > " + m_dir.Path("alpha.png"), header + samples);
+    return m_dir.Read("alpha.png");
+  }
+
   // The samples at the end of the PNM file that OpenJPEG makes of the data.
   std::string DecompressWithOpenJpeg(const std::string& data, size_t size) {
     Support::OutputOf("opj_decompress -i " + m_dir.Write("in.jp2", data) + " -o " + m_dir.Path("out.pnm"));
@@ -112,9 +119,7 @@ TEST_F(Jpx, WidensADepthThatPdfLacks) {
 
 TEST_F(Jpx, FindsTheOpacityChannel) {
   const std::string samples = Ramp(kSide * kSide * 4);
-  const std::string header = "P7\nWIDTH 64\nHEIGHT 64\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  Support::OutputOf("pamtopng > " + m_dir.Path("alpha.png"), header + samples);
-  EXPECT_EQ(Decode(CompressWithOpenJpeg("in.png", m_dir.Read("alpha.png"))), samples);
+  EXPECT_EQ(Decode(CompressWithOpenJpeg("in.png", PngWithOpacity(samples))), samples);
   EXPECT_EQ(m_found.opacityChannel, 3);
   EXPECT_EQ(m_found.colorChannels, 3u);
 }
@@ -331,6 +336,35 @@ TEST_F(Jpx, AnUnknownColorSpecificationGivesTheSpaceOfTheComponents) {
     const std::string samples = Decode(std::string(data).replace(offset, 1, replacement));
     EXPECT_EQ(m_found.colorSpace, colorSpace);
     EXPECT_EQ(samples, data == rgb ? "abc" : data == cmyk ? "abcd" : std::string(1, '\0'));
+  }
+
+  // Opacity is no colour.
+  const std::string opacity = CompressWithOpenJpeg("in.png", PngWithOpacity(Ramp(kSide * kSide * 4)));
+  Decode(std::string(opacity).replace(opacity.find("colr") + 4, 1, "\x04"));
+  EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
+}
+
+// Readers show data in a space of their colours where the enumerated space has more colours than they have, or where
+// it is gray and they have three or more.
+TEST_F(Jpx, AnEnumeratedSpaceThatDoesNotFitTheColoursGivesWayToThem) {
+  const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
+  const std::string gray = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a");
+  const std::string indices = Encode(OneRowOfIndices({'a', 'b', 'c'}, 1, 8), std::string(1, '\0'));
+  const struct {
+    std::string data;
+    char enumerated;
+    TJPXColorSpace colorSpace;
+  } kCases[] = {
+      {rgb, 17, TJPXColorSpace::RGB},      // gray
+      {rgb, 12, TJPXColorSpace::RGB},      // CMYK
+      {indices, 17, TJPXColorSpace::RGB},  // gray for the palette's three columns
+      {indices, 12, TJPXColorSpace::RGB},  // CMYK for them
+      {gray, 16, TJPXColorSpace::Gray},    // sRGB
+      {rgb, 16, TJPXColorSpace::RGB},      // sRGB, which fits
+  };
+  for (const auto& [data, enumerated, colorSpace] : kCases) {
+    Decode(std::string(data).replace(data.find("colr") + 4 + 6, 1, 1, enumerated));
+    EXPECT_EQ(m_found.colorSpace, colorSpace) << int{enumerated};
   }
 }
 
