@@ -72,6 +72,10 @@ TEST(Filters, BuildsChainsAndReportsWhatTheTargetForbids) {
   for (int i = 0; i < 100; ++i) longChain += "/Crypt";
   const std::tuple<std::string, std::string, std::string_view, Codes> kCases[] = {
       {"/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms[null<</Predictor 12/Columns 2>>]", predicted, "abbc", {}},
+      // Readers take a predictor that is not defined, or not a number, for none.
+      {"/Filter/FlateDecode/DecodeParms<</Predictor(12)>>", Encoded("", "abc", "FlateDecode"), "abc", {}},
+      {"/Filter/FlateDecode/DecodeParms<</Predictor 0>>", Encoded("", "abc", "FlateDecode"), "abc", {}},
+      {"/Filter/FlateDecode/DecodeParms<</Predictor 3/Columns 2>>", Encoded("", "abc", "FlateDecode"), "abc", {}},
       {"/F/ASCIIHexDecode", "41>", "A", {PDF_W_ABBREV}},
       {"/Filter/AHx", "41>", "A", {PDF_W_ABBREV}},
       {"/F(file)", "41>", "41>", {}},

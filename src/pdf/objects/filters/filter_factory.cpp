@@ -31,16 +31,19 @@ ZEB::CStreamPtr MakeReporting(const CFilterRequest& request) {
   return ZEB::MakeObject<Filter>(request.stream, request.object.Get());
 }
 
+// ISO 32000-1, Table 8, defines the predictors 1, 2 and 10 to 15. Readers decode any other value, or a Predictor that
+// is no number, as no prediction; a prediction filter for it would deliver nothing, and lose the stream's data
+// unreported.
+bool IsDefinedPredictor(int predictor) { return predictor == 2 || (predictor >= 10 && predictor <= 15); }
+
 ZEB::CStreamPtr WithPredictor(ZEB::CStreamPtr decoder, const CObjectPtr& parameters) {
-  constexpr int kNoPrediction = 1;
+  const CObjectPtr predictor = parameters["Predictor"];
+  if (!predictor.IsNumber() || !IsDefinedPredictor(predictor.GetIntegerValue())) return decoder;
   ZEB::CPredictionParameters prediction;
-  prediction.predictor = parameters["Predictor"].GetIntegerValue(kNoPrediction);
-  if (prediction.predictor == kNoPrediction) return decoder;
-  if (prediction.predictor > kNoPrediction) {
-    prediction.bitsPerComponent = parameters["BitsPerComponent"].GetIntegerValue(prediction.bitsPerComponent);
-    prediction.colors = parameters["Colors"].GetIntegerValue(prediction.colors);
-    prediction.columns = parameters["Columns"].GetIntegerValue(prediction.columns);
-  }
+  prediction.predictor = predictor.GetIntegerValue();
+  prediction.bitsPerComponent = parameters["BitsPerComponent"].GetIntegerValue(prediction.bitsPerComponent);
+  prediction.colors = parameters["Colors"].GetIntegerValue(prediction.colors);
+  prediction.columns = parameters["Columns"].GetIntegerValue(prediction.columns);
   return ZEB::MakeObject<ZEB::CPredictionDecodeFilter>(std::move(decoder), prediction);
 }
 
