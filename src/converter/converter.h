@@ -256,8 +256,8 @@ class CConverter : public CSigner, private CFileEventListener {
   // The text as the target allows it in a name or key, and the same for a name object.
   std::string MakeValidName(std::string_view text) const;
   CObjectPtr MakeValidName(const CObjectPtr& name) const;
-  // The name that the input had where the object being copied holds one cut to the limit as it was read; null where
-  // this name was not cut.
+  // The name that the input had where it was cut to the limit as it was read, or given a name of its own as a cut took
+  // its text; null where this name was not changed.
   const std::string* FindUncutName(std::string_view name) const;
   // Lists an output file specification in the AF array of the current holder.
   void AddToAssociatedFiles(const CObjectPtr& fileSpec);

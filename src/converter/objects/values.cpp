@@ -24,16 +24,13 @@ constexpr int kMaxCopyDepth = 256;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A name that was cut to the limit as the input was read no longer names its destination in the Dests name tree,
-// whose keys are strings and kept whole: the name that it was cut from does. Where the tree holds the cut name itself,
-// nothing tells which was meant.
-CObjectPtr FindDestinationOfCutName(const CObjectPtr& dests, std::string_view name, std::string_view uncut) {
-  CObjectPtr found;
+// whose keys are strings and kept whole: the name that it was cut from does, also where the tree holds a key of the
+// cut's text, which is another name's.
+CObjectPtr FindDestinationOfCutName(const CObjectPtr& dests, std::string_view uncut) {
   for (const CNameTreeEntry& entry : GetNameTreeEntries(dests)) {
-    const std::string_view key = entry.name.View();
-    if (key == name) return {};
-    if (key == uncut && !found) found = entry.value.IsDictionary() ? entry.value["D"] : entry.value;
+    if (entry.name.View() == uncut) return entry.value.IsDictionary() ? entry.value["D"] : entry.value;
   }
-  return found;
+  return {};
 }
 
 struct CIntegerRange {
@@ -143,14 +140,13 @@ CObjectPtr CConverter::OnName(const CObjectPtr& name) {
   const std::string* uncut = m_state.role == RoleDestination ? FindUncutName(name.GetName()) : nullptr;
   if (uncut) {
     const CObjectPtr dests = GetInput().GetCatalog()["Names"]["Dests"];
-    const CObjectPtr destination = FindDestinationOfCutName(dests, name.GetName(), *uncut);
+    const CObjectPtr destination = FindDestinationOfCutName(dests, *uncut);
     if (destination.IsArray()) return TraverseUnderKey(destination, RoleDestination);
   }
   return MakeValidName(name);
 }
 
 const std::string* CConverter::FindUncutName(std::string_view name) const {
-  if (!HasObjectMark(m_state.holder, TObjectMark::NameCut)) return nullptr;
   return GetInputFile().GetCutNames().FindUncut(name);
 }
 

@@ -834,7 +834,7 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
 
 // A name longer than PDF/A allows is cut as the input is read, and no longer names its destination in the name tree,
 // whose keys are kept whole: the link leads to the place that the key it was cut from gives, also where another key
-// begins alike. Where the tree holds the cut name itself, the name stays.
+// begins alike, and where another name is the plain cut and the tree holds it as a key.
 TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
   const std::string first(200, 'a'), second(150, 'b'), cut(127, 'a');
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
@@ -853,15 +853,20 @@ TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
       EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
       const CObjectPtr annots = conversion.Page()["Annots"];
       const CObjectPtr page2 = conversion.Page(2);
-      if (alike == cut) {
-        EXPECT_EQ(annots[0]["Dest"].GetName(), cut);
-        EXPECT_EQ(annots[2]["Dest"].GetName(), cut);
-      } else {
-        EXPECT_EQ(annots[0]["Dest"][0], page2);
-        EXPECT_TRUE(annots[0]["Dest"][1].EqualsName("Fit"));
-        EXPECT_EQ(annots[2]["Dest"][0], conversion.Page());
-        EXPECT_TRUE(annots[2]["Dest"][1].EqualsName("XYZ"));
-      }
+      // A name that the reader left whole still names its key of the tree.
+      const auto destinationOf = [&conversion](const CObjectPtr& annot) {
+        const CObjectPtr dest = annot["Dest"];
+        if (!dest.IsName()) return dest;
+        const CObjectPtr names = conversion.Catalog()["Names"]["Dests"]["Names"];
+        for (int i = 0; i + 1 < names.GetSize(); i += 2) {
+          if (names[i].GetStringValue().View() == dest.GetName()) return names[i + 1];
+        }
+        return CObjectPtr();
+      };
+      EXPECT_EQ(destinationOf(annots[0])[0], page2);
+      EXPECT_TRUE(destinationOf(annots[0])[1].EqualsName("Fit"));
+      EXPECT_EQ(destinationOf(annots[2])[0], conversion.Page());
+      EXPECT_TRUE(destinationOf(annots[2])[1].EqualsName("XYZ"));
       EXPECT_EQ(annots[1]["Dest"][0], page2);
       EXPECT_TRUE(annots[1]["Dest"][1].EqualsName("FitH"));
     }

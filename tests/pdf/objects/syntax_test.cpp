@@ -101,6 +101,27 @@ TEST(Parser, CutsNamesThatBeginAlikeApart) {
   EXPECT_EQ(cuts.FindUncut(stem.substr(0, 126)), nullptr);
 }
 
+// A name as long as the limit that a cut of a longer name would give keeps apart from it, whichever comes first; the
+// one that comes first keeps its text.
+TEST(Parser, KeepsNamesAsLongAsTheLimitApartFromCuts) {
+  const std::string genuine(127, 'n'), longer = genuine + 'x';
+  for (const bool genuineFirst : {true, false}) {
+    SCOPED_TRACE(genuineFirst);
+    CMemoryFile context;
+    context.file.SetCompliance(ePDFA2b);
+    const std::string first = genuineFirst ? genuine : longer, second = genuineFirst ? longer : genuine;
+    const CObjectPtr dictionary = ParseValue("<</" + first + " 1/" + second + " 2>>", &context.file);
+    EXPECT_EQ(dictionary.GetSize(), 2);
+    const std::string firstName(ParseValue("/" + first, &context.file).GetName());
+    const std::string secondName(ParseValue("/" + second, &context.file).GetName());
+    EXPECT_EQ(firstName, genuine);
+    EXPECT_NE(secondName, genuine);
+    EXPECT_LE(secondName.size(), 127);
+    EXPECT_EQ(dictionary[secondName].GetIntegerValue(), 2);
+    EXPECT_EQ(*context.file.GetCutNames().FindUncut(secondName), second);
+  }
+}
+
 // PDF/A-2 reads names as UTF-8: a name in UTF-8 is cut before a character that the limit would split, and the next
 // that begins alike keeps apart from it. PDF/A-1 cuts at the limit, and a name in another encoding is cut there too.
 TEST(Parser, CutsNamesInUtf8BetweenCharactersForPart2) {

@@ -22,9 +22,16 @@ const std::string& CCutNames::Cut(std::string_view name, std::string_view plainC
   const std::string key(name);
   if (const auto found = m_cuts.find(key); found != m_cuts.end()) return found->second;
   std::string cut(plainCut);
-  if (m_names.contains(cut)) cut = MakeDistinct(name, limit);
+  if (IsTaken(cut)) cut = MakeDistinct(name, limit);
   m_names.emplace(cut, key);
   return m_cuts.emplace(key, std::move(cut)).first->second;
+}
+
+const std::string& CCutNames::Keep(std::string_view name, size_t limit) {
+  const std::string key(name);
+  if (const auto found = m_cuts.find(key); found != m_cuts.end()) return found->second;
+  if (m_names.contains(key)) return Cut(name, name, limit);
+  return *m_kept.insert(key).first;
 }
 
 const std::string* CCutNames::FindUncut(std::string_view cut) const {
@@ -40,7 +47,7 @@ std::string CCutNames::MakeDistinct(std::string_view name, size_t limit) const {
     char suffix[kSuffixLength + 1];
     std::snprintf(suffix, sizeof suffix, "%08zx", count);
     cut = std::string(name.substr(0, length)) + suffix;
-    if (!m_names.contains(cut)) return cut;
+    if (!IsTaken(cut)) return cut;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace PDF {
 
@@ -19,14 +20,19 @@ class CCutNames {
   const std::string& Cut(std::string_view name, size_t limit, bool keepsCharacters);
   // The same, where the caller has cut the name to `cut` by a rule of its own.
   const std::string& Cut(std::string_view name, std::string_view cut, size_t limit);
+  // A name that is no longer than the limit but as long as a cut may be: it stays as it is, and no later cut takes it,
+  // unless an earlier cut took it already, when it gets one of its own as a later cut would.
+  const std::string& Keep(std::string_view name, size_t limit);
   // The name that was cut to `cut`; null if none was.
   const std::string* FindUncut(std::string_view cut) const;
 
  private:
   std::string MakeDistinct(std::string_view name, size_t limit) const;
+  bool IsTaken(const std::string& name) const { return m_names.contains(name) || m_kept.contains(name); }
 
   std::unordered_map<std::string, std::string> m_cuts;   // By the name as the file has it.
   std::unordered_map<std::string, std::string> m_names;  // By the cut.
+  std::unordered_set<std::string> m_kept;                // The names as long as a cut that stayed as they are.
 };
 
 }  // namespace PDF
