@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/truetype/cmap_table.h"
 
-#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -143,7 +142,8 @@ uint16_t CCMapSubtable::LookupInSegment(size_t index, uint16_t code) const {
 std::optional<uint16_t> CCMapSubtable::Lookup(uint16_t code) const {
   if (format == kFormatSegments) {
     for (size_t i = 0; i < GetSegments().size(); ++i) {
-      if (segments[i].startCode <= code && code <= segments[i].endCode) return LookupInSegment(i, code);
+      if (code < segments[i].startCode) break;
+      if (code <= segments[i].endCode) return LookupInSegment(i, code);
     }
   } else if (IsUsable()) {
     const size_t first = format == kFormatTrimmed ? firstCode : 0;
@@ -165,19 +165,22 @@ std::optional<std::pair<uint16_t, uint16_t>> CCMapSubtable::GetCodeSpan() const 
 }
 
 std::vector<CCMapSubtable::CRun> CCMapSubtable::GetDisjointRuns() const {
-  std::vector<size_t> order(GetSegments().size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::ranges::stable_sort(order, {}, [this](size_t index) { return segments[index].startCode; });
-
   std::vector<CRun> runs;
-  uint32_t firstFree = 0;
-  for (const size_t index : order) {
-    const CRun run{index, std::max<uint32_t>(segments[index].startCode, firstFree), segments[index].endCode};
-    if (run.first > run.last) continue;
-    runs.push_back(run);
-    firstFree = run.last + 1;
+  // The codes below this one are settled by an earlier segment: mapped by it, or left out since it starts above them.
+  uint32_t firstOpen = 0;
+  for (size_t i = 0; i < GetSegments().size(); ++i) {
+    const CCMapSegment& segment = segments[i];
+    const CRun run{i, std::max<uint32_t>(segment.startCode, firstOpen), segment.endCode};
+    if (run.first <= run.last) runs.push_back(run);
+    firstOpen = std::max<uint32_t>({firstOpen, segment.startCode, segment.endCode + 1u});
   }
   return runs;
+}
+
+bool CCMapSubtable::HasDisjointSegments() const {
+  const std::span<const CCMapSegment> list = GetSegments();
+  return std::ranges::adjacent_find(
+             list, [](const CCMapSegment& a, const CCMapSegment& b) { return b.startCode <= a.endCode; }) == list.end();
 }
 
 const CCMapSubtable* CCMap::Find(CEncodingID id) const {

@@ -77,15 +77,19 @@ class CCMapSubtable {
   std::span<const CCMapSegment> GetSegments() const {
     return std::span(segments).first(segments.empty() ? 0 : segments.size() - 1);
   }
-  // The segments in ascending order, each cut to the codes that no earlier one covers.
+  // The codes of each segment, in ascending order, as fonts are drawn: the segments are searched in the order of the
+  // table, and the first one that starts above a code, or ends at or above it, decides it. So a segment maps only
+  // what it covers beyond the reach of those before it; a table in ascending order without overlaps reads as it is.
   struct CRun {
     size_t segment;
     uint32_t first;
     uint32_t last;
   };
   std::vector<CRun> GetDisjointRuns() const;
+  // Whether each segment starts after the end of the one before, so that every reading of it agrees.
+  bool HasDisjointSegments() const;
   uint16_t LookupInSegment(size_t segment, uint16_t code) const;
-  // Nothing for a code that the subtable does not cover.
+  // Nothing for a code that the subtable does not cover; format 4 reads as GetDisjointRuns does.
   std::optional<uint16_t> Lookup(uint16_t code) const;
   // The first and the last code of a usable subtable that covers any.
   std::optional<std::pair<uint16_t, uint16_t>> GetCodeSpan() const;

@@ -81,6 +81,21 @@ bool IsInvalid(const CCMapSubtable& subtable) {
   return false;
 }
 
+// Readers search overlapping or unordered segments each in their own way, so such a subtable is written anew as it
+// is drawn, with segments that every reader takes alike. A code that leads to glyph 0 shows the same when left out.
+void SeparateSegments(CTTF& font, CCMapSubtable& subtable) {
+  if (subtable.format != CCMapSubtable::kFormatSegments || subtable.HasDisjointSegments()) return;
+  PDF::CCodeRangeMap ranges;
+  subtable.ForEachCode([&ranges](uint16_t code, uint16_t glyph) {
+    if (glyph != 0) ranges.AddRange(code, code, glyph);
+  });
+  const uint16_t language = subtable.language;
+  subtable.SetLeadingSegments(ranges.GetRanges());
+  subtable.language = language;
+  ZEB::TraceInfo(kTraceComponent, "overlapping segments in format 4 cmap.");
+  Repair(font, font.cmap);
+}
+
 // An invalid subtable is judged too, and its format counts as it stands, until it is removed.
 bool IsKnown(const CCMapSubtable& subtable, bool isInvalid) {
   if (subtable.platformID != kPlatformUnicode && subtable.platformID != kPlatformWindows && !subtable.Is(kMacRoman)) {
@@ -101,7 +116,9 @@ void CheckCMap(CTTF& font) {
   for (CCMapSubtable& subtable : subtables) {
     const bool isInvalid = IsInvalid(subtable);
     knownCount += IsKnown(subtable, isInvalid);
-    if (!isInvalid) valid.push_back(std::move(subtable));
+    if (isInvalid) continue;
+    SeparateSegments(font, subtable);
+    valid.push_back(std::move(subtable));
   }
   if (knownCount == 0) ZEB::TraceInfo(kTraceComponent, "cmap doesn't contain a known format.");
   // A record that leads outside the table is as invalid as a subtable that is, and goes with the rewriting.

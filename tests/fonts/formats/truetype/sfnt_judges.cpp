@@ -69,16 +69,28 @@ std::vector<double> CSfntJudge::Measure(int glyph) const {
 
 int CSfntJudge::FindGlyph(const char* name) const { return static_cast<int>(FT_Get_Name_Index(m_face, name)); }
 
+bool CSfntJudge::SelectCMap(TTF::CEncodingID id) const {
+  for (const FT_CharMap map : std::span(m_face->charmaps, m_face->num_charmaps)) {
+    if (map->platform_id == id.platformID && map->encoding_id == id.encodingID) return FT_Set_Charmap(m_face, map) == 0;
+  }
+  return false;
+}
+
 std::map<uint32_t, int> CSfntJudge::GetCMap(TTF::CEncodingID id) const {
   std::map<uint32_t, int> glyphs;
-  for (const FT_CharMap map : std::span(m_face->charmaps, m_face->num_charmaps)) {
-    if (map->platform_id != id.platformID || map->encoding_id != id.encodingID) continue;
-    FT_Set_Charmap(m_face, map);
-    FT_UInt glyph;
-    for (FT_ULong code = FT_Get_First_Char(m_face, &glyph); glyph != 0; code = FT_Get_Next_Char(m_face, code, &glyph)) {
-      glyphs[static_cast<uint32_t>(code)] = static_cast<int>(glyph);
-    }
-    break;
+  if (!SelectCMap(id)) return glyphs;
+  FT_UInt glyph;
+  for (FT_ULong code = FT_Get_First_Char(m_face, &glyph); glyph != 0; code = FT_Get_Next_Char(m_face, code, &glyph)) {
+    glyphs[static_cast<uint32_t>(code)] = static_cast<int>(glyph);
+  }
+  return glyphs;
+}
+
+std::map<uint32_t, int> CSfntJudge::LookUp(TTF::CEncodingID id, uint32_t first, uint32_t last) const {
+  std::map<uint32_t, int> glyphs;
+  if (!SelectCMap(id)) return glyphs;
+  for (uint32_t code = first; code <= last; ++code) {
+    if (const FT_UInt glyph = FT_Get_Char_Index(m_face, code); glyph != 0) glyphs[code] = static_cast<int>(glyph);
   }
   return glyphs;
 }

@@ -47,8 +47,12 @@ class CSfntJudge {
   int FindGlyph(const char* name) const;
   // Empty when there is no such subtable.
   std::map<uint32_t, int> GetCMap(TTF::CEncodingID id) const;
+  // The glyphs that looking each code up gives, as drawing does, without those that give glyph 0.
+  std::map<uint32_t, int> LookUp(TTF::CEncodingID id, uint32_t first, uint32_t last) const;
 
  private:
+  bool SelectCMap(TTF::CEncodingID id) const;
+
   std::string m_bytes;
   FT_LibraryRec_* m_library = nullptr;
   FT_FaceRec_* m_face = nullptr;

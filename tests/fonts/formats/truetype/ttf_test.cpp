@@ -487,6 +487,58 @@ TEST(TrueTypeCMap, JudgesAnInvalidSubtableBeforeRemovingIt) {
   }
 }
 
+// Segments out of order or overlapping, as damaged fonts have them; glyph = code + idDelta.
+std::vector<std::vector<CCMapSegment>> OverlappingSegmentLists() {
+  const auto segment = [](uint16_t start, uint16_t end, int delta) {
+    return CCMapSegment{start, end, static_cast<uint16_t>(delta), 0};
+  };
+  return {
+      {segment('H', 'H', 'o' - 'H' - 29), segment(' ', 'z', -29)},               // an earlier segment above a later one
+      {segment(' ', 'P', -29), segment('H', 'z', -28)},                          // in order, overlapping
+      {segment(' ', 'z', -29), segment('A', 'C', -28)},                          // one within another
+      {segment('@', 'P', -29), segment(' ', '0', -28), segment('Q', 'z', -30)},  // a later one below an earlier one
+  };
+}
+
+std::map<uint32_t, int> OwnLookups(const CCMapSubtable& subtable) {
+  std::map<uint32_t, int> glyphs;
+  for (uint32_t code = 0; code < kFinalSegment.startCode; ++code) {
+    if (const auto glyph = subtable.Lookup(static_cast<uint16_t>(code)); glyph && *glyph != 0) glyphs[code] = *glyph;
+  }
+  return glyphs;
+}
+
+// Every reading of a format 4 subtable, lookups and the walk through its codes alike, is the one that fonts are drawn
+// by, and a subtable that readers could take differently is written anew as it is drawn.
+TEST(TrueTypeCMap, ReadsAndWritesOverlappingSegmentsAsTheyAreDrawn) {
+  for (const std::vector<CCMapSegment>& list : OverlappingSegmentLists()) {
+    SCOPED_TRACE(&list - OverlappingSegmentLists().data());
+    CCMapSubtable subtable(kWindowsUnicode);
+    subtable.format = CCMapSubtable::kFormatSegments;
+    subtable.segments = list;
+    subtable.segments.push_back(kFinalSegment);
+    const std::string damaged = Edited([&](CTTF& font) { font.cmap.ReplaceAllBy(subtable); });
+    const std::map<uint32_t, int> drawn = CSfntJudge(damaged).LookUp(kWindowsUnicode, 0, kFinalSegment.startCode - 1);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(OwnLookups(subtable), drawn);
+    std::map<uint32_t, int> walked;
+    subtable.ForEachCode([&](uint16_t code, uint16_t glyph) {
+      if (glyph != 0) {
+        EXPECT_TRUE(walked.emplace(code, glyph).second);
+      }
+    });
+    EXPECT_EQ(walked, drawn);
+
+    const auto font = ReadTTF(damaged);
+    EXPECT_TRUE(font->repaired);
+    ASSERT_EQ(font->cmap.subtables.size(), 1u);
+    EXPECT_TRUE(font->cmap.subtables[0].HasDisjointSegments());
+    const std::string written = WriteTTF(*font);
+    EXPECT_EQ(CSfntJudge(written).GetCMap(kWindowsUnicode), drawn);
+    EXPECT_FALSE(ReadTTF(written)->repaired);
+  }
+}
+
 TEST(TrueTypeCMap, RecordsThatShareOneLargeBlockAreCapped) {
   constexpr uint16_t kCount = 5000;
   ZEB::CByteWriter cmap, name;
