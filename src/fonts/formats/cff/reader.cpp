@@ -73,10 +73,11 @@ bool ReadEncodingTable(ZEB::CByteReader table, CDictionary& font) {
   return true;
 }
 
-// False when the ranges do not ascend: readers then disagree on which font dictionary a glyph has.
+// False when the ranges do not ascend, or the format is unknown: readers then disagree on which font dictionary a
+// glyph has, or cannot read the font at all.
 bool ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
   const uint8_t format = ReadFormat(table);
-  bool ascending = true;
+  bool readable = true;
   if (format == kListFormat) {
     for (uint8_t& index : fdSelect) index = table.ReadUInt8();
   } else if (format == kFDRangeFormat) {
@@ -84,14 +85,15 @@ bool ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
     for (size_t glyph = table.ReadUInt16(); ranges > 0; --ranges) {
       const uint8_t index = table.ReadUInt8();
       const size_t next = table.ReadUInt16();
-      ascending = ascending && next >= glyph;
+      readable = readable && next >= glyph;
       const size_t end = std::min(next, fdSelect.size());
       while (glyph < end) fdSelect[glyph++] = index;
     }
   } else {
     ZEB::TraceInfo(kTraceComponent, "Unknown FDSelect format %8d.", format);
+    readable = false;
   }
-  return ascending;
+  return readable;
 }
 
 // A glyph that keeps its width and has no outline.
@@ -207,10 +209,10 @@ bool CCFF::CReader::ReadFont(const CData& topDict, CDictionary& font) {
   if (!font.IsCIDKeyed()) return ReadEncoding(font) && ReadPrivate(font, std::nullopt);
 
   // A damaged FDSelect counts as a flawed dictionary, so that the program is written anew with the one it was read as.
-  const bool ascending =
+  const bool readable =
       ReadFDSelectTable(At(font.m_offsets.fdSelect, MaxFDSelectLength(font.m_fdSelect.size())), font.m_fdSelect);
   if (!ReadFDArray(font)) return false;
-  if (!CheckFDSelect(font) || !ascending) m_set.m_hasDictErrors = true;
+  if (!CheckFDSelect(font) || !readable) m_set.m_hasDictErrors = true;
   return true;
 }
 

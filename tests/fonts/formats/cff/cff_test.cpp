@@ -315,12 +315,13 @@ TEST(CFFReader, HandlesOddSets) {
 }
 
 // Readers that take the ranges of a format 3 FDSelect as they come and readers that take each range alone give the
-// glyphs other font dictionaries when the ranges do not ascend; so the program counts as flawed and is written anew.
-TEST(CFFReader, TakesFDSelectRangesThatDoNotAscendAsAFlaw) {
+// glyphs other font dictionaries when the ranges do not ascend, and no reader reads an FDSelect of a format it does not
+// know; so the program counts as flawed and is written anew.
+TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
   CCFF set;
   AddCFFFont(set, {{"A", kTriangle}});
   set.ConvertToCIDKeyed();
-  std::string file = BytesOf(set);
+  const std::string file = BytesOf(set);
   const std::string oneRange("\3\0\1\0\0\0\0\2", 8);
   const size_t at = file.find(oneRange);
   ASSERT_NE(at, std::string::npos);
@@ -328,10 +329,16 @@ TEST(CFFReader, TakesFDSelectRangesThatDoNotAscendAsAFlaw) {
   CCFF reread;
   ASSERT_TRUE(Reread(reread, file));
   EXPECT_FALSE(reread.HasDictErrors());
-  file.replace(at, oneRange.size(), std::string("\3\0\1\0\2\0\0\1", 8));
-  ASSERT_TRUE(Reread(reread, file));
-  EXPECT_TRUE(reread.HasDictErrors());
-  EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
+  const std::string kDamaged[] = {
+      std::string("\3\0\1\0\2\0\0\1", 8),  // a range that ends before it begins
+      std::string("\5\0\1\0\0\0\0\2", 8),  // an unknown format
+  };
+  for (const std::string& damaged : kDamaged) {
+    SCOPED_TRACE(&damaged - kDamaged);
+    ASSERT_TRUE(Reread(reread, std::string(file).replace(at, oneRange.size(), damaged)));
+    EXPECT_TRUE(reread.HasDictErrors());
+    EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
+  }
 }
 
 // A font of one empty glyph whose header takes `headerSize` bytes.
