@@ -391,18 +391,22 @@ TEST(Reading, ATrailerSpendsTheLookAheadsOfOneObject) {
   }
 }
 
-// A member of an object stream has no endobj to count its brackets to, and its >> in place of a value ends its
-// dictionary, as the brackets of the members after it would otherwise be counted, once for each member.
-TEST(Reading, ADictionaryEndInPlaceOfAValueEndsAnObjectStreamMember) {
-  const std::string start = "%PDF-1.5\n" + kCatalog;
+// A member of an object stream, which has no endobj, counts its brackets up to the member after it: its own >> too many
+// follow a lost value there, while those of a later member do not make a >> that ends it stand for one.
+TEST(Reading, ADictionaryEndInPlaceOfAValueCountsToTheEndOfAnObjectStreamMember) {
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Data 2 0 R/Other 5 0 R>>\nendobj\n";
+  const std::string members = "<</A 1/X >>\n/Late\n<</Y >> /B 1>>\n";
+  const std::string index = ZEB::FormatA("2 0 4 %d 5 %d ", members.find("/Late"), members.find("<</Y"));
   const std::string body =
-      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 <</A >> /B 1>>") + "\nendobj\n";
-  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';
-  const CInput input(WithXRefStream(body, "/Size 4/W[1 1 1]", rows));
+      start + "3 0 obj\n" +
+      CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", index.size()), index + members) + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1\2\3\2"s;
+  const CInput input(WithXRefStream(body, "/Size 6/W[1 1 1]", rows));
   ASSERT_TRUE(input.isParsed);
   const CObjectPtr data = input.file.GetRoot()["Data"];
-  EXPECT_TRUE(data.IsDictionary());
-  EXPECT_FALSE(data.Has("A") || data.Has("B"));
+  EXPECT_EQ(data["A"].GetIntegerValue(), 1);
+  EXPECT_FALSE(data.Has("Late"));
+  EXPECT_EQ(input.file.GetRoot()["Other"]["B"].GetIntegerValue(), 1);
 }
 
 // A trailer, read before any object, ends such an array at its broken token as an object does.

@@ -48,6 +48,7 @@ bool CObjectStream::Load() {
     ZEB::TraceError(kComponent, "Invalid first object position in compressed object stream %d", m_number);
     return false;
   }
+  FindMemberEnds();
   m_loaded = true;
   return true;
 }
@@ -79,6 +80,19 @@ void CObjectStream::ReadIndex() {
   if (nearest->offset < 0 || !scanner.NextToken() || scanner.GetTokenPosition() - nearest->offset < indexEnd) return;
   ZEB::TraceError(kComponent, "First object position inside the index of compressed object stream %d", m_number);
   m_first = scanner.GetTokenPosition() - nearest->offset;
+}
+
+// A member has no endobj: it ends where the member nearest after it begins, or with the data.
+void CObjectStream::FindMemberEnds() {
+  std::vector<int64_t> offsets;
+  offsets.reserve(m_members.size());
+  for (const Member& member : m_members) offsets.push_back(member.offset);
+  std::ranges::sort(offsets);
+  const int64_t dataEnd = m_data->GetLength() - m_first;
+  for (Member& member : m_members) {
+    const auto next = std::ranges::upper_bound(offsets, member.offset);
+    member.end = next == offsets.end() ? dataEnd : *next;
+  }
 }
 
 std::vector<int> CObjectStream::GetMemberNumbers() const {
@@ -129,7 +143,8 @@ CObjectPtr CObjectStream::GetObject(const CObjectPtr& object, int index) {
   std::unique_ptr<CParser> parser = std::move(m_parser);
   if (!parser) parser = std::make_unique<CParser>(m_file, ZEB::MakeObject<ZEB::CMemoryInputStream>(m_data));
   parser->GetScanner().SetCompliance(m_file->GetCompliance());
-  CObjectPtr value = parser->ReadObjectStreamMember(object, m_first + member.offset);
+  const int64_t end = member.end >= 0 ? m_first + member.end : m_data->GetLength();
+  CObjectPtr value = parser->ReadObjectStreamMember(object, m_first + member.offset, end);
   if (!m_writer) m_parser = std::move(parser);
   if (!value) {
     ZEB::TraceInfo(kComponent, "Failed to parse compressed object %d at index %d in object stream %d.", member.number,

@@ -41,13 +41,14 @@ class CObjectStream : public ZEB::CObject {
   struct Member {
     int64_t number;
     int64_t offset;
-    // Where its bytes end in collected data.
+    // Where its bytes end in collected data, or, read, where the next member begins (counted as the offset is).
     int64_t end = -1;
   };
 
   bool ReadData();
   void ReadIndex();
   void ReadPairsBeforeFirst(CScanner& scanner);
+  void FindMemberEnds();
   void RemoveMember(int number);
   std::vector<uint8_t> TakeMembersOnly();
 

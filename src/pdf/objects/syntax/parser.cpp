@@ -233,15 +233,12 @@ CObjectPtr CParser::ParseDictionary() {
 // A >> where a key's value belongs, with one >> too many after it before the object ends, as a writer that lost the
 // value leaves it: readers pass over it and read the entries after it, such as a page's MediaBox and Contents. Where
 // the brackets after it balance, the >> ends the dictionary, as it does for readers. Where more than one too many
-// follow, another lost value leaves its own >> later in the object, which is judged alike when it is reached. Not in
-// an object stream, whose members have no end to count to.
+// follow, another lost value leaves its own >> later in the object, which is judged alike when it is reached. A member
+// of an object stream ends where the next one begins.
 bool CParser::IsStrayDictionaryEnd() {
-  if (!m_readsFileObjects || m_readsObjectStream || m_scanner.GetType() != Token::DictionaryEnd ||
-      m_strayReturnsLeft <= 0) {
-    return false;
-  }
+  if (!m_readsFileObjects || m_scanner.GetType() != Token::DictionaryEnd || m_strayReturnsLeft <= 0) return false;
   --m_strayReturnsLeft;
-  return m_scanner.CountUnopenedEndsAhead() >= m_openContainers;
+  return m_scanner.CountUnopenedEndsAhead(m_memberEnd) >= m_openContainers;
 }
 
 // Such as the rest of a name with a space in it, or a value whose key is lost. The entries that follow are sound, as

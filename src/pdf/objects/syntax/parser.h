@@ -82,7 +82,7 @@ class CParser : public ZEB::CBasicErrorContext {
   CObjectPtr ReadTrailerAt(int64_t position);
   // Both store the value in the object and return it, or nothing on failure.
   CObjectPtr ReadIndirectObject(const CObjectPtr& object);
-  CObjectPtr ReadObjectStreamMember(const CObjectPtr& object, int64_t offset);
+  CObjectPtr ReadObjectStreamMember(const CObjectPtr& object, int64_t offset, int64_t end);
   // Finds where Contents and ByteRange of a signature dictionary stand in the file, and notes it in the placeholders.
   bool ReadSignatureRanges(const CObjectPtr& signature, CByteRangeObject& byteRange);
 
@@ -138,9 +138,9 @@ class CParser : public ZEB::CBasicErrorContext {
   int m_openContainers = 0;
   // Whether the values become those of the file's objects.
   bool m_readsFileObjects = false;
-  // Whether they are members of an object stream, which no endobj ends: a look-ahead for the end of one would read the
-  // members after it, and do so again for each member.
-  bool m_readsObjectStream = false;
+  // Where the member of an object stream being read ends: no endobj ends it, and a look-ahead for its end that went on
+  // would read the members after it, and do so again for each member.
+  std::optional<int64_t> m_memberEnd;
   // Whether an array or dictionary read since it was cleared ran into the end of the data before its end.
   bool m_isCutShort = false;
   // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.

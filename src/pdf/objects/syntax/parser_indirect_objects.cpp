@@ -247,12 +247,12 @@ int64_t CParser::RepairStreamLength(const CObjectPtr& dictionary, int64_t start,
   return end - start;
 }
 
-CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t offset) {
+CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t offset, int64_t end) {
   CIndirectObject* target = CIndirectObject::From(object);
   if (!target || !target->GetFile() || offset < 0 || !m_scanner.GetInput()->Seek(offset)) return {};
   m_file = target->GetFile();
   m_readsFileObjects = true;
-  m_readsObjectStream = true;
+  m_memberEnd = end;
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
   m_scanner.NextToken();
   m_isCutShort = false;

@@ -357,14 +357,14 @@ bool CScanner::IsObjectHeaderAhead() {
   return (!matches || *matches) && IsIntegerAndKeywordAhead(Token::Obj);
 }
 
-int CScanner::CountUnopenedEndsAhead() {
+int CScanner::CountUnopenedEndsAhead(std::optional<int64_t> end) {
   const ZEB::CScopedValue quiet(m_lookingAhead, true);
   const ZEB::CScopedValue position(m_tokenPosition);
   const ZEB::CScopedValue separator(m_separator);
   const CSavedToken current = GetToken();
   int unopened = 0;
   int open = 0;
-  while (NextToken() && !IsObjectEndToken(m_type) && !IsObjectHeaderAhead()) {
+  while (NextToken() && (!end || m_tokenPosition < *end) && !IsObjectEndToken(m_type) && !IsObjectHeaderAhead()) {
     if (m_type == Token::ArrayBegin || m_type == Token::DictionaryBegin) {
       ++open;
     } else if (m_type == Token::ArrayEnd || m_type == Token::DictionaryEnd) {

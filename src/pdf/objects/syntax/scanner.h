@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,8 +72,8 @@ class CScanner {
   // begins here. Changes nothing.
   bool IsObjectHeaderAhead();
   // How many closing brackets that no bracket after the current token opens stand after it before its object ends at
-  // endobj, stream, the next object or the file's structure. Changes nothing.
-  int CountUnopenedEndsAhead();
+  // endobj, stream, the next object or the file's structure, or at the end given. Changes nothing.
+  int CountUnopenedEndsAhead(std::optional<int64_t> end = std::nullopt);
 
   // Both leave the input at the match and return its position, or kNotFound. The current byte is included. The forward
   // search may give up once it has read past the limit.
