@@ -212,6 +212,11 @@ TEST(Reading, ReportsEachFlawOfTheStructureAndRecovers) {
 
 TEST(Reading, FailsWithoutHeaderOrCatalog) {
   EXPECT_EQ(CInput("GIF89a\n").errors.Codes(), Codes{PDF_E_HEADER});
+  // An FDF file holds objects and a catalog too; it is no PDF file that lost its header.
+  const CInput fdf("%FDF-1.2\n" + kCatalog + "trailer<</Root 1 0 R>>\n%%EOF\n");
+  EXPECT_FALSE(fdf.isParsed);
+  EXPECT_EQ(fdf.errors.Codes(), Codes{PDF_E_HEADER});
+  EXPECT_EQ(fdf.file.GetHeader().version.major, 0);
   const CInput noHeaderOrTrailer("%PDX-1.4\n" + kCatalog);
   EXPECT_FALSE(noHeaderOrTrailer.isParsed);
   EXPECT_EQ(noHeaderOrTrailer.errors.GetLastCode(), PDF_E_HEADER);

@@ -22,10 +22,10 @@ bool CStructureReader::Read() { return m_parser.ParseHeader() ? ReadBody() : Rea
 
 // Readers open a file that lost its header, as when a transfer cut off its first bytes, through the objects that it
 // holds; so does this, counting positions from its first byte, where a catalog is to be had. Other data, such as an
-// image given for a PDF, stays refused for its header.
+// image given for a PDF, stays refused for its header, and an FDF file is left with no version, to be read as one.
 bool CStructureReader::ReadWithoutHeader() {
+  if (!m_parser.HoldsObjectsOfAPdf()) return false;
   m_file.m_header = CFileHeader{.hasBinaryComment = false};
-  if (!m_parser.HoldsObjectEnd()) return false;
   if (ReadBody()) return true;
   m_file.ReportError(PDF_E_HEADER);
   return false;

@@ -66,8 +66,9 @@ class CParser : public ZEB::CBasicErrorContext {
   int64_t Tell() const;
   // Stores the header's offset, version and binary comment in the file.
   bool ParseHeader(FileKind kind = FileKind::PDF);
-  // Whether the keyword endobj stands anywhere in the file.
-  bool HoldsObjectEnd();
+  // Whether the keyword endobj stands anywhere in the file, and no FDF header: an FDF file holds objects too, and is
+  // read as one.
+  bool HoldsObjectsOfAPdf();
   std::optional<int64_t> ReadStartXRef();
   // Whether an object or a table stands behind the current position. Behind the "startxref" that ReadStartXRef found,
   // it means that the newest revision has lost its own. Reports nothing.

@@ -16,6 +16,8 @@ namespace {
 constexpr size_t kHeaderLineSize = 256;
 constexpr size_t kMarkerLineSize = 20;
 constexpr std::string_view kEndMarker = "%%EOF";
+constexpr std::string_view kPdfMarker = "%PDF-";
+constexpr std::string_view kFdfMarker = "%FDF-";
 
 // ISO 32000-1, 7.5.2.
 bool IsBinaryComment(std::string_view line) {
@@ -61,7 +63,7 @@ bool CParser::ParseHeader(FileKind kind) {
   CFileHeader& header = m_file->m_header;
   header.hasBinaryComment = false;
 
-  const std::string_view marker = kind == FileKind::FDF ? "%FDF-" : "%PDF-";
+  const std::string_view marker = kind == FileKind::FDF ? kFdfMarker : kPdfMarker;
   const int64_t offset = m_scanner.FindForward(marker);
   std::string line;
   if (offset == CScanner::kNotFound || !m_scanner.ReadLine(line, kHeaderLineSize)) {
@@ -75,8 +77,11 @@ bool CParser::ParseHeader(FileKind kind) {
   return true;
 }
 
-bool CParser::HoldsObjectEnd() {
-  return m_scanner.Rewind() && m_scanner.FindForward(GetKeyword(Token::EndObj)) != CScanner::kNotFound;
+bool CParser::HoldsObjectsOfAPdf() {
+  const auto holds = [this](std::string_view text) {
+    return m_scanner.Rewind() && m_scanner.FindForward(text) != CScanner::kNotFound;
+  };
+  return !holds(kFdfMarker) && holds(GetKeyword(Token::EndObj));
 }
 
 std::optional<int64_t> CParser::ReadStartXRef() {
