@@ -261,13 +261,18 @@ std::optional<CJPXDecodeFilter::CLabEncoding> CJPXDecodeFilter::GetLabEncoding()
   constexpr uint32_t kIlluminantD50 = 0x00443530;
   constexpr uint32_t kIlluminantD65 = 0x00443635;
   constexpr size_t kLabComponents = 3;
-  if (!m_decompressor || m_parameters.colorSpace != TJPXColorSpace::Lab ||
-      m_parameters.colorChannels != kLabComponents || m_depths.size() < kLabComponents ||
-      !m_parameters.palette.empty()) {
-    return std::nullopt;
+  if (!m_decompressor || m_parameters.colorSpace != TJPXColorSpace::Lab) return std::nullopt;
+  // The colours of palette data are those of the palette's columns, whose depths the parameters then refer to.
+  std::vector<uint32_t> depths = m_depths;
+  size_t colors = m_parameters.colorChannels;
+  if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(*m_decompressor)) {
+    depths.clear();
+    for (const auto& channel : palette->channels) depths.push_back(channel.depth);
+    colors = depths.size();
   }
+  if (colors != kLabComponents || depths.size() < kLabComponents) return std::nullopt;
   constexpr uint32_t kMinDepth = 3;
-  const auto depthOf = [this](size_t component) { return std::min(m_depths[component], JPX::kMaxSampleDepth); };
+  const auto depthOf = [&](size_t component) { return std::min(depths[component], JPX::kMaxSampleDepth); };
   if (std::min({depthOf(0), depthOf(1), depthOf(2)}) < kMinDepth) return std::nullopt;
   const JPX::TLabParameters lab =
       JPX_Decompress_Get_Lab_Parameters(*m_decompressor)

@@ -177,6 +177,17 @@ TEST(Filters, Jpeg2000LabDataCompleteTheirImageWithTheirRanges) {
   }
 }
 
+// The samples of palette data in CIELab index colours of the Lab space that the palette's encoding gives.
+TEST(Filters, Jpeg2000LabPaletteDataCompleteTheirImageWithAnIndexedLabSpace) {
+  const std::string entries = "/Width 2/Height 1/BitsPerComponent 8";
+  const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 155 -55 200]>>]";
+  const std::string jpx = Encoded(entries + "/ColorSpace[/Indexed" + lab + "1(abcdef)]", "\1\0"sv, "JPXDecode");
+  const CStreamFile input(entries + "/Filter/JPXDecode", jpx, ePDFA2b);
+  EXPECT_EQ(Decoded(input.object), "\1\0"sv);
+  EXPECT_EQ(Syntax(input.object["ColorSpace"]),
+            "[/Indexed [/Lab <<\n/WhitePoint [0.9505 1 1.089]\n/Range [-100 155 -55 200]\n>>] 1 (abcdef)]");
+}
+
 TEST(Filters, Jpeg2000DataForPdfA2IsAFileWithOneDepth) {
   const std::string entries = "/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB";
   const std::string file = Encoded(entries, "abcdef"sv, "JPXDecode");

@@ -151,11 +151,10 @@ CObjectPtr MakeJPXColorSpace(const CObjectPtr& image, const ZEB::CJPXDecodeFilte
 
 void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   const ZEB::CJPXParameters& found = decoder.GetParameters();
-  if (const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding()) {
-    if (const CObjectPtr space = MakeLab(*lab)) image.AddEntry("ColorSpace", space);
-  }
-  // Without a colour space the samples would be taken for one gray component.
-  if (CObjectPtr space = facts.colorSpace ? CObjectPtr() : MakeJPXColorSpace(image, decoder)) {
+  // Without a colour space the samples would be taken for one gray component. The samples of palette data index the
+  // palette's colours.
+  const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding();
+  if (CObjectPtr space = facts.colorSpace ? CObjectPtr() : lab ? MakeLab(*lab) : MakeJPXColorSpace(image, decoder)) {
     if (const int64_t entries = found.GetPaletteEntries(); entries > 0) {
       space = MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(found.palette)});
     }
