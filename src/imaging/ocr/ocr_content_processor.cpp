@@ -29,7 +29,13 @@ bool COCRContentProcessor::CopyContent(CParserContext* source, CGeneratorContext
   const bool looksForText = m_processor.HasEngine() && m_processor.GetOCRSettings().mode == TOCRMode::ImagesWithoutText;
   m_placements.clear();
   m_nextPlacement = 0;
-  if (looksForText || RemovesText()) m_placements = COCRAnalyzer(*this, m_content).Analyze(source, compatibility);
+  if (looksForText || RemovesText()) {
+    COCRAnalyzer analyzer(*this, m_content);
+    m_placements = analyzer.Analyze(source, compatibility);
+    for (const CImagePlacement& image : analyzer.GetFormImages()) {
+      if (image.hasText) m_processor.m_imagesUnderText.insert(image.objectNumber);
+    }
+  }
   return Copy(source, target, output, compatibility);
 }
 
@@ -106,7 +112,8 @@ bool COCRContentProcessor::NeedsRecognition(const CObjectPtr& xobject) {
   };
   if (!isCandidate) return skip("is no candidate");
   if (!m_processor.m_processedImages.insert(number).second) return skip("has been processed before");
-  const bool hasText = placement && placement->objectNumber == number && placement->hasText;
+  const bool hasText = (placement && placement->objectNumber == number && placement->hasText) ||
+                       m_processor.m_imagesUnderText.contains(number);
   if (hasText && m_processor.GetOCRSettings().mode == TOCRMode::ImagesWithoutText) return skip("has OCR text already");
   return true;
 }

@@ -83,6 +83,7 @@ bool COCRProcessor::ExportText(std::u16string_view path) {
 
 void COCRProcessor::Reset() {
   m_processedImages.clear();
+  m_imagesUnderText.clear();
   // A row that cannot be written leaves the file failed, which delivering it reports.
   if (m_exportFile) {
     m_textExport->Flush();

@@ -116,6 +116,7 @@ class COCRProcessor : public CStamper {
   TIFF::IOCREngine* m_engine = nullptr;
   std::u16string m_engineParameters;
   std::unordered_set<int> m_processedImages;
+  std::unordered_set<int> m_imagesUnderText;  // Drawn by forms under text of the stream that draws the form.
   ZEB::CObjectPtr<ZEB::CTextOutputStream> m_textExport;
   // What the export fills, which takes the place of the file at its path once the output is delivered; none for an
   // export that is borrowed.

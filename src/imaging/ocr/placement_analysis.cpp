@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "imaging/ocr/placement_analysis.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/error_handler.h"
@@ -14,7 +15,8 @@ namespace {
 constexpr std::string_view kComponent = "OCR Analyzer";
 constexpr CTransformMatrix kToNowhere = {0, 0, 0, 0, -99, -99};
 
-// Reads the content of a form for its text alone, and gives it to the analysis of the stream that draws the form.
+// Reads the content of a form for its text and images, and gives them to the analysis of the stream that draws the
+// form.
 class CFormTextScan final : public CContentParser {
  public:
   CFormTextScan(COCRAnalyzer& analyzer, CDocument& document, const ZEB::CStreamPtr& content, const CRect& box,
@@ -25,13 +27,17 @@ class CFormTextScan final : public CContentParser {
                                                int rotation) override {
     return std::make_unique<CFormTextScan>(m_analyzer, document, content, box, rotation);
   }
-  // The images of a form are recognised where the form itself is copied.
-  void DoImage(std::string_view) override {}
+  void DoImage(std::string_view name) override {
+    m_analyzer.CollectFormImage({GetResources().GetXObject(name), GetState().ctm});
+  }
   void DoForm(std::string_view name) override {
     const CTransformMatrix& ctm = GetState().ctm;
-    for (const auto& [extent, mode] : m_analyzer.ReadFormText(*this, name, [&] { CContentParser::DoForm(name); })) {
+    const COCRAnalyzer::CFormContent& content =
+        m_analyzer.ReadFormContent(*this, name, [&] { CContentParser::DoForm(name); });
+    for (const auto& [extent, mode] : content.texts) {
       m_analyzer.CollectFormText({{ctm.Map(extent.start), ctm.Map(extent.end)}, mode});
     }
+    for (const auto& [image, imageCtm] : content.images) m_analyzer.CollectFormImage({image, imageCtm * ctm});
   }
   void ShowString(std::string_view bytes) override {
     const CPoint start = CTextExtent::GetPen(GetState());
@@ -86,8 +92,11 @@ void COCRAnalyzer::DoImage(std::string_view name) {
 void COCRAnalyzer::ShowString(std::string_view bytes) {
   const CPoint start = CTextExtent::GetPen(GetState());
   CContentParser::ShowString(bytes);
-  if (GetState().textRenderingMode != kInvisibleTextMode) return;
-  MarkImagesUnder({start, CTextExtent::GetPen(GetState())});
+  const int mode = GetState().textRenderingMode;
+  if (mode >= kFirstClippingTextMode) return;
+  const CTextExtent text{start, CTextExtent::GetPen(GetState())};
+  m_text.push_back(text);
+  if (mode == kInvisibleTextMode) MarkImagesUnder(text);
 }
 
 std::unique_ptr<CContentParser> COCRAnalyzer::CreateParser(CDocument& document, const ZEB::CStreamPtr& content,
@@ -99,9 +108,10 @@ std::unique_ptr<CContentParser> COCRAnalyzer::CreateParser(CDocument& document, 
 // clip marks the images drawn after it.
 void COCRAnalyzer::DoForm(std::string_view name) {
   const CTransformMatrix& ctm = GetState().ctm;
-  const std::vector<CFormText>& texts = ReadFormText(*this, name, [&] { CContentParser::DoForm(name); });
+  const auto& [texts, images] = ReadFormContent(*this, name, [&] { CContentParser::DoForm(name); });
+  PlaceFormImages(images, ctm);
   if (texts.empty()) return;
-  if (!m_placements.empty()) {
+  if (!m_placements.empty() || !m_formImages.empty()) {
     for (const auto& [extent, mode] : texts) {
       if (mode == kInvisibleTextMode) MarkImagesUnder({ctm.Map(extent.start), ctm.Map(extent.end)});
     }
@@ -120,9 +130,25 @@ bool COCRAnalyzer::HasFormTextOn(const CImagePlacement& placement) const {
   return false;
 }
 
-const std::vector<COCRAnalyzer::CFormText>& COCRAnalyzer::ReadFormText(CContentParser& parser, std::string_view name,
-                                                                       const std::function<void()>& readForm) {
-  static const std::vector<CFormText> kNone;
+// A form is copied, and its images recognised, where it is first drawn; so only that drawing of an image counts.
+void COCRAnalyzer::PlaceFormImages(const std::vector<CFormImage>& images, const CTransformMatrix& ctm) {
+  for (const auto& [image, imageCtm] : images) {
+    if (!m_formImageNumbers.insert(image.GetObjNumber()).second) continue;
+    CGraphicsState state = GetState();
+    state.ctm = imageCtm * ctm;
+    CImagePlacement& placement = m_formImages.emplace_back(image, state);
+    placement.hasText = HasFormTextOn(placement) ||
+                        std::ranges::any_of(m_text, [&](const CTextExtent& text) { return placement.Contains(text); });
+  }
+}
+
+void COCRAnalyzer::CollectFormImage(const CFormImage& image) {
+  if (m_processor.IsCandidate(image.image)) m_collecting->images.push_back(image);
+}
+
+const COCRAnalyzer::CFormContent& COCRAnalyzer::ReadFormContent(CContentParser& parser, std::string_view name,
+                                                                const std::function<void()>& readForm) {
+  static const CFormContent kNone;
   const CObjectPtr form = parser.GetResources().GetXObject(name);
   if (form.IsLocked()) return kNone;
   CGraphicsState& state = parser.GetState();
@@ -132,7 +158,7 @@ const std::vector<COCRAnalyzer::CFormText>& COCRAnalyzer::ReadFormText(CContentP
   const auto [known, isNew] = m_formTextByState.try_emplace(key);
   if (isNew) {
     const CTransformMatrix ctm = std::exchange(state.ctm, CTransformMatrix());
-    std::vector<CFormText>* const outer = std::exchange(m_collecting, &known->second);
+    CFormContent* const outer = std::exchange(m_collecting, &known->second);
     readForm();
     m_collecting = outer;
     state.ctm = ctm;
@@ -142,6 +168,7 @@ const std::vector<COCRAnalyzer::CFormText>& COCRAnalyzer::ReadFormText(CContentP
 
 void COCRAnalyzer::MarkImagesUnder(const CTextExtent& text) {
   for (CImagePlacement& placement : m_placements) placement.hasText = placement.hasText || placement.Contains(text);
+  for (CImagePlacement& placement : m_formImages) placement.hasText = placement.hasText || placement.Contains(text);
 }
 
 }  // namespace PDF

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/content/parser/content_parser.h"
@@ -39,13 +40,23 @@ struct CImagePlacement {
 
 // Lists the images that a content stream draws itself, and marks those that invisible text is then laid over. The
 // text of the forms that the stream draws counts as its own: a text layer that a writer put into a form marks the
-// images it lies on as the same text in the stream would, so they are not recognised a second time.
+// images it lies on as the same text in the stream would, so they are not recognised a second time. So does the
+// stream's text for the images of its forms, which are recognised where the forms are copied.
 class COCRAnalyzer final : public CContentParser {
  public:
   // Some text of a form, in the space that the form is drawn in.
   struct CFormText {
     CTextExtent extent;
     int renderingMode;
+  };
+  // An image that a form draws, with its matrix in the space that the form is drawn in.
+  struct CFormImage {
+    CObjectPtr image;
+    CTransformMatrix ctm;
+  };
+  struct CFormContent {
+    std::vector<CFormText> texts;
+    std::vector<CFormImage> images;
   };
 
   COCRAnalyzer(COCRContentProcessor& processor, const ZEB::CStreamPtr& content);
@@ -58,11 +69,16 @@ class COCRAnalyzer final : public CContentParser {
   std::unique_ptr<CContentParser> CreateParser(CDocument& document, const ZEB::CStreamPtr& content, const CRect& box,
                                                int rotation) override;
 
-  // The text of a form that `parser` draws. A form is read once for each text state that it is drawn in, by
-  // `readForm`, which gives its text to `CollectFormText`; a form that is being read already gives none.
-  const std::vector<CFormText>& ReadFormText(CContentParser& parser, std::string_view name,
-                                             const std::function<void()>& readForm);
-  void CollectFormText(const CFormText& text) { m_collecting->push_back(text); }
+  // The text and images of a form that `parser` draws. A form is read once for each text state that it is drawn
+  // in, by `readForm`, which gives its content to `CollectFormText` and `CollectFormImage`; a form that is being read
+  // already gives none.
+  const CFormContent& ReadFormContent(CContentParser& parser, std::string_view name,
+                                      const std::function<void()>& readForm);
+  void CollectFormText(const CFormText& text) { m_collecting->texts.push_back(text); }
+  void CollectFormImage(const CFormImage& image);
+
+  // The first drawing of each image that the stream's forms draw, marked as the stream's own images are.
+  const std::vector<CImagePlacement>& GetFormImages() const { return m_formImages; }
 
  private:
   // What a form's text depends on, besides its matrix, as the form may show text in the state that it inherits.
@@ -82,12 +98,16 @@ class COCRAnalyzer final : public CContentParser {
 
   void MarkImagesUnder(const CTextExtent& text);
   bool HasFormTextOn(const CImagePlacement& placement) const;
+  void PlaceFormImages(const std::vector<CFormImage>& images, const CTransformMatrix& ctm);
 
   const COCRContentProcessor& m_processor;
   std::vector<CImagePlacement> m_placements;
+  std::vector<CImagePlacement> m_formImages;
+  std::unordered_set<int> m_formImageNumbers;
+  std::vector<CTextExtent> m_text;   // The stream's own text that does not clip, for the images of later forms.
   std::vector<CFormUse> m_formUses;  // Their text lies on the images that the stream draws later.
-  std::map<CFormTextKey, std::vector<CFormText>> m_formTextByState;
-  std::vector<CFormText>* m_collecting = nullptr;
+  std::map<CFormTextKey, CFormContent> m_formTextByState;
+  CFormContent* m_collecting = nullptr;
 };
 
 }  // namespace PDF

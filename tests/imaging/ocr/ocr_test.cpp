@@ -37,7 +37,7 @@ constexpr std::string_view kDraw = "q 160 0 0 160 20 20 cm /I Do Q ";
 constexpr std::string_view kGray = "/ColorSpace/DeviceGray/BitsPerComponent 8";
 constexpr std::string_view kMask = "/ImageMask true";
 
-// An image of 32 by 16 pixels whose top left quarter is zero; with a form /T of the given content.
+// An image of 32 by 16 pixels whose top left quarter is zero; with a form /T of the given content, which may draw it.
 Support::CPdfBuilder Scan(std::string_view content = kDraw, std::string_view format = kGray, int bitsPerPixel = 8,
                           std::string_view pageEntries = {}, std::string_view formContent = {}) {
   std::string samples;
@@ -48,8 +48,9 @@ Support::CPdfBuilder Scan(std::string_view content = kDraw, std::string_view for
   const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
   std::string xObjects = "/I " + image;
   if (!formContent.empty()) {
-    xObjects +=
-        "/T " + pdf.AddStream("/Subtype/Form/BBox[0 0 200 200]/Resources<</Font<</F " + font + ">>>>", formContent);
+    xObjects += "/T " + pdf.AddStream("/Subtype/Form/BBox[0 0 200 200]/Resources<</Font<</F " + font +
+                                          ">>/XObject<</I " + image + ">>>>",
+                                      formContent);
   }
   pdf.AddPage(content, "/XObject<<" + xObjects + ">>/Font<</F " + font + ">>", pageEntries);
   return pdf;
@@ -328,7 +329,7 @@ TEST(OcrModes, DecideWhatIsRecognisedAndWhatIsKept) {
 }
 
 // A form's text counts as the text of the stream that draws it: a text layer in a form keeps the image under it from
-// being recognised a second time, as one in the page would.
+// being recognised a second time, as one in the page would. So does the page's text for an image that a form draws.
 TEST(OcrModes, CountTheTextOfAFormAsTheStreamsOwn) {
   using enum TOCRMode;
   const std::string visible = "BT /F 9 Tf 30 30 Td (Old) Tj ET ", invisible = "3 Tr " + visible, draw(kDraw);
@@ -345,6 +346,12 @@ TEST(OcrModes, CountTheTextOfAFormAsTheStreamsOwn) {
       {ImagesWithoutText, draw + "q 1 0 0 1 0 160 cm /T Do Q", invisible, true, true},
       {ImagesWithoutText, draw + "q 1 0 0 1 0 160 cm /T Do Q /T Do", invisible, true, false},
       {ReplaceText, draw + "/T Do", invisible, false, true},
+      {ImagesWithoutText, "/T Do " + invisible, draw, true, false},
+      {ImagesWithoutText, visible + "/T Do", draw, true, false},
+      {ImagesWithoutText, "/T Do " + visible, draw, true, true},
+      {ImagesWithoutText, "7 Tr " + visible + "/T Do", draw, true, true},
+      {ImagesWithoutText, "/T Do q 1 0 0 1 0 160 cm " + invisible + "Q", draw, true, true},
+      {ReplaceText, "/T Do " + invisible, draw, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
