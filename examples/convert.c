@@ -910,6 +910,7 @@ struct CLogRelay {
   int ends[2];       /* the pipe that the library writes into, and that the relay reads */
   int to;            /* standard error, or standard output for a log of - */
   bool keepsReturns; /* the place is a file, which takes the log as the library writes it */
+  bool isReading;    /* the place takes the log, and a thread passes it on */
   pthread_t thread;
   char name[32];
 };
@@ -954,13 +955,20 @@ static void* Relay(void* argument) {
   return NULL;
 }
 
-/* A pipe whose reader has gone, or a socket whose peer has, is not relayed: the library writes there itself, so that
-   its first line fails and with it the run. A relay would learn of it only once it passed a line on, by when the
-   library may have written a short log whole into the relay's pipe, and the run would then fail or succeed by chance.
- */
+/* A pipe whose reader has gone, or a socket whose peer has, gets a relay that reads nothing, so that the library's
+   first line fails there and with it the run. A relay that read would learn of it only once it passed a line on, by
+   when the library may have written a short log whole into the relay's pipe, and the run would then fail or succeed by
+   chance. Nor is the library given the place by name: a named pipe whose reader has gone would keep its open waiting
+   for another. */
 static bool HasLostItsReader(int to) {
   struct pollfd place = {.fd = to, .events = POLLOUT};
   return poll(&place, 1, 0) > 0 && (place.revents & (POLLERR | POLLHUP));
+}
+
+/* The name by which the library opens the relay's pipe. */
+static const char* NameLogRelay(struct CLogRelay* relay) {
+  snprintf(relay->name, sizeof relay->name, "/dev/fd/%d", relay->ends[1]);
+  return relay->name;
 }
 
 /* Starts the relay and gives the name to log into; none for standard error in a file, where the library writes the log
@@ -971,11 +979,16 @@ static const char* StartLogRelay(struct CLogRelay* relay, int to) {
   relay->ends[0] = relay->ends[1] = -1;
   relay->to = to;
   const char* unrelayed = to == STDOUT_FILENO ? "/dev/stdout" : NULL;
-  if (fstat(to, &status) != 0 || HasLostItsReader(to)) return unrelayed;
+  if (fstat(to, &status) != 0) return unrelayed;
   relay->keepsReturns = S_ISREG(status.st_mode);
   if ((relay->keepsReturns && to == STDERR_FILENO) || pipe(relay->ends) != 0) return unrelayed;
   fcntl(relay->ends[0], F_SETFD, FD_CLOEXEC);
   fcntl(relay->ends[1], F_SETFD, FD_CLOEXEC);
+  relay->isReading = !HasLostItsReader(to);
+  if (!relay->isReading) {
+    close(relay->ends[0]);
+    return NameLogRelay(relay);
+  }
   /* The signals that end the run reach the thread of the conversion, which holds them back while the output takes its
      place. */
   sigset_t ending, previous;
@@ -990,15 +1003,14 @@ static const char* StartLogRelay(struct CLogRelay* relay, int to) {
     relay->ends[1] = -1;
     return unrelayed;
   }
-  snprintf(relay->name, sizeof relay->name, "/dev/fd/%d", relay->ends[1]);
-  return relay->name;
+  return NameLogRelay(relay);
 }
 
 /* Waits until the relay has passed on the whole log. */
 static void EndLogRelay(struct CLogRelay* relay) {
   if (relay->ends[1] < 0) return;
   close(relay->ends[1]);
-  pthread_join(relay->thread, NULL);
+  if (relay->isReading) pthread_join(relay->thread, NULL);
 }
 
 /* The table of the recognised text has a row for each piece of text that the engine found, which is how the command

@@ -534,19 +534,33 @@ def unread_socket():
     return ours.detach()
 
 
+def unread_named_pipe():
+    os.mkfifo("unread.fifo")
+    reader = os.open("unread.fifo", os.O_RDONLY | os.O_NONBLOCK)
+    writer = os.open("unread.fifo", os.O_WRONLY)
+    os.close(reader)
+    os.remove("unread.fifo")
+    return writer
+
+
 # So does a short log, of the analysis of a conforming file, into a pipe whose reader has gone before the run began, or
-# a socket whose peer has, on every run, however soon the library has written it.
-for place, make in (("a pipe without a reader", unread_pipe), ("a socket without a peer", unread_socket)):
+# a socket whose peer has, on every run, however soon the library has written it; and a named pipe does not keep the
+# run waiting for another reader.
+for place, make in (("a pipe without a reader", unread_pipe), ("a socket without a peer", unread_socket),
+                    ("a named pipe without a reader", unread_named_pipe)):
     for stream, arguments in ((2, []), (1, ["--log", "-"])):
         for attempt in range(10):
             writer = make()
-            lost = subprocess.run([program, "--analyze-only", "t.pdf"] + arguments, env=environment,
-                                  stdout=writer if stream == 1 else subprocess.DEVNULL,
-                                  stderr=writer if stream == 2 else subprocess.DEVNULL)
+            try:
+                status = subprocess.run([program, "--analyze-only", "t.pdf"] + arguments, env=environment,
+                                        stdout=writer if stream == 1 else subprocess.DEVNULL,
+                                        stderr=writer if stream == 2 else subprocess.DEVNULL, timeout=30).returncode
+            except subprocess.TimeoutExpired:
+                status = "none, as it was still waiting after 30 s,"
             os.close(writer)
-            if lost.returncode != 1:
-                failures.append("an analysis whose log goes into %s (%s) gave status %d"
-                                % (place, " ".join(arguments) or "standard error", lost.returncode))
+            if status != 1:
+                failures.append("an analysis whose log goes into %s (%s) gave status %s"
+                                % (place, " ".join(arguments) or "standard error", status))
                 break
 
 # The help and the version are given only where standard output takes them: not into a full device, a closed stream
