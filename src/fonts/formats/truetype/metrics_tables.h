@@ -41,6 +41,8 @@ class CHead : public CTable {
   static constexpr uint16_t kFlagBaselineAtZero = 0x01, kFlagBearingAtZero = 0x02, kFlagInstructionsAlterWidth = 0x10;
   static constexpr uint16_t kStyleBold = 0x01, kStyleItalic = 0x02, kStyleCondensed = 0x20, kStyleExtended = 0x40;
   static constexpr int16_t kShortLoca = 0, kLongLoca = 1;
+  // The range that the OpenType specification gives; readers refuse a program outside it.
+  static constexpr uint16_t kMinUnitsPerEm = 16, kMaxUnitsPerEm = 16384;
 
   bool Write(CTTF& font) override;
   bool Read(CTTF& font) override;

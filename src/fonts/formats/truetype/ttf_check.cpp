@@ -25,8 +25,10 @@ bool CheckRequiredTables(const CTTF& font) {
   if (font.hhea.GetLength() < Chhea::kLength) return Refuse("hhea table missing.");
   if (font.maxp.GetLength() < Cmaxp::kLengthCFF) return Refuse("maxp table missing.");
   if (font.head.magicNumber != CHead::kMagicNumber) return Refuse("head magicNumber wrong.");
-  // Without units per em the program has no scale: no width, box or outline of it can be placed.
-  if (font.head.unitsPerEm == 0) return Refuse("head unitsPerEm is 0.");
+  // Outside this range a program has no scale that readers take: they refuse it, and widths drawn from it are absurd.
+  if (font.head.unitsPerEm < CHead::kMinUnitsPerEm || font.head.unitsPerEm > CHead::kMaxUnitsPerEm) {
+    return Refuse("head unitsPerEm out of range.");
+  }
   return true;
 }
 

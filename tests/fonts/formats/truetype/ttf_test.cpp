@@ -372,6 +372,8 @@ TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
       [](CTTF& font) { font.RemoveTable(MakeTag("hhea")); },
       [](CTTF& font) { font.head.magicNumber = 0; },
       [](CTTF& font) { font.head.unitsPerEm = 0; },
+      [](CTTF& font) { font.head.unitsPerEm = 15; },
+      [](CTTF& font) { font.head.unitsPerEm = 16385; },
       [](CTTF& font) { font.hmtx.SetLength(100); },
       [](CTTF& font) { font.loca.SetLength(2); },
       [](CTTF& font) { font.maxp.EditData()[4] = font.maxp.EditData()[5] = 0; },
@@ -386,6 +388,9 @@ TEST(TrueTypeCheck, RefusesWhatCannotBeUsed) {
       },
   };
   for (const auto& damage : kDamage) EXPECT_FALSE(IsReadable(Edited(damage))) << &damage - kDamage;
+  for (const uint16_t units : {CHead::kMinUnitsPerEm, CHead::kMaxUnitsPerEm}) {
+    EXPECT_TRUE(IsReadable(Edited([units](CTTF& font) { font.head.unitsPerEm = units; }))) << units;
+  }
 }
 
 TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
