@@ -576,6 +576,13 @@ TEST(FontRules, Unicode) {
       {"built-in encoding of no program", withoutProgram("/Encoding 99 0 R"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
       {"built-in encoding of a standard font without its program",
        withoutProgram("/Encoding 99 0 R/BaseFont/Helvetica")},
+      {"built-in encoding of Symbol without its program",
+       withoutProgram("/Encoding 99 0 R/BaseFont/Symbol", "3 Tr(a)Tj")},
+      // Its names are in neither set of ISO 32000-1, Annex D.
+      {"built-in encoding of ZapfDingbats without its program",
+       withoutProgram("/Encoding 99 0 R/BaseFont/ZapfDingbats", "3 Tr(a)Tj"),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
       {"built-in encoding of a standard font's alias without its program",
        withoutProgram("/Encoding 99 0 R/BaseFont/ABCDEF+Helvetica"),
        {{PDF_W_KEYREQ, "ToUnicode"}},

@@ -136,11 +136,12 @@ std::vector<bool> FindDifferenceCodes(const CObjectPtr& differences) {
 
 // ISO 32000-1, 9.6.6.1: the codes that an Encoding entry does not name, when it names no base encoding, name the
 // glyphs of the program's built-in encoding. Only the program tells it, or for the standard 14, called by their own
-// names, the metrics that readers have of them; so a font with neither leaves the text of those codes unknown.
+// names, the metrics that readers have of them; so a font with neither leaves the text of those codes unknown. The
+// names of ZapfDingbats are in neither set of ISO 32000-1, Annex D, that ISO 19005-2, 6.2.11.7.2 takes for Unicode.
 bool TakesNamesFromAbsentProgram(CFont& font) {
   if (font.GetFontProgramFromDescriptor()) return false;
   const CStandardFont* standard = FindStandardFont(font.GetNameW());
-  if (standard && standard->postScriptName == font.GetNameW()) return false;
+  if (standard && standard->postScriptName == font.GetNameW() && standard->index != eZapfDingbats) return false;
   const CObjectPtr entry = font["Encoding"];
   if (entry.IsNull()) return true;
   if (!entry.IsDictionary() || !entry["BaseEncoding"].IsNull()) return false;
