@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/scoped_value.h"
+#include "color/cms/lcms_profile.h"
 #include "color/functions/function.h"
 #include "color/spaces/calibrated_color_spaces.h"
 #include "color/spaces/icc_based_color_space.h"
@@ -30,6 +31,16 @@ constexpr int kTintTransformIndex = 3;
 constexpr int kAttributesIndex = 4;
 
 CObjectPtr DictionaryOrNew(const CObjectPtr& value) { return value.IsDictionary() ? value : MakeDictionary(); }
+
+// ISO 32000-1, 8.6.5.4: a Lab space of the profile connection space's D50 white. Its ranges of a* and b* decode 8-bit
+// samples as the 8-bit encoding of ICC Lab does, and it takes colour operands as they stand, as readers give them to
+// the profile.
+CObjectPtr MakeConnectionSpaceLab() {
+  constexpr double kD50[] = {0.9642, 1.0, 0.8249};
+  constexpr double kEncodedRange[] = {-128, 127, -128, 127};
+  return MakeArray({MakeName("Lab"),
+                    MakeDictionary({{"WhitePoint", MakeRealArray(kD50)}, {"Range", MakeRealArray(kEncodedRange)}})});
+}
 
 }  // namespace
 
@@ -117,6 +128,11 @@ CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
     ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);
     return ConvertElement(MakeName(device->name), RoleColorSpace);
   }
+  if (BecomesLabSpace(m_converter, array)) {
+    // The Lab space does not carry the metadata of the profile that it replaces.
+    m_converter.DropMetadata(profile["Metadata"]);
+    return MakeConnectionSpaceLab();
+  }
   const CObjectPtr result = MakeArray({MakeName("ICCBased"), ConvertElement(array[1], RoleICCProfile)});
   result.SetSize(array.GetSize());
   return result;
@@ -147,6 +163,23 @@ CObjectPtr CColorConverter::ConvertElements(const CObjectPtr& array, std::initia
     result.Add(ConvertElement(element, role != roles.end() ? *role++ : RoleNone));
   }
   return result;
+}
+
+// ICC.1:2010, 7.2.6: a profile whose data are CIELAB values, which readers draw through but which the copy replaces
+// for its version or device class, such as an abstract profile, whose generic profile of three components would take
+// those values for red, green and blue. Readers draw one that they cannot read, such as a named colour profile, in the
+// alternate space of its N, as they draw the generic profile.
+bool BecomesLabSpace(const CConverter& converter, const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return false;
+  const CObjectPtr profile = array[1];
+  const TObjectMarks marks = converter.GetAnalysis().marks.Get(profile.GetObjNumber());
+  if (!profile.IsStream() || !marks.Has(TObjectMark::ProfileVersionOrClass) ||
+      marks.Has(TObjectMark::ProfileUnreadable)) {
+    return false;
+  }
+  const ZEB::CStreamPtr data = profile.GetDecodedStream();
+  return data && DOC::ClcmsProfile(data).GetColorSpace() == DOC::TProfileColorSpace::eLab;
 }
 
 const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObjectPtr& space) {

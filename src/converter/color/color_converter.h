@@ -23,6 +23,9 @@ struct CDeviceFamily;
 // copy of the profile takes the count of its components, and colours that have N components are in the device space of
 // N, as readers show them. Null for every other space.
 const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObjectPtr& space);
+// Whether the copy writes a Lab space in place of the ICCBased space, for a profile of Lab values that PDF/A does not
+// admit.
+bool BecomesLabSpace(const CConverter& converter, const CObjectPtr& space);
 // The components that a function, or an array of functions, gives; 0 if it is no usable function.
 int CountFunctionOutputs(const CObjectPtr& function);
 

@@ -110,18 +110,18 @@ TEntryVerdict SoftMaskKeyRule(CDictionaryCopy& /*copy*/, std::string_view key, c
 
 // A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
 // components. A space that no group may blend in, such as Lab or Indexed, is left out: the group then blends in the
-// space of what it is drawn on. The group of a luminosity mask needs a space (ISO 32000-1, 11.6.5.2): it gets the
-// device space of as many components, as the luminosity that readers take from its content is the same in either.
-// Where readers cannot make its space, an ICCBased one without a profile or without the count of its components, or
-// where it is a pattern space, which has no colour of its own, they take the same luminosity as in a device space; the
-// mask gets the gray one.
+// space of what it is drawn on, and so is one that the copy writes as Lab. The group of a luminosity mask needs a space
+// (ISO 32000-1, 11.6.5.2): it gets the device space of as many components, as the luminosity that readers take from its
+// content is the same in either. Where readers cannot make its space, an ICCBased one without a profile or without the
+// count of its components, or where it is a pattern space, which has no colour of its own, they take the same
+// luminosity as in a device space; the mask gets the gray one.
 TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key != "CS") return Copy;
   const CObjectPtr space = entry.value.Resolve();
   const CColorSpaceFacts facts = CColorSpaceFacts::Of(space);
   const CObjectPtr family = space.IsArray() ? space[0] : space;
   const bool unmade = (family.EqualsName("ICCBased") && facts.components == 0) || family.EqualsName("Pattern");
-  if (unmade || !IsBlendingFamily(entry.value)) {
+  if (unmade || !IsBlendingFamily(entry.value) || BecomesLabSpace(copy.converter, entry.value)) {
     constexpr int kGrayComponents = 1;
     const int components = unmade ? kGrayComponents : facts.components;
     const CDeviceFamily* device =

@@ -386,6 +386,57 @@ TEST(ColorSpaces, AProfileThatIsNoStreamGivesWayToTheDeviceSpaceOfItsN) {
   }
 }
 
+// ICC.1:2010, 7.2.6: a profile of Lab values that readers draw through but PDF/A does not admit, for its device class
+// or its version, gives way to a Lab space, where the generic profile of its three components would take the values
+// for RGB. One that readers cannot read, a named colour profile, they draw in the RGB of its N, as the generic one.
+TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
+  constexpr size_t kVersion = 8, kDeviceClass = 12;
+  const std::string itu = Support::ReadFile("/usr/share/color/icc/ITULab.icc");
+  const struct {
+    std::string profile;
+    TPDFCompliance level;
+    std::string family;
+    bool drawnAsInput = true;
+  } cases[] = {
+      {Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc"), ePDFA2b, "Lab"},
+      {Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc"), ePDFA1b, "Lab"},
+      // The Lab space leaves out what this profile makes of the values, a transform of their encoding.
+      {std::string(itu).replace(kVersion, 2, "\x04\x20"), ePDFA1b, "Lab", false},
+      {std::string(itu).replace(kDeviceClass, 4, "nmcl"), ePDFA2b, "ICCBased"},
+  };
+  // A light cyan, a red, a gray and a yellow in the 8-bit encoding of ICC Lab.
+  const std::string samples("\xcc\x58\x6c\x80\xc6\xb2\x80\x80\x80\xe6\x80\xe4", 12);
+  for (const auto& [profile, level, family, drawnAsInput] : cases) {
+    SCOPED_TRACE(profile.substr(kDeviceClass, 4) + family);
+    CPdfBuilder pdf;
+    const std::string space = pdf.Add("[/ICCBased " + pdf.AddStream("/N 3", profile) + "]");
+    const std::string image =
+        pdf.AddStream("/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space, samples);
+    pdf.AddPage("q 150 0 0 150 20 40 cm /I Do Q " + Fill("/C cs 0.8 0.35 0.42 sc"),
+                "/ColorSpace<</C " + space + ">>/XObject<</I " + image + ">>",
+                "/Group<</S/Transparency/CS " + space + ">>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    // No group blends in Lab (ISO 32000-1, 11.3.4).
+    if (level != ePDFA1b) {
+      EXPECT_EQ(out.Page()["Group"]["CS"].IsNull(), family == "Lab");
+    }
+    for (const CObjectPtr& written : {out.Resource("ColorSpace", "C"), out.Resource("XObject", "I")["ColorSpace"]}) {
+      EXPECT_EQ(written[0].GetName(), family);
+      if (family == "Lab") {
+        EXPECT_EQ(SyntaxOf(written[1]["Range"]), "[-128 127 -128 127]");
+      }
+    }
+    if (family != "Lab") continue;
+    const Support::PageImage page = out.Render();
+    const auto [red, green, blue] = page.At(57, 47);
+    EXPECT_TRUE(red < green && red < blue) << int(red) << " " << int(green) << " " << int(blue);
+    if (drawnAsInput) {
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page));
+    }
+  }
+}
+
 // ISO 32000-1, 8.6.5: a CIE-based space carries its parameters. Readers draw a CalGray or CalRGB space without them
 // in the device space of its components; a Lab space gets the white point that it is read with.
 TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
