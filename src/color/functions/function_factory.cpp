@@ -198,8 +198,9 @@ bool HoldsOthersThanNumbers(const CObjectPtr& values) {
 }
 
 // ISO 32000-1, 7.10.3: C0 and C1 hold a value for each output, one as many as the other, and each defaults to one
-// value; one that is no array counts as missing. Readers make no function of ends of different lengths (poppler
-// paints nothing with it), whether the function is a tint transform or that of a shading.
+// value; one that is no array counts as missing. Readers do not agree on ends of different lengths, whether the
+// function is a tint transform or that of a shading: poppler makes no function of them, MuPDF fills in the defaults. So
+// it is taken as one that readers cannot make.
 bool HasEndsOfDifferentLengths(const CObjectPtr& function) {
   const auto count = [](const CObjectPtr& values) { return values.IsArray() ? values.GetSize() : 1; };
   return count(function["C0"]) != count(function["C1"]);

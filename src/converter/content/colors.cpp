@@ -162,12 +162,12 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
   return false;
 }
 
-// What readers cannot make in the space: its own tint transform or profile, or that of the space beneath it (the
-// underlying space of a pattern space, the base of a palette, the alternate of colorants), to the depth of the deepest
-// sound nesting, a pattern space on a palette on a Separation space.
 constexpr int kMaxSpaceDepth = 3;
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
 
+// What readers cannot make in the space: its own tint transform or profile, or that of the space beneath it (the
+// underlying space of a pattern space, the base of a palette, the alternate of colorants), to the depth of the deepest
+// sound nesting, a pattern space on a palette on a Separation space.
 std::optional<uint32_t> FindUnmadePart(const CObjectPtr& space, int depth = 0) {
   if (CTintColorSpace::LacksTintTransform(space)) return PDF_E_INVFUNC;
   if (CICCBasedColorSpace::LacksProfile(space)) return PDF_E_INVCS;
