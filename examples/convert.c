@@ -101,8 +101,11 @@ static enum TExit WrongUsage(const char* problem, const char* argument) {
   return kWrongUsage;
 }
 
+enum { kDelete = 0x7F };
+
 /* The message may quote the document, such as the name of a font, whose line ends would begin lines that are not this
-   program's own; they are written as spaces. */
+   program's own; they are written as spaces. Its other control characters, such as the escape that begins a
+   terminal's command, are written as \xHH, as the log writes them, so that the terminal obeys none of them. */
 static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
   /* A call that fails without a report leaves the code of success, which is no reason. */
   if (QuarnelGetErrorCode(converter) == 0) {
@@ -111,8 +114,15 @@ static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
   }
   const char* message = QuarnelGetErrorMessageA(converter);
   fprintf(stderr, "quarnel-convert: %s: ", what);
-  for (const char* c = message ? message : "Unknown error."; *c; ++c)
-    fputc(*c == '\r' || *c == '\n' ? ' ' : *c, stderr);
+  for (const char* c = message ? message : "Unknown error."; *c; ++c) {
+    const unsigned char byte = (unsigned char)*c;
+    if (byte == '\r' || byte == '\n')
+      fputc(' ', stderr);
+    else if (byte < ' ' || byte == kDelete)
+      fprintf(stderr, "\\x%02X", byte);
+    else
+      fputc(byte, stderr);
+  }
   fprintf(stderr, " (0x%08X)\n", (unsigned)QuarnelGetErrorCode(converter));
   return kFailure;
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/format.h"
 #include "base/messages.h"
 
@@ -20,13 +21,28 @@ namespace {
 
 // A text of the document, such as the name of a font, may hold line ends, which would begin a line that is not the
 // log's own, such as one that tells of a conversion that succeeded. Within a line of the log they are spaces; only the
-// line end that the format itself writes last stays.
-std::u16string KeepOnItsLine(std::u16string text, bool isLineEnded) {
+// line end that the format itself writes last stays. Its other control characters (C0 and DEL), such as the escape
+// that begins a terminal's command or a NUL, are written as \xHH, so that the log shows them and a terminal that
+// shows the log obeys none of them.
+std::u16string AsLogLine(std::u16string_view text, bool isLineEnded) {
+  constexpr char16_t kDelete = 0x7F;
   const size_t end = isLineEnded && text.ends_with(u'\n') ? text.size() - 1 : text.size();
+  std::u16string line;
+  line.reserve(text.size());
   for (size_t index = 0; index < end; ++index) {
-    if (text[index] == u'\r' || text[index] == u'\n') text[index] = u' ';
+    const char16_t c = text[index];
+    if (c == u'\r' || c == u'\n') {
+      line += u' ';
+    } else if (c < u' ' || c == kDelete) {
+      line += u"\\x";
+      line += kHexDigits[c >> 4];
+      line += kHexDigits[c & 0xF];
+    } else {
+      line += c;
+    }
   }
-  return text;
+  line += text.substr(end);
+  return line;
 }
 
 }  // namespace
@@ -40,7 +56,7 @@ void CStreamErrorHandler::OnReport(uint32_t code, TFormatArgs args) {
   if (!HasLog() || !format) return;
   if (m_atLineStart) Indent();
   m_atLineStart = format->ends_with(u'\n');
-  m_log->WriteText(KeepOnItsLine(FormatV(*format, args, TBackslash::Literal), m_atLineStart));
+  m_log->WriteText(AsLogLine(FormatV(*format, args, TBackslash::Literal), m_atLineStart));
   m_log->Flush();
 }
 
@@ -48,11 +64,11 @@ void CStreamErrorHandler::Log(const CContextError& error) {
   if (!HasLog()) return;
   if (m_atLineStart) Indent();
   m_log->Printf("0x%08X - %c - %S\n", error.GetCode(), SeverityLetter(error.GetSeverity()),
-                KeepOnItsLine(GetBoundedMessage(error), false));
+                AsLogLine(GetBoundedMessage(error), false));
   for (const CErrorProperty& property : error.GetProperties()) {
     if (property.IsUsed()) continue;
     Indent();
-    m_log->Printf("    - %s: %S\n", property.GetName(), KeepOnItsLine(property.GetText(), false));
+    m_log->Printf("    - %s: %S\n", property.GetName(), AsLogLine(property.GetText(), false));
   }
   m_atLineStart = true;
   m_log->Flush();

@@ -692,6 +692,12 @@ said = subprocess.run([program, forged, "forged-out.pdf"], capture_output=True, 
 if b"x.pdf converted successfully." not in said or any(line.startswith(b"- File x.pdf") for line in said.splitlines()):
     failures.append("the name of a font began a line of its own: %r" % said[-400:])
 
+# The other control characters of such a text, or of a file's name, are escaped, so that a terminal obeys none.
+said = subprocess.run([program, "--compliance", "3b", "--attach", "x\x1b]0;y\x07.txt", forged, "forged-out.pdf"],
+                      capture_output=True, env=environment).stderr
+if b"x\\x1B]0;y\\x07.txt" not in said or b"\x1b" in said or b"\x07" in said:
+    failures.append("a control character of a file's name reached the terminal: %r" % said[-400:])
+
 # A PDF file is never written to a terminal.
 pid, terminal = pty.fork()
 if pid == 0:
@@ -712,4 +718,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF fi
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 8))
+print("%d cases passed" % (len(CASES) + 9))

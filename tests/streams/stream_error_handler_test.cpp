@@ -44,6 +44,19 @@ TEST(StreamErrorHandler, KeepsTheLineEndsOfTextsWithinTheirLine) {
             "    - page: 3  0x0\r\n");
 }
 
+// The other control characters of a document's text, such as the escape that begins a terminal's command, a bell or
+// a NUL, are shown escaped, so that a terminal that shows the log obeys none of them.
+TEST(StreamErrorHandler, EscapesTheControlCharactersOfTexts) {
+  const auto log = MakeObject<CMemoryStream>();
+  CStreamErrorHandler handler(log);
+  handler.ReportMessage(PDF_M_PDFA_OPEN, u"a\x1B]0;b\x07.pdf");
+  handler.ReportError(PDF_E_UNKFONT, {{"name", std::u16string(u"F\x1B[2J\0x\x7F\t", 9)}, {"page", u"\x01\x1F \x80"}});
+  EXPECT_EQ(AsText(log->GetBytes()),
+            "\xEF\xBB\xBF- Opening file a\\x1B]0;b\\x07.pdf.\r\n"
+            "0x8041050B - E - The name F\\x1B[2J\\x00x\\x7F\\x09 of a font resource is unknown.\r\n"
+            "    - page: \\x01\\x1F \xC2\x80\r\n");
+}
+
 TEST(APIErrorHandler, GivesTheMessageOfTheLastCode) {
   CAPIErrorHandler handler;
   EXPECT_EQ(ViewOf(handler.GetErrorMessage()), u"The operation was completed successfully.");
