@@ -54,8 +54,8 @@ void CValidator::OnAddContextInfo(ZEB::CContextError& error) {
   if (const std::u16string_view text = m_contexts.GetText(); !text.empty()) SetContextDesc(error, text);
 }
 
-CValidator::CPathGuard::CPathGuard(CValidator& validator, const CObjectPtr& object, std::string_view key)
-    : m_onPath(validator.m_path, object) {
+CValidator::CPathGuard::CPathGuard(CValidator& validator, const CObjectPtr& object, std::string_view key, size_t limit)
+    : m_onPath(validator.m_path, object, limit) {
   if (m_onPath) return;
   if (validator.m_path.Contains(object)) {
     validator.ReportCycle(key);

@@ -251,7 +251,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // if it is on the path already or the path is too long.
   class [[nodiscard]] CPathGuard {
    public:
-    CPathGuard(CValidator& validator, const CObjectPtr& object, std::string_view key);
+    CPathGuard(CValidator& validator, const CObjectPtr& object, std::string_view key,
+               size_t limit = ZEB::kMaxWalkDepth);
     explicit operator bool() const { return static_cast<bool>(m_onPath); }
 
    private:

@@ -94,6 +94,20 @@ TEST(HostileStructures, DoublingAndDepthEnd) {
   }
 }
 
+// Fields nest a level for each part of their names, and a tree deeper than other walks go is still checked: readers
+// draw its widgets, and the conversion keeps it.
+TEST(HostileStructures, AFieldTreeDeeperThanOtherWalksGoConforms) {
+  constexpr int kDepth = 600;
+  CSample sample = {.catalog = "/AcroForm<</Fields[6 0 R]>>"};
+  for (int i = 0; i < kDepth; ++i) {
+    const std::string parent = i == 0 ? "" : ZEB::FormatA("/Parent %d 0 R", 5 + i);
+    const std::string kids = i + 1 == kDepth ? "" : ZEB::FormatA("/Kids[%d 0 R]", 7 + i);
+    sample.objects.push_back("<</T(f)" + parent + kids + ">>");
+  }
+  CValidation validation;
+  EXPECT_TRUE(validation.Run(sample));
+}
+
 TEST(HostileStructures, MarksStayWithinTheFile) {
   CValidation validation;
   ASSERT_TRUE(validation.Open(Build({}), ePDFA2b));

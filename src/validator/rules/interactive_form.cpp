@@ -21,6 +21,10 @@ constexpr CKeyRule kFormKeys[] = {
 
 constexpr CKeyRule kFieldKeys[] = {{"Kids", Array}, {"Parent", Dictionary}, {"T", String}, {"FT", Name}};
 
+// Fields nest deeper than other trees, one level for each part of a name, and readers and the conversion follow them
+// deeper than the walks of other trees go: this one goes as deep as its stack allows with room to spare.
+constexpr size_t kMaxFieldDepth = 1024;
+
 }  // namespace
 
 bool CValidator::OnAcroForm(const CObjectPtr& form) {
@@ -41,7 +45,7 @@ bool CValidator::OnAcroForm(const CObjectPtr& form) {
 }
 
 void CValidator::CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent) {
-  const CPathGuard onPath(*this, field, "Kids");
+  const CPathGuard onPath(*this, field, "Kids", kMaxFieldDepth);
   if (!onPath) return;
   const CObjectNumberGuard guard(m_objectNumber, field);
   const CFormFieldContextDescription context(m_contexts);
