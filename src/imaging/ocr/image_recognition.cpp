@@ -147,11 +147,32 @@ CObjectPtr COCRContentProcessor::DrawRecognition(std::string_view name, const CR
                                  .toPage = toSource * GetState().ctm,
                                  .pageNumber = m_processor.GetPageCounter(),
                                  .objectNumber = recognition.source.GetObjNumber()};
+    const bool isMember = BeginMembershipOf(recognition.source);
     DrawText(*recognition.text, image);
     if (settings.embedBarcodes) COcrBarcodeEmbedder(GetTargetDocument()).EmbedBarcodes(*recognition.text, image);
+    if (isMember) {
+      generator.EndText();
+      generator.EndMarkedContent();
+    }
   }
   generator.RestoreGraphicsState();
   return drawn;
+}
+
+// The text of an image in optional content is in it too, so that it is found only where the image shows (ISO 32000-1,
+// 8.11.3.2). False if the image is in none in the output.
+bool COCRContentProcessor::BeginMembershipOf(const CObjectPtr& image) {
+  const CObjectPtr membership = image["OC"];
+  if (!membership || !ShowsAllOptionalContent()) return false;
+  const CObjectPtr copy = m_processor.CopyMembership(membership);
+  if (!copy) return false;
+  const std::string name = GetTargetResources().AddResource(&GetTargetDocument(), "Properties", "OCR", copy,
+                                                            GetResources().GetObject()["Properties"]);
+  if (name.empty()) return false;
+  GetGenerator().EndText();
+  const CContentOperand operand = CContentOperand::FromName(name);
+  GetGenerator().BeginMarkedContent("OC", {&operand, 1});
+  return true;
 }
 
 // A new image XObject; empty if the result cannot stand in for the source.

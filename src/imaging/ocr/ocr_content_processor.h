@@ -57,6 +57,7 @@ class COCRContentProcessor : public CContentCopier {
   CObjectPtr RecognizeAndDraw(std::string_view name, const CObjectPtr& image);
   bool Prepare(CImageResolutionInfo& prepared, TIFF::COCRImage& record, int orientation);
   CObjectPtr DrawRecognition(std::string_view name, const CRecognition& recognition);
+  bool BeginMembershipOf(const CObjectPtr& image);
   CObjectPtr Reembed(const CRecognition& recognition);
   CObjectPtr DrawDeskewed(std::string_view name, const CRecognition& recognition);
   void DrawText(TIFF::IOcrElement& text, const CRecognizedImage& image);

@@ -31,6 +31,7 @@ namespace {
 
 using Support::ExtractText;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 constexpr std::string_view kDraw = "q 160 0 0 160 20 20 cm /I Do Q ";
@@ -438,7 +439,7 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
   }
 }
 
-// The image that the engine returns stays in the layer of the one it replaces, which is hidden here.
+// The image that the engine returns, and the text of an image, stay in the layer of the image, which is hidden here.
 TEST(OcrImages, AreReembeddedInTheirLayer) {
   Support::CPdfBuilder input;
   const std::string group = input.Add("<</Type/OCG/Name(Scan)>>");
@@ -446,11 +447,16 @@ TEST(OcrImages, AreReembeddedInTheirLayer) {
   const std::string image = input.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(kGray) + "/OC " + group,
                                             std::string(32 * 16, '\0'));
   input.AddPage(kDraw, "/XObject<</I " + image + ">>");
-  COCRSettings settings;
-  settings.reembedImages = true;
-  const CConversion output(input, ePDFA2b, Script(u"text=x", settings));
-  ASSERT_TRUE(output.Succeeded());
-  EXPECT_TRUE(LooksLike(output, input));
+  for (const bool reembeds : {true, false}) {
+    SCOPED_TRACE(reembeds);
+    COCRSettings settings;
+    settings.reembedImages = reembeds;
+    const CConversion output(input, ePDFA2b, Script(u"text=Hidden", settings));
+    ASSERT_TRUE(output.Succeeded());
+    EXPECT_TRUE(LooksLike(output, input));
+    EXPECT_THAT(ExtractText(output.Bytes()), Not(HasSubstr("Hidden")));
+    EXPECT_TRUE(Support::PassesQpdfCheck(output.Bytes()));
+  }
 }
 
 // A returned image that states no resolution cannot size the text layer: the image that the engine read does.
