@@ -703,6 +703,12 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
     EXPECT_TRUE(input.file.IsRecovered());
   }
 
+  // Entries that lose the root, such as predicted data read as plain, give way to the members of the object streams.
+  const CInput garbled(WithXRefStream(body, "/Size 4/W[1 1 1]", "\0\0\0\0\0\0\2\0\0\1\11\0"s));
+  ASSERT_TRUE(garbled.isParsed);
+  EXPECT_EQ(Decoded(garbled.file.GetRoot()["Data"]), "Hello");
+  EXPECT_TRUE(garbled.file.IsRecovered());
+
   // An object defined at its own offset comes before the stream's entry; a later stream's entry before an earlier
   // one's.
   const std::string direct = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Direct true>>\nendobj\n";

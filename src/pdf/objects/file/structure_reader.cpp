@@ -187,8 +187,12 @@ bool CStructureReader::RecoverIfNeeded() {
   // The table has lost the page tree, which the scan may find where the file defines it. The table is kept for the
   // objects of object streams, which the scan does not see.
   if (!hasPageTree && !m_isBroken) return m_file.RecoverXRef(RecoveryMode::Complete, RecoveredTrailer::Ignore);
-  return m_file.RecoverXRef(m_hasAppliedSection && hasEntries ? RecoveryMode::CollectRepairs : RecoveryMode::Rebuild,
-                            hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take);
+  const RecoveredTrailer trailer = hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take;
+  if (!m_hasAppliedSection || !hasEntries) return m_file.RecoverXRef(RecoveryMode::Rebuild, trailer);
+  // Entries that lose the root may be none at all, such as the data of a cross-reference stream decoded otherwise
+  // than they were encoded; the table is then built anew from the scan, as readers build it.
+  return m_file.RecoverXRef(RecoveryMode::CollectRepairs, trailer) ||
+         (!hasRoot && m_file.RecoverXRef(RecoveryMode::Rebuild, trailer));
 }
 
 // Those that were referred to although no section lists them.
