@@ -477,7 +477,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckImageRestrictions(const CObjectPtr& image);
   void CheckImageTransparency(const CObjectPtr& image);
   void CheckImageSamples(const CObjectPtr& image);
-  void CheckImageColorSpace(const CObjectPtr& image, TImageRole role);
+  void CheckImageColorSpace(const CObjectPtr& image, TImageRole role, TDeviceCheck deviceCheck);
   bool CheckMaskImage(const CObjectPtr& mask, std::string_view key);
   void CheckFormRestrictions(const CObjectPtr& form);
   bool CheckFormContent(const CObjectPtr& form);

@@ -558,6 +558,26 @@ TEST(GraphicsRules, JPEG2000ImagesNeedNoColorSpace) {
       {"JPEG 2000", Painting({Image("/Filter/JPXDecode", data)})},
       {"other data", Painting({Image("/BitsPerComponent 8", "abcdef")}), {{PDF_E_KEYREQ, "ColorSpace"}}, PdfReference},
   });
+
+  // The sRGB of the data defines their colours, which need no output intent; the device space named in the dictionary
+  // overrides it and needs one, as does the CMYK of other data.
+  CSample painting = Painting({});
+  painting.catalog.clear();
+  const auto without = [&](const std::string& image) {
+    CSample sample = painting;
+    sample.objects = {image};
+    return sample;
+  };
+  std::string cmyk = data;
+  cmyk.replace(cmyk.find("colr") + 4 + 6, 1, 1, 12);
+  ExpectCases({
+      {"without an output intent", without(Image("/Filter/JPXDecode", data))},
+      {"under DeviceRGB",
+       without(Image("/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/JPXDecode", data)),
+       {{PDF_W_DEVCOLOR, "DeviceRGB"}},
+       DeviceColor},
+      {"CMYK on RGB data", without(Image("/Filter/JPXDecode", cmyk)), {{PDF_W_DEVCOLOR, "DeviceRGB"}}, DeviceColor},
+  });
 }
 
 TEST(GraphicsRules, XObjects) {

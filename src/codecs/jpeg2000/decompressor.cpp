@@ -73,16 +73,22 @@ bool Fits(TColorSpace space, size_t colors) {
   return space != eUnknown && (!needed || (*needed <= colors && (space != eGray || colors < 3)));
 }
 
-// T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds. Where it
-// understands none, as where there is none, or where its space does not fit the data, readers take the space from the
-// colours of the data.
-TColorSpace ChooseColorSpace(const CDecompressor& decompressor) {
+// T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds. It holds
+// nothing where the reader understands none, as where there is none, or where its space does not fit the data.
+const CColorSpecification* FindHeldSpecification(const CDecompressor& decompressor) {
   const auto& specifications = decompressor.header.colorSpecifications;
+  if (specifications.empty()) return nullptr;
   const auto rank = [](const CColorSpecification& one) {
     return std::pair(one.colorSpace != eUnknown, one.precedence);
   };
-  const TColorSpace chosen = specifications.empty() ? eUnknown : std::ranges::max(specifications, {}, rank).colorSpace;
-  return Fits(chosen, CountColours(decompressor)) ? chosen : GuessColorSpace(decompressor);
+  const CColorSpecification& chosen = *std::ranges::max_element(specifications, {}, rank);
+  return Fits(chosen.colorSpace, CountColours(decompressor)) ? &chosen : nullptr;
+}
+
+// Where no specification holds, readers take the space from the colours of the data.
+TColorSpace ChooseColorSpace(const CDecompressor& decompressor) {
+  const CColorSpecification* held = FindHeldSpecification(decompressor);
+  return held ? held->colorSpace : GuessColorSpace(decompressor);
 }
 
 // For each place, the channel that it takes: colours which the file stores in another order (T.800, I.5.3.6) swap
@@ -213,6 +219,10 @@ const CPalette* JPX_Decompress_Get_Palette(const CDecompressor& decompressor) {
 
 std::span<const CColorSpecification> JPX_Decompress_Get_Color_Specifications(const CDecompressor& decompressor) {
   return decompressor.header.colorSpecifications;
+}
+
+const CColorSpecification* JPX_Decompress_Get_Held_Color_Specification(const CDecompressor& decompressor) {
+  return FindHeldSpecification(decompressor);
 }
 
 std::span<const CChannelDefinition> JPX_Decompress_Get_Channel_Definitions(const CDecompressor& decompressor) {

@@ -37,6 +37,14 @@ uint32_t GetProperty(const JPX::CDecompressor& decompressor, TProperty property,
 
 constexpr uint32_t MaxSample(uint32_t depth) { return (1u << depth) - 1; }
 
+// T.800, I.5.3.3: the enumerated sRGB, greyscale (of the sRGB tone curve) and sYCC define their colours.
+bool IsColorimetric(const JPX::CColorSpecification* held) {
+  constexpr uint32_t kEnumeratedMethod = 1;
+  constexpr uint32_t kColorimetricSpaces[] = {16, 17, 18};
+  return held && held->method == kEnumeratedMethod &&
+         std::ranges::find(kColorimetricSpaces, held->enumerated) != std::end(kColorimetricSpaces);
+}
+
 void CopyPalette(const JPX::CPalette& palette, CJPXParameters& parameters) {
   parameters.paletteChannels = static_cast<uint32_t>(palette.channels.size());
   parameters.palette.clear();
@@ -231,6 +239,7 @@ void CJPXDecodeFilter::ReadHeader() {
     TraceError(kComponent, "JPEG2000 data: Unsupported color space.");
   }
   m_isYCbCr = codecSpace == JPX::eYCbCr && m_parameters.components >= 3;
+  m_parameters.isColorimetric = IsColorimetric(JPX_Decompress_Get_Held_Color_Specification(decompressor));
 
   m_dataComponents = m_parameters.components;
   if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(decompressor)) {

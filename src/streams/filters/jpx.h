@@ -76,6 +76,9 @@ struct CJPXParameters {
   // For the decoder: the image names a colour space of its own that is no indexed one, so that the samples of palette
   // data are to be the colours of the palette, 8 bits each, as readers show them.
   bool appliesPalette = false;
+  // Found by the decoder: the colour space is an enumerated one whose colours are defined, so that they depend on no
+  // device.
+  bool isColorimetric = false;
   TJPXChecks checks;
 };
 

@@ -7,6 +7,7 @@
 #include "base/error_handler.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
+#include "streams/filters/jpx.h"
 #include "validator/content_validator.h"
 #include "validator/validator.h"
 
@@ -75,6 +76,15 @@ constexpr int64_t kSampleBlockSize = 64 * 1024;
 constexpr int kPdf14Depths[] = {1, 2, 4, 8};
 constexpr int kDepths[] = {1, 2, 4, 8, 16};
 
+// ISO 32000-1, 8.9.5: without a colour space in the dictionary, that of the JPEG 2000 data holds. The device space that
+// decoding then enters for an enumerated space whose colours are defined (sRGB, greyscale, sYCC) stands for colours
+// that depend on no device, which need no output intent (ISO 19005-2, 6.2.4.1).
+bool LeavesColorsToColorimetricData(const CObjectPtr& image) {
+  if (!image["ColorSpace"].IsNull() || !image["Filter"].EqualsName("JPXDecode")) return false;
+  const auto decoder = ZEB::MakeObject<ZEB::CJPXDecodeFilter>(image.GetStream());
+  return decoder->IsValid() && decoder->GetParameters().isColorimetric;
+}
+
 bool IsStencilMask(const CObjectPtr& image) {
   return image["ImageMask"].GetBooleanValue() || image["IM"].GetBooleanValue();
 }
@@ -113,12 +123,17 @@ bool CValidator::CheckImage(const CObjectPtr& image, TImageRole role) {
   }
   if (image["Intent"].IsName()) OnRenderingIntent(image["Intent"].GetName());
   CheckImageTransparency(image);
+  // Read before the samples, whose decoding completes the dictionary.
+  const TDeviceCheck deviceCheck =
+      role == TImageRole::Thumbnail || (!IsStencilMask(image) && LeavesColorsToColorimetricData(image))
+          ? TDeviceCheck::Off
+          : TDeviceCheck::On;
   CheckImageSamples(image);
 
   const CObjectPtr mask = m_compliance.code >= ePDF13 ? image["Mask"] : nullptr;
   const CObjectPtr softMask = m_compliance.code >= ePDF14 ? image["SMask"] : nullptr;
   if (!IsStencilMask(image)) {
-    CheckImageColorSpace(image, role);
+    CheckImageColorSpace(image, role, deviceCheck);
   } else if (image["BitsPerComponent"].GetIntegerValue(1) != 1 || !image["ColorSpace"].IsNull() || !mask.IsNull() ||
              !softMask.IsNull()) {
     Report(PDF_W_INCONSISTENCY, TIssue::PdfReference,
@@ -186,7 +201,7 @@ void CValidator::CheckImageSamples(const CObjectPtr& image) {
   if (decodingCodes & severities) MarkObject(number, TObjectMark::StreamError);
 }
 
-void CValidator::CheckImageColorSpace(const CObjectPtr& image, TImageRole role) {
+void CValidator::CheckImageColorSpace(const CObjectPtr& image, TImageRole role, TDeviceCheck deviceCheck) {
   // JPEG 2000 data bring their own space, which asking for it enters in the dictionary.
   if (image["ColorSpace"].IsNull()) CImage(image).GetColorSpace();
   const CObjectPtr value = image["ColorSpace"];
@@ -194,7 +209,7 @@ void CValidator::CheckImageColorSpace(const CObjectPtr& image, TImageRole role) 
     Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "ColorSpace"}});
   } else if (role != TImageRole::SoftMask) {
     CheckNotPatternSpace(value);
-    CheckColorSpaceObject(value, role == TImageRole::Thumbnail ? TDeviceCheck::Off : TDeviceCheck::On);
+    CheckColorSpaceObject(value, deviceCheck);
   } else if (!value.EqualsName("DeviceGray")) {
     Report(PDF_E_VALREQ, TIssue::PdfReference,
            {{"key", "ColorSpace"}, {"v1", (value.IsArray() ? value[0] : value).GetName()}, {"v2", "DeviceGray"}});

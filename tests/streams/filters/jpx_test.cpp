@@ -318,7 +318,8 @@ TEST_F(Jpx, ChecksTheColorSpecification) {
 // Readers take the space of a specification that they do not understand from the number of components.
 TEST_F(Jpx, AnUnknownColorSpecificationGivesTheSpaceOfTheComponents) {
   const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
-  const std::string cmyk = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 4}, "abcd");
+  const std::string cmyk = Encode(
+      {.width = 1, .height = 1, .bitsPerComponent = 8, .components = 4, .colorSpace = TJPXColorSpace::CMYK}, "abcd");
   const std::string indices = Encode(OneRowOfIndices({'a', 'b', 'c'}, 1, 8), std::string(1, '\0'));
   const size_t method = rgb.find("colr") + 4;
   const struct {
@@ -365,6 +366,34 @@ TEST_F(Jpx, AnEnumeratedSpaceThatDoesNotFitTheColoursGivesWayToThem) {
   for (const auto& [data, enumerated, colorSpace] : kCases) {
     Decode(std::string(data).replace(data.find("colr") + 4 + 6, 1, 1, enumerated));
     EXPECT_EQ(m_found.colorSpace, colorSpace) << int{enumerated};
+  }
+}
+
+// Of the spaces in which data are shown, only the enumerated sRGB, greyscale and sYCC define their colours.
+TEST_F(Jpx, TellsWhetherTheColoursDependOnNoDevice) {
+  const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
+  const std::string cmyk = Encode(
+      {.width = 1, .height = 1, .bitsPerComponent = 8, .components = 4, .colorSpace = TJPXColorSpace::CMYK}, "abcd");
+  ASSERT_NE(cmyk.find("colr\1\0\0\0\0\0\x0C"s), std::string::npos);
+  const auto enumerated = [](std::string data, char space) {
+    return data.replace(data.find("colr") + 4 + 6, 1, 1, space);
+  };
+  const struct {
+    std::string name;
+    std::string data;
+    bool isColorimetric;
+  } kCases[] = {
+      {"sRGB", enumerated(rgb, 16), true},
+      {"sYCC", enumerated(rgb, 18), true},
+      {"greyscale", Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a"), true},
+      {"greyscale for colours shown as RGB", enumerated(rgb, 17), false},
+      {"CMYK", cmyk, false},
+      {"vendor method", std::string(rgb).replace(rgb.find("colr") + 4, 1, "\x04"), false},
+      {"a bare code stream", rgb.substr(rgb.find("jp2c") + 4), false},
+  };
+  for (const auto& [name, data, isColorimetric] : kCases) {
+    Decode(data);
+    EXPECT_EQ(m_found.isColorimetric, isColorimetric) << name;
   }
 }
 
