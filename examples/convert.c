@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -969,10 +970,15 @@ static void* Relay(void* argument) {
    first line fails there and with it the run. A relay that read would learn of it only once it passed a line on, by
    when the library may have written a short log whole into the relay's pipe, and the run would then fail or succeed by
    chance. Nor is the library given the place by name: a named pipe whose reader has gone would keep its open waiting
-   for another. */
+   for another. A stream socket whose peer, still there, no longer reads shows nothing to poll, but refuses a send of
+   nothing, which it would otherwise take without passing anything on. */
 static bool HasLostItsReader(int to) {
   struct pollfd place = {.fd = to, .events = POLLOUT};
-  return poll(&place, 1, 0) > 0 && (place.revents & (POLLERR | POLLHUP));
+  if (poll(&place, 1, 0) > 0 && (place.revents & (POLLERR | POLLHUP))) return true;
+  int type = 0;
+  socklen_t size = sizeof type;
+  return getsockopt(to, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM &&
+         send(to, "", 0, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EPIPE;
 }
 
 /* The name by which the library opens the relay's pipe. */

@@ -534,6 +534,13 @@ def unread_socket():
     return ours.detach()
 
 
+def unread_open_socket():
+    ours, theirs = socket.socketpair()
+    theirs.shutdown(socket.SHUT_RD)
+    open_peers.append(theirs)
+    return ours.detach()
+
+
 def unread_named_pipe():
     os.mkfifo("unread.fifo")
     reader = os.open("unread.fifo", os.O_RDONLY | os.O_NONBLOCK)
@@ -544,9 +551,11 @@ def unread_named_pipe():
 
 
 # So does a short log, of the analysis of a conforming file, into a pipe whose reader has gone before the run began, or
-# a socket whose peer has, on every run, however soon the library has written it; and a named pipe does not keep the
-# run waiting for another reader.
+# a socket whose peer has gone or no longer reads, on every run, however soon the library has written it; and a named
+# pipe does not keep the run waiting for another reader.
+open_peers = []
 for place, make in (("a pipe without a reader", unread_pipe), ("a socket without a peer", unread_socket),
+                    ("a socket whose peer does not read", unread_open_socket),
                     ("a named pipe without a reader", unread_named_pipe)):
     for stream, arguments in ((2, []), (1, ["--log", "-"])):
         for attempt in range(10):
@@ -562,6 +571,8 @@ for place, make in (("a pipe without a reader", unread_pipe), ("a socket without
                 failures.append("an analysis whose log goes into %s (%s) gave status %s"
                                 % (place, " ".join(arguments) or "standard error", status))
                 break
+for peer in open_peers:
+    peer.close()
 
 # The help and the version are given only where standard output takes them: not into a full device, a closed stream
 # or a pipe without a reader.
