@@ -97,16 +97,38 @@ struct COption {
 
 static bool Is(const char* text, const char* other) { return strcmp(text, other) == 0; }
 
+enum { kDelete = 0x7F };
+
+/* A text that comes from outside, such as a file's name or a message that quotes the document, may hold line ends,
+   which would begin lines that are not this program's own; they are written as spaces. Its other control characters,
+   such as the escape that begins a terminal's command, are written as \xHH, as the log writes them, so that the
+   terminal obeys none of them. */
+static void WriteText(FILE* stream, const char* text) {
+  for (const char* c = text; *c; ++c) {
+    const unsigned char byte = (unsigned char)*c;
+    if (byte == '\r' || byte == '\n')
+      fputc(' ', stream);
+    else if (byte < ' ' || byte == kDelete)
+      fprintf(stream, "\\x%02X", byte);
+    else
+      fputc(byte, stream);
+  }
+}
+
+/* Says what went wrong with a text from outside, and why when a reason is given. */
+static void SayOf(const char* what, const char* text, const char* reason) {
+  fprintf(stderr, "quarnel-convert: %s", what);
+  WriteText(stderr, text);
+  if (reason) fprintf(stderr, ": %s", reason);
+  fputc('\n', stderr);
+}
+
 static enum TExit WrongUsage(const char* problem, const char* argument) {
-  fprintf(stderr, "quarnel-convert: %s%s\nTry 'quarnel-convert --help'.\n", problem, argument);
+  SayOf(problem, argument, NULL);
+  fputs("Try 'quarnel-convert --help'.\n", stderr);
   return kWrongUsage;
 }
 
-enum { kDelete = 0x7F };
-
-/* The message may quote the document, such as the name of a font, whose line ends would begin lines that are not this
-   program's own; they are written as spaces. Its other control characters, such as the escape that begins a
-   terminal's command, are written as \xHH, as the log writes them, so that the terminal obeys none of them. */
 static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
   /* A call that fails without a report leaves the code of success, which is no reason. */
   if (QuarnelGetErrorCode(converter) == 0) {
@@ -115,15 +137,7 @@ static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
   }
   const char* message = QuarnelGetErrorMessageA(converter);
   fprintf(stderr, "quarnel-convert: %s: ", what);
-  for (const char* c = message ? message : "Unknown error."; *c; ++c) {
-    const unsigned char byte = (unsigned char)*c;
-    if (byte == '\r' || byte == '\n')
-      fputc(' ', stderr);
-    else if (byte < ' ' || byte == kDelete)
-      fprintf(stderr, "\\x%02X", byte);
-    else
-      fputc(byte, stderr);
-  }
+  WriteText(stderr, message ? message : "Unknown error.");
   fprintf(stderr, " (0x%08X)\n", (unsigned)QuarnelGetErrorCode(converter));
   return kFailure;
 }
@@ -234,7 +248,7 @@ static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secre
   }
   FILE* file = Is(path, "-") ? stdin : fopen(path, "rb");
   if (!file) {
-    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", path, strerror(errno));
+    SayOf("cannot read ", path, strerror(errno));
     return kFailure;
   }
   struct stat status;
@@ -247,7 +261,7 @@ static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secre
   if (file != stdin) fclose(file);
   if (readError) {
     Wipe(secret);
-    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", path, strerror(readError));
+    SayOf("cannot read ", path, strerror(readError));
     return kFailure;
   }
   secret[length] = 0;
@@ -355,7 +369,7 @@ static enum TExit Refuse(struct CJob* job, const char* value) { return ChangeLos
 static enum TExit FontDir(struct CJob* job, const char* value) {
   struct stat status;
   if (stat(value, &status) != 0 || !S_ISDIR(status.st_mode)) {
-    fprintf(stderr, "quarnel-convert: --font-dir: not a folder: %s\n", value);
+    SayOf("--font-dir: not a folder: ", value, NULL);
     return kFailure;
   }
   return Check(job, QuarnelAddFontDirectoryA(value), "cannot use the font folder");
@@ -415,7 +429,7 @@ static enum TExit UnicodeFile(struct CJob* job, const char* value) {
                      : isFound && IsEndlessDevice(value, &status) ? EFBIG
                                                                   : 0;
   if (reason) {
-    fprintf(stderr, "quarnel-convert: cannot read %s: %s\n", value, strerror(reason));
+    SayOf("cannot read ", value, strerror(reason));
     return kFailure;
   }
   QuarnelSetToUnicodeFileA(job->converter, value);
@@ -525,9 +539,9 @@ static enum TExit ExportText(struct CJob* job, const char* value) {
   /* The library reports nothing of this, so its last message is not about it. */
   const int reason = FindWhyNoFileAt(value);
   if (reason == 0) {
-    fprintf(stderr, "quarnel-convert: cannot create the text export file %s\n", value);
+    SayOf("cannot create the text export file ", value, NULL);
   } else {
-    fprintf(stderr, "quarnel-convert: cannot create the text export file %s: %s\n", value, strerror(reason));
+    SayOf("cannot create the text export file ", value, strerror(reason));
   }
   return kFailure;
 }
@@ -584,7 +598,7 @@ static enum TExit ParseColor(const char* text, uint32_t* color) {
 
 #define SIGNATURE_COLOR(Function, property)                                       \
   static enum TExit Function(struct CJob* job, const char* value) {               \
-    uint32_t color;                                                               \
+    uint32_t color = 0;                                                           \
     const enum TExit status = ParseColor(value, &color);                          \
     if (status == kSuccess) QuarnelSignatureSet##property(Signature(job), color); \
     return status;                                                                \
@@ -888,7 +902,8 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
   const bool isAnalysis = QuarnelGetAnalyzeOnly(converter);
   const uint32_t code = succeeded ? 0 : QuarnelGetErrorCode(converter);
   if (isAnalysis && (succeeded || code == PDF_E_CONFORMANCE)) {
-    printf("%s: %s\n", job->input, succeeded ? "conforms" : "does not conform");
+    WriteText(stdout, job->input);
+    printf(": %s\n", succeeded ? "conforms" : "does not conform");
     return succeeded ? kSuccess : kInputNotConforming;
   }
   if (succeeded) return kSuccess;
@@ -1188,7 +1203,9 @@ static bool IsTheLog(const struct stat* log, const char* path, const char* role)
   struct stat status;
   if (!path || Is(path, "-") || stat(path, &status) != 0) return false;
   if (status.st_dev != log->st_dev || status.st_ino != log->st_ino) return false;
-  fprintf(stderr, "quarnel-convert: the log file is the %s file: %s\n", role, path);
+  char what[64];
+  snprintf(what, sizeof what, "the log file is the %s file: ", role);
+  SayOf(what, path, NULL);
   return true;
 }
 
@@ -1215,7 +1232,7 @@ static enum TExit RefuseLogIntoInput(const struct CJob* job) {
   if (job->isQuiet || !job->log || !Is(job->log, "-") || !StatWritten("-", &log)) return kSuccess;
   char library[PATH_MAX];
   if (FindFileRunFrom(&log, library, sizeof library)) {
-    fprintf(stderr, "quarnel-convert: the log file is the library file: %s\n", library);
+    SayOf("the log file is the library file: ", library, NULL);
     return kFailure;
   }
   const char* const kind = KindOfFileRead();
@@ -1230,7 +1247,7 @@ static enum TExit RefuseLogIntoInput(const struct CJob* job) {
   const bool isStandardInput = Is(job->input, "-");
   if ((isStandardInput ? fstat(STDIN_FILENO, &input) : stat(job->input, &input)) != 0) return kSuccess;
   if (input.st_dev != log.st_dev || input.st_ino != log.st_ino) return kSuccess;
-  fprintf(stderr, "quarnel-convert: the log file is the input file: %s\n", job->input);
+  SayOf("the log file is the input file: ", job->input, NULL);
   return kFailure;
 }
 
@@ -1251,8 +1268,9 @@ static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
     for (size_t role = 0; role < kReadFileCount; ++role) {
       const struct CReadFile* read = &job->filesRead[role];
       if (!read->path || read->device != status.st_dev || read->inode != status.st_ino) continue;
-      fprintf(stderr, "quarnel-convert: the %s file is the %s file: %s\n", written[i].role, kReadFileRoles[role],
-              isOnStandardError ? "standard error" : written[i].path);
+      char what[64];
+      snprintf(what, sizeof what, "the %s file is the %s file: ", written[i].role, kReadFileRoles[role]);
+      SayOf(what, isOnStandardError ? "standard error" : written[i].path, NULL);
       return kFailure;
     }
   }

@@ -709,6 +709,16 @@ said = subprocess.run([program, "--compliance", "3b", "--attach", "x\x1b]0;y\x07
 if b"x\\x1B]0;y\\x07.txt" not in said or b"\x1b" in said or b"\x07" in said:
     failures.append("a control character of a file's name reached the terminal: %r" % said[-400:])
 
+# So are those of the names that the command line quotes itself, on either stream.
+named = "x\x1b]0;y\x07.pdf"
+shutil.copy(sample, named)
+for arguments in (["--password-file", named + "-none", sample, "out.pdf"], ["--font-dir", named, sample, "out.pdf"],
+                  ["--toolbar\x1b[2J", sample], ["--analyze-only", named]):
+    said = subprocess.run([program] + arguments, capture_output=True, env=environment)
+    both = said.stdout + said.stderr
+    if b"x\\x1B]0;y\\x07.pdf" not in both and b"--toolbar\\x1B[2J" not in both or re.search(b"[\x07\x1b]", both):
+        failures.append("a control character of %r reached the terminal: %r" % (arguments, both[-400:]))
+
 # A PDF file is never written to a terminal.
 pid, terminal = pty.fork()
 if pid == 0:
@@ -729,4 +739,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF fi
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 9))
+print("%d cases passed" % (len(CASES) + 13))
