@@ -77,8 +77,10 @@ struct CCopyProgress {
   std::unordered_set<int> fieldsWithOwnKids;
   // The Kids entries of the input's form that loop.
   CFieldLoops fieldLoops;
-  // The Kids entries of the input's name and number trees that loop.
+  // The Kids entries of the input's name and number trees that loop, apart from those of the logical structure.
   CKidsLoops treeLoops;
+  // The Kids entries of the structure's ParentTree and IDTree that loop.
+  CKidsLoops structureTreeLoops;
   // By the number of an array of entries that a leaf too long for PDF/A-1 held as an object of its own, and that now
   // holds only the first of them: the kids that hold them all, for another leaf that holds the same array.
   std::unordered_map<int, CObjectPtr> sharedOutEntries;

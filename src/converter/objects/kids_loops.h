@@ -17,6 +17,7 @@ class CConverter;
 class CKidsLoops {
  public:
   void Walk(const CObjectPtr& node);
+  bool HasWalked(const CObjectPtr& node) const { return m_walked.Contains(node); }
   // The node must have been walked.
   bool IsWayBack(const CObjectPtr& node, const CObjectPtr& kid) const;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/trace.h"
 #include "base/walk_guards.h"
 #include "color/cms/lcms_profile.h"
 #include "color/spaces/icc_based_color_space.h"
@@ -12,6 +13,7 @@
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/rules/role_rules.h"
+#include "converter/trace.h"
 #include "pdf/objects/limits.h"
 #include "validator/key_rules.h"
 
@@ -75,18 +77,37 @@ TEntryVerdict TreeRootKeyRule(CDictionaryCopy&, std::string_view key, const CObj
   return SkipIf(key == "Limits");
 }
 
-// A reader walks a tree down from its root, so the tree is walked from there before any of its nodes is copied.
-void WalkTree(CDictionaryCopy& copy) { copy.converter.GetCopyProgress().treeLoops.Walk(copy.GetObjectOrSource()); }
+// A reader walks a tree down from its root, so the tree is walked from there before any of its nodes is copied. The
+// ParentTree and the IDTree are walked on their own: their nodes share roles with those of the page labels.
+void WalkTree(CDictionaryCopy& copy) {
+  CCopyProgress& progress = copy.converter.GetCopyProgress();
+  const CObjectPtr node = copy.GetObjectOrSource();
+  if (copy.role == RoleNumberTree || copy.role == RoleIDTree) {
+    progress.structureTreeLoops.Walk(node);
+  } else if (!progress.structureTreeLoops.HasWalked(node)) {
+    progress.treeLoops.Walk(node);
+  }
+}
 
 // A Kids entry that leads back up the tree is left out, so that the output's tree holds no loop; every node it named
 // stays where the walk met it first. A leaf whose only kids were such ways back is a leaf again: a node of ISO
-// 32000-1 7.9.6 and 7.9.7 has either Kids or its entries.
+// 32000-1 7.9.6 and 7.9.7 has either Kids or its entries. Nothing is lost by that. The ways back of a tree of the
+// logical structure are left out as the structure's other inconsistencies are, with a trace line: a reader of the
+// input finds every entry, so the input is not called corrupt for them. Those of other trees are reported.
 void LeaveOutWaysBack(CDictionaryCopy& copy) {
+  const CCopyProgress& progress = copy.converter.GetCopyProgress();
+  const CObjectPtr node = copy.GetObjectOrSource();
+  const bool isStructureTree = progress.structureTreeLoops.HasWalked(node);
+  const CKidsLoops& loops = isStructureTree ? progress.structureTreeLoops : progress.treeLoops;
   const CObjectPtr kids = copy.target["Kids"];
   bool leftOut = false;
   for (const CObjectPtr& kid : copy.source["Kids"].Elements()) {
-    if (!copy.converter.GetCopyProgress().treeLoops.IsWayBack(copy.GetObjectOrSource(), kid)) continue;
-    ReportKidsLoop(copy.converter);
+    if (!loops.IsWayBack(node, kid)) continue;
+    if (isStructureTree) {
+      ZEB::TraceDebug(kConverterComponent, "Removed a Kids entry that loops from a structure tree.");
+    } else {
+      ReportKidsLoop(copy.converter);
+    }
     leftOut = true;
     const CObjectPtr way = copy.converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber());
     for (int index = kids.GetSize() - 1; way && index >= 0; --index) {

@@ -417,6 +417,7 @@ constexpr CTreeUse kTreeUses[] = {
 
 // A tree whose Kids lead back up it would keep a reader walking it for ever; such an entry is left out, and every
 // node stays where the walk from the root meets it first. A leaf whose only kid was such a way back is a leaf again.
+// Only the trees outside the logical structure are reported corrupt for it.
 TEST(DocumentRules, LeaveTheWaysBackOutOfATreeThatLoops) {
   for (const CTreeUse& use : kTreeUses) {
     for (const std::string wayBack : {"", "root", "middle", "leaf"}) {
@@ -459,7 +460,9 @@ TEST(DocumentRules, LeaveTheWaysBackOutOfATreeThatLoops) {
       EXPECT_EQ(middleCopy["Kids"].GetSize(), 2);
       EXPECT_EQ(WithoutBlanks(SyntaxOf(middleCopy["Limits"])), "[" + key(0) + key(3) + "]");
       EXPECT_TRUE(middleCopy["Kids"][1]["Kids"].IsNull());
-      if (back.empty() && wayBack != "leaf") {
+      // A reader finds every entry of a structure tree that loops, and the converter finds the structure whole.
+      const bool isStructureTree = use.name == "IDTree" || use.name == "ParentTree";
+      if ((back.empty() && wayBack != "leaf") || isStructureTree) {
         EXPECT_TRUE(conversion.Succeeded());
         continue;
       }
