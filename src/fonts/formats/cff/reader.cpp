@@ -73,13 +73,14 @@ bool ReadEncodingTable(ZEB::CByteReader table, CDictionary& font) {
   return true;
 }
 
-// False when the ranges do not ascend, or the format is unknown: readers then disagree on which font dictionary a
-// glyph has, or cannot read the font at all.
+// False when the ranges do not ascend, or the format is unknown, or the table runs past the end of the font: readers
+// then disagree on which font dictionary a glyph has, or cannot read the font at all.
 bool ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
   const uint8_t format = ReadFormat(table);
   bool readable = true;
   if (format == kListFormat) {
-    for (uint8_t& index : fdSelect) index = table.ReadUInt8();
+    // A missing entry names no font dictionary, so that the check of the entries reports it.
+    for (uint8_t& index : fdSelect) index = table.IsAtEnd() ? UINT8_MAX : table.ReadUInt8();
   } else if (format == kFDRangeFormat) {
     int ranges = table.ReadUInt16();
     for (size_t glyph = table.ReadUInt16(); ranges > 0; --ranges) {
@@ -93,7 +94,7 @@ bool ReadFDSelectTable(ZEB::CByteReader table, std::span<uint8_t> fdSelect) {
     ZEB::TraceInfo(kTraceComponent, "Unknown FDSelect format %8d.", format);
     readable = false;
   }
-  return readable;
+  return readable && !table.HasFailed();
 }
 
 // A glyph that keeps its width and has no outline.

@@ -316,11 +316,13 @@ TEST(CFFReader, HandlesOddSets) {
 
 // Readers that take the ranges of a format 3 FDSelect as they come and readers that take each range alone give the
 // glyphs other font dictionaries when the ranges do not ascend, and no reader reads an FDSelect of a format it does not
-// know; so the program counts as flawed and is written anew.
+// know or one that the font ends within; so the program counts as flawed and is written anew.
 TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
   CCFF set;
   AddCFFFont(set, {{"A", kTriangle}});
   set.ConvertToCIDKeyed();
+  // A long name puts the FDSelect where its offset, like that of the end of the font, takes two bytes in a DICT.
+  set.SetName(0, std::string(100, 'N'));
   const std::string file = BytesOf(set);
   const std::string oneRange("\3\0\1\0\0\0\0\2", 8);
   const size_t at = file.find(oneRange);
@@ -337,6 +339,31 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
     SCOPED_TRACE(&damaged - kDamaged);
     ASSERT_TRUE(Reread(reread, std::string(file).replace(at, oneRange.size(), damaged)));
     EXPECT_TRUE(reread.HasDictErrors());
+    EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
+  }
+
+  // The same table moved to the end of the font, where it can be cut; its offset keeps its length, so nothing else
+  // moves.
+  const auto offsetOperand = [](size_t offset) {
+    EXPECT_TRUE(offset >= 108 && offset <= 1131) << offset;
+    return std::string{static_cast<char>(247 + ((offset - 108) >> 8)), static_cast<char>(offset - 108), '\x0C', '\x25'};
+  };
+  const size_t operandAt = file.find(offsetOperand(at));
+  ASSERT_NE(operandAt, std::string::npos);
+  const std::string moved = std::string(file).replace(operandAt, 4, offsetOperand(file.size()));
+  const struct {
+    std::string table;
+    bool isFlawed;
+  } kMoved[] = {
+      {oneRange, false},
+      {std::string("\0\0\0", 3), false},  // a list of both entries
+      {std::string("\0\0", 2), true},     // a list that the font ends within
+      {oneRange.substr(0, 6), true},      // a range whose end the font cuts off
+  };
+  for (const auto& [table, isFlawed] : kMoved) {
+    SCOPED_TRACE(&table - &kMoved[0].table);
+    ASSERT_TRUE(Reread(reread, moved + table));
+    EXPECT_EQ(reread.HasDictErrors(), isFlawed);
     EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
   }
 }
