@@ -35,10 +35,14 @@ void AppendOutline(CCanvas& canvas, const TQuad& corners) {
 
 // A quadrilateral as the text in it reads. The edge from its first corner to its second, the upper edge, orients the
 // text, whatever the rotation of the page (ISO 32000-1, table 179); so the corners come in the order of the text: upper
-// left, upper right, lower left, lower right.
+// left, upper right, lower left, lower right. Some writers give the lower edge first; the upper edge then lies to the
+// right of the baseline, and what is drawn above the baseline is drawn towards it, as readers mark such text inside its
+// quadrilateral rather than outside.
 struct CTextBand {
   static CTextBand Of(const TQuad& p) {
-    return {p[2], p[3], p[0], p[1], GetDistance(p[0], p[2]), GetDistance(p[2], p[3])};
+    const CPoint along = p[3] - p[2], across = p[0] - p[2];
+    const double side = along.x * across.y - along.y * across.x < 0 ? -1 : 1;
+    return {p[2], p[3], p[0], p[1], GetDistance(p[0], p[2]), GetDistance(p[2], p[3]), side};
   }
 
   double GetLineWidth() const { return height / 12; }
@@ -48,10 +52,13 @@ struct CTextBand {
   CPoint topStart, topEnd;
   double height;
   double length;
+  // 1 where the upper edge lies to the left of the baseline, as it does for upright text, -1 where it lies to the
+  // right.
+  double side;
 };
 
 void DrawUnderline(CCanvas& canvas, const CTextBand& band) {
-  const CPoint lift = 1.75 * band.GetLineWidth() * GetUnitVector(band.GetAngle() + std::numbers::pi / 2);
+  const CPoint lift = 1.75 * band.GetLineWidth() * GetUnitVector(band.GetAngle() + band.side * std::numbers::pi / 2);
   canvas.StrokeLine(band.start + lift, band.end + lift);
 }
 
@@ -67,8 +74,8 @@ void DrawSquiggle(CCanvas& canvas, const CTextBand& band, const CAnnotation& ann
   const double scale = 3 * band.GetLineWidth() / kTileStep;
   const auto [cosine, sine] = GetUnitVector(band.GetAngle());
   const auto [x, y] = canvas.ToLocal(band.start);
-  const CTransformMatrix matrix =
-      CTransformMatrix(kStretch * scale, 0, 0, scale, 0, 0) * CTransformMatrix(cosine, sine, -sine, cosine, x, y);
+  const CTransformMatrix matrix = CTransformMatrix(kStretch * scale, 0, 0, scale, 0, 0) *
+                                  CTransformMatrix(cosine, sine, -band.side * sine, band.side * cosine, x, y);
 
   CDocument& document = *canvas.GetDocument();
   const CObjectPtr pattern = document.GetFile()->CreateIndirectObject(MakeDictionary({

@@ -53,6 +53,11 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       // Upside down.
       {"Underline/C[0]/Rect[0 0 120 20]/QuadPoints[110 0 10 0 110 12 10 12]", "[0 0 120 20]",
        "110 10.25 m 10 10.25 l S"},
+      // The lower edge first, as some writers give it: the line and the zigzag stay inside the quadrilateral.
+      {"Underline/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 10 10 110 10]", "[0 0 120 20]",
+       "10 8.54167 m 110 8.54167 l S"},
+      {"Squiggly/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 10 10 110 10]", "[0 0 120 20]",
+       "q 0.336538 0 0 -0.192308 10 10 cm 0 0 297.143 12 re f Q"},
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]", "[0 0 100 20]", "0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1[3 0]]", "[0 0 100 20]", "[3 0 ] 0 d 0 G 0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/BS<</W 1/S/U>>", "[0 0 100 20]", "0.5 0.5 m 99.5 0.5 l S"},
