@@ -17,6 +17,7 @@ using namespace std::literals;
 using namespace Support;
 using testing::AllOf;
 using testing::Contains;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
@@ -708,6 +709,15 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   ASSERT_TRUE(garbled.isParsed);
   EXPECT_EQ(Decoded(garbled.file.GetRoot()["Data"]), "Hello");
   EXPECT_TRUE(garbled.file.IsRecovered());
+  // What failed to load through those entries is not lost from the table built anew, unless it fails again there.
+  EXPECT_THAT(garbled.file.GetObjectLosses(), IsEmpty());
+  const std::string cutBody = start + "3 0 obj\n" +
+                              CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R") +
+                              "\nendobj\n";
+  const CInput cut(WithXRefStream(cutBody, "/Size 4/W[1 1 1]", "\0\0\0\0\0\0\2\0\0\1\11\0"s));
+  ASSERT_TRUE(cut.isParsed);
+  EXPECT_EQ(Decoded(cut.file.GetRoot()["Data"]), "Hello");
+  EXPECT_THAT(cut.file.GetObjectLosses(), ElementsAre(PDF_E_ENDOBJ));
 
   // An object defined at its own offset comes before the stream's entry; a later stream's entry before an earlier
   // one's.

@@ -43,6 +43,8 @@ class CXRefRecovery {
     if (mode == RecoveryMode::Rebuild) {
       m_file.m_xref->Clear();
       m_file.m_header.offset = 0;
+      // What failed to load through the table that this one replaces is read anew, and is lost only if it fails again.
+      m_file.m_objectLosses.clear();
     }
     Scan(start);
     for (const Definition& definition : m_definitions) {
