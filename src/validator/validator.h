@@ -497,6 +497,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void SetFontFlag(const CObjectPtr& dictionary, uint32_t flag);
   // A standard 14 font whose program is not embedded may leave out its metrics, which a reader knows.
   bool IsUnembeddedStandardFont(const CObjectPtr& font) const;
+  static bool HasEmbeddedProgram(const CObjectPtr& font);
   void CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table);
   bool CheckDescriptorOf(const CObjectPtr& owner, const CObjectPtr& font, TCIDKeyed cidKeyed, TFontKind kind);
   void CheckEncoding(const CObjectPtr& encoding, const CObjectPtr& font);

@@ -266,6 +266,13 @@ TEST(FontRules, SimpleEncodings) {
        PdfReference},
       {"glyph list", TrueType({.font = differences}), {{PDF_W_VALPROHIB, "Differences[98]"}}, Fonts},
       {"part 1", TrueType({.compliance = ePDFA1b, .font = differences}), {{PDF_E_VALREQ, "is Difference"}}, Fonts},
+      // Invisible text, which needs no program; but the glyph list names need its (3,1) cmap.
+      {"without a program",
+       TrueType({.font = "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/A]>>",
+                 .descriptor = "/FontFile2 99 0 R",
+                 .text = "3 Tr(A)Tj"}),
+       {{PDF_E_VALREQ, "is Difference"}},
+       Fonts},
       {"symbolic",
        TrueType({.font = kWinAnsi, .descriptor = "/Flags 4", .file = TrueTypeFile("cmaps((3, 0, 0xF000))")}),
        {{PDF_W_KEYPROHIB, "Encoding"}},

@@ -64,7 +64,8 @@ class CSimpleEncodingRebuild {
       BuildDifferences(TNames::Any);
     } else if (m_record.symbolic) {
       MoveToBuiltInEncoding();
-    } else if (m_converter.IsPDFA1()) {
+    } else if (m_converter.IsPDFA1() || !m_shared.program) {
+      // ISO 19005-2, 6.2.11.6 lets Differences stand only beside the (3,1) cmap of an embedded program.
       MoveToStandardEncoding();
     } else {
       BuildDifferences(TNames::Listed);

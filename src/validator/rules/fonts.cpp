@@ -79,15 +79,13 @@ constexpr CFontHook kFontHooks[] = {
     {"Type0", &CValidator::OnType0Font},
 };
 
-// ISO 32000-1, 9.6.2.1: only the standard 14 fonts may leave out their metrics, because a reader knows them. An
-// embedded program has metrics of its own, which the font dictionary must state whatever the font's name.
-bool HasEmbeddedProgram(const CObjectPtr& font) {
+}  // namespace
+
+bool CValidator::HasEmbeddedProgram(const CObjectPtr& font) {
   const CObjectPtr descriptor = font["FontDescriptor"];
   return descriptor.IsDictionary() && (descriptor["FontFile"].IsStream() || descriptor["FontFile2"].IsStream() ||
                                        descriptor["FontFile3"].IsStream());
 }
-
-}  // namespace
 
 bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
   if (font) {
@@ -159,6 +157,8 @@ bool CValidator::OnType3Font(const CObjectPtr& font) {
   return CheckDescriptorOf(font, font, TCIDKeyed::No, TFontKind::Type3);
 }
 
+// ISO 32000-1, 9.6.2.1: only the standard 14 fonts may leave out their metrics, because a reader knows them. An
+// embedded program has metrics of its own, which the font dictionary must state whatever the font's name.
 bool CValidator::IsUnembeddedStandardFont(const CObjectPtr& font) const {
   return m_compliance.code < ePDF20 && !HasEmbeddedProgram(font) &&
          FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));

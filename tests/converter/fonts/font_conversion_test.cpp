@@ -854,6 +854,22 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
   }
 }
 
+// Invisible text keeps no program, and without one no (3,1) cmap lets a nonsymbolic TrueType font have Differences
+// (ISO 19005-2, 6.2.11.6): its codes move to WinAnsiEncoding, as for PDF/A-1, and keep their text.
+TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextHasNoDifferences) {
+  for (const std::string encoding : {"", "/Encoding<</Differences[66/B]>>",
+                                     "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[39/quoteright]>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Arial" + encoding + Widths(600) + Descriptor(kNonsymbolic), "3 Tr (Bit's)");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA3b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "Bit\u2019s") << target;
+      EXPECT_THAT(Objects(), Not(HasSubstr("/Differences"))) << target;
+    }
+  }
+}
+
 // Readers take the text of a name such as "uni011B" from the name, where neither the glyph list nor a ToUnicode map
 // has it: the installed font of that name and a substitute alike must keep it.
 TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) {
