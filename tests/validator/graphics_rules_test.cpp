@@ -572,6 +572,7 @@ TEST(GraphicsRules, JPEG2000ImagesNeedNoColorSpace) {
   cmyk.replace(cmyk.find("colr") + 4 + 6, 1, 1, 12);
   ExpectCases({
       {"without an output intent", without(Image("/Filter/JPXDecode", data))},
+      {"under an array of one filter", without(Image("/Filter[/JPXDecode]", data))},
       {"under DeviceRGB",
        without(Image("/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/JPXDecode", data)),
        {{PDF_W_DEVCOLOR, "DeviceRGB"}},

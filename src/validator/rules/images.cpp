@@ -80,7 +80,10 @@ constexpr int kDepths[] = {1, 2, 4, 8, 16};
 // decoding then enters for an enumerated space whose colours are defined (sRGB, greyscale, sYCC) stands for colours
 // that depend on no device, which need no output intent (ISO 19005-2, 6.2.4.1).
 bool LeavesColorsToColorimetricData(const CObjectPtr& image) {
-  if (!image["ColorSpace"].IsNull() || !image["Filter"].EqualsName("JPXDecode")) return false;
+  // The data behind other filters would have to be decoded first; they are judged by the space that stands for theirs.
+  const CObjectPtr filter = image["Filter"];
+  const CObjectPtr only = filter.IsArray() && filter.GetSize() == 1 ? filter[0] : filter;
+  if (!image["ColorSpace"].IsNull() || !only.EqualsName("JPXDecode")) return false;
   const auto decoder = ZEB::MakeObject<ZEB::CJPXDecodeFilter>(image.GetStream());
   return decoder->IsValid() && decoder->GetParameters().isColorimetric;
 }
