@@ -860,6 +860,21 @@ TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
     ASSERT_TRUE(input.isParsed) << shift;
     EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << shift;
   }
+
+  // One whose XRefStm is read but places the root in an object stream that the file does not define, as predicted
+  // data read as plain do, keeps the trailer of its table and is built anew from the scan, which finds the root.
+  const std::string members = "%PDF-1.5\n" + kStream + "3 0 obj\n" +
+                              CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R>>") +
+                              "\nendobj\n";
+  const std::string garbled =
+      "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 10/Index[1 1]/W[1 1 1]", "\2\7\0"sv) + "\nendobj\n";
+  const CInput lost(members + garbled +
+                    ZEB::FormatA("xref\n0 1\n0000000000 65535 f \n2 2\n0000000009 00000 n \n%010d 00000 n \n"
+                                 "trailer\n<</Size 10/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n",
+                                 members.find("3 0 obj"), members.size(), members.size() + garbled.size()));
+  ASSERT_TRUE(lost.isParsed);
+  EXPECT_EQ(Decoded(lost.file.GetRoot()["Data"]), "Hello");
+  EXPECT_TRUE(lost.file.IsRecovered());
 }
 
 // So does a file cut short after the first part of an update, whose sections give no root, or one that the file does

@@ -190,9 +190,10 @@ bool CStructureReader::RecoverIfNeeded() {
   const RecoveredTrailer trailer = hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take;
   if (!m_hasAppliedSection || !hasEntries) return m_file.RecoverXRef(RecoveryMode::Rebuild, trailer);
   // Entries that lose the root may be none at all, such as the data of a cross-reference stream decoded otherwise
-  // than they were encoded; the table is then built anew from the scan, as readers build it.
-  return m_file.RecoverXRef(RecoveryMode::CollectRepairs, trailer) ||
-         (!hasRoot && m_file.RecoverXRef(RecoveryMode::Rebuild, trailer));
+  // than they were encoded. The repairs then find no root, or a trailer whose root they cannot reach, since they give
+  // no object of an object stream, and the table is built anew from the scan, as readers build it.
+  if (m_file.RecoverXRef(RecoveryMode::CollectRepairs, trailer) && (hasRoot || DoesRootResolve(m_file))) return true;
+  return !hasRoot && m_file.RecoverXRef(RecoveryMode::Rebuild, trailer);
 }
 
 // Those that were referred to although no section lists them.
