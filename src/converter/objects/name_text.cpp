@@ -31,7 +31,12 @@ std::optional<std::string> FixNameText(std::string_view text) {
 
 std::optional<std::string> FixNameText(std::string_view text, CCutNames& cuts) {
   const std::optional<std::string> fixed = FixNameText(text);
-  if (!fixed) return fixed;
+  if (!fixed) {
+    // A valid name as long as a cut of a repaired name may be stays apart from those cuts.
+    if (!CCutNames::MayBeACut(text.size(), Limits::kMaxNameLength)) return fixed;
+    const std::string& kept = cuts.Keep(text, Limits::kMaxNameLength);
+    return kept == text ? std::nullopt : std::optional<std::string>(kept);
+  }
   // Where the repair cut the name, its whole repaired text stands for it.
   const std::string whole = ZEB::IsWellFormedUtf8(CutToLimit(text)) ? std::string(text) : WinAnsiToUtf8(text);
   if (whole.size() <= Limits::kMaxNameLength) return fixed;

@@ -13,7 +13,8 @@ class CCutNames;
 // there is nothing to repair.
 std::optional<std::string> FixNameText(std::string_view text);
 // The same, where a repair that cuts the text keeps apart the names that `cuts` has given before: two names of
-// Windows-1252 bytes that begin alike grow as UTF-8, so that the cut drops what told them apart.
+// Windows-1252 bytes that begin alike grow as UTF-8, so that the cut drops what told them apart. A valid name that
+// a cut of an earlier repair took is given one of its own.
 std::optional<std::string> FixNameText(std::string_view text, CCutNames& cuts);
 
 }  // namespace PDF

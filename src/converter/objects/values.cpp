@@ -23,12 +23,12 @@ constexpr int kMaxCopyDepth = 256;
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// A name that was cut to the limit as the input was read no longer names its destination in the Dests name tree,
-// whose keys are strings and kept whole: the name that it was cut from does, also where the tree holds a key of the
-// cut's text, which is another name's.
-CObjectPtr FindDestinationOfCutName(const CObjectPtr& dests, std::string_view uncut) {
+// The keys of the Dests name tree are strings and kept whole. A name that was cut to the limit as the input was read,
+// or that the target writes as other text, no longer names its destination there: the name that the input had does,
+// also where the tree holds a key of the new name's text, which is another name's.
+CObjectPtr FindDestinationOfInputName(const CObjectPtr& dests, std::string_view inputName) {
   for (const CNameTreeEntry& entry : GetNameTreeEntries(dests)) {
-    if (entry.name.View() == uncut) return entry.value.IsDictionary() ? entry.value["D"] : entry.value;
+    if (entry.name.View() == inputName) return entry.value.IsDictionary() ? entry.value["D"] : entry.value;
   }
   return {};
 }
@@ -137,13 +137,15 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
 
 CObjectPtr CConverter::OnName(const CObjectPtr& name) {
   if (m_state.role == RoleColorSpace) return m_colors->ConvertName(name);
-  const std::string* uncut = m_state.role == RoleDestination ? FindUncutName(name.GetName()) : nullptr;
-  if (uncut) {
+  CObjectPtr valid = MakeValidName(name);
+  if (m_state.role != RoleDestination) return valid;
+  const std::string* uncut = FindUncutName(name.GetName());
+  if (uncut || valid.GetName() != name.GetName()) {
     const CObjectPtr dests = GetInput().GetCatalog()["Names"]["Dests"];
-    const CObjectPtr destination = FindDestinationOfCutName(dests, *uncut);
+    const CObjectPtr destination = FindDestinationOfInputName(dests, uncut ? *uncut : name.GetName());
     if (destination.IsArray()) return TraverseUnderKey(destination, RoleDestination);
   }
-  return MakeValidName(name);
+  return valid;
 }
 
 const std::string* CConverter::FindUncutName(std::string_view name) const {

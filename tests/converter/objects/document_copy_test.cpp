@@ -832,6 +832,18 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
   }
 }
 
+// The destination of a link of the output: one written in place, or the one that the key of the name tree gives for a
+// name that is still the tree's key.
+CObjectPtr DestinationOf(const CConversion& conversion, const CObjectPtr& annot) {
+  const CObjectPtr dest = annot["Dest"];
+  if (!dest.IsName()) return dest;
+  const CObjectPtr names = conversion.Catalog()["Names"]["Dests"]["Names"];
+  for (int i = 0; i + 1 < names.GetSize(); i += 2) {
+    if (names[i].GetStringValue().View() == dest.GetName()) return names[i + 1];
+  }
+  return CObjectPtr();
+}
+
 // A name longer than PDF/A allows is cut as the input is read, and no longer names its destination in the name tree,
 // whose keys are kept whole: the link leads to the place that the key it was cut from gives, also where another key
 // begins alike, and where another name is the plain cut and the tree holds it as a key.
@@ -853,16 +865,7 @@ TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
       EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
       const CObjectPtr annots = conversion.Page()["Annots"];
       const CObjectPtr page2 = conversion.Page(2);
-      // A name that the reader left whole still names its key of the tree.
-      const auto destinationOf = [&conversion](const CObjectPtr& annot) {
-        const CObjectPtr dest = annot["Dest"];
-        if (!dest.IsName()) return dest;
-        const CObjectPtr names = conversion.Catalog()["Names"]["Dests"]["Names"];
-        for (int i = 0; i + 1 < names.GetSize(); i += 2) {
-          if (names[i].GetStringValue().View() == dest.GetName()) return names[i + 1];
-        }
-        return CObjectPtr();
-      };
+      const auto destinationOf = [&conversion](const CObjectPtr& annot) { return DestinationOf(conversion, annot); };
       EXPECT_EQ(destinationOf(annots[0])[0], page2);
       EXPECT_TRUE(destinationOf(annots[0])[1].EqualsName("Fit"));
       EXPECT_EQ(destinationOf(annots[2])[0], conversion.Page());
@@ -870,6 +873,41 @@ TEST(Pages, LinksWhoseNamedDestinationIsCutLeadWhereTheNameLed) {
       EXPECT_EQ(annots[1]["Dest"][0], page2);
       EXPECT_TRUE(annots[1]["Dest"][1].EqualsName("FitH"));
     }
+  }
+}
+
+// 100 bytes n and then `count` letters é, in UTF-8 or in Windows-1252. The cut of 20 in Windows-1252, written in UTF-8,
+// is 13 in UTF-8.
+std::string AccentedName(int count, bool isUtf8) {
+  std::string name(100, 'n');
+  for (int i = 0; i < count; ++i) name += isUtf8 ? "\xC3\xA9" : "\xE9";
+  return name;
+}
+
+// PDF/A-2 writes a name of Windows-1252 bytes in UTF-8, and a valid name that the cut of such a name took as another
+// of its own: either no longer names its key of the name tree, which stays as the input has it, so the link leads to
+// the place that the key gives, whichever name comes first.
+TEST(Pages, LinksWhoseNamedDestinationIsWrittenAnewLeadWhereTheNameLed) {
+  const std::string utf8 = AccentedName(13, true), latin1 = AccentedName(20, false);
+  const std::pair<std::string, std::string> kNames[] = {{"caf\xE9", "plain"}, {utf8, latin1}, {latin1, utf8}};
+  for (const auto& [x, y] : kNames) {
+    SCOPED_TRACE(x);
+    CPdfBuilder pdf;
+    const std::string xLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + x + ">>");
+    const std::string yLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + y + ">>");
+    pdf.AddPage({}, {}, "/Annots[" + xLink + ' ' + yLink + "]");
+    const std::string xPage = pdf.AddPage({}, {}), yPage = pdf.AddPage({}, {});
+    const auto key = [](const std::string& name, const std::string& page) {
+      return '(' + name + ")[" + page + "/Fit]";
+    };
+    pdf.AddToCatalog("/Names<</Dests<</Names[" +
+                     (x < y ? key(x, xPage) + key(y, yPage) : key(y, yPage) + key(x, xPage)) + "]>>>>");
+
+    const CConversion conversion(pdf, ePDFA2b);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr annots = conversion.Page()["Annots"];
+    EXPECT_EQ(DestinationOf(conversion, annots[0])[0], conversion.Page(2));
+    EXPECT_EQ(DestinationOf(conversion, annots[1])[0], conversion.Page(3));
   }
 }
 
@@ -915,6 +953,20 @@ void AddLinksAndFontsOfNames(CPdfBuilder& pdf, const std::string& x, const std::
   pdf.AddToCatalog("/Dests<</" + x + '[' + xPage + "/Fit]/" + y + '[' + yPage + "/Fit]>>");
 }
 
+// The bytes of a name that content writes with #xx escapes.
+std::string UnescapeName(std::string_view text) {
+  std::string name;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '#' && i + 2 < text.size()) {
+      name += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      name += text[i];
+    }
+  }
+  return name;
+}
+
 // Names that begin alike and are longer than PDF/A allows are cut to names that keep apart, the same wherever they
 // stand: the keys of a Dests dictionary and the links that name them, the fonts of a page and the text that uses them.
 // So do names in UTF-8 that the limit would cut within a character, also where PDF/A-2 wants names in UTF-8, and names
@@ -923,10 +975,11 @@ TEST(Pages, NamesCutAsTheInputIsReadKeepApart) {
   const std::string stem(127, 'n'), utf8(126, 'n');
   const std::string cutLatin1 = std::string(100, 'n') + std::string(30, '\xE9');
   const std::string longLatin1 = std::string(60, 'n') + std::string(40, '\xE9');
-  const std::pair<std::string, std::string> kNames[] = {{stem + 'x', stem + 'y'},
-                                                        {utf8 + "\xC3\xA9x", utf8 + "\xC5\x82y"},
-                                                        {cutLatin1 + 'x', cutLatin1 + 'y'},
-                                                        {longLatin1 + 'x', longLatin1 + 'y'}};
+  const std::string validUtf8 = AccentedName(13, true), shortLatin1 = AccentedName(20, false);
+  const std::pair<std::string, std::string> kNames[] = {
+      {stem + 'x', stem + 'y'},           {utf8 + "\xC3\xA9x", utf8 + "\xC5\x82y"},
+      {cutLatin1 + 'x', cutLatin1 + 'y'}, {longLatin1 + 'x', longLatin1 + 'y'},
+      {validUtf8, shortLatin1},           {shortLatin1, validUtf8}};
   for (const auto& [x, y] : kNames) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
       SCOPED_TRACE(target);
@@ -949,7 +1002,7 @@ TEST(Pages, NamesCutAsTheInputIsReadKeepApart) {
       std::vector<std::string> used;
       for (auto font = std::sregex_iterator(content.begin(), content.end(), fontOperator);
            font != std::sregex_iterator(); ++font) {
-        used.emplace_back(fonts[(*font)[1].str()]["BaseFont"].GetName());
+        used.emplace_back(fonts[UnescapeName((*font)[1].str())]["BaseFont"].GetName());
       }
       EXPECT_THAT(used, testing::ElementsAre(testing::Not(testing::HasSubstr("Mono")), testing::HasSubstr("Mono")));
     }

@@ -23,10 +23,17 @@ class CCutNames {
   // A name that is no longer than the limit but as long as a cut may be: it stays as it is, and no later cut takes it,
   // unless an earlier cut took it already, when it gets one of its own as a later cut would.
   const std::string& Keep(std::string_view name, size_t limit);
+  // Whether a name of `length` bytes, no longer than `limit`, is as long as a cut between two UTF-8 characters may be.
+  static bool MayBeACut(size_t length, size_t limit) {
+    return length <= limit && limit - length < kLongestUtf8Character;
+  }
   // The name that was cut to `cut`; null if none was.
   const std::string* FindUncut(std::string_view cut) const;
 
  private:
+  // The bytes of the longest UTF-8 character.
+  static constexpr size_t kLongestUtf8Character = 4;
+
   std::string MakeDistinct(std::string_view name, size_t limit) const;
   bool IsTaken(const std::string& name) const { return m_names.contains(name) || m_kept.contains(name); }
 

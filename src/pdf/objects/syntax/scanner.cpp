@@ -23,8 +23,6 @@ namespace PDF {
 namespace {
 
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
-// The bytes of the longest UTF-8 character.
-constexpr size_t kLongestUtf8Character = 4;
 
 constexpr uint64_t kMaxExactMantissa = std::numeric_limits<int64_t>::max() / 10;
 constexpr size_t kSearchBlockSize = 4096;
@@ -253,7 +251,7 @@ Token CScanner::ReadName() {
     } else if (m_isPdfA) {
       m_text.resize(m_nameLimit);
     }
-  } else if (m_isPdfA && m_cutNames && m_nameLimit - m_text.size() < kLongestUtf8Character) {
+  } else if (m_isPdfA && m_cutNames && CCutNames::MayBeACut(m_text.size(), m_nameLimit)) {
     // As long as a cut may be, which is cut between two characters.
     m_text = m_cutNames->Keep(m_text, m_nameLimit);
   }
