@@ -74,17 +74,21 @@ bool HasAppearanceFor(const CAnnotation& annotation, TAppearanceState state) {
 // Without AS, which ISO 32000-1, 12.5.5, asks of appearances by state, a button keeps the states of its normal
 // appearance, and any other annotation shows the first entry of its dictionary of states. Only a dictionary of one
 // entry says which drawing the file means: viewers show that one, where of several they show none and draw their own,
-// as the analysis does then.
+// as the analysis does then. With AS, an annotation other than a button shows that state of the one dictionary that
+// viewers take, which is all the conversion carries: where only a rollover or down appearance has the state, beside a
+// normal appearance without it, viewers draw their own.
 bool HasAppearance(const CAnnotation& annotation) {
   const TAppearanceState state = annotation.GetAppearanceState();
+  const bool isButton = annotation.GetFieldType() == TFieldType::Button;
+  const CObjectPtr states = FindShownAppearance(annotation.GetObject()["AP"]);
+  if (state && !isButton) return states.IsStream() || states[*state].IsStream();
   if (HasAppearanceFor(annotation, state)) return true;
   if (state) return false;
-  if (annotation.GetFieldType() == TFieldType::Button) {
+  if (isButton) {
     return std::ranges::any_of(annotation.GetAppearanceStateNames(), [&](const std::string& name) {
       return static_cast<bool>(annotation.GetAppearance(TAppearanceKind::Normal, name));
     });
   }
-  const CObjectPtr states = FindShownAppearance(annotation.GetObject()["AP"]);
   if (!states.IsDictionary() || states.GetSize() != 1) return false;
   for (const auto& [name, appearance] : states.Entries()) return appearance.IsStream();
   return false;

@@ -444,6 +444,30 @@ TEST(AnnotationRules, DrawAnAnnotationWhoseStatesWithoutASLeaveItsDrawingOpen) {
   }
 }
 
+// AS names a state that the normal appearance lacks and only the down appearance draws: viewers show no state of the
+// down appearance, and draw the square themselves, as the conversion does, where it showed a blank one.
+TEST(AnnotationRules, DrawAnAnnotationWhoseStateOnlyAnotherKindOfAppearanceHas) {
+  const auto isBlue = [](const Support::Rgb& pixel) {
+    return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100;
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string off = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "");
+    const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "1 0 0 rg 0 0 100 40 re f");
+    pdf.AddPage("", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Square/F 4/C[0 0 1]/Rect[20 20 120 60]/AS/On/AP<</N<</Off " + off +
+                            ">>/D<</On " + on + ">>>>>>") +
+                    "]");
+    ASSERT_TRUE(isBlue(Support::RenderWithPoppler(pdf.Build()).At(20, 160)));
+    ASSERT_TRUE(isBlue(Support::RenderWithMuPdf(pdf.Build()).At(20, 160)));
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_TRUE(isBlue(page.Render().At(20, 160)));
+    EXPECT_TRUE(isBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
+  }
+}
+
 // A form that lost its stream keyword leaves a dictionary that is no appearance: readers disagree on it (poppler draws
 // nothing, MuPDF draws the square itself), and the conversion gives it an appearance drawn anew, as for any annotation
 // without one.
