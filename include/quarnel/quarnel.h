@@ -94,7 +94,9 @@ QUARNEL_API const char16_t* QuarnelGetCategoryTextW(TQuarnelConverter* converter
  *   PDF_E_CONFORMANCE   The input was only analysed, and does not conform.
  *
  * The password opens an encrypted input, and may be NULL. The log is UTF-8 text whose lines end in CR LF. It begins
- * with a byte-order mark, unless it goes to a terminal or a pipe, which have no start.
+ * with a byte-order mark, unless it goes to a terminal or a pipe, which have no start. A text of the document or a
+ * file's name that a line quotes keeps to that line: its line ends are written as spaces, and its other control
+ * characters (below 0x20, and 0x7F) as \xHH. The message of QuarnelGetErrorMessageA quotes such texts as they are.
  */
 
 /* The input is a path or an http(s) URL. Names that are NULL or empty stand for standard input and output, and a log
