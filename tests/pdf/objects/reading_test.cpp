@@ -497,6 +497,14 @@ TEST(Recovery, KeepsTheCompressedObjectsOfATableThatLostThePageTree) {
   ASSERT_TRUE(input.isParsed);
   EXPECT_TRUE(input.file.GetRoot()["Pages"].IsDictionary());
   EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept");
+
+  // A page tree that the table places in an object stream that the file does not define is found, and not lost.
+  const std::string misplaced = "\0\0\0\1\11\0\2\7\0\1"s + static_cast<char>(start.size() + tree.size()) + "\0\2\3\0"s;
+  const CInput found(WithXRefStream(body, "/Size 5/W[1 1 1]", misplaced));
+  ASSERT_TRUE(found.isParsed);
+  EXPECT_TRUE(found.file.GetRoot()["Pages"].IsDictionary());
+  EXPECT_EQ(found.file.GetRoot()["Data"].GetStringValue(), "kept");
+  EXPECT_THAT(found.file.GetObjectLosses(), IsEmpty());
 }
 
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {

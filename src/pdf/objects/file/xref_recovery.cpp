@@ -36,6 +36,8 @@ class CXRefRecovery {
     if (changesTable) {
       m_file.m_parsed = false;
       m_file.m_loader->DropObjectStreams();
+      // What failed to load through the table as it was is read anew, and is lost only if it fails again.
+      m_file.m_objectLosses.clear();
     }
     // What stands before the header is no part of the file, and its bytes may read as tokens that run over the
     // objects after it, such as a string that a parenthesis opens.
@@ -43,8 +45,6 @@ class CXRefRecovery {
     if (mode == RecoveryMode::Rebuild) {
       m_file.m_xref->Clear();
       m_file.m_header.offset = 0;
-      // What failed to load through the table that this one replaces is read anew, and is lost only if it fails again.
-      m_file.m_objectLosses.clear();
     }
     Scan(start);
     for (const Definition& definition : m_definitions) {
