@@ -44,6 +44,14 @@ std::string WithXRefStream(const std::string& body, std::string_view entries, st
          "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n";
 }
 
+// The data given, then object 3: an object stream whose index gives where each of its members begins.
+std::string WithObjectStream(const std::string& start, const std::string& index, const std::string& members,
+                             int count) {
+  return start + "3 0 obj\n" +
+         CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N %d/First %d", count, index.size()), index + members) +
+         "\nendobj\n";
+}
+
 TEST(Reading, ASoundFileReportsNothing) {
   CInput input("junk\n" + Assemble({kCatalog, kStream}, "/ID[(a)(b)]"), ePDFA1b);
   EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
@@ -381,20 +389,58 @@ TEST(Reading, ADictionaryEndInPlaceOfAValueIsPassedOverOnlyWhereOneTooManyFollow
   }
 }
 
-// A trailer spends the look-aheads of one object, whether it is read in its place or found by recovery, rather than a
-// budget for each of its values: each look-ahead reads the rest of it, and a long trailer of lost values took minutes.
-TEST(Reading, ATrailerSpendsTheLookAheadsOfOneObject) {
-  std::string lost;
-  for (int i = 0; i <= CParser::kMaxStrayReturns; ++i) lost += "/A 1/X >> ";
-  const CInput object(Assemble({"1 0 obj\n<</Type/Catalog/Data 2 0 R " + lost + "/Next 7>>\nendobj\n", kStream}));
-  EXPECT_FALSE(object.file.GetRoot().Has("Next"));
-  const std::string sound = Assemble({kCatalog, kStream}, lost + "/Next 7");
+// A trailer spends the returns to a broken token of one object, whether it is read in its place or found by
+// recovery, rather than a budget for each of its values: each return reads the rest of it, and a long trailer of broken
+// arrays took minutes. Once they are spent, an array without its ] keeps the entries after its broken token.
+TEST(Reading, ATrailerSpendsTheReturnsOfOneObject) {
+  std::string broken;
+  for (int i = 0; i <= CParser::kMaxStrayReturns; ++i) broken += ZEB::FormatA("/D%d<</A[1 <4G> /B 2>>", i);
+  const std::string last = ZEB::FormatA("D%d", CParser::kMaxStrayReturns);
+  const auto expectReturnsSpent = [&](const CObjectPtr& dictionary) {
+    EXPECT_EQ(dictionary["D0"]["B"].GetIntegerValue(), 2);
+    EXPECT_EQ(dictionary["D0"]["A"].GetSize(), 1);
+    EXPECT_FALSE(dictionary[last].Has("B"));
+    EXPECT_EQ(dictionary["Next"].GetIntegerValue(), 7);
+  };
+  const CInput object(Assemble({"1 0 obj\n<</Type/Catalog/Data 2 0 R " + broken + "/Next 7>>\nendobj\n", kStream}));
+  expectReturnsSpent(object.file.GetRoot());
+  const std::string sound = Assemble({kCatalog, kStream}, broken + "/Next 7");
   for (const std::string& pdf : {sound, Replaced(sound, "startxref\n", "startxref\n9")}) {
     const CInput trailer(pdf);
     ASSERT_TRUE(trailer.isParsed);
     EXPECT_EQ(Decoded(trailer.file.GetRoot()["Data"]), "Hello");
-    EXPECT_FALSE(trailer.file.GetTrailer().Has("Next"));
+    expectReturnsSpent(trailer.file.GetTrailer());
   }
+}
+
+// The brackets after the first >> in place of a value are read once, and every later one is judged from them: an
+// object, a trailer or a member of an object stream with more lost values than it has returns keeps every entry.
+TEST(Reading, EveryDictionaryEndInPlaceOfAValueIsJudgedHoweverManyTheObjectHolds) {
+  std::string lost;
+  for (int i = 0; i < 4 * CParser::kMaxStrayReturns; ++i) lost += ZEB::FormatA("/X%d >> /A%d[%d] ", i, i, i);
+  const std::string last = ZEB::FormatA("A%d", 4 * CParser::kMaxStrayReturns - 1);
+  const auto expectKept = [&](const CObjectPtr& dictionary) {
+    EXPECT_EQ(dictionary[last][0].GetIntegerValue(), 4 * CParser::kMaxStrayReturns - 1);
+    EXPECT_EQ(dictionary["Next"].GetIntegerValue(), 7);
+    EXPECT_FALSE(dictionary.Has("X0"));
+  };
+  const std::string catalog = "<</Type/Catalog/Data 2 0 R/Other 5 0 R " + lost + "/Next 7>>";
+  const CInput object(Assemble({"1 0 obj\n" + catalog + "\nendobj\n", kStream}));
+  expectKept(object.file.GetRoot());
+  EXPECT_EQ(std::ranges::count(object.errors.Codes(), PDF_E_TOKEN), 4 * CParser::kMaxStrayReturns);
+  const CInput trailer(Assemble({kCatalog, kStream}, lost + "/Next 7"));
+  ASSERT_TRUE(trailer.isParsed);
+  expectKept(trailer.file.GetTrailer());
+  // The catalog as the first of two members; the brackets of the second are not the catalog's.
+  const std::string start = "%PDF-1.5\n";
+  const std::string members = catalog + "\n<</Y >> /B 1>>\n";
+  const std::string index = ZEB::FormatA("1 0 5 %d ", members.find("<</Y"));
+  const std::string body = WithObjectStream(start, index, members, 2);
+  const std::string rows = "\0\0\0\2\3\0\0\0\0\1"s + static_cast<char>(start.size()) + "\0\0\0\0\2\3\1"s;
+  const CInput member(WithXRefStream(body, "/Size 6/W[1 1 1]", rows));
+  ASSERT_TRUE(member.isParsed);
+  expectKept(member.file.GetRoot());
+  EXPECT_EQ(member.file.GetRoot()["Other"]["B"].GetIntegerValue(), 1);
 }
 
 // A member of an object stream, which has no endobj, counts its brackets up to the member after it: its own >> too many
@@ -403,9 +449,7 @@ TEST(Reading, ADictionaryEndInPlaceOfAValueCountsToTheEndOfAnObjectStreamMember)
   const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Data 2 0 R/Other 5 0 R>>\nendobj\n";
   const std::string members = "<</A 1/X >>\n/Late\n<</Y >> /B 1>>\n";
   const std::string index = ZEB::FormatA("2 0 4 %d 5 %d ", members.find("/Late"), members.find("<</Y"));
-  const std::string body =
-      start + "3 0 obj\n" +
-      CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", index.size()), index + members) + "\nendobj\n";
+  const std::string body = WithObjectStream(start, index, members, 3);
   const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1\2\3\2"s;
   const CInput input(WithXRefStream(body, "/Size 6/W[1 1 1]", rows));
   ASSERT_TRUE(input.isParsed);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/syntax/parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -58,7 +59,7 @@ void CParser::OnAddContextInfo(ZEB::CContextError& error) {
 
 CObjectPtr CParser::ParseObject() {
   m_hasEndedAtStray = false;
-  if (m_nesting == 0) m_strayReturnsLeft = kMaxStrayReturns;
+  if (m_nesting == 0) ResetStrayBudget();
   if (IsBareSign()) {
     ReportError(PDF_E_TOKEN);
     m_scanner.NextToken();
@@ -233,12 +234,63 @@ CObjectPtr CParser::ParseDictionary() {
 // A >> where a key's value belongs, with one >> too many after it before the object ends, as a writer that lost the
 // value leaves it: readers pass over it and read the entries after it, such as a page's MediaBox and Contents. Where
 // the brackets after it balance, the >> ends the dictionary, as it does for readers. Where more than one too many
-// follow, another lost value leaves its own >> later in the object, which is judged alike when it is reached. A member
-// of an object stream ends where the next one begins.
+// follow, another lost value leaves its own >> later in the object, which is judged alike when it is reached, from the
+// brackets read for the first. A member of an object stream ends where the next one begins.
 bool CParser::IsStrayDictionaryEnd() {
-  if (!m_readsFileObjects || m_scanner.GetType() != Token::DictionaryEnd || m_strayReturnsLeft <= 0) return false;
-  --m_strayReturnsLeft;
-  return m_scanner.CountUnopenedEndsAhead(m_memberEnd) >= m_openContainers;
+  if (!m_readsFileObjects || m_scanner.GetType() != Token::DictionaryEnd) return false;
+  const int64_t position = m_scanner.GetTokenPosition();
+  std::optional<int> unopened = m_brackets.CountUnopenedEndsAfter(position);
+  if (!unopened) {
+    if (m_strayReturnsLeft <= 0) return false;
+    --m_strayReturnsLeft;
+    unopened = m_brackets.Read(m_scanner, m_memberEnd) ? m_brackets.CountUnopenedEndsAfter(position)
+                                                       : m_scanner.CountUnopenedEndsAhead(m_memberEnd);
+  }
+  return unopened.value_or(0) >= m_openContainers;
+}
+
+void CParser::ResetStrayBudget() {
+  m_strayReturnsLeft = kMaxStrayReturns;
+  m_brackets.Clear();
+}
+
+bool CBracketProfile::Read(CScanner& scanner, std::optional<int64_t> end) {
+  Clear();
+  m_start = scanner.GetTokenPosition();
+  int32_t depth = 0;
+  const std::optional<int64_t> objectEnd = scanner.VisitBracketsAhead(end, [&](int64_t position, bool opens) {
+    if (m_positions.size() == kMaxBrackets) return false;
+    depth += opens ? 1 : -1;
+    m_positions.push_back(position);
+    m_depths.push_back(depth);
+    return true;
+  });
+  if (!objectEnd) {
+    Clear();
+    return false;
+  }
+  m_end = *objectEnd;
+  m_lowest.resize(m_depths.size());
+  int32_t lowest = std::numeric_limits<int32_t>::max();
+  for (size_t index = m_depths.size(); index-- > 0;) m_lowest[index] = lowest = std::min(lowest, m_depths[index]);
+  return true;
+}
+
+std::optional<int> CBracketProfile::CountUnopenedEndsAfter(int64_t position) const {
+  if (position < m_start || position >= m_end) return std::nullopt;
+  const auto index = static_cast<size_t>(std::ranges::upper_bound(m_positions, position) - m_positions.begin());
+  if (index == m_positions.size()) return 0;
+  const int32_t before = index == 0 ? 0 : m_depths[index - 1];
+  return std::max(0, before - m_lowest[index]);
+}
+
+// Given back at once, as each object starts with none.
+void CBracketProfile::Clear() {
+  m_end = -1;
+  if (m_positions.capacity() == 0) return;
+  m_positions = {};
+  m_depths = {};
+  m_lowest = {};
 }
 
 // Such as the rest of a name with a space in it, or a value whose key is lost. The entries that follow are sound, as

@@ -22,6 +22,31 @@ enum class XRefSectionRead : uint8_t;
 
 enum class FileKind { PDF, FDF };
 
+// The brackets of an object after a >> in place of a value, read once: each later one of its lost values is judged
+// from them without reading the rest of the object again, which for a dictionary of many lost values took time that
+// grew with the square of its size.
+class CBracketProfile {
+ public:
+  // Beyond this many, nothing is kept, and each look-ahead reads the object again within its budget.
+  static constexpr size_t kMaxBrackets = size_t{1} << 20;
+
+  // From the scanner's current token to the end of its object, or to the end given. Keeps nothing and answers false
+  // where more brackets stand there than are kept.
+  bool Read(CScanner& scanner, std::optional<int64_t> end);
+  // Of the closing brackets after the token at the position, as CScanner::CountUnopenedEndsAhead counts them; nothing
+  // where the position lies outside what was read.
+  std::optional<int> CountUnopenedEndsAfter(int64_t position) const;
+  void Clear();
+
+ private:
+  int64_t m_start = 0;
+  int64_t m_end = -1;
+  std::vector<int64_t> m_positions;
+  // The brackets opened minus those closed from the start to each one, and the lowest such count from it on.
+  std::vector<int32_t> m_depths;
+  std::vector<int32_t> m_lowest;
+};
+
 // Makes values of tokens, and reads the structure of a file. Nothing is thrown for malformed input: an unexpected token
 // ends the array or dictionary. Reports go to the file with the number of the object being read.
 class CParser : public ZEB::CBasicErrorContext {
@@ -95,6 +120,8 @@ class CParser : public ZEB::CBasicErrorContext {
   void SkipStrayEntries();
   bool IsStrayEntry();
   bool IsStrayDictionaryEnd();
+  // At the start of an object or trailer: the returns and look-aheads of another are not its own.
+  void ResetStrayBudget();
   bool IsNextObject();
   bool IsStray(Token type) const;
   bool IsBareSign() const;
@@ -146,9 +173,11 @@ class CParser : public ZEB::CBasicErrorContext {
   bool m_isCutShort = false;
   // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.
   bool m_hasEndedAtStray = false;
-  // How many more times the object being read may go back to a broken token that ends an array without its ]. Each
-  // time reads the rest of the object again, and arrays nested in dictionaries would go back at every level.
+  // How many more times the object being read may go back to a broken token that ends an array without its ], or read
+  // ahead from a >> in place of a value. Each time reads the rest of the object again, and arrays nested in
+  // dictionaries would go back at every level.
   int m_strayReturnsLeft = 0;
+  CBracketProfile m_brackets;
   // Set while an encrypted object is read. Its strings are decrypted once it is complete, since what it is decides.
   CSecurityHandler* m_decryptor = nullptr;
   std::vector<ZEB::CObjectPtr<CStringObject>> m_encryptedStrings;

@@ -140,7 +140,7 @@ CObjectPtr CParser::ParseTrailer() {
 // Its values nest in it as those of an object's dictionary do, so that its broken tokens share the budget of one
 // object rather than each value starting a new one, which let every lost value of a long trailer read the rest of it.
 CObjectPtr CParser::ParseTrailerDictionary() {
-  m_strayReturnsLeft = kMaxStrayReturns;
+  ResetStrayBudget();
   const ZEB::CScopedValue nesting(m_nesting, m_nesting + 1);
   return ParseDictionary();
 }

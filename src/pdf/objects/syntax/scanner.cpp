@@ -356,25 +356,39 @@ bool CScanner::IsObjectHeaderAhead() {
 }
 
 int CScanner::CountUnopenedEndsAhead(std::optional<int64_t> end) {
+  int unopened = 0;
+  int open = 0;
+  VisitBracketsAhead(end, [&](int64_t, bool opens) {
+    if (opens) {
+      ++open;
+    } else if (open > 0) {
+      --open;
+    } else {
+      ++unopened;
+    }
+    return true;
+  });
+  return unopened;
+}
+
+std::optional<int64_t> CScanner::VisitBracketsAhead(std::optional<int64_t> end,
+                                                    const std::function<bool(int64_t position, bool opens)>& visit) {
   const ZEB::CScopedValue quiet(m_lookingAhead, true);
   const ZEB::CScopedValue position(m_tokenPosition);
   const ZEB::CScopedValue separator(m_separator);
   const CSavedToken current = GetToken();
-  int unopened = 0;
-  int open = 0;
-  while (NextToken() && (!end || m_tokenPosition < *end) && !IsObjectEndToken(m_type) && !IsObjectHeaderAhead()) {
-    if (m_type == Token::ArrayBegin || m_type == Token::DictionaryBegin) {
-      ++open;
-    } else if (m_type == Token::ArrayEnd || m_type == Token::DictionaryEnd) {
-      if (open > 0) {
-        --open;
-      } else {
-        ++unopened;
-      }
+  std::optional<int64_t> objectEnd;
+  while (true) {
+    const bool isToken = NextToken();
+    if (!isToken || (end && m_tokenPosition >= *end) || IsObjectEndToken(m_type) || IsObjectHeaderAhead()) {
+      objectEnd = m_tokenPosition;
+      break;
     }
+    const bool opens = m_type == Token::ArrayBegin || m_type == Token::DictionaryBegin;
+    if ((opens || m_type == Token::ArrayEnd || m_type == Token::DictionaryEnd) && !visit(m_tokenPosition, opens)) break;
   }
   SetToken(current);
-  return unopened;
+  return objectEnd;
 }
 
 bool CScanner::IsIntegerAndKeywordAhead(Token keyword) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ class CScanner {
   // How many closing brackets that no bracket after the current token opens stand after it before its object ends at
   // endobj, stream, the next object or the file's structure, or at the end given. Changes nothing.
   int CountUnopenedEndsAhead(std::optional<int64_t> end = std::nullopt);
+  // Gives the brackets that stand there, where each begins and whether it opens, until visit answers false. Changes
+  // nothing. Answers where the object ends, or nothing where visit stopped before.
+  std::optional<int64_t> VisitBracketsAhead(std::optional<int64_t> end,
+                                            const std::function<bool(int64_t position, bool opens)>& visit);
 
   // Both leave the input at the match and return its position, or kNotFound. The current byte is included. The forward
   // search may give up once it has read past the limit.
