@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/trees.h"
 
-#include <limits>
 #include <vector>
 
 #include "base/format.h"
@@ -122,8 +121,9 @@ CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key) {
     const int size = numbers.GetSize();
     for (int i = 0; i < size; i += 2) {
       const int32_t number = numbers[i].GetIntegerValue();
-      const int32_t next = i + 2 < size ? numbers[i + 2].GetIntegerValue() : std::numeric_limits<int32_t>::max();
-      if (number <= key && key < next) {
+      // The last entry of a leaf reaches up to the greatest key, which it may hold itself.
+      const bool isLast = i + 2 >= size;
+      if (number <= key && (isLast || key < numbers[i + 2].GetIntegerValue())) {
         entry.key = number;
         return numbers[i + 1];
       }

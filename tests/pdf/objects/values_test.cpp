@@ -249,6 +249,10 @@ TEST(NumberTree, FindsTheEntryAtOrBeforeTheKey) {
   EXPECT_EQ(FindInNumberTree(tree, 7).key, 5);
   EXPECT_EQ(FindInNumberTree(tree, 12).value.GetName(), "c");
   EXPECT_FALSE(FindInNumberTree(tree, -1).value);
+  const CObjectPtr greatest = ParseValue("<</Nums [0 /a 2147483647 /b]>>");
+  EXPECT_EQ(FindInNumberTree(greatest, 2147483647).key, 2147483647);
+  EXPECT_EQ(FindInNumberTree(greatest, 2147483647).value.GetName(), "b");
+  EXPECT_EQ(FindInNumberTree(greatest, 2147483646).key, 0);
 }
 
 TEST(Walks, EndInCycles) {
