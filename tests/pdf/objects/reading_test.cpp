@@ -761,6 +761,12 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   ASSERT_TRUE(garbled.isParsed);
   EXPECT_EQ(Decoded(garbled.file.GetRoot()["Data"]), "Hello");
   EXPECT_TRUE(garbled.file.IsRecovered());
+  // So do entries that place an object in an object stream at an index that holds another.
+  const CInput misplaced(WithXRefStream(body, "/Size 4/W[1 1 1]", "\0\0\0\2\3\5\2\0\0\1\11\0"s));
+  ASSERT_TRUE(misplaced.isParsed);
+  EXPECT_EQ(Decoded(misplaced.file.GetRoot()["Data"]), "Hello");
+  EXPECT_TRUE(misplaced.file.IsRecovered());
+
   // What failed to load through those entries is not lost from the table built anew, unless it fails again there.
   EXPECT_THAT(garbled.file.GetObjectLosses(), IsEmpty());
   const std::string cutBody = start + "3 0 obj\n" +

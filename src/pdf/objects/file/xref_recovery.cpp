@@ -211,6 +211,14 @@ class CXRefRecovery {
     }
   }
 
+  // An entry that places the member in this stream at an index that holds another, such as one of a cross-reference
+  // stream decoded otherwise than it was encoded, can never be read, and gives way to the stream's own index.
+  static bool IsOpenToMember(const CXRefEntry& entry, int streamNumber, const std::vector<int>& members, int number) {
+    if (entry.kind == CXRefEntry::Kind::Free) return true;
+    return entry.kind == CXRefEntry::Kind::Compressed && entry.first == streamNumber &&
+           (entry.second >= members.size() || members[entry.second] != number);
+  }
+
   // An object stream whose cross-reference stream is lost too still lists its members. They come after every other
   // entry, later streams over earlier ones, and only from the definition of the stream that the table keeps. The data
   // of an encrypted file cannot be read before its password is known. What the streams decode to is bounded by the
@@ -233,7 +241,9 @@ class CXRefRecovery {
       const std::vector<int> members = stream->GetMemberNumbers();
       for (int index = 0; index < std::ssize(members); ++index) {
         const int number = members[index];
-        if (number < 0 || (table.FindEntry(number).kind != CXRefEntry::Kind::Free && !taken.contains(number))) continue;
+        if (number < 0 ||
+            (!IsOpenToMember(table.FindEntry(number), definition.number, members, number) && !taken.contains(number)))
+          continue;
         table.AddCompressed(number, definition.number, index);
         taken.insert(number);
       }
