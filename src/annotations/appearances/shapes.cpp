@@ -201,6 +201,13 @@ bool CLineAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState st
 bool CInkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
   if (!GetDocument()) return false;
   if (m_inkList.empty()) return RemoveAppearance(*this, kind, state);
+  // Viewers draw every stroke, also beyond the rectangle: a rectangle that holds only some of the points grows to hold
+  // them all, where the appearance would lose the rest.
+  CRect bounds = GetRect();
+  for (const std::span<const double> stroke : m_inkList) {
+    for (const CPoint& point : ToPoints(stroke.first(stroke.size() / 2 * 2))) bounds.Include(point);
+  }
+  if (bounds != GetRect()) SetRect(bounds);
   CCanvas canvas(*GetDocument(), GetRect());
   if (canvas.SetStroke(GetColor())) {
     canvas.SetLineStyle(GetBorder());
