@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "base/scoped_value.h"
@@ -32,14 +33,30 @@ constexpr int kAttributesIndex = 4;
 
 CObjectPtr DictionaryOrNew(const CObjectPtr& value) { return value.IsDictionary() ? value : MakeDictionary(); }
 
-// ISO 32000-1, 8.6.5.4: a Lab space of the profile connection space's D50 white. Its ranges of a* and b* decode 8-bit
-// samples as the 8-bit encoding of ICC Lab does, and it takes colour operands as they stand, as readers give them to
-// the profile.
+// ISO 32000-1, 8.6.5.4: the ranges of L*, a* and b* in the Lab space that stands for a profile of Lab values. Those of
+// a* and b* decode 8-bit samples as the 8-bit encoding of ICC Lab does.
+constexpr double kConnectionSpaceRanges[] = {0, 100, -128, 127, -128, 127};
+constexpr int kLabComponents = 3;
+
+// A Lab space of the profile connection space's D50 white. It takes colour operands as they stand, as readers give
+// them to the profile.
 CObjectPtr MakeConnectionSpaceLab() {
   constexpr double kD50[] = {0.9642, 1.0, 0.8249};
-  constexpr double kEncodedRange[] = {-128, 127, -128, 127};
-  return MakeArray({MakeName("Lab"),
-                    MakeDictionary({{"WhitePoint", MakeRealArray(kD50)}, {"Range", MakeRealArray(kEncodedRange)}})});
+  const std::span<const double> abRanges = std::span(kConnectionSpaceRanges).subspan(2);
+  return MakeArray(
+      {MakeName("Lab"), MakeDictionary({{"WhitePoint", MakeRealArray(kD50)}, {"Range", MakeRealArray(abRanges)}})});
+}
+
+// ISO 32000-1, 8.6.5.5: the range of each component of an ICCBased space, [0 1] where the stream gives none that holds
+// one for each.
+std::vector<double> ReadProfileRanges(const CObjectPtr& profile) {
+  const CObjectPtr range = profile["Range"];
+  std::vector<double> ranges;
+  for (int i = 0; range.IsArray() && range.GetSize() == 2 * kLabComponents && i < range.GetSize(); ++i) {
+    if (!range[i].IsNumber()) break;
+    ranges.push_back(range[i].GetRealValue());
+  }
+  return ranges.size() == 2 * kLabComponents ? ranges : std::vector<double>{0, 1, 0, 1, 0, 1};
 }
 
 }  // namespace
@@ -180,6 +197,21 @@ bool BecomesLabSpace(const CConverter& converter, const CObjectPtr& space) {
   }
   const ZEB::CStreamPtr data = profile.GetDecodedStream();
   return data && DOC::ClcmsProfile(data).GetColorSpace() == DOC::TProfileColorSpace::eLab;
+}
+
+CObjectPtr MapDecodeToLabSpace(const CObjectPtr& space, const CObjectPtr& decode) {
+  const CObjectPtr values = decode.Resolve();
+  if (!values.IsArray() || values.GetSize() != 2 * kLabComponents) return decode;
+  const std::vector<double> from = ReadProfileRanges(space.Resolve()[1]);
+  std::vector<double> mapped;
+  for (int i = 0; i < values.GetSize(); ++i) {
+    const int low = i - i % 2;
+    const double width = from[low + 1] - from[low];
+    if (!values[i].IsNumber() || width == 0) return decode;
+    const double scale = (kConnectionSpaceRanges[low + 1] - kConnectionSpaceRanges[low]) / width;
+    mapped.push_back(kConnectionSpaceRanges[low] + (values[i].GetRealValue() - from[low]) * scale);
+  }
+  return MakeRealArray(mapped);
 }
 
 const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObjectPtr& space) {

@@ -26,6 +26,10 @@ const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObje
 // Whether the copy writes a Lab space in place of the ICCBased space, for a profile of Lab values that PDF/A does not
 // admit.
 bool BecomesLabSpace(const CConverter& converter, const CObjectPtr& space);
+// ISO 32000-1, 8.9.5.2: the Decode of an image in such a space, for the Lab space that replaces it. Readers draw the
+// samples as the encoding of ICC Lab, the range of each component of the profile stretched over that of the encoding,
+// and so that is where the Decode maps them: the copy maps it from the one range onto the other.
+CObjectPtr MapDecodeToLabSpace(const CObjectPtr& space, const CObjectPtr& decode);
 // The components that a function, or an array of functions, gives; 0 if it is no usable function.
 int CountFunctionOutputs(const CObjectPtr& function);
 

@@ -8,6 +8,7 @@
 #include "base/walk_guards.h"
 #include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
+#include "converter/color/color_converter.h"
 #include "converter/color/color_space_name.h"
 #include "converter/color/device_families.h"
 #include "converter/content/content_copier.h"
@@ -183,6 +184,12 @@ void CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
   // A JPEG 2000 decoder may have supplied the space.
   const CObjectPtr space = GetEither(image, "CS", "ColorSpace");
   image.DeleteEntry("ColorSpace");
+  // As for an image XObject, the Decode goes with the Lab space that stands for a profile of Lab values.
+  if (BecomesLabSpace(m_converter, space)) {
+    for (const std::string_view key : {"D", "Decode"}) {
+      if (image.Has(key)) image.AddEntry(key, MapDecodeToLabSpace(space, image[key]));
+    }
+  }
   const CObjectPtr copy = CopyColorSpace(space);
   if (!copy) return image.DeleteEntry("CS");
 

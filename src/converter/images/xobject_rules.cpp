@@ -8,6 +8,7 @@
 #include "base/walk_guards.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
+#include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
@@ -230,6 +231,9 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     if (!entry.value.IsArray()) return CheckStencilMask(copy, entry.value);
     entry.replacement = FitColorKey(entry.value, image.GetInfo());
     return entry.replacement ? Copy : Skip;
+  }
+  if (copy.role == RoleImage && entry.key == "Decode" && BecomesLabSpace(copy.converter, copy.source["ColorSpace"])) {
+    entry.replacement = MapDecodeToLabSpace(copy.source["ColorSpace"], entry.value);
   }
   // ISO 32000-1, table 145: the space of a soft mask is DeviceGray, and is not remapped.
   if (entry.key == "ColorSpace" && IsSoftMaskCopy(copy)) entry.replacement = MakeName("DeviceGray");

@@ -437,6 +437,53 @@ TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
   }
 }
 
+// ISO 32000-1, 8.9.5.2: the Decode of an image in such a profile maps the samples into the range of the profile, which
+// readers take as the encoding of ICC Lab. Its copy maps them into the Lab space that replaces the profile, so that an
+// image drawn with a Decode looks as one whose samples already hold what the Decode makes of them.
+TEST(ColorSpaces, TheDecodeOfAnImageInAProfileOfLabValuesMapsOntoItsLabSpace) {
+  const std::string profile = Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc");
+  // A light cyan, a red, a gray and a yellow in the 8-bit encoding of ICC Lab, and each of them inverted.
+  const std::string samples("\xcc\x58\x6c\x80\xc6\xb2\x80\x80\x80\xe6\x80\xe4", 12);
+  std::string inverted = samples;
+  for (char& sample : inverted) sample = static_cast<char>(0xff - static_cast<unsigned char>(sample));
+  const struct {
+    std::string range, decode, written;
+    const std::string& drawnAs;
+  } cases[] = {
+      {"", "[1 0 1 0 1 0]", "[100 0 127 -128 127 -128]", inverted},
+      {"", "[0 1 0 1 0 1]", "[0 100 -128 127 -128 127]", samples},
+      {"/Range[0 100 -128 127 -128 127]", "[100 0 127 -128 127 -128]", "[100 0 127 -128 127 -128]", inverted},
+      {"/Range[0 50 0 1 -1 1]", "[0 50 0 1 -1 1]", "[0 100 -128 127 -128 127]", samples},
+  };
+  for (const auto& [range, decode, written, drawnAs] : cases) {
+    for (const bool isInline : {false, true}) {
+      SCOPED_TRACE(range + decode + (isInline ? " inline" : ""));
+      CPdfBuilder pdf;
+      const std::string space = pdf.Add("[/ICCBased " + pdf.AddStream("/N 3" + range, profile) + "]");
+      const std::string dictionary = "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space;
+      const std::string image = pdf.AddStream(dictionary + "/Decode " + decode, samples);
+      const std::string expected = pdf.AddStream(dictionary, drawnAs);
+      const std::string drawn =
+          isInline ? "BI /W 2 /H 2 /BPC 8 /CS /C /D " + decode + " ID " + samples + " EI" : "/I Do";
+      pdf.AddPage("q 80 0 0 80 10 40 cm " + drawn + " Q q 80 0 0 80 100 40 cm /E Do Q",
+                  "/ColorSpace<</C " + space + ">>/XObject<</I " + image + "/E " + expected + ">>");
+      const CConvertedPage out(pdf, ePDFA2b);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      if (!isInline) {
+        const CObjectPtr copy = out.Resource("XObject", "I");
+        EXPECT_EQ(copy["ColorSpace"][0].GetName(), "Lab");
+        EXPECT_EQ(SyntaxOf(copy["Decode"]), written);
+      }
+      const Support::PageImage page = out.Render();
+      for (const int y : {100, 140}) {
+        for (const int x : {30, 70}) {
+          EXPECT_EQ(page.At(x, y), page.At(x + 90, y)) << x << " " << y;
+        }
+      }
+    }
+  }
+}
+
 // ISO 32000-1, 8.6.5: a CIE-based space carries its parameters. Readers draw a CalGray or CalRGB space without them
 // in the device space of its components; a Lab space gets the white point that it is read with.
 TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
