@@ -259,6 +259,8 @@ TEST(GraphicsRules, GraphicsState) {
        WithState("/HT 6 0 R", ePDFA2b, {Stream("/HalftoneType 6/HalftoneName(n)")}),
        {{PDF_W_VALREQ, "HalftoneType is 6"}, {PDF_W_KEYPROHIB, "HalftoneName"}},
        RenderingHints},
+      {"halftone names", WithState("/HT/Default")},
+      {"halftone of another name", WithState("/HT/Round", ePDFA2b), {{PDF_W_VALREQ, "HT is Round"}}, RenderingHints},
       // ISO 19005-2, 6.2.5: a transfer function only where ISO 32000-1 asks for one, in the component of a colorant
       // that is not a primary one.
       {"halftone with a transfer function",

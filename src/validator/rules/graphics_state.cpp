@@ -142,7 +142,13 @@ void CValidator::CheckExtGStateTransparency(const CObjectPtr& state) {
 // ISO 19005-2, 6.2.5 and 6.2.10.
 void CValidator::CheckExtGStateOfPart2(const CObjectPtr& state) {
   ReportIfPresent(state, "HTP", TIssue::RenderingHints);
-  if (const CObjectPtr halftone = state["HT"]; halftone.IsDictionary()) CheckHalftone(halftone);
+  const CObjectPtr halftone = state["HT"];
+  if (halftone.IsDictionary()) CheckHalftone(halftone);
+  // ISO 32000-1, table 58: the one name a halftone may be is Default, the device's own; readers and validators take
+  // any other name as a halftone of no type.
+  if (halftone.IsName() && !halftone.EqualsName("Default")) {
+    Report(PDF_W_VALREQ, TIssue::RenderingHints, {{"key", "HT"}, {"v1", halftone.GetName()}, {"v2", "Default"}});
+  }
   for (const std::string_view key : {"FL", "BG", "BG2", "UCR", "UCR2"}) {
     if (!state[key].IsNull()) Report(PDF_I_KEYIGNORED, TIssue::RenderingHints, {{"key", key}});
   }
