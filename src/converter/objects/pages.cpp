@@ -84,11 +84,10 @@ bool IsDropped(CConverter& converter, const CPage& page, std::string_view key, c
   return std::ranges::count(kSkippedKeys, key) != 0;
 }
 
-// ISO 32000-1, 8.10.3: readers draw a page whose group names a subtype of no name as one of no group, and so does the
-// output.
+// ISO 32000-1, 8.10.3: readers draw a page whose group names no subtype as one of no group, and so does the output,
+// as a copy without the S that table 96 requires would not conform.
 void CopyGroup(CConverter& converter, const CObjectPtr& target, const CObjectPtr& group) {
-  const CObjectPtr subtype = group["S"];
-  if (!converter.IsPDFA1() && (subtype.IsNull() || subtype.IsName())) {
+  if (!converter.IsPDFA1() && group["S"].IsName()) {
     CopyEntry(converter, target, "Group", group, RoleGroupAttributes);
   }
 }

@@ -1107,15 +1107,22 @@ TEST(GroupRules, LeaveOutAnEntryOfAnotherTypeThanItsKeyTakes) {
   EXPECT_FALSE(mask.Has("Type") || mask.Has("BC")) << SyntaxOf(mask);
 }
 
-// Readers draw a form or a page whose group does not name its subtype as one of no group, and so does the output.
+// Readers draw a form or a page whose group does not name its subtype as one of no group, and so does the output, with
+// an output intent too, where no page needs a group of its own.
 TEST(GroupRules, AGroupThatNamesNoSubtypeIsLeftOut) {
   for (const std::string_view group : {"<</S(Transparency)/CS/DeviceRGB>>", "<</CS/DeviceRGB/K true>>", "5"}) {
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(std::string(group) + (target == ePDFA1b ? " at 1b" : " at 2b"));
+    for (const auto& [target, withIntent] : {std::pair{ePDFA1b, false}, {ePDFA2b, false}, {ePDFA2b, true}}) {
+      SCOPED_TRACE(std::string(group) + (target == ePDFA1b ? " at 1b" : " at 2b") + (withIntent ? ", intent" : ""));
       CPdfBuilder pdf;
       const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 100 100]/Group " + std::string(group),
                                              "1 0 0 rg 0 0 60 60 re f 0 0 1 rg 40 40 60 60 re f");
       pdf.AddPage("q 1 0 0 1 50 50 cm /X Do Q", "/XObject<</X " + form + ">>", "/Group " + std::string(group));
+      if (withIntent) {
+        pdf.AddToCatalog(
+            "/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB)"
+            "/DestOutputProfile " +
+            pdf.AddProfile("sRGB.icc", 3) + ">>]");
+      }
       const CConvertedPage out(pdf, target);
       EXPECT_TRUE(out.Succeeded()) << out.Log();
       EXPECT_FALSE(out.Resource("XObject", "X").Has("Group"));
