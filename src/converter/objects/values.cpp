@@ -139,6 +139,9 @@ CObjectPtr CConverter::OnName(const CObjectPtr& name) {
   if (m_state.role == RoleColorSpace) return m_colors->ConvertName(name);
   CObjectPtr valid = MakeValidName(name);
   if (m_state.role != RoleDestination) return valid;
+  // Readers look a name up in the catalog's Dests dictionary before the name tree, and the copy writes the keys of
+  // that dictionary as it writes this name, so the name still leads there.
+  if (GetInput().GetCatalog()["Dests"][name.GetName()]) return valid;
   const std::string* uncut = FindUncutName(name.GetName());
   if (uncut || valid.GetName() != name.GetName()) {
     const CObjectPtr dests = GetInput().GetCatalog()["Names"]["Dests"];

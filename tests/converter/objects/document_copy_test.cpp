@@ -911,6 +911,30 @@ TEST(Pages, LinksWhoseNamedDestinationIsWrittenAnewLeadWhereTheNameLed) {
   }
 }
 
+// Readers look a name up in the catalog's Dests dictionary before the name tree: where both hold it, a link and a
+// GoTo action lead where the dictionary does, also when the name is cut or written anew.
+TEST(Pages, NamedDestinationsOfTheDestsDictionaryAndTheNameTreeLeadWhereTheDictionaryDoes) {
+  for (const std::string& name : {std::string("caf\xE9"), std::string(200, 'n')}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::to_string(target) + ' ' + name);
+      CPdfBuilder pdf;
+      const std::string link = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + name + ">>");
+      const std::string action = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/A<</S/GoTo/D/" + name + ">>>>");
+      pdf.AddPage({}, {}, "/Annots[" + link + ' ' + action + "]");
+      const std::string dictionaryPage = pdf.AddPage({}, {}), treePage = pdf.AddPage({}, {});
+      pdf.AddToCatalog("/Dests<</" + name + '[' + dictionaryPage + "/Fit]>>/Names<</Dests<</Names[(" + name + ")[" +
+                       treePage + "/Fit]]>>>>");
+
+      const CConversion conversion(pdf, target);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr annots = conversion.Page()["Annots"];
+      for (const CObjectPtr& dest : {annots[0]["Dest"], annots[1]["Dest"]}) {
+        EXPECT_EQ((dest.IsName() ? conversion.Catalog()["Dests"][dest.GetName()] : dest)[0], conversion.Page(2));
+      }
+    }
+  }
+}
+
 // So does a named destination held directly by a page, the catalog or an outline item, and a link to another file's
 // named destination that was cut goes, whatever holds it.
 TEST(Pages, NamedDestinationsCutWhereAPageTheCatalogOrAnOutlineHoldsThemLeadWhereTheNameLed) {
