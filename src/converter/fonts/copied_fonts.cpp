@@ -27,6 +27,7 @@
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
+#include "pdf/document/simple_font_creation.h"
 #include "pdf/objects/file.h"
 #include "validator/validator.h"
 
@@ -83,6 +84,8 @@ class CCopiedFont {
   void RebuildWidths();
   void RebuildCIDWidths();
   void MoveWidths();
+  void WriteWidths();
+  void StateStandardMetrics();
   void RewriteGlyphList();
   void RepairToUnicode();
   void DescribeAsNotEmbedded();
@@ -121,6 +124,7 @@ void CCopiedFont::Repair() {
   RepairToUnicode();
   if (m_record && m_record->programDropped) DescribeAsNotEmbedded();
   NameNamelessFont();
+  StateStandardMetrics();
   if (m_descendant && m_converter.IsPDFA1()) FitMetricsToLimits();
   if (!m_descendant) SeparateSharedProgram();
 }
@@ -305,9 +309,14 @@ void CCopiedFont::RebuildCIDWidths() {
 // The widths follow their codes. One that has moved wins over that of the code whose place it takes.
 void CCopiedFont::MoveWidths() {
   if (!m_record->IsRemapEnabled() || !m_target["Widths"].IsArray()) return;
+  WriteWidths();
+}
+
+// The widths that the font was read with, at the codes that the output gives them.
+void CCopiedFont::WriteWidths() {
   std::array<double, kSimpleCodeCount> widths{};
   for (int32_t code = 0; code < std::ssize(widths); ++code) {
-    const int32_t target = m_record->GetRemap(code);
+    const int32_t target = m_record ? m_record->GetRemap(code) : code;
     if (target < 0 || target >= std::ssize(widths) || (target == code && widths[target] != 0)) continue;
     if (const double width = m_font.GetWidth(static_cast<uint16_t>(code)); width != 0) widths[target] = width;
   }
@@ -319,6 +328,29 @@ void CCopiedFont::MoveWidths() {
   m_target.AddEntry("FirstChar", MakeInteger(&span.front() - widths.data()));
   m_target.AddEntry("LastChar", MakeInteger(&span.back() - widths.data()));
   m_target.AddEntry("Widths", MakeRealArray(span));
+}
+
+// ISO 32000-1, 9.6.2.1: only the standard 14, as Type 1 fonts under their own names, may leave out their widths and
+// descriptor. A font that was read with the metrics of one under an alias such as "Arial,Bold", with a subset tag or
+// as a TrueType font, and that has no program of its own, states those metrics, so that a reader need not guess them.
+void CCopiedFont::StateStandardMetrics() {
+  if (m_descendant || IsType3(m_font)) return;
+  const CStandardFont* standard = FindStandardFontOf(m_font);
+  const std::u16string name = ZEB::AnsiToWide(m_target["BaseFont"].GetName());
+  const bool isOwnName = m_target["Subtype"].EqualsName("Type1") && IsStandardFontName(name);
+  if (!standard || isOwnName) return;
+  const CObjectPtr descriptor = m_target["FontDescriptor"];
+  for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
+    if (descriptor.IsDictionary() && descriptor.Has(key)) return;
+  }
+  if (!m_target["FirstChar"].IsInteger() || !m_target["LastChar"].IsInteger() || !m_target["Widths"].IsArray())
+    WriteWidths();
+  // ISO 19005-1, 6.3.5: the descriptor of a name with a subset tag would need the CharSet of a program that is not
+  // there; the font is reported rather.
+  if (descriptor.IsDictionary() || (m_converter.IsPDFA1() && HasSubsetTag(name))) return;
+  const uint32_t flags = WithSymbolicState(standard->flags, IsTreatedAsSymbolic(m_font));
+  m_target.AddEntry("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(MakeStandardFontDescriptor(
+                                          m_target["BaseFont"], *standard, flags, m_font.GetWidth(0))));
 }
 
 // Once for a descriptor that the fonts of the record share; a direct one is each font's own, and so is its CIDSet.

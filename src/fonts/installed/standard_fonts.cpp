@@ -155,6 +155,11 @@ const CStandardFont* FindStandardFont(std::u16string_view name) {
   return alias != std::end(kAliases) && alias->name == name ? &kFonts[alias->font] : nullptr;
 }
 
+bool IsStandardFontName(std::u16string_view name) {
+  const CStandardFont* standard = FindStandardFont(name);
+  return standard && standard->postScriptName == name;
+}
+
 std::vector<std::u16string_view> GetStandardFontAliases(TStandardFont index) {
   std::vector<std::u16string_view> names;
   for (const Alias& alias : kAliases) {

@@ -66,6 +66,9 @@ const CStandardFont& GetStandardFont(TStandardFont index);
 // Looks for the exact name or a common alias, such as "Arial,Bold". Null if there is none.
 const CStandardFont* FindStandardFont(std::u16string_view name);
 
+// Whether it is the PostScript name of one of them as it stands, not an alias and without a subset tag.
+bool IsStandardFontName(std::u16string_view name);
+
 // All names by which FindStandardFont finds it.
 std::vector<std::u16string_view> GetStandardFontAliases(TStandardFont index);
 

@@ -41,24 +41,25 @@ void AddWidths(CFont& font) {
   font.AddEntry("Widths", widths);
 }
 
-CObjectPtr MakeDescriptor(CFont& font, const CStandardFont& metrics) {
+}  // namespace
+
+CObjectPtr MakeStandardFontDescriptor(const CObjectPtr& fontName, const CStandardFont& metrics, uint32_t flags,
+                                      double missingWidth) {
   const auto& [left, bottom, right, top] = metrics.fontBBox;
   return MakeDictionary({
       {"Type", MakeName("FontDescriptor")},
-      {"FontName", font["BaseFont"]},
+      {"FontName", fontName},
       {"FontWeight", MakeInteger(metrics.weight)},
-      {"Flags", MakeInteger(metrics.flags)},
+      {"Flags", MakeInteger(flags)},
       {"FontBBox", MakeRectArray({left, bottom, right, top})},
       {"ItalicAngle", MakeReal(metrics.italicAngle)},
       {"Ascent", MakeReal(metrics.ascent)},
       {"Descent", MakeReal(metrics.descent)},
       {"CapHeight", MakeReal(metrics.capHeight)},
       {"StemV", MakeReal(metrics.stemV)},
-      {"MissingWidth", MakeReal(font.GetWidth(0))},
+      {"MissingWidth", MakeReal(missingWidth)},
   });
 }
-
-}  // namespace
 
 std::u16string GetCreatedFontKey(std::u16string_view name, std::string_view encoding) {
   return ZEB::ToLower(std::u16string(name) + u'-' + ZEB::Latin1ToWide(encoding));
@@ -89,7 +90,8 @@ CFont* CDocument::CreateSimpleFont(std::u16string_view name, std::string_view en
   // ISO 32000-2, 9.6.2.2: the standard fonts are no longer exempt from stating their metrics.
   if (const CStandardFont* metrics = FindStandardFont(name); metrics && GetComplianceCode() >= ePDF20) {
     AddWidths(*font);
-    dictionary.AddEntry("FontDescriptor", m_file->CreateIndirectObject(MakeDescriptor(*font, *metrics)));
+    dictionary.AddEntry("FontDescriptor", m_file->CreateIndirectObject(MakeStandardFontDescriptor(
+                                              dictionary["BaseFont"], *metrics, metrics->flags, font->GetWidth(0))));
   }
   return m_createdFonts[key] = font;
 }

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fonts/installed/standard_fonts.h"
 #include "pdf/document/document.h"
 
 namespace PDF {
+
+// The descriptor of a font that has the metrics of a standard font, with its own name and flags.
+CObjectPtr MakeStandardFontDescriptor(const CObjectPtr& fontName, const CStandardFont& metrics, uint32_t flags,
+                                      double missingWidth);
 
 // Under this a document keeps a font that it has made.
 std::u16string GetCreatedFontKey(std::u16string_view name, std::string_view encoding);

@@ -158,10 +158,12 @@ bool CValidator::OnType3Font(const CObjectPtr& font) {
 }
 
 // ISO 32000-1, 9.6.2.1: only the standard 14 fonts may leave out their metrics, because a reader knows them. An
-// embedded program has metrics of its own, which the font dictionary must state whatever the font's name.
+// embedded program has metrics of its own, which the font dictionary must state whatever the font's name. They are
+// Type 1 fonts known by their PostScript names (9.6.2.2): an alias such as "Arial,Bold", a subset tag or a TrueType
+// font of a standard name leaves a reader to guess the widths, and ISO 19005 holds such a font to all its keys.
 bool CValidator::IsUnembeddedStandardFont(const CObjectPtr& font) const {
-  return m_compliance.code < ePDF20 && !HasEmbeddedProgram(font) &&
-         FindStandardFont(ZEB::AnsiToWide(font["BaseFont"].GetName()));
+  return m_compliance.code < ePDF20 && !HasEmbeddedProgram(font) && font["Subtype"].EqualsName("Type1") &&
+         IsStandardFontName(ZEB::AnsiToWide(font["BaseFont"].GetName()));
 }
 
 void CValidator::CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table) {

@@ -870,6 +870,42 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextHasNoDifferences) {
   }
 }
 
+// Only the standard 14, Type 1 fonts under their own names, may leave out their widths and descriptor. A font of
+// invisible text keeps no program, so under an alias or as a TrueType font it states the standard metrics that it was
+// read with: "Hello" ends where those widths put it.
+TEST_F(FontConversion, UnembeddedFontOfAStandardFontsMetricsStatesThem) {
+  const std::tuple<std::string, double> cases[] = {
+      {"/Subtype/Type1/BaseFont/Arial,Bold", 58.68},
+      {"/Subtype/Type1/BaseFont/ArialMT", 54.672},
+      {"/Subtype/Type1/BaseFont/CourierNew", 72},
+      {"/Subtype/Type1/BaseFont/TimesNewRoman,Italic", 53.328},
+      {"/Subtype/TrueType/BaseFont/Helvetica/Encoding/WinAnsiEncoding", 54.672},
+  };
+  for (const auto& [font, end] : cases) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show(font, "3 Tr (Hello)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), AllOf(HasSubstr("/FirstChar"), HasSubstr("/Widths"), HasSubstr("/FontDescriptor")))
+          << target;
+      std::smatch found;
+      const std::string words = Support::OutputOf("pdftotext -bbox - -", output);
+      ASSERT_TRUE(std::regex_search(words, found, std::regex("xMax=\"([0-9.]+)\"[^>]*>Hello<"))) << words;
+      EXPECT_NEAR(std::stod(found[1]), 10 + end, 0.01) << target;
+    }
+  }
+}
+
+// A subset tag claims a program, whose CharSet part 1 asks for; without one the font is reported there.
+TEST_F(FontConversion, UnembeddedFontOfAStandardNameWithASubsetTagStatesItsMetricsFromPart2) {
+  Show("/Subtype/Type1/BaseFont/ABCDEF+Helvetica", "3 Tr (Hello)");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), HasSubstr("/FontDescriptor")));
+  EXPECT_EQ(Letters(), "Hello");
+  EXPECT_NE(Convert(ePDFA1b), TConversionResult::Success);
+}
+
 // Readers take the text of a name such as "uni011B" from the name, where neither the glyph list nor a ToUnicode map
 // has it: the installed font of that name and a substitute alike must keep it.
 TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) {
