@@ -470,6 +470,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckExtGStateTransparency(const CObjectPtr& state);
   void CheckExtGStateOfPart2(const CObjectPtr& state);
   void CheckHalftone(const CObjectPtr& halftone, std::string_view colorant = {});
+  // A transparency group blends in its space, which must be one that blending allows; another group only names one.
+  enum class TGroupKind : bool { Transparency, Other };
+  void CheckGroupSpace(const CObjectPtr& value, TGroupKind kind);
   bool CheckSoftMask(const CObjectPtr& mask);
 
   // rules/images.cpp, rules/xobjects.cpp, rules/patterns.cpp

@@ -324,6 +324,8 @@ TEST(GraphicsRules, Pages) {
       {"intent as blending space", WithIntent(transparent(""))},
       {"blending space", transparent("/Group<</S/Transparency/CS" + kCalGray + ">>")},
       {"Lab", transparent("/Group<</S/Transparency/CS" + kLab + ">>"), {{PDF_E_BLENDCS}}, {PdfReference, DeviceColor}},
+      {"group of another subtype", {.page = "/Group<</S/Foo/CS/DeviceCMYK>>"}, {{PDF_W_DEVCOLOR, "CMYK"}}, DeviceColor},
+      {"group of another subtype in Lab", {.page = "/Group<</S/Foo/CS" + kLab + ">>"}},
   });
 }
 

@@ -203,24 +203,31 @@ bool CValidator::OnGroup(const CObjectPtr& group) {
   if (group.IsNull()) return true;
   const CObjectNumberGuard number(m_objectNumber, group);
   CheckKeys(kGroupKeys, group);
-  if (!group["S"].EqualsName("Transparency")) return true;
+  if (!group["S"].EqualsName("Transparency")) {
+    // The space that a group of another subtype names is one of the file's all the same, and is held to the same
+    // rules of device colour as any other; only blending asks no more of it.
+    CheckGroupSpace(group["CS"], TGroupKind::Other);
+    return true;
+  }
 
   m_transparencyUsed = true;
   if (m_compliance.part == 1) {
     Report(PDF_W_VALPROHIB, TIssue::Transparency, {{"key", "S"}, {"val", "Transparency"}});
     return true;
   }
+  CheckGroupSpace(group["CS"], TGroupKind::Transparency);
+  return true;
+}
 
-  const CObjectPtr value = group["CS"];
-  if (m_compliance.code < ePDF14 || value.IsNull()) return true;
+void CValidator::CheckGroupSpace(const CObjectPtr& value, TGroupKind kind) {
+  if (m_compliance.code < ePDF14 || value.IsNull()) return;
   const CObjectNumberGuard spaceNumber(m_objectNumber, value);
   if (CColorSpace* space = CColorSpace::Create(GetDocument(), value)) {
-    if (!IsBlendingSpace(*space)) Report(PDF_E_BLENDCS, TIssue::PdfReference);
+    if (kind == TGroupKind::Transparency && !IsBlendingSpace(*space)) Report(PDF_E_BLENDCS, TIssue::PdfReference);
     CheckColorSpace(space);
-  } else {
+  } else if (kind == TGroupKind::Transparency) {
     Report(PDF_E_INVCS, TIssue::PdfReference);
   }
-  return true;
 }
 
 bool CValidator::OnRenderingIntent(std::string_view name) {
