@@ -261,6 +261,9 @@ class CConverter : public CSigner, private CFileEventListener {
   // The name that the input had where it was cut to the limit as it was read, or given a name of its own as a cut took
   // its text; null where this name was not changed.
   const std::string* FindUncutName(std::string_view name) const;
+  // The name of a place in another file as the input has it, which names a key of that file and none of this one's,
+  // so that no cut of this file's names changes it; nothing where the target cannot write it as it is.
+  std::optional<std::string> FindRemoteName(std::string_view name) const;
   // Lists an output file specification in the AF array of the current holder.
   void AddToAssociatedFiles(const CObjectPtr& fileSpec);
 

@@ -137,6 +137,10 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
 
 CObjectPtr CConverter::OnName(const CObjectPtr& name) {
   if (m_state.role == RoleColorSpace) return m_colors->ConvertName(name);
+  if (m_state.role == RoleRemoteDestination) {
+    const std::optional<std::string> remote = FindRemoteName(name.GetName());
+    if (remote) return MakeName(*remote);
+  }
   CObjectPtr valid = MakeValidName(name);
   if (m_state.role != RoleDestination) return valid;
   // Readers look a name up in the catalog's Dests dictionary before the name tree, and the copy writes the keys of
@@ -153,6 +157,13 @@ CObjectPtr CConverter::OnName(const CObjectPtr& name) {
 
 const std::string* CConverter::FindUncutName(std::string_view name) const {
   return GetInputFile().GetCutNames().FindUncut(name);
+}
+
+std::optional<std::string> CConverter::FindRemoteName(std::string_view name) const {
+  const std::string* uncut = FindUncutName(name);
+  const std::string_view input = uncut ? std::string_view(*uncut) : name;
+  if (input.size() > Limits::kMaxNameLength || (IsPDFA2OrLater() && FixNameText(input))) return std::nullopt;
+  return std::string(input);
 }
 
 std::string CConverter::MakeValidName(std::string_view text) const {

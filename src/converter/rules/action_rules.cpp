@@ -102,7 +102,8 @@ bool NamesFileBeyondLimit(const CObjectPtr& file, size_t limit) {
 // The named destination of another file is looked up there by its bytes (ISO 32000-1, 12.3.2.3). A string longer than
 // PDF/A allows (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13) cannot be written at all. From PDF/A-2 on a name whose bytes
 // are no UTF-8 (ISO 19005-2, 6.1.8) is written as another, which names no place of a file that the conversion leaves
-// as it is; an embedded file is converted with its names. A longer name has been cut to the limit as it was read.
+// as it is; an embedded file is converted with its names. A longer name has been cut to the limit as it was read,
+// and a valid one stays as it is, also where a cut of this file's names took its text.
 bool NamesPlaceBeyondLimit(CConverter& converter, const CObjectPtr& action) {
   const CObjectPtr destination = action["D"];
   if (action["S"].EqualsName("GoToE")) {
@@ -111,8 +112,7 @@ bool NamesPlaceBeyondLimit(CConverter& converter, const CObjectPtr& action) {
   if (!action["S"].EqualsName("GoToR")) return false;
   if (destination.IsString()) return destination.GetStringValue().size() > converter.GetStringLimit();
   if (!destination.IsName()) return false;
-  const std::string_view name = destination.GetName();
-  return converter.MakeValidName(name) != name || converter.FindUncutName(name);
+  return !converter.FindRemoteName(destination.GetName());
 }
 
 CObjectPtr MakeURIAction(CConverter& converter, const CObjectPtr& action, std::string uri) {

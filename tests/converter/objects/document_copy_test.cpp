@@ -964,6 +964,37 @@ TEST(Pages, NamedDestinationsCutWhereAPageTheCatalogOrAnOutlineHoldsThemLeadWher
   }
 }
 
+// The name of a place in another file names none of this file's: where the cut of a name of this file, as the input
+// is read or as PDF/A-2 writes it in UTF-8, takes the text of a valid one, the link to the other file keeps it as it
+// is, and the link of this file still leads to its page, whichever comes first.
+TEST(Pages, LinksToAnotherFileKeepAValidNameThatACutOfThisFileTakes) {
+  const std::string cut(127, 'n');
+  const std::pair<std::string, std::string> kNames[] = {{cut + 'x', cut},
+                                                        {AccentedName(20, false), AccentedName(13, true)}};
+  for (const auto& [local, remote] : kNames) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      for (const bool isRemoteFirst : {false, true}) {
+        SCOPED_TRACE(std::to_string(target) + ' ' + remote + (isRemoteFirst ? " first" : ""));
+        CPdfBuilder pdf;
+        const std::string localLink = pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest/" + local + ">>");
+        const std::string remoteLink =
+            pdf.Add("<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/A<</S/GoToR/F(other.pdf)/D/" + remote + ">>>>");
+        pdf.AddPage({}, {},
+                    "/Annots[" + (isRemoteFirst ? remoteLink + ' ' + localLink : localLink + ' ' + remoteLink) + "]");
+        pdf.AddToCatalog("/Dests<</" + local + '[' + pdf.AddPage({}, {}) + "/Fit]>>");
+
+        const CConversion conversion(pdf, target);
+        EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+        EXPECT_FALSE(conversion.Logged("Remove GoToR action."));
+        const CObjectPtr annots = conversion.Page()["Annots"];
+        const CObjectPtr localDest = annots[isRemoteFirst ? 1 : 0]["Dest"];
+        EXPECT_EQ(conversion.Catalog()["Dests"][localDest.GetName()][0], conversion.Page(2));
+        EXPECT_EQ(annots[isRemoteFirst ? 0 : 1]["A"]["D"].GetName(), remote);
+      }
+    }
+  }
+}
+
 // A page with a link to each of two named destinations of a Dests dictionary, the next two pages, and text in
 // Helvetica and in Courier by fonts of the same two names.
 void AddLinksAndFontsOfNames(CPdfBuilder& pdf, const std::string& x, const std::string& y) {
