@@ -202,12 +202,21 @@ bool CInkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState sta
   if (!GetDocument()) return false;
   if (m_inkList.empty()) return RemoveAppearance(*this, kind, state);
   // Viewers draw every stroke, also beyond the rectangle: a rectangle that holds only some of the points grows to hold
-  // them all, where the appearance would lose the rest.
-  CRect bounds = GetRect();
+  // them all, where the appearance would lose the rest, and by half the line width beyond them, where it would cut the
+  // outermost strokes to half their width.
+  const CRect rect = GetRect();
+  CRect bounds = rect;
   for (const std::span<const double> stroke : m_inkList) {
     for (const CPoint& point : ToPoints(stroke.first(stroke.size() / 2 * 2))) bounds.Include(point);
   }
-  if (bounds != GetRect()) SetRect(bounds);
+  if (bounds != rect) {
+    const double half = GetBorder().GetWidth() / 2;
+    if (bounds.x1 < rect.x1) bounds.x1 -= half;
+    if (bounds.y1 < rect.y1) bounds.y1 -= half;
+    if (bounds.x2 > rect.x2) bounds.x2 += half;
+    if (bounds.y2 > rect.y2) bounds.y2 += half;
+    SetRect(bounds);
+  }
   CCanvas canvas(*GetDocument(), GetRect());
   if (canvas.SetStroke(GetColor())) {
     canvas.SetLineStyle(GetBorder());

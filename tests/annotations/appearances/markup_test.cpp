@@ -40,8 +40,10 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       {"PolyLine/C[]/Vertices[0 0 100 0]/LE[/Circle/None]", "[0 0 120 20]", ""},
       {"Ink/C[0]/Rect[0 0 50 50]/InkList[[0 0 1 0 9 0][0 0 10 10 20 0]]", "[0 0 50 50]",
        "0 0 m 9 0 l S 0 0 m 5 10 10 10 v 15 10 20 0 v S"},
-      // A rectangle that holds only part of the strokes grows to hold all of them.
-      {"Ink/C[0]/Rect[0 0 50 10]/InkList[[0 0 20 40 40 0]]", "[0 0 50 40]", "0 0 m"},
+      // A rectangle that holds only part of the strokes grows to hold all of them, with their width on the sides that
+      // grow.
+      {"Ink/C[0]/Rect[0 0 50 10]/InkList[[0 0 20 40 40 0]]", "[0 0 50 40.5]", "0 0 m"},
+      {"Ink/C[0]/Rect[10 0 50 10]/BS<</W 4>>/InkList[[0 0 20 40]]", "[0 0 52 42]", "4 w 0 G 2 0 m 22 40 l S"},
       // All knots coincide.
       {"Ink/C[0]/Rect[0 0 50 50]/InkList[[10 10 12 10 10 10 10 10]]", "[0 0 50 50]",
        "10 10 m 10 10 10 10 v 10 10 10 10 v S"},
