@@ -208,15 +208,6 @@ std::string_view FilterOf(Coding coding) {
   return {};
 }
 
-std::string Deflate(std::string_view data) {
-  uLongf size = compressBound(data.size());
-  std::string compressed(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-            data.size(), Z_BEST_SPEED);
-  compressed.resize(size);
-  return compressed;
-}
-
 // Interleaved RGB samples as a baseline JPEG of quality 85.
 std::string CompressJpeg(std::string_view pixels, int width, int height) {
   jpeg_compress_struct info{};
@@ -259,6 +250,15 @@ std::string Encode(Coding coding, std::string_view pixels, int width, int height
 }
 
 }  // namespace
+
+std::string Deflate(std::string_view data) {
+  uLongf size = compressBound(data.size());
+  std::string compressed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            data.size(), Z_BEST_SPEED);
+  compressed.resize(size);
+  return compressed;
+}
 
 std::string_view NameOf(Item item) {
   static constexpr std::string_view kNames[] = {"pages",       "fonts",         "annotations",

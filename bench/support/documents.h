@@ -27,4 +27,7 @@ std::string MakeMixedDocument();
 // and uncompressed data, until it holds at least `bytes` of them. False if a write failed.
 bool WritePictureDocument(std::ostream& out, uint64_t bytes);
 
+// The data as a zlib stream, for FlateDecode.
+std::string Deflate(std::string_view data);
+
 }  // namespace Bench

@@ -46,6 +46,7 @@ void CValidatorErrorObserver::Detach() {
 
 void CValidatorErrorObserver::OnError(const ZEB::CContextError& error) {
   if (!Counts(error)) return;
+  ++m_findingCount;
   const bool stop = Process(error);
   if (m_validator.m_switches.recordDetails) Tally(&Record(error), 1);
   if (stop) throw ZEB::CError(PDF_E_STOPPED);

@@ -40,6 +40,8 @@ class CValidatorErrorObserver : public CErrorRecorder {
 
   // Counts the findings of a tally once more. Their effect on the verdict is in place already.
   void Replay(const TFindingTally& tally);
+  // How many findings have been seen, whether or not their details are recorded.
+  uint64_t GetFindingCount() const { return m_findingCount; }
 
  private:
   // Returns whether the run is to stop.
@@ -54,6 +56,7 @@ class CValidatorErrorObserver : public CErrorRecorder {
   bool m_countWarnings = false;
   ZEB::TReportThreshold m_savedThreshold = ZEB::TReportThreshold::Errors;
   TFindingTally* m_tally = nullptr;
+  uint64_t m_findingCount = 0;
 };
 
 }  // namespace PDF

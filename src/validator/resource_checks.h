@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "base/walk_guards.h"
@@ -97,9 +98,17 @@ struct CProfileFacts {
   DOC::TProfileColorSpace colorSpace{};
 };
 
+// The inputs and outputs of a function that can be made.
+struct CFunctionShape {
+  int inputs = 0;
+  int outputs = 0;
+};
+
 struct CResourceChecks {
   CCheckMemo memo;
   std::unordered_map<CObjectPtr, CProfileFacts> profiles;
+  // Of indirect functions; none if the function cannot be made.
+  std::unordered_map<CObjectPtr, std::optional<CFunctionShape>> functionShapes;
   // The colour spaces that have been through all rules but that on device colour.
   ZEB::CVisitedSet<const CColorSpace*> partlyCheckedSpaces;
   ZEB::CVisitedSet<CObjectPtr> openForms;

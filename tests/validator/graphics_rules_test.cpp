@@ -638,6 +638,33 @@ TEST(GraphicsRules, PatternsShadingsAndFunctions) {
   });
 }
 
+// A sampled function shared by shadings on several pages is judged at each use, whether or not its table is sound.
+TEST(GraphicsRules, ASharedSampledFunctionIsJudgedAtEachUse) {
+  const std::string calRgb = "[/CalRGB<</WhitePoint[1 1 1]>>]";
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged table" : "sound table");
+    Support::CPdfBuilder pdf("1.4");
+    pdf.AddToCatalog("/Metadata " + pdf.Add(MetadataStream(ePDFA2b)));
+    const std::string entries = "/FunctionType 0/Domain[0 1]/Range[0 1]/Size[4]/BitsPerSample 8";
+    const std::string function = pdf.Add(damaged ? Stream(entries + "/Filter/FlateDecode", "no deflated data")
+                                                 : Stream(entries, std::string("\x00\x40\x80\xff", 4)));
+    const auto shading = [&](const std::string& space) {
+      return "/Shading<</S<</ShadingType 2/Coords[0 0 9 9]/ColorSpace" + space + "/Function " + function + ">>>>";
+    };
+    // The third page's space has three components, which the function of one output does not fit.
+    for (const std::string& space : {kCalGray, kCalGray, calRgb}) pdf.AddPage("/S sh", shading(space));
+
+    CValidation validation;
+    validation.Run(pdf.Build(), ePDFA2b);
+    std::vector<int> invalid, unreadable;
+    for (const auto& finding : validation.Findings()) {
+      (finding->code == PDF_E_INVFUNC ? invalid : unreadable).push_back(finding->pageNumber);
+    }
+    EXPECT_EQ(invalid, std::vector<int>{3});
+    EXPECT_EQ(unreadable, damaged ? std::vector<int>({1, 2, 3}) : std::vector<int>());
+  }
+}
+
 TEST(GraphicsRules, CyclesAreFindings) {
   const CExpectedFinding cycle = {PDF_E_VALPROHIB, "<cyclic reference>"};
   const std::string masking = "/SMask<</S/Alpha/G 6 0 R>>";

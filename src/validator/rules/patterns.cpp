@@ -250,16 +250,26 @@ void CValidator::CheckShadingEntries(const CObjectPtr& shading) {
 }
 
 void CValidator::CheckFunctionUse(const CObjectPtr& function, std::optional<int> inputs, std::optional<int> outputs) {
-  const auto fits = [&] {
-    const std::unique_ptr<CFunction> built = CFunction::Create(function);
-    return built && (!inputs || built->GetInputCount() == *inputs) && (!outputs || built->GetOutputCount() == *outputs);
-  };
-  if (fits()) {
+  const std::optional<CFunctionShape> shape = GetFunctionShape(function);
+  if (shape && (!inputs || shape->inputs == *inputs) && (!outputs || shape->outputs == *outputs)) {
     OnFunction(function);
     return;
   }
   if (ListsItself(function)) ReportCycle("Functions");
   Report(PDF_E_INVFUNC, TIssue::PdfReference);
+}
+
+std::optional<CFunctionShape> CValidator::GetFunctionShape(const CObjectPtr& function) {
+  auto& known = m_resourceChecks.functionShapes;
+  if (const auto found = known.find(function); found != known.end()) return found->second;
+  const uint64_t findings = m_observer.GetFindingCount();
+  std::optional<CFunctionShape> shape;
+  if (const std::unique_ptr<CFunction> built = CFunction::Create(function)) {
+    shape = CFunctionShape{built->GetInputCount(), built->GetOutputCount()};
+  }
+  // Reading a damaged table is a finding of the page where it is used, so such a function is made again at each use.
+  if (function.IsIndirect() && m_observer.GetFindingCount() == findings) known.emplace(function, shape);
+  return shape;
 }
 
 bool CValidator::OnFunction(const CObjectPtr& function) {
@@ -278,7 +288,7 @@ bool CValidator::OnFunction(const CObjectPtr& function) {
 
 void CValidator::CheckFunctionArray(const CObjectPtr& functions) {
   std::optional<int> inputs;
-  if (const std::unique_ptr<CFunction> first = CFunction::Create(functions[0])) inputs = first->GetInputCount();
+  if (const std::optional<CFunctionShape> first = GetFunctionShape(functions[0])) inputs = first->inputs;
   for (const CObjectPtr& function : functions.Elements()) CheckFunctionUse(function, inputs, 1);
 }
 
