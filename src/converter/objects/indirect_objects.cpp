@@ -2,6 +2,7 @@
 // What an indirect object becomes. Each is converted once, under the role in which it is met first.
 
 #include <algorithm>
+#include <limits>
 
 #include "base/bytes.h"
 #include "base/walk_guards.h"
@@ -265,6 +266,9 @@ constexpr int kOpaque = 0;
 // selects the gray of that state itself, which a place that draws the form in its own colours must not take over; and
 // a copy made where content draws it leaves that selection to the place, so readers may not draw it.
 constexpr int kDrawnByReaders = -1;
+// The group of a luminosity mask may be given a space that no other place of the form needs, and that a copy made for
+// another place may lack (the group rules), so such a mask has copies of its own.
+constexpr int kLuminosityGroup = std::numeric_limits<int>::min();
 
 // How the content of a form sees through the state that it inherits, as a PDF/A-1 copy of it decides it on each side:
 // opaque, seen through or unseen.
@@ -283,6 +287,7 @@ int ClassifyAlpha(const CGraphicsState& state) {
 // tiling pattern, leaves its colour operators out, so a place that paints in them needs another.
 int CConverter::GetPlaceKindInForce() const {
   if (m_state.role != RoleForm) return kOpaque;
+  if (m_state.inLuminosityMask) return kLuminosityGroup;
   if (!m_state.graphicsState || m_state.drawnByReaders) return kDrawnByReaders;
   const int kind = IsPDFA1() ? ClassifyAlpha(*m_state.graphicsState) : kOpaque;
   return m_state.graphicsState->uncolored ? kDrawnByReaders - 1 - kind : kind;

@@ -1215,6 +1215,27 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
   }
 }
 
+// A form that is the group of a luminosity mask and is used elsewhere too, as that of an alpha mask or drawn by the
+// page, has a copy of its own for the luminosity mask, which needs the space that the others may go without.
+TEST(GroupRules, ALuminosityMaskHasItsOwnCopyOfASharedGroup) {
+  const std::string group = "/Group<</S/Transparency/CS[/Lab<</WhitePoint[0.9505 1 1.089]>>]>>";
+  for (const std::string_view resources : {"", "/Resources<<>>"}) {
+    for (const std::string_view first : {"/A gs", "/F Do"}) {
+      SCOPED_TRACE(std::string(first) + " first, resources " + std::string(resources));
+      CPdfBuilder pdf;
+      const std::string form =
+          pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + std::string(resources) + group, "0.6 g 0 0 9 9 re f");
+      pdf.AddPage("q " + std::string(first) + " 1 0 0 rg 0 0 9 9 re f Q q /L gs 1 0 0 rg 0 0 9 9 re f Q",
+                  "/XObject<</F " + form + ">>/ExtGState<</A<</SMask<</S/Alpha/G " + form +
+                      ">>>>/L<</SMask<</S/Luminosity/G " + form + ">>>>>>");
+      const CConvertedPage out(pdf);
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      const CObjectPtr luminosity = out.Resource("ExtGState", "L")["SMask"]["G"];
+      EXPECT_EQ(luminosity["Group"]["CS"][0].GetName(), "CalRGB") << SyntaxOf(luminosity["Group"]);
+    }
+  }
+}
+
 TEST(SoftMasks, BecomeStencilsByTheirResolution) {
   const struct {
     std::string scale;
