@@ -261,6 +261,8 @@ class CConverter : public CSigner, private CFileEventListener {
   // The name that the input had where it was cut to the limit as it was read, or given a name of its own as a cut took
   // its text; null where this name was not changed.
   const std::string* FindUncutName(std::string_view name) const;
+  // The destination that the input's Dests name tree gives for a name as the input has it; empty if none.
+  CObjectPtr FindDestinationOfInputName(std::string_view inputName);
   // The name of a place in another file as the input has it, which names a key of that file and none of this one's,
   // so that no cut of this file's names changes it; nothing where the target cannot write it as it is.
   std::optional<std::string> FindRemoteName(std::string_view name) const;
@@ -347,6 +349,9 @@ class CConverter : public CSigner, private CFileEventListener {
   CCopyState m_state;
   // The names cut as they were made valid, the same cut for every copy of a name.
   mutable CCutNames m_repairedNameCuts;
+  // The destinations of the input's Dests name tree by their keys, read once where a name that the output writes anew
+  // is looked up.
+  std::optional<std::unordered_map<std::string, CObjectPtr>> m_inputDestinations;
   CCopyProgress m_progress;
   int m_copyDepth = 0;
 

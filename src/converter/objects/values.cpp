@@ -23,16 +23,6 @@ constexpr int kMaxCopyDepth = 256;
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// The keys of the Dests name tree are strings and kept whole. A name that was cut to the limit as the input was read,
-// or that the target writes as other text, no longer names its destination there: the name that the input had does,
-// also where the tree holds a key of the new name's text, which is another name's.
-CObjectPtr FindDestinationOfInputName(const CObjectPtr& dests, std::string_view inputName) {
-  for (const CNameTreeEntry& entry : GetNameTreeEntries(dests)) {
-    if (entry.name.View() == inputName) return entry.value.IsDictionary() ? entry.value["D"] : entry.value;
-  }
-  return {};
-}
-
 struct CIntegerRange {
   int32_t min;
   int32_t max;
@@ -148,11 +138,25 @@ CObjectPtr CConverter::OnName(const CObjectPtr& name) {
   if (GetInput().GetCatalog()["Dests"][name.GetName()]) return valid;
   const std::string* uncut = FindUncutName(name.GetName());
   if (uncut || valid.GetName() != name.GetName()) {
-    const CObjectPtr dests = GetInput().GetCatalog()["Names"]["Dests"];
-    const CObjectPtr destination = FindDestinationOfInputName(dests, uncut ? *uncut : name.GetName());
+    const CObjectPtr destination = FindDestinationOfInputName(uncut ? *uncut : name.GetName());
     if (destination.IsArray()) return TraverseUnderKey(destination, RoleDestination);
   }
   return valid;
+}
+
+// The keys of the Dests name tree are strings and kept whole. A name that was cut to the limit as the input was read,
+// or that the target writes as other text, no longer names its destination there: the name that the input had does,
+// also where the tree holds a key of the new name's text, which is another name's. Of two equal keys, the first holds.
+CObjectPtr CConverter::FindDestinationOfInputName(std::string_view inputName) {
+  if (!m_inputDestinations) {
+    m_inputDestinations.emplace();
+    for (CNameTreeEntry& entry : GetNameTreeEntries(GetInput().GetCatalog()["Names"]["Dests"])) {
+      m_inputDestinations->emplace(entry.name.View(), std::move(entry.value));
+    }
+  }
+  const auto found = m_inputDestinations->find(std::string(inputName));
+  if (found == m_inputDestinations->end()) return {};
+  return found->second.IsDictionary() ? found->second["D"] : found->second;
 }
 
 const std::string* CConverter::FindUncutName(std::string_view name) const {
