@@ -761,11 +761,19 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   ASSERT_TRUE(garbled.isParsed);
   EXPECT_EQ(Decoded(garbled.file.GetRoot()["Data"]), "Hello");
   EXPECT_TRUE(garbled.file.IsRecovered());
-  // So do entries that place an object in an object stream at an index that holds another.
-  const CInput misplaced(WithXRefStream(body, "/Size 4/W[1 1 1]", "\0\0\0\2\3\5\2\0\0\1\11\0"s));
-  ASSERT_TRUE(misplaced.isParsed);
-  EXPECT_EQ(Decoded(misplaced.file.GetRoot()["Data"]), "Hello");
-  EXPECT_TRUE(misplaced.file.IsRecovered());
+  // So do entries that place an object where it can never be read: in an object stream past its last member or at an
+  // index that holds another, or in an object that is no object stream.
+  const std::string pair =
+      start + "3 0 obj\n" +
+      CPdfBuilder::Stream("/Type/ObjStm/N 2/First 8", "4 0 1 5 null <</Type/Catalog/Data 2 0 R>>") + "\nendobj\n";
+  for (const auto& [input, rows] :
+       {std::pair{body, "\0\0\0\2\3\5\2\0\0\1\11\0"s}, std::pair{pair, "\0\0\0\2\3\0\2\0\0\1\11\0"s},
+        std::pair{body, "\0\0\0\2\2\0\2\0\0\1\11\0"s}}) {
+    const CInput misplaced(WithXRefStream(input, "/Size 4/W[1 1 1]", rows));
+    ASSERT_TRUE(misplaced.isParsed) << rows;
+    EXPECT_EQ(Decoded(misplaced.file.GetRoot()["Data"]), "Hello") << rows;
+    EXPECT_TRUE(misplaced.file.IsRecovered()) << rows;
+  }
 
   // What failed to load through those entries is not lost from the table built anew, unless it fails again there.
   EXPECT_THAT(garbled.file.GetObjectLosses(), IsEmpty());

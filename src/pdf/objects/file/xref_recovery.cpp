@@ -211,12 +211,18 @@ class CXRefRecovery {
     }
   }
 
-  // An entry that places the member in this stream at an index that holds another, such as one of a cross-reference
-  // stream decoded otherwise than it was encoded, can never be read, and gives way to the stream's own index.
-  static bool IsOpenToMember(const CXRefEntry& entry, int streamNumber, const std::vector<int>& members, int number) {
+  // An entry that places the member in this stream at an index that holds another, or in an object that is no object
+  // stream, such as one of a cross-reference stream decoded otherwise than it was encoded, can never be read, and gives
+  // way to the stream's own index.
+  bool IsOpenToMember(const CXRefEntry& entry, int streamNumber, const std::vector<int>& members, int number,
+                      const std::unordered_set<int64_t>& objectStreams) const {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
-    return entry.kind == CXRefEntry::Kind::Compressed && entry.first == streamNumber &&
-           (entry.second >= members.size() || members[entry.second] != number);
+    if (entry.kind != CXRefEntry::Kind::Compressed) return false;
+    if (entry.first != streamNumber) {
+      const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
+      return holder.kind == CXRefEntry::Kind::InUse && !objectStreams.contains(holder.first);
+    }
+    return entry.second >= members.size() || members[entry.second] != number;
   }
 
   // An object stream whose cross-reference stream is lost too still lists its members. They come after every other
@@ -228,6 +234,9 @@ class CXRefRecovery {
     std::unordered_set<int> taken;
     const int64_t budget = kObjectStreamBytesPerFileByte * m_scanner.GetInput()->GetLength() + kObjectStreamBytes;
     int64_t decoded = 0;
+    std::unordered_set<int64_t> objectStreams;  // positions
+    for (const size_t candidate : m_objectStreamCandidates.indices)
+      objectStreams.insert(m_definitions[candidate].position);
     for (const size_t candidate : m_objectStreamCandidates.indices) {
       if (decoded > budget) break;
       const Definition& definition = m_definitions[candidate];
@@ -242,7 +251,8 @@ class CXRefRecovery {
       for (int index = 0; index < std::ssize(members); ++index) {
         const int number = members[index];
         if (number < 0 ||
-            (!IsOpenToMember(table.FindEntry(number), definition.number, members, number) && !taken.contains(number)))
+            (!IsOpenToMember(table.FindEntry(number), definition.number, members, number, objectStreams) &&
+             !taken.contains(number)))
           continue;
         table.AddCompressed(number, definition.number, index);
         taken.insert(number);
