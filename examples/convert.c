@@ -129,14 +129,17 @@ static enum TExit WrongUsage(const char* problem, const char* argument) {
   return kWrongUsage;
 }
 
+/* What failed may be a text from outside too, such as the name of a profile that cannot be read. */
 static enum TExit Failed(TQuarnelConverter* converter, const char* what) {
   /* A call that fails without a report leaves the code of success, which is no reason. */
   if (QuarnelGetErrorCode(converter) == 0) {
-    fprintf(stderr, "quarnel-convert: %s\n", what);
+    SayOf("", what, NULL);
     return kFailure;
   }
   const char* message = QuarnelGetErrorMessageA(converter);
-  fprintf(stderr, "quarnel-convert: %s: ", what);
+  fputs("quarnel-convert: ", stderr);
+  WriteText(stderr, what);
+  fputs(": ", stderr);
   WriteText(stderr, message ? message : "Unknown error.");
   fprintf(stderr, " (0x%08X)\n", (unsigned)QuarnelGetErrorCode(converter));
   return kFailure;

@@ -713,7 +713,9 @@ if b"x\\x1B]0;y\\x07.txt" not in said or b"\x1b" in said or b"\x07" in said:
 named = "x\x1b]0;y\x07.pdf"
 shutil.copy(sample, named)
 for arguments in (["--password-file", named + "-none", sample, "out.pdf"], ["--font-dir", named, sample, "out.pdf"],
-                  ["--toolbar\x1b[2J", sample], ["--analyze-only", named]):
+                  ["--toolbar\x1b[2J", sample], ["--analyze-only", named],
+                  ["--output-intent", named + "-none", sample, "out.pdf"],
+                  ["--color-profile", named + "-none", sample, "out.pdf"]):
     said = subprocess.run([program] + arguments, capture_output=True, env=environment)
     both = said.stdout + said.stderr
     if b"x\\x1B]0;y\\x07.pdf" not in both and b"--toolbar\\x1B[2J" not in both or re.search(b"[\x07\x1b]", both):
@@ -739,4 +741,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF fi
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 13))
+print("%d cases passed" % (len(CASES) + 15))
