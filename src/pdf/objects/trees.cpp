@@ -116,21 +116,19 @@ CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key) {
   const auto excludes = [key](const CObjectPtr& lower, const CObjectPtr& upper) {
     return key < lower.GetIntegerValue() || key > upper.GetIntegerValue();
   };
-  CNumberTreeEntry entry;
-  entry.value = SearchTree(root, "Nums", excludes, [&](const CObjectPtr& numbers) {
-    const int size = numbers.GetSize();
-    for (int i = 0; i < size; i += 2) {
+  // A leaf whose keys stand out of order, or whose Limits are missing or wider than its keys, does not hold the
+  // answer for certain: a later leaf may hold the key itself. Only the key itself ends the search; otherwise the
+  // greatest number below it that any leaf holds is the answer, the last of equal ones in a leaf.
+  CNumberTreeEntry best;
+  const CObjectPtr exact = SearchTree(root, "Nums", excludes, [&](const CObjectPtr& numbers) {
+    for (int i = 0; i + 1 < numbers.GetSize(); i += 2) {
       const int32_t number = numbers[i].GetIntegerValue();
-      // The last entry of a leaf reaches up to the greatest key, which it may hold itself.
-      const bool isLast = i + 2 >= size;
-      if (number <= key && (isLast || key < numbers[i + 2].GetIntegerValue())) {
-        entry.key = number;
-        return numbers[i + 1];
-      }
+      if (number <= key && (!best.value || number >= best.key)) best = {number, numbers[i + 1]};
     }
-    return CObjectPtr();
+    return best.value && best.key == key ? best.value : CObjectPtr();
   });
-  return entry;
+  if (exact) best.value = exact;
+  return best;
 }
 
 CObjectPtr COutputNameTree::Find(std::string_view key) const {

@@ -19,7 +19,8 @@ struct CNumberTreeEntry {
   CObjectPtr value;  // Empty if nothing was found.
 };
 
-// The last entry whose number does not exceed the key, as page labels need it.
+// The entry with the greatest number that does not exceed the key, as page labels need it; of equal numbers in a
+// leaf, the last.
 CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key);
 
 // Collects entries and writes them as a balanced name tree.

@@ -246,6 +246,35 @@ TEST(StructureRules, KeepAStructParentThatTheParentTreeAnswers) {
   }
 }
 
+// A page keeps its link into the tree where a leaf of the ParentTree holds its key, also behind a leaf whose Limits
+// are missing or wider than its keys, or whose keys stand out of order, as readers that read every leaf find it.
+TEST(StructureRules, KeepStructParentsThatALaterLeafAnswers) {
+  constexpr std::string_view kParentTrees[] = {
+      "<</Kids[<</Nums[0 %O]>><</Nums[1 %E]>>]>>",
+      "<</Kids[<</Limits[0 5]/Nums[0 %O]>><</Limits[1 1]/Nums[1 %E]>>]>>",
+      "<</Nums[1 %E 0 %O]>>",
+  };
+  for (const std::string_view parentTree : kParentTrees) {
+    SCOPED_TRACE(parentTree);
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), paragraph = pdf.Reserve(), other = pdf.Reserve();
+    const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "", "/StructParents 1");
+    pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0>>");
+    pdf.Set(other, "<</Type/StructElem/S/P/P " + root + ">>");
+    std::string tree(parentTree);
+    for (const auto& [mark, reference] : {std::pair{"%E", paragraph}, std::pair{"%O", other}}) {
+      tree.replace(tree.find(mark), 2, "[" + reference + "]");
+    }
+    pdf.Set(root, "<</Type/StructTreeRoot/K[" + paragraph + " " + other + "]/ParentTree " + tree + ">>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+
+    const CConvertedPage converted(pdf, ePDFA2a);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    EXPECT_EQ(converted.Page()["StructParents"].GetIntegerValue(-1), 1);
+    EXPECT_TRUE(converted.Shows("/P <</MCID 0 >>BDC")) << converted.Content();
+  }
+}
+
 // What a copy of the tree leaves out is what the output does not hold; a single kid stays single.
 TEST(StructureRules, CopyWhatTheOutputHolds) {
   CPdfBuilder pdf;

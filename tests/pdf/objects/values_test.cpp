@@ -255,6 +255,36 @@ TEST(NumberTree, FindsTheEntryAtOrBeforeTheKey) {
   EXPECT_EQ(FindInNumberTree(greatest, 2147483646).key, 0);
 }
 
+// A leaf that does not hold the key itself may not be the last word: its Limits may be missing or lie, or its keys
+// stand out of order, and another leaf holds the key.
+TEST(NumberTree, FindsTheKeyInALeafAfterOneThatOnlyComesClose) {
+  const struct {
+    std::string_view tree;
+    int32_t key;
+    int32_t found;
+    std::string_view value;
+  } cases[] = {
+      {"<</Kids [<</Nums [0 /a]>> <</Nums [1 /b]>>]>>", 1, 1, "b"},
+      {"<</Kids [<</Limits [0 5] /Nums [0 /a]>> <</Limits [1 1] /Nums [1 /b]>>]>>", 1, 1, "b"},
+      {"<</Kids [<</Nums [0 /a 4 /b]>> <</Nums [1 /c]>>]>>", 3, 1, "c"},
+      {"<</Nums [1 /b 0 /a]>>", 1, 1, "b"},
+      {"<</Nums [-5 /a 1 /b]>>", -5, -5, "a"},
+      {"<</Nums [0 /a 0 /b 1 /c]>>", 0, 0, "b"},
+      {"<</Nums [0 /a 1 /b 7]>>", 9, 1, "b"},
+      {"<</Kids [<</Nums [0 /a]>> <</Nums [1 /b]>>]>>", -1, 0, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.tree) + " " + std::to_string(test.key));
+    const CNumberTreeEntry entry = FindInNumberTree(ParseValue(test.tree), test.key);
+    if (test.value.empty()) {
+      EXPECT_FALSE(entry.value);
+      continue;
+    }
+    EXPECT_EQ(entry.key, test.found);
+    EXPECT_EQ(entry.value.GetName(), test.value);
+  }
+}
+
 TEST(Walks, EndInCycles) {
   COutput output;
   const CObjectPtr node = output.file.CreateIndirectObject();
