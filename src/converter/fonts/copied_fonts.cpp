@@ -333,24 +333,28 @@ void CCopiedFont::WriteWidths() {
 // ISO 32000-1, 9.6.2.1: only the standard 14, as Type 1 fonts under their own names, may leave out their widths and
 // descriptor. A font that was read with the metrics of one under an alias such as "Arial,Bold", with a subset tag or
 // as a TrueType font, and that has no program of its own, states those metrics, so that a reader need not guess them.
+// Another font without a program that lacks only its descriptor gets that of the standard font nearest to its name,
+// rather than being lost.
 void CCopiedFont::StateStandardMetrics() {
   if (m_descendant || IsType3(m_font)) return;
   const CStandardFont* standard = FindStandardFontOf(m_font);
   const std::u16string name = ZEB::AnsiToWide(m_target["BaseFont"].GetName());
-  const bool isOwnName = m_target["Subtype"].EqualsName("Type1") && IsStandardFontName(name);
-  if (!standard || isOwnName) return;
+  if (m_target["Subtype"].EqualsName("Type1") && IsStandardFontName(name)) return;
   const CObjectPtr descriptor = m_target["FontDescriptor"];
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
     if (descriptor.IsDictionary() && descriptor.Has(key)) return;
   }
-  if (!m_target["FirstChar"].IsInteger() || !m_target["LastChar"].IsInteger() || !m_target["Widths"].IsArray())
-    WriteWidths();
+  const bool hasWidths =
+      m_target["FirstChar"].IsInteger() && m_target["LastChar"].IsInteger() && m_target["Widths"].IsArray();
+  if (!hasWidths && !standard) return;
+  if (!hasWidths) WriteWidths();
   // ISO 19005-1, 6.3.5: the descriptor of a name with a subset tag would need the CharSet of a program that is not
   // there; the font is reported rather.
   if (descriptor.IsDictionary() || (m_converter.IsPDFA1() && HasSubsetTag(name))) return;
-  const uint32_t flags = WithSymbolicState(standard->flags, IsTreatedAsSymbolic(m_font));
+  const CStandardFont& metrics = standard ? *standard : GetStandardFontFromName(m_font);
+  const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
   m_target.AddEntry("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(MakeStandardFontDescriptor(
-                                          m_target["BaseFont"], *standard, flags, m_font.GetWidth(0))));
+                                          m_target["BaseFont"], metrics, flags, m_font.GetWidth(0))));
 }
 
 // Once for a descriptor that the fonts of the record share; a direct one is each font's own, and so is its CIDSet.

@@ -906,6 +906,16 @@ TEST_F(FontConversion, UnembeddedFontOfAStandardNameWithASubsetTagStatesItsMetri
   EXPECT_NE(Convert(ePDFA1b), TConversionResult::Success);
 }
 
+// A font without a program that lacks only its descriptor gets one, of the standard font nearest to its name.
+TEST_F(FontConversion, UnembeddedFontWithoutDescriptorGetsOne) {
+  Show("/Subtype/TrueType/BaseFont/Tahoma/Encoding/WinAnsiEncoding" + Widths(500), "3 Tr (Hello)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/FontDescriptor"), HasSubstr("/FontName /Tahoma"))) << target;
+    EXPECT_EQ(Letters(), "Hello") << target;
+  }
+}
+
 // Readers take the text of a name such as "uni011B" from the name, where neither the glyph list nor a ToUnicode map
 // has it: the installed font of that name and a substitute alike must keep it.
 TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) {
