@@ -344,9 +344,12 @@ void CCopiedFont::StateStandardMetrics() {
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
     if (descriptor.IsDictionary() && descriptor.Has(key)) return;
   }
+  // Widths of another count than their codes (ISO 32000-1, 9.6.2.1) are written again as they were read.
+  const CObjectPtr widths = m_target["Widths"];
   const bool hasWidths =
-      m_target["FirstChar"].IsInteger() && m_target["LastChar"].IsInteger() && m_target["Widths"].IsArray();
-  if (!hasWidths && !standard) return;
+      m_target["FirstChar"].IsInteger() && m_target["LastChar"].IsInteger() && widths.IsArray() &&
+      widths.GetSize() == m_target["LastChar"].GetInteger64Value() - m_target["FirstChar"].GetInteger64Value() + 1;
+  if (!hasWidths && !standard && !widths.IsArray()) return;
   if (!hasWidths) WriteWidths();
   // ISO 19005-1, 6.3.5: the descriptor of a name with a subset tag would need the CharSet of a program that is not
   // there; the font is reported rather.

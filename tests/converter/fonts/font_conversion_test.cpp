@@ -916,6 +916,22 @@ TEST_F(FontConversion, UnembeddedFontWithoutDescriptorGetsOne) {
   }
 }
 
+// Without a program no widths can be taken anew: those of another count than their codes are written as they were
+// read, one for each code from FirstChar to LastChar.
+TEST_F(FontConversion, UnembeddedFontWithWidthsOfAnotherCountHasThemAsRead) {
+  for (const std::string font : {"/Subtype/Type1/BaseFont/Arial", "/Subtype/TrueType/BaseFont/Tahoma"}) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show(font + "/Encoding/WinAnsiEncoding/FirstChar 72/LastChar 126/Widths[700 400 300]" + Descriptor(kNonsymbolic),
+         "3 Tr (Hel)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), ContainsRegex("/FirstChar 72\\s+/FontDescriptor [0-9]+ 0 R\\s+/LastChar 74")) << target;
+      EXPECT_EQ(Letters(), "Hel") << target;
+    }
+  }
+}
+
 // Readers take the text of a name such as "uni011B" from the name, where neither the glyph list nor a ToUnicode map
 // has it: the installed font of that name and a substitute alike must keep it.
 TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) {
