@@ -77,7 +77,6 @@ bool CValidatorErrorObserver::Process(const ZEB::CContextError& error) {
 
   NoteLimit(code);
   if (m_validator.m_switches.streamErrorTracking && IsStreamErrorCode(code)) NoteStreamError(error);
-  if (code == PDF_W_NAMELENGTH) NoteCutName(error);
 
   if (IsStructureValidationCode(code) || m_validator.m_checkingCreatedAppearance) return false;
   verdict.conforms = false;
@@ -114,13 +113,6 @@ void CValidatorErrorObserver::NoteStreamError(const ZEB::CContextError& error) {
   } else {
     ZEB::TraceDebug(kValidatorComponent, "Unable to determine object number for stream error.");
   }
-}
-
-// A name that is cut as it is read names something else, which matters where it names a place in another file.
-void CValidatorErrorObserver::NoteCutName(const ZEB::CContextError& error) {
-  const ZEB::CErrorProperty* number = error.FindProperty(kObjectNumberProperty);
-  if (number && number->GetValue() != 0)
-    m_validator.MarkObject(static_cast<int>(number->GetValue()), TObjectMark::NameCut);
 }
 
 }  // namespace PDF

@@ -48,7 +48,6 @@ class CValidatorErrorObserver : public CErrorRecorder {
   bool Process(const ZEB::CContextError& error);
   void NoteLimit(uint32_t code);
   void NoteStreamError(const ZEB::CContextError& error);
-  void NoteCutName(const ZEB::CContextError& error);
   bool Counts(const ZEB::IError& error) const;
   void Tally(CErrorRecord* record, int count);
 

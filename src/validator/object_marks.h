@@ -20,7 +20,6 @@ enum class TObjectMark : uint32_t {
   ImageDataShort = 0x100,
   AssociatedFile = 0x200,  // Listed in an AF array.
   Loaded = 0x400,          // The file has loaded it while the validator listened.
-  NameCut = 0x800,         // A name in it was cut to the length the target allows as it was read.
   SoftMaskImage = 0x1000,
   ImageExamined = 0x2000,
   StructParentsUnused = 0x4000,  // A page or form whose StructParents leads to no marked content.
