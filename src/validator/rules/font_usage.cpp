@@ -140,8 +140,8 @@ std::vector<bool> FindDifferenceCodes(const CObjectPtr& differences) {
 // names of ZapfDingbats are in neither set of ISO 32000-1, Annex D, that ISO 19005-2, 6.2.11.7.2 takes for Unicode.
 bool TakesNamesFromAbsentProgram(CFont& font) {
   if (font.GetFontProgramFromDescriptor()) return false;
-  const CStandardFont* standard = FindStandardFont(font.GetNameW());
-  if (standard && standard->postScriptName == font.GetNameW() && standard->index != eZapfDingbats) return false;
+  const std::u16string& name = font.GetNameW();
+  if (IsStandardFontName(name) && FindStandardFont(name)->index != eZapfDingbats) return false;
   const CObjectPtr entry = font["Encoding"];
   if (entry.IsNull()) return true;
   if (!entry.IsDictionary() || !entry["BaseEncoding"].IsNull()) return false;
