@@ -83,6 +83,7 @@ void CConverter::Cleanup() {
     GetOutput().Close();
   }
   m_state = {};
+  m_repairedNameCuts = {};
   m_inputDestinations.reset();
   m_progress = {};
   m_fonts->Reset();

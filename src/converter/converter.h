@@ -347,7 +347,7 @@ class CConverter : public CSigner, private CFileEventListener {
   CCompleteImages m_completeImages;
   CInputAnalysis m_analysis;
   CCopyState m_state;
-  // The names cut as they were made valid, the same cut for every copy of a name.
+  // The names cut as they were made valid, the same cut for every copy of a name of one input.
   mutable CCutNames m_repairedNameCuts;
   // The destinations of the input's Dests name tree by their keys, read once where a name that the output writes anew
   // is looked up.

@@ -1008,6 +1008,24 @@ void AddLinksAndFontsOfNames(CPdfBuilder& pdf, const std::string& x, const std::
   pdf.AddToCatalog("/Dests<</" + x + '[' + xPage + "/Fit]/" + y + '[' + yPage + "/Fit]>>");
 }
 
+// A converter that converts one document after another keeps no name of the one before: a valid name of the next
+// stays as it is, although the cut of a Windows-1252 name of the first took its text.
+TEST(Pages, NamesOfTheDocumentBeforeTakeNoNameOfTheNext) {
+  const std::string latin1 = AccentedName(20, false), utf8 = AccentedName(13, true);
+  CPdfBuilder first, next;
+  AddLinksAndFontsOfNames(first, latin1, "plain");
+  AddLinksAndFontsOfNames(next, utf8, "plain");
+  const auto convertFirst = [&first](CConverter& converter) {
+    ZEB::CStreamPtr output = ZEB::MakeObject<ZEB::CMemoryStream>();
+    EXPECT_EQ(ConvertDocumentSafely(converter, StreamOf(first.Build()), CTextString(), output), Success);
+  };
+
+  const CConversion conversion(next, ePDFA2b, convertFirst);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_EQ(conversion.Page()["Annots"][0]["Dest"].GetName(), utf8);
+  EXPECT_EQ(conversion.Catalog()["Dests"][utf8][0], conversion.Page(2));
+}
+
 // The bytes of a name that content writes with #xx escapes.
 std::string UnescapeName(std::string_view text) {
   std::string name;
