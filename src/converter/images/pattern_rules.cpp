@@ -36,6 +36,10 @@ CObjectPtr ClipStep(double step, TNumberLimits limits) {
 TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   // They are collected anew as the content is copied.
   if (key == "Resources") return Skip;
+  // ISO 32000-1, table 75: a tiling pattern has no group, and readers paint its cells as content of none. A copy of one
+  // would be held to the rules of groups all the same, which one without S, of Transparency at PDF/A-1 or in a space
+  // that no group blends in breaks.
+  if (key == "Group") return Skip;
 
   const TNumberLimits limits = copy.converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General;
   CObjectPtr clipped;

@@ -945,6 +945,31 @@ TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanIt
   }
 }
 
+// A tiling pattern has no group, and readers paint its cells as content of none; the output leaves out one that it
+// would otherwise hold to the rules of groups.
+TEST(PatternRules, ATilingPatternHasNoGroup) {
+  const struct {
+    std::string group;
+    TPDFCompliance target;
+  } cases[] = {
+      {"<</S/Transparency>>", ePDFA1b},
+      {"<</S/Transparency/CS[/Lab<</WhitePoint[0.9505 1 1.089]>>]>>", ePDFA2b},
+      {"<</CS/DeviceRGB/K true>>", ePDFA2b},
+      {"<</S/Foo/CS/DeviceCMYK>>", ePDFA2b},
+  };
+  for (const auto& [group, target] : cases) {
+    SCOPED_TRACE(group);
+    CPdfBuilder pdf;
+    const std::string tiling =
+        AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Group" + group, "1 0 0 rg 0 0 5 5 re f");
+    pdf.AddPage("/Pattern cs /P scn 10 10 180 180 re f", "/Pattern<</P " + tiling + ">>");
+    const CConvertedPage out(pdf, target);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_FALSE(out.Resource("Pattern", "P").Has("Group")) << SyntaxOf(out.Resource("Pattern", "P"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
   const std::string tiling = AddTiling(pdf, "/BBox[0 0 40000 10]/XStep 9/YStep 9", "0 0 5 5 re f");
