@@ -177,6 +177,7 @@ class CParser : public ZEB::CBasicErrorContext {
   // ahead from a >> in place of a value. Each time reads the rest of the object again, and arrays nested in
   // dictionaries would go back at every level.
   int m_strayReturnsLeft = 0;
+  // The brackets after the first >> in place of a value of the object being read, which the later ones are judged by.
   CBracketProfile m_brackets;
   // Set while an encrypted object is read. Its strings are decrypted once it is complete, since what it is decides.
   CSecurityHandler* m_decryptor = nullptr;
