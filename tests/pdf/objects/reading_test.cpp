@@ -808,6 +808,12 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   const CInput moved(Replaced(sound, position, position + "7") + direct + second);
   EXPECT_EQ(moved.file.GetRoot()["New"].GetIntegerValue(), 1);
   EXPECT_FALSE(moved.file.GetRoot().Has("Direct"));
+  // One that places it where the stream holds another, such as a garbled one, gives way to that definition.
+  const std::string misplaced = WithXRefStream(body, "/Size 4/W[1 1 1]", "\0\0\0\2\3\0\2\3\0\1\11\0"s);
+  const CInput kept(Replaced(misplaced, position, position + "7"));
+  ASSERT_TRUE(kept.isParsed);
+  EXPECT_EQ(Decoded(kept.file.GetRoot()["Data"]), "Hello");
+  EXPECT_THAT(kept.file.GetObjectLosses(), IsEmpty());
 }
 
 // Where no cross-reference stream lists them, as when a linearized file lost its main one, the members of an object

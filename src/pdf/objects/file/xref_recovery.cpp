@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -187,6 +188,11 @@ class CXRefRecovery {
       ReadCompressedEntries(stream, entries);
       for (const CCompressedEntry& entry : entries) {
         if (!isOpen(entry.number, definition.position) || !isDefined(entry.streamNumber)) continue;
+        const CXRefEntry& found = table.FindEntry(entry.number);
+        if (found.kind == CXRefEntry::Kind::InUse && !m_movedDefinitions.contains(entry.number)) {
+          m_movedDefinitions.emplace(entry.number,
+                                     Definition{entry.number, static_cast<int>(found.second), found.first});
+        }
         table.AddCompressed(entry.number, entry.streamNumber, entry.index);
         taken.insert(entry.number);
       }
@@ -237,6 +243,7 @@ class CXRefRecovery {
     std::unordered_set<int64_t> objectStreams;  // positions
     for (const size_t candidate : m_objectStreamCandidates.indices)
       objectStreams.insert(m_definitions[candidate].position);
+    std::unordered_map<int, std::vector<int>> membersOfStreams;
     for (const size_t candidate : m_objectStreamCandidates.indices) {
       if (decoded > budget) break;
       const Definition& definition = m_definitions[candidate];
@@ -247,7 +254,7 @@ class CXRefRecovery {
       const auto stream = ZEB::MakeObject<CObjectStream>(object);
       if (!stream->Load()) continue;
       decoded += static_cast<int64_t>(stream->GetDataSize());
-      const std::vector<int> members = stream->GetMemberNumbers();
+      const std::vector<int>& members = membersOfStreams[definition.number] = stream->GetMemberNumbers();
       for (int index = 0; index < std::ssize(members); ++index) {
         const int number = members[index];
         if (number < 0 ||
@@ -257,6 +264,17 @@ class CXRefRecovery {
         table.AddCompressed(number, definition.number, index);
         taken.insert(number);
       }
+    }
+    // An update moves an object into an object stream that lists it; an entry that places an object which the file
+    // defines outside streams where a stream holds another, such as one of a cross-reference stream decoded otherwise
+    // than it was encoded, can never be read, and gives way to that definition.
+    for (const auto& [number, moved] : m_movedDefinitions) {
+      const CXRefEntry& entry = table.FindEntry(number);
+      if (entry.kind != CXRefEntry::Kind::Compressed) continue;
+      const auto stream = membersOfStreams.find(static_cast<int>(entry.first));
+      if (stream == membersOfStreams.end()) continue;
+      const std::vector<int>& members = stream->second;
+      if (entry.second >= members.size() || members[entry.second] != number) Store(table, moved);
     }
   }
 
@@ -423,8 +441,9 @@ class CXRefRecovery {
   Candidates m_objectStreamCandidates;
   bool m_mentionsEncrypt = false;
   std::optional<size_t> m_lastDamagedXRefStream;
-  bool m_hasTrailerDictionary = false;  // one that a "trailer" keyword gives
-  std::vector<int64_t> m_xrefStreams;   // positions, as the table gives them
+  bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
+  std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
+  std::unordered_map<int, Definition> m_movedDefinitions;  // those that entries of object streams replaced
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
 };
