@@ -492,7 +492,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckFunctionArray(const CObjectPtr& functions);
   // A count of nothing allows any.
   void CheckFunctionUse(const CObjectPtr& function, std::optional<int> inputs, std::optional<int> outputs);
-  // Makes the function, samples and all, once for each indirect object rather than at each use.
+  // Makes the function, samples and all, once for each indirect object rather than at each use, unless making it
+  // gave a finding, which each use is to give again.
   std::optional<CFunctionShape> GetFunctionShape(const CObjectPtr& function);
 
   // rules/fonts.cpp, rules/simple_encodings.cpp, rules/composite_fonts.cpp, rules/cmaps.cpp

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/bytes.h"
+#include "base/trace_capture.h"
 #include "color/cms/lcms.h"
 #include "color/cms/lcms_profile.h"
 #include "support/command.h"
@@ -638,31 +639,73 @@ TEST(GraphicsRules, PatternsShadingsAndFunctions) {
   });
 }
 
-// A sampled function shared by shadings on several pages is judged at each use, whether or not its table is sound.
+// A sampled function that the pages share, as the function of a shading, a tint transform and a part of a stitching
+// function, is judged at each use, whether its table is sound, damaged or one that cannot be read at all.
 TEST(GraphicsRules, ASharedSampledFunctionIsJudgedAtEachUse) {
   const std::string calRgb = "[/CalRGB<</WhitePoint[1 1 1]>>]";
-  for (const bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "damaged table" : "sound table");
+  const std::string entries = "/FunctionType 0/Domain[0 1]/Range[0 1]/Size[4]";
+  const struct {
+    const char* name;
+    std::string function;
+    std::vector<std::pair<int, int>> invalid, unreadable;
+  } cases[] = {
+      {"sound table", Stream(entries + "/BitsPerSample 8", std::string("\x00\x40\x80\xff", 4)), {std::pair(3, 2)}, {}},
+      {"damaged table",
+       Stream(entries + "/BitsPerSample 8/Filter/FlateDecode", "no deflated data"),
+       {std::pair(3, 2)},
+       {{1, 2}, {2, 2}, {3, 2}, {4, 4}}},
+      {"no depth of sample", Stream(entries + "/BitsPerSample 7"), {{1, 2}, {2, 1}, {3, 2}, {4, 2}}, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
     Support::CPdfBuilder pdf("1.4");
     pdf.AddToCatalog("/Metadata " + pdf.Add(MetadataStream(ePDFA2b)));
-    const std::string entries = "/FunctionType 0/Domain[0 1]/Range[0 1]/Size[4]/BitsPerSample 8";
-    const std::string function = pdf.Add(damaged ? Stream(entries + "/Filter/FlateDecode", "no deflated data")
-                                                 : Stream(entries, std::string("\x00\x40\x80\xff", 4)));
-    const auto shading = [&](const std::string& space) {
-      return "/Shading<</S<</ShadingType 2/Coords[0 0 9 9]/ColorSpace" + space + "/Function " + function + ">>>>";
+    const std::string function = pdf.Add(test.function);
+    const auto shading = [&](const std::string& space, const std::string& painted) {
+      return "/Shading<</S<</ShadingType 2/Coords[0 0 9 9]/ColorSpace" + space + "/Function " + painted + ">>>>";
     };
+    pdf.AddPage("/S sh", shading(kCalGray, function));
+    pdf.AddPage("/CS cs 1 scn 0 0 9 9 re f", "/ColorSpace<</CS[/Separation/Spot" + kCalGray + " " + function + "]>>");
     // The third page's space has three components, which the function of one output does not fit.
-    for (const std::string& space : {kCalGray, kCalGray, calRgb}) pdf.AddPage("/S sh", shading(space));
+    pdf.AddPage("/S sh", shading(calRgb, function));
+    pdf.AddPage("/S sh",
+                shading(kCalGray, "<</FunctionType 3/Domain[0 1]/Functions[" + function + "]/Bounds[]/Encode[0 1]>>"));
 
     CValidation validation;
     validation.Run(pdf.Build(), ePDFA2b);
-    std::vector<int> invalid, unreadable;
+    // The page of each finding, and how often it was counted there.
+    std::vector<std::pair<int, int>> invalid, unreadable;
     for (const auto& finding : validation.Findings()) {
-      (finding->code == PDF_E_INVFUNC ? invalid : unreadable).push_back(finding->pageNumber);
+      (finding->code == PDF_E_INVFUNC ? invalid : unreadable).emplace_back(finding->pageNumber, finding->count);
     }
-    EXPECT_EQ(invalid, std::vector<int>{3});
-    EXPECT_EQ(unreadable, damaged ? std::vector<int>({1, 2, 3}) : std::vector<int>());
+    EXPECT_EQ(invalid, test.invalid);
+    EXPECT_EQ(unreadable, test.unreadable);
   }
+}
+
+// The analysis makes a function that the pages share once, not on every page, and still judges it on each of them.
+TEST(GraphicsRules, ASharedFunctionIsMadeOnce) {
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddToCatalog("/Metadata " + pdf.Add(MetadataStream(ePDFA2b)));
+  // No function can be made of samples of 7 bits, which its reader traces each time it is asked to.
+  const std::string function = pdf.Add(Stream("/FunctionType 0/Domain[0 1]/Range[0 1]/Size[4]/BitsPerSample 7"));
+  for (int i = 0; i < 3; ++i) {
+    pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 2/Coords[0 0 9 9]/ColorSpace" + kCalGray + "/Function " +
+                             function + ">>>>");
+  }
+  const Support::CTraceCapture trace;
+  CValidation validation;
+  validation.Run(pdf.Build(), ePDFA2b);
+  std::vector<int> pages;
+  for (const auto& finding : validation.Findings()) {
+    if (finding->code == PDF_E_INVFUNC) pages.push_back(finding->pageNumber);
+  }
+  EXPECT_EQ(pages, std::vector<int>({1, 2, 3}));
+  const std::string traced = trace.Read();
+  const std::string refusal = "Error creating function.";
+  const size_t first = traced.find(refusal);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(traced.find(refusal, first + 1), std::string::npos) << traced;
 }
 
 TEST(GraphicsRules, CyclesAreFindings) {
