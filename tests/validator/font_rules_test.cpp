@@ -598,9 +598,17 @@ TEST(FontRules, Unicode) {
       // Without the program, only the standard 14 have a built-in encoding that readers know.
       {"built-in encoding of no program", withoutProgram("/Encoding 99 0 R"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
       {"built-in encoding of a standard font without its program",
-       withoutProgram("/Encoding 99 0 R/BaseFont/Helvetica")},
+       withoutProgram("/Encoding 99 0 R/BaseFont/Helvetica/FontDescriptor 99 0 R")},
+      // A descriptor makes it a font of its own, and Symbol's built-in encoding is none that ISO 19005-2 names
+      // (veraPDF reports 6.2.11.7.2-1 for both).
+      {"built-in encoding of a standard font with a descriptor but no program",
+       withoutProgram("/Encoding 99 0 R/BaseFont/Helvetica"),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
       {"built-in encoding of Symbol without its program",
-       withoutProgram("/Encoding 99 0 R/BaseFont/Symbol", "3 Tr(a)Tj")},
+       withoutProgram("/Encoding 99 0 R/BaseFont/Symbol/FontDescriptor 99 0 R", "3 Tr(a)Tj"),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
       // Its names are in neither set of ISO 32000-1, Annex D.
       {"built-in encoding of ZapfDingbats without its program",
        withoutProgram("/Encoding 99 0 R/BaseFont/ZapfDingbats", "3 Tr(a)Tj"),

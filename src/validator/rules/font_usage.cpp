@@ -136,12 +136,15 @@ std::vector<bool> FindDifferenceCodes(const CObjectPtr& differences) {
 
 // ISO 32000-1, 9.6.6.1: the codes that an Encoding entry does not name, when it names no base encoding, name the
 // glyphs of the program's built-in encoding. Only the program tells it, or for the standard 14, called by their own
-// names, the metrics that readers have of them; so a font with neither leaves the text of those codes unknown. The
-// names of ZapfDingbats are in neither set of ISO 32000-1, Annex D, that ISO 19005-2, 6.2.11.7.2 takes for Unicode.
+// names, the metrics that readers have of them; so a font with neither leaves the text of those codes unknown. A
+// descriptor describes a font of its own, which readers no longer take for the standard font of its name. ISO
+// 19005-2, 6.2.11.7.2 takes those metrics for the text of the Latin fonts alone: the built-in encodings of Symbol and
+// ZapfDingbats are no encoding it names, and the names of ZapfDingbats are in neither set of ISO 32000-1, Annex D.
 bool TakesNamesFromAbsentProgram(CFont& font) {
   if (font.GetFontProgramFromDescriptor()) return false;
   const std::u16string& name = font.GetNameW();
-  if (IsStandardFontName(name) && FindStandardFont(name)->index != eZapfDingbats) return false;
+  if (IsStandardFontName(name) && font["FontDescriptor"].IsNull() && !FindStandardFont(name)->HasSymbolicEncoding())
+    return false;
   const CObjectPtr entry = font["Encoding"];
   if (entry.IsNull()) return true;
   if (!entry.IsDictionary() || !entry["BaseEncoding"].IsNull()) return false;

@@ -906,6 +906,26 @@ TEST_F(FontConversion, UnembeddedFontOfAStandardNameWithASubsetTagStatesItsMetri
   EXPECT_NE(Convert(ePDFA1b), TConversionResult::Success);
 }
 
+// Readers take the text of a standard font without a program and without an Encoding from the metrics they have of
+// it only for a Latin font called by its name alone: Symbol, and Helvetica with a descriptor, get a map where text
+// must be told.
+TEST_F(FontConversion, UnembeddedStandardFontWithoutEncodingHasAMapWhereItsBuiltInOneIsNotTaken) {
+  const std::tuple<std::string, std::string, std::string, bool> cases[] = {
+      {"/BaseFont/Symbol", "(abc)", "\u03B1\u03B2\u03C7", true},
+      {"/BaseFont/Helvetica/FontDescriptor<</Type/FontDescriptor/FontName/Helvetica/Flags 32>>", "(Hello)", "Hello",
+       true},
+      {"/BaseFont/Helvetica", "(Hello)", "Hello", false},
+  };
+  for (const auto& [font, text, letters, needsMap] : cases) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1" + font, "3 Tr " + text);
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsMap);
+    EXPECT_EQ(Letters(), letters);
+  }
+}
+
 // A font without a program that lacks only its descriptor gets one, of the standard font nearest to its name.
 TEST_F(FontConversion, UnembeddedFontWithoutDescriptorGetsOne) {
   Show("/Subtype/TrueType/BaseFont/Tahoma/Encoding/WinAnsiEncoding" + Widths(500), "3 Tr (Hello)");
