@@ -73,7 +73,7 @@ bool Fits(TColorSpace space, size_t colors) {
   return space != eUnknown && (!needed || (*needed <= colors && (space != eGray || colors < 3)));
 }
 
-// T.801, M.11.7.2: of the specifications that a reader understands, the one of the highest precedence holds. It holds
+// T.801, M.11.7.2: of the `colr` boxes that a reader understands, the one of the highest precedence holds. It holds
 // nothing where the reader understands none, as where there is none, or where its space does not fit the data.
 const CColorSpecification* FindHeldSpecification(const CDecompressor& decompressor) {
   const auto& specifications = decompressor.header.colorSpecifications;
@@ -85,7 +85,7 @@ const CColorSpecification* FindHeldSpecification(const CDecompressor& decompress
   return Fits(chosen.colorSpace, CountColours(decompressor)) ? &chosen : nullptr;
 }
 
-// Where no specification holds, readers take the space from the colours of the data.
+// Where no `colr` box holds, readers take the space from the colours of the data.
 TColorSpace ChooseColorSpace(const CDecompressor& decompressor) {
   const CColorSpecification* held = FindHeldSpecification(decompressor);
   return held ? held->colorSpace : GuessColorSpace(decompressor);

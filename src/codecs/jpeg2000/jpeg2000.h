@@ -119,7 +119,7 @@ JPX::TStatus JPX_Decompress_Get_Property(const JPX::CDecompressor& decompressor,
 const JPX::CPalette* JPX_Decompress_Get_Palette(const JPX::CDecompressor& decompressor);
 std::span<const JPX::CColorSpecification> JPX_Decompress_Get_Color_Specifications(
     const JPX::CDecompressor& decompressor);
-// The specification whose space the data are shown in; null where that space is taken from the colours of the data.
+// The `colr` box whose space the data are shown in; null where that space is taken from the colours of the data.
 const JPX::CColorSpecification* JPX_Decompress_Get_Held_Color_Specification(const JPX::CDecompressor& decompressor);
 // One for each component, in the order in which they are delivered.
 std::span<const JPX::CChannelDefinition> JPX_Decompress_Get_Channel_Definitions(const JPX::CDecompressor& decompressor);
