@@ -21,6 +21,7 @@
 #include "converter/trace.h"
 #include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/formats/encodings/encoding.h"
+#include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
@@ -80,6 +81,7 @@ class CCopiedFont {
   void RepairDescendantSubtype();
   void RewriteFontFile();
   void RepairEncoding();
+  bool IsBuiltInEncodingOfSymbolicTrueType() const;
   void RepairSupplement();
   void RebuildWidths();
   void RebuildCIDWidths();
@@ -247,13 +249,24 @@ void CCopiedFont::RepairEncoding() {
   // Identity-H, as readers that draw it draw it, and that is written.
   const CObjectPtr own = m_font["Encoding"];
   const bool lacksCMap = m_font.IsComposite() && !own.IsName() && !own.IsStream();
-  if (m_record->encoding || (isFaulty && m_font.IsComposite()) || lacksCMap) {
+  if (IsBuiltInEncodingOfSymbolicTrueType()) {
+    m_target.DeleteEntry("Encoding");
+  } else if (m_record->encoding || (isFaulty && m_font.IsComposite()) || lacksCMap) {
     const CObjectPtr encoding = CreateEncoding(m_converter, *GetOutputEncoding(m_font), m_font);
     m_target.AddEntry("Encoding", encoding);
     if (m_descendant && encoding.Has("CIDSystemInfo")) SetInDescendant("CIDSystemInfo", encoding["CIDSystemInfo"]);
   } else if (isFaulty && !GetProgram()) {
     m_target.AddEntry("Subtype", MakeName("Type1"));
   }
+}
+
+// ISO 19005-1, 6.3.7 and 19005-2, 6.2.11.6: a symbolic TrueType font has no Encoding. A standard font moved onto its
+// own built-in encoding reads its codes through that encoding without the entry, as readers read the input.
+bool CCopiedFont::IsBuiltInEncodingOfSymbolicTrueType() const {
+  if (m_font.IsComposite() || !m_record || !m_record->encoding || !IsTreatedAsSymbolic(m_font)) return false;
+  if (!m_target["Subtype"].EqualsName("TrueType")) return false;
+  const CStandardFont* standard = FindStandardFontOf(m_font);
+  return standard && m_record->encoding->GetName() == standard->encoding;
 }
 
 // ISO 19005-2, 6.2.11.3.1: the CIDFont names a supplement no later than that of its CMap. The codes reach the CIDs of

@@ -926,6 +926,27 @@ TEST_F(FontConversion, UnembeddedStandardFontWithoutEncodingHasAMapWhereItsBuilt
   }
 }
 
+// A symbolic TrueType font has no Encoding (ISO 19005-2, 6.2.11.6). Symbol and ZapfDingbats of invisible text, moved
+// onto their built-in encodings, read their codes through them without the entry, as readers read the input.
+TEST_F(FontConversion, UnembeddedSymbolicStandardTrueTypeFontOfInvisibleTextHasNoEncoding) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"/BaseFont/Symbol", "(abC)", "\u03B1\u03B2\u03A7"},
+      {"/BaseFont/Symbol/Encoding<</Differences[97/beta/alpha]>>", "(abC)", "\u03B2\u03B1\u03A7"},
+      {"/BaseFont/ZapfDingbats", "(ab)", "\u2741\u2742"},
+  };
+  for (const auto& [font, text, letters] : cases) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType" + font + Widths(600), "3 Tr " + text);
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), AllOf(HasSubstr("/Subtype /TrueType"), HasSubstr("/Flags 4"), Not(HasSubstr("/Encoding"))))
+          << target;
+      EXPECT_EQ(Letters(), letters) << target;
+    }
+  }
+}
+
 // A font without a program that lacks only its descriptor gets one, of the standard font nearest to its name.
 TEST_F(FontConversion, UnembeddedFontWithoutDescriptorGetsOne) {
   Show("/Subtype/TrueType/BaseFont/Tahoma/Encoding/WinAnsiEncoding" + Widths(500), "3 Tr (Hello)");
