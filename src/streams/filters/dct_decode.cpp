@@ -9,6 +9,9 @@
 #include "streams/filters/exif.h"
 #include "streams/filters/jpeg_session.h"
 
+// It needs <jpeglib.h> first.
+#include <jerror.h>
+
 namespace ZEB {
 namespace {
 
@@ -39,15 +42,16 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
     return Run([this] { Create(); }) && (!tables || ReadTables(std::move(tables))) && Start();
   }
 
-  // The input must stand at the start of the data.
+  // The input must stand at the start of the data. A multi-scan image reads all its scans before its first row, and
+  // data that end before the last scan leave libjpeg waiting for more; such an image is read again up to an end of
+  // image where the data end, so that the rows show what the scans that arrived hold, as readers draw it.
   bool Start() {
-    return Run([this] {
-      jpeg_abort_decompress(&m_record);
-      m_source.bytes_in_buffer = 0;
-      jpeg_read_header(&m_record, TRUE);
-      ApplyColorTransform();
-      jpeg_start_decompress(&m_record);
-    });
+    m_endsWhereDataEnd = false;
+    boolean isStarted = FALSE;
+    if (!Run([&] { isStarted = StartDecompressing(); })) return false;
+    if (isStarted || !m_input->Reset()) return true;
+    m_endsWhereDataEnd = true;
+    return Run([this] { StartDecompressing(); });
   }
 
   // Nothing after a fatal error; false at the end of the image or of the data.
@@ -78,6 +82,14 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   }
 
  private:
+  boolean StartDecompressing() {
+    jpeg_abort_decompress(&m_record);
+    m_source.bytes_in_buffer = 0;
+    jpeg_read_header(&m_record, TRUE);
+    ApplyColorTransform();
+    return jpeg_start_decompress(&m_record);
+  }
+
   void Create() {
     jpeg_create_decompress(&m_record);
     // A progressive image is held whole, at a size that its header dictates.
@@ -154,11 +166,19 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
     });
   }
 
-  // At the end of the data libjpeg suspends.
+  // At the end of the data libjpeg suspends, unless the image is to end there. The scan that the data cut short then
+  // meets the end marker, and libjpeg's warning of that is no news.
   static boolean OnFillInputBuffer(j_decompress_ptr record) {
+    static constexpr JOCTET kEndOfImage[] = {kMarkerPrefix, JPEG_EOI};
     auto& self = SessionOf<CDecompressor>(record);
-    if (!self.Shield([&self] { return self.m_input->FillBuffer(); })) return FALSE;
-    self.LendBuffer();
+    if (self.Shield([&self] { return self.m_input->FillBuffer(); })) {
+      self.LendBuffer();
+      return TRUE;
+    }
+    if (!self.m_endsWhereDataEnd) return FALSE;
+    self.Silence(JWRN_HIT_MARKER);
+    record->src->next_input_byte = kEndOfImage;
+    record->src->bytes_in_buffer = sizeof kEndOfImage;
     return TRUE;
   }
 
@@ -173,6 +193,7 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
 
   const CDCTParameters m_given;
   CBufferedInputStream* m_input;
+  bool m_endsWhereDataEnd = false;
   jpeg_source_mgr m_source{nullptr,     0, OnInitSource, OnFillInputBuffer, OnSkipInputData, jpeg_resync_to_restart,
                            OnTermSource};
   jpeg_decompress_struct m_record{};

@@ -51,6 +51,9 @@ class CJpegSession {
     return false;
   }
 
+  // Drops a warning from here on.
+  void Silence(int message) { m_silenced = message; }
+
   // Runs the body of a callback. An exception gives false, and is thrown again when libjpeg has returned.
   template <typename Body>
   bool Shield(Body body) noexcept {
@@ -76,6 +79,7 @@ class CJpegSession {
   std::jmp_buf m_exit;
   char m_message[JMSG_LENGTH_MAX] = {};
   std::exception_ptr m_exception;
+  int m_silenced = -1;
 };
 
 }  // namespace ZEB

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ranges>
+#include <vector>
+
 #include "streams/test_streams.h"
 #include "support/command.h"
 #include "support/error_collector.h"
@@ -109,6 +113,36 @@ TEST(DctDecoding, ReportsDamageButNotTruncation) {
   EXPECT_EQ(Drain(broken), "");
   ASSERT_EQ(errors.Codes(), (std::vector<uint32_t>{SVAL_W_JPEG_EXTRANEOUS_DATA, JPEG_E_JERR_NO_SOI}));
   EXPECT_EQ(errors.Errors()[1]->GetMessage(), u"Not a JPEG file: starts with 0xff 0x01");
+}
+
+// Where the data end, djpeg makes up the end of the image, warns and draws what has arrived, as readers do.
+std::string DrawnByDjpeg(std::string_view jpeg) {
+  const std::string image = RunCommand("djpeg -pnm", jpeg).output;
+  return image.substr(image.find("255\n") + 4);
+}
+
+TEST(DctDecoding, ShowsTheScansThatArrivedOfAProgressiveImageCutShort) {
+  const std::string jpeg = Cjpeg("-progressive");
+  const size_t rowsSize = Djpeg(jpeg).size();
+  std::vector<size_t> scans;
+  for (size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos; at = jpeg.find("\xFF\xDA", at + 1)) {
+    scans.push_back(at);
+  }
+  ASSERT_GT(scans.size(), 3u);
+  const size_t inThirdScan = (scans[2] + scans[3]) / 2;
+  for (const size_t length :
+       {(scans[0] + scans[1]) / 2, scans[1], scans[2], inThirdScan, scans.back(), jpeg.size() - 2}) {
+    SCOPED_TRACE(length);
+    const std::string cut = jpeg.substr(0, length);
+    CErrorCollector errors;
+    auto filter = Decoder(cut, {}, &errors);
+    const std::string rows = Drain(filter);
+    ASSERT_EQ(rows.size(), rowsSize);
+    EXPECT_TRUE(rows == DrawnByDjpeg(cut));
+    EXPECT_TRUE(filter->Seek(1) && Drain(filter, 1) == rows.substr(1));
+    filter.Release();
+    EXPECT_TRUE(errors.Codes().empty());
+  }
 }
 
 TEST(DctDecoding, RefusesAProgressiveImageThatWouldExhaustMemory) {
