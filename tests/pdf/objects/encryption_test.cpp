@@ -261,6 +261,38 @@ TEST(Encryption, ReadsWhatCryptFiltersAllow) {
   }
 }
 
+// ISO 32000-1, table 20: Length is given for V 2 and 3 only, and StmF and StrF default to Identity. poppler, MuPDF and
+// qpdf open such files; neither entry is needed for V 4 or 5.
+TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const char* encryption : {"128 --use-aes=y", "128 --force-V4", "256"}) {
+    const std::string pdf = EncryptWithQpdf(encryption);
+    const std::string length = encryption[0] == '2' ? "/Length 256" : "/Length 128";
+    cases.emplace_back(encryption, Replaced(pdf, length, std::string(length.size(), ' ')));
+  }
+  CHandMadeEncryption inTheClear{.stringFilter = "Identity", .streamFilter = "Identity"};
+  const std::string filters = "/StrF/Identity/StmF/Identity";
+  cases.emplace_back("no StrF and StmF", Replaced(inTheClear.Build(), filters, std::string(filters.size(), ' ')));
+  for (const auto& [description, pdf] : cases) {
+    SCOPED_TRACE(description);
+    CInput input(pdf);
+    const bool handMade = description.starts_with("no");
+    if (!input.file.InitSecurityHandler(CTextString(handMade ? "" : "üser"))) {
+      ADD_FAILURE() << "refused";
+      continue;
+    }
+    const CObjectPtr root = input.file.GetRoot();
+    if (handMade) {
+      EXPECT_EQ(root["Lang"].GetStringValue(), "en-GB");
+      EXPECT_EQ(Decoded(root["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
+    } else {
+      EXPECT_EQ(root["Lang"].GetStringValue(), "sixteen bytes ..");
+      EXPECT_EQ(Decoded(root["Metadata"]), kSecret);
+    }
+    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+}
+
 // A stream is an embedded file by the file specification that refers to it (ISO 32000-1, 7.11.4), with or without
 // Type, and EFF decrypts it from then on.
 TEST(Encryption, DecryptsAnEmbeddedFileWithoutTypeAsEFFSays) {
@@ -384,7 +416,6 @@ TEST(Encryption, AnEncryptEntryThatRefersToNothingLeavesTheFileInTheClear) {
 TEST(Encryption, RefusesWhatItCannotHandle) {
   const std::string pdf = EncryptWithQpdf("128 --use-aes=y");
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {
-      {"/Length 128", "           ", PDF_E_UNKSECHANDLER},
       {"/StrF /StdCF", "/StrF /Other", PDF_E_UNKSECHANDLER},
       {"/Filter /Standard", "/Filter /Vendor  ", PDF_E_UNKSECHANDLER},
       {"/Filter /Standard /Length 128", "/SubFilter /adbe.pkcs7.s5    ", PDF_E_SECALGONIMP},

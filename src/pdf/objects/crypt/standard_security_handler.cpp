@@ -8,6 +8,9 @@ namespace PDF {
 namespace {
 
 constexpr int kDefaultKeyBits = 40;
+constexpr int kCryptFilterKeyBits = 128;
+constexpr int kAes256KeyBits = 256;
+constexpr int kFirstAes256Version = 5;
 constexpr int kBitsPerByte = 8;
 constexpr int kFirstCryptFilterVersion = 4;
 constexpr int kFirstUnicodeRevision = 5;
@@ -34,9 +37,22 @@ OutputAlgorithm ChooseAlgorithm(const CEncryptionParameters& parameters) {
   return {.version = 1, .revision = 2, .keyLength = keyLength};
 }
 
+// ISO 32000-1, table 20: Length is given for V 2 and 3; the crypt filters of V 4 take keys of 128 bits and AES-256
+// those of 256 bits, so a dictionary of those versions need not say.
+int DefaultKeyBits(int version) {
+  if (version >= kFirstAes256Version) return kAes256KeyBits;
+  return version >= kFirstCryptFilterVersion ? kCryptFilterKeyBits : kDefaultKeyBits;
+}
+
+// ISO 32000-1, table 20: StmF and StrF default to Identity.
+bool LeftToIdentity(const CObjectPtr& dictionary, std::string_view key) {
+  return dictionary["V"].GetIntegerValue() >= kFirstCryptFilterVersion && dictionary[key].IsNull();
+}
+
 std::unique_ptr<CCryptAlgorithm> ReadMethod(const CObjectPtr& dictionary, std::string_view key) {
   const CObjectPtr filters = dictionary["CF"];
   const CObjectPtr name = dictionary[key];
+  if (LeftToIdentity(dictionary, key)) return nullptr;
   if (dictionary["V"].GetIntegerValue() < kFirstCryptFilterVersion || !filters.IsDictionary() || !name.IsName()) {
     return CreateCryptAlgorithm("V2");
   }
@@ -46,7 +62,8 @@ std::unique_ptr<CCryptAlgorithm> ReadMethod(const CObjectPtr& dictionary, std::s
 
 // ISO 32000-1, 7.6.5: the crypt filter Identity, a name that CF cannot redefine, passes the data through.
 bool NamesIdentity(const CObjectPtr& dictionary, std::string_view key) {
-  return dictionary["V"].GetIntegerValue() >= kFirstCryptFilterVersion && dictionary[key].EqualsName("Identity");
+  return LeftToIdentity(dictionary, key) ||
+         (dictionary["V"].GetIntegerValue() >= kFirstCryptFilterVersion && dictionary[key].EqualsName("Identity"));
 }
 
 // ISO 32000-1, 7.6.1, table 20: EFF names the crypt filter of embedded files, StmF's when it is missing.
@@ -71,7 +88,8 @@ ZEB::CSecret<std::string> EncodePassword(const CTextString& password, int revisi
 CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
   const CObjectPtr& dictionary = file.GetEncrypt();
   m_algorithmVersion = dictionary["V"].GetIntegerValue();
-  const int keyBits = m_algorithmVersion < 2 ? kDefaultKeyBits : dictionary["Length"].GetIntegerValue(kDefaultKeyBits);
+  const int keyBits = m_algorithmVersion < 2 ? kDefaultKeyBits
+                                             : dictionary["Length"].GetIntegerValue(DefaultKeyBits(m_algorithmVersion));
   m_keyLength = keyBits / kBitsPerByte;
   m_stringMethod = ReadMethod(dictionary, "StrF");
   m_streamMethod = ReadMethod(dictionary, "StmF");
