@@ -494,6 +494,25 @@ TEST(Attachments, ThatANodeWithKidsAlsoNamesAreReportedAsRemoved) {
   }
 }
 
+// A value of the EmbeddedFiles tree that is no file specification names no file: the output leaves it out rather than
+// carry a value that no reader can take for a file, and the files beside it stay.
+TEST(Attachments, ValuesOfTheTreeThatAreNoFileSpecificationsAreLeftOut) {
+  for (const TPDFCompliance level : {ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(level);
+    Support::CPdfBuilder pdf = OnePage();
+    const std::string report = pdf.AddStream("/Type/EmbeddedFile/Subtype/application#2Fpdf", OnePage().Build());
+    const std::string file = pdf.Add("<</Type/Filespec/F(r.pdf)/EF<</F " + report + ">>>>");
+    pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(n)null(m)5(o)" + file + "(p)[1 2](r.pdf)(s.txt)]>>>>");
+    const CConversion conversion(pdf, level);
+    EXPECT_TRUE(conversion.Gave(Success)) << conversion.Log();
+    const CObjectPtr names = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"];
+    ASSERT_EQ(names.GetSize(), 4);
+    EXPECT_EQ(names[0].GetStringValue(), "o");
+    EXPECT_TRUE(names[1]["EF"]["F"].IsStream());
+    EXPECT_EQ(names[3].GetStringValue(), "s.txt");
+  }
+}
+
 // A structure tree that no content is tied to is not copied; the files of its elements go with it, also from
 // PDF/A-3, unless something else keeps them (here the page keeps one for PDF/A-3).
 TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {

@@ -58,7 +58,10 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
       }
       const CObjectPtr name = converter.TraverseUnderKey(names[i], RoleNone);
       const CObjectPtr fileSpec = converter.TraverseUnderKey(names[i + 1], RoleFileSpec);
-      if (!isPDFA1 && name.IsString() && fileSpec)
+      // A value that is neither a string nor a dictionary names no file, and the analysis rejects the tree that holds
+      // it (ISO 32000-1, 7.11.1).
+      const bool isFileSpec = fileSpec.IsDictionary() || fileSpec.IsString();
+      if (!isPDFA1 && name.IsString() && isFileSpec)
         converter.GetOutput().AddEmbeddedFile(name.GetStringValue(), fileSpec);
     }
   }
