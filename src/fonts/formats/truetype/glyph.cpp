@@ -153,7 +153,7 @@ bool CGlyf::ReadPointFlags() {
       ZEB::TraceError(kTraceComponent, "Invalid repeat count");
       return false;
     }
-    glyph.points.insert(glyph.points.end(), run, {0, 0, flags});
+    for (size_t point = 0; point < run; ++point) glyph.points.push_back({0, 0, flags});
   }
   return glyph.points.size() == count;
 }
