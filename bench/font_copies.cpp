@@ -7,7 +7,6 @@
 //   bench_font_copies [--copies=200] [--repeat=3] [FONT]    FONT a TrueType file (default: DejaVu Sans)
 
 #include <quarnel/quarnel.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -54,12 +53,6 @@ std::string MakeDocument(std::string_view program, int copies) {
   pdf.Write(pageTree, "<</Type/Pages/Count " + std::to_string(copies) + "/Kids[" + kids + "]>>");
   pdf.Finish(pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(pageTree) + ">>"));
   return out.str();
-}
-
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 }  // namespace

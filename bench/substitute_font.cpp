@@ -7,7 +7,6 @@
 //   bench_substitute_font [COMPLIANCE]    COMPLIANCE as a code, such as 0x1701 (the default)
 
 #include <quarnel/quarnel.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 namespace {
 
 using Bench::CPdfWriter;
+using Bench::PeakKilobytes;
 
 constexpr char kFontName[] = "KozMinPr6N-Regular";
 
@@ -50,12 +50,6 @@ std::string MakeFormDocument() {
   const int catalog = pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(pages) + "/AcroForm<</Fields[" +
                               CPdfWriter::Reference(field) + "]/DR<</Font<</F1 " + font + ">>>>/DA(/F1 12 Tf 0 g)>>>>");
   return pdf.Finish(catalog) ? out.str() : std::string();
-}
-
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 }  // namespace

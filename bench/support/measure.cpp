@@ -2,6 +2,7 @@
 #include "measure.h"
 
 #include <quarnel/quarnel.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <ctime>
@@ -22,6 +23,12 @@ double ThreadSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
 double ProcessSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
 double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 std::string LoadAverage() {

@@ -15,6 +15,9 @@ double ProcessSeconds();
 // Seconds on a steady clock.
 double WallSeconds();
 
+// The largest resident size of the process so far, in kilobytes.
+long PeakKilobytes();
+
 // The first three fields of /proc/loadavg: the machine is shared, and a figure means little without its load.
 std::string LoadAverage();
 
