@@ -87,6 +87,7 @@ class CCopiedFont {
   void RebuildCIDWidths();
   void MoveWidths();
   void WriteWidths();
+  void WriteZeroWidth();
   void StateStandardMetrics();
   void RewriteGlyphList();
   void RepairToUnicode();
@@ -337,10 +338,26 @@ void CCopiedFont::WriteWidths() {
   std::span<const double> span = widths;
   while (!span.empty() && span.front() == 0) span = span.subspan(1);
   while (!span.empty() && span.back() == 0) span = span.first(span.size() - 1);
-  if (span.empty()) return;
+  if (span.empty()) {
+    // Every code was read with the width 0. Widths of another count than their codes (ISO 32000-1, 9.6.2.1) give
+    // way to those of one code, which say the same.
+    if (m_target["Widths"].IsArray()) WriteZeroWidth();
+    return;
+  }
   m_target.AddEntry("FirstChar", MakeInteger(&span.front() - widths.data()));
   m_target.AddEntry("LastChar", MakeInteger(&span.back() - widths.data()));
   m_target.AddEntry("Widths", MakeRealArray(span));
+}
+
+void CCopiedFont::WriteZeroWidth() {
+  const CObjectPtr first = m_target["FirstChar"];
+  const int64_t code = first.IsInteger() && first.GetInteger64Value() >= 0 &&
+                               first.GetInteger64Value() < static_cast<int64_t>(kSimpleCodeCount)
+                           ? first.GetInteger64Value()
+                           : 0;
+  m_target.AddEntry("FirstChar", MakeInteger(code));
+  m_target.AddEntry("LastChar", MakeInteger(code));
+  m_target.AddEntry("Widths", MakeRealArray(std::array<double, 1>{}));
 }
 
 // ISO 32000-1, 9.6.2.1: only the standard 14, as Type 1 fonts under their own names, may leave out their widths and

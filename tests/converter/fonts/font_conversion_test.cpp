@@ -973,6 +973,19 @@ TEST_F(FontConversion, UnembeddedFontWithWidthsOfAnotherCountHasThemAsRead) {
   }
 }
 
+// Widths of another count that are all 0 say that every code is read with the width 0; those of one code say it too.
+TEST_F(FontConversion, UnembeddedFontWithZeroWidthsOfAnotherCountHasThemForOneCode) {
+  Show("/Subtype/TrueType/BaseFont/Tahoma/Encoding/WinAnsiEncoding/FirstChar 72/LastChar 126/Widths[0 0 0]",
+       "3 Tr (Hel)");
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(ContainsRegex("/FirstChar 72\\s+/FontDescriptor [0-9]+ 0 R\\s+/LastChar 72"),
+                                 ContainsRegex("/Widths \\[\\s*0\\s*\\]")))
+        << target;
+    EXPECT_EQ(Letters(), "Hel") << target;
+  }
+}
+
 // Readers take the text of a name such as "uni011B" from the name, where neither the glyph list nor a ToUnicode map
 // has it: the installed font of that name and a substitute alike must keep it.
 TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) {
