@@ -106,8 +106,17 @@ std::vector<uint8_t> CGlyph::Encode() const {
   return out.TakeData();
 }
 
+void CGlyph::Clear() {
+  numberOfContours = 0;
+  box = {};
+  endPtsOfContours.clear();
+  instructions.clear();
+  points.clear();
+  components.clear();
+}
+
 bool CGlyf::Read(CTTF&) {
-  glyph = {};
+  glyph.Clear();
   if (GetPosition() == GetLength()) return true;
   if (GetRemaining() < CGlyph::kHeaderLength) return false;
   GetFields(glyph.numberOfContours, glyph.box.xMin, glyph.box.yMin, glyph.box.xMax, glyph.box.yMax);

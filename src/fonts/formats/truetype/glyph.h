@@ -58,6 +58,8 @@ struct CGlyph {
 
   // The description as the glyf table holds it, padded to a multiple of four bytes.
   std::vector<uint8_t> Encode() const;
+  // Empties the glyph but keeps the room of its lists, for a reader of glyph after glyph.
+  void Clear();
 
   int16_t numberOfContours = 0;
   CBox box;

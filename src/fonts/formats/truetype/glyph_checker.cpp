@@ -79,6 +79,12 @@ int16_t CGlyphChecker::GetContourCount(const CEntry& entry) {
 }
 
 bool CGlyphChecker::DecodeGlyphs() {
+  const bool decoded = DecodeEachGlyph();
+  m_font.glyf.glyph = {};
+  return decoded;
+}
+
+bool CGlyphChecker::DecodeEachGlyph() {
   CGlyf& glyf = m_font.glyf;
   bool anyDamaged = false, anySound = false;
   size_t decodedItems = 0;
@@ -87,7 +93,7 @@ bool CGlyphChecker::DecodeGlyphs() {
     if (entry.length == 0) continue;
     glyf.SetPosition(entry.offset);
     const bool valid = glyf.Read(m_font);
-    const CGlyph decoded = std::exchange(glyf.glyph, {});
+    const CGlyph& decoded = glyf.glyph;
     const uint32_t decodedLength = std::min(glyf.GetPosition(), glyf.GetLength()) - entry.offset;
     decodedItems += decoded.points.size() + decodedLength / sizeof(uint32_t);
     if (decodedItems > kMaxDecodedItems) return false;

@@ -36,6 +36,8 @@ class CGlyphChecker {
   int16_t GetContourCount(const CEntry& entry);
 
   bool DecodeGlyphs();
+  // Reads each glyph into the table's one glyph, whose lists keep their room from one to the next.
+  bool DecodeEachGlyph();
   void Record(CEntry& entry, const CGlyph& decoded);
   void ReplaceByNotdef(CEntry& entry);
 
