@@ -135,22 +135,25 @@ CImage::CSamples CImage::GetMappedSamples() const {
 }
 
 std::optional<CImage::CSplitSamples> CImage::SplitSMaskInData() {
-  if ((*this)["SMaskInData"].GetIntegerValue() == 0 || (*this)["BitsPerComponent"].GetIntegerValue(8) != 8) {
-    return std::nullopt;
-  }
+  if ((*this)["SMaskInData"].GetIntegerValue() == 0) return std::nullopt;
   const ZEB::CStreamPtr samples = GetSampleStream();
   const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(samples.Get());
   if (!decoder || !decoder->IsValid()) return std::nullopt;
   const ZEB::CJPXParameters& layout = decoder->GetParameters();
-  if (layout.bitsPerComponent != 8 || layout.opacityChannel < 0 ||
+  const int depth = static_cast<int>(layout.bitsPerComponent);
+  // The decoder completes a missing BitsPerComponent; one that the image gives must be the depth of the data.
+  const bool isGivenDepth = (*this)["BitsPerComponent"].GetIntegerValue(depth) == depth;
+  if ((depth != 8 && depth != 16) || !isGivenDepth || layout.opacityChannel < 0 ||
       std::cmp_greater_equal(layout.opacityChannel, layout.components)) {
     return std::nullopt;
   }
-  if (!(*this)["BitsPerComponent"]) SetBitsPerComponent(8);
+  if (!(*this)["BitsPerComponent"]) SetBitsPerComponent(depth);
 
+  // The channel filter keeps bytes, so a channel of 16-bit samples has two places in its mask.
+  const size_t sampleSize = static_cast<size_t>(depth) / 8;
   const auto select = [&](bool keepAlpha) {
-    std::vector<uint8_t> mask(layout.components, !keepAlpha);
-    mask[layout.opacityChannel] = keepAlpha;
+    std::vector<uint8_t> mask(layout.components * sampleSize, !keepAlpha);
+    std::fill_n(mask.begin() + static_cast<ptrdiff_t>(layout.opacityChannel * sampleSize), sampleSize, keepAlpha);
     return ZEB::MakeObject<CChannelFilter>(samples, std::move(mask));
   };
   return CSplitSamples{.color = select(false), .alpha = select(true)};

@@ -143,7 +143,8 @@ CObjectPtr CImageConverter::ConvertSoftMaskInData(const CObjectPtr& image) {
   CImage holder(image);
   CObjectPtr mask;
   if (const std::optional<CImage::CSplitSamples> split = holder.SplitSMaskInData()) {
-    mask = ConvertAlpha(holder, {split->alpha, {nullptr, 8, holder.GetWidth(), holder.GetHeight()}}, false);
+    mask = ConvertAlpha(
+        holder, {split->alpha, {nullptr, holder.GetBitsPerComponent(), holder.GetWidth(), holder.GetHeight()}}, false);
   }
   if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
   return mask;

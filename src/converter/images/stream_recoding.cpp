@@ -301,7 +301,7 @@ void CStreamRecoder::MoveOpacityToSoftMask() {
       {"Width", MakeInteger(holder.GetWidth())},
       {"Height", MakeInteger(holder.GetHeight())},
       {"ColorSpace", MakeName("DeviceGray")},
-      {"BitsPerComponent", MakeInteger(8)},
+      {"BitsPerComponent", MakeInteger(kPdf14Depth)},
   }));
   if (inData == kPremultipliedOpacity) {
     const CObjectPtr matte = MakeArray();
@@ -309,7 +309,11 @@ void CStreamRecoder::MoveOpacityToSoftMask() {
     for (int i = 0; i < (space ? space->GetComponentCount() : 0); ++i) matte.Add(MakeInteger(0));
     mask.AddEntry("Matte", matte);
   }
-  mask.Encode(split->alpha, "FlateDecode");
+  // Readers blend in 8 bits, and some take no deeper mask with a Matte.
+  CColorSpace* gray = m_converter.GetInput().GetDeviceColorSpace(TColorSpaceFamily::eDeviceGray);
+  mask.Encode(
+      MapToEightBits({split->alpha, {gray, holder.GetBitsPerComponent(), holder.GetWidth(), holder.GetHeight()}}, {}),
+      "FlateDecode");
   m_target.AddEntry("SMask", mask);
 }
 
@@ -348,8 +352,11 @@ std::optional<CStreamRecoder::CBlending> CStreamRecoder::FindBlending() {
   const std::optional<CImage::CSplitSamples> split = holder.SplitSMaskInData();
   const CColorSpace* space = m_source.GetColorSpace();
   if (!split || !space) return std::nullopt;
-  CImage::CSamples alpha = {split->alpha, {nullptr, kPdf14Depth, holder.GetWidth(), holder.GetHeight()}};
+  CColorSpace* gray = m_converter.GetInput().GetDeviceColorSpace(TColorSpaceFamily::eDeviceGray);
+  CImage::CSamples alpha = {split->alpha, {gray, holder.GetBitsPerComponent(), holder.GetWidth(), holder.GetHeight()}};
   FitSamples(m_converter, alpha);
+  alpha.stream = MapToEightBits(alpha, {});
+  alpha.info.bitsPerComponent = kPdf14Depth;
   return CBlending{std::move(alpha), DOC::CColor(std::vector<double>(space->GetComponentCount(), 0.0))};
 }
 

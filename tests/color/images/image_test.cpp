@@ -251,6 +251,21 @@ TEST_F(Image, SplitsTheAlphaChannelOfJPEG2000) {
   EXPECT_FALSE(load("/SMaskInData 1/BitsPerComponent 16").SplitSMaskInData());
 }
 
+TEST_F(Image, SplitsTheAlphaChannelOf16BitJPEG2000) {
+  const CTempDir folder;
+  OutputOf("pamtopng > " + folder.Path("in.png"),
+           "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\nabcdefghABCDEFGH");
+  OutputOf("opj_compress -n 1 -i " + folder.Path("in.png") + " -o " + folder.Path("out.jp2"));
+  CImage image(
+      Parse(m_pdf.AddStream("/Subtype/Image/Width 2/Height 1/Filter/JPXDecode/SMaskInData 1", folder.Read("out.jp2"))),
+      &m_store);
+  const auto split = image.SplitSMaskInData();
+  ASSERT_TRUE(split);
+  EXPECT_EQ(image.GetBitsPerComponent(), 16);
+  EXPECT_EQ(Text(BytesOf(split->alpha)), "ghGH");
+  EXPECT_EQ(Text(BytesOf(split->color)), "abcdefABCDEF");
+}
+
 // Hands over whatever it is given: one row of samples, or encoded data.
 class CPreparedCodec final : public CCodec {
  public:

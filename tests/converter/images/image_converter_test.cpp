@@ -1515,46 +1515,64 @@ std::string EncodeJpxWithOpacity(const std::string& samples, bool opacity = true
   return folder.Read("out.jp2");
 }
 
+// Samples of 8 bits widened to 16 bits of the same share of their range.
+std::string Widened(const std::string& samples, int bitsPerComponent) {
+  if (bitsPerComponent == 8) return samples;
+  std::string wide;
+  for (const char sample : samples) wide += std::string(2, sample);
+  return wide;
+}
+
 // Recoded samples lose the opacity channel of their JPEG 2000 data, so it becomes a soft mask, for premultiplied
-// colours one with a black Matte.
+// colours one with a black Matte; the mask has 8 bits whatever the depth of the data.
 TEST(ImageRecoding, TheOpacityOfJpeg2000DataBecomesASoftMask) {
   std::string samples;
   for (int i = 0; i < 16 * 16; ++i) samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : "\xC8\x1E\x3C\x00"s;
-  std::string jpx = EncodeJpxWithOpacity(samples);
-  jpx[jpx.find("ihdr") + 14] = '\xFF';  // A depth for each component, which has it recoded.
-  for (const int inData : {1, 2}) {
-    CPdfBuilder pdf;
-    const std::string image =
-        pdf.AddStream(ZEB::FormatA("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData %d", inData), jpx);
-    pdf.AddPage("0 0 1 rg 0 0 200 200 re f 100 0 0 100 0 0 cm /I Do", "/XObject<</I " + image + ">>");
-    const CConvertedPage page(pdf);
-    EXPECT_TRUE(page.Succeeded());
-    const CObjectPtr converted = page.Resource("XObject", "I");
-    EXPECT_FALSE(converted.Has("SMaskInData"));
-    EXPECT_EQ(DataOf(converted["SMask"]).substr(6, 4), "\xFF\xFF\0\0"s);
-    EXPECT_EQ(converted["SMask"].Has("Matte"), inData == 2);
-    EXPECT_EQ(page.Render().At(75, 150), (Support::Rgb{0, 0, 255}));
+  for (const int bits : {8, 16}) {
+    std::string jpx = EncodeJpxWithOpacity(Widened(samples, bits), true, bits);
+    jpx[jpx.find("ihdr") + 14] = '\xFF';  // A depth for each component, which has it recoded.
+    for (const int inData : {1, 2}) {
+      SCOPED_TRACE(ZEB::FormatA("%d bits, SMaskInData %d", bits, inData));
+      CPdfBuilder pdf;
+      const std::string image =
+          pdf.AddStream(ZEB::FormatA("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData %d", inData), jpx);
+      pdf.AddPage("0 0 1 rg 0 0 200 200 re f 100 0 0 100 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+      const CConvertedPage page(pdf);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      const CObjectPtr converted = page.Resource("XObject", "I");
+      EXPECT_FALSE(converted.Has("SMaskInData"));
+      EXPECT_EQ(converted["SMask"]["BitsPerComponent"].GetIntegerValue(), 8);
+      EXPECT_EQ(DataOf(converted["SMask"]).substr(6, 4), "\xFF\xFF\0\0"s);
+      EXPECT_EQ(converted["SMask"].Has("Matte"), inData == 2);
+      EXPECT_EQ(page.Render().At(75, 150), (Support::Rgb{0, 0, 255}));
+    }
   }
 }
 
 // PDF/A-1 keeps no opacity, so colours that JPEG 2000 data hold premultiplied by it are divided by it, as a black Matte
-// is taken out; colours that are not premultiplied stay.
+// is taken out; colours that are not premultiplied stay. The opacity becomes a stencil mask, at either depth.
 TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
-  for (const int inData : {1, 2}) {
-    std::string samples;
-    for (int i = 0; i < 16 * 16; ++i) {
-      samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : inData == 2 ? "\x64\x0F\x1E\x80"s : "\xC8\x1E\x3C\x80"s;
-    }
-    CPdfBuilder pdf;
-    Draw(pdf, ZEB::FormatA("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData %d", inData),
-         EncodeJpxWithOpacity(samples));
-    const CConvertedPage page(pdf, ePDFA1b);
-    const std::string colors = DataOf(page.Resource("XObject", "I"));
-    ASSERT_EQ(colors.size(), 16u * 16 * 3) << inData;
-    for (const size_t pixel : {2, 12}) {
-      EXPECT_NEAR(uint8_t(colors[3 * pixel]), 0xC8, 6) << inData << " at " << pixel;
-      EXPECT_NEAR(uint8_t(colors[3 * pixel + 1]), 0x1E, 6) << inData << " at " << pixel;
-      EXPECT_NEAR(uint8_t(colors[3 * pixel + 2]), 0x3C, 6) << inData << " at " << pixel;
+  for (const int bits : {8, 16}) {
+    for (const int inData : {1, 2}) {
+      SCOPED_TRACE(ZEB::FormatA("%d bits, SMaskInData %d", bits, inData));
+      std::string samples;
+      for (int i = 0; i < 16 * 16; ++i) {
+        samples += i % 16 < 8 ? "\xC8\x1E\x3C\xFF"s : inData == 2 ? "\x64\x0F\x1E\x80"s : "\xC8\x1E\x3C\x80"s;
+      }
+      CPdfBuilder pdf;
+      Draw(pdf, ZEB::FormatA("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData %d", inData),
+           EncodeJpxWithOpacity(Widened(samples, bits), true, bits));
+      const CConvertedPage page(pdf, ePDFA1b);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      const CObjectPtr converted = page.Resource("XObject", "I");
+      EXPECT_TRUE(converted["Mask"]["ImageMask"].GetBooleanValue());
+      const std::string colors = DataOf(converted);
+      ASSERT_EQ(colors.size(), 16u * 16 * 3);
+      for (const size_t pixel : {2, 12}) {
+        EXPECT_NEAR(uint8_t(colors[3 * pixel]), 0xC8, 6) << pixel;
+        EXPECT_NEAR(uint8_t(colors[3 * pixel + 1]), 0x1E, 6) << pixel;
+        EXPECT_NEAR(uint8_t(colors[3 * pixel + 2]), 0x3C, 6) << pixel;
+      }
     }
   }
 }
