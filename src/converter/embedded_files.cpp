@@ -14,6 +14,8 @@
 #include "converter/file_converter.h"
 #include "pdf/document/files/file_spec.h"
 #include "pdf/objects/conversions.h"
+#include "streams/filters/flate.h"
+#include "streams/filters/flate_error.h"
 #include "streams/memory_stream.h"
 #include "xmp/schema/value_syntax.h"
 
@@ -26,6 +28,8 @@ constexpr std::string_view kPdfMimeType = "application/pdf";
 constexpr std::string_view kUnknownMimeType = "application/octet-stream";
 
 constexpr int kMaxNestingDepth = 16;
+// zlib's Z_BUF_ERROR: no progress was possible, as the data ended.
+constexpr int kZlibBufferError = -5;
 // Converted files wait for the copy. The small ones do so in memory, lest a large collection use up the descriptors.
 constexpr int64_t kMaxSizeInMemory = 256 << 10;
 
@@ -271,10 +275,22 @@ CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record
 }
 
 // Decoded before it is written, so that a filter that fails on the data is heard of: the output keeps only what was
-// decoded, and the rest of the file is lost.
+// decoded, and the rest of the file is lost. Flate data that just stop fail nothing, though the file has lost its end
+// all the same, which the output would no longer show.
 ZEB::CStreamPtr CEmbeddedFileConverter::DecodeCarriedOver(const CEmbeddedFileRecord& record) {
   const ZEB::CScopedValue decoding(m_converter.GetCopyState().decodingContent, true);
-  return CopyToScratchStream(record.source.GetDecodedStream());
+  const ZEB::CStreamPtr decoded = record.source.GetDecodedStream();
+  ZEB::CStreamPtr data = CopyToScratchStream(decoded);
+  for (const ZEB::IByteStream* stream = decoded.Get(); stream;) {
+    const auto* filter = dynamic_cast<const ZEB::CFilter*>(stream);
+    if (!filter) break;
+    if (const auto* flate = dynamic_cast<const ZEB::CFlateDecodeFilter*>(filter); flate && flate->IsCutShort()) {
+      ZEB::ReportError(m_converter.GetErrorContext(), ZEB::CFlateError(kZlibBufferError));
+      break;
+    }
+    stream = filter->GetWrappedStream().Get();
+  }
+  return data;
 }
 
 CObjectPtr CEmbeddedFileConverter::CopyParameters(const CEmbeddedFileRecord& record) {

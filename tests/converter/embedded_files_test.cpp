@@ -7,6 +7,8 @@
 #include "converter/conversion_fixture.h"
 #include "pdf/objects/conversions.h"
 #include "quarnel/invoice_type.h"
+#include "streams/filters/flate.h"
+#include "streams/memory_stream.h"
 #include "support/command.h"
 
 namespace PDF {
@@ -121,6 +123,42 @@ TEST(EmbeddedFiles, WhoseFilterFailsAreReportedForPart3) {
   const CConversion damaged(WithFiles({{"a.txt", hex}}, "/Filter[/FlateDecode/ASCIIHexDecode]"), ePDFA3b);
   EXPECT_TRUE(damaged.Gave(ConversionErrors)) << damaged.Log();
   EXPECT_TRUE(damaged.Logged("* Corrupt: Error in Flate stream: data error.")) << damaged.Log();
+}
+
+std::string Deflate(std::string_view data) {
+  const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(data));
+  return Support::Text(target->GetBytes());
+}
+
+// Flate data that end before their end mark decode to the start of the file alone, which the output would hold as if
+// it were whole; data that lack only the checksum after that mark have given every byte.
+TEST(EmbeddedFiles, WhoseFlateDataAreCutShortAreReportedForPart3) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += std::to_string(i * 7919 % 1009) + " ";
+  const std::string whole = Deflate(text);
+  struct CCase {
+    const char* name;
+    std::string data;
+    bool isCut;
+  };
+  const CCase cases[] = {
+      {"whole", whole, false},
+      {"empty", "", false},
+      {"without checksum", whole.substr(0, whole.size() - 4), false},
+      {"with a wrong checksum", whole.substr(0, whole.size() - 1) + "!", false},
+      {"cut in the middle", whole.substr(0, whole.size() / 2), true},
+      {"cut near the end", whole.substr(0, whole.size() - 12), true},
+  };
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const CConversion conversion(WithFiles({{"a.txt", test.data}}, "/Filter/FlateDecode"), ePDFA3b);
+    EXPECT_EQ(conversion.Gave(ConversionErrors), test.isCut) << conversion.Log();
+    EXPECT_EQ(conversion.Logged("* Corrupt: Error in Flate stream: buffer error. (file specification)"), test.isCut);
+    const std::string kept = Detach(conversion.Bytes()).at("a.txt");
+    if (!test.data.empty()) EXPECT_EQ(kept == text, !test.isCut);
+    EXPECT_EQ(text.substr(0, kept.size()), kept);
+  }
 }
 
 // ISO 19005-3, 6.8: the Subtype of an embedded file is its MIME type, or application/octet-stream.

@@ -187,6 +187,7 @@ bool CFlateDecodeFilter::Reset() {
   if (m_zlib && m_zlib->next_in) {
     SetInput(*m_zlib, {});
     m_outputPending = false;
+    m_damaged = false;
     // Naming the format again undoes a search for a flush point, which turns the header and checksum off.
     m_status = inflateReset2(m_zlib.get(), GetWindowBits(m_format));
     if (!Check(m_status, m_errorContext)) {
@@ -221,6 +222,26 @@ bool CFlateDecodeFilter::IsIncomplete() const {
   return m_integrity == FlateIntegrity::Whole && m_endOfData && m_status != Z_STREAM_END;
 }
 
+bool CFlateDecodeFilter::IsCutShort() const {
+  // Damage is reported where it is met, and a checksum that fails comes after the end mark. Writers give an empty
+  // file no data at all.
+  if (!m_zlib || !m_endOfData || m_status == Z_STREAM_END || m_damaged || m_zlib->total_in == 0) return false;
+  if (m_format == FlateFormat::Raw) return true;
+  // zlib keeps the checksum of what it has decoded: given to a copy of the state, it ends the data when nothing but
+  // the checksum was missing.
+  z_stream probe{};
+  if (inflateCopy(&probe, m_zlib.get()) != Z_OK) return true;
+  const uLong sum = m_zlib->adler;
+  const std::array<uint8_t, 4> trailer = {static_cast<uint8_t>(sum >> 24), static_cast<uint8_t>(sum >> 16),
+                                          static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
+  std::array<uint8_t, 64> output;
+  SetInput(probe, trailer);
+  SetOutput(probe, output);
+  const bool isComplete = inflate(&probe, Z_FINISH) == Z_STREAM_END && probe.avail_out == output.size();
+  inflateEnd(&probe);
+  return !isComplete;
+}
+
 int64_t CFlateDecodeFilter::GetConsumedSize() const { return m_zlib ? m_stream->Tell() - m_zlib->avail_in : 0; }
 
 size_t CFlateDecodeFilter::RefillInput() {
@@ -239,6 +260,7 @@ void CFlateDecodeFilter::Inflate() {
   m_status = status;
   if (status == Z_DATA_ERROR && m_integrity == FlateIntegrity::Lenient) {
     m_outputPending = false;
+    m_damaged = true;
     const bool checksumFailed = IsChecksumFailure(*m_zlib);
     m_status = inflateSync(m_zlib.get());
     if (m_status != Z_OK) ReportDataError(checksumFailed, m_errorContext);

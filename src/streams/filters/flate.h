@@ -36,6 +36,8 @@ class CFlateDecodeFilter final : public CDecodeFilter {
 
   // The position in the source behind the last encoded byte that was used.
   int64_t GetConsumedSize() const;
+  // Whether the data ended before their end mark, other than by lacking no more than the checksum that follows it.
+  bool IsCutShort() const;
 
  private:
   size_t RefillInput();
@@ -49,6 +51,7 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   FlateIntegrity m_integrity;
   int m_status = 0;
   bool m_outputPending = false;
+  bool m_damaged = false;
 };
 
 class CFlateEncodeFilter final : public CEncodeFilter {
