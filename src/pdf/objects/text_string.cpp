@@ -109,6 +109,15 @@ std::u16string CTextString::GetUnicode() const {
   return text;
 }
 
+std::u16string CTextString::GetWholeUnicode() const {
+  const Form form = FormOf(View());
+  std::u16string text = form == Form::Utf8     ? ZEB::Utf8ToUtf16(View().substr(kUtf8Mark.size())).value_or(u"")
+                        : form == Form::PDFDoc ? DecodePDFDoc(View())
+                                               : DecodeUtf16(View(), form);
+  text.resize(text.find_last_not_of(u'\0') + 1);
+  return text;
+}
+
 std::string CTextString::GetMultiByte() const { return ZEB::WideToAnsi(GetUnicode()); }
 
 void CTextString::Append(std::u16string_view text) {

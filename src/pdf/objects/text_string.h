@@ -48,6 +48,9 @@ class CTextString : public CString {
 
   // The decoded text. It ends before the first zero character.
   std::u16string GetUnicode() const;
+  // The decoded text with the zeros inside it, less those that end it: only a zero at the end is a terminator, and
+  // other readers show the text that follows a zero inside.
+  std::u16string GetWholeUnicode() const;
   std::string GetMultiByte() const;
 
   // Appends in the present encoding; PDFDocEncoding gives way to UTF-16BE when it has to.

@@ -163,6 +163,27 @@ TEST(Metadata, RewritesInfoTextThatLacksItsByteOrderMark) {
   EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == u"Köln");
 }
 
+// A zero at the end of a string is a terminator; one inside it is not, and the text after it is kept on both sides,
+// the zero a blank, as readers show the text whole.
+TEST(Metadata, KeepsInfoTextThatGoesOnAfterAZero) {
+  for (const auto& [info, expected] : {std::pair{"/Title(ab\\000cd\\000)/Subject(st\\000)", u"ab cd|st"},
+                                       {"/Title<FEFF00610062000000630064>/Subject<FEFF007300740000>", u"ab cd|st"}}) {
+    SCOPED_TRACE(info);
+    COpenDocument document(WithMetadata(info, ""));
+    CMetadata& metadata = document.GetMetadata();
+    metadata.SyncInfoAndXMP();
+    EXPECT_TRUE(metadata.GetInfo()["Title"].GetText() + u"|" + metadata.GetInfo()["Subject"].GetText() == expected);
+    const XMP::CMeta& meta = *metadata.GetXMP()->GetMeta();
+    const auto* title = dynamic_cast<const XMP::CAlt*>(
+        meta.FindProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"title"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->GetLangValue(XMP::kDefaultLanguage) == u"ab cd");
+    for (const CInfoMapping& mapping : GetInfoMappings()) {
+      EXPECT_TRUE(CheckInfoEntry(&document, metadata.GetInfo(), mapping, &meta, {true, true})) << mapping.key;
+    }
+  }
+}
+
 // A default alternative that says nothing takes the Info text; the texts of the other languages stay. Where Info has
 // no such text, or its text is not kept in Info (PDF 2.0), no default is made that was not there.
 TEST(Metadata, GivesABlankDefaultAlternativeTheInfoText) {
@@ -664,6 +685,20 @@ TEST(MetadataChecks, CompareInfoWithXmp) {
       {"/CreationDate<FEFF0044003A0032003000320030>", created("2020-01-01"), {true}, {}},
       {"/CreationDate<FEFF0044003A0032003000320030000000>", created("2020-01-01"), {true}, {PDF_E_INFOXMPNSYNC}},
       {"/CreationDate(D:20200101120000Z\\000)", created("2020-01-01T12:00:00Z"), {true}, {PDF_E_INFOXMPNSYNC}},
+      // A text goes on after a zero inside it, where XMP cannot; a zero at its end is a terminator.
+      {"/Title(a\\000b)",
+       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a</rdf:li></rdf:Alt></dc:title>",
+       {true},
+       {PDF_E_INFOXMPNSYNC}},
+      {"/Title<FEFF006100000062>",
+       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>a</rdf:li></rdf:Alt></dc:title>",
+       {false},
+       {PDF_I_INFOXMPNSYNC}},
+      {"/Title(ab\\000)/Author<FEFF00410000>",
+       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>ab</rdf:li></rdf:Alt></dc:title>"
+       "<dc:creator><rdf:Seq><rdf:li>A</rdf:li></rdf:Seq></dc:creator>",
+       {true},
+       {}},
       // The last apostrophe may be left out, and Z may be followed by a zone of its own.
       {"/CreationDate(D:20200101120000+01'00)", created("2020-01-01T11:00:00Z"), {true}, {}},
       {"/CreationDate(D:20200101120000Z00'00')", created("2020-01-01T12:00:00Z"), {true}, {}},

@@ -166,11 +166,12 @@ bool CheckInfoEntry(ZEB::IErrorContext* context, const CObjectPtr& info, const C
   const XMP::CNode* property = meta ? meta->FindProperty(ns, mapping.property) : nullptr;
   if (!property) return report(PDF_E_INFOXMPMISS, PDF_I_INFOXMPMISS);
   // Other readers take text in another form for PDFDocEncoding, so for them it says something else than XMP does,
-  // whatever we make of it. A date read up to a zero in its string is no PDF date to them either.
+  // whatever we make of it. A date read up to a zero in its string is no PDF date to them either, and a text goes on
+  // after a zero inside it, which XMP cannot hold.
   const CTextString text(value.GetStringValue());
   const TMatch match = !text.HasStandardForm() || (mapping.kind == TInfoKind::Date && text.HoldsZero())
                            ? TMatch::Different
-                           : Compare(value.GetText(), *property, mapping.kind, options);
+                           : Compare(text.GetWholeUnicode(), *property, mapping.kind, options);
   if (match == TMatch::Equal) return true;
   return report(match == TMatch::Different ? PDF_E_INFOXMPNSYNC : SVAL_E_INFOXMPNSYNC, PDF_I_INFOXMPNSYNC);
 }

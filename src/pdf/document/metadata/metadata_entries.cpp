@@ -9,6 +9,7 @@
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/limits.h"
+#include "pdf/objects/text_string.h"
 #include "xmp/packet.h"
 #include "xmp/xml/characters.h"
 
@@ -72,14 +73,17 @@ std::u16string WithoutLanguageEscapes(std::u16string text) {
   return text;
 }
 
-// The text of an Info entry as XMP can hold it.
-std::u16string GetInfoValue(const CObjectPtr& value) {
-  return XML::BlankNonXmlCharacters(WithoutLanguageEscapes(value.GetText()));
+// The whole text of an Info entry: a zero inside it blanks one character, and what follows it is kept.
+std::u16string GetWholeInfoText(const CObjectPtr& value) {
+  return WithoutLanguageEscapes(CTextString(value.GetStringValue()).GetWholeUnicode());
 }
+
+// The text of an Info entry as XMP can hold it.
+std::u16string GetInfoValue(const CObjectPtr& value) { return XML::BlankNonXmlCharacters(GetWholeInfoText(value)); }
 
 // Null if the Info value says nothing.
 XMP::CNodePtr CreateNodeFromInfo(XMP::CMeta& meta, TInfoKind kind, const CObjectPtr& value) {
-  if (WithoutLanguageEscapes(value.GetText()).empty()) return nullptr;
+  if (GetWholeInfoText(value).empty()) return nullptr;
   if (kind != TInfoKind::Date) return CreateTextNode(meta, kind, GetInfoValue(value));
   const ZEB::CDate date = ReadDate(value);
   return date.IsSet() ? meta.CreateLiteral(date) : nullptr;
