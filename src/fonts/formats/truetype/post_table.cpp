@@ -51,6 +51,8 @@ bool CPost::HoldsNameIndex() {
 
 void CPost::ReadNames() {
   glyphNameIndex = GetUShorts(GetUShort());
+  // Each name takes at least its length byte.
+  names.reserve(std::min<size_t>(glyphNameIndex.size(), GetRemaining()));
   while (names.size() < glyphNameIndex.size() && GetRemaining() > 0) {
     const std::span<const uint8_t> name = GetBytes(GetByte());
     names.emplace_back(name.begin(), std::ranges::find(name, 0));
