@@ -93,6 +93,7 @@ class CCopiedFont {
   void RepairToUnicode();
   void DescribeAsNotEmbedded();
   void NameNamelessFont();
+  void UntagFontWithoutProgram();
   void FitMetricsToLimits();
   void SeparateSharedProgram();
 
@@ -127,6 +128,7 @@ void CCopiedFont::Repair() {
   RepairToUnicode();
   if (m_record && m_record->programDropped) DescribeAsNotEmbedded();
   NameNamelessFont();
+  UntagFontWithoutProgram();
   StateStandardMetrics();
   if (m_descendant && m_converter.IsPDFA1()) FitMetricsToLimits();
   if (!m_descendant) SeparateSharedProgram();
@@ -452,6 +454,21 @@ void CCopiedFont::NameNamelessFont() {
     const std::string name = MakeType0FontName(m_descendant["BaseFont"].GetName(), m_target["Encoding"]);
     m_target.AddEntry("BaseFont", MakeName(m_converter.MakeValidName(name)));
   }
+}
+
+// ISO 19005-1, 6.3.5: a Type 1 font whose name has a subset tag is a subset, whose descriptor lists its glyphs in a
+// CharSet. Without a program the tag claims a subset that is not there and whose glyphs no CharSet can list; readers
+// look the font up by its name without the tag, and so it is named, as a font whose program is dropped is.
+void CCopiedFont::UntagFontWithoutProgram() {
+  if (!m_converter.IsPDFA1() || m_descendant || !m_target["Subtype"].EqualsName("Type1")) return;
+  for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
+    if (m_descriptor.IsDictionary() && m_descriptor.Has(key)) return;
+  }
+  const std::u16string name = ZEB::AnsiToWide(m_target["BaseFont"].GetName());
+  if (!HasSubsetTag(name)) return;
+  const CObjectPtr untagged = m_converter.MakeValidName(MakeName(WithoutSubsetTag<char16_t>(name)));
+  m_target.AddEntry("BaseFont", untagged);
+  if (m_descriptor.IsDictionary()) SetInDescriptor("FontName", untagged);
 }
 
 // The widths are those of the input, in as many arrays as PDF/A-1 needs.

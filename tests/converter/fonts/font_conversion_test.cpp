@@ -897,13 +897,24 @@ TEST_F(FontConversion, UnembeddedFontOfAStandardFontsMetricsStatesThem) {
   }
 }
 
-// A subset tag claims a program, whose CharSet part 1 asks for; without one the font is reported there.
-TEST_F(FontConversion, UnembeddedFontOfAStandardNameWithASubsetTagStatesItsMetricsFromPart2) {
-  Show("/Subtype/Type1/BaseFont/ABCDEF+Helvetica", "3 Tr (Hello)");
-  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-  EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), HasSubstr("/FontDescriptor")));
-  EXPECT_EQ(Letters(), "Hello");
-  EXPECT_NE(Convert(ePDFA1b), TConversionResult::Success);
+// A subset tag claims a program, whose CharSet part 1 asks for (ISO 19005-1, 6.3.5); a Type 1 font without one is
+// named without the tag there, as readers look it up. Part 2 keeps the name.
+TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPart1) {
+  for (const std::string descriptor :
+       {std::string(),
+        "/FontDescriptor<</Type/FontDescriptor/FontName/ABCDEF+Helvetica/Flags 32/FontBBox[0 -200 1000 900]"
+        "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>" +
+            Widths(600)}) {
+    SCOPED_TRACE(descriptor);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/ABCDEF+Helvetica" + descriptor, "3 Tr (Hello)");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), HasSubstr("/FontDescriptor"), HasSubstr("/ABCDEF+Helvetica")));
+    EXPECT_EQ(Letters(), "Hello");
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Helvetica"), Not(HasSubstr("ABCDEF+"))));
+    EXPECT_EQ(Letters(), "Hello");
+  }
 }
 
 // Readers take the text of a standard font without a program and without an Encoding from the metrics they have of
