@@ -40,8 +40,9 @@ const std::string kTwoAuthors = "<dc:creator><rdf:Seq><rdf:li>A</rdf:li><rdf:li>
 TEST(Metadata, BringsInfoInStepWithXmp) {
   const struct {
     std::string info, xmp, version, expected;
+    int removals = 0;  // Values that neither side can keep.
   } cases[] = {
-      {"/Title(a\\fb\\tc)/Subject()/CreationDate(never)/Own(x)", "", "1.7", "Own=x|Title=a b\tc|"},
+      {"/Title(a\\fb\\tc)/Subject()/CreationDate(never)/Own(x)", "", "1.7", "Own=x|Title=a b\tc|", 1},
       // Nor can it carry a lone surrogate or U+FFFF; a pair stands for its character.
       {"/Title<FEFF0041D8000042FFFFD83DDE00>", "", "1.7", "Title=A B \xF0\x9F\x98\x80|"},
       {"/Title(old)", "<dc:title><rdf:Alt><rdf:li xml:lang='en'>new</rdf:li></rdf:Alt></dc:title>", "1.7",
@@ -63,9 +64,9 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/CreationDate(D:20200102030405Z)/ModDate(D:2021)", "<xmp:CreateDate/><xmp:ModifyDate> </xmp:ModifyDate>", "1.7",
        "CreationDate=D:20200102030405Z|ModDate=D:2021|"},
       {"", kTwoAuthors + "<pdf:Trapped>True</pdf:Trapped>", "1.7", "Author=A|Trapped=True|"},
-      {"/ModDate(later)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", ""},
+      {"/ModDate(later)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", "", 1},
       // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).
-      {"/Title(t)/CreationDate(D:20201301)", "", "1.7", "Title=t|"},
+      {"/Title(t)/CreationDate(D:20201301)", "", "1.7", "Title=t|", 1},
       // A date that a producer wrote as ISO 8601 does keeps its month, its day and its time.
       {"/CreationDate(D:2006-06-29T14:31:44+02:00)/ModDate(2006-06-30)", "", "1.7",
        "CreationDate=D:20060629143144+02'00'|ModDate=D:20060630|"},
@@ -86,7 +87,7 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
     COpenDocument document(WithMetadata(test.info, test.xmp, test.version));
     document.GetMetadata().SyncInfoAndXMP();
     EXPECT_EQ(Describe(document.GetMetadata().GetInfo()), test.expected);
-    EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), test.xmp.find("soon") != test.xmp.npos);
+    EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), test.removals) << test.info << test.xmp;
   }
 }
 
@@ -114,20 +115,27 @@ TEST(Metadata, TakesTheInfoDateWhereTheXmpDateCannotBeRead) {
   }
 }
 
-// ISO 32000-1, 14.3.3: an entry that is no text string is lost to both sides, and the loss is told as that of a value.
-// Where XMP has the value, or the entry is null, nothing is lost.
+// ISO 32000-1, 14.3.3: an entry that is no text string, or a date entry that is no date, is lost to both sides, and
+// the loss is told as that of a value. Where XMP has the value, or the entry is null or empty, nothing is lost.
 TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
+  const std::string removed = " :: Value removed because the Info entry ";
   const struct {
     std::string info, xmp, expected, lost;
   } cases[] = {
-      {"/Title/Annual#20Report/Author(a)", "", "Author=a|", "dc:title :: Value removed because the Info entry Title"},
-      {"/Author 42", "", "", "dc:creator :: Value removed because the Info entry Author"},
-      {"/Subject[(a)(b)]", "", "", "dc:description :: Value removed because the Info entry Subject"},
-      {"/Keywords<</K(v)>>", "", "", "pdf:Keywords :: Value removed because the Info entry Keywords"},
+      {"/Title/Annual#20Report/Author(a)", "", "Author=a|", "dc:title" + removed + "Title is not text"},
+      {"/Author 42", "", "", "dc:creator" + removed + "Author is not text"},
+      {"/Subject[(a)(b)]", "", "", "dc:description" + removed + "Subject is not text"},
+      {"/Keywords<</K(v)>>", "", "", "pdf:Keywords" + removed + "Keywords is not text"},
       {"/Creator true", "<pdf:Producer>p</pdf:Producer>", "Producer=p|",
-       "xmp:CreatorTool :: Value removed because the Info entry Creator"},
+       "xmp:CreatorTool" + removed + "Creator is not text"},
       {"/Title/T", "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>x</rdf:li></rdf:Alt></dc:title>", "Title=x|", ""},
       {"/Title null/Subject(s)", "", "Subject=s|", ""},
+      {"/CreationDate(Jan 5, 2020)/Title(t)", "", "Title=t|",
+       "xmp:CreateDate" + removed + "CreationDate is not a date"},
+      {"/CreationDate(D:20201231235960Z)", "", "", "xmp:CreateDate" + removed + "CreationDate is not a date"},
+      {"/ModDate 20200101", "", "", "xmp:ModifyDate" + removed + "ModDate is not a date"},
+      {"/CreationDate()/ModDate<FEFF>", "", "", ""},
+      {"/CreationDate(never)", "<xmp:CreateDate>2020-01-01</xmp:CreateDate>", "CreationDate=D:20200101|", ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.info);
@@ -142,7 +150,7 @@ TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
       EXPECT_TRUE(removals.empty()) << removals.front();
     } else {
       ASSERT_EQ(removals.size(), 1u);
-      EXPECT_EQ(removals[0], test.lost + " is not text.");
+      EXPECT_EQ(removals[0], test.lost + ".");
     }
     // A second synchronisation finds nothing more to lose.
     document.Clear();

@@ -171,14 +171,17 @@ TText GetInfoText(XMP::CNode& property, TInfoKind kind) {
   return property.GetText();
 }
 
-// ISO 32000-1, 14.3.3: these entries are text strings. A value of another kind says nothing that either side can keep,
-// and is told lost as a metadata value is.
+// ISO 32000-1, 14.3.3: these entries are text strings, the dates among them in the form of 7.9.4. A value of another
+// kind, or a text that is no date where a date goes, says nothing that either side can keep, and is told lost as a
+// metadata value is. Only an empty text says nothing.
 void ReportUnreadableEntry(XMP::CMeta& meta, const CInfoMapping& mapping, const CObjectPtr& value) {
-  if (value.IsNull() || value.IsString() || mapping.kind == TInfoKind::Date) return;
+  const bool isDate = mapping.kind == TInfoKind::Date;
+  if (value.IsNull() || (value.IsString() && (!isDate || GetWholeInfoText(value).empty()))) return;
   std::u16string path(meta.GetPrefix(UseSchema(meta, mapping.schema)));
   path.append(u":").append(mapping.property);
-  meta.ReportError(XMP_W_SREP_RM, {{"XmpPath", path},
-                                   {"cause", "because the Info entry " + std::string(mapping.key) + " is not text"}});
+  const std::string cause =
+      "because the Info entry " + std::string(mapping.key) + (isDate ? " is not a date" : " is not text");
+  meta.ReportError(XMP_W_SREP_RM, {{"XmpPath", path}, {"cause", cause}});
 }
 
 // A null value deletes the entry.
