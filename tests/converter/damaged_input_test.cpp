@@ -577,8 +577,8 @@ TEST(DamagedInput, AnImageSizedByWholeRealNumbersIsDrawn) {
   }
 }
 
-// A tiling pattern that lacks entries is painted as readers assume them. Some readers draw a form without a box
-// whole, others not at all; the box that it gets cuts off nothing.
+// A tiling pattern that lacks entries, or has them of another kind, is painted as readers assume them. Some readers
+// draw a form without a box whole, others not at all; the box that it gets cuts off nothing.
 TEST(DamagedInput, ResourcesGetTheRequiredEntriesThatReadersAssume) {
   using TRender = Support::PageImage (*)(std::string_view, int, int);
   const struct {
@@ -590,6 +590,12 @@ TEST(DamagedInput, ResourcesGetTheRequiredEntriesThatReadersAssume) {
        "/PatternType 1/BBox[0 0 9 6]/YStep 20",
        "/Pattern cs /R scn 10 10 90 90 re f",
        {{"PaintType", {1}}, {"TilingType", {1}}, {"XStep", {9}}, {"YStep", {20}}},
+       Support::RenderWithPoppler},
+      // Entries of another kind than a number, which readers take as missing.
+      {"Pattern",
+       "/PatternType 1/PaintType/Colored/TilingType 1/BBox[0 0 9 6]/XStep(9)/YStep 20",
+       "/Pattern cs /R scn 10 10 90 90 re f",
+       {{"PaintType", {1}}, {"XStep", {9}}, {"YStep", {20}}},
        Support::RenderWithPoppler},
       {"XObject",
        "/Subtype/Form",

@@ -74,7 +74,15 @@ void FitTilingTranslation(CDictionaryCopy& copy, CEntryCopy& entry) {
   copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
 }
 
+// ISO 32000-1, table 75: the entries that a tiling pattern requires and that readers assume where they are missing.
+constexpr std::string_view kAssumedTilingEntries[] = {"PaintType", "TilingType", "XStep", "YStep"};
+
 TEntryVerdict TilingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  // Readers take one that is no number, such as a step given as a string, as missing; the post step completes it.
+  if (std::ranges::find(kAssumedTilingEntries, entry.key) != std::end(kAssumedTilingEntries) &&
+      !entry.value.IsNumber()) {
+    return Skip;
+  }
   if (entry.key == "Matrix") {
     const TEntryVerdict verdict = RepairMatrix(entry);
     if (verdict == Copy && copy.converter.IsPDFA1()) {
@@ -103,15 +111,17 @@ void TilingPatternPostStep(CDictionaryCopy& copy) {
   const CObjectPtr box = copy.target["BBox"];
   if (!box.IsArray() || box.GetSize() < 4) return;
   const CRect tile = ReadRect(box);
-  const std::pair<std::string_view, CObjectPtr> defaults[] = {
-      {"PaintType", MakeInteger(kColored)},
-      {"TilingType", MakeInteger(kConstantSpacing)},
-      // A step is never 0.
-      {"XStep", tile.GetWidth() != 0 ? MakeReal(tile.GetWidth()) : CObjectPtr()},
-      {"YStep", tile.GetHeight() != 0 ? MakeReal(tile.GetHeight()) : CObjectPtr()},
+  // In the order of the entries that readers assume; a step is never 0.
+  const CObjectPtr defaults[] = {
+      MakeInteger(kColored),
+      MakeInteger(kConstantSpacing),
+      tile.GetWidth() != 0 ? MakeReal(tile.GetWidth()) : CObjectPtr(),
+      tile.GetHeight() != 0 ? MakeReal(tile.GetHeight()) : CObjectPtr(),
   };
-  for (const auto& [key, value] : defaults) {
-    if (value && !copy.target.Has(key)) copy.target.AddEntry(key, value);
+  static_assert(std::size(defaults) == std::size(kAssumedTilingEntries));
+  for (size_t i = 0; i < std::size(defaults); ++i) {
+    const std::string_view key = kAssumedTilingEntries[i];
+    if (defaults[i] && !copy.target.Has(key)) copy.target.AddEntry(key, defaults[i]);
   }
 }
 
