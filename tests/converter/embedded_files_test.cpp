@@ -551,6 +551,28 @@ TEST(Attachments, ValuesOfTheTreeThatAreNoFileSpecificationsAreLeftOut) {
   }
 }
 
+// A key of the EmbeddedFiles tree that is no string names its file nowhere that readers look, and the output's tree
+// cannot hold it: the file is lost unless something else keeps it, and said to be.
+TEST(Attachments, UnderAKeyOfTheTreeThatIsNoStringAreReportedAsRemoved) {
+  for (const std::string key : {"/r.pdf", "5"}) {
+    for (const bool isAssociated : {false, true}) {
+      for (const TPDFCompliance level : {ePDFA2b, ePDFA3b}) {
+        SCOPED_TRACE(key + (isAssociated ? " associated " : " ") + std::to_string(level));
+        Support::CPdfBuilder pdf = OnePage();
+        const std::string report = pdf.AddStream("/Type/EmbeddedFile/Subtype/application#2Fpdf", OnePage().Build());
+        const std::string file = pdf.Add("<</Type/Filespec/F(r.pdf)/EF<</F " + report + ">>>>");
+        pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[" + key + " " + file + "]>>>>" +
+                         (isAssociated ? "/AF[" + file + "]" : ""));
+        const CConversion conversion(pdf, level);
+        const bool isKept = isAssociated && level == ePDFA3b;
+        EXPECT_EQ(conversion.Gave(ConversionErrors), !isKept) << conversion.Log();
+        EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'r.pdf'."), isKept ? 0U : 1U) << conversion.Log();
+        EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, isKept ? 0 : ePDFConversionErrorEFRemoved);
+      }
+    }
+  }
+}
+
 // A structure tree that no content is tied to is not copied; the files of its elements go with it, also from
 // PDF/A-3, unless something else keeps them (here the page keeps one for PDF/A-3).
 TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {

@@ -28,6 +28,13 @@ bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys)
   return std::ranges::count(keys, key) > 0;
 }
 
+void ReportUnlessWritten(CConverter& converter, const CObjectPtr& fileSpec) {
+  if (!fileSpec.IsDictionary()) return;
+  for (const auto& [key, stream] : fileSpec["EF"].Entries()) {
+    if (stream.IsStream()) converter.GetEmbeddedFiles().ReportUnlessWritten(fileSpec, stream);
+  }
+}
+
 // The output keeps its embedded files in a tree of its own. From PDF/A-2 on, a file specification whose files the
 // output does without is not copied, so that no object stands in the output that nothing refers to. For PDF/A-1 the
 // copy is what reports the files as removed.
@@ -57,6 +64,12 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
         continue;
       }
       const CObjectPtr name = converter.TraverseUnderKey(names[i], RoleNone);
+      // A key that is no string names the file nowhere that a reader looks (ISO 32000-1, 7.9.6), and the output's tree
+      // cannot hold it: the file is lost unless something else, such as an AF array, keeps it.
+      if (!isPDFA1 && !name.IsString()) {
+        ReportUnlessWritten(converter, names[i + 1]);
+        continue;
+      }
       const CObjectPtr fileSpec = converter.TraverseUnderKey(names[i + 1], RoleFileSpec);
       // A value that is neither a string nor a dictionary names no file, and the analysis rejects the tree that holds
       // it (ISO 32000-1, 7.11.1).
