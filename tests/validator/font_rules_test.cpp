@@ -699,6 +699,10 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
   ExpectCases({
       {"no CharSet", withCharSet(ePDFA1b, ""), {{PDF_E_KEYREQ, "CharSet"}}, Fonts},
       {"no CharSet in part 2", withCharSet(ePDFA2b, "")},
+      {"no CharSet without a program",
+       Showing({.compliance = ePDFA1b, .font = tagged, .text = "3 Tr(A)Tj"}, "/Subtype/Type1" + kSimple + kWinAnsi, ""),
+       {{PDF_E_KEYREQ, "CharSet"}},
+       Fonts},
       {"unlisted glyph", withCharSet(ePDFA1b, "/CharSet(/A)"), {{PDF_W_CHARSETM, "'B'"}}, Fonts},
       {"surplus name", withCharSet(ePDFA2b, "/CharSet(/A/B/C)"), {{PDF_W_CHARSETE, "'C'"}}, Fonts},
       {"surplus name in part 1", withCharSet(ePDFA1b, "/CharSet(/A/B/C)")},
