@@ -130,6 +130,8 @@ CResolution ResolutionOf(const CObjectPtr& mask, const CImage& holder, const CRe
 CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
   CObjectPtr mask;
   if (softMask.IsStream()) {
+    // The stencil mask is an image of its own, so what the soft mask's metadata said about it is lost.
+    m_converter.DropMetadata(softMask["Metadata"]);
     const CImage image(softMask);
     const CObjectPtr decode = image.GetDecode();
     const bool ascends = !decode.IsArray() || decode[0].GetRealValue() < decode[1].GetRealValue();

@@ -711,6 +711,30 @@ TEST(ReplacedObjects, ReportTheirMetadataLost) {
   }
 }
 
+// At PDF/A-1 a soft mask becomes a stencil mask, which is an image of its own: the soft mask's metadata has no copy,
+// and its loss is reported once. From PDF/A-2 on the soft mask keeps it.
+TEST(ReplacedObjects, ReportTheMetadataOfASoftMaskThatBecomesAStencilMask) {
+  for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(compliance);
+    CPdfBuilder pdf;
+    const std::string metadata = "/Metadata " + pdf.AddStream("", Xmp("<dc:title>Title</dc:title>"));
+    const std::string softMask = pdf.AddStream(kGrayImage + metadata, std::string(1, '\0'));
+    const std::string resources =
+        "/XObject<</P " + pdf.AddStream(kGrayImage + "/SMask " + softMask, std::string(1, '\xFF')) + ">>";
+    pdf.AddPage("/P Do", resources);
+    pdf.AddPage("/P Do", resources);
+    const CConversion conversion(pdf, compliance);
+    const CObjectPtr image = conversion.Page()["Resources"]["XObject"]["P"];
+    if (compliance == ePDFA1b) {
+      ExpectTitleReportedRemovedOnce(conversion);
+      EXPECT_TRUE(image["Mask"].IsStream());
+    } else {
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      EXPECT_TRUE(image["SMask"]["Metadata"].IsStream());
+    }
+  }
+}
+
 // What an object that the output leaves out shares with one that it keeps is not lost, whichever comes first: an
 // alternate image that a page also draws, and a metadata stream of an OPI dictionary that an image has as well.
 TEST(ReplacedObjects, KeepTheMetadataThatAKeptObjectShares) {
