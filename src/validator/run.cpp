@@ -154,7 +154,7 @@ bool CValidator::RunChecks() {
 
 bool CValidator::Walk() {
   CFile& file = *GetDocument().GetFile();
-  return OnFile(file) && OnEncrypt(file.GetEncrypt()) && OnInfo(file.GetInfo()) && OnCatalog(file.GetRoot()) &&
+  return OnFile(file) && OnEncrypt(file.GetEncryptEntry()) && OnInfo(file.GetInfo()) && OnCatalog(file.GetRoot()) &&
          OnWalkEnd();
 }
 

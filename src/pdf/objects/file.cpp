@@ -156,7 +156,7 @@ void CFile::ReleaseAll() {
 void CFile::ReleaseObjects() {
   m_link->file = nullptr;
   m_link = ZEB::MakeObject<CFileLink>(this);
-  m_trailer = m_root = m_encrypt = m_info = m_linearizationDictionary = nullptr;
+  m_trailer = m_root = m_encrypt = m_encryptWithoutObject = m_info = m_linearizationDictionary = nullptr;
   m_parsed = m_recoveryDone = false;
   m_objectLosses.clear();
   m_revisionEnds.clear();
@@ -264,7 +264,7 @@ bool CFile::InitSecurityHandler(const CTextString& password) {
   // ISO 32000-1, 7.3.10 and 7.3.7: an Encrypt entry that refers to an object the file lacks is null, as if it were not
   // there.
   if (m_encrypt && m_encrypt.Resolve().IsNull()) {
-    m_encrypt = nullptr;
+    m_encryptWithoutObject = std::exchange(m_encrypt, nullptr);
     ApplyCatalogVersion();
   }
   if (!m_encrypt) return true;

@@ -53,6 +53,7 @@ void CValidator::CheckHeader(CFile& file) {
   }
 }
 
+// ISO 19005-1 and -2, 6.1.3: the key itself is forbidden, so an entry that refers to nothing is reported too.
 bool CValidator::OnEncrypt(const CObjectPtr& encrypt) {
   const CObjectNumberGuard guard(m_objectNumber, encrypt);
   const CStaticContextDescription context(m_contexts, "encryption");
