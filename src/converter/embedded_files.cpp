@@ -79,7 +79,8 @@ void WalkDictionaries(const CObjectPtr& root, ZEB::CVisitedSet<int>& visited, TN
 }  // namespace
 
 bool CEmbeddedFileConverter::Record(const CObjectPtr& stream, std::u16string_view fileName) {
-  if (Find(stream)) return false;
+  // Only a stream holds a file; the copy reports the loss of any other value that stands in its place.
+  if (!stream.IsStream() || Find(stream)) return false;
   m_records[stream.GetObjNumber()] = {.source = stream,
                                       .fileName = std::u16string(fileName),
                                       .isPDF = IsTakenForPDF(stream["Subtype"].GetName(), fileName)};

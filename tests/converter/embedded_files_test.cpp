@@ -573,6 +573,20 @@ TEST(Attachments, UnderAKeyOfTheTreeThatIsNoStringAreReportedAsRemoved) {
   }
 }
 
+// An EF entry that is no stream holds no file: the output writes no file in its place, and says that there is none.
+TEST(Attachments, ThatAreNoStreamsAreNotWrittenAsEmptyFiles) {
+  for (const TPDFCompliance level : {ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(level);
+    Support::CPdfBuilder pdf = OnePage();
+    const std::string file = pdf.Add("<</Type/Filespec/F(ns.txt)/EF<</F(no stream)>>>>");
+    pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(ns.txt)" + file + "]>>>>");
+    const CConversion conversion(pdf, level);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'ns.txt'"), 1U) << conversion.Log();
+    EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
+  }
+}
+
 // A structure tree that no content is tied to is not copied; the files of its elements go with it, also from
 // PDF/A-3, unless something else keeps them (here the page keeps one for PDF/A-3).
 TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {
