@@ -156,10 +156,12 @@ TEST(DocumentRules, EncryptionIsReportedOnceAndOnlyForPdfA) {
   ExpectFindings(plain, {});
 }
 
-// A reference to an object that the file lacks is null (ISO 32000-1, 7.3.10), yet the key is there, which ISO 19005
-// forbids; veraPDF takes such a file for encrypted. A direct null is no value at all.
-TEST(DocumentRules, AnEncryptEntryThatRefersToNothingIsReported) {
-  for (const auto& [entry, conforms] : {std::pair{"/Encrypt 99 0 R", false}, std::pair{"/Encrypt null", true}}) {
+// A reference to an object that the file lacks is null (ISO 32000-1, 7.3.10), and a value that is no dictionary names
+// no handler, yet the key is there, which ISO 19005 forbids; veraPDF takes such a file for encrypted. A direct null is
+// no value at all.
+TEST(DocumentRules, AnEncryptEntryThatIsNoDictionaryIsReported) {
+  for (const auto& [entry, conforms] :
+       {std::pair{"/Encrypt 99 0 R", false}, std::pair{"/Encrypt 5", false}, std::pair{"/Encrypt null", true}}) {
     SCOPED_TRACE(entry);
     CValidation validation;
     EXPECT_EQ(validation.Run(Build({.compliance = ePDFA1b, .trailer = entry}), ePDFA1b), conforms);

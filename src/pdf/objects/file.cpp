@@ -262,8 +262,8 @@ void CFile::SetCompliance(const CCompliance& compliance, StructureChecks checks)
 
 bool CFile::InitSecurityHandler(const CTextString& password) {
   // ISO 32000-1, 7.3.10 and 7.3.7: an Encrypt entry that refers to an object the file lacks is null, as if it were not
-  // there.
-  if (m_encrypt && m_encrypt.Resolve().IsNull()) {
+  // there; one that is no dictionary cannot name a handler either, and readers take both files for unencrypted.
+  if (m_encrypt && !m_encrypt.Resolve().IsDictionary()) {
     m_encryptWithoutObject = std::exchange(m_encrypt, nullptr);
     ApplyCatalogVersion();
   }

@@ -397,8 +397,8 @@ TEST(Encryption, WhatWasReadBeforeThePasswordIsReadAgain) {
 
 // ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
 // it were not there (7.3.7). mutool clean writes such an entry.
-TEST(Encryption, AnEncryptEntryThatRefersToNothingLeavesTheFileInTheClear) {
-  for (const std::string_view entry : {"/Encrypt 99 0 R", "/Encrypt null"}) {
+TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
+  for (const std::string_view entry : {"/Encrypt 99 0 R", "/Encrypt null", "/Encrypt 5", "/Encrypt[/Standard]"}) {
     SCOPED_TRACE(entry);
     CPdfBuilder pdf;
     pdf.AddPage("0 0 9 9 re f");
