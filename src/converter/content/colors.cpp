@@ -224,11 +224,21 @@ void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
 }
 
 void CConverterContentCopier::SetStrokeColor(const DOC::CColor& color, TPatternName pattern) {
-  SelectColor(ClipComponents(color), pattern, Stroke);
+  SelectColor(FitDeviceComponents(ClipComponents(color), Stroke), pattern, Stroke);
 }
 
 void CConverterContentCopier::SetFillColor(const DOC::CColor& color, TPatternName pattern) {
-  SelectColor(ClipComponents(color), pattern, Fill);
+  SelectColor(FitDeviceComponents(ClipComponents(color), Fill), pattern, Fill);
+}
+
+// ISO 32000-1, 8.6.4.1: a component of a device space lies between 0 and 1, and readers take one beyond as the nearest
+// of them. The space that the output paints in instead may not: poppler paints a CalRGB colour with a negative
+// component black.
+DOC::CColor CConverterContentCopier::FitDeviceComponents(DOC::CColor color, TPaintSide side) {
+  const auto known = m_spaces.find(GetActual(side).requestedSpaceName);
+  if (known == m_spaces.end() || !known->second.takesDeviceComponents) return color;
+  for (double& component : color.GetComponents()) component = std::clamp(component, 0.0, 1.0);
+  return color;
 }
 
 const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {
@@ -265,8 +275,11 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
 
   const CObjectPtr copy = CopyColorSpace(space.GetObject());
   AddDefaultColorSpaces(copy);
+  const bool isPattern = space.GetFamily() == DOC::TColorSpaceFamily::ePattern;
+  const CColorSpace* painted = isPattern ? space.GetBaseColorSpace() : &space;
   CNamedSpace converted = {.space = CColorSpace::Create(GetTargetDocument(), copy),
-                           .declaredDevice = PDF::GetDeclaredPaintDeviceSpace(&space)};
+                           .declaredDevice = PDF::GetDeclaredPaintDeviceSpace(&space),
+                           .takesDeviceComponents = painted && IsDeviceFamily(painted->GetFamily())};
   if (copy.IsName()) {
     converted.name = copy.GetName();
   } else if (converted.space) {

@@ -110,6 +110,8 @@ class CConverterContentCopier : public COCRContentProcessor {
     std::string name;
     // That of the input's space: the output's profile stream has the profile's N.
     const CColorSpace* declaredDevice = nullptr;
+    // Whether the input's space, or the one under its Pattern space, is a device space.
+    bool takesDeviceComponents = false;
   };
 
   // What there is to know about stroking or filling beyond the parser's state.
@@ -142,6 +144,8 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   // content_copier.cpp
   DOC::CColor ClipComponents(DOC::CColor color);
+  // colors.cpp
+  DOC::CColor FitDeviceComponents(DOC::CColor color, TPaintSide side);
   bool IsWithinLimits(const CTransformMatrix& matrix) const;
   void WriteMatrix(const CTransformMatrix& matrix);
   bool CanDropSave() const;

@@ -52,13 +52,40 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
       {ePDFA1b, "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", false},
       {ePDFA1b, "40000 M", "32767 M", true},
       {ePDFA1b, "[3 40000] 50000 d", "32767 ] 32767 d", true},
-      {ePDFA1b, "40000 0 0 RG", "32767 0 0", true},
-      {ePDFA2b, "40000 0 0 RG", "40000 0 0", false},
+      {ePDFA1b, "/L CS 40000 0 0 SCN", "32767 0 0", true},
+      {ePDFA2b, "/L CS 40000 0 0 SCN", "40000 0 0", false},
   };
+  // A space whose components may lie beyond the limit.
+  const std::string lab = "/ColorSpace<</L[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-50000 50000 -50000 50000]>>]>>";
   for (const auto& [target, content, expected, clipped] : cases) {
-    const CConvertedPage out(PageWith("0 G " + content + " 0 0 m 1 1 l S"), target);
+    const CConvertedPage out(PageWith("0 G " + content + " 0 0 m 1 1 l S", lab), target);
     EXPECT_TRUE(out.Shows(expected));
     EXPECT_EQ(bool(out.Logged("Clip number value")), clipped) << content;
+  }
+}
+
+// Readers take a component of a device space beyond 0 to 1 as the nearest of them, and so the output writes it, also
+// where it paints in a calibrated space instead: poppler would paint a negative one black there.
+TEST(ContentCopier, FitsComponentsOfDeviceSpacesToTheirRange) {
+  const struct {
+    std::string content, resources, expected;
+  } cases[] = {
+      {"0.1 1.5 -0.2 rg 20 20 100 100 re f", "", "0.1 1 0 scn"},
+      {"0.1 1.5 -0.2 RG 20 w 20 20 m 180 180 l S", "", "0.1 1 0 SCN"},
+      {"/DeviceRGB cs 2 0.5 -1 sc 20 20 100 100 re f", "", "1 0.5 0 scn"},
+      {"/C cs 1.5 0 -0.5 /P scn 20 20 100 100 re f", "/ColorSpace<</C[/Pattern/DeviceRGB]>>", "1 0 0 /P scn"},
+      {"-0.5 g 20 20 100 100 re f", "", "0 scn"},
+  };
+  for (const auto& [content, resources, expected] : cases) {
+    SCOPED_TRACE(content);
+    CPdfBuilder pdf;
+    const std::string pattern = pdf.AddStream(
+        "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 10 10]/XStep 20/YStep 20/Resources<<>>", "0 0 10 10 re f");
+    pdf.AddPage(content, resources + "/Pattern<</P " + pattern + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_TRUE(out.Shows(expected)) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 72), out.Render()));
   }
 }
 
