@@ -24,16 +24,10 @@ namespace {
 
 TEntryVerdict CopyIf(bool condition) { return condition ? TEntryVerdict::Copy : TEntryVerdict::Skip; }
 
-// Carries out what the font pass has decided.
-CObjectPtr ConvertFontDictionary(CConverter& converter, const CObjectPtr& source, CFont& font) {
-  const CFontContextDescription where(converter.GetContextStack(), &font);
-  CFontRef* record = font.GetFontRef();
-  if (!record || !record->descRef || !(record->toCIDFont || record->descRef->programChanged)) {
-    return CopyAndRepairFont(converter, source, font);
-  }
-  const auto noFlush = converter.SuspendFlushing();
-  return record->toCIDFont ? ConvertToCompositeFont(converter, source, *record)
-                           : RebuildFont(converter, source, *record);
+// The font pass has given the font a program of another kind or another program, so its dictionaries are made anew.
+bool IsMadeAnew(CFont& font) {
+  const CFontRef* record = font.GetFontRef();
+  return record && record->descRef && (record->toCIDFont || record->descRef->programChanged);
 }
 
 // The descriptor of a simple font, or of the descendant of a composite one.
@@ -53,6 +47,28 @@ void ReportFilesLeftBehind(CConverter& converter, const CObjectPtr& source, cons
   for (const auto& [old, made] : kParts) {
     if (old.IsDictionary() && !made["AF"]) converter.GetEmbeddedFiles().ReportLostFiles(old["AF"]);
   }
+}
+
+// Nor does it keep the metadata of the old one's dictionaries and program, unless it carried a stream over; what it
+// kept is not reported when the copy is complete.
+void DropMetadataLeftBehind(CConverter& converter, const CObjectPtr& source) {
+  const CObjectPtr descriptor = DescriptorOf(source);
+  for (const CObjectPtr& part : {source, source["DescendantFonts"][0], descriptor, descriptor["FontFile"],
+                                 descriptor["FontFile2"], descriptor["FontFile3"]}) {
+    converter.DropMetadata(part["Metadata"]);
+  }
+}
+
+// Carries out what the font pass has decided.
+CObjectPtr ConvertFontDictionary(CConverter& converter, const CObjectPtr& source, CFont& font) {
+  const CFontContextDescription where(converter.GetContextStack(), &font);
+  if (!IsMadeAnew(font)) return CopyAndRepairFont(converter, source, font);
+  CFontRef* record = font.GetFontRef();
+  const auto noFlush = converter.SuspendFlushing();
+  CObjectPtr result =
+      record->toCIDFont ? ConvertToCompositeFont(converter, source, *record) : RebuildFont(converter, source, *record);
+  if (result) DropMetadataLeftBehind(converter, source);
+  return result;
 }
 
 std::optional<CObjectPtr> HandleFont(CDictionaryCopy& copy) {

@@ -678,10 +678,12 @@ TEST(RebuiltObjects, ReportTheMetadataThatHasNoCopy) {
 const std::string kGrayImage = "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
 
 // A PostScript XObject becomes an empty form, a profile that readers cannot use gives way to one of the conversion's
-// own, and the OPI dictionary of a form or an image, or each version in it, and the alternates of an image are left
-// out: the metadata of each has no copy, and its loss is reported once, however many pages use the object.
+// own, the OPI dictionary of a form or an image, or each version in it, and the alternates of an image are left out,
+// and a font that gets an installed program is made anew without the dictionaries of the font and its descriptor:
+// the metadata of each has no copy, and its loss is reported once, however many pages use the object.
 TEST(ReplacedObjects, ReportTheirMetadataLost) {
-  for (const std::string_view kind : {"PostScript", "profile", "OPI", "OPI version", "alternate"}) {
+  for (const std::string_view kind :
+       {"PostScript", "profile", "OPI", "OPI version", "alternate", "font", "descriptor"}) {
     for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(testing::Message() << kind << ' ' << compliance);
       CPdfBuilder pdf;
@@ -699,6 +701,18 @@ TEST(ReplacedObjects, ReportTheirMetadataLost) {
         const std::string alternate = pdf.AddStream(kGrayImage + metadata, std::string(1, '\0'));
         resources = "/XObject<</P " +
                     pdf.AddStream(kGrayImage + "/Alternates[<</Image " + alternate + ">>]", std::string(1, '\xFF')) +
+                    ">>";
+      } else if (kind == "font" || kind == "descriptor") {
+        const std::string descriptor = pdf.Add(
+            "<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[-166 -225 1000 931]/ItalicAngle 0/Ascent 718"
+            "/Descent -207/CapHeight 718/StemV 88" +
+            (kind == "descriptor" ? metadata : "") + ">>");
+        content = "BT /F 12 Tf 9 9 Td (H) Tj ET";
+        resources = "/Font<</F " +
+                    pdf.Add(
+                        "<</Type/Font/Subtype/TrueType/BaseFont/Helvetica/FirstChar 72/LastChar 72/Widths[722]"
+                        "/Encoding/WinAnsiEncoding/FontDescriptor " +
+                        descriptor + (kind == "font" ? metadata : "") + ">>") +
                     ">>";
       } else {
         content = "/A cs 1 0 0 sc 0 0 9 9 re f";
