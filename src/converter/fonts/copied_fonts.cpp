@@ -458,9 +458,12 @@ void CCopiedFont::NameNamelessFont() {
 
 // ISO 19005-1, 6.3.5: a Type 1 font whose name has a subset tag is a subset, whose descriptor lists its glyphs in a
 // CharSet. Without a program the tag claims a subset that is not there and whose glyphs no CharSet can list; readers
-// look the font up by its name without the tag, and so it is named, as a font whose program is dropped is.
+// look the font up by its name without the tag, and so it is named, as a font whose program is dropped is. Readers
+// take a tagged Symbol or ZapfDingbats for a font of other letters than their own, which the name would change.
 void CCopiedFont::UntagFontWithoutProgram() {
   if (!m_converter.IsPDFA1() || m_descendant || !m_target["Subtype"].EqualsName("Type1")) return;
+  const CStandardFont* standard = FindStandardFontOf(m_font);
+  if (standard && standard->encoding != "StandardEncoding") return;
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
     if (m_descriptor.IsDictionary() && m_descriptor.Has(key)) return;
   }

@@ -915,6 +915,11 @@ TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPar
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Helvetica"), Not(HasSubstr("ABCDEF+"))));
     EXPECT_EQ(Letters(), "Hello");
   }
+  // Without the tag readers would take Greek letters for the Latin ones that they read.
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/Type1/BaseFont/ABCDEF+Symbol", "3 Tr (abc)");
+  Convert(ePDFA1b);
+  EXPECT_THAT(Objects(), Not(HasSubstr("/BaseFont /Symbol")));
 }
 
 // Readers take the text of a standard font without a program and without an Encoding from the metrics they have of
