@@ -49,10 +49,15 @@ std::string GetModuleFile() {
   const std::string_view name = module->l_name;
   if (name.empty()) return GetExecutableFile();
 
-  // The name may be relative to a working directory that has changed since; the origin was noted at loading.
+  // The name may be relative to a working directory that has changed since; the origin was noted at loading. It may
+  // also be a link from another folder, while what belongs beside the library lies beside the file that it names.
+  std::string path(name);
   char origin[PATH_MAX];
-  if (name.starts_with('/') || dlinfo(module, RTLD_DI_ORIGIN, origin) != 0) return std::string(name);
-  return ResolvePath(origin) + '/' + std::string(name.substr(name.rfind('/') + 1));
+  if (!name.starts_with('/') && dlinfo(module, RTLD_DI_ORIGIN, origin) == 0) {
+    path = ResolvePath(origin) + '/' + std::string(name.substr(name.rfind('/') + 1));
+  }
+  const std::string file = ResolvePath(path.c_str());
+  return file.empty() ? path : file;
 }
 
 std::string GetSystemDataDirectory() { return "/usr/share"; }

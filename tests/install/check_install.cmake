@@ -89,6 +89,22 @@ if(NOT result EQUAL 0 OR NOT version MATCHES "^quarnel-convert [0-9]+\\.[0-9]+\\
   message(FATAL_ERROR "The installed quarnel-convert --version gives ${result}:\n${version}")
 endif()
 
+# A library found through a link in another folder still takes its companions, fonts.ini among them, from beside the
+# file that the link names.
+set(linked "${WORK}/linked")
+file(REMOVE_RECURSE "${linked}")
+file(MAKE_DIRECTORY "${linked}")
+file(GLOB library_files "${prefix}/lib/libquarnel.so.*.*.*")
+file(REAL_PATH "${library_files}" library_file)
+file(CREATE_LINK "${library_file}" "${linked}/libquarnel.so.1" SYMBOLIC)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${linked}:${prefix}/lib" "PDF_TRACE_OUTPUT=${linked}/trace.csv"
+  "${prefix}/bin/quarnel-convert" --version OUTPUT_QUIET ERROR_QUIET)
+file(READ "${linked}/trace.csv" trace)
+string(FIND "${trace}" "Module file:     ${library_file}\"" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "Loaded through ${linked}/libquarnel.so.1, the library does not name ${library_file} as its file:\n${trace}")
+endif()
+
 run("Configuring through the CMake package" "${CMAKE_COMMAND}" -S "${caller}" -B "${WORK}/cmake" -G "${GENERATOR}"
   "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run("Building through the CMake package" "${CMAKE_COMMAND}" --build "${WORK}/cmake")
