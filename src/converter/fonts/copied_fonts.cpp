@@ -383,9 +383,10 @@ void CCopiedFont::StateStandardMetrics() {
       widths.GetSize() == m_target["LastChar"].GetInteger64Value() - m_target["FirstChar"].GetInteger64Value() + 1;
   if (!hasWidths && !standard && !widths.IsArray()) return;
   if (!hasWidths) WriteWidths();
-  // ISO 19005-1, 6.3.5: the descriptor of a name with a subset tag would need the CharSet of a program that is not
-  // there; the font is reported rather.
-  if (descriptor.IsDictionary() || (m_converter.IsPDFA1() && HasSubsetTag(name))) return;
+  // ISO 19005-1, 6.3.5: the descriptor of a Type 1 font under a name with a subset tag would need the CharSet of a
+  // program that is not there; the font is reported rather. A TrueType subset lists no glyphs.
+  const bool wouldNeedCharSet = m_converter.IsPDFA1() && HasSubsetTag(name) && m_target["Subtype"].EqualsName("Type1");
+  if (descriptor.IsDictionary() || wouldNeedCharSet) return;
   const CStandardFont& metrics = standard ? *standard : GetStandardFontFromName(m_font);
   const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
   m_target.AddEntry("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(MakeStandardFontDescriptor(

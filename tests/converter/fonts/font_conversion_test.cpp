@@ -920,6 +920,11 @@ TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPar
   Show("/Subtype/Type1/BaseFont/ABCDEF+Symbol", "3 Tr (abc)");
   Convert(ePDFA1b);
   EXPECT_THAT(Objects(), Not(HasSubstr("/BaseFont /Symbol")));
+  // A TrueType subset lists no glyphs, and states the metrics that it was read with under its tag.
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/TrueType/BaseFont/ABCDEF+Symbol" + Widths(600), "3 Tr (abc)");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), AllOf(HasSubstr("/FontDescriptor"), HasSubstr("/ABCDEF+Symbol")));
 }
 
 // Readers take the text of a standard font without a program and without an Encoding from the metrics they have of
