@@ -89,15 +89,28 @@ std::u16string ReadCacheString(CByteReader& in) {
   return text;
 }
 
+void AppendNumber(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+  for (int shift = 0; shift < 8 * bytes; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// The digest sees each file's path and, since a font file replaced in its place (by an update of its package, say)
+// may hold other faces under other names, also its size and the time of its last change: a cache that kept the faces
+// of the old file would give a font's name to the program of another. Neither needs the file to be read.
 ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
   size_t size = 0;
-  for (const ZEB::CFile& file : files) size += sizeof(uint32_t) + file.GetPath().size() * sizeof(char16_t);
+  for (const ZEB::CFile& file : files) {
+    size += sizeof(uint32_t) + file.GetPath().size() * sizeof(char16_t) + 2 * sizeof(uint64_t);
+  }
   std::vector<uint8_t> list;
   list.reserve(size);
   for (const ZEB::CFile& file : files) {
-    const auto length = static_cast<uint32_t>(file.GetPath().size());
-    for (int shift = 0; shift < 32; shift += 8) list.push_back(static_cast<uint8_t>(length >> shift));
+    AppendNumber(list, file.GetPath().size(), sizeof(uint32_t));
     WriteUnits(list, file.GetPath());
+    std::error_code error;
+    const uintmax_t fileSize = std::filesystem::file_size(file.GetPathText(), error);
+    AppendNumber(list, error ? 0 : fileSize, sizeof(uint64_t));
+    const auto time = std::filesystem::last_write_time(file.GetPathText(), error);
+    AppendNumber(list, error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count()), sizeof(uint64_t));
   }
   return ZEB::CHashSHA1::Of(list);
 }

@@ -148,8 +148,8 @@ TEST_F(InstalledFonts, EveryStateOfTheCacheGivesTheSameFaces) {
   }
 }
 
-// The name digests the format and the folder's path, the file the list of font files: both count UTF-16 units, of
-// which a character beyond the first plane takes two.
+// The name digests the format and the folder's path, the file the list of font files with their sizes and times: both
+// count UTF-16 units, of which a character beyond the first plane takes two.
 TEST_F(InstalledFonts, TheCacheIsNamedAndDatedByThePathsInUTF16) {
   const auto unitsOf = [](std::u16string_view text) {
     std::vector<uint8_t> bytes;
@@ -174,6 +174,11 @@ TEST_F(InstalledFonts, TheCacheIsNamedAndDatedByThePathsInUTF16) {
   ASSERT_TRUE(fs::exists(file)) << file;
   std::vector<uint8_t> list = {static_cast<uint8_t>(filePath.size()), 0, 0, 0};
   std::ranges::copy(unitsOf(filePath), std::back_inserter(list));
+  const std::string fontFile = ZEB::WideToAnsi(filePath);
+  for (const auto number : {static_cast<uint64_t>(fs::file_size(fontFile)),
+                            static_cast<uint64_t>(fs::last_write_time(fontFile).time_since_epoch().count())}) {
+    for (int shift = 0; shift < 64; shift += 8) list.push_back(static_cast<uint8_t>(number >> shift));
+  }
   const ZEB::CHashSHA1::Digest digest = ZEB::CHashSHA1::Of(list);
   EXPECT_EQ(ReadFile(file).substr(9, 20), std::string(digest.begin(), digest.end()));
 }
@@ -195,12 +200,30 @@ TEST_F(InstalledFonts, ACacheThatCannotBeReplacedIsReportedAndLeavesNothingBehin
   EXPECT_TRUE(fs::exists(file + "/kept"));
 }
 
-TEST_F(InstalledFonts, TheCacheFollowsTheListOfFilesOnly) {
+// A file replaced in its place, as an update of its package does, gives its new faces and not the names of the old.
+TEST_F(InstalledFonts, TheCacheFollowsTheFilesAndTheirChanges) {
   ExpectAllFaces();
+  const std::string path = folder.Path("a.TTF");
+  const auto expectOnly = [&](std::u16string_view present, std::u16string_view gone) {
+    CInstalledFontCollection fonts(sources);
+    const CInstalledFont* face = fonts.FindFont(present);
+    ASSERT_NE(face, nullptr) << ZEB::WideToAnsi(present);
+    EXPECT_EQ(face->GetFilePath(), ZEB::AnsiToWide(path));
+    EXPECT_EQ(fonts.FindFont(gone), nullptr) << ZEB::WideToAnsi(gone);
+  };
+  const fs::file_time_type time = fs::last_write_time(path);
   folder.Write("a.TTF", Renamed(u"Changed"));
-  ExpectAllFaces();
-  folder.Write("new.ttf", "");
-  EXPECT_NE(CInstalledFontCollection(sources).FindFont(u"Changed"), nullptr);
+  fs::last_write_time(path, time);
+  expectOnly(u"Changed", u"LiberationSans");
+  // Of the same size and with the time of the old one, but not the old one.
+  const std::string other = Renamed(u"Chanced");
+  ASSERT_EQ(other.size(), ReadFile(path).size());
+  folder.Write("a.TTF", other);
+  fs::last_write_time(path, time + std::chrono::seconds(1));
+  expectOnly(u"Chanced", u"Changed");
+  fs::remove(path);
+  folder.Write("A.ttf", LiberationSans());
+  EXPECT_EQ(CInstalledFontCollection(sources).FindFont(u"Chanced"), nullptr);
 }
 
 TEST_F(InstalledFonts, BuiltInFontsAreCachedAndKeepTheirNames) {
@@ -217,9 +240,10 @@ TEST_F(InstalledFonts, BuiltInFontsAreCachedAndKeepTheirNames) {
   };
   expectDingbats();
   EXPECT_EQ(std::distance(fs::directory_iterator(sources.cacheFolder), {}), 1);
-  // Like a folder's cache, it follows the name of the file only: the face now comes from the cache.
-  WriteFile(dingbats, "damaged");
   expectDingbats();
+  // Like a folder's cache, it follows the file: damaged, it gives no face any more.
+  WriteFile(dingbats, "damaged");
+  EXPECT_EQ(CInstalledFontCollection(sources).FindFont(u"zapfdingbats"), nullptr);
 }
 
 TEST_F(InstalledFonts, LaterFoldersTakeOverNames) {
