@@ -262,7 +262,8 @@ TEST(Encryption, ReadsWhatCryptFiltersAllow) {
 }
 
 // ISO 32000-1, table 20: Length is given for V 2 and 3 only, and StmF and StrF default to Identity. poppler, MuPDF and
-// qpdf open such files; neither entry is needed for V 4 or 5.
+// qpdf open such files; neither entry is needed for V 4 or 5. Without Length, an RC4 crypt filter's own Length, in
+// bytes or bits, gives the key length, as MuPDF and qpdf read it.
 TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
   std::vector<std::pair<std::string, std::string>> cases;
   for (const char* encryption : {"128 --use-aes=y", "128 --force-V4", "256"}) {
@@ -272,11 +273,16 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
   }
   CHandMadeEncryption inTheClear{.stringFilter = "Identity", .streamFilter = "Identity"};
   const std::string filters = "/StrF/Identity/StmF/Identity";
-  cases.emplace_back("no StrF and StmF", Replaced(inTheClear.Build(), filters, std::string(filters.size(), ' ')));
+  cases.emplace_back("hand-made, no StrF and StmF",
+                     Replaced(inTheClear.Build(), filters, std::string(filters.size(), ' ')));
+  const std::string shortKey = Replaced(CHandMadeEncryption{.keyLength = 5}.Build(), "/Length 40/P", "          /P");
+  cases.emplace_back("hand-made, 40 bits in the crypt filter's bytes", shortKey);
+  cases.emplace_back("hand-made, 40 bits in the crypt filter's bits",
+                     Replaced(Replaced(shortKey, "          /P", "         /P"), "/Length 5>>", "/Length 40>>"));
   for (const auto& [description, pdf] : cases) {
     SCOPED_TRACE(description);
     CInput input(pdf);
-    const bool handMade = description.starts_with("no");
+    const bool handMade = description.starts_with("hand-made");
     if (!input.file.InitSecurityHandler(CTextString(handMade ? "" : "üser"))) {
       ADD_FAILURE() << "refused";
       continue;

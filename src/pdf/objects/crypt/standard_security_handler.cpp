@@ -37,11 +37,23 @@ OutputAlgorithm ChooseAlgorithm(const CEncryptionParameters& parameters) {
   return {.version = 1, .revision = 2, .keyLength = keyLength};
 }
 
-// ISO 32000-1, table 20: Length is given for V 2 and 3; the crypt filters of V 4 take keys of 128 bits and AES-256
-// those of 256 bits, so a dictionary of those versions need not say.
-int DefaultKeyBits(int version) {
+// ISO 32000-1, table 20: Length is given for V 2 and 3, so a dictionary of V 4 or 5 need not say. AES-128 and AES-256
+// fix the key length; an RC4 crypt filter gives its own (table 25), which may be as short as 40 bits, and which writers
+// give in bytes as often as in bits.
+int DefaultKeyBits(const CObjectPtr& dictionary) {
+  constexpr int kMaxKeyBytes = 16;
+  const int version = dictionary["V"].GetIntegerValue();
   if (version >= kFirstAes256Version) return kAes256KeyBits;
-  return version >= kFirstCryptFilterVersion ? kCryptFilterKeyBits : kDefaultKeyBits;
+  if (version < kFirstCryptFilterVersion) return kDefaultKeyBits;
+  for (const std::string_view key : {"StmF", "StrF"}) {
+    const CObjectPtr filter = dictionary["CF"][dictionary[key].GetName()];
+    const CObjectPtr length = filter["Length"];
+    if (filter["CFM"].EqualsName("V2") && length.IsInteger()) {
+      const int value = length.GetIntegerValue();
+      return value <= kMaxKeyBytes ? value * kBitsPerByte : value;
+    }
+  }
+  return kCryptFilterKeyBits;
 }
 
 // ISO 32000-1, table 20: StmF and StrF default to Identity.
@@ -88,8 +100,8 @@ ZEB::CSecret<std::string> EncodePassword(const CTextString& password, int revisi
 CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
   const CObjectPtr& dictionary = file.GetEncrypt();
   m_algorithmVersion = dictionary["V"].GetIntegerValue();
-  const int keyBits = m_algorithmVersion < 2 ? kDefaultKeyBits
-                                             : dictionary["Length"].GetIntegerValue(DefaultKeyBits(m_algorithmVersion));
+  const int keyBits =
+      m_algorithmVersion < 2 ? kDefaultKeyBits : dictionary["Length"].GetIntegerValue(DefaultKeyBits(dictionary));
   m_keyLength = keyBits / kBitsPerByte;
   m_stringMethod = ReadMethod(dictionary, "StrF");
   m_streamMethod = ReadMethod(dictionary, "StmF");
