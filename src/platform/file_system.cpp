@@ -56,7 +56,8 @@ SFileStatus GetFileStatus(const std::string& path) {
   return {.isDirectory = S_ISDIR(status.st_mode),
           .isReadOnly = (status.st_mode & kWriteBits) == 0,
           .lastWriteSeconds = status.st_mtim.tv_sec,
-          .lastWriteNanoseconds = status.st_mtim.tv_nsec};
+          .lastWriteNanoseconds = status.st_mtim.tv_nsec,
+          .size = static_cast<uint64_t>(status.st_size)};
 }
 
 bool IsSameFile(const std::string& first, const std::string& second) {

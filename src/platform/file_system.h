@@ -18,6 +18,7 @@ struct SFileStatus {
   bool isReadOnly = false;
   int64_t lastWriteSeconds = 0;  // Since 1970.
   int64_t lastWriteNanoseconds = 0;
+  uint64_t size = 0;
 };
 
 struct SDirectoryListing {

@@ -12,12 +12,13 @@
 #include "base/unicode.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "streams/file_stream.h"
 #include "streams/hash.h"
 
 // One cache file for each font folder spares later runs the reading of its fonts. All numbers are little-endian:
 //
-//   u8 version, u32 size of the characteristics, u32 digest length, digest of the file list, u32 face count, faces
+//   u8 version, u32 size of the characteristics, u32 digest length, digest of the files, u32 face count, faces
 //   face:   characteristics, path, family, style, name, u32 count, other names
 //   string: u32 length and, unless that is 0, so many UTF-16 units and a 0
 //
@@ -106,11 +107,10 @@ ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
   for (const ZEB::CFile& file : files) {
     AppendNumber(list, file.GetPath().size(), sizeof(uint32_t));
     WriteUnits(list, file.GetPath());
-    std::error_code error;
-    const uintmax_t fileSize = std::filesystem::file_size(file.GetPathText(), error);
-    AppendNumber(list, error ? 0 : fileSize, sizeof(uint64_t));
-    const auto time = std::filesystem::last_write_time(file.GetPathText(), error);
-    AppendNumber(list, error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count()), sizeof(uint64_t));
+    const Platform::SFileStatus status = Platform::GetFileStatus(file.GetPathText());
+    AppendNumber(list, status.size, sizeof(uint64_t));
+    AppendNumber(list, static_cast<uint64_t>(status.lastWriteSeconds * 1'000'000'000 + status.lastWriteNanoseconds),
+                 sizeof(uint64_t));
   }
   return ZEB::CHashSHA1::Of(list);
 }

@@ -174,9 +174,10 @@ TEST_F(InstalledFonts, TheCacheIsNamedAndDatedByThePathsInUTF16) {
   ASSERT_TRUE(fs::exists(file)) << file;
   std::vector<uint8_t> list = {static_cast<uint8_t>(filePath.size()), 0, 0, 0};
   std::ranges::copy(unitsOf(filePath), std::back_inserter(list));
-  const std::string fontFile = ZEB::WideToAnsi(filePath);
-  for (const auto number : {static_cast<uint64_t>(fs::file_size(fontFile)),
-                            static_cast<uint64_t>(fs::last_write_time(fontFile).time_since_epoch().count())}) {
+  struct stat status {};
+  ASSERT_EQ(stat(ZEB::WideToAnsi(filePath).c_str(), &status), 0);
+  const int64_t nanoseconds = status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec;
+  for (const auto number : {static_cast<uint64_t>(status.st_size), static_cast<uint64_t>(nanoseconds)}) {
     for (int shift = 0; shift < 64; shift += 8) list.push_back(static_cast<uint8_t>(number >> shift));
   }
   const ZEB::CHashSHA1::Digest digest = ZEB::CHashSHA1::Of(list);
