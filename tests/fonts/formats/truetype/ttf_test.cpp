@@ -29,6 +29,8 @@ using testing::Pair;
 constexpr char kCollectionPath[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 // Glyphs of Liberation Sans.
 constexpr uint16_t kSpace = 3, kA = 36, kB = 37, kC = 38;
+// The flag of a point whose flags repeat for as many points as the next byte says.
+constexpr uint8_t kRepeatFlag = 0x08;
 
 // The bytes of Liberation Sans after an edit.
 std::string Edited(const std::function<void(CTTF&)>& edit) {
@@ -42,12 +44,26 @@ bool IsReadable(const std::string& bytes) {
   return CTTF().Read(input, {}, GlyphCheck::Decode);
 }
 
-void ReplaceGlyphs(CTTF& font, const std::map<size_t, CGlyph>& glyphs) {
+void ReplaceGlyphData(CTTF& font, const std::map<size_t, std::vector<uint8_t>>& descriptions) {
   CGlyfBuilder builder;
   for (size_t i = 0; i < font.maxp.numGlyphs; ++i) {
-    glyphs.contains(i) ? builder.Append(glyphs.at(i).Encode()) : builder.Append(font.GetGlyphData(i));
+    descriptions.contains(i) ? builder.Append(descriptions.at(i)) : builder.Append(font.GetGlyphData(i));
   }
   ASSERT_TRUE(builder.MoveInto(font, CHead::kLongLoca));
+}
+
+void ReplaceGlyphs(CTTF& font, const std::map<size_t, CGlyph>& glyphs) {
+  std::map<size_t, std::vector<uint8_t>> descriptions;
+  for (const auto& [index, glyph] : glyphs) descriptions[index] = glyph.Encode();
+  ReplaceGlyphData(font, descriptions);
+}
+
+// A simple glyph of one contour of ten points whose description ends after these flags.
+std::vector<uint8_t> TenPointsFlaggedBy(std::initializer_list<uint8_t> flags) {
+  ZEB::CByteWriter out;
+  for (const int word : {1, 0, 0, 100, 100, 9, 0}) out.WriteUInt16(static_cast<uint16_t>(word));
+  for (const uint8_t flag : flags) out.WriteUInt8(flag);
+  return out.TakeData();
 }
 
 CGlyph CompositeOf(uint16_t component) {
@@ -324,6 +340,37 @@ TEST(TrueTypeNames, PostCutShortInItsNameIndexNamesNoGlyph) {
   EXPECT_EQ(ReadTTF(written)->post.version, CPost::kVersion3);
 }
 
+// A name index that asks for more names than the table has bytes: the names that are there are read, and the other
+// glyphs have none.
+TEST(TrueTypeNames, PostWithFewerNamesThanItsIndexNamesTheGlyphsItCan) {
+  constexpr uint16_t kIndexed = 1000;
+  std::vector<uint8_t> post(CPost::kHeaderLength);
+  post[1] = 2;
+  ZEB::CByteWriter rest;
+  rest.WriteUInt16(kIndexed);
+  for (uint16_t glyph = 0; glyph < kIndexed; ++glyph) rest.WriteUInt16(kStandardGlyphCount + glyph);
+  for (const std::string_view name : {"alpha", "", "beta"}) {
+    rest.WriteUInt8(static_cast<uint8_t>(name.size()));
+    rest.WriteBytes(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+  }
+  post.insert(post.end(), rest.GetData().begin(), rest.GetData().end());
+
+  CTTF font;
+  font.maxp.numGlyphs = kIndexed;
+  font.post.SetData(post);
+  ASSERT_TRUE(font.post.Read(font));
+  EXPECT_EQ(font.post.version, CPost::kVersion2);
+  EXPECT_EQ(font.post.names.size(), 3u);
+  for (const auto& [glyph, name] : {std::pair<size_t, std::string_view>{0, "alpha"},
+                                    {1, ""},
+                                    {2, "beta"},
+                                    {3, ""},
+                                    {kIndexed - 1, ""},
+                                    {kIndexed, ""}}) {
+    EXPECT_EQ(font.post.GetGlyphName(glyph), name) << glyph;
+  }
+}
+
 // A file that ends within its tables, as a stream cut by a failing filter does: the tables that it holds are kept,
 // and the font is written anew without the rest, since readers refuse a directory that names bytes it lacks.
 TEST(TrueTypeFile, CutWithinItsTablesIsWrittenAnewFromThoseThatItHolds) {
@@ -444,6 +491,62 @@ TEST(TrueTypeCheck, TakesAnyNegativeContourCountAsComposite) {
   }));
   EXPECT_EQ(font->ReadGlyph(kB).components.at(0).glyphIndex, kA);
   EXPECT_EQ(font->ReadComponents(kB).components.at(0).glyphIndex, kA);
+}
+
+// The check reads glyph after glyph into one glyph: each comes out as a read of its own gives it, with nothing left
+// of the glyph before, whether that was simple, composite, hinted or damaged.
+TEST(TrueTypeGlyf, ReadsGlyphAfterGlyphAsEachOnItsOwn) {
+  CGlyph hinted = CompositeOf(kA);
+  hinted.components.push_back({.glyphIndex = kB, .xscale = CComponent::kOne / 2, .dx = 7});
+  hinted.instructions = {0xB0, 0x00};
+  constexpr uint16_t kHinted = kC + 1, kDamaged = kC + 2;
+  const std::string bytes = Edited([&](CTTF& edited) {
+    ReplaceGlyphs(edited, {{kC, CompositeOf(kB)}, {kHinted, hinted}});
+  });
+  const auto font =
+      ReadTTF(Edited([&](CTTF& edited) {
+                ReplaceGlyphs(edited, {{kC, CompositeOf(kB)}, {kHinted, hinted}});
+                // Flags that repeat beyond the ten points.
+                ReplaceGlyphData(edited, {{kDamaged, TenPointsFlaggedBy({CPoint::kOnCurve | kRepeatFlag, 20})}});
+              }),
+              GlyphCheck::Skip);
+  ASSERT_FALSE(font->ReadGlyph(kA).instructions.empty());
+
+  CGlyf& glyf = font->glyf;
+  for (const uint16_t glyph : {kA, kB, kC, kHinted, kC, kB, kSpace, kA, kDamaged, kHinted, kDamaged, kB}) {
+    SCOPED_TRACE(glyph);
+    const CGlyph alone = glyph == kDamaged ? CGlyph() : ReadTTF(bytes)->ReadGlyph(glyph);
+    const bool hasData = !font->GetGlyphData(glyph).empty();
+    glyf.SetPosition(hasData ? font->loca.GetEntry(font->head, glyph) : glyf.GetLength());
+    EXPECT_EQ(glyf.Read(*font), glyph != kDamaged);
+    const CGlyph& read = glyf.glyph;
+    EXPECT_EQ(read.numberOfContours, alone.numberOfContours);
+    EXPECT_EQ(read.box, alone.box);
+    EXPECT_EQ(read.endPtsOfContours, alone.endPtsOfContours);
+    EXPECT_EQ(read.instructions, alone.instructions);
+    EXPECT_EQ(read.points.size(), alone.points.size());
+    EXPECT_EQ(read.components.size(), alone.components.size());
+    EXPECT_EQ(read.Encode(), alone.Encode());
+  }
+}
+
+// Flags that repeat beyond the points, and flags that the table ends before: the glyph is damaged, and the check
+// draws the .notdef outline in its place.
+TEST(TrueTypeCheck, ReplacesAGlyphWhoseFlagsDoNotCoverItsPoints) {
+  const auto sound = ReadTTF(LiberationSans());
+  const size_t last = sound->maxp.numGlyphs - 1u;
+  const size_t notdefPoints = sound->ReadGlyph(0).points.size();
+  const CTraceCapture trace;
+  const auto font = ReadTTF(Edited([&](CTTF& edited) {
+    ReplaceGlyphData(edited,
+                     {{kA, TenPointsFlaggedBy({CPoint::kOnCurve | kRepeatFlag, 5, CPoint::kOnCurve | kRepeatFlag, 5})},
+                      {last, TenPointsFlaggedBy({CPoint::kOnCurve, CPoint::kOnCurve})}});
+  }));
+  EXPECT_TRUE(font->repaired);
+  EXPECT_THAT(trace.Read(), testing::HasSubstr("Invalid repeat count"));
+  for (const size_t glyph : {size_t{kA}, last}) EXPECT_EQ(font->ReadGlyph(glyph).points.size(), notdefPoints) << glyph;
+  EXPECT_EQ(font->ReadGlyph(kB).points.size(), sound->ReadGlyph(kB).points.size());
+  EXPECT_FALSE(ReadTTF(WriteTTF(*font))->repaired);
 }
 
 TEST(TrueTypeFile, ReadsComponentsWithoutThePointsOfSimpleGlyphs) {
