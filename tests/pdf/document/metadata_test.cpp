@@ -136,6 +136,15 @@ TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
       {"/ModDate 20200101", "", "", "xmp:ModifyDate" + removed + "ModDate is not a date"},
       {"/CreationDate()/ModDate<FEFF>", "", "", ""},
       {"/CreationDate(never)", "<xmp:CreateDate>2020-01-01</xmp:CreateDate>", "CreationDate=D:20200101|", ""},
+      // A blank text says nothing either.
+      {"/CreationDate(  )/ModDate<FEFF0020>", "", "", ""},
+      // XMP keeps the value under its old name, which the repair of the output's metadata brings back.
+      {"/CreationDate(never)", "<pdf:CreationDate>2020-01-01</pdf:CreationDate>", "", ""},
+      {"/Title 7", "<pdf:Title>t</pdf:Title>", "", ""},
+      // An XMP date that says nothing is removed as invalid, and that one report tells the loss of both sides.
+      {"/CreationDate(never)", "<xmp:CreateDate/>", "", "xmp:CreateDate :: Value removed because it is invalid"},
+      {"/CreationDate false", "<xmp:CreateDate> </xmp:CreateDate>", "",
+       "xmp:CreateDate :: Value removed because it is invalid"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.info);

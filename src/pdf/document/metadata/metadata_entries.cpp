@@ -171,12 +171,21 @@ TText GetInfoText(XMP::CNode& property, TInfoKind kind) {
   return property.GetText();
 }
 
+// True if XMP holds the value under the old name that the row's setter removes.
+bool HasAlias(const XMP::CMeta& meta, const CInfoMapping& mapping) {
+  return (!mapping.basicAlias.empty() && FindProperty(&meta, eBasic, mapping.basicAlias)) ||
+         (!mapping.pdfAlias.empty() && FindProperty(&meta, ePdf, mapping.pdfAlias));
+}
+
 // ISO 32000-1, 14.3.3: these entries are text strings, the dates among them in the form of 7.9.4. A value of another
 // kind, or a text that is no date where a date goes, says nothing that either side can keep, and is told lost as a
-// metadata value is. Only an empty text says nothing.
-void ReportUnreadableEntry(XMP::CMeta& meta, const CInfoMapping& mapping, const CObjectPtr& value) {
+// metadata value is. Only an empty or blank text says nothing. Where XMP keeps the value under its old name, nothing
+// is lost; and a blank XMP date is removed with a report of its own, which is the one this loss gets.
+void ReportUnreadableEntry(XMP::CMeta& meta, const CInfoMapping& mapping, const CObjectPtr& value,
+                           const XMP::CNode* property) {
   const bool isDate = mapping.kind == TInfoKind::Date;
-  if (value.IsNull() || (value.IsString() && (!isDate || GetWholeInfoText(value).empty()))) return;
+  if (value.IsNull() || (value.IsString() && (!isDate || IsBlankText(GetWholeInfoText(value))))) return;
+  if (HasAlias(meta, mapping) || (isDate && property)) return;
   std::u16string path(meta.GetPrefix(UseSchema(meta, mapping.schema)));
   path.append(u":").append(mapping.property);
   const std::string cause =
@@ -227,7 +236,7 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
     if (XMP::CNodePtr node = CreateNodeFromInfo(meta, mapping.kind, value)) {
       property = meta.SetProperty(UseSchema(meta, mapping.schema), mapping.property, std::move(node));
     } else {
-      ReportUnreadableEntry(meta, mapping, value);
+      ReportUnreadableEntry(meta, mapping, value, property);
     }
   } else if (mapping.kind == TInfoKind::LanguageAlternative) {
     FillBlankDefault(*property, m_info[mapping.key]);
