@@ -31,6 +31,8 @@ constexpr char kCollectionPath[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.t
 constexpr uint16_t kSpace = 3, kA = 36, kB = 37, kC = 38;
 // The flag of a point whose flags repeat for as many points as the next byte says.
 constexpr uint8_t kRepeatFlag = 0x08;
+// The instruction that pushes the one byte after it.
+constexpr uint8_t kPushOneByte = 0xB0;
 
 // The bytes of Liberation Sans after an edit.
 std::string Edited(const std::function<void(CTTF&)>& edit) {
@@ -498,7 +500,7 @@ TEST(TrueTypeCheck, TakesAnyNegativeContourCountAsComposite) {
 TEST(TrueTypeGlyf, ReadsGlyphAfterGlyphAsEachOnItsOwn) {
   CGlyph hinted = CompositeOf(kA);
   hinted.components.push_back({.glyphIndex = kB, .xscale = CComponent::kOne / 2, .dx = 7});
-  hinted.instructions = {0xB0, 0x00};
+  hinted.instructions = {kPushOneByte, 0};
   constexpr uint16_t kHinted = kC + 1, kDamaged = kC + 2;
   const std::string bytes = Edited([&](CTTF& edited) {
     ReplaceGlyphs(edited, {{kC, CompositeOf(kB)}, {kHinted, hinted}});
