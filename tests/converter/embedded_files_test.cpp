@@ -146,6 +146,8 @@ TEST(EmbeddedFiles, WhoseFlateDataAreCutShortAreReportedForPart3) {
       {"whole", whole, false},
       {"empty", "", false},
       {"without checksum", whole.substr(0, whole.size() - 4), false},
+      {"with half a checksum", whole.substr(0, whole.size() - 2), false},
+      {"without checksum, with line ends after", whole.substr(0, whole.size() - 4) + "\r\n", false},
       {"with a wrong checksum", whole.substr(0, whole.size() - 1) + "!", false},
       {"cut in the middle", whole.substr(0, whole.size() / 2), true},
       {"cut near the end", whole.substr(0, whole.size() - 12), true},

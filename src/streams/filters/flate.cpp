@@ -228,7 +228,8 @@ bool CFlateDecodeFilter::IsCutShort() const {
   if (!m_zlib || !m_endOfData || m_status == Z_STREAM_END || m_damaged || m_zlib->total_in == 0) return false;
   if (m_format == FlateFormat::Raw) return true;
   // zlib keeps the checksum of what it has decoded: given to a copy of the state, it ends the data when nothing but
-  // the checksum was missing.
+  // the checksum was missing. When part of the checksum, or a line end behind data without one, was taken already,
+  // the check fails instead, which zlib makes only once every byte has been decoded.
   z_stream probe{};
   if (inflateCopy(&probe, m_zlib.get()) != Z_OK) return true;
   const uLong sum = m_zlib->adler;
@@ -237,7 +238,9 @@ bool CFlateDecodeFilter::IsCutShort() const {
   std::array<uint8_t, 64> output;
   SetInput(probe, trailer);
   SetOutput(probe, output);
-  const bool isComplete = inflate(&probe, Z_FINISH) == Z_STREAM_END && probe.avail_out == output.size();
+  const int status = inflate(&probe, Z_FINISH);
+  const bool isEnded = status == Z_STREAM_END || (status == Z_DATA_ERROR && IsChecksumFailure(probe));
+  const bool isComplete = isEnded && probe.avail_out == output.size();
   inflateEnd(&probe);
   return !isComplete;
 }
