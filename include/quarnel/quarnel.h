@@ -63,7 +63,8 @@ QUARNEL_API const char16_t* QuarnelGetProductVersionW(void);
 /* Releases a buffer that QuarnelConvertMem returned. NULL is ignored. */
 QUARNEL_API void QuarnelFreeMem(void* buffer);
 
-/* Adds a folder to those in which all converters look for the fonts that a document does not embed. */
+/* Adds a folder to those in which all converters look for the fonts that a document does not embed. A relative folder
+ * is taken from the working directory of the call. */
 QUARNEL_API int32_t QuarnelAddFontDirectoryA(const char* folder);
 QUARNEL_API int32_t QuarnelAddFontDirectoryW(const char16_t* folder);
 

@@ -81,11 +81,15 @@ double CInstalledFontCollection::GetSecondsSince(int64_t tickCount) {
 }
 
 void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
+  // A relative folder is the one below the working directory of the call, also where it is loaded only later, after
+  // the caller has changed that directory.
+  const ZEB::CFile file(ZEB::WideToPath(folder));
+  std::string path = file.HasPath() ? file.GetPathText() : ZEB::WideToPath(folder);
   const std::unique_lock lock(m_guard);
   if (m_populated) {
-    AddDirectory(ZEB::WideToPath(folder));
+    AddDirectory(path);
   } else {
-    m_pendingFolders.push_back(ZEB::WideToPath(folder));
+    m_pendingFolders.push_back(std::move(path));
   }
 }
 

@@ -262,6 +262,27 @@ TEST_F(InstalledFonts, LaterFoldersTakeOverNames) {
   EXPECT_EQ(pathOfSans(), lateFile);
 }
 
+// A relative folder is found from where the caller was when it named it, whether it loads then or only later.
+TEST_F(InstalledFonts, ARelativeFolderIsTheOneWhereItWasNamed) {
+  const CTempDir named, elsewhere;
+  fs::create_directory(named.Path("fonts"));
+  named.Write("fonts/x.ttf", Renamed(u"Relative"));
+  const std::string file = fs::canonical(named.Path()) / "fonts/x.ttf";
+  const fs::path earlierFolder = fs::current_path();
+  for (const bool populated : {false, true}) {
+    sources.folders = {};
+    CInstalledFontCollection fonts(sources);
+    if (populated) EXPECT_EQ(fonts.FindFont(u"Relative"), nullptr);
+    fs::current_path(named.Path());
+    fonts.AddFontDirectory(u"fonts/");
+    fs::current_path(elsewhere.Path());
+    const CInstalledFont* face = fonts.FindFont(u"Relative");
+    fs::current_path(earlierFolder);
+    ASSERT_NE(face, nullptr) << populated;
+    EXPECT_EQ(face->GetFilePath(), ZEB::AnsiToWide(file));
+  }
+}
+
 // A folder is named by the system's bytes, which need not be UTF-8, and its faces are found under those bytes.
 TEST_F(InstalledFonts, FindsFacesInAFolderWhoseNameIsNotUtf8) {
   const CTempDir base;
