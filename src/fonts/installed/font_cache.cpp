@@ -301,6 +301,8 @@ bool CInstalledFontCollection::ReadCache(std::span<const ZEB::CFile> files, cons
 void CInstalledFontCollection::WriteCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile,
                                           const std::string& folder) {
   ZEB::TraceDebug(kFontCollectionTrace, "Creating font cache %S ...", cacheFile.GetPath());
+  // Taken before the files are read: one that changes meanwhile makes the cache outdated rather than wrong.
+  const ZEB::CHashSHA1::Digest digest = ComputeFolderDigest(files);
   const size_t firstNew = m_fonts.size();
   ReadFontFiles(files, folder);
 
@@ -308,7 +310,7 @@ void CInstalledFontCollection::WriteCache(std::span<const ZEB::CFile> files, con
   out.WriteUInt8(kCacheVersion);
   out.WriteUInt32(kCharacteristicsSize);
   out.WriteUInt32(ZEB::CHashSHA1::kDigestSize);
-  out.WriteBytes(ComputeFolderDigest(files));
+  out.WriteBytes(digest);
   out.WriteUInt32(static_cast<uint32_t>(m_fonts.size() - firstNew));
   for (size_t i = firstNew; i < m_fonts.size(); ++i) m_fonts[i].WriteCacheRecord(out);
   ReplaceCacheFile(cacheFile, out.GetData());
