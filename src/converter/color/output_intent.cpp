@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -156,6 +157,13 @@ CObjectPtr CColorConverter::GetColorSpaceSubstitute(TColorSpaceFamily family) {
   if (!IsDeviceFamily(family)) return {};
   if (!m_substitutes[family]) m_substitutes[family] = CreateColorSpaceSubstitute(GetDeviceFamily(family));
   return m_substitutes[family];
+}
+
+bool CColorConverter::IsColorSpaceSubstitute(const CObjectPtr& space) const {
+  return std::ranges::any_of(kDeviceFamilies, [&](const CDeviceFamily& device) {
+    const CObjectPtr& substitute = m_substitutes[device.family];
+    return substitute && !substitute.IsName() && substitute == space;
+  });
 }
 
 CObjectPtr CColorConverter::CreateColorSpaceSubstitute(const CDeviceFamily& device) {

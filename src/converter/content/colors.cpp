@@ -235,10 +235,23 @@ void CConverterContentCopier::SetFillColor(const DOC::CColor& color, TPatternNam
 // of them. The space that the output paints in instead may not: poppler paints a CalRGB colour with a negative
 // component black.
 DOC::CColor CConverterContentCopier::FitDeviceComponents(DOC::CColor color, TPaintSide side) {
-  const auto known = m_spaces.find(GetActual(side).requestedSpaceName);
-  if (known == m_spaces.end() || !known->second.takesDeviceComponents) return color;
+  if (!TakesDeviceComponents(side)) return color;
   for (double& component : color.GetComponents()) component = std::clamp(component, 0.0, 1.0);
   return color;
+}
+
+// Content that has selected no space paints in the gray that it starts with, or in the space that its caller had in
+// force, which is the output's where the caller's copy selected it.
+bool CConverterContentCopier::TakesDeviceComponents(TPaintSide side) {
+  const std::string& name = GetActual(side).requestedSpaceName;
+  if (!name.empty()) {
+    const auto known = m_spaces.find(name);
+    return known != m_spaces.end() && known->second.takesDeviceComponents;
+  }
+  const CColorSpace* space = GetState().GetPaint(side).colorSpace;
+  if (space && space->GetFamily() == DOC::TColorSpaceFamily::ePattern) space = space->GetBaseColorSpace();
+  if (!space) return false;
+  return IsDeviceFamily(space->GetFamily()) || m_converter.GetColors().IsColorSpaceSubstitute(space->GetObject());
 }
 
 const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {

@@ -146,6 +146,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   DOC::CColor ClipComponents(DOC::CColor color);
   // colors.cpp
   DOC::CColor FitDeviceComponents(DOC::CColor color, TPaintSide side);
+  bool TakesDeviceComponents(TPaintSide side);
   bool IsWithinLimits(const CTransformMatrix& matrix) const;
   void WriteMatrix(const CTransformMatrix& matrix);
   bool CanDropSave() const;

@@ -32,6 +32,9 @@ int Count(const std::string& text, const std::string& word) {
   return count;
 }
 
+// A space whose components lie beyond 0 to 1.
+const std::string kLab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
+
 CPdfBuilder PageWith(const std::string& content, const std::string& resources = {}) {
   CPdfBuilder pdf;
   pdf.AddPage(content, resources);
@@ -65,27 +68,51 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
 }
 
 // Readers take a component of a device space beyond 0 to 1 as the nearest of them, and so the output writes it, also
-// where it paints in a calibrated space instead: poppler would paint a negative one black there.
+// where it paints in a calibrated space instead: poppler would paint a negative one black there. Other spaces have
+// other ranges, and their components stay as given; so do those within the range.
 TEST(ContentCopier, FitsComponentsOfDeviceSpacesToTheirRange) {
+  const std::string resources =
+      "/ColorSpace<</C[/Pattern/DeviceRGB]/L" + kLab + "/U[/Pattern" + kLab +
+      "]/S[/Separation/Red/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0 0]/N 1>>]>>";
   const struct {
-    std::string content, resources, expected;
+    std::string content, form, expected;
   } cases[] = {
       {"0.1 1.5 -0.2 rg 20 20 100 100 re f", "", "0.1 1 0 scn"},
       {"0.1 1.5 -0.2 RG 20 w 20 20 m 180 180 l S", "", "0.1 1 0 SCN"},
       {"/DeviceRGB cs 2 0.5 -1 sc 20 20 100 100 re f", "", "1 0.5 0 scn"},
-      {"/C cs 1.5 0 -0.5 /P scn 20 20 100 100 re f", "/ColorSpace<</C[/Pattern/DeviceRGB]>>", "1 0 0 /P scn"},
+      {"/DeviceRGB CS 2 0.5 -1 SC 20 w 20 20 m 180 180 l S", "", "1 0.5 0 SCN"},
+      {"/C cs 1.5 0 -0.5 /P scn 20 20 100 100 re f", "", "1 0 0 /P scn"},
       {"-0.5 g 20 20 100 100 re f", "", "0 scn"},
+      {"2 G 20 w 20 20 m 180 180 l S", "", "1 SCN"},
+      // The gray that content starts with.
+      {"1.5 sc 20 20 100 100 re f", "", "1 scn"},
+      {"1.2 -0.1 0.3 0 k 20 20 100 100 re f", "", "1 0 0.3 0 k"},
+      {"0 1.5 -1 0 K 20 w 20 20 m 180 180 l S", "", "0 1 0 0 K"},
+      {"0.25 0.5 0.123456 rg 20 20 100 100 re f", "", "0.25 0.5 0.123456 scn"},
+      {"/L cs 50 60 -40 sc 20 20 100 100 re f", "", "50 60 -40 scn"},
+      {"/U cs 50 60 -40 /P scn 20 20 100 100 re f", "", "50 60 -40 /P scn"},
+      {"/S cs 1.5 sc 20 20 100 100 re f", "", "1.5 scn"},
+      // A form paints in the space of its caller until it selects one.
+      {"/DeviceRGB cs 0 0 1 sc", "1.5 -0.3 0.2 sc 20 20 100 100 re f", "1 0 0.2 scn"},
+      {"/DeviceRGB CS 0 0 1 SC", "1.5 -0.3 0.2 SC 20 w 20 20 m 180 180 l S", "1 0 0.2 SCN"},
+      {"/C cs 0 0 1 /P scn", "1.5 0 -0.5 /P scn 20 20 100 100 re f", "1 0 0 /P scn"},
+      {"/L cs 50 60 -40 sc", "50 -60 40 sc 20 20 100 100 re f", "50 -60 40 scn"},
   };
-  for (const auto& [content, resources, expected] : cases) {
-    SCOPED_TRACE(content);
+  for (const auto& [content, form, expected] : cases) {
+    SCOPED_TRACE(content + " | " + form);
     CPdfBuilder pdf;
     const std::string pattern = pdf.AddStream(
         "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 10 10]/XStep 20/YStep 20/Resources<<>>", "0 0 10 10 re f");
-    pdf.AddPage(content, resources + "/Pattern<</P " + pattern + ">>");
+    const std::string patterns = "/Pattern<</P " + pattern + ">>";
+    const std::string formStream =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + patterns + ">>", form);
+    pdf.AddPage(form.empty() ? content : content + " /Fm Do",
+                resources + patterns + "/XObject<</Fm " + formStream + ">>");
     const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-    EXPECT_TRUE(out.Shows(expected)) << out.Content();
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 72), out.Render()));
+    const std::string written = form.empty() ? out.Content() : ContentOf(out.Resource("XObject", "Fm"));
+    EXPECT_NE(written.find(expected), std::string::npos) << written;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 72), out.Render()));
   }
 }
 
