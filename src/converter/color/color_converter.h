@@ -50,8 +50,8 @@ class CColorConverter {
   // Both are made at the first call, and empty if that fails or the family is no device family.
   CObjectPtr GetProfileStream(DOC::TColorSpaceFamily family);
   CObjectPtr GetColorSpaceSubstitute(DOC::TColorSpaceFamily family);
-  // Whether the space is one that replaces a device space, without making any.
-  bool IsColorSpaceSubstitute(const CObjectPtr& space) const;
+  // The device space that this space replaces, if it is a substitute; makes none.
+  const CDeviceFamily* FindSubstitutedFamily(const CObjectPtr& space) const;
 
   // What a name or an array becomes under RoleColorSpace.
   CObjectPtr ConvertName(const CObjectPtr& name);

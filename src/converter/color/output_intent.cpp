@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -159,11 +158,12 @@ CObjectPtr CColorConverter::GetColorSpaceSubstitute(TColorSpaceFamily family) {
   return m_substitutes[family];
 }
 
-bool CColorConverter::IsColorSpaceSubstitute(const CObjectPtr& space) const {
-  return std::ranges::any_of(kDeviceFamilies, [&](const CDeviceFamily& device) {
+const CDeviceFamily* CColorConverter::FindSubstitutedFamily(const CObjectPtr& space) const {
+  for (const CDeviceFamily& device : kDeviceFamilies) {
     const CObjectPtr& substitute = m_substitutes[device.family];
-    return substitute && !substitute.IsName() && substitute == space;
-  });
+    if (substitute && !substitute.IsName() && substitute == space) return &device;
+  }
+  return nullptr;
 }
 
 CObjectPtr CColorConverter::CreateColorSpaceSubstitute(const CDeviceFamily& device) {

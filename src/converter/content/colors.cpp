@@ -248,10 +248,19 @@ bool CConverterContentCopier::TakesDeviceComponents(TPaintSide side) {
     const auto known = m_spaces.find(name);
     return known != m_spaces.end() && known->second.takesDeviceComponents;
   }
-  const CColorSpace* space = GetState().GetPaint(side).colorSpace;
+  return TakesDeviceComponents(GetState().GetPaint(side).colorSpace);
+}
+
+// ISO 32000-1, 8.6.5.6: where the resources give a device space a Default space, the components are those of the
+// Default space, which the output keeps.
+bool CConverterContentCopier::TakesDeviceComponents(const CColorSpace* space) {
   if (space && space->GetFamily() == DOC::TColorSpaceFamily::ePattern) space = space->GetBaseColorSpace();
   if (!space) return false;
-  return IsDeviceFamily(space->GetFamily()) || m_converter.GetColors().IsColorSpaceSubstitute(space->GetObject());
+  const CDeviceFamily* device = IsDeviceFamily(space->GetFamily())
+                                    ? &GetDeviceFamily(space->GetFamily())
+                                    : m_converter.GetColors().FindSubstitutedFamily(space->GetObject());
+  const CObjectPtr spaces = GetResources()["ColorSpace"].Resolve();
+  return device && !(spaces.IsDictionary() && spaces.Has(device->defaultName));
 }
 
 const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {
@@ -288,11 +297,9 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
 
   const CObjectPtr copy = CopyColorSpace(space.GetObject());
   AddDefaultColorSpaces(copy);
-  const bool isPattern = space.GetFamily() == DOC::TColorSpaceFamily::ePattern;
-  const CColorSpace* painted = isPattern ? space.GetBaseColorSpace() : &space;
   CNamedSpace converted = {.space = CColorSpace::Create(GetTargetDocument(), copy),
                            .declaredDevice = PDF::GetDeclaredPaintDeviceSpace(&space),
-                           .takesDeviceComponents = painted && IsDeviceFamily(painted->GetFamily())};
+                           .takesDeviceComponents = TakesDeviceComponents(&space)};
   if (copy.IsName()) {
     converted.name = copy.GetName();
   } else if (converted.space) {

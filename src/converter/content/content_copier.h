@@ -147,6 +147,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   // colors.cpp
   DOC::CColor FitDeviceComponents(DOC::CColor color, TPaintSide side);
   bool TakesDeviceComponents(TPaintSide side);
+  bool TakesDeviceComponents(const CColorSpace* space);
   bool IsWithinLimits(const CTransformMatrix& matrix) const;
   void WriteMatrix(const CTransformMatrix& matrix);
   bool CanDropSave() const;

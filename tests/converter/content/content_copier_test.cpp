@@ -75,7 +75,7 @@ TEST(ContentCopier, FitsComponentsOfDeviceSpacesToTheirRange) {
       "/ColorSpace<</C[/Pattern/DeviceRGB]/L" + kLab + "/U[/Pattern" + kLab +
       "]/S[/Separation/Red/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0 0]/N 1>>]>>";
   const struct {
-    std::string content, form, expected;
+    std::string content, form, expected, formSpaces;
   } cases[] = {
       {"0.1 1.5 -0.2 rg 20 20 100 100 re f", "", "0.1 1 0 scn"},
       {"0.1 1.5 -0.2 RG 20 w 20 20 m 180 180 l S", "", "0.1 1 0 SCN"},
@@ -92,20 +92,22 @@ TEST(ContentCopier, FitsComponentsOfDeviceSpacesToTheirRange) {
       {"/L cs 50 60 -40 sc 20 20 100 100 re f", "", "50 60 -40 scn"},
       {"/U cs 50 60 -40 /P scn 20 20 100 100 re f", "", "50 60 -40 /P scn"},
       {"/S cs 1.5 sc 20 20 100 100 re f", "", "1.5 scn"},
+      // A Default space gives DeviceRGB its own components.
+      {"", "50 20 -30 rg 20 20 100 100 re f", "50 20 -30 rg", "/ColorSpace<</DefaultRGB" + kLab + ">>"},
       // A form paints in the space of its caller until it selects one.
       {"/DeviceRGB cs 0 0 1 sc", "1.5 -0.3 0.2 sc 20 20 100 100 re f", "1 0 0.2 scn"},
       {"/DeviceRGB CS 0 0 1 SC", "1.5 -0.3 0.2 SC 20 w 20 20 m 180 180 l S", "1 0 0.2 SCN"},
       {"/C cs 0 0 1 /P scn", "1.5 0 -0.5 /P scn 20 20 100 100 re f", "1 0 0 /P scn"},
       {"/L cs 50 60 -40 sc", "50 -60 40 sc 20 20 100 100 re f", "50 -60 40 scn"},
   };
-  for (const auto& [content, form, expected] : cases) {
+  for (const auto& [content, form, expected, formSpaces] : cases) {
     SCOPED_TRACE(content + " | " + form);
     CPdfBuilder pdf;
     const std::string pattern = pdf.AddStream(
         "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 10 10]/XStep 20/YStep 20/Resources<<>>", "0 0 10 10 re f");
     const std::string patterns = "/Pattern<</P " + pattern + ">>";
     const std::string formStream =
-        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + patterns + ">>", form);
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + patterns + formSpaces + ">>", form);
     pdf.AddPage(form.empty() ? content : content + " /Fm Do",
                 resources + patterns + "/XObject<</Fm " + formStream + ">>");
     const CConvertedPage out(pdf);
