@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
@@ -158,9 +159,32 @@ int CountShadingComponents(const CObjectPtr& shading) {
   return std::max(decode.GetSize() - kCoordinateValues, 0) / 2;
 }
 
+// ISO 32000-1, 8.6.4.1: readers take a component of a device space beyond 0 to 1 as the nearest of them. The space that
+// the output paints the background in instead may not: poppler paints a CalRGB one with a negative component black.
+// Where the resources give the space a Default space, the components are those of the Default space, which the output
+// keeps. Empty where nothing changes.
+CObjectPtr FitDeviceBackground(const CDictionaryCopy& copy, const CObjectPtr& background) {
+  const CObjectPtr space = copy.source["ColorSpace"];
+  const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
+  const CObjectPtr spaces = copy.converter.GetCopyState().sourceResources["ColorSpace"].Resolve();
+  if (!device || !background.IsArray() || (spaces.IsDictionary() && spaces.Has(device->defaultName))) return {};
+  std::vector<double> fitted;
+  for (int i = 0; i < background.GetSize(); ++i) {
+    if (!background[i].IsNumber()) return {};
+    fitted.push_back(background[i].GetRealValue());
+  }
+  const auto isOutside = [](double component) { return component < 0 || component > 1; };
+  if (std::ranges::none_of(fitted, isOutside)) return {};
+  for (double& component : fitted) component = std::clamp(component, 0.0, 1.0);
+  return MakeRealArray(fitted);
+}
+
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   ReportClippedNumbers(copy, entry);
   if (entry.key == "Matrix") return RepairMatrix(entry);
+  if (entry.key == "Background") {
+    if (const CObjectPtr fitted = FitDeviceBackground(copy, entry.value)) entry.value = fitted;
+  }
   // ISO 32000-1, table 78: the box is optional and only clips. Readers pass over one that is no array; one of fewer
   // numbers, or of others, poppler passes over too, where MuPDF clips everything away: it is left out, which loses
   // nothing.

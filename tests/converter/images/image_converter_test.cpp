@@ -906,6 +906,33 @@ TEST(PatternRules, LeaveOutAnEntryOfAShadingOrItsPatternOfAnotherKindThanItsKeyT
   }
 }
 
+// Readers take a component of a device space beyond 0 to 1 as the nearest of them, and so the background of a shading
+// in one is written, also where it paints in a calibrated space instead: poppler would paint a negative one black
+// there. Other spaces, and a device space that the resources give a Default space, have other ranges.
+TEST(PatternRules, FitTheBackgroundOfAShadingInADeviceSpaceToItsRange) {
+  const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
+  const struct {
+    std::string space, background, expected, resources;
+  } cases[] = {
+      {"/DeviceRGB", "[1.5 -0.2 0.1]", "[1 0 0.1]"},
+      {"/DeviceRGB", "[0.25 1 0.123456]", "[0.25 1 0.123456]"},
+      {lab, "[50 60 -40]", "[50 60 -40]"},
+      {"/DeviceRGB", "[50 20 -30]", "[50 20 -30]", "/ColorSpace<</DefaultRGB" + lab + ">>"},
+  };
+  for (const auto& [space, background, expected, resources] : cases) {
+    SCOPED_TRACE(space + " " + background);
+    CPdfBuilder pdf;
+    pdf.AddPage("/Pattern cs /P scn 20 20 160 160 re f",
+                "/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace" + space +
+                    "/Coords[80 0 120 0]/Function<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[0 1 0]/N 1>>/Background" +
+                    background + ">>>>>>" + resources);
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_EQ(SyntaxOf(out.Resource("Pattern", "P")["Shading"]["Background"]), expected);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // Readers take a tiling pattern whose Type names another kind as a pattern, and a function's optional entry that is
 // of another kind than its key takes as if it were not there.
 TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanItsKeyTakes) {
