@@ -239,9 +239,12 @@ void CCopiedFont::RewriteFontFile() {
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
     if (!stream) stream = m_descriptor[key];
   }
+  // The program written is that of the same font, so the converted metadata of the old one still describes it.
+  const CObjectPtr metadata = stream["Metadata"];
   if (!stream.IsIndirect() || !stream.IsDirty()) stream = m_converter.GetOutputFile().CreateIndirectObject();
   stream.SetValueObject(MakeDictionary());
   EmbedProgram(m_descriptor, stream, *m_shared, m_font.IsComposite());
+  if (metadata.IsStream()) stream.AddEntry("Metadata", metadata);
   m_shared->fontFileWritten = true;
   if (!m_descriptor.IsIndirect()) MarkDescendantChanged();
 }

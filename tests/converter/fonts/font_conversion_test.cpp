@@ -465,6 +465,24 @@ TEST_F(FontConversion, AFontFileGetsItsLengths) {
   }
 }
 
+// The program written anew is that of the same font, and the metadata of its font file still describes it.
+TEST_F(FontConversion, AFontFileWrittenAnewKeepsItsMetadata) {
+  const std::string metadata =
+      "/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML",
+                                   "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><rdf:RDF "
+                                   "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                                   "rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title>Described "
+                                   "program</dc:title></rdf:Description></rdf:RDF><?xpacket end='w'?>");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile2", metadata, Support::ReadFile(kTrueType)),
+       "(Sized)");
+  ExpectFaithful("Sized", [&] {
+    const std::string objects = Objects();
+    EXPECT_THAT(objects, HasSubstr("Described program"));
+    EXPECT_THAT(objects, HasSubstr("/Length1 "));
+  });
+}
+
 // Readers give up on such a map, or believe its counts, and then lose text; the converter writes it anew.
 TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   const std::string header = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap ";
