@@ -263,7 +263,7 @@ TEST(Encryption, ReadsWhatCryptFiltersAllow) {
 
 // ISO 32000-1, table 20: Length is given for V 2 and 3 only, and StmF and StrF default to Identity. poppler, MuPDF and
 // qpdf open such files; neither entry is needed for V 4 or 5. Without Length, an RC4 crypt filter's own Length, in
-// bytes or bits, gives the key length, as MuPDF and qpdf read it.
+// bytes or bits, gives the key length, as MuPDF reads it, and poppler where it is in bytes.
 TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
   std::vector<std::pair<std::string, std::string>> cases;
   for (const char* encryption : {"128 --use-aes=y", "128 --force-V4", "256"}) {
@@ -279,6 +279,14 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
   cases.emplace_back("hand-made, 40 bits in the crypt filter's bytes", shortKey);
   cases.emplace_back("hand-made, 40 bits in the crypt filter's bits",
                      Replaced(Replaced(shortKey, "          /P", "         /P"), "/Length 5>>", "/Length 40>>"));
+  cases.emplace_back("hand-made, 40 bits in the crypt filter's bytes as a real",
+                     Replaced(Replaced(shortKey, "          /P", "        /P"), "/Length 5>>", "/Length 5.0>>"));
+  // A crypt filter Length that is no RC4 key length, in bytes or bits, leaves the key at 128 bits.
+  const std::string longKey = Replaced(CHandMadeEncryption{}.Build(), "/Length 128/P", "           /P");
+  for (const std::string_view length : {"/Length 0>> ", "/Length 17>>", "/Length -5>>"}) {
+    cases.emplace_back("hand-made, 128 bits under the crypt filter's " + std::string(length),
+                       Replaced(longKey, "/Length 16>>", length));
+  }
   for (const auto& [description, pdf] : cases) {
     SCOPED_TRACE(description);
     CInput input(pdf);

@@ -39,19 +39,22 @@ OutputAlgorithm ChooseAlgorithm(const CEncryptionParameters& parameters) {
 
 // ISO 32000-1, table 20: Length is given for V 2 and 3, so a dictionary of V 4 or 5 need not say. AES-128 and AES-256
 // fix the key length; an RC4 crypt filter gives its own (table 25), which may be as short as 40 bits, and which writers
-// give in bytes as often as in bits.
+// give in bytes as often as in bits. A value that is no RC4 key length either way tells nothing, and the 128 bits of
+// the crypt filters stand.
 int DefaultKeyBits(const CObjectPtr& dictionary) {
-  constexpr int kMaxKeyBytes = 16;
+  constexpr int kMinRC4KeyBytes = 5;
+  constexpr int kMaxRC4KeyBytes = 16;
   const int version = dictionary["V"].GetIntegerValue();
   if (version >= kFirstAes256Version) return kAes256KeyBits;
   if (version < kFirstCryptFilterVersion) return kDefaultKeyBits;
   for (const std::string_view key : {"StmF", "StrF"}) {
     const CObjectPtr filter = dictionary["CF"][dictionary[key].GetName()];
     const CObjectPtr length = filter["Length"];
-    if (filter["CFM"].EqualsName("V2") && length.IsInteger()) {
-      const int value = length.GetIntegerValue();
-      return value <= kMaxKeyBytes ? value * kBitsPerByte : value;
-    }
+    if (!filter["CFM"].EqualsName("V2") || !length.IsNumber()) continue;
+    const int value = length.GetIntegerValue();
+    const int bits = value <= kMaxRC4KeyBytes ? value * kBitsPerByte : value;
+    const int bytes = bits / kBitsPerByte;
+    if (bytes >= kMinRC4KeyBytes && bytes <= kMaxRC4KeyBytes) return bits;
   }
   return kCryptFilterKeyBits;
 }
