@@ -9,9 +9,6 @@
 #include "streams/filters/exif.h"
 #include "streams/filters/jpeg_session.h"
 
-// It needs <jpeglib.h> first.
-#include <jerror.h>
-
 namespace ZEB {
 namespace {
 
@@ -47,6 +44,7 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   // image where the data end, so that the rows show what the scans that arrived hold, as readers draw it.
   bool Start() {
     m_endsWhereDataEnd = false;
+    ReportWarnings();
     boolean isStarted = FALSE;
     if (!Run([&] { isStarted = StartDecompressing(); })) return false;
     if (isStarted || !m_input->Reset()) return true;
@@ -166,8 +164,9 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
     });
   }
 
-  // At the end of the data libjpeg suspends, unless the image is to end there. The scan that the data cut short then
-  // meets the end marker, and libjpeg's warning of that is no news.
+  // At the end of the data libjpeg suspends, unless the image is to end there. Its arithmetic decoder cannot suspend
+  // and would give up the image, so arithmetic-coded data always end there. The scan that the data cut short then meets
+  // the end marker, and libjpeg's warnings of that marker, in the scan or in place of a restart marker, are no news.
   static boolean OnFillInputBuffer(j_decompress_ptr record) {
     static constexpr JOCTET kEndOfImage[] = {kMarkerPrefix, JPEG_EOI};
     auto& self = SessionOf<CDecompressor>(record);
@@ -175,8 +174,8 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
       self.LendBuffer();
       return TRUE;
     }
-    if (!self.m_endsWhereDataEnd) return FALSE;
-    self.Silence(JWRN_HIT_MARKER);
+    if (!self.m_endsWhereDataEnd && !record->arith_code) return FALSE;
+    self.SilenceWarnings();
     record->src->next_input_byte = kEndOfImage;
     record->src->bytes_in_buffer = sizeof kEndOfImage;
     return TRUE;

@@ -66,7 +66,7 @@ void CJpegSession::OnErrorExit(j_common_ptr record) {
 void CJpegSession::OnEmitMessage(j_common_ptr record, int level) {
   const auto& session = SessionOf<CJpegSession>(record);
   const bool isWarning = level < 0;
-  if (!session.m_errorContext || !isWarning || record->err->msg_code == session.m_silenced) return;
+  if (!session.m_errorContext || !isWarning || session.m_isSilenced) return;
   ++record->err->num_warnings;
   if (session.m_warnings == Warnings::All || !GetConformanceCode(record->err->msg_code)) OnOutputMessage(record);
 }

@@ -51,8 +51,9 @@ class CJpegSession {
     return false;
   }
 
-  // Drops a warning from here on.
-  void Silence(int message) { m_silenced = message; }
+  // Drops the warnings from here on, until they are reported again.
+  void SilenceWarnings() { m_isSilenced = true; }
+  void ReportWarnings() { m_isSilenced = false; }
 
   // Runs the body of a callback. An exception gives false, and is thrown again when libjpeg has returned.
   template <typename Body>
@@ -79,7 +80,7 @@ class CJpegSession {
   std::jmp_buf m_exit;
   char m_message[JMSG_LENGTH_MAX] = {};
   std::exception_ptr m_exception;
-  int m_silenced = -1;
+  bool m_isSilenced = false;
 };
 
 }  // namespace ZEB

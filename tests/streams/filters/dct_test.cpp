@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ranges>
 #include <vector>
 
 #include "streams/test_streams.h"
@@ -121,27 +119,45 @@ std::string DrawnByDjpeg(std::string_view jpeg) {
   return image.substr(image.find("255\n") + 4);
 }
 
+// Rows as many as the whole image has, those that djpeg draws, also after a seek, and no report.
+void ExpectDrawnAsDjpegDrawsIt(const std::string& cut, size_t rowsSize) {
+  CErrorCollector errors;
+  auto filter = Decoder(cut, {}, &errors);
+  const std::string rows = Drain(filter);
+  ASSERT_EQ(rows.size(), rowsSize);
+  EXPECT_TRUE(rows == DrawnByDjpeg(cut));
+  EXPECT_TRUE(filter->Seek(1) && Drain(filter, 1) == rows.substr(1));
+  filter.Release();
+  EXPECT_TRUE(errors.Codes().empty());
+}
+
 TEST(DctDecoding, ShowsTheScansThatArrivedOfAProgressiveImageCutShort) {
-  const std::string jpeg = Cjpeg("-progressive");
-  const size_t rowsSize = Djpeg(jpeg).size();
-  std::vector<size_t> scans;
-  for (size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos; at = jpeg.find("\xFF\xDA", at + 1)) {
-    scans.push_back(at);
+  for (const std::string options : {"-progressive", "-progressive -restart 1", "-progressive -arithmetic"}) {
+    SCOPED_TRACE(options);
+    const std::string jpeg = Cjpeg(options);
+    std::vector<size_t> scans;
+    for (size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos; at = jpeg.find("\xFF\xDA", at + 1)) {
+      scans.push_back(at);
+    }
+    ASSERT_GT(scans.size(), 3u);
+    const size_t inThirdScan = (scans[2] + scans[3]) / 2;
+    for (const size_t length :
+         {(scans[0] + scans[1]) / 2, scans[1], scans[2], inThirdScan, scans.back(), jpeg.size() - 2}) {
+      SCOPED_TRACE(length);
+      ExpectDrawnAsDjpegDrawsIt(jpeg.substr(0, length), Djpeg(jpeg).size());
+    }
   }
-  ASSERT_GT(scans.size(), 3u);
-  const size_t inThirdScan = (scans[2] + scans[3]) / 2;
-  for (const size_t length :
-       {(scans[0] + scans[1]) / 2, scans[1], scans[2], inThirdScan, scans.back(), jpeg.size() - 2}) {
-    SCOPED_TRACE(length);
-    const std::string cut = jpeg.substr(0, length);
-    CErrorCollector errors;
-    auto filter = Decoder(cut, {}, &errors);
-    const std::string rows = Drain(filter);
-    ASSERT_EQ(rows.size(), rowsSize);
-    EXPECT_TRUE(rows == DrawnByDjpeg(cut));
-    EXPECT_TRUE(filter->Seek(1) && Drain(filter, 1) == rows.substr(1));
-    filter.Release();
-    EXPECT_TRUE(errors.Codes().empty());
+}
+
+// libjpeg's arithmetic decoder cannot wait for more data.
+TEST(DctDecoding, ShowsWhatArrivedOfAnArithmeticCodedImageCutShort) {
+  for (const std::string options : {"-arithmetic", "-arithmetic -restart 1"}) {
+    SCOPED_TRACE(options);
+    const std::string jpeg = Cjpeg(options);
+    for (const size_t length : {jpeg.size() / 3, jpeg.size() - 2}) {
+      SCOPED_TRACE(length);
+      ExpectDrawnAsDjpegDrawsIt(jpeg.substr(0, length), Djpeg(jpeg).size());
+    }
   }
 }
 
