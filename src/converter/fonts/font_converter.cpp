@@ -143,10 +143,15 @@ bool LacksFontFileLengths(CFont& font) {
   return !file.Has("Length1") || (hasSections && !(file.Has("Length2") && file.Has("Length3")));
 }
 
-void RemoveFontFiles(CFont& font) {
+// The output keeps no copy of the program, so what its metadata said is lost with it.
+void RemoveFontFiles(CConverter& converter, CFont& font) {
   const CObjectPtr holder = font.IsComposite() ? font["DescendantFonts"][0] : font.GetObject();
   const CObjectPtr descriptor = holder["FontDescriptor"];
-  for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) descriptor.DeleteEntry(key);
+  const CFontContextDescription where(converter.GetContextStack(), &font);
+  for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
+    converter.DropMetadata(descriptor[key]["Metadata"]);
+    descriptor.DeleteEntry(key);
+  }
   if (descriptor.IsIndirect()) return;
   holder.SetDirty();
   if (!holder.IsIndirect()) font.SetDirty();
@@ -347,7 +352,7 @@ void CFontConverter::DropInvisiblePrograms() {
       continue;
     if (std::ranges::none_of(fonts, [](CFont* font) { return HasFaultyProgram(*font); })) continue;
     for (CFont* font : fonts) DropProgram(GetFontRef(*font));
-    for (CFont* font : fonts) RemoveFontFiles(*font);
+    for (CFont* font : fonts) RemoveFontFiles(m_converter, *font);
   }
 }
 

@@ -630,9 +630,10 @@ TEST(RebuiltObjects, KeepTheirMetadata) {
   }
 }
 
-void ExpectTitleReportedRemovedOnce(const CConversion& conversion) {
+// Beside the losses of other categories that are given.
+void ExpectTitleReportedRemovedOnce(const CConversion& conversion, uint32_t otherCategories = 0) {
   EXPECT_TRUE(conversion.Gave(ConversionErrors));
-  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved);
+  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved | otherCategories);
   const std::string_view log = conversion.Log();
   const size_t removed = log.find("dc:title :: Value removed");
   EXPECT_NE(removed, std::string::npos) << log;
@@ -746,6 +747,34 @@ TEST(ReplacedObjects, ReportTheMetadataOfASoftMaskThatBecomesAStencilMask) {
       EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
       EXPECT_TRUE(image["SMask"]["Metadata"].IsStream());
     }
+  }
+}
+
+// A broken program of a font that shows no text is left out rather than repaired, and the loss of its metadata is
+// reported beside that of the program.
+TEST(ReplacedObjects, ReportTheMetadataOfAProgramLeftOut) {
+  for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(compliance);
+    CPdfBuilder pdf;
+    const std::string metadata = "/Metadata " + pdf.AddStream("", Xmp("<dc:title>Title</dc:title>"));
+    const std::string descriptor = pdf.Add(
+        "<</Type/FontDescriptor/FontName/Sample/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 900"
+        "/Descent -200/CapHeight 700/StemV 80/FontFile2 " +
+        pdf.AddStream("/Length1 8" + metadata, "no glyph") + ">>");
+    const std::string toUnicode = pdf.AddStream(
+        "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> "
+        "<FF> endcodespacerange 1 beginbfchar <48> <0048> endbfchar endcmap CMapName currentdict /CMap "
+        "defineresource pop end end");
+    pdf.AddPage("BT 3 Tr /F 12 Tf 9 9 Td (H) Tj ET",
+                "/Font<</F " +
+                    pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/FirstChar 72/LastChar 72/Widths[722]"
+                            "/Encoding/WinAnsiEncoding/FontDescriptor " +
+                            descriptor + "/ToUnicode " + toUnicode + ">>") +
+                    ">>");
+    const CConversion conversion(pdf, compliance);
+    EXPECT_FALSE(conversion.Page()["Resources"]["Font"]["F"]["FontDescriptor"].Has("FontFile2"));
+    ExpectTitleReportedRemovedOnce(conversion, ePDFConversionErrorCorrupt);
   }
 }
 
