@@ -13,6 +13,7 @@
 #include "base/walk_guards.h"
 #include "fonts/formats/truetype/truetype_collection.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/font_folders.h"
 #include "streams/file_finder.h"
 #include "streams/file_stream.h"
@@ -82,9 +83,11 @@ double CInstalledFontCollection::GetSecondsSince(int64_t tickCount) {
 
 void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
   // A relative folder is the one below the working directory of the call, also where it is loaded only later, after
-  // the caller has changed that directory.
-  const ZEB::CFile file(ZEB::WideToPath(folder));
-  std::string path = file.HasPath() ? file.GetPathText() : ZEB::WideToPath(folder);
+  // the caller has changed that directory. An absolute one is kept as given, as it names its source and its cache.
+  std::string path = ZEB::WideToPath(folder);
+  if (!path.empty() && !path.starts_with(Platform::kPathSeparator)) {
+    if (const ZEB::CFile file(path); file.HasPath()) path = file.GetPathText();
+  }
   const std::unique_lock lock(m_guard);
   if (m_populated) {
     AddDirectory(path);

@@ -272,7 +272,9 @@ TEST_F(InstalledFonts, ARelativeFolderIsTheOneWhereItWasNamed) {
   for (const bool populated : {false, true}) {
     sources.folders = {};
     CInstalledFontCollection fonts(sources);
-    if (populated) EXPECT_EQ(fonts.FindFont(u"Relative"), nullptr);
+    if (populated) {
+      EXPECT_EQ(fonts.FindFont(u"Relative"), nullptr);
+    }
     fs::current_path(named.Path());
     fonts.AddFontDirectory(u"fonts/");
     fs::current_path(elsewhere.Path());
@@ -281,6 +283,24 @@ TEST_F(InstalledFonts, ARelativeFolderIsTheOneWhereItWasNamed) {
     ASSERT_NE(face, nullptr) << populated;
     EXPECT_EQ(face->GetFilePath(), ZEB::AnsiToWide(file));
   }
+}
+
+// An absolute folder is the source as the caller spells it, so that it is loaded once in that spelling and its cache
+// is named by it: with a trailing separator, it is another source than without.
+TEST_F(InstalledFonts, AnAbsoluteFolderIsKeptAsGiven) {
+  fs::create_directory(folder.Path("late"));
+  folder.Write("late/x.ttf", Renamed(u"Absolute"));
+  const std::string given = folder.Path("late") + "/";
+  sources.folders = {};
+  CInstalledFontCollection fonts(sources);
+  fonts.AddFontDirectory(ZEB::AnsiToWide(given));
+  ASSERT_NE(fonts.FindFont(u"Absolute"), nullptr);
+  const CTraceCapture trace;
+  fonts.AddFontDirectory(ZEB::AnsiToWide(given));
+  fonts.AddFontDirectory(ZEB::AnsiToWide(folder.Path("late")));
+  const std::string log = trace.Read();
+  EXPECT_THAT(log, testing::HasSubstr("already loaded, skipping " + given + '"'));
+  EXPECT_THAT(log, testing::HasSubstr("Adding fonts from " + folder.Path("late") + " ..."));
 }
 
 // A folder is named by the system's bytes, which need not be UTF-8, and its faces are found under those bytes.
