@@ -160,30 +160,60 @@ int CountShadingComponents(const CObjectPtr& shading) {
 }
 
 // ISO 32000-1, 8.6.4.1: readers take a component of a device space beyond 0 to 1 as the nearest of them. The space that
-// the output paints the background in instead may not: poppler paints a CalRGB one with a negative component black.
+// the output paints a shading in instead may not: poppler paints a CalRGB colour with a negative component black.
 // Where the resources give the space a Default space, the components are those of the Default space, which the output
-// keeps. Empty where nothing changes.
-CObjectPtr FitDeviceBackground(const CDictionaryCopy& copy, const CObjectPtr& background) {
+// keeps.
+bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
   const CObjectPtr space = copy.source["ColorSpace"];
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
   const CObjectPtr spaces = copy.converter.GetCopyState().sourceResources["ColorSpace"].Resolve();
-  if (!device || !background.IsArray() || (spaces.IsDictionary() && spaces.Has(device->defaultName))) return {};
+  return device && !(spaces.IsDictionary() && spaces.Has(device->defaultName));
+}
+
+bool IsOutsideDeviceRange(double component) { return component < 0 || component > 1; }
+
+// Empty where nothing changes.
+CObjectPtr FitDeviceBackground(const CObjectPtr& background) {
+  if (!background.IsArray()) return {};
   std::vector<double> fitted;
   for (int i = 0; i < background.GetSize(); ++i) {
     if (!background[i].IsNumber()) return {};
     fitted.push_back(background[i].GetRealValue());
   }
-  const auto isOutside = [](double component) { return component < 0 || component > 1; };
-  if (std::ranges::none_of(fitted, isOutside)) return {};
+  if (std::ranges::none_of(fitted, IsOutsideDeviceRange)) return {};
   for (double& component : fitted) component = std::clamp(component, 0.0, 1.0);
   return MakeRealArray(fitted);
+}
+
+// Gives an exponential function whose outputs may lie beyond 0 to 1 the Range that readers clip them to (poppler does
+// not clip those of a stitching function), in the copy of a function that only the shading holds: one that is an
+// object of its own may serve a space of other ranges too, such as the tint transform of a Lab alternate.
+void FitDeviceOutputs(const CObjectPtr& function, int depth = 0) {
+  constexpr int kExponential = 2, kMaxDepth = 16;
+  if (function.IsIndirect() || depth > kMaxDepth) return;
+  if (function.IsArray()) {
+    for (const CObjectPtr& element : function.Elements()) FitDeviceOutputs(element, depth + 1);
+    return;
+  }
+  const int type = function["FunctionType"].GetIntegerValue(-1);
+  if (type == kStitchingFunction) return FitDeviceOutputs(function["Functions"], depth + 1);
+  if (type != kExponential || function.Has("Range")) return;
+  const CObjectPtr c0 = function["C0"], c1 = function["C1"];
+  if (!c0.IsArray() || !c1.IsArray() || c0.GetSize() != c1.GetSize()) return;
+  const std::vector<double> ends[] = {c0.GetRealValues(), c1.GetRealValues()};
+  if (std::ranges::none_of(ends[0], IsOutsideDeviceRange) && std::ranges::none_of(ends[1], IsOutsideDeviceRange)) {
+    return;
+  }
+  std::vector<double> range;
+  for (int i = 0; i < c0.GetSize(); ++i) range.insert(range.end(), {0.0, 1.0});
+  function.AddEntry("Range", MakeRealArray(range));
 }
 
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   ReportClippedNumbers(copy, entry);
   if (entry.key == "Matrix") return RepairMatrix(entry);
-  if (entry.key == "Background") {
-    if (const CObjectPtr fitted = FitDeviceBackground(copy, entry.value)) entry.value = fitted;
+  if (entry.key == "Background" && PaintsInDeviceComponents(copy)) {
+    if (const CObjectPtr fitted = FitDeviceBackground(entry.value)) entry.value = fitted;
   }
   // ISO 32000-1, table 78: the box is optional and only clips. Readers pass over one that is no array; one of fewer
   // numbers, or of others, poppler passes over too, where MuPDF clips everything away: it is left out, which loses
@@ -194,7 +224,13 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     const int type = copy.source["ShadingType"].GetIntegerValue();
     const bool ignored = IsOfATypeReadersIgnore(GetShadingKeys(), entry.key, entry.value) ||
                          IsOfATypeReadersIgnore(GetShadingKeys(type), entry.key, entry.value);
-    return ignored ? Skip : Copy;
+    if (ignored) return Skip;
+    if (entry.key == "Function" && PaintsInDeviceComponents(copy)) {
+      entry.replacement = copy.converter.TraverseUnderKey(entry.value, entry.role);
+      FitDeviceOutputs(entry.replacement);
+      return entry.replacement ? Copy : Skip;
+    }
+    return Copy;
   }
   // Colours that have the components that the N of the profile stream says stay in the device space of N.
   const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value);

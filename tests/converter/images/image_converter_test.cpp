@@ -933,6 +933,55 @@ TEST(PatternRules, FitTheBackgroundOfAShadingInADeviceSpaceToItsRange) {
   }
 }
 
+// Readers take the outputs of a shading's function in a device space beyond 0 to 1 as the nearest of them; poppler
+// paints the calibrated space that replaces it otherwise, and clips only the outputs of exponential functions to their
+// Range. A function that is an object of its own may serve other spaces too and stays as it is.
+TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOfItsComponents) {
+  const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
+  const std::string beyond = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1>>";
+  const std::string within = "<</FunctionType 2/Domain[0 1]/C0[1 1 0]/C1[0 0 0]/N 1>>";
+  const std::string stitched =
+      "<</FunctionType 3/Domain[0 1]/Functions[" + beyond + within + "]/Bounds[0.5]/Encode[0 1 0 1]>>";
+  const std::string fitted = "[0 1 0 1 0 1]";
+  const std::string perComponent =
+      "[<</FunctionType 2/Domain[0 1]/C0[-0.5]/C1[1.5]/N 1>>"
+      "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>><</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]";
+  const struct {
+    std::string space, function, resources;
+    std::string ranges[2];
+  } cases[] = {
+      {"/DeviceRGB", beyond, "", {fitted}},
+      {"/DeviceRGB", stitched, "", {fitted, ""}},
+      {"/DeviceRGB", perComponent, "", {"[0 1]", ""}},
+      {"/DeviceRGB", within, "", {""}},
+      {lab, beyond, "", {""}},
+      {"/DeviceRGB", beyond, "/ColorSpace<</DefaultRGB" + lab + ">>", {""}},
+  };
+  for (const auto& [space, function, resources, ranges] : cases) {
+    SCOPED_TRACE(space + " " + function + " " + resources);
+    CPdfBuilder pdf;
+    pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 2/ColorSpace" + space + "/Coords[20 0 180 0]/Extend[true true]" +
+                             "/Function" + function + ">>>>" + resources);
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    const CObjectPtr copy = out.Resource("Shading", "S")["Function"];
+    const CObjectPtr list = copy.IsArray() ? copy : copy["Functions"];
+    const CObjectPtr leaves[] = {list ? list[0] : copy, list[1]};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(leaves[i]["Range"] ? SyntaxOf(leaves[i]["Range"]) : "", ranges[i]) << i;
+    }
+    EXPECT_FALSE(copy["Functions"] && copy.Has("Range"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+  // One that is an object of its own.
+  CPdfBuilder pdf;
+  const std::string shared = pdf.Add(beyond);
+  pdf.AddPage("/S sh",
+              "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[20 0 180 0]/Function " + shared + ">>>>");
+  const CConvertedPage out(pdf);
+  EXPECT_FALSE(out.Resource("Shading", "S")["Function"].Has("Range"));
+}
+
 // Readers take a tiling pattern whose Type names another kind as a pattern, and a function's optional entry that is
 // of another kind than its key takes as if it were not there.
 TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanItsKeyTakes) {
