@@ -94,6 +94,7 @@ class CCopiedFont {
   void DescribeAsNotEmbedded();
   void NameNamelessFont();
   void UntagFontWithoutProgram();
+  bool IsType1Subtype() const;
   void FitMetricsToLimits();
   void SeparateSharedProgram();
 
@@ -388,7 +389,7 @@ void CCopiedFont::StateStandardMetrics() {
   if (!hasWidths) WriteWidths();
   // ISO 19005-1, 6.3.5: the descriptor of a Type 1 font under a name with a subset tag would need the CharSet of a
   // program that is not there; the font is reported rather. A TrueType subset lists no glyphs.
-  const bool wouldNeedCharSet = m_converter.IsPDFA1() && HasSubsetTag(name) && m_target["Subtype"].EqualsName("Type1");
+  const bool wouldNeedCharSet = m_converter.IsPDFA1() && HasSubsetTag(name) && IsType1Subtype();
   if (descriptor.IsDictionary() || wouldNeedCharSet) return;
   const CStandardFont& metrics = standard ? *standard : GetStandardFontFromName(m_font);
   const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
@@ -464,8 +465,9 @@ void CCopiedFont::NameNamelessFont() {
 // CharSet. Without a program the tag claims a subset that is not there and whose glyphs no CharSet can list; readers
 // look the font up by its name without the tag, and so it is named, as a font whose program is dropped is. Readers
 // take a tagged Symbol or ZapfDingbats for a font of other letters than their own, which the name would change.
+// A multiple master font is a Type 1 font in this, as the rule reads it.
 void CCopiedFont::UntagFontWithoutProgram() {
-  if (!m_converter.IsPDFA1() || m_descendant || !m_target["Subtype"].EqualsName("Type1")) return;
+  if (!m_converter.IsPDFA1() || m_descendant || !IsType1Subtype()) return;
   const CStandardFont* standard = FindStandardFontOf(m_font);
   if (standard && standard->encoding != "StandardEncoding") return;
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
@@ -477,6 +479,8 @@ void CCopiedFont::UntagFontWithoutProgram() {
   m_target.AddEntry("BaseFont", untagged);
   if (m_descriptor.IsDictionary()) SetInDescriptor("FontName", untagged);
 }
+
+bool CCopiedFont::IsType1Subtype() const { return m_target["Subtype"].EqualsAnyName({"Type1", "MMType1"}); }
 
 // The widths are those of the input, in as many arrays as PDF/A-1 needs.
 void CCopiedFont::FitMetricsToLimits() {

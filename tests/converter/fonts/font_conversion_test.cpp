@@ -916,28 +916,31 @@ TEST_F(FontConversion, UnembeddedFontOfAStandardFontsMetricsStatesThem) {
 }
 
 // A subset tag claims a program, whose CharSet part 1 asks for (ISO 19005-1, 6.3.5); a Type 1 font without one is
-// named without the tag there, as readers look it up. Part 2 keeps the name.
+// named without the tag there, as readers look it up. Part 2 keeps the name. A multiple master font is one of them.
 TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPart1) {
-  for (const std::string descriptor :
-       {std::string(),
-        "/FontDescriptor<</Type/FontDescriptor/FontName/ABCDEF+Helvetica/Flags 32/FontBBox[0 -200 1000 900]"
-        "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>" +
-            Widths(600)}) {
-    SCOPED_TRACE(descriptor);
+  for (const std::string subtype : {"/Subtype/Type1", "/Subtype/MMType1"}) {
+    for (const std::string& descriptor :
+         {std::string(),
+          "/FontDescriptor<</Type/FontDescriptor/FontName/ABCDEF+Helvetica/Flags 32/FontBBox[0 -200 1000 900]"
+          "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>" +
+              Widths(600)}) {
+      SCOPED_TRACE(subtype + descriptor);
+      pdf = Support::CPdfBuilder();
+      Show(subtype + "/BaseFont/ABCDEF+Helvetica" + descriptor, "3 Tr (Hello)");
+      ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), HasSubstr("/FontDescriptor"), HasSubstr("/ABCDEF+Helvetica")));
+      EXPECT_EQ(Letters(), "Hello");
+      ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Helvetica"), Not(HasSubstr("ABCDEF+"))));
+      EXPECT_EQ(Letters(), "Hello");
+    }
+    // Without the tag readers would take Greek letters for the Latin ones that they read; the font is reported.
+    SCOPED_TRACE(subtype);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/BaseFont/ABCDEF+Helvetica" + descriptor, "3 Tr (Hello)");
-    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-    EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), HasSubstr("/FontDescriptor"), HasSubstr("/ABCDEF+Helvetica")));
-    EXPECT_EQ(Letters(), "Hello");
-    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-    EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Helvetica"), Not(HasSubstr("ABCDEF+"))));
-    EXPECT_EQ(Letters(), "Hello");
+    Show(subtype + "/BaseFont/ABCDEF+Symbol", "3 Tr (abc)");
+    EXPECT_NE(Convert(ePDFA1b), TConversionResult::Success);
+    EXPECT_THAT(Objects(), Not(HasSubstr("/BaseFont /Symbol")));
   }
-  // Without the tag readers would take Greek letters for the Latin ones that they read.
-  pdf = Support::CPdfBuilder();
-  Show("/Subtype/Type1/BaseFont/ABCDEF+Symbol", "3 Tr (abc)");
-  Convert(ePDFA1b);
-  EXPECT_THAT(Objects(), Not(HasSubstr("/BaseFont /Symbol")));
   // A TrueType subset lists no glyphs, and states the metrics that it was read with under its tag.
   pdf = Support::CPdfBuilder();
   Show("/Subtype/TrueType/BaseFont/ABCDEF+Symbol" + Widths(600), "3 Tr (abc)");
