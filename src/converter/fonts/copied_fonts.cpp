@@ -95,6 +95,7 @@ class CCopiedFont {
   void NameNamelessFont();
   void UntagFontWithoutProgram();
   bool IsType1Subtype() const;
+  CObjectPtr WithoutTag(const CObjectPtr& name) const;
   void FitMetricsToLimits();
   void SeparateSharedProgram();
 
@@ -462,22 +463,34 @@ void CCopiedFont::NameNamelessFont() {
 }
 
 // ISO 19005-1, 6.3.5: a Type 1 font whose name has a subset tag is a subset, whose descriptor lists its glyphs in a
-// CharSet. Without a program the tag claims a subset that is not there and whose glyphs no CharSet can list; readers
-// look the font up by its name without the tag, and so it is named, as a font whose program is dropped is. Readers
-// take a tagged Symbol or ZapfDingbats for a font of other letters than their own, which the name would change.
-// A multiple master font is a Type 1 font in this, as the rule reads it.
+// CharSet, and a CIDFont so named lists its CIDs in a CIDSet. Without a program the tag claims a subset that is not
+// there and whose glyphs nothing can list; readers look the font up by its name without the tag, and so it is named,
+// as a font whose program is dropped is. Readers take a tagged Symbol or ZapfDingbats for a font of other letters
+// than their own, which the name would change. A multiple master font is a Type 1 font in this, as the rule reads it.
 void CCopiedFont::UntagFontWithoutProgram() {
-  if (!m_converter.IsPDFA1() || m_descendant || !IsType1Subtype()) return;
-  const CStandardFont* standard = FindStandardFontOf(m_font);
+  if (!m_converter.IsPDFA1() || (!m_descendant && !IsType1Subtype())) return;
+  const CStandardFont* standard = m_descendant ? nullptr : FindStandardFontOf(m_font);
   if (standard && standard->encoding != "StandardEncoding") return;
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
     if (m_descriptor.IsDictionary() && m_descriptor.Has(key)) return;
   }
-  const std::u16string name = ZEB::AnsiToWide(m_target["BaseFont"].GetName());
-  if (!HasSubsetTag(name)) return;
-  const CObjectPtr untagged = m_converter.MakeValidName(MakeName(WithoutSubsetTag<char16_t>(name)));
-  m_target.AddEntry("BaseFont", untagged);
+  const CObjectPtr font = m_descendant ? m_descendant : m_target;
+  const CObjectPtr untagged = WithoutTag(font["BaseFont"]);
+  if (!untagged) return;
+  if (m_descendant) {
+    SetInDescendant("BaseFont", untagged);
+    if (const CObjectPtr type0 = WithoutTag(m_target["BaseFont"])) m_target.AddEntry("BaseFont", type0);
+  } else {
+    m_target.AddEntry("BaseFont", untagged);
+  }
   if (m_descriptor.IsDictionary()) SetInDescriptor("FontName", untagged);
+}
+
+// The name without its subset tag; none for a name without one.
+CObjectPtr CCopiedFont::WithoutTag(const CObjectPtr& name) const {
+  const std::u16string text = ZEB::AnsiToWide(name.GetName());
+  if (!HasSubsetTag(text)) return {};
+  return m_converter.MakeValidName(MakeName(WithoutSubsetTag<char16_t>(text)));
 }
 
 bool CCopiedFont::IsType1Subtype() const { return m_target["Subtype"].EqualsAnyName({"Type1", "MMType1"}); }

@@ -948,6 +948,31 @@ TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPar
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/FontDescriptor"), HasSubstr("/ABCDEF+Symbol")));
 }
 
+// A CIDFont under a tagged name lists its CIDs in a CIDSet for part 1 (ISO 19005-1, 6.3.5); without a program there
+// is none to list, and it is named without the tag there, as is its Type 0 font. Part 2 keeps the names.
+TEST_F(FontConversion, UnembeddedCIDFontOfANameWithASubsetTagLosesTheTagForPart1) {
+  for (const std::string subtype : {"/Subtype/CIDFontType0", "/Subtype/CIDFontType2"}) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/ABCDEF+Mincho-Identity-H/Encoding/Identity-H/DescendantFonts[" +
+             pdf.Add("<</Type/Font" + subtype +
+                     "/BaseFont/ABCDEF+Mincho/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>/DW 1000"
+                     "/FontDescriptor<</Type/FontDescriptor/FontName/ABCDEF+Mincho/Flags 32/FontBBox[0 -200 1000 900]"
+                     "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>") +
+             "]",
+         "3 Tr <00220023>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(),
+                AllOf(HasSubstr("/BaseFont /ABCDEF+Mincho-Identity-H"), ContainsRegex("/BaseFont /ABCDEF\\+Mincho\\s"),
+                      HasSubstr("/FontName /ABCDEF+Mincho")));
+    EXPECT_EQ(Letters(), "AB");
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Mincho-Identity-H"), ContainsRegex("/BaseFont /Mincho\\s"),
+                                 HasSubstr("/FontName /Mincho"), Not(HasSubstr("ABCDEF+"))));
+    EXPECT_EQ(Letters(), "AB");
+  }
+}
+
 // Readers take the text of a standard font without a program and without an Encoding from the metrics they have of
 // it only for a Latin font called by its name alone: Symbol, and Helvetica with a descriptor, get a map where text
 // must be told.
