@@ -707,6 +707,13 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
       {"surplus name", withCharSet(ePDFA2b, "/CharSet(/A/B/C)"), {{PDF_W_CHARSETE, "'C'"}}, Fonts},
       {"surplus name in part 1", withCharSet(ePDFA1b, "/CharSet(/A/B/C)")},
       {"no CIDSet", Type0({.compliance = ePDFA1b}, tagged), {{PDF_E_KEYREQ, "CIDSet"}}, Fonts},
+      {"no CIDSet without a program",
+       Showing({.compliance = ePDFA1b, .text = "3 Tr<0001>Tj"},
+               "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType2" + tagged +
+                   "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500>>]",
+               ""),
+       {{PDF_E_KEYREQ, "CIDSet"}},
+       Fonts},
       {"CIDSet", withCIDSet("\xE0")},
       {"empty CIDSet", withCIDSet(""), {{PDF_W_CIDSETVAL, "CID 0 "}, {PDF_W_CIDSETVAL, "CID 1 "}}, Fonts},
       {"CIDSet listing CIDs past the font",

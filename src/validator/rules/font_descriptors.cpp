@@ -96,10 +96,10 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
   }
   if (!other.IsNull()) CheckFontFile3(other, model);
 
-  // ISO 19005-1, 6.3.5: a Type 1 font whose name says it is a subset lists its glyphs, also where no program is
-  // embedded, as for text that is not shown.
+  // ISO 19005-1, 6.3.5: a Type 1 font or a CIDFont whose name says it is a subset lists its glyphs, also where no
+  // program is embedded, as for text that is not shown.
   const bool hasProgram = !(type1.IsNull() && trueType.IsNull() && other.IsNull());
-  if (m_compliance.part == 1 && (hasProgram || (cidKeyed == TCIDKeyed::No && kind == TFontKind::Type1))) {
+  if (m_compliance.part == 1 && (hasProgram || cidKeyed == TCIDKeyed::Yes || kind == TFontKind::Type1)) {
     CheckSubsetDescriptor(descriptor, font, cidKeyed, kind);
   }
   return true;
