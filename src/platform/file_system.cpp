@@ -57,6 +57,8 @@ SFileStatus GetFileStatus(const std::string& path) {
           .isReadOnly = (status.st_mode & kWriteBits) == 0,
           .lastWriteSeconds = status.st_mtim.tv_sec,
           .lastWriteNanoseconds = status.st_mtim.tv_nsec,
+          .lastStatusChangeSeconds = status.st_ctim.tv_sec,
+          .lastStatusChangeNanoseconds = status.st_ctim.tv_nsec,
           .size = static_cast<uint64_t>(status.st_size)};
 }
 

@@ -18,6 +18,9 @@ struct SFileStatus {
   bool isReadOnly = false;
   int64_t lastWriteSeconds = 0;  // Since 1970.
   int64_t lastWriteNanoseconds = 0;
+  // Of the last change to the content or to who may read it; no call sets it back.
+  int64_t lastStatusChangeSeconds = 0;
+  int64_t lastStatusChangeNanoseconds = 0;
   uint64_t size = 0;
 };
 

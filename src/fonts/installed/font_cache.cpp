@@ -96,7 +96,9 @@ void AppendNumber(std::vector<uint8_t>& out, uint64_t value, int bytes) {
 
 // The digest sees each file's path and, since a font file replaced in its place (by an update of its package, say)
 // may hold other faces under other names, also its size and the time of its last change: a cache that kept the faces
-// of the old file would give a font's name to the program of another. Neither needs the file to be read.
+// of the old file would give a font's name to the program of another. The time is that of the file's status, which
+// also moves when a file that could not be read is made readable, and which neither a copy that keeps times nor a
+// program can set back. Neither needs the file to be read.
 ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
   size_t size = 0;
   for (const ZEB::CFile& file : files) {
@@ -109,8 +111,10 @@ ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
     WriteUnits(list, file.GetPath());
     const Platform::SFileStatus status = Platform::GetFileStatus(file.GetPathText());
     AppendNumber(list, status.size, sizeof(uint64_t));
-    AppendNumber(list, static_cast<uint64_t>(status.lastWriteSeconds * 1'000'000'000 + status.lastWriteNanoseconds),
-                 sizeof(uint64_t));
+    AppendNumber(
+        list,
+        static_cast<uint64_t>(status.lastStatusChangeSeconds * 1'000'000'000 + status.lastStatusChangeNanoseconds),
+        sizeof(uint64_t));
   }
   return ZEB::CHashSHA1::Of(list);
 }

@@ -176,7 +176,7 @@ TEST_F(InstalledFonts, TheCacheIsNamedAndDatedByThePathsInUTF16) {
   std::ranges::copy(unitsOf(filePath), std::back_inserter(list));
   struct stat status {};
   ASSERT_EQ(stat(ZEB::WideToAnsi(filePath).c_str(), &status), 0);
-  const int64_t nanoseconds = status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec;
+  const int64_t nanoseconds = status.st_ctim.tv_sec * 1'000'000'000 + status.st_ctim.tv_nsec;
   for (const auto number : {static_cast<uint64_t>(status.st_size), static_cast<uint64_t>(nanoseconds)}) {
     for (int shift = 0; shift < 64; shift += 8) list.push_back(static_cast<uint8_t>(number >> shift));
   }
@@ -213,15 +213,40 @@ TEST_F(InstalledFonts, TheCacheFollowsTheFilesAndTheirChanges) {
     EXPECT_EQ(fonts.FindFont(gone), nullptr) << ZEB::WideToAnsi(gone);
   };
   const fs::file_time_type time = fs::last_write_time(path);
-  folder.Write("a.TTF", Renamed(u"Changed"));
-  fs::last_write_time(path, time);
+  const auto statusTime = [&path] {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+  };
+  // The system takes the time of a file's status from a clock that may not have moved since the last change.
+  const auto changeStatus = [&](const std::function<void()>& change) {
+    const auto before = statusTime();
+    for (change(); statusTime() == before; change()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  // Written with the time of the old file, as a copy that keeps times leaves it.
+  const auto writeWithOldTime = [&](const std::string& content) {
+    changeStatus([&] {
+      WriteFile(path, content);
+      fs::last_write_time(path, time);
+    });
+  };
+  writeWithOldTime(Renamed(u"Changed"));
   expectOnly(u"Changed", u"LiberationSans");
-  // Of the same size and with the time of the old one, but not the old one.
   const std::string other = Renamed(u"Chanced");
   ASSERT_EQ(other.size(), ReadFile(path).size());
-  folder.Write("a.TTF", other);
-  fs::last_write_time(path, time + std::chrono::seconds(1));
+  writeWithOldTime(other);
   expectOnly(u"Chanced", u"Changed");
+  // A file that could not be read gives its faces once it may be: a change of its permissions is one of the file.
+  {
+    const fs::perms permissions = fs::status(path).permissions();
+    changeStatus([&] {
+      fs::permissions(path, fs::perms::none);
+      fs::permissions(path, permissions);
+    });
+    const CTraceCapture trace;
+    expectOnly(u"Chanced", u"Changed");
+    EXPECT_THAT(trace.Read(), testing::HasSubstr("Font cache is outdated (different digest)."));
+  }
   fs::remove(path);
   folder.Write("A.ttf", LiberationSans());
   EXPECT_EQ(CInstalledFontCollection(sources).FindFont(u"Chanced"), nullptr);
