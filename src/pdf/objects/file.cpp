@@ -264,6 +264,7 @@ bool CFile::InitSecurityHandler(const CTextString& password) {
   // ISO 32000-1, 7.3.10 and 7.3.7: an Encrypt entry that refers to an object the file lacks is null, as if it were not
   // there; one that is no dictionary cannot name a handler either, and readers take both files for unencrypted.
   if (m_encrypt && !m_encrypt.Resolve().IsDictionary()) {
+    NoteDamagedEncryptObject();
     m_encryptWithoutObject = std::exchange(m_encrypt, nullptr);
     ApplyCatalogVersion();
   }
@@ -335,6 +336,13 @@ void CFile::RemoveListener(CFileEventListener* listener) {
 
 void CFile::NotifyRepaired() {
   for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->OnRepaired(*this);
+}
+
+// An Encrypt object that the file holds but that could not be read whole is what is left of an encryption dictionary:
+// the strings and streams that it would have decrypted are read as they are, which is noise, so that is a loss.
+void CFile::NoteDamagedEncryptObject() {
+  const CIndirectObject* object = CIndirectObject::From(m_encrypt);
+  if (object && object->IsDamaged()) NoteObjectLoss(object->IsLoaded() ? PDF_E_ENDOBJ : PDF_E_OBJ);
 }
 
 void CFile::NoteObjectLoss(uint32_t code) {

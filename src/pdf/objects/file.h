@@ -122,8 +122,8 @@ class CFile : public ZEB::CBasicErrorContext {
   bool IsWritable() const { return static_cast<bool>(m_outputStream); }
   bool IsParsed() const { return m_parsed; }
   bool IsRecovered() const { return m_recoveryDone; }
-  // The errors of the compressed objects found lost so far, each once, in the order met: those that the table places
-  // in object streams that do not hold them, and those whose data ends inside them.
+  // The errors of the objects found lost so far, each once, in the order met: compressed objects that the table places
+  // in object streams that do not hold them, or whose data ends inside them, and an Encrypt object that is damaged.
   const std::vector<uint32_t>& GetObjectLosses() const { return m_objectLosses; }
   bool HasPendingWrites() const;
 
@@ -268,6 +268,7 @@ class CFile : public ZEB::CBasicErrorContext {
 
   void NotifyRepaired();
   void NoteObjectLoss(uint32_t code);
+  void NoteDamagedEncryptObject();
   bool IsLostFromTable(int number) const;
   void ApplyCatalogVersion();
   void Unregister();

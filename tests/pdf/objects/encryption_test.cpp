@@ -11,6 +11,7 @@ namespace PDF {
 namespace {
 
 using namespace Support;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
@@ -412,11 +413,13 @@ TEST(Encryption, WhatWasReadBeforeThePasswordIsReadAgain) {
 // ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
 // it were not there (7.3.7). mutool clean writes such an entry.
 TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
-  for (const std::string_view entry : {"/Encrypt 99 0 R", "/Encrypt null", "/Encrypt 5", "/Encrypt[/Standard]"}) {
+  for (const std::string_view entry :
+       {"/Encrypt 99 0 R", "/Encrypt null", "/Encrypt 5", "/Encrypt[/Standard]", "/Encrypt 5 0 R"}) {
     SCOPED_TRACE(entry);
     CPdfBuilder pdf;
     pdf.AddPage("0 0 9 9 re f");
     pdf.AddToCatalog("/Lang(en-GB)");
+    EXPECT_EQ(pdf.Add("[/Standard]"), "5 0 R");
     pdf.AddToTrailer(std::string(entry));
     CInput input(pdf.Build());
     ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
@@ -424,6 +427,28 @@ TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
     EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
     EXPECT_THAT(input.errors.Codes(), IsEmpty());
+    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+  }
+}
+
+// An Encrypt object that the file holds but that cannot be read whole, a dictionary that has lost its "<<" or its
+// "obj", cannot say how the file is encrypted. Readers open the file in the clear and show its strings as noise, so
+// the file opens so too, and the loss is noted.
+TEST(Encryption, ADamagedEncryptObjectIsALoss) {
+  const std::string pdf = CHandMadeEncryption{.streamFilter = "Identity"}.Build();
+  const std::string_view dictionary = " 0 obj\n<</Filter/Standard";
+  const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {
+      {"no <<", " 0 obj\n  /Filter/Standard", PDF_E_ENDOBJ},
+      {"no obj", " 0 xbj\n<</Filter/Standard", PDF_E_OBJ},
+  };
+  for (const auto& [description, damaged, code] : kCases) {
+    SCOPED_TRACE(description);
+    CInput input(Replaced(pdf, dictionary, damaged));
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+    EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
+    EXPECT_NE(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_THAT(input.file.GetObjectLosses(), ElementsAre(code));
   }
 }
 

@@ -31,6 +31,7 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
   const ZEB::CScopedValue nesting(m_nesting, 0);
   const ZEB::CScopedValue open(m_openContainers, 0);
+  target->StoreDamaged(true);
   if (!SeekToObject(target->Tell()) || !ReadObjectHeader(*target)) return {};
 
   const CObjectPtr value = ParseValueOf(object);
@@ -45,6 +46,7 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   }
   WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLENDOBJ);
   WarnUnless(IsEndOfLine(PeekByte()), PDF_W_ENDOBJEOL);
+  target->StoreDamaged(false);
   return object;
 }
 
