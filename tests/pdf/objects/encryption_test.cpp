@@ -282,6 +282,10 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
                      Replaced(Replaced(shortKey, "          /P", "         /P"), "/Length 5>>", "/Length 40>>"));
   cases.emplace_back("hand-made, 40 bits in the crypt filter's bytes as a real",
                      Replaced(Replaced(shortKey, "          /P", "        /P"), "/Length 5>>", "/Length 5.0>>"));
+  const CHandMadeEncryption onlyEmbeddedFiles{
+      .keyLength = 5, .stringFilter = "Identity", .streamFilter = "Identity", .embeddedFileFilter = "StdCF"};
+  cases.emplace_back("hand-made, 40 bits in the bytes of the crypt filter of embedded files only",
+                     Replaced(onlyEmbeddedFiles.Build(), "/Length 40/P", "          /P"));
   // A crypt filter Length that is no RC4 key length, in bytes or bits, leaves the key at 128 bits.
   const std::string longKey = Replaced(CHandMadeEncryption{}.Build(), "/Length 128/P", "           /P");
   for (const std::string_view length : {"/Length 0>> ", "/Length 17>>", "/Length -5>>"}) {
@@ -300,6 +304,8 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
     if (handMade) {
       EXPECT_EQ(root["Lang"].GetStringValue(), "en-GB");
       EXPECT_EQ(Decoded(root["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
+      EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)),
+                CHandMadeEncryption::kAttachment);
     } else {
       EXPECT_EQ(root["Lang"].GetStringValue(), "sixteen bytes ..");
       EXPECT_EQ(Decoded(root["Metadata"]), kSecret);

@@ -39,15 +39,15 @@ OutputAlgorithm ChooseAlgorithm(const CEncryptionParameters& parameters) {
 
 // ISO 32000-1, table 20: Length is given for V 2 and 3, so a dictionary of V 4 or 5 need not say. AES-128 and AES-256
 // fix the key length; an RC4 crypt filter gives its own (table 25), which may be as short as 40 bits, and which writers
-// give in bytes as often as in bits. A value that is no RC4 key length either way tells nothing, and the 128 bits of
-// the crypt filters stand.
+// give in bytes as often as in bits; that of embedded files counts where those of streams and strings give none. A
+// value that is no RC4 key length either way tells nothing, and the 128 bits of the crypt filters stand.
 int DefaultKeyBits(const CObjectPtr& dictionary) {
   constexpr int kMinRC4KeyBytes = 5;
   constexpr int kMaxRC4KeyBytes = 16;
   const int version = dictionary["V"].GetIntegerValue();
   if (version >= kFirstAes256Version) return kAes256KeyBits;
   if (version < kFirstCryptFilterVersion) return kDefaultKeyBits;
-  for (const std::string_view key : {"StmF", "StrF"}) {
+  for (const std::string_view key : {"StmF", "StrF", "EFF"}) {
     const CObjectPtr filter = dictionary["CF"][dictionary[key].GetName()];
     const CObjectPtr length = filter["Length"];
     if (!filter["CFM"].EqualsName("V2") || !length.IsNumber()) continue;
