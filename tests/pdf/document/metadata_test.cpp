@@ -136,8 +136,11 @@ TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
       {"/ModDate 20200101", "", "", "xmp:ModifyDate" + removed + "ModDate is not a date"},
       {"/CreationDate()/ModDate<FEFF>", "", "", ""},
       {"/CreationDate(never)", "<xmp:CreateDate>2020-01-01</xmp:CreateDate>", "CreationDate=D:20200101|", ""},
-      // A blank text says nothing either.
+      // A blank text says nothing either, nor does a date of its prefix alone.
       {"/CreationDate(  )/ModDate<FEFF0020>", "", "", ""},
+      {"/CreationDate(D:)/ModDate<FEFF0044003A0020>", "", "", ""},
+      {"/CreationDate( D:  )/Title(t)", "", "Title=t|", ""},
+      {"/CreationDate(D:Z)", "", "", "xmp:CreateDate" + removed + "CreationDate is not a date"},
       // XMP keeps the value under its old name, which the repair of the output's metadata brings back.
       {"/CreationDate(never)", "<pdf:CreationDate>2020-01-01</pdf:CreationDate>", "", ""},
       {"/Title 7", "<pdf:Title>t</pdf:Title>", "", ""},

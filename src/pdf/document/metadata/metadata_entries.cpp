@@ -177,14 +177,21 @@ bool HasAlias(const XMP::CMeta& meta, const CInfoMapping& mapping) {
          (!mapping.pdfAlias.empty() && FindProperty(&meta, ePdf, mapping.pdfAlias));
 }
 
+// A date of nothing but blanks and its "D:" prefix, which writers leave where they know no date.
+bool IsBlankDate(std::u16string_view text) {
+  text.remove_prefix(std::ranges::find_if_not(text, [](char16_t c) { return ZEB::IsSpace(c); }) - text.begin());
+  if (text.starts_with(u"D:")) text.remove_prefix(2);
+  return IsBlankText(text);
+}
+
 // ISO 32000-1, 14.3.3: these entries are text strings, the dates among them in the form of 7.9.4. A value of another
 // kind, or a text that is no date where a date goes, says nothing that either side can keep, and is told lost as a
-// metadata value is. Only an empty or blank text says nothing. Where XMP keeps the value under its old name, nothing
-// is lost; and a blank XMP date is removed with a report of its own, which is the one this loss gets.
+// metadata value is. Only an empty or blank text, or a blank date, says nothing. Where XMP keeps the value under its
+// old name, nothing is lost; and a blank XMP date is removed with a report of its own, which is the one this loss gets.
 void ReportUnreadableEntry(XMP::CMeta& meta, const CInfoMapping& mapping, const CObjectPtr& value,
                            const XMP::CNode* property) {
   const bool isDate = mapping.kind == TInfoKind::Date;
-  if (value.IsNull() || (value.IsString() && (!isDate || IsBlankText(GetWholeInfoText(value))))) return;
+  if (value.IsNull() || (value.IsString() && (!isDate || IsBlankDate(GetWholeInfoText(value))))) return;
   if (HasAlias(meta, mapping) || (isDate && property)) return;
   std::u16string path(meta.GetPrefix(UseSchema(meta, mapping.schema)));
   path.append(u":").append(mapping.property);
