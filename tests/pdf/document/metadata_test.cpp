@@ -144,6 +144,9 @@ TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
       // XMP keeps the value under its old name, which the repair of the output's metadata brings back.
       {"/CreationDate(never)", "<pdf:CreationDate>2020-01-01</pdf:CreationDate>", "", ""},
       {"/Title 7", "<pdf:Title>t</pdf:Title>", "", ""},
+      // An old name that holds a blank text keeps nothing.
+      {"/Title 7", "<pdf:Title> </pdf:Title>", "", "dc:title" + removed + "Title is not text"},
+      {"/Author 7", "<xmp:Author/>", "", "dc:creator" + removed + "Author is not text"},
       // An XMP date that says nothing is removed as invalid, and that one report tells the loss of both sides.
       {"/CreationDate(never)", "<xmp:CreateDate/>", "", "xmp:CreateDate :: Value removed because it is invalid"},
       {"/CreationDate false", "<xmp:CreateDate> </xmp:CreateDate>", "",

@@ -171,10 +171,14 @@ TText GetInfoText(XMP::CNode& property, TInfoKind kind) {
   return property.GetText();
 }
 
-// True if XMP holds the value under the old name that the row's setter removes.
+// True if XMP holds the value under the old name that the row's setter removes. An old text that says nothing holds
+// no value; an old date that says nothing is removed by the repair, with a report of its own.
 bool HasAlias(const XMP::CMeta& meta, const CInfoMapping& mapping) {
-  return (!mapping.basicAlias.empty() && FindProperty(&meta, eBasic, mapping.basicAlias)) ||
-         (!mapping.pdfAlias.empty() && FindProperty(&meta, ePdf, mapping.pdfAlias));
+  for (const auto& [schema, name] : {std::pair{eBasic, mapping.basicAlias}, std::pair{ePdf, mapping.pdfAlias}}) {
+    const XMP::CNode* alias = name.empty() ? nullptr : FindProperty(&meta, schema, name);
+    if (alias && (mapping.kind == TInfoKind::Date || !SaysNothing(*alias))) return true;
+  }
+  return false;
 }
 
 // A date of nothing but blanks and its "D:" prefix, which writers leave where they know no date.
