@@ -41,7 +41,8 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
 
   // The input must stand at the start of the data. A multi-scan image reads all its scans before its first row, and
   // data that end before the last scan leave libjpeg waiting for more; such an image is read again up to an end of
-  // image where the data end, so that the rows show what the scans that arrived hold, as readers draw it.
+  // image where the data end, so that the rows show what the scans that arrived hold, as readers draw it. The read
+  // again meets the warnings of the first read first, and they are reported once.
   bool Start() {
     m_endsWhereDataEnd = false;
     ReportWarnings();
@@ -49,6 +50,7 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
     if (!Run([&] { isStarted = StartDecompressing(); })) return false;
     if (isStarted || !m_input->Reset()) return true;
     m_endsWhereDataEnd = true;
+    ReportWarnings(GetWarningCount());
     return Run([this] { StartDecompressing(); });
   }
 

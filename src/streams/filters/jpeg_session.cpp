@@ -64,9 +64,14 @@ void CJpegSession::OnErrorExit(j_common_ptr record) {
 }
 
 void CJpegSession::OnEmitMessage(j_common_ptr record, int level) {
-  const auto& session = SessionOf<CJpegSession>(record);
+  auto& session = SessionOf<CJpegSession>(record);
   const bool isWarning = level < 0;
   if (!session.m_errorContext || !isWarning || session.m_isSilenced) return;
+  if (session.m_repeatedWarnings > 0) {
+    --session.m_repeatedWarnings;
+    return;
+  }
+  ++session.m_warningCount;
   ++record->err->num_warnings;
   if (session.m_warnings == Warnings::All || !GetConformanceCode(record->err->msg_code)) OnOutputMessage(record);
 }

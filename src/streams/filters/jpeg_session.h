@@ -53,7 +53,15 @@ class CJpegSession {
 
   // Drops the warnings from here on, until they are reported again.
   void SilenceWarnings() { m_isSilenced = true; }
-  void ReportWarnings() { m_isSilenced = false; }
+  // Reports the warnings from here on, but for the first `repeated` of them, which a read of the same data before has
+  // given already.
+  void ReportWarnings(int repeated = 0) {
+    m_isSilenced = false;
+    m_repeatedWarnings = repeated;
+    m_warningCount = 0;
+  }
+  // The warnings given, reported or only counted, since they were last reported again.
+  int GetWarningCount() const { return m_warningCount; }
 
   // Runs the body of a callback. An exception gives false, and is thrown again when libjpeg has returned.
   template <typename Body>
@@ -81,6 +89,8 @@ class CJpegSession {
   char m_message[JMSG_LENGTH_MAX] = {};
   std::exception_ptr m_exception;
   bool m_isSilenced = false;
+  int m_repeatedWarnings = 0;
+  int m_warningCount = 0;
 };
 
 }  // namespace ZEB

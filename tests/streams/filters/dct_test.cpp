@@ -161,6 +161,28 @@ TEST(DctDecoding, ShowsWhatArrivedOfAnArithmeticCodedImageCutShort) {
   }
 }
 
+// A warning of data that arrived is reported once a read, also where the read goes again to a made-up end, and
+// warnings of what the made-up end stands for are not reported.
+TEST(DctDecoding, ReportsAWarningBeforeTheCutOnceARead) {
+  for (const std::string options :
+       {"-progressive -restart 1", "-arithmetic -restart 1", "-arithmetic -progressive -restart 1"}) {
+    SCOPED_TRACE(options);
+    std::string jpeg = Cjpeg(options);
+    const size_t restart = jpeg.find("\xFF\xD2");
+    jpeg[restart + 1] = '\xD5';
+    for (const size_t length : {jpeg.size(), jpeg.size() * 2 / 3, restart + 20}) {
+      SCOPED_TRACE(length);
+      CErrorCollector errors;
+      auto filter = Decoder(jpeg.substr(0, length), {}, &errors);
+      const std::string rows = Drain(filter);
+      EXPECT_EQ(rows.size(), kRowSize * kHeight);
+      EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{JPEG_E_JWRN_MUST_RESYNC});
+      EXPECT_TRUE(filter->Seek(1) && Drain(filter, 1) == rows.substr(1));
+      EXPECT_EQ(errors.Codes(), std::vector<uint32_t>(2, JPEG_E_JWRN_MUST_RESYNC));
+    }
+  }
+}
+
 TEST(DctDecoding, RefusesAProgressiveImageThatWouldExhaustMemory) {
   std::string jpeg = Cjpeg("-progressive");
   jpeg.replace(jpeg.find("\xFF\xC2") + 5, 4, "\xFF\0\xFF\0"s);
