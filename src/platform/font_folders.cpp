@@ -27,6 +27,7 @@ class CFontconfig {
   decltype(&FcConfigDestroy) configDestroy = nullptr;
   decltype(&FcConfigGetConfigFiles) configGetConfigFiles = nullptr;
   decltype(&FcConfigGetFontDirs) configGetFontDirs = nullptr;
+  decltype(&FcConfigGetCacheDirs) configGetCacheDirs = nullptr;
   decltype(&FcPatternCreate) patternCreate = nullptr;
   decltype(&FcPatternDestroy) patternDestroy = nullptr;
   decltype(&FcPatternGetString) patternGetString = nullptr;
@@ -48,11 +49,11 @@ class CFontconfig {
     };
     m_loaded = find(initLoadConfigAndFonts, "FcInitLoadConfigAndFonts") && find(configDestroy, "FcConfigDestroy") &&
                find(configGetConfigFiles, "FcConfigGetConfigFiles") && find(configGetFontDirs, "FcConfigGetFontDirs") &&
-               find(patternCreate, "FcPatternCreate") && find(patternDestroy, "FcPatternDestroy") &&
-               find(patternGetString, "FcPatternGetString") && find(objectSetBuild, "FcObjectSetBuild") &&
-               find(objectSetDestroy, "FcObjectSetDestroy") && find(fontList, "FcFontList") &&
-               find(fontSetDestroy, "FcFontSetDestroy") && find(strListNext, "FcStrListNext") &&
-               find(strListDone, "FcStrListDone");
+               find(configGetCacheDirs, "FcConfigGetCacheDirs") && find(patternCreate, "FcPatternCreate") &&
+               find(patternDestroy, "FcPatternDestroy") && find(patternGetString, "FcPatternGetString") &&
+               find(objectSetBuild, "FcObjectSetBuild") && find(objectSetDestroy, "FcObjectSetDestroy") &&
+               find(fontList, "FcFontList") && find(fontSetDestroy, "FcFontSetDestroy") &&
+               find(strListNext, "FcStrListNext") && find(strListDone, "FcStrListDone");
   }
 
   bool m_loaded = false;
@@ -131,6 +132,9 @@ CFontRegistryListing ListRegisteredFontFiles() {
   }
   listing.sources.insert(listing.sources.end(), parents.begin(), parents.end());
   AppendPaths(*fontconfig, fontconfig->configGetFontDirs(config.get()), listing.sources);
+  // Fontconfig lists a font from its own cache, which `fc-cache` makes anew where a file has changed without changing
+  // its folder, as one that could not be read and now may be.
+  AppendPaths(*fontconfig, fontconfig->configGetCacheDirs(config.get()), listing.sources);
   AppendUserPaths(listing.sources);
   return listing;
 }

@@ -38,7 +38,8 @@ constexpr auto kByteOrder = ZEB::TByteOrder::LittleEndian;
 constexpr uint8_t kCacheVersion = 7;
 constexpr uint32_t kCharacteristicsSize = 72;
 constexpr uint32_t kUnfinishedCount = 0xFFFFFFFF;
-constexpr uint8_t kRegistryListVersion = 1;
+// Raised also when a list comes to be checked against more sources, so that one checked against fewer is made anew.
+constexpr uint8_t kRegistryListVersion = 2;
 constexpr std::string_view kRegistryListKey = "fontconfig list:";
 
 constexpr double Looks::*kStoredNumbers[] = {&Looks::ascent,     &Looks::descent,      &Looks::xHeight,

@@ -616,7 +616,15 @@ TEST_F(InstalledFonts, TheRegistryIsAskedAgainOnlyWhenASourceOfItsListChanges) {
     EXPECT_EQ(s_listings, listings) << ZEB::WideToAnsi(name);
   };
 
+  // Fontconfig's cache, which it makes anew for a folder that has changed, is a source too. This brings it up to date
+  // as if long before.
+  const std::string fontconfigCache = cache.Path("registry");
+  const auto updateFontconfigCache = [&fontconfigCache] {
+    Platform::ListRegisteredFontFiles();
+    Age(fontconfigCache);
+  };
   for (const std::string& path : {config, configs.Path(), registered.Path()}) Age(path);
+  updateFontconfigCache();
   expect(u"FirstRegistered", registered.Path("first.ttf"), 1);
   expect(u"FirstRegistered", registered.Path("first.ttf"), 1);
 
@@ -625,15 +633,23 @@ TEST_F(InstalledFonts, TheRegistryIsAskedAgainOnlyWhenASourceOfItsListChanges) {
   expect(u"SecondRegistered", registered.Path("second.ttf"), 2);
   expect(u"SecondRegistered", registered.Path("second.ttf"), 3);
   Age(registered.Path());
+  updateFontconfigCache();
   expect(u"SecondRegistered", registered.Path("second.ttf"), 4);
   expect(u"FirstRegistered", registered.Path("first.ttf"), 4);
+
+  // Fontconfig's cache made anew, as fc-cache makes it where a file has changed but its folder has not.
+  WriteFile(fontconfigCache + "/made-anew", "");
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 5);
+  Age(fontconfigCache);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 6);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 6);
 
   // A configuration that lists the folder no more.
   configs.Write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig>" + ownCache + "</fontconfig>");
   Age(config);
   Age(configs.Path());
-  expect(u"FirstRegistered", "none", 5);
-  expect(u"FirstRegistered", "none", 5);
+  expect(u"FirstRegistered", "none", 7);
+  expect(u"FirstRegistered", "none", 7);
 
   // Another environment is another registry.
   CTempDir otherConfigs;
@@ -641,16 +657,16 @@ TEST_F(InstalledFonts, TheRegistryIsAskedAgainOnlyWhenASourceOfItsListChanges) {
   Age(other);
   Age(otherConfigs.Path());
   setenv("FONTCONFIG_FILE", other.c_str(), 1);
-  expect(u"FirstRegistered", registered.Path("first.ttf"), 6);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 8);
   setenv("FONTCONFIG_FILE", config.c_str(), 1);
-  expect(u"FirstRegistered", "none", 6);
+  expect(u"FirstRegistered", "none", 8);
   unsetenv("FONTCONFIG_FILE");
 
   // Without a cache, the registry is asked each time.
   sources.cacheFolder.clear();
   setenv("FONTCONFIG_FILE", other.c_str(), 1);
-  expect(u"FirstRegistered", registered.Path("first.ttf"), 7);
-  expect(u"FirstRegistered", registered.Path("first.ttf"), 8);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 9);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 10);
   unsetenv("FONTCONFIG_FILE");
 }
 
