@@ -24,12 +24,13 @@ TOperands SoundProperties(TOperands properties) {
 
 }  // namespace
 
-// The parser counts every sequence; the copier writes only those that CopyMarkedContent keeps.
+// The copier writes those of the levels the parser counts that CopyMarkedContent keeps, the deepest counted level
+// with its structure link, language and replacement text as any other; deeper ones are neither opened nor closed.
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
   CContentParser::BeginMarkedContent(tag, properties);
-  const int depth = GetMarkedContentDepth();
-  m_writtenMarkedContent[depth] =
-      depth < kMaxMarkedContentDepth && CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
+  if (IsMarkedContentBeyondLimit()) return;
+  m_writtenMarkedContent[GetMarkedContentDepth()] =
+      CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
 }
 
 void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properties) {
@@ -39,8 +40,9 @@ void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properti
 void CConverterContentCopier::EndMarkedContent() {
   const int depth = GetMarkedContentDepth();
   if (depth == 0) return;
+  const bool isCounted = !IsMarkedContentBeyondLimit();
   CContentParser::EndMarkedContent();
-  if (m_writtenMarkedContent[depth]) CContentCopier::EndMarkedContent();
+  if (isCounted && m_writtenMarkedContent[depth]) CContentCopier::EndMarkedContent();
 }
 
 // False if the operator is dropped.

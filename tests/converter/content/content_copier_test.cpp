@@ -908,8 +908,25 @@ TEST(MarkedContent, LosesWhatTheOutputHasNoCounterpartFor) {
   EXPECT_TRUE(files.Shows("/AF <</Lang (en)>>BDC"));
 
   const CConvertedPage deep(PageWith(Repeat("/A BMC ", 60) + Repeat("EMC ", 60)));
-  EXPECT_EQ(Count(deep.Content(), "BMC"), 48);
-  EXPECT_EQ(Count(deep.Content(), "EMC"), 48);
+  EXPECT_EQ(Count(deep.Content(), "BMC"), 49);
+  EXPECT_EQ(Count(deep.Content(), "EMC"), 49);
+}
+
+// The deepest level that readers and the analysis count keeps what it says, as a shallower one does; a level past it
+// changes nothing of what is written around it.
+TEST(MarkedContent, TheDeepestCountedLevelIsKept) {
+  const std::string deepest = "/Span<</Lang(en)>>BDC 0 0 5 5 re f EMC ";
+  const CConvertedPage at49(PageWith(Repeat("/A BMC ", 48) + deepest + Repeat("EMC ", 48)));
+  EXPECT_TRUE(at49.Shows("/Span <</Lang (en)>>BDC")) << at49.Content();
+  EXPECT_EQ(Count(at49.Content(), "BMC") + Count(at49.Content(), "BDC"), 49);
+  EXPECT_EQ(Count(at49.Content(), "EMC"), 49);
+
+  const CConvertedPage beyond(
+      PageWith(Repeat("/A BMC ", 48) + "/B BMC " + deepest + "0 0 9 9 re f EMC " + Repeat("EMC ", 48)));
+  EXPECT_TRUE(beyond.Shows("/B BMC")) << beyond.Content();
+  EXPECT_FALSE(beyond.Shows("(en)"));
+  EXPECT_EQ(Count(beyond.Content(), "BMC"), 49);
+  EXPECT_EQ(Count(beyond.Content(), "EMC"), 49);
 }
 
 // No reader draws the numbers of a property list, so those beyond the limits of the target are clipped as those of

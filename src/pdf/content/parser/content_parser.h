@@ -55,6 +55,8 @@ class CContentParser : public CContentParserBase {
   int GetRotation() const { return m_rotation; }
   // Stays at kMaxMarkedContentDepth while deeper levels are open.
   int GetMarkedContentDepth() const { return std::min(m_markedContentDepth, kMaxMarkedContentDepth); }
+  // Whether the innermost open level lies beyond kMaxMarkedContentDepth, and so is not counted.
+  bool IsMarkedContentBeyondLimit() const { return m_markedContentDepth > kMaxMarkedContentDepth; }
   // False inside optional content that is off.
   bool IsVisible() const { return m_hiddenLevel == 0; }
   bool IsNothingPainted() const { return m_nothingPainted; }
