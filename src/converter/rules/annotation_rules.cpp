@@ -168,7 +168,10 @@ TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, con
 void WriteAction(CDictionaryCopy& copy, const CObjectPtr& action) {
   const CConvertedAction converted = ConvertAction(copy.converter, action);
   if (!converted.value) return;
-  if (!converted.IsDestination() && (IsWidget(copy.source) || copy.source.Has("Parent"))) {
+  if (converted.IsDestination() && IsWidget(copy.source)) {
+    // A widget has no destination that readers follow (ISO 32000-1, table 188): the button goes nowhere now.
+    ReportRemovedAction(copy.converter, action);
+  } else if (!converted.IsDestination() && (IsWidget(copy.source) || copy.source.Has("Parent"))) {
     ReportRemovedActions(copy.converter, converted.value);
   } else {
     copy.target.AddEntry(converted.key, converted.value);
