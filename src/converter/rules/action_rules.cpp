@@ -44,21 +44,11 @@ CObjectPtr ConvertGoToDestination(CConverter& converter, const CObjectPtr& actio
   return converter.TraverseUnderKey(destination, RoleDestination);
 }
 
-// In a chain, a GoTo action has to stay an action.
-CObjectPtr ConvertChainedAction(CConverter& converter, const CObjectPtr& action) {
-  if (!action.IsDictionary()) return {};
-  if (!IsGoTo(action)) return converter.TraverseUnderKey(action, RoleAction);
-  // What would follow it goes with the rest of the action.
-  ReportFollowingActions(converter, action["Next"]);
-  const CObjectPtr destination = ConvertGoToDestination(converter, action);
-  return destination ? MakeDictionary({{"S", MakeName("GoTo")}, {"D", destination}}) : CObjectPtr();
-}
-
 CObjectPtr ConvertNext(CConverter& converter, const CObjectPtr& next) {
-  if (!next.IsArray()) return ConvertChainedAction(converter, next);
+  if (!next.IsArray()) return ConvertStandingAction(converter, next);
   const CObjectPtr actions = MakeArray();
   for (const CObjectPtr& action : next.Elements()) {
-    if (CObjectPtr converted = ConvertChainedAction(converter, action)) actions.Add(std::move(converted));
+    if (CObjectPtr converted = ConvertStandingAction(converter, action)) actions.Add(std::move(converted));
   }
   return actions.GetSize() > 0 ? actions : CObjectPtr();
 }
@@ -206,6 +196,15 @@ void RemoveActionWithoutTarget(CDictionaryCopy& copy) {
 
 const CDictionaryRules kActionRules = {
     .earlyHandler = ConvertByType, .valueRule = ActionValueRule, .postStep = RemoveActionWithoutTarget};
+
+CObjectPtr ConvertStandingAction(CConverter& converter, const CObjectPtr& action) {
+  if (!action.IsDictionary()) return {};
+  if (!IsGoTo(action)) return converter.TraverseUnderKey(action, RoleAction);
+  // What would follow it goes with the rest of the action.
+  ReportFollowingActions(converter, action["Next"]);
+  const CObjectPtr destination = ConvertGoToDestination(converter, action);
+  return destination ? MakeDictionary({{"S", MakeName("GoTo")}, {"D", destination}}) : CObjectPtr();
+}
 
 CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) {
   // An array in the place of an action is a destination; anything else that is no dictionary is nothing.

@@ -18,6 +18,8 @@ struct CConvertedAction {
   CObjectPtr value;  // Empty if the action is removed.
 };
 CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action);
+// Where only an action may stand, as in a chain or a link's PA, a GoTo action stays one.
+CObjectPtr ConvertStandingAction(CConverter& converter, const CObjectPtr& action);
 
 // Nothing is reported of an action without a type.
 void ReportRemovedAction(CConverter& converter, const CObjectPtr& action);

@@ -210,6 +210,11 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     if (!copy.source.Has("Dest")) WriteAction(copy, entry.value);
     return Skip;
   }
+  // PA holds the action that a link had (ISO 32000-1, table 173): an action still, also where it went to a page.
+  if (entry.key == "PA") {
+    entry.replacement = ConvertStandingAction(converter, entry.value);
+    return entry.replacement ? Copy : Skip;
+  }
   if (entry.key == "C" || entry.key == "IC") {
     return DropsAnnotationColors(converter) ? Skip : Copy;
   }

@@ -196,6 +196,21 @@ TEST(ActionRules, AGoToActionBecomesItsDestination) {
   EXPECT_FALSE(without.Logged("action"));
 }
 
+// The PA of a link is an action (ISO 32000-1, table 173), and a destination has no place there.
+TEST(ActionRules, AGoToActionUnderPAStaysAnAction) {
+  const CConvertedPage page(
+      PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(http://a.example)>>/PA<</S/GoTo/D[0/FitH 5]>>"));
+  EXPECT_TRUE(page.Succeeded());
+  const CObjectPtr previous = page.Annotation()["PA"];
+  EXPECT_TRUE(previous["S"].EqualsName("GoTo"));
+  EXPECT_EQ(previous["D"][0], page.Page());
+  EXPECT_TRUE(page.Annotation()["A"]["S"].EqualsName("URI"));
+  const CConvertedPage script(
+      PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(http://a.example)>>/PA<</S/JavaScript/JS(x)>>"));
+  EXPECT_FALSE(script.Annotation().Has("PA"));
+  EXPECT_TRUE(script.Logged("Remove JavaScript action."));
+}
+
 // A destination that is no array, name or string, and a file that is no file specification, lead nowhere.
 TEST(ActionRules, AnActionLeadsNowhereThroughADestinationOrFileOfAnotherType) {
   for (const char* action : {"<</S/GoTo/D 5>>", "<</S/GoTo/D<</D[0/Fit]>>>>", "<</S/GoToR/F 5/D[0/Fit]>>"}) {
