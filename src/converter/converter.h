@@ -230,6 +230,8 @@ class CConverter : public CSigner, private CFileEventListener {
 
   // Copies a value under a role.
   CObjectPtr TraverseUnderKey(const CObjectPtr& value, TRole role);
+  // The copy of an Order array of an optional content configuration, without the ways back to an array that holds it.
+  CObjectPtr CopyOrderArray(const CObjectPtr& order);
 
   CObjectPtr Traverse(const CObjectPtr& value) override;
   CObjectPtr OnInteger(const CObjectPtr& integer) override;

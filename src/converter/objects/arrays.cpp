@@ -2,6 +2,7 @@
 // What an array becomes, by its role.
 
 #include <algorithm>
+#include <optional>
 
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
@@ -60,7 +61,9 @@ CObjectPtr ConvertOptionalContentGroups(CConverter& converter, const CObjectPtr&
     CObjectPtr copy;
     if (element.IsDictionary() && !element["Type"].EqualsName("OCMD")) {
       copy = converter.GetOutputFile().FindMappedObject(&converter.GetInputFile(), element.GetObjNumber());
-    } else if (role == RoleOCOrder && (element.IsArray() || (i == 0 && element.IsString()))) {
+    } else if (role == RoleOCOrder && element.IsArray()) {
+      copy = converter.CopyOrderArray(element);
+    } else if (role == RoleOCOrder && i == 0 && element.IsString()) {
       copy = converter.Copy(element);
     }
     if (copy) result.Add(copy);
@@ -175,6 +178,16 @@ CObjectPtr ConvertCIDMetrics(CConverter& converter, const CObjectPtr& array, TRo
 }
 
 }  // namespace
+
+CObjectPtr CConverter::CopyOrderArray(const CObjectPtr& order) {
+  std::optional<ZEB::CCycleGuard<int>> open;
+  if (order.IsIndirect()) {
+    open.emplace(m_state.openOrderArrays, order.GetObjNumber());
+    // The way back lists again what is listed already.
+    if (!*open) return {};
+  }
+  return TraverseUnderKey(order, RoleOCOrder);
+}
 
 CObjectPtr CConverter::OnArray(const CObjectPtr& array) {
   switch (const TRole role = m_state.role) {

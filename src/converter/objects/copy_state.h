@@ -52,6 +52,9 @@ struct CCopyState {
   // The object numbers of the tiling patterns whose content is being copied, each within the one before; changed
   // through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openPatterns;
+  // The object numbers of the Order arrays of a configuration whose elements are being copied, each within the one
+  // before; changed through ZEB::CCycleGuard.
+  ZEB::CVisitedSet<int> openOrderArrays;
   // The object numbers of the signed fields that widgets of the pages lead to, each looked at once for its report.
   ZEB::CVisitedSet<int> signedWidgetFields;
 };

@@ -123,7 +123,7 @@ TEntryVerdict ConfigurationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     return TEntryVerdict::Skip;
   }
   if (entry.key != "Order") return TEntryVerdict::Copy;
-  entry.replacement = copy.converter.TraverseUnderKey(entry.value, entry.role);
+  entry.replacement = copy.converter.CopyOrderArray(entry.value);
   return entry.replacement.GetSize() > 0 ? TEntryVerdict::Copy : TEntryVerdict::Skip;
 }
 

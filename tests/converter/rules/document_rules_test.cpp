@@ -882,5 +882,36 @@ TEST(OptionalContentRules, KeepConfigurationsOfTheirOwnNameListingEveryGroup) {
   EXPECT_FALSE(configurations[1].Has("Locked"));
 }
 
+// An Order that holds itself, directly or through a sub-array, is listed once: readers stop at the way back.
+TEST(OptionalContentRules, ListAnOrderThatHoldsItselfOnce) {
+  CPdfBuilder pdf;
+  const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), two = pdf.Add("<</Type/OCG/Name(Two)>>");
+  pdf.AddPage("/OC /A BDC 0 0 9 9 re f EMC /OC /B BDC 0 0 9 9 re f EMC", "/Properties<</A " + one + "/B " + two + ">>");
+  const std::string order = pdf.Reserve(), sub = pdf.Reserve();
+  pdf.Set(order, "[" + one + " " + order + " " + sub + "]");
+  pdf.Set(sub, "[(Set) " + two + " " + order + " [" + sub + "]]");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + one + " " + two + "]/D<</Name(Screen)/Order " + order +
+                   ">>/Configs[<</Name(Print)/Order " + sub + ">>]>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  const CObjectPtr properties = converted.Catalog()["OCProperties"];
+  const auto syntax = [](const CObjectPtr& array) {
+    std::string text;
+    for (std::vector<CObjectPtr> pending = {array}; !pending.empty();) {
+      const CObjectPtr current = pending.back();
+      pending.pop_back();
+      if (text.size() > 1000) return text;
+      for (const CObjectPtr& element : current.Elements()) {
+        if (element.IsArray()) pending.push_back(element);
+        text += element.IsArray() ? "[ " : element.IsString() ? "label " : "group ";
+      }
+    }
+    return text;
+  };
+  EXPECT_EQ(syntax(properties["D"]["Order"]), "group [ label group [ ");
+  EXPECT_EQ(syntax(properties["Configs"][0]["Order"]), "label group [ group ");
+}
+
 }  // namespace
 }  // namespace PDF
