@@ -164,8 +164,9 @@ TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
     if (test.lost.empty()) {
       EXPECT_TRUE(removals.empty()) << removals.front();
     } else {
-      ASSERT_EQ(removals.size(), 1u);
-      EXPECT_EQ(removals[0], test.lost + ".");
+      // Not an assertion, which would hide the rows after the one that fails.
+      EXPECT_EQ(removals.size(), 1u);
+      if (!removals.empty()) EXPECT_EQ(removals[0], test.lost + ".");
     }
     // A second synchronisation finds nothing more to lose.
     document.Clear();
