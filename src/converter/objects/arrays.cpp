@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/checked_size.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
@@ -102,7 +103,8 @@ CObjectPtr ConvertFileSpecifications(CConverter& converter, const CObjectPtr& ar
 }
 
 CObjectPtr ConvertRemotePage(const CObjectPtr& page) {
-  const int32_t index = page.GetIntegerValue(-1);
+  // A number beyond the integers is held to their range, which PDF/A allows, rather than wrapped round to another page.
+  const int32_t index = page.IsNumber() ? ZEB::SaturatingCast<int32_t>(page.GetRealValue()) : page.GetIntegerValue(-1);
   return index < 0 ? nullptr : MakeInteger(index);
 }
 

@@ -96,6 +96,19 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
   }
 }
 
+// The page of another file is a number; one beyond the integers is held to the last of them, not wrapped round to
+// another page.
+TEST(ActionRules, APageOfAnotherFileKeepsItsNumberWithinTheIntegers) {
+  const std::pair<std::string_view, int32_t> cases[] = {
+      {"5000000000", 2147483647}, {"4294967297", 2147483647}, {"2.7", 2}, {"3", 3}};
+  for (const auto& [number, page] : cases) {
+    const CConvertedPage converted(
+        PageWithAnnotation("/Subtype/Link/A<</S/GoToR/F(other.pdf)/D[" + std::string(number) + "/Fit]>>"));
+    EXPECT_TRUE(converted.Succeeded()) << number;
+    EXPECT_EQ(converted.Annotation()["A"]["D"][0].GetIntegerValue(-1), page) << number;
+  }
+}
+
 // PDF/A-1 allows a string 65,535 bytes and the later parts 32,767 (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). An
 // address that takes more once it is escaped cannot be written, and no shorter one leads to the same place: the action
 // goes, and that is reported, rather than the output failing its analysis.
