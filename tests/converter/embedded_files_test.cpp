@@ -137,10 +137,16 @@ TEST(EmbeddedFiles, WhoseFlateDataAreCutShortAreReportedForPart3) {
   std::string text;
   for (int i = 0; i < 400; ++i) text += std::to_string(i * 7919 % 1009) + " ";
   const std::string whole = Deflate(text);
+  // One stored block, whose bytes the decoder copies as they come.
+  const size_t size = text.size();
+  const std::string stored = std::string("\x78\x01\x01") + char(size) + char(size >> 8) + char(~size) +
+                             char(~size >> 8) + text.substr(0, size - 5);
   struct CCase {
     const char* name;
     std::string data;
     bool isCut;
+    // Bytes at the end of the file that the data cut short took from what followed them.
+    size_t foreign = 0;
   };
   const CCase cases[] = {
       {"whole", whole, false},
@@ -151,6 +157,8 @@ TEST(EmbeddedFiles, WhoseFlateDataAreCutShortAreReportedForPart3) {
       {"with a wrong checksum", whole.substr(0, whole.size() - 1) + "!", false},
       {"cut in the middle", whole.substr(0, whole.size() / 2), true},
       {"cut near the end", whole.substr(0, whole.size() - 12), true},
+      {"without checksum, with white space after", whole.substr(0, whole.size() - 4) + " \n", false},
+      {"cut short, with the start of endstream after", stored + "\nendstr", true, 5},
   };
   for (const CCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -159,7 +167,7 @@ TEST(EmbeddedFiles, WhoseFlateDataAreCutShortAreReportedForPart3) {
     EXPECT_EQ(conversion.Logged("* Corrupt: Error in Flate stream: buffer error. (file specification)"), test.isCut);
     const std::string kept = Detach(conversion.Bytes()).at("a.txt");
     if (!test.data.empty()) EXPECT_EQ(kept == text, !test.isCut);
-    EXPECT_EQ(text.substr(0, kept.size()), kept);
+    EXPECT_EQ(text.substr(0, kept.size() - test.foreign), kept.substr(0, kept.size() - test.foreign));
   }
 }
 

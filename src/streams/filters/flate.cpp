@@ -12,6 +12,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/checked_size.h"
 #include "base/error_codes.h"
 #include "base/error_context.h"
@@ -239,10 +240,21 @@ bool CFlateDecodeFilter::IsCutShort() const {
   SetInput(probe, trailer);
   SetOutput(probe, output);
   const int status = inflate(&probe, Z_FINISH);
-  const bool isEnded = status == Z_STREAM_END || (status == Z_DATA_ERROR && IsChecksumFailure(probe));
+  // The bytes of the trailer that the check did not need are those that the data had given it already.
+  const bool isEnded = status == Z_STREAM_END ||
+                       (status == Z_DATA_ERROR && IsChecksumFailure(probe) && IsChecksumStart(trailer, probe.avail_in));
   const bool isComplete = isEnded && probe.avail_out == output.size();
   inflateEnd(&probe);
   return !isComplete;
+}
+
+bool CFlateDecodeFilter::IsChecksumStart(std::span<const uint8_t> checksum, size_t count) const {
+  // Bytes that the data hold in the place of the checksum are part of it, or white space before "endstream". Others,
+  // such as those of "endstream" that the last block of data cut short took for its own, do not end whole data.
+  if (count > m_filled) return false;
+  const std::span<const uint8_t> taken = std::span(m_input).first(m_filled).last(count);
+  const bool isSpace = std::ranges::all_of(taken, [](uint8_t byte) { return IsSpace(byte); });
+  return isSpace || std::ranges::equal(taken, checksum.first(count));
 }
 
 int64_t CFlateDecodeFilter::GetConsumedSize() const { return m_zlib ? m_stream->Tell() - m_zlib->avail_in : 0; }
@@ -250,6 +262,7 @@ int64_t CFlateDecodeFilter::GetConsumedSize() const { return m_zlib ? m_stream->
 size_t CFlateDecodeFilter::RefillInput() {
   const size_t count = m_stream->ReadSome(m_input);
   SetInput(*m_zlib, std::span(m_input).first(ZeroIfFailed(count)));
+  if (count != 0 && count != kReadFailed) m_filled = count;
   m_endOfData = count == 0;
   return count;
 }

@@ -44,9 +44,13 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   void Inflate();
   // Whether data that had to be whole ended, or broke off, before their end mark.
   bool IsIncomplete() const;
+  // Whether the last `count` bytes of the data are the start of `checksum`, or white space.
+  bool IsChecksumStart(std::span<const uint8_t> checksum, size_t count) const;
 
   std::unique_ptr<z_stream_s> m_zlib;
   std::vector<uint8_t> m_input;
+  // The bytes of the input that the last read from the source gave.
+  size_t m_filled = 0;
   FlateFormat m_format;
   FlateIntegrity m_integrity;
   int m_status = 0;
