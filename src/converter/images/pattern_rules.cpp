@@ -197,7 +197,7 @@ void FitDeviceOutputs(const CObjectPtr& function, int depth = 0) {
   }
   const int type = function["FunctionType"].GetIntegerValue(-1);
   if (type == kStitchingFunction) return FitDeviceOutputs(function["Functions"], depth + 1);
-  if (type != kExponential || function.Has("Range")) return;
+  if (type != kExponential) return;
   const CObjectPtr c0 = function["C0"], c1 = function["C1"];
   if (!c0.IsArray() || !c1.IsArray() || c0.GetSize() != c1.GetSize()) return;
   const std::vector<double> ends[] = {c0.GetRealValues(), c1.GetRealValues()};
@@ -205,7 +205,19 @@ void FitDeviceOutputs(const CObjectPtr& function, int depth = 0) {
     return;
   }
   std::vector<double> range;
-  for (int i = 0; i < c0.GetSize(); ++i) range.insert(range.end(), {0.0, 1.0});
+  if (const CObjectPtr given = function["Range"]) {
+    // Readers clip to a Range of its own first, and so one that reaches beyond 0 to 1 is narrowed to it; one that they
+    // cannot read stays as it is.
+    const auto isNumber = [](const CObjectPtr& bound) { return bound.IsNumber(); };
+    if (!given.IsArray() || given.GetSize() != 2 * c0.GetSize() || !std::ranges::all_of(given.Elements(), isNumber)) {
+      return;
+    }
+    range = given.GetRealValues();
+    if (std::ranges::none_of(range, IsOutsideDeviceRange)) return;
+    for (double& bound : range) bound = std::clamp(bound, 0.0, 1.0);
+  } else {
+    for (int i = 0; i < c0.GetSize(); ++i) range.insert(range.end(), {0.0, 1.0});
+  }
   function.AddEntry("Range", MakeRealArray(range));
 }
 

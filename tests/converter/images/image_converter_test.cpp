@@ -943,6 +943,8 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
   const std::string stitched =
       "<</FunctionType 3/Domain[0 1]/Functions[" + beyond + within + "]/Bounds[0.5]/Encode[0 1 0 1]>>";
   const std::string fitted = "[0 1 0 1 0 1]";
+  const std::string wide = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1/Range[-1 2 0 1 -1 0.5]>>";
+  const std::string narrow = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1/Range[0 0.8 0.2 1 0 1]>>";
   const std::string perComponent =
       "[<</FunctionType 2/Domain[0 1]/C0[-0.5]/C1[1.5]/N 1>>"
       "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>><</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]";
@@ -954,6 +956,9 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
       {"/DeviceRGB", stitched, "", {fitted, ""}},
       {"/DeviceRGB", perComponent, "", {"[0 1]", ""}},
       {"/DeviceRGB", within, "", {""}},
+      // A Range of its own is narrowed to 0 to 1, and left as it is where it lies within.
+      {"/DeviceRGB", wide, "", {"[0 1 0 1 0 0.5]"}},
+      {"/DeviceRGB", narrow, "", {"[0 0.8 0.2 1 0 1]"}},
       {lab, beyond, "", {""}},
       {"/DeviceRGB", beyond, "/ColorSpace<</DefaultRGB" + lab + ">>", {""}},
   };
