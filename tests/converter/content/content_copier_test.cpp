@@ -94,6 +94,7 @@ TEST(ContentCopier, FitsComponentsOfDeviceSpacesToTheirRange) {
       {"/S cs 1.5 sc 20 20 100 100 re f", "", "1.5 scn"},
       // A Default space gives DeviceRGB its own components.
       {"", "50 20 -30 rg 20 20 100 100 re f", "50 20 -30 rg", "/ColorSpace<</DefaultRGB" + kLab + ">>"},
+      {"", "1.5 g 20 20 100 100 re f", "1.5 g", "/ColorSpace<</DefaultGray[/CalGray<</WhitePoint[0.9505 1 1.089]>>]>>"},
       // A form paints in the space of its caller until it selects one.
       {"/DeviceRGB cs 0 0 1 sc", "1.5 -0.3 0.2 sc 20 20 100 100 re f", "1 0 0.2 scn"},
       {"/DeviceRGB CS 0 0 1 SC", "1.5 -0.3 0.2 SC 20 w 20 20 m 180 180 l S", "1 0 0.2 SCN"},
