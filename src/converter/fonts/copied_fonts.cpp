@@ -474,16 +474,19 @@ void CCopiedFont::UntagFontWithoutProgram() {
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
     if (m_descriptor.IsDictionary() && m_descriptor.Has(key)) return;
   }
-  const CObjectPtr font = m_descendant ? m_descendant : m_target;
-  const CObjectPtr untagged = WithoutTag(font["BaseFont"]);
+  // The tag of a Type 0 font names its CIDFont a subset too, whether or not the CIDFont's own name has one; and a
+  // CIDFont that two Type 0 fonts share has lost its tag by the time the second comes.
+  if (m_descendant) {
+    if (const CObjectPtr type0 = WithoutTag(m_target["BaseFont"])) m_target.AddEntry("BaseFont", type0);
+  }
+  const CObjectPtr untagged = WithoutTag((m_descendant ? m_descendant : m_target)["BaseFont"]);
   if (!untagged) return;
   if (m_descendant) {
     SetInDescendant("BaseFont", untagged);
-    if (const CObjectPtr type0 = WithoutTag(m_target["BaseFont"])) m_target.AddEntry("BaseFont", type0);
   } else {
     m_target.AddEntry("BaseFont", untagged);
   }
-  if (m_descriptor.IsDictionary()) SetInDescriptor("FontName", untagged);
+  SetInDescriptor("FontName", untagged);
 }
 
 // The name without its subset tag; none for a name without one.

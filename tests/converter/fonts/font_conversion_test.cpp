@@ -973,6 +973,30 @@ TEST_F(FontConversion, UnembeddedCIDFontOfANameWithASubsetTagLosesTheTagForPart1
   }
 }
 
+// The tag of a Type 0 font names its CIDFont a subset as well; without a program it goes also where the CIDFont has
+// none, and from each Type 0 font of a CIDFont that two of them share.
+TEST_F(FontConversion, Type0FontOfAnUnembeddedCIDFontLosesItsSubsetTagForPart1) {
+  for (const std::string name : {"/ABCDEF+Mincho", "/Mincho"}) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    const std::string cidFont =
+        pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont" + name +
+                "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>/DW 1000/W[34[500 600]]"
+                "/FontDescriptor<</Type/FontDescriptor/FontName" +
+                name +
+                "/Flags 32/FontBBox[0 -200 1000 900]/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700"
+                "/StemV 80>>>>");
+    for (const std::string cmap : {"Identity-H", "Identity-V"}) {
+      Show("/Subtype/Type0/BaseFont/ABCDEF+Mincho-" + cmap + "/Encoding/" + cmap + "/DescendantFonts[" + cidFont + "]",
+           "3 Tr <00220023>");
+    }
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Mincho-Identity-H"), HasSubstr("/BaseFont /Mincho-Identity-V"),
+                                 ContainsRegex("/W \\[\\s*34\\s*\\[\\s*500\\s*600\\s*\\]"), Not(HasSubstr("ABCDEF+"))));
+    EXPECT_EQ(Letters(), "ABAB");
+  }
+}
+
 // Readers take the text of a standard font without a program and without an Encoding from the metrics they have of
 // it only for a Latin font called by its name alone: Symbol, and Helvetica with a descriptor, get a map where text
 // must be told.
