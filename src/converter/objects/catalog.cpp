@@ -106,9 +106,15 @@ void CopyCatalogEntry(CConverter& converter, const CObjectPtr& catalog, std::str
 void CopyThreads(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& threads) {
   if (threads.IsNull()) return;
   const CObjectPtr copies = converter.GetOutputFile().CreateIndirectObject(MakeArray());
+  // A Thread action may name a thread by its place here (ISO 32000-1, table 205): one that cannot be copied leaves a
+  // null in its place, so that those after it keep theirs.
+  int used = 0;
   for (const CObjectPtr& thread : threads.Elements()) {
-    if (const CObjectPtr copy = CopyThread(converter, thread)) copies.Add(copy);
+    const CObjectPtr copy = CopyThread(converter, thread);
+    copies.Add(copy);
+    if (copy) used = copies.GetSize();
   }
+  copies.SetSize(used);
   catalog.AddEntry("Threads", copies);
 }
 

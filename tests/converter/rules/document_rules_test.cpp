@@ -59,6 +59,27 @@ TEST(ThreadRules, KeepTheRingOfBeads) {
   EXPECT_EQ(converted.Page()["B"].GetSize(), 0);
 }
 
+// A Thread action may name its thread by its place in Threads (ISO 32000-1, table 205). A thread that cannot be
+// copied leaves a null there, so that each later one keeps its place and the action still leads to it.
+TEST(ThreadRules, EachThreadKeepsItsPlace) {
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  const std::string first = pdf.Add("<</I<</Title(First)>>>>"), last = pdf.Add("<</I<</Title(Last)>>>>");
+  pdf.Set(page,
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]"
+          "/A<</S/Thread/D 3>>>>]>>");
+  pdf.AddToCatalog("/Threads[" + first + " null (x) " + last + " 7]");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  const CObjectPtr threads = converted.Catalog()["Threads"];
+  ASSERT_EQ(threads.GetSize(), 4);
+  EXPECT_EQ(threads[0]["I"]["Title"].GetStringValue(), "First");
+  EXPECT_TRUE(threads[1].IsNull() && threads[2].IsNull());
+  const int32_t index = converted.Annotation()["A"]["D"].GetIntegerValue(-1);
+  EXPECT_EQ(threads[index]["I"]["Title"].GetStringValue(), "Last");
+}
+
 // A name or a description given as a name is taken as the string it spells, and one of another kind is left out, as
 // readers pass it over; either was copied as it stood, which the analysis of the output refused (ISO 32000-1,
 // table 44), and at PDF/A-3 veraPDF too, for want of F and UF strings (6.8-2).
