@@ -25,7 +25,7 @@
 // The registry's list of files has a cache file of its own, for each environment that the registry reads:
 //
 //   u8 version, u32 source count, sources, u32 file count, files
-//   source: path, u64 time of its last change or 0 for none
+//   source: path, u64 time of its last change of status or 0 for none
 //   path:   u32 length and so many bytes of UTF-8
 namespace PDF {
 namespace {
@@ -91,6 +91,11 @@ std::u16string ReadCacheString(CByteReader& in) {
   return text;
 }
 
+// In nanoseconds since 1970.
+int64_t GetStatusChangeTime(const Platform::SFileStatus& status) {
+  return status.lastStatusChangeSeconds * 1'000'000'000 + status.lastStatusChangeNanoseconds;
+}
+
 void AppendNumber(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int shift = 0; shift < 8 * bytes; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
@@ -112,10 +117,7 @@ ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
     WriteUnits(list, file.GetPath());
     const Platform::SFileStatus status = Platform::GetFileStatus(file.GetPathText());
     AppendNumber(list, status.size, sizeof(uint64_t));
-    AppendNumber(
-        list,
-        static_cast<uint64_t>(status.lastStatusChangeSeconds * 1'000'000'000 + status.lastStatusChangeNanoseconds),
-        sizeof(uint64_t));
+    AppendNumber(list, static_cast<uint64_t>(GetStatusChangeTime(status)), sizeof(uint64_t));
   }
   return ZEB::CHashSHA1::Of(list);
 }
@@ -172,14 +174,15 @@ using TFileTime = std::filesystem::file_time_type;
 // Some file systems keep times to the second or two.
 constexpr auto kCoarsestFileTime = std::chrono::seconds(2);
 
-// A time that changes with the content of a file or folder; 0 for one that is not there.
+// A time that changes with the content of a file or folder and, as a folder's digest does, with who may read it, since
+// a configuration that could not be read and now may be changes the list; 0 for one that is not there.
 uint64_t GetChangeStamp(const std::string& path) {
-  std::error_code error;
-  const TFileTime time = std::filesystem::last_write_time(path, error);
-  return error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count()) | 1;
+  const Platform::SFileStatus status = Platform::GetFileStatus(path);
+  return status.error ? 0 : static_cast<uint64_t>(GetStatusChangeTime(status)) | 1;
 }
 
-// Whether a source may have changed while the registry read it, or still may within its time's precision.
+// Whether a source may have changed while the registry read it, or still may within its time's precision. This asks
+// the time of the content, which is what the registry may have met half written.
 bool MayHaveChangedSince(const std::string& path, TFileTime start) {
   std::error_code error;
   const TFileTime time = std::filesystem::last_write_time(path, error);

@@ -202,6 +202,18 @@ TEST_F(InstalledFonts, ACacheThatCannotBeReplacedIsReportedAndLeavesNothingBehin
 }
 
 // A file replaced in its place, as an update of its package does, gives its new faces and not the names of the old.
+// Makes the change again until the time of the file's last change of status moves, as the system takes that time from a
+// clock that may not have moved since the last change.
+void ChangeStatus(const std::string& path, const std::function<void()>& change) {
+  const auto statusTime = [&path] {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+  };
+  const auto before = statusTime();
+  for (change(); statusTime() == before; change()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST_F(InstalledFonts, TheCacheFollowsTheFilesAndTheirChanges) {
   ExpectAllFaces();
   const std::string path = folder.Path("a.TTF");
@@ -213,19 +225,9 @@ TEST_F(InstalledFonts, TheCacheFollowsTheFilesAndTheirChanges) {
     EXPECT_EQ(fonts.FindFont(gone), nullptr) << ZEB::WideToAnsi(gone);
   };
   const fs::file_time_type time = fs::last_write_time(path);
-  const auto statusTime = [&path] {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0);
-    return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
-  };
-  // The system takes the time of a file's status from a clock that may not have moved since the last change.
-  const auto changeStatus = [&](const std::function<void()>& change) {
-    const auto before = statusTime();
-    for (change(); statusTime() == before; change()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
   // Written with the time of the old file, as a copy that keeps times leaves it.
   const auto writeWithOldTime = [&](const std::string& content) {
-    changeStatus([&] {
+    ChangeStatus(path, [&] {
       WriteFile(path, content);
       fs::last_write_time(path, time);
     });
@@ -239,7 +241,7 @@ TEST_F(InstalledFonts, TheCacheFollowsTheFilesAndTheirChanges) {
   // A file that could not be read gives its faces once it may be: a change of its permissions is one of the file.
   {
     const fs::perms permissions = fs::status(path).permissions();
-    changeStatus([&] {
+    ChangeStatus(path, [&] {
       fs::permissions(path, fs::perms::none);
       fs::permissions(path, permissions);
     });
@@ -644,12 +646,22 @@ TEST_F(InstalledFonts, TheRegistryIsAskedAgainOnlyWhenASourceOfItsListChanges) {
   expect(u"FirstRegistered", registered.Path("first.ttf"), 6);
   expect(u"FirstRegistered", registered.Path("first.ttf"), 6);
 
+  // A configuration that could not be read may be once its permissions change, which changes neither its content nor
+  // its folder.
+  const fs::perms permissions = fs::status(config).permissions();
+  ChangeStatus(config, [&] {
+    fs::permissions(config, fs::perms::none);
+    fs::permissions(config, permissions);
+  });
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 7);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 7);
+
   // A configuration that lists the folder no more.
   configs.Write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig>" + ownCache + "</fontconfig>");
   Age(config);
   Age(configs.Path());
-  expect(u"FirstRegistered", "none", 7);
-  expect(u"FirstRegistered", "none", 7);
+  expect(u"FirstRegistered", "none", 8);
+  expect(u"FirstRegistered", "none", 8);
 
   // Another environment is another registry.
   CTempDir otherConfigs;
@@ -657,16 +669,16 @@ TEST_F(InstalledFonts, TheRegistryIsAskedAgainOnlyWhenASourceOfItsListChanges) {
   Age(other);
   Age(otherConfigs.Path());
   setenv("FONTCONFIG_FILE", other.c_str(), 1);
-  expect(u"FirstRegistered", registered.Path("first.ttf"), 8);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 9);
   setenv("FONTCONFIG_FILE", config.c_str(), 1);
-  expect(u"FirstRegistered", "none", 8);
+  expect(u"FirstRegistered", "none", 9);
   unsetenv("FONTCONFIG_FILE");
 
   // Without a cache, the registry is asked each time.
   sources.cacheFolder.clear();
   setenv("FONTCONFIG_FILE", other.c_str(), 1);
-  expect(u"FirstRegistered", registered.Path("first.ttf"), 9);
   expect(u"FirstRegistered", registered.Path("first.ttf"), 10);
+  expect(u"FirstRegistered", registered.Path("first.ttf"), 11);
   unsetenv("FONTCONFIG_FILE");
 }
 
