@@ -185,6 +185,28 @@ CObjectPtr FitDeviceBackground(const CObjectPtr& background) {
   return MakeRealArray(fitted);
 }
 
+// Whether an exponential function gives an output beyond 0 to 1 for an input in its Domain, which readers clip the
+// input to. Its outputs lie between those at the ends of the Domain and at 0; one that readers cannot compute there is
+// left as it is.
+bool ReachesBeyondDeviceRange(const CObjectPtr& function, const std::vector<double>& c0,
+                              const std::vector<double>& c1) {
+  const CObjectPtr domain = function["Domain"];
+  std::vector<double> inputs = {0, 1};
+  if (domain.IsArray() && domain.GetSize() == 2 && domain[0].IsNumber() && domain[1].IsNumber()) {
+    inputs = domain.GetRealValues();
+    if (inputs[0] < 0 && inputs[1] > 0) inputs.push_back(0);
+  }
+  const double exponent = function["N"].GetRealValue(1);
+  for (const double input : inputs) {
+    const double power = std::pow(input, exponent);
+    if (!std::isfinite(power)) return false;
+    for (size_t i = 0; i < c0.size(); ++i) {
+      if (IsOutsideDeviceRange(c0[i] + power * (c1[i] - c0[i]))) return true;
+    }
+  }
+  return false;
+}
+
 // Gives an exponential function whose outputs may lie beyond 0 to 1 the Range that readers clip them to (poppler does
 // not clip those of a stitching function), in the copy of a function that only the shading holds: one that is an
 // object of its own may serve a space of other ranges too, such as the tint transform of a Lab alternate.
@@ -200,10 +222,7 @@ void FitDeviceOutputs(const CObjectPtr& function, int depth = 0) {
   if (type != kExponential) return;
   const CObjectPtr c0 = function["C0"], c1 = function["C1"];
   if (!c0.IsArray() || !c1.IsArray() || c0.GetSize() != c1.GetSize()) return;
-  const std::vector<double> ends[] = {c0.GetRealValues(), c1.GetRealValues()};
-  if (std::ranges::none_of(ends[0], IsOutsideDeviceRange) && std::ranges::none_of(ends[1], IsOutsideDeviceRange)) {
-    return;
-  }
+  if (!ReachesBeyondDeviceRange(function, c0.GetRealValues(), c1.GetRealValues())) return;
   std::vector<double> range;
   if (const CObjectPtr given = function["Range"]) {
     // Readers clip to a Range of its own first, and so one that reaches beyond 0 to 1 is narrowed to it; one that they

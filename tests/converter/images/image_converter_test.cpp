@@ -944,6 +944,8 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
       "<</FunctionType 3/Domain[0 1]/Functions[" + beyond + within + "]/Bounds[0.5]/Encode[0 1 0 1]>>";
   const std::string fitted = "[0 1 0 1 0 1]";
   const std::string wide = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1/Range[-1 2 0 1 -1 0.5]>>";
+  // Within 0 to 1 from 0 to 1, beyond them at the ends of a Domain that the shading's own Domain reaches.
+  const std::string extrapolated = "<</FunctionType 2/Domain[-1 2]/C0[0 0 1]/C1[1 0 0]/N 1>>/Domain[-1 2]";
   const std::string narrow = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1/Range[0 0.8 0.2 1 0 1]>>";
   const std::string perComponent =
       "[<</FunctionType 2/Domain[0 1]/C0[-0.5]/C1[1.5]/N 1>>"
@@ -959,6 +961,7 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
       // A Range of its own is narrowed to 0 to 1, and left as it is where it lies within.
       {"/DeviceRGB", wide, "", {"[0 1 0 1 0 0.5]"}},
       {"/DeviceRGB", narrow, "", {"[0 0.8 0.2 1 0 1]"}},
+      {"/DeviceRGB", extrapolated, "", {fitted}},
       {lab, beyond, "", {""}},
       {"/DeviceRGB", beyond, "/ColorSpace<</DefaultRGB" + lab + ">>", {""}},
   };
