@@ -83,6 +83,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SetFont(std::string_view name, double size) override;
   void ShowText(std::string_view bytes) override;
   void ShowTextArray(TOperands elements) override;
+  void PassHiddenText(TOperands elements) override;
 
   void BeginMarkedContent(std::string_view tag, TOperands properties) override;
   void EndMarkedContent() override;
@@ -208,6 +209,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   void WriteBoundsOf(const CObjectPtr& form);
 
   // text.cpp
+  // The device gray that the colours of text in force stand for, where PDF/A needs a calibrated space.
+  void SelectTextColorSpaces();
   bool ChooseTextPainting();
   void EmulateByStroke(int mode);
   void SkipText(TOperands elements);

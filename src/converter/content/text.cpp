@@ -79,11 +79,7 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (!GetState().font || !KeepText(elements)) return;
   if (GetState().font == GetParserContext()->initialState.font) m_takenStyle = m_takenStyle | TInheritedStyle::Font;
   const int mode = GetEffectiveMode(GetState());
-  if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
-  // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here.
-  if (TextMode::Strokes(mode) || (IsType3(*GetState().font) && mode != TextMode::kInvisible)) {
-    SelectImplicitDeviceGray(Stroke);
-  }
+  SelectTextColorSpaces();
 
   const CFontRef* record = GetState().font->GetFontRef();
   const bool isDropped = record && record->dropText;
@@ -101,6 +97,22 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (isEmulated) {
     RestoreLineStyle();
     GetGenerator().SetTextRenderingMode(GetState().textRenderingMode);
+  }
+}
+
+// The text that hides in optional content moves the text position in the output too, by a TJ array that readers take
+// for text in the colours in force.
+void CConverterContentCopier::PassHiddenText(TOperands elements) {
+  SelectTextColorSpaces();
+  CContentCopier::PassHiddenText(elements);
+}
+
+void CConverterContentCopier::SelectTextColorSpaces() {
+  const int mode = GetEffectiveMode(GetState());
+  if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
+  // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here.
+  if (TextMode::Strokes(mode) || (IsType3(*GetState().font) && mode != TextMode::kInvisible)) {
+    SelectImplicitDeviceGray(Stroke);
   }
 }
 

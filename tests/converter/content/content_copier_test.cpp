@@ -975,6 +975,19 @@ TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
   }
 }
 
+// Readers move the text position over hidden text, so the text that follows it stays where it was.
+TEST(MarkedContent, HiddenTextKeepsTheTextThatFollowsInItsPlace) {
+  CPdfBuilder pdf;
+  const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]/Locked[" + off + "]>>>>");
+  pdf.AddPage("BT /F 20 Tf 20 100 Td /OC/Off BDC (hidden) Tj [(away) -900 (x)] TJ EMC (shown) Tj 0 -40 Td (next) Tj ET",
+              "/Properties<</Off " + off + ">>/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_FALSE(out.Shows("hidden")) << out.Content();
+  // The output for PDF/A-2 keeps the layer, and the reader hides it, in the same font.
+  EXPECT_TRUE(Support::LookAlike(CConvertedPage(pdf, ePDFA2b).Render(), out.Render())) << out.Content();
+}
+
 CPdfBuilder TextPage(const std::string& text) {
   return PageWith("0 0 1 rg BT /F 20 Tf 20 100 Td " + text + " ET",
                   "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"

@@ -177,6 +177,15 @@ void CContentParser::ShowString(std::string_view bytes) {
   if (m_state.font) m_state.AdvanceText(m_state.GetStringAdvance(bytes));
 }
 
+double CContentParser::GetTextAdvance(TOperands elements) const {
+  double distance = 0;
+  for (const CContentOperand& element : elements) {
+    distance +=
+        element.IsString() ? m_state.GetStringAdvance(element.text) : m_state.GetAdjustmentAdvance(element.real);
+  }
+  return distance;
+}
+
 void CContentParser::AdjustTextPosition(double adjustment) {
   m_state.AdvanceText(m_state.GetAdjustmentAdvance(adjustment));
 }

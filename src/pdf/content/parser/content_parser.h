@@ -158,6 +158,10 @@ class CContentParser : public CContentParserBase {
   // The parts of the two above. They move the text matrix.
   virtual void ShowString(std::string_view bytes);
   virtual void AdjustTextPosition(double adjustment);
+  // Text of a TJ array, or a Tj string, that hidden optional content holds: it moves the text matrix alone.
+  virtual void PassHiddenText(TOperands elements) { m_state.AdvanceText(GetTextAdvance(elements)); }
+  // How far a TJ array moves the text matrix.
+  double GetTextAdvance(TOperands elements) const;
 
   // Type 3 glyphs.
 

@@ -93,6 +93,7 @@ class COperatorDispatcher {
   }
   void StartNextLine() { m_parser.MoveTextPosition(0, -m_parser.m_state.leading); }
   bool BeginsShowing(bool hasText);
+  bool PassesHiddenText(bool hasText) const;
 
   // The operands, counted from the first one of this operator.
   CContentOperand& Operand(size_t index) { return m_stack[m_stack.size() - m_used + index]; }
@@ -473,7 +474,11 @@ void COperatorDispatcher::ExecuteTextShowing() {
     if (!Expect(last, Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
     const std::span<CContentOperand> elements = ElementsBefore(m_stack.size() - 1);
     for (CContentOperand& element : elements) Limit(element);
-    if (BeginsShowing(!elements.empty())) m_parser.ShowTextArray(elements);
+    if (BeginsShowing(!elements.empty())) {
+      m_parser.ShowTextArray(elements);
+    } else if (PassesHiddenText(!elements.empty())) {
+      m_parser.PassHiddenText(elements);
+    }
     return;
   }
 
@@ -483,7 +488,17 @@ void COperatorDispatcher::ExecuteTextShowing() {
     m_parser.SetCharSpacing(Number(1));
   }
   if (m_operator != Token::Tj) StartNextLine();
-  if (BeginsShowing(!last.text.empty())) m_parser.ShowText(last.text);
+  if (BeginsShowing(!last.text.empty())) {
+    m_parser.ShowText(last.text);
+  } else if (PassesHiddenText(!last.text.empty())) {
+    m_parser.PassHiddenText({&last, 1});
+  }
+}
+
+// ISO 32000-1, 8.11.3.1: hidden content is not drawn, but its text moves the text position as it would, and readers
+// draw the text that follows it where it would be.
+bool COperatorDispatcher::PassesHiddenText(bool hasText) const {
+  return hasText && m_parser.m_state.font && m_parser.m_state.fontSize != 0 && !m_parser.IsVisible();
 }
 
 bool COperatorDispatcher::BeginsShowing(bool hasText) {
