@@ -949,7 +949,8 @@ TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPar
 }
 
 // A CIDFont under a tagged name lists its CIDs in a CIDSet for part 1 (ISO 19005-1, 6.3.5); without a program there
-// is none to list, and it is named without the tag there, as is its Type 0 font. Part 2 keeps the names.
+// is none to list, and it is named without the tag there, as is its Type 0 font. Part 2 keeps the names, and an
+// embedded CIDFont its tag.
 TEST_F(FontConversion, UnembeddedCIDFontOfANameWithASubsetTagLosesTheTagForPart1) {
   for (const std::string subtype : {"/Subtype/CIDFontType0", "/Subtype/CIDFontType2"}) {
     SCOPED_TRACE(subtype);
@@ -970,6 +971,21 @@ TEST_F(FontConversion, UnembeddedCIDFontOfANameWithASubsetTagLosesTheTagForPart1
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Mincho-Identity-H"), ContainsRegex("/BaseFont /Mincho\\s"),
                                  HasSubstr("/FontName /Mincho"), Not(HasSubstr("ABCDEF+"))));
     EXPECT_EQ(Letters(), "AB");
+  }
+  // With a program the font is the subset that its tag says, and lists its CIDs.
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
+  for (const bool isTrueType : {true, false}) {
+    SCOPED_TRACE(isTrueType);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/BaseFont/ABCDEF+Sample/DW 600" +
+                   (isTrueType ? "/Subtype/CIDFontType2" + Descriptor(kSymbolic, "FontFile2", kTrueType)
+                               : "/Subtype/CIDFontType0" +
+                                     DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff))),
+         "<00220023>");
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(ContainsRegex("/BaseFont /ABCDEF\\+Sample\\s"), HasSubstr("/CIDSet")));
   }
 }
 
