@@ -342,7 +342,7 @@ void CFile::NotifyRepaired() {
 // the strings and streams that it would have decrypted are read as they are, which is noise, so that is a loss.
 void CFile::NoteDamagedEncryptObject() {
   const CIndirectObject* object = CIndirectObject::From(m_encrypt);
-  if (object && object->IsDamaged()) NoteObjectLoss(object->IsLoaded() ? PDF_E_ENDOBJ : PDF_E_OBJ);
+  if (object && object->GetReadError() != 0) NoteObjectLoss(object->GetReadError());
 }
 
 void CFile::NoteObjectLoss(uint32_t code) {

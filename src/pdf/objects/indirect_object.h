@@ -105,10 +105,10 @@ class CIndirectObject final : public CObject {
   void StoreNumber(int number) { m_number = number; }
   void StoreLocation(int generation, int64_t position);
   void DropValue();
-  // Whether the last read from the file found no value at the object's place, or a value that "endobj" does not follow:
-  // what is there is damaged, and may hold less than its writer meant.
-  bool IsDamaged() const { return m_damaged; }
-  void StoreDamaged(bool damaged) { m_damaged = damaged; }
+  // The error that the last read from the file met where it found no value at the object's place, or a value that
+  // "endobj" does not follow: what is there is damaged, and may hold less than its writer meant. 0 when it was whole.
+  uint32_t GetReadError() const { return m_readError; }
+  void StoreReadError(uint32_t code) { m_readError = code; }
 
  private:
   friend class CObjectLoader;
@@ -134,9 +134,9 @@ class CIndirectObject final : public CObject {
 
   ObjectStreamGroup m_group;
   LoadState m_loadState = LoadState::Idle;
-  bool m_cached : 1 = false;
-  bool m_damaged : 1 = false;
+  bool m_cached = false;
   bool m_buildingDecoder = false;
+  uint32_t m_readError = 0;
   int m_number;
   int m_generation;
   int m_lockCount = 0;

@@ -11,6 +11,7 @@ namespace PDF {
 namespace {
 
 using namespace Support;
+using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -419,33 +420,44 @@ TEST(Encryption, WhatWasReadBeforeThePasswordIsReadAgain) {
 // ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
 // it were not there (7.3.7). mutool clean writes such an entry.
 TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
-  for (const std::string_view entry :
-       {"/Encrypt 99 0 R", "/Encrypt null", "/Encrypt 5", "/Encrypt[/Standard]", "/Encrypt 5 0 R"}) {
-    SCOPED_TRACE(entry);
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"/Encrypt 99 0 R", "[/Standard]"},
+      {"/Encrypt null", "[/Standard]"},
+      {"/Encrypt 5", "[/Standard]"},
+      {"/Encrypt[/Standard]", "[/Standard]"},
+      {"/Encrypt 5 0 R", "[/Standard]"},
+      {"/Encrypt 5 0 R", "null"},
+      {"/Encrypt 5 0 R", "7"},
+  };
+  for (const auto& [entry, object] : kCases) {
+    SCOPED_TRACE(std::string(entry) + " " + std::string(object));
     CPdfBuilder pdf;
     pdf.AddPage("0 0 9 9 re f");
     pdf.AddToCatalog("/Lang(en-GB)");
-    EXPECT_EQ(pdf.Add("[/Standard]"), "5 0 R");
+    EXPECT_EQ(pdf.Add(std::string(object)), "5 0 R");
     pdf.AddToTrailer(std::string(entry));
     CInput input(pdf.Build());
     ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
     EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
     EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
-    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+    // An object that holds null is only said to be empty.
+    EXPECT_THAT(input.errors.Codes(), Each(PDF_I_NULL));
     EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
   }
 }
 
-// An Encrypt object that the file holds but that cannot be read whole, a dictionary that has lost its "<<" or its
-// "obj", cannot say how the file is encrypted. Readers open the file in the clear and show its strings as noise, so
-// the file opens so too, and the loss is noted.
+// An Encrypt object that the file holds but that cannot be read whole, a dictionary that has lost its "<<" or a part
+// of its header, cannot say how the file is encrypted. Readers open the file in the clear and show its strings as
+// noise, so the file opens so too, and the loss is noted.
 TEST(Encryption, ADamagedEncryptObjectIsALoss) {
   const std::string pdf = CHandMadeEncryption{.streamFilter = "Identity"}.Build();
   const std::string_view dictionary = " 0 obj\n<</Filter/Standard";
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {
       {"no <<", " 0 obj\n  /Filter/Standard", PDF_E_ENDOBJ},
       {"no obj", " 0 xbj\n<</Filter/Standard", PDF_E_OBJ},
+      {"< for <<", " 0 obj\n< /Filter/Standard", PDF_E_ENDOBJ},
+      {"no generation", " x obj\n<</Filter/Standard", PDF_E_GENNO},
   };
   for (const auto& [description, damaged, code] : kCases) {
     SCOPED_TRACE(description);
@@ -454,7 +466,26 @@ TEST(Encryption, ADamagedEncryptObjectIsALoss) {
     EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
     EXPECT_NE(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    // Reported as what the read found damaged.
     EXPECT_THAT(input.file.GetObjectLosses(), ElementsAre(code));
+  }
+}
+
+// A sound encryption dictionary in a file damaged around it, as one that garbage follows before "endobj" or one that
+// the table misses and the scan finds, decrypts the file, and is no loss.
+TEST(Encryption, ASoundEncryptDictionaryInADamagedFileIsNoLoss) {
+  const std::string pdf = CHandMadeEncryption{.streamFilter = "Identity"}.Build();
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"/StmF/Identity>>\nendobj", "/StmF/Identity>> 12 junk\nendobj"},
+      {"\n7 0 obj\n<</Filter/Standard", "\n%\n7 0 obj\n<</Filter/Standard"},
+  };
+  for (const auto& [old, replacement] : kCases) {
+    SCOPED_TRACE(replacement);
+    CInput input(Replaced(pdf, old, replacement));
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+    EXPECT_NE(input.file.GetSecurityHandler(), nullptr);
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
   }
 }
 

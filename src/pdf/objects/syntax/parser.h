@@ -133,7 +133,7 @@ class CParser : public ZEB::CBasicErrorContext {
   bool SeekToObject(int64_t position);
   // Passes one end of line, CR LF counting as one. Always true.
   bool SkipLineEnd();
-  bool ReadObjectHeader(CIndirectObject& object);
+  uint32_t ReadObjectHeader(CIndirectObject& object);
   CObjectPtr ParseValueOf(const CObjectPtr& object);
   void KeepSignatureInClear(const CObjectPtr& dictionary, size_t firstString);
   void DecryptStrings(const CObjectPtr& object, const CObjectPtr& value);

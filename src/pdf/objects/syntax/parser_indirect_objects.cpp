@@ -31,22 +31,32 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
   const ZEB::CScopedValue nesting(m_nesting, 0);
   const ZEB::CScopedValue open(m_openContainers, 0);
-  target->StoreDamaged(true);
-  if (!SeekToObject(target->Tell()) || !ReadObjectHeader(*target)) return {};
+  if (!SeekToObject(target->Tell())) {
+    target->StoreReadError(PDF_E_SETPOS);
+    return {};
+  }
+  if (const uint32_t error = ReadObjectHeader(*target)) {
+    target->StoreReadError(error);
+    return {};
+  }
 
   const CObjectPtr value = ParseValueOf(object);
   target->StoreValue(value);
   target->StoreStreamObject({});
   ReportIfNull(value, target->GetObjNumber());
-  if (m_scanner.GetType() == Token::Stream && !ReadStream(*target, value)) return object;
+  if (m_scanner.GetType() == Token::Stream && !ReadStream(*target, value)) {
+    target->StoreReadError(PDF_E_ENDSTREAM);
+    return object;
+  }
 
   if (m_scanner.GetType() != Token::EndObj) {
     ReportError(PDF_E_ENDOBJ);
+    target->StoreReadError(PDF_E_ENDOBJ);
     return object;
   }
   WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLENDOBJ);
   WarnUnless(IsEndOfLine(PeekByte()), PDF_W_ENDOBJEOL);
-  target->StoreDamaged(false);
+  target->StoreReadError(0);
   return object;
 }
 
@@ -110,30 +120,30 @@ bool CParser::Expect(Token token, uint32_t code) {
   return m_scanner.GetType() == token;
 }
 
-// The separators are those of ISO 19005-1, 6.1.8.
-bool CParser::ReadObjectHeader(CIndirectObject& object) {
-  if (!Expect(Token::Integer, PDF_E_OBJNO)) return false;
+// The separators are those of ISO 19005-1, 6.1.8. Answers the error that makes the header no object's, or 0.
+uint32_t CParser::ReadObjectHeader(CIndirectObject& object) {
+  if (!Expect(Token::Integer, PDF_E_OBJNO)) return PDF_E_OBJNO;
   const int64_t number = m_scanner.GetInteger();
   WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLOBJNUM);
 
   m_scanner.NextToken();
-  if (!Expect(Token::Integer, PDF_E_GENNO)) return false;
+  if (!Expect(Token::Integer, PDF_E_GENNO)) return PDF_E_GENNO;
   const int64_t generation = m_scanner.GetInteger();
   WarnUnless(m_scanner.GetSeparator().isSingleSpace, PDF_W_NUMSPACEGEN);
 
   m_scanner.NextToken();
-  if (!Expect(Token::Obj, PDF_E_OBJ)) return false;
+  if (!Expect(Token::Obj, PDF_E_OBJ)) return PDF_E_OBJ;
   if (object.GetGenNumber() < 0) {
     m_objectNumber = static_cast<int>(number);
     object.StoreNumber(m_objectNumber);
   } else if (number != object.GetObjNumber() || generation != object.GetGenNumber()) {
     ReportError(PDF_E_IDENTITY, {{"n1", number}, {"n2", object.GetObjNumber()}});
     // The number and the place agree: the object is the one sought, and only one of its generations is wrong.
-    if (number != object.GetObjNumber()) return false;
+    if (number != object.GetObjNumber()) return PDF_E_IDENTITY;
   }
   WarnUnless(m_scanner.GetSeparator().isSingleSpace, PDF_W_GENSPACEOBJ);
   WarnUnless(IsEndOfLine(PeekByte()), PDF_W_OBJEOL);
-  return true;
+  return 0;
 }
 
 void CParser::ReportIfNull(const CObjectPtr& value, int number) {
