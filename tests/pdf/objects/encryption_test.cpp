@@ -293,6 +293,9 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
     cases.emplace_back("hand-made, 128 bits under the crypt filter's " + std::string(length),
                        Replaced(longKey, "/Length 16>>", length));
   }
+  // Nor does one beyond 32 bits whose low bits would read as 40.
+  cases.emplace_back("hand-made, 128 bits under the crypt filter's /Length 4294967336",
+                     Replaced(Replaced(longKey, "           /P", "   /P"), "/Length 16>>", "/Length 4294967336>>"));
   for (const auto& [description, pdf] : cases) {
     SCOPED_TRACE(description);
     CInput input(pdf);

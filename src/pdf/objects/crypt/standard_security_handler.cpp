@@ -51,10 +51,13 @@ int DefaultKeyBits(const CObjectPtr& dictionary) {
     const CObjectPtr filter = dictionary["CF"][dictionary[key].GetName()];
     const CObjectPtr length = filter["Length"];
     if (!filter["CFM"].EqualsName("V2") || !length.IsNumber()) continue;
-    const int value = length.GetIntegerValue();
-    const int bits = value <= kMaxRC4KeyBytes ? value * kBitsPerByte : value;
-    const int bytes = bits / kBitsPerByte;
-    if (bytes >= kMinRC4KeyBytes && bytes <= kMaxRC4KeyBytes) return bits;
+    // Read whole and held to the shortest key first, so that neither a value beyond 32 bits nor one far below zero
+    // wraps into a key length.
+    const int64_t value = length.GetInteger64Value();
+    if (value < kMinRC4KeyBytes) continue;
+    const int64_t bits = value <= kMaxRC4KeyBytes ? value * kBitsPerByte : value;
+    const int64_t bytes = bits / kBitsPerByte;
+    if (bytes >= kMinRC4KeyBytes && bytes <= kMaxRC4KeyBytes) return static_cast<int>(bits);
   }
   return kCryptFilterKeyBits;
 }
