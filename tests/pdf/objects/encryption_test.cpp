@@ -455,12 +455,13 @@ TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
 // noise, so the file opens so too, and the loss is noted.
 TEST(Encryption, ADamagedEncryptObjectIsALoss) {
   const std::string pdf = CHandMadeEncryption{.streamFilter = "Identity"}.Build();
-  const std::string_view dictionary = " 0 obj\n<</Filter/Standard";
+  const std::string_view dictionary = "\n7 0 obj\n<</Filter/Standard";
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {
-      {"no <<", " 0 obj\n  /Filter/Standard", PDF_E_ENDOBJ},
-      {"no obj", " 0 xbj\n<</Filter/Standard", PDF_E_OBJ},
-      {"< for <<", " 0 obj\n< /Filter/Standard", PDF_E_ENDOBJ},
-      {"no generation", " x obj\n<</Filter/Standard", PDF_E_GENNO},
+      {"no <<", "\n7 0 obj\n  /Filter/Standard", PDF_E_ENDOBJ},
+      {"no obj", "\n7 0 xbj\n<</Filter/Standard", PDF_E_OBJ},
+      {"< for <<", "\n7 0 obj\n< /Filter/Standard", PDF_E_ENDOBJ},
+      {"no generation", "\n7 x obj\n<</Filter/Standard", PDF_E_GENNO},
+      {"the number of another", "\n8 0 obj\n<</Filter/Standard", PDF_E_OBJNO},
   };
   for (const auto& [description, damaged, code] : kCases) {
     SCOPED_TRACE(description);

@@ -36,7 +36,9 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
     return {};
   }
   if (const uint32_t error = ReadObjectHeader(*target)) {
-    target->StoreReadError(error);
+    // Where the header of another object stands at its place, the object's own number is missing there; the numbers
+    // that the identity error names are not kept with the object.
+    target->StoreReadError(error == PDF_E_IDENTITY ? PDF_E_OBJNO : error);
     return {};
   }
 
