@@ -112,8 +112,11 @@ CObjectPtr ConvertRemotePage(const CObjectPtr& page) {
 // object, such as a string, a name or a dictionary written in place, leads to no page of the document.
 CObjectPtr ConvertLocalPage(CConverter& converter, CObjectPtr page) {
   if (page.IsInteger()) {
+    // The index is held to the pages as a whole number, so that one beyond the 32-bit integers goes to the last page
+    // (or the first) rather than wrapping round to another.
     CBTree& pages = *converter.GetInput().GetPageTree();
-    page = pages.GetPage(std::clamp(page.GetIntegerValue(), 0, std::max(pages.GetPageCount() - 1, 0)) + 1);
+    const int64_t last = std::max(pages.GetPageCount() - 1, 0);
+    page = pages.GetPage(static_cast<int>(std::clamp<int64_t>(page.GetInteger64Value(), 0, last)) + 1);
   } else if (!page.IsIndirect()) {
     return {};
   }

@@ -109,6 +109,22 @@ TEST(ActionRules, APageOfAnotherFileKeepsItsNumberWithinTheIntegers) {
   }
 }
 
+// A page of this file given by its index is held to the pages there are, also where the index lies beyond the 32-bit
+// integers, rather than wrapped round to another page.
+TEST(ActionRules, APageIndexBeyondTheIntegersGoesToTheFirstOrLastPage) {
+  const std::pair<std::string_view, int> cases[] = {
+      {"4294967297", 3}, {"2147483648", 3}, {"-4294967295", 1}, {"1", 2}, {"7", 3}};
+  for (const auto& [index, number] : cases) {
+    CPdfBuilder pdf;
+    pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/Dest[" + std::string(index) + "/Fit]>>]");
+    pdf.AddPage();
+    pdf.AddPage();
+    const CConvertedPage converted(pdf);
+    EXPECT_TRUE(converted.Succeeded()) << index;
+    EXPECT_EQ(converted.Annotation()["Dest"][0], converted.Page(number)) << index;
+  }
+}
+
 // PDF/A-1 allows a string 65,535 bytes and the later parts 32,767 (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). An
 // address that takes more once it is escaped cannot be written, and no shorter one leads to the same place: the action
 // goes, and that is reported, rather than the output failing its analysis.
