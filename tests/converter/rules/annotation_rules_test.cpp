@@ -591,21 +591,30 @@ TEST(AnnotationRules, TurnGoToIntoADestinationAndDropActionsOfWidgets) {
   EXPECT_FALSE(converted.Annotation(1).Has("A"));
 }
 
-// A widget has no Dest entry that readers follow (ISO 32000-1, table 188), so a push button that went to a page loses
-// that with a word, as it loses any other action.
+// A widget has no Dest entry that readers follow (ISO 32000-1, table 188), so a button or field that went to a page
+// loses that with a word, as it loses any other action, whatever kind of field it is and whatever follows the GoTo.
 TEST(AnnotationRules, ReportTheGoToOfAWidgetAsRemoved) {
-  CPdfBuilder pdf;
-  const std::string page = pdf.AddPage();
-  const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f");
-  pdf.Set(page,
-          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[<</Type/Annot/Subtype/Widget/FT/Btn/Ff 65536/T(b)"
-          "/F 4/Rect[0 0 9 9]/AP<</N " +
-              appearance + ">>/A<</S/GoTo/D[" + page + "/Fit]>>>>]>>");
-  const CConvertedPage converted(pdf);
-  EXPECT_TRUE(converted.Succeeded());
-  EXPECT_TRUE(converted.Logged("Remove GoTo action."));
-  EXPECT_FALSE(converted.Annotation().Has("A"));
-  EXPECT_FALSE(converted.Annotation().Has("Dest"));
+  const std::pair<std::string_view, std::string_view> fields[] = {
+      {"/FT/Btn/Ff 65536", ""},          {"/FT/Btn/V/Off/AS/Off", ""},
+      {"/FT/Btn/Ff 32768/AS/Off", ""},   {"/FT/Sig", ""},
+      {"/FT/Tx/DA(/Helv 0 Tf 0 g)", ""}, {"/FT/Btn/Ff 65536", "/Next<</S/URI/URI(http://a.example)>>"},
+  };
+  for (const auto& [field, next] : fields) {
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f");
+    pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[<</Type/Annot/Subtype/Widget" +
+                      std::string(field) + "/T(b)/F 4/Rect[0 0 9 9]/AP<</N " + appearance + ">>/A<</S/GoTo/D[" + page +
+                      "/Fit]" + std::string(next) + ">>>>]>>");
+    const CConvertedPage converted(pdf);
+    EXPECT_TRUE(converted.Succeeded()) << field;
+    EXPECT_TRUE(converted.Logged("Remove GoTo action.")) << field;
+    if (!next.empty()) {
+      EXPECT_TRUE(converted.Logged("Remove URI action."));
+    }
+    EXPECT_FALSE(converted.Annotation().Has("A")) << field;
+    EXPECT_FALSE(converted.Annotation().Has("Dest")) << field;
+  }
 }
 
 // Only a dictionary is an action; an array in its place is a destination, and anything else is dropped.
