@@ -476,6 +476,45 @@ TEST(Driver, ReportsAStructureTreeDeeperThanItsAnalysisGoesAsLost) {
   EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
 }
 
+// Marked content is counted 49 levels deep. A structure link at the 50th level cannot be written, so the structure is
+// reported as lost, and refused at level a as tagging against the conventions, not as no tagging at all.
+TEST(Driver, ReportsTaggedContentBeyondTheCountedMarkedContentAsLost) {
+  // A paragraph at the top level beside one below the given levels, or that one alone.
+  const auto taggedBelow = [](int enclosingLevels, bool alone = false) {
+    CPdfBuilder pdf;
+    std::string content = alone ? "" : "/P<</MCID 1>>BDC BT/F 12 Tf 20 50 Td(Top)Tj ET EMC ";
+    for (int level = 0; level < enclosingLevels; ++level) content += "/A BMC ";
+    content += "/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(Deep)Tj ET EMC ";
+    for (int level = 0; level < enclosingLevels; ++level) content += "EMC ";
+    const std::string root = pdf.Reserve();
+    const std::string page = pdf.AddPage(
+        content, "/Font<</F " + pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>", "/StructParents 0");
+    const std::string deep = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+    const std::string top = pdf.Add("<</Type/StructElem/S/P/K 1/P " + root + "/Pg " + page + ">>");
+    pdf.Set(root,
+            "<</Type/StructTreeRoot/K[" + deep + " " + top + "]/ParentTree<</Nums[0[" + deep + " " + top + "]]>>>>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
+    return pdf;
+  };
+  const CConversion kept(taggedBelow(48), ePDFA2a);
+  EXPECT_TRUE(kept.Succeeded()) << kept.Log();
+  EXPECT_TRUE(kept.Catalog().Has("StructTreeRoot"));
+
+  for (const bool alone : {false, true}) {
+    for (const TPDFCompliance target : {ePDFA2a, ePDFA1a}) {
+      const CConversion refused(taggedBelow(49, alone), target);
+      EXPECT_TRUE(refused.Gave(Aborted));
+      EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions.")) << refused.Log();
+    }
+    const CConversion lost(taggedBelow(49, alone), ePDFA2b);
+    EXPECT_TRUE(lost.Succeeded());
+    EXPECT_TRUE(lost.Logged("Remove logical structure information."));
+    EXPECT_NE(lost.Categories() & ePDFConversionErrorStructureRemoved, 0u);
+    EXPECT_FALSE(lost.Catalog().Has("StructTreeRoot"));
+    EXPECT_THAT(Support::ExtractText(lost.Bytes()), HasSubstr("Deep"));
+  }
+}
+
 // A tree whose content links the analysis cannot follow (no ParentTree, a page without StructParents) is not carried
 // over; its elements are lost all the same, so that is reported.
 TEST(Driver, ReportsATreeWhoseContentLinksAreBrokenAsLost) {

@@ -19,7 +19,10 @@ bool IsFileSpecificationList(const CObjectPtr& list) {
 void CContentValidator::BeginMarkedContent(std::string_view tag, TOperands properties) {
   const int outerDepth = GetMarkedContentDepth();
   CContentTraverser::BeginMarkedContent(tag, properties);
-  if (outerDepth == kMaxMarkedContentDepth) return m_validator.Report(PDF_E_MCSTACK, TIssue::PdfReference);
+  if (outerDepth == kMaxMarkedContentDepth) {
+    m_validator.Report(PDF_E_MCSTACK, TIssue::PdfReference);
+    return NoteLinkBeyondLimit(properties);
+  }
   m_actualText[outerDepth + 1] = m_actualText[outerDepth];
 
   const CObjectPtr list = ResolvePropertyList(properties);
@@ -36,6 +39,20 @@ void CContentValidator::BeginMarkedContent(std::string_view tag, TOperands prope
     CheckMCID(mcid.GetIntegerValue());
   }
   if (IsPresent(list["Metadata"])) m_validator.OnMetadataStream(list["Metadata"]);
+}
+
+// A sequence past the limit is not opened, and the conversion cannot write it, so the structure link it holds is lost.
+// The link is followed all the same, so that content tagged that deep counts as tagged, and its loss is a fault
+// against the conventions that removes the structure with a report, as a link that cannot be followed does.
+void CContentValidator::NoteLinkBeyondLimit(TOperands properties) {
+  if (!m_validator.m_switches.converterMode || !m_validator.m_checkStructure) return;
+  const CObjectPtr mcid = ResolvePropertyList(properties)["MCID"];
+  if (!mcid.IsInteger()) return;
+  // The replacement text of that sequence covers nothing of the enclosing one.
+  const bool enclosingActualText = m_actualText[kMaxMarkedContentDepth];
+  CheckMCID(mcid.GetIntegerValue());
+  m_actualText[kMaxMarkedContentDepth] = enclosingActualText;
+  m_validator.m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
 }
 
 void CContentValidator::MarkPoint(std::string_view tag, TOperands properties) {
