@@ -211,7 +211,8 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     return Skip;
   }
   // PA holds the action that a link had (ISO 32000-1, table 173): an action still, also where it went to a page.
-  if (entry.key == "PA") {
+  // Anything else in its place takes the path of any other value under an action's key.
+  if (entry.key == "PA" && entry.value.IsDictionary()) {
     entry.replacement = ConvertStandingAction(converter, entry.value);
     return entry.replacement ? Copy : Skip;
   }

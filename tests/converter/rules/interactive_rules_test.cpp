@@ -238,6 +238,8 @@ TEST(ActionRules, AGoToActionUnderPAStaysAnAction) {
       PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(http://a.example)>>/PA<</S/JavaScript/JS(x)>>"));
   EXPECT_FALSE(script.Annotation().Has("PA"));
   EXPECT_TRUE(script.Logged("Remove JavaScript action."));
+  const CConvertedPage array(PageWithAnnotation("/Subtype/Link/A<</S/URI/URI(http://a.example)>>/PA[0/Fit]"));
+  EXPECT_EQ(array.Annotation()["PA"][0], array.Page());
 }
 
 // A destination that is no array, name or string, and a file that is no file specification, lead nowhere.
