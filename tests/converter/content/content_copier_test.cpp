@@ -988,6 +988,24 @@ TEST(MarkedContent, HiddenTextKeepsTheTextThatFollowsInItsPlace) {
   EXPECT_TRUE(Support::LookAlike(CConvertedPage(pdf, ePDFA2b).Render(), out.Render())) << out.Content();
 }
 
+// A layer nested deeper than marked content is counted hides its content from readers all the same.
+TEST(MarkedContent, HiddenLayerBeyondTheCountedLevelsStaysHiddenInPart1) {
+  CPdfBuilder pdf;
+  const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]/Locked[" + off + "]>>>>");
+  for (const int enclosing : {48, 49, 60}) {
+    SCOPED_TRACE(enclosing);
+    CPdfBuilder page = pdf;
+    page.AddPage(Repeat("/A BMC ", enclosing) + "/OC/Off BDC 100 100 50 50 re f EMC " + Repeat("EMC ", enclosing) +
+                     "0 0 50 50 re f",
+                 "/Properties<</Off " + off + ">>");
+    const CConvertedPage out(page, ePDFA1b);
+    EXPECT_EQ(Count(out.Content(), "re f"), 1) << out.Content();
+    EXPECT_EQ(Count(out.Content(), "BMC"), Count(out.Content(), "EMC"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render()));
+  }
+}
+
 CPdfBuilder TextPage(const std::string& text) {
   return PageWith("0 0 1 rg BT /F 20 Tf 20 100 Td " + text + " ET",
                   "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"

@@ -190,10 +190,10 @@ void CContentParser::AdjustTextPosition(double adjustment) {
   m_state.AdvanceText(m_state.GetAdjustmentAdvance(adjustment));
 }
 
+// A level past the limit is not counted, but readers know no limit, so optional content there hides what it holds.
 void CContentParser::BeginMarkedContent(std::string_view tag, TOperands properties) {
-  if (++m_markedContentDepth > kMaxMarkedContentDepth) {
-    return ZEB::TraceError(kTraceComponent, "Marked content stack overflow.");
-  }
+  if (++m_markedContentDepth > kMaxMarkedContentDepth)
+    ZEB::TraceError(kTraceComponent, "Marked content stack overflow.");
   if (!IsVisible() || m_showAllOptionalContent || tag != "OC") return;
   const std::optional<std::string_view> name = GetPropertiesName(properties);
   if (name && !GetDocument().IsOCMDVisible(GetResources().GetProperties(*name))) m_hiddenLevel = m_markedContentDepth;
