@@ -209,8 +209,6 @@ class CConverterContentCopier : public COCRContentProcessor {
   void WriteBoundsOf(const CObjectPtr& form);
 
   // text.cpp
-  // The device gray that the colours of text in force stand for, where PDF/A needs a calibrated space.
-  void SelectTextColorSpaces();
   bool ChooseTextPainting();
   void EmulateByStroke(int mode);
   void SkipText(TOperands elements);

@@ -79,7 +79,11 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (!GetState().font || !KeepText(elements)) return;
   if (GetState().font == GetParserContext()->initialState.font) m_takenStyle = m_takenStyle | TInheritedStyle::Font;
   const int mode = GetEffectiveMode(GetState());
-  SelectTextColorSpaces();
+  if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
+  // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here.
+  if (TextMode::Strokes(mode) || (IsType3(*GetState().font) && mode != TextMode::kInvisible)) {
+    SelectImplicitDeviceGray(Stroke);
+  }
 
   const CFontRef* record = GetState().font->GetFontRef();
   const bool isDropped = record && record->dropText;
@@ -100,20 +104,17 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   }
 }
 
-// The text that hides in optional content moves the text position in the output too, by a TJ array that readers take
-// for text in the colours in force.
+// Hidden text moves the text position as readers move it over the text, and the output goes on from there. No text
+// operator stands for it: one would need the font and the horizontal scaling of the output to be those of the input,
+// which they are not where the font's text is dropped or the scaling is still to be written.
 void CConverterContentCopier::PassHiddenText(TOperands elements) {
-  SelectTextColorSpaces();
-  CContentCopier::PassHiddenText(elements);
-}
-
-void CConverterContentCopier::SelectTextColorSpaces() {
-  const int mode = GetEffectiveMode(GetState());
-  if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
-  // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here.
-  if (TextMode::Strokes(mode) || (IsType3(*GetState().font) && mode != TextMode::kInvisible)) {
-    SelectImplicitDeviceGray(Stroke);
-  }
+  CGraphicsState& state = GetState();
+  // Readers move by the input's scaling, which the output may not have yet.
+  const double written = state.horizontalScaling;
+  state.horizontalScaling = m_pendingHorizontalScaling.value_or(written);
+  CContentParser::PassHiddenText(elements);
+  state.horizontalScaling = written;
+  GetGenerator().SetTextMatrix(state.textMatrix);
 }
 
 // Sets the mode and the colours for the text that follows. True if that has also changed the line style.

@@ -975,17 +975,34 @@ TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
   }
 }
 
-// Readers move the text position over hidden text, so the text that follows it stays where it was.
+// Readers move the text position over hidden text, so the text that follows it stays where it was: after a string,
+// kerning, the line moves of ' and ", a horizontal scaling that the output has not written yet, and a font whose text
+// the output drops, in a size that the output's font does not have.
 TEST(MarkedContent, HiddenTextKeepsTheTextThatFollowsInItsPlace) {
-  CPdfBuilder pdf;
-  const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
-  pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]/Locked[" + off + "]>>>>");
-  pdf.AddPage("BT /F 20 Tf 20 100 Td /OC/Off BDC (hidden) Tj [(away) -900 (x)] TJ EMC (shown) Tj 0 -40 Td (next) Tj ET",
-              "/Properties<</Off " + off + ">>/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
-  const CConvertedPage out(pdf, ePDFA1b);
-  EXPECT_FALSE(out.Shows("hidden")) << out.Content();
-  // The output for PDF/A-2 keeps the layer, and the reader hides it, in the same font.
-  EXPECT_TRUE(Support::LookAlike(CConvertedPage(pdf, ePDFA2b).Render(), out.Render())) << out.Content();
+  for (const std::string hidden : {
+           "(hidden) Tj [(away) -900 (x)] TJ EMC (shown) Tj 0 -40 Td (next) Tj",
+           "24 TL (one) ' 5 2 (two) \" EMC (shown) Tj T* (next) Tj",
+           "EMC 50 Tz /OC/Off BDC (hidden) Tj EMC (shown) Tj 0 -40 Td (next) Tj",
+           "/G 40 Tf <00410042> Tj EMC /F 20 Tf (shown) Tj",
+       }) {
+    CPdfBuilder pdf;
+    const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]/Locked[" + off + "]>>>>");
+    // Its CMap is unknown, so its text is dropped.
+    const std::string dropped = pdf.Add(
+        "<</Type/Font/Subtype/Type0/BaseFont/Arial/Encoding/Unknown-H/DescendantFonts[<</Type/Font"
+        "/Subtype/CIDFontType2/BaseFont/Arial/DW 1000/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+        "/FontDescriptor<</Type/FontDescriptor/FontName/Arial/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0"
+        "/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>]>>");
+    pdf.AddPage(
+        "BT /F 20 Tf 20 100 Td (a) Tj /OC/Off BDC " + hidden + " ET",
+        "/Properties<</Off " + off + ">>/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>/G " + dropped + ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_FALSE(out.Shows("hidden")) << out.Content();
+    // The output for PDF/A-2 keeps the layer, and the reader hides it, in the same font.
+    EXPECT_TRUE(Support::LookAlike(CConvertedPage(pdf, ePDFA2b).Render(), out.Render())) << hidden << "\n"
+                                                                                         << out.Content();
+  }
 }
 
 // A layer nested deeper than marked content is counted hides its content from readers all the same.

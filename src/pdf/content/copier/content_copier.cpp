@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/copier/content_copier.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "color/spaces/color_space.h"
 #include "fonts/pdf/font.h"
@@ -13,13 +10,6 @@
 #include "pdf/objects/traverser.h"
 
 namespace PDF {
-namespace {
-
-// Within the range of a real of PDF/A-1 (ISO 19005-1, 6.1.12), and enough for any line.
-constexpr double kMaxHiddenTextShift = 30000;
-constexpr size_t kMaxHiddenTextShifts = 16;
-
-}  // namespace
 
 CContentCopier::CContentCopier(CDocument& source, const ZEB::CStreamPtr& content, const CRect& box, int rotation,
                                CDocument& target, CObjectTraverser& objectCopier)
@@ -342,24 +332,6 @@ void CContentCopier::ShowTextArray(TOperands elements) {
   ResumeTextIfEnded();
   m_generator->ShowTextArray(elements);
   CContentParser::ShowTextArray(elements);
-}
-
-// Hidden text is left out, and a TJ array of numbers alone moves the text position in its place. Unlike a Td, it
-// leaves the start of the line where it is.
-void CContentCopier::PassHiddenText(TOperands elements) {
-  const double distance = GetTextAdvance(elements);
-  const double unit = GetState().GetAdjustmentAdvance(-1);
-  CContentParser::PassHiddenText(elements);
-  const double shift = unit == 0 ? 0 : -distance / unit;
-  if (shift == 0 || !std::isfinite(shift)) return;
-  std::vector<CContentOperand> shifts;
-  for (double rest = shift; rest != 0 && shifts.size() < kMaxHiddenTextShifts;) {
-    const double part = std::clamp(rest, -kMaxHiddenTextShift, kMaxHiddenTextShift);
-    shifts.push_back(CContentOperand::FromReal(part));
-    rest -= part;
-  }
-  ResumeTextIfEnded();
-  m_generator->ShowTextArray(shifts);
 }
 
 // Marked content.

@@ -77,7 +77,6 @@ class CContentCopier : public CContentParser {
   void SetTextRise(double rise) override;
   void ShowText(std::string_view bytes) override;
   void ShowTextArray(TOperands elements) override;
-  void PassHiddenText(TOperands elements) override;
 
   // These leave the parser's depth and visibility alone.
   void BeginMarkedContent(std::string_view tag, TOperands properties) override;
