@@ -242,8 +242,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   // By the names of the input.
   std::map<std::string, CNamedSpace, std::less<>> m_spaces;
   CTextRecoder m_recoder;
-  // The levels whose BMC or BDC was written.
-  std::bitset<kMaxMarkedContentDepth + 1> m_writtenMarkedContent;
+  // The levels whose BMC or BDC was not written; a level no BMC or BDC has opened counts as dropped, so that no EMC
+  // is written for it.
+  std::bitset<kMaxMarkedContentDepth + 1> m_markedContentDropped{~0ULL};
   // The operands of the marked content being written, where their numbers had to be clipped.
   std::vector<CContentOperand> m_clippedProperties;
 };

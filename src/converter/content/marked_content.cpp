@@ -29,8 +29,8 @@ TOperands SoundProperties(TOperands properties) {
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
   CContentParser::BeginMarkedContent(tag, properties);
   if (IsMarkedContentBeyondLimit()) return;
-  m_writtenMarkedContent[GetMarkedContentDepth()] =
-      CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
+  m_markedContentDropped[GetMarkedContentDepth()] =
+      !CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
 }
 
 void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properties) {
@@ -42,7 +42,7 @@ void CConverterContentCopier::EndMarkedContent() {
   if (depth == 0) return;
   const bool isCounted = !IsMarkedContentBeyondLimit();
   CContentParser::EndMarkedContent();
-  if (isCounted && m_writtenMarkedContent[depth]) CContentCopier::EndMarkedContent();
+  if (isCounted && !m_markedContentDropped[depth]) CContentCopier::EndMarkedContent();
 }
 
 // False if the operator is dropped.
