@@ -89,15 +89,21 @@ CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
   return substitute ? substitute : fullName;
 }
 
-// True if the resources in force remap the device space (ISO 32000-1, 8.6.5.6).
-bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
-  const CCopyState& state = m_converter.GetCopyState();
-  const CObjectPtr space = state.sourceResources["ColorSpace"][device.defaultName];
-  if (space.IsNull() || space.IsName() || m_openDefaults[device.family]) return false;
+CObjectPtr FindKeptDefaultSpace(const CObjectPtr& resources, const CDeviceFamily& device) {
+  const CObjectPtr space = resources["ColorSpace"][device.defaultName];
+  if (space.IsNull() || space.IsName()) return {};
   // Readers draw the device space itself where its default is a space that they cannot read.
   if (CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::CannotBeMade(space) ||
       CICCBasedColorSpace::LacksProfile(space))
-    return false;
+    return {};
+  return space;
+}
+
+// True if the resources in force remap the device space (ISO 32000-1, 8.6.5.6).
+bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
+  const CCopyState& state = m_converter.GetCopyState();
+  const CObjectPtr space = FindKeptDefaultSpace(state.sourceResources, device);
+  if (!space || m_openDefaults[device.family]) return false;
 
   if (!state.targetResources["ColorSpace"][device.defaultName]) {
     const ZEB::CScopedValue open(m_openDefaults[device.family], true);

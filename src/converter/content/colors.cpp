@@ -259,8 +259,7 @@ bool CConverterContentCopier::TakesDeviceComponents(const CColorSpace* space) {
   const CDeviceFamily* device = IsDeviceFamily(space->GetFamily())
                                     ? &GetDeviceFamily(space->GetFamily())
                                     : m_converter.GetColors().FindSubstitutedFamily(space->GetObject());
-  const CObjectPtr spaces = GetResources()["ColorSpace"].Resolve();
-  return device && !(spaces.IsDictionary() && spaces.Has(device->defaultName));
+  return device && !FindKeptDefaultSpace(GetResources(), *device);
 }
 
 const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {

@@ -166,8 +166,7 @@ int CountShadingComponents(const CObjectPtr& shading) {
 bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
   const CObjectPtr space = copy.source["ColorSpace"];
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
-  const CObjectPtr spaces = copy.converter.GetCopyState().sourceResources["ColorSpace"].Resolve();
-  return device && !(spaces.IsDictionary() && spaces.Has(device->defaultName));
+  return device && !FindKeptDefaultSpace(copy.converter.GetCopyState().sourceResources, *device);
 }
 
 bool IsOutsideDeviceRange(double component) { return component < 0 || component > 1; }

@@ -964,6 +964,7 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
       {"/DeviceRGB", extrapolated, "", {fitted}},
       {lab, beyond, "", {""}},
       {"/DeviceRGB", beyond, "/ColorSpace<</DefaultRGB" + lab + ">>", {""}},
+      {"/DeviceRGB", beyond, "/ColorSpace<</DefaultRGB/DeviceRGB>>", {fitted}},
   };
   for (const auto& [space, function, resources, ranges] : cases) {
     SCOPED_TRACE(space + " " + function + " " + resources);
