@@ -116,6 +116,13 @@ struct CCopyProgress {
     int asSoftMask = 0;
   };
   std::unordered_map<int, CImageUses> imageUses;
+  // For each image, shading, shading pattern or colour space array that may hold a device space: the resources in
+  // force where each copy was made, and its number.
+  struct CDefaultSpacesCopy {
+    CObjectPtr resources;
+    int number = 0;
+  };
+  std::unordered_map<int, std::vector<CDefaultSpacesCopy>> defaultSpacesCopies;
   // By the number of a form's copy that has taken over the style of the place that drew it: that style.
   std::unordered_map<int, CInheritedStyle> inheritedStyles;
   // By the number of a form's copy whose box of the 16-bit extremes is cut: the page where it was made, and the
@@ -332,6 +339,7 @@ class CConverter : public CSigner, private CFileEventListener {
                                                           bool isNew);
   std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   std::optional<CObjectPtr> FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
+  std::optional<CObjectPtr> FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   int GetPlaceKindInForce() const;
   bool FitsStyleInForce(int number) const;
 

@@ -67,8 +67,11 @@ CObjectPtr CConverterContentCopier::CopyColorSpace(const CObjectPtr& colorSpace)
   return m_converter.TraverseUnderKey(colorSpace, RoleColorSpace);
 }
 
+// A shading copied before, under other resources with the same Default spaces, leaves them to be added to these.
 CObjectPtr CConverterContentCopier::CopyPattern(const CObjectPtr& pattern) {
-  return m_converter.TraverseUnderKey(pattern, RolePattern);
+  const CObjectPtr copy = m_converter.TraverseUnderKey(pattern, RolePattern);
+  if (copy["Shading"]) AddDefaultColorSpaces(copy["Shading"]["ColorSpace"]);
+  return copy;
 }
 
 CObjectPtr CConverterContentCopier::CopyFont(const CObjectPtr& font) {
@@ -76,7 +79,9 @@ CObjectPtr CConverterContentCopier::CopyFont(const CObjectPtr& font) {
 }
 
 CObjectPtr CConverterContentCopier::CopyShading(const CObjectPtr& shading) {
-  return m_converter.TraverseUnderKey(shading, RoleShading);
+  const CObjectPtr copy = m_converter.TraverseUnderKey(shading, RoleShading);
+  AddDefaultColorSpaces(copy["ColorSpace"]);
+  return copy;
 }
 
 CObjectPtr CConverterContentCopier::CopyProperties(const CObjectPtr& properties) {

@@ -8,6 +8,7 @@
 #include "base/walk_guards.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
+#include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/images/image_converter.h"
@@ -18,6 +19,7 @@
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/syntax/generator.h"
+#include "validator/validator.h"
 
 namespace PDF {
 namespace {
@@ -224,6 +226,7 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForStateInForce(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForImageUse(object, target, isNew)) return *copy;
+  if (std::optional<CObjectPtr> copy = FindCopyForDefaultSpaces(object, target, isNew)) return *copy;
   if (!isNew || target.IsLocked()) return target;
   FillNowOrLater(object, target);
   return isRemoved() ? nullptr : target;
@@ -338,6 +341,52 @@ std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& sour
   if (number != 0) return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
   number = copy.GetObjNumber();
+  FillNowOrLater(source, copy);
+  return copy;
+}
+
+namespace {
+
+// Whether a colour space may be or hold a device space, which the Default spaces in force decide the copy of.
+bool MayHoldDeviceSpace(const CObjectPtr& space) {
+  const CObjectPtr value = space.Resolve();
+  if (value.IsName()) return FindDeviceFamily(value.GetName()) != nullptr;
+  return value.IsArray() && !value[0].EqualsAnyName({"CalGray", "CalRGB", "CalCMYK", "Lab", "ICCBased"});
+}
+
+bool SameDefaultSpaces(const CObjectPtr& a, const CObjectPtr& b) {
+  return std::ranges::all_of(kDeviceFamilies, [&](const CDeviceFamily& device) {
+    const CObjectPtr first = FindKeptDefaultSpace(a, device), second = FindKeptDefaultSpace(b, device);
+    return first ? second && CValidator::SameObjects(first, second) : !second;
+  });
+}
+
+}  // namespace
+
+// ISO 32000-1, 8.6.5.6: a device space is the Default space that the resources in force give it, which the copy keeps,
+// and is replaced where they give none. An object that is drawn under other Default spaces than where it was copied
+// needs a copy of its own.
+std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped,
+                                                               bool isNew) {
+  const TRole role = m_state.role;
+  const bool holdsSpace = (role == RoleImage && source.IsStream() && MayHoldDeviceSpace(source["ColorSpace"])) ||
+                          (role == RoleShading && MayHoldDeviceSpace(source["ColorSpace"])) ||
+                          (role == RoleShadingPattern && MayHoldDeviceSpace(source["Shading"]["ColorSpace"])) ||
+                          (role == RoleColorSpace && source.IsArray() && MayHoldDeviceSpace(source));
+  if (!holdsSpace) return std::nullopt;
+  const CObjectPtr& resources = m_state.sourceResources;
+  std::vector<CCopyProgress::CDefaultSpacesCopy>& copies = m_progress.defaultSpacesCopies[source.GetObjNumber()];
+  // Copied before where no such object was looked for: that copy stands for the resources in force now.
+  if (isNew || copies.empty()) {
+    copies.push_back({resources, mapped.GetObjNumber()});
+    return std::nullopt;
+  }
+  for (const CCopyProgress::CDefaultSpacesCopy& copy : copies) {
+    if (!SameDefaultSpaces(copy.resources, resources)) continue;
+    return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
+  }
+  const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
+  copies.push_back({resources, copy.GetObjNumber()});
   FillNowOrLater(source, copy);
   return copy;
 }

@@ -991,6 +991,54 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
   EXPECT_FALSE(out.Resource("Shading", "S")["Function"].Has("Range"));
 }
 
+// A device space is the Default space that the resources where it is drawn give it, and is replaced where they give
+// none: an image, shading, shading pattern or palette drawn on pages of both kinds has a copy for each, whichever comes
+// first, and pages of one kind share one.
+TEST(PatternRules, AnObjectDrawnUnderOtherDefaultSpacesHasACopyForEach) {
+  const std::string function = "<</FunctionType 2/Domain[0 1]/C0[0.9 0.2 0.1]/C1[0.1 0.3 0.9]/N 1>>";
+  const std::string shading = "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]/Function" + function + ">>";
+  const struct {
+    std::string category, object, content;
+  } kinds[] = {
+      {"Shading", shading, "/O sh"},
+      {"Pattern", "<</PatternType 2/Shading" + shading + ">>", "/Pattern cs /O scn 0 0 200 200 re f"},
+      {"XObject", "", "q 180 0 0 180 10 10 cm /O Do Q"},
+      {"ColorSpace", "[/Indexed/DeviceRGB 1<C81E1E1E1EC8>]", "/O cs 0 sc 0 0 100 200 re f 1 sc 100 0 100 200 re f"},
+  };
+  for (const auto& [category, object, content] : kinds) {
+    for (const bool defaultFirst : {false, true}) {
+      SCOPED_TRACE(category + (defaultFirst ? ", the page with a Default space first" : ""));
+      CPdfBuilder pdf;
+      const std::string shared =
+          object.empty() ? pdf.AddStream("/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace/DeviceRGB",
+                                         "\xC8\x1E\x1E\x1E\xC8\x1E\x1E\x1E\xC8\xC8\xC8\x1E")
+                         : pdf.Add(object);
+      const std::string lab = pdf.Add("[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]");
+      const auto resources = [&](bool withDefault) {
+        const bool isSpace = category == "ColorSpace";
+        const std::string spaces = (withDefault ? "/DefaultRGB " + lab : "") + (isSpace ? "/O " + shared : "");
+        return (isSpace ? "" : "/" + category + "<</O " + shared + ">>") +
+               (spaces.empty() ? "" : "/ColorSpace<<" + spaces + ">>");
+      };
+      for (const bool withDefault : {defaultFirst, !defaultFirst, defaultFirst}) {
+        pdf.AddPage(content, resources(withDefault));
+      }
+      const CConversion out(pdf);
+      EXPECT_TRUE(out.Succeeded());
+      const auto copyOn = [&](int page) { return out.Page(page)["Resources"][category]["O"]; };
+      for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const CObjectPtr defaultSpace = out.Page(page)["Resources"]["ColorSpace"]["DefaultRGB"];
+        EXPECT_EQ(defaultSpace[0].EqualsName("Lab"), (page == 2) != defaultFirst);
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), page),
+                                       Support::RenderWithPoppler(out.Bytes(), page)));
+      }
+      EXPECT_EQ(copyOn(1).GetObjNumber(), copyOn(3).GetObjNumber());
+      EXPECT_NE(copyOn(1).GetObjNumber(), copyOn(2).GetObjNumber());
+    }
+  }
+}
+
 // Readers take a tiling pattern whose Type names another kind as a pattern, and a function's optional entry that is
 // of another kind than its key takes as if it were not there.
 TEST(PatternRules, LeaveOutAnEntryOfATilingPatternOrAFunctionOfAnotherKindThanItsKeyTakes) {
