@@ -978,14 +978,15 @@ TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
 }
 
 // Readers move the text position over hidden text, so the text that follows it stays where it was: after a string,
-// kerning, the line moves of ' and ", a horizontal scaling that the output has not written yet, and a font whose text
-// the output drops, in a size that the output's font does not have.
+// kerning, the line moves of ' and ", a horizontal scaling that the output has not written yet, a font whose text the
+// output drops, in a size that the output's font does not have, and a size of 0, where only the spacing moves.
 TEST(MarkedContent, HiddenTextKeepsTheTextThatFollowsInItsPlace) {
   for (const std::string hidden : {
            "(hidden) Tj [(away) -900 (x)] TJ EMC (shown) Tj 0 -40 Td (next) Tj",
            "24 TL (one) ' 5 2 (two) \" EMC (shown) Tj T* (next) Tj",
            "EMC 50 Tz /OC/Off BDC (hidden) Tj EMC (shown) Tj 0 -40 Td (next) Tj",
            "/G 40 Tf <00410042> Tj EMC /F 20 Tf (shown) Tj",
+           "EMC /F 0 Tf 5 Tc /OC/Off BDC (hidden) Tj EMC /F 20 Tf (shown) Tj",
        }) {
     CPdfBuilder pdf;
     const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");

@@ -498,7 +498,9 @@ void COperatorDispatcher::ExecuteTextShowing() {
 // ISO 32000-1, 8.11.3.1: hidden content is not drawn, but its text moves the text position as it would, and readers
 // draw the text that follows it where it would be.
 bool COperatorDispatcher::PassesHiddenText(bool hasText) const {
-  return hasText && m_parser.m_state.font && m_parser.m_state.fontSize != 0 && !m_parser.IsVisible();
+  // Like shown text, text of size 0 moves the position by its spacing, where the parser takes it.
+  return hasText && m_parser.m_state.font && !m_parser.IsVisible() &&
+         (m_parser.m_state.fontSize != 0 || m_parser.m_showTextOfSizeZero);
 }
 
 bool COperatorDispatcher::BeginsShowing(bool hasText) {
