@@ -877,8 +877,10 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
     EXPECT_EQ(conversion.Catalog()["OpenAction"][0], conversion.Page(2));
     EXPECT_EQ(conversion.Catalog()["OpenAction"].GetSize(), 3);
   }
-  // What is neither a page nor its index leads to no page: a string, a name, a dictionary written in place.
-  for (const char* nowhere : {"[(1)/Fit]", "[/First/Fit]", "[<</Type/Page>>/Fit]", "<</S/GoTo/D[(1)/Fit]>>"}) {
+  // What is neither a page nor its index leads to no page: a string, a name, a dictionary written in place, and a
+  // real, which readers take for no index either.
+  for (const char* nowhere : {"[(1)/Fit]", "[/First/Fit]", "[<</Type/Page>>/Fit]", "<</S/GoTo/D[(1)/Fit]>>",
+                              "[1.0/Fit]", "<</S/GoTo/D[-2.5/Fit]>>"}) {
     const CConversion conversion(OnePage({}, "/OpenAction" + std::string(nowhere)));
     EXPECT_TRUE(conversion.Succeeded()) << nowhere;
     EXPECT_FALSE(conversion.Catalog().Has("OpenAction")) << nowhere;

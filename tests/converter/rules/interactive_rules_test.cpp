@@ -112,8 +112,8 @@ TEST(ActionRules, APageOfAnotherFileKeepsItsNumberWithinTheIntegers) {
 // A page of this file given by its index is held to the pages there are, also where the index lies beyond the 32-bit
 // integers, rather than wrapped round to another page.
 TEST(ActionRules, APageIndexBeyondTheIntegersGoesToTheFirstOrLastPage) {
-  const std::pair<std::string_view, int> cases[] = {
-      {"4294967297", 3}, {"2147483648", 3}, {"-4294967295", 1}, {"1", 2}, {"7", 3}};
+  const std::pair<std::string_view, int> cases[] = {{"4294967297", 3}, {"2147483648", 3}, {"-4294967295", 1},
+                                                    {"-1", 1},         {"1", 2},          {"7", 3}};
   for (const auto& [index, number] : cases) {
     CPdfBuilder pdf;
     pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/Dest[" + std::string(index) + "/Fit]>>]");
