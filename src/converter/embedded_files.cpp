@@ -28,8 +28,6 @@ constexpr std::string_view kPdfMimeType = "application/pdf";
 constexpr std::string_view kUnknownMimeType = "application/octet-stream";
 
 constexpr int kMaxNestingDepth = 16;
-// zlib's Z_BUF_ERROR: no progress was possible, as the data ended.
-constexpr int kZlibBufferError = -5;
 // Converted files wait for the copy. The small ones do so in memory, lest a large collection use up the descriptors.
 constexpr int64_t kMaxSizeInMemory = 256 << 10;
 
@@ -286,7 +284,7 @@ ZEB::CStreamPtr CEmbeddedFileConverter::DecodeCarriedOver(const CEmbeddedFileRec
     const auto* filter = dynamic_cast<const ZEB::CFilter*>(stream);
     if (!filter) break;
     if (const auto* flate = dynamic_cast<const ZEB::CFlateDecodeFilter*>(filter); flate && flate->IsCutShort()) {
-      ZEB::ReportError(m_converter.GetErrorContext(), ZEB::CFlateError(kZlibBufferError));
+      ZEB::ReportError(m_converter.GetErrorContext(), ZEB::CFlateError(ZEB::CFlateDecodeFilter::GetCutShortStatus()));
       break;
     }
     stream = filter->GetWrappedStream().Get();

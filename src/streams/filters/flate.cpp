@@ -248,6 +248,8 @@ bool CFlateDecodeFilter::IsCutShort() const {
   return !isComplete;
 }
 
+int CFlateDecodeFilter::GetCutShortStatus() { return Z_BUF_ERROR; }
+
 bool CFlateDecodeFilter::IsChecksumStart(std::span<const uint8_t> checksum, size_t count) const {
   // Bytes that the data hold in the place of the checksum are part of it, or white space before "endstream". Others,
   // such as those of "endstream" that the last block of data cut short took for its own, do not end whole data.

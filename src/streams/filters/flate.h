@@ -38,6 +38,8 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   int64_t GetConsumedSize() const;
   // Whether the data ended before their end mark, other than by lacking no more than the checksum that follows it.
   bool IsCutShort() const;
+  // The zlib result that tells of data cut short: no progress was possible, as the data ended.
+  static int GetCutShortStatus();
 
  private:
   size_t RefillInput();
