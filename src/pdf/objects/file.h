@@ -152,7 +152,8 @@ class CFile : public ZEB::CBasicErrorContext {
   const CObjectPtr& GetRoot() const { return m_root; }
   const CObjectPtr& GetInfo() const { return m_info; }
   const CObjectPtr& GetEncrypt() const { return m_encrypt; }
-  // The trailer's Encrypt entry, also where it refers to an object that the file lacks and the file is in the clear.
+  // The trailer's Encrypt entry, also where it names no dictionary, as where it refers to an object that the file
+  // lacks, and the file is in the clear.
   const CObjectPtr& GetEncryptEntry() const { return m_encrypt ? m_encrypt : m_encryptWithoutObject; }
   void SetRoot(CObjectPtr root) { m_root = std::move(root); }
   void SetInfo(CObjectPtr info) { m_info = std::move(info); }
