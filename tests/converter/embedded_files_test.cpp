@@ -166,7 +166,9 @@ TEST(EmbeddedFiles, WhoseFlateDataAreCutShortAreReportedForPart3) {
     EXPECT_EQ(conversion.Gave(ConversionErrors), test.isCut) << conversion.Log();
     EXPECT_EQ(conversion.Logged("* Corrupt: Error in Flate stream: buffer error. (file specification)"), test.isCut);
     const std::string kept = Detach(conversion.Bytes()).at("a.txt");
-    if (!test.data.empty()) EXPECT_EQ(kept == text, !test.isCut);
+    if (!test.data.empty()) {
+      EXPECT_EQ(kept == text, !test.isCut);
+    }
     EXPECT_EQ(text.substr(0, kept.size() - test.foreign), kept.substr(0, kept.size() - test.foreign));
   }
 }
