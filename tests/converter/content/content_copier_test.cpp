@@ -97,6 +97,8 @@ TEST(ContentCopier, FitsComponentsOfDeviceSpacesToTheirRange) {
       {"", "1.5 g 20 20 100 100 re f", "1.5 g", "/ColorSpace<</DefaultGray[/CalGray<</WhitePoint[0.9505 1 1.089]>>]>>"},
       // One that is a name leaves DeviceRGB to be replaced as without one.
       {"", "1 0.5 -0.5 rg 20 20 100 100 re f", "1 0.5 0 scn", "/ColorSpace<</DefaultRGB/DeviceRGB>>"},
+      // So does one that readers cannot read, whose device space they draw.
+      {"", "1.5 -0.3 0.2 rg 20 20 100 100 re f", "1 0 0.2 scn", "/ColorSpace<</DefaultRGB[/CalRGB]>>"},
       // A form paints in the space of its caller until it selects one.
       {"/DeviceRGB cs 0 0 1 sc", "1.5 -0.3 0.2 sc 20 20 100 100 re f", "1 0 0.2 scn"},
       {"/DeviceRGB CS 0 0 1 SC", "1.5 -0.3 0.2 SC 20 w 20 20 m 180 180 l S", "1 0 0.2 SCN"},

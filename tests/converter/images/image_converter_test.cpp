@@ -918,9 +918,11 @@ TEST(PatternRules, FitTheBackgroundOfAShadingInADeviceSpaceToItsRange) {
       {"/DeviceRGB", "[0.25 1 0.123456]", "[0.25 1 0.123456]"},
       {lab, "[50 60 -40]", "[50 60 -40]"},
       {"/DeviceRGB", "[50 20 -30]", "[50 20 -30]", "/ColorSpace<</DefaultRGB" + lab + ">>"},
+      // A Default space that is a name leaves readers the device space itself.
+      {"/DeviceRGB", "[1.5 -0.2 0.1]", "[1 0 0.1]", "/ColorSpace<</DefaultRGB/DeviceRGB>>"},
   };
   for (const auto& [space, background, expected, resources] : cases) {
-    SCOPED_TRACE(space + " " + background);
+    SCOPED_TRACE(space + " " + background + " " + resources);
     CPdfBuilder pdf;
     pdf.AddPage("/Pattern cs /P scn 20 20 160 160 re f",
                 "/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace" + space +
