@@ -94,7 +94,7 @@ class CContentValidator : public CContentTraverser {
 
   CObjectPtr ResolvePropertyList(TOperands properties);
   void CheckMCID(int mcid);
-  void NoteLinkBeyondLimit(TOperands properties);
+  void NoteBeyondLimit(std::string_view tag, TOperands properties);
   void NoteActualText(const CObjectPtr& dictionary);
   bool HasActualText() const { return m_actualText[GetMarkedContentDepth()]; }
 

@@ -21,7 +21,7 @@ void CContentValidator::BeginMarkedContent(std::string_view tag, TOperands prope
   CContentTraverser::BeginMarkedContent(tag, properties);
   if (outerDepth == kMaxMarkedContentDepth) {
     m_validator.Report(PDF_E_MCSTACK, TIssue::PdfReference);
-    return NoteLinkBeyondLimit(properties);
+    return NoteBeyondLimit(tag, properties);
   }
   m_actualText[outerDepth + 1] = m_actualText[outerDepth];
 
@@ -41,13 +41,17 @@ void CContentValidator::BeginMarkedContent(std::string_view tag, TOperands prope
   if (IsPresent(list["Metadata"])) m_validator.OnMetadataStream(list["Metadata"]);
 }
 
-// A sequence past the limit is not opened, and the conversion cannot write it, so the structure link it holds is lost.
-// The link is followed all the same, so that content tagged that deep counts as tagged, and its loss is a fault
-// against the conventions that removes the structure with a report, as a link that cannot be followed does.
-void CContentValidator::NoteLinkBeyondLimit(TOperands properties) {
-  if (!m_validator.m_switches.converterMode || !m_validator.m_checkStructure) return;
-  const CObjectPtr mcid = ResolvePropertyList(properties)["MCID"];
-  if (!mcid.IsInteger()) return;
+// A sequence past the limit is not opened, and the conversion cannot write it, but readers know no limit. Its layer
+// is marked as used, so that a PDF/A-1 copy shows it with a report where a reader could switch it on, as it does a
+// shallower one. Its structure link is lost; the link is followed all the same, so that content tagged that deep
+// counts as tagged, and its loss is a fault against the conventions that removes the structure with a report, as a
+// link that cannot be followed does.
+void CContentValidator::NoteBeyondLimit(std::string_view tag, TOperands properties) {
+  if (!m_validator.m_switches.converterMode || (tag != "OC" && !m_validator.m_checkStructure)) return;
+  const CObjectPtr list = ResolvePropertyList(properties);
+  if (tag == "OC" && list) m_validator.MarkOptionalContent(list);
+  const CObjectPtr mcid = list["MCID"];
+  if (!m_validator.m_checkStructure || !mcid.IsInteger()) return;
   // The replacement text of that sequence covers nothing of the enclosing one.
   const bool enclosingActualText = m_actualText[kMaxMarkedContentDepth];
   CheckMCID(mcid.GetIntegerValue());

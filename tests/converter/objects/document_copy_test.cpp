@@ -1187,6 +1187,26 @@ TEST(Catalog, KeepsOnlyUsedLayersAndFlattensThemForPart1) {
   EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(50, 50), (Support::Rgb{255, 255, 255}));
 }
 
+// Readers know no limit to the nesting of marked content, so a layer below the levels the analysis counts is one the
+// reader could switch on as well: it is shown, and the loss of the layers reported, as for a shallower one.
+TEST(Catalog, ShowsALayerBeyondTheCountedMarkedContentAndReportsItsLossForPart1) {
+  for (const int enclosing : {48, 49, 60}) {
+    SCOPED_TRACE(enclosing);
+    CPdfBuilder pdf;
+    const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
+    std::string content;
+    for (int level = 0; level < enclosing; ++level) content += "/A BMC ";
+    content += "/OC/L BDC 0 0 200 200 re f EMC ";
+    for (int level = 0; level < enclosing; ++level) content += "EMC ";
+    pdf.AddPage(content, "/Properties<</L " + off + ">>");
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]>>>>");
+
+    const CConversion flattened(pdf, ePDFA1b);
+    EXPECT_EQ(flattened.Categories(), ePDFConversionErrorOCGRemoved) << flattened.Log();
+    EXPECT_EQ(Support::RenderWithPoppler(flattened.Bytes()).At(50, 50), (Support::Rgb{0, 0, 0}));
+  }
+}
+
 // What a viewer's usage rules would switch does not count: a locked layer stays as the default configuration has it.
 TEST(Catalog, LeavesLockedLayersAsTheDefaultConfigurationHasThemForPart1) {
   CPdfBuilder pdf;
