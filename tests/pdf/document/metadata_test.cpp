@@ -166,7 +166,9 @@ TEST(Metadata, ReportsAnInfoEntryOfAnotherKindThanTextAsLost) {
     } else {
       // Not an assertion, which would hide the rows after the one that fails.
       EXPECT_EQ(removals.size(), 1u);
-      if (!removals.empty()) EXPECT_EQ(removals[0], test.lost + ".");
+      if (!removals.empty()) {
+        EXPECT_EQ(removals[0], test.lost + ".");
+      }
     }
     // A second synchronisation finds nothing more to lose.
     document.Clear();
