@@ -915,8 +915,8 @@ TEST_F(FontConversion, UnembeddedFontOfAStandardFontsMetricsStatesThem) {
   }
 }
 
-// A subset tag claims a program, whose CharSet part 1 asks for (ISO 19005-1, 6.3.5); a Type 1 font without one is
-// named without the tag there, as readers look it up. Part 2 keeps the name. A multiple master font is one of them.
+// A subset tag claims a program, whose CharSet PDF/A-1 asks for (ISO 19005-1, 6.3.5); a Type 1 font without one is
+// named without the tag there, as readers look it up. PDF/A-2 keeps the name. A multiple master font is one of them.
 TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPart1) {
   for (const std::string subtype : {"/Subtype/Type1", "/Subtype/MMType1"}) {
     for (const std::string& descriptor :
@@ -948,8 +948,8 @@ TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPar
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/FontDescriptor"), HasSubstr("/ABCDEF+Symbol")));
 }
 
-// A CIDFont under a tagged name lists its CIDs in a CIDSet for part 1 (ISO 19005-1, 6.3.5); without a program there
-// is none to list, and it is named without the tag there, as is its Type 0 font. Part 2 keeps the names, and an
+// A CIDFont under a tagged name lists its CIDs in a CIDSet for PDF/A-1 (ISO 19005-1, 6.3.5); without a program there
+// is none to list, and it is named without the tag there, as is its Type 0 font. PDF/A-2 keeps the names, and an
 // embedded CIDFont its tag.
 TEST_F(FontConversion, UnembeddedCIDFontOfANameWithASubsetTagLosesTheTagForPart1) {
   for (const std::string subtype : {"/Subtype/CIDFontType0", "/Subtype/CIDFontType2"}) {
