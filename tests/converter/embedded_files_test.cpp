@@ -338,6 +338,12 @@ Support::CPdfBuilder WithAssociatedFiles(std::string_view place) {
   if (place == "page") pageEntries = list;
   if (place == "annotation") pageEntries = "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4" + list + ">>]";
   if (place == "content") content = "/AF /P BDC EMC", resources = "/Properties<</P[" + file + " " + both + "]>>";
+  if (place == "deep content") {
+    for (int level = 0; level < 49; ++level) content += "/A BMC ";
+    content += "/AF /P BDC EMC ";
+    for (int level = 0; level < 49; ++level) content += "EMC ";
+    resources = "/Properties<</P[" + file + " " + both + "]>>";
+  }
   if (place == "form" || place == "image") {
     const std::string object = place == "form"
                                    ? pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]" + list, "0 0 9 9 re f")
@@ -389,6 +395,21 @@ TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
     EXPECT_THAT(kept.Log(), Not(HasSubstr("Remove embedded file")));
     EXPECT_EQ(CountOf(kept.Bytes(), kEmbeddedFileStream), 2U);
   }
+}
+
+// Readers know no limit to the nesting of marked content, but the output cannot hold a level below those counted, so
+// the files that only such a level associates are lost for every part, and said to be.
+TEST(Attachments, ThatMarkedContentBeyondTheCountedLevelsAssociatesAreReportedAsRemoved) {
+  const Support::CPdfBuilder pdf = WithAssociatedFiles("deep content");
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(level);
+    const CConversion conversion(pdf, level);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'only.html'"), 1U) << conversion.Log();
+  }
+  // The file that the name tree holds as well stays there.
+  EXPECT_EQ(CountOf(CConversion(pdf, ePDFA3b).Bytes(), kEmbeddedFileStream), 1U);
 }
 
 // An AF entry of a dictionary that no rule of the analysis looks at, such as an outline item, a field or an optional

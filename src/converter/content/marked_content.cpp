@@ -28,7 +28,7 @@ TOperands SoundProperties(TOperands properties) {
 // with its structure link, language and replacement text as any other; deeper ones are neither opened nor closed.
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
   CContentParser::BeginMarkedContent(tag, properties);
-  if (IsMarkedContentBeyondLimit()) return;
+  if (IsMarkedContentBeyondLimit()) return ReportFilesBeyondLimit(tag, SoundProperties(properties));
   m_markedContentDropped[GetMarkedContentDepth()] =
       !CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
 }
@@ -52,7 +52,7 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
   const std::optional<std::string_view> name = GetPropertiesName(operands);
   const bool isCopied = name && GetTargetResources().GetProperties(*name);
   if (!isCopied && !operands.empty() && !tag.empty() && tag != "OC") {
-    const CObjectPtr properties = name ? GetResources().GetProperties(*name) : OperandsToObject(this, operands);
+    const CObjectPtr properties = PropertyList(operands);
     // Any other list under this tag is an ordinary one.
     // A file specification alone is written in the array that ISO 32000-2, 14.13.6 asks for.
     const CObjectPtr files = CEmbeddedFileConverter::AsFileList(properties);
@@ -73,6 +73,22 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
   }
   CContentCopier::BeginMarkedContent(tag, operands);
   return true;
+}
+
+// Readers know no limit, but the output cannot hold a level past those the parser counts, so the files that such a
+// level associates are lost with it.
+void CConverterContentCopier::ReportFilesBeyondLimit(std::string_view tag, TOperands operands) {
+  if (tag != "AF" || operands.empty()) return;
+  const CObjectPtr properties = PropertyList(operands);
+  if (CEmbeddedFileConverter::AsFileList(properties)[0]["Type"].EqualsName("Filespec")) {
+    m_converter.GetEmbeddedFiles().ReportLostFiles(properties);
+  }
+}
+
+// The named property list of the input, or the inline one.
+CObjectPtr CConverterContentCopier::PropertyList(TOperands operands) {
+  const std::optional<std::string_view> name = GetPropertiesName(operands);
+  return name ? GetResources().GetProperties(*name) : OperandsToObject(this, operands);
 }
 
 // The properties without their link to a structure element, but with its replacement text. Empty if nothing is left.
