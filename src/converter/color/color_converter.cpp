@@ -78,7 +78,9 @@ CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
   // ISO 32000-1, 8.9.7: the short names belong to inline images, which take the full ones as well, so a name that stays
   // is written in full.
   const CObjectPtr fullName = name.EqualsName(device->name) ? name : MakeName(device->name);
-  if (CopyDefaultColorSpace(*device)) return fullName;
+  // Validators and MuPDF take a shading pattern, which has no resources of its own, as drawn under no Default space
+  // (ISO 19005-2, 6.2.4.3), and so its device spaces are replaced as where there is none.
+  if (!m_converter.GetCopyState().inShadingPattern && CopyDefaultColorSpace(*device)) return fullName;
 
   // ISO 19005-2, 6.2.4.3: every output intent covers gray.
   if (m_outputIntentFamily == device->family ||

@@ -67,17 +67,15 @@ CObjectPtr CConverterContentCopier::CopyColorSpace(const CObjectPtr& colorSpace)
   return m_converter.TraverseUnderKey(colorSpace, RoleColorSpace);
 }
 
-// A shading copied before, under other resources with the same Default spaces, leaves them to be added to these.
 CObjectPtr CConverterContentCopier::CopyPattern(const CObjectPtr& pattern) {
-  const CObjectPtr copy = m_converter.TraverseUnderKey(pattern, RolePattern);
-  if (copy["Shading"]) AddDefaultColorSpaces(copy["Shading"]["ColorSpace"]);
-  return copy;
+  return m_converter.TraverseUnderKey(pattern, RolePattern);
 }
 
 CObjectPtr CConverterContentCopier::CopyFont(const CObjectPtr& font) {
   return m_converter.TraverseUnderKey(font, RoleFont);
 }
 
+// A shading copied before, under other resources with the same Default spaces, leaves them to be added to these.
 CObjectPtr CConverterContentCopier::CopyShading(const CObjectPtr& shading) {
   const CObjectPtr copy = m_converter.TraverseUnderKey(shading, RoleShading);
   AddDefaultColorSpaces(copy["ColorSpace"]);

@@ -102,7 +102,13 @@ TEntryVerdict ShadingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) 
     if (verdict == Copy) ReportClippedNumbers(copy, entry);
     return verdict;
   }
-  return IsOfATypeReadersIgnore(GetShadingPatternKeys(), entry.key, entry.value) ? Skip : Copy;
+  if (IsOfATypeReadersIgnore(GetShadingPatternKeys(), entry.key, entry.value)) return Skip;
+  if (entry.key == "Shading") {
+    const ZEB::CScopedValue inPattern(copy.converter.GetCopyState().inShadingPattern, true);
+    entry.replacement = copy.converter.TraverseUnderKey(entry.value, entry.role);
+    return entry.replacement ? Copy : Skip;
+  }
+  return Copy;
 }
 
 // ISO 32000-1, table 75, requires them. Readers paint a pattern that lacks one of them as coloured, with constant
@@ -166,7 +172,8 @@ int CountShadingComponents(const CObjectPtr& shading) {
 bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
   const CObjectPtr space = copy.source["ColorSpace"];
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
-  return device && !FindKeptDefaultSpace(copy.converter.GetCopyState().sourceResources, *device);
+  const CCopyState& state = copy.converter.GetCopyState();
+  return device && (state.inShadingPattern || !FindKeptDefaultSpace(state.sourceResources, *device));
 }
 
 bool IsOutsideDeviceRange(double component) { return component < 0 || component > 1; }

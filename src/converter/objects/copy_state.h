@@ -35,6 +35,8 @@ struct CCopyState {
 
   // Somewhere within a colour-space array, where a string is binary data.
   bool inColorSpace = false;
+  // Within the shading of a shading pattern, which no Default space of the resources reaches.
+  bool inShadingPattern = false;
   // Within a luminosity soft mask without a backdrop colour, short of the resources of its form: the group of that
   // form needs a colour space, and readers take the luminosity of its content alike in any space that it may have.
   bool inLuminosityMask = false;

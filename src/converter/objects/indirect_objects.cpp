@@ -364,17 +364,16 @@ bool SameDefaultSpaces(const CObjectPtr& a, const CObjectPtr& b) {
 }  // namespace
 
 // ISO 32000-1, 8.6.5.6: a device space is the Default space that the resources in force give it, which the copy keeps,
-// and is replaced where they give none. An object that is drawn under other Default spaces than where it was copied
-// needs a copy of its own.
+// and is replaced where they give none, as within a shading pattern. An object that is drawn under other Default spaces
+// than where it was copied needs a copy of its own.
 std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped,
                                                                bool isNew) {
   const TRole role = m_state.role;
   const bool holdsSpace = (role == RoleImage && source.IsStream() && MayHoldDeviceSpace(source["ColorSpace"])) ||
                           (role == RoleShading && MayHoldDeviceSpace(source["ColorSpace"])) ||
-                          (role == RoleShadingPattern && MayHoldDeviceSpace(source["Shading"]["ColorSpace"])) ||
                           (role == RoleColorSpace && source.IsArray() && MayHoldDeviceSpace(source));
   if (!holdsSpace) return std::nullopt;
-  const CObjectPtr& resources = m_state.sourceResources;
+  const CObjectPtr resources = m_state.inShadingPattern ? CObjectPtr() : m_state.sourceResources;
   std::vector<CCopyProgress::CDefaultSpacesCopy>& copies = m_progress.defaultSpacesCopies[source.GetObjNumber()];
   // Copied before where no such object was looked for: that copy stands for the resources in force now.
   if (isNew || copies.empty()) {

@@ -908,7 +908,9 @@ TEST(PatternRules, LeaveOutAnEntryOfAShadingOrItsPatternOfAnotherKindThanItsKeyT
 
 // Readers take a component of a device space beyond 0 to 1 as the nearest of them, and so the background of a shading
 // in one is written, also where it paints in a calibrated space instead: poppler would paint a negative one black
-// there. Other spaces, and a device space that the resources give a Default space, have other ranges.
+// there. Other spaces have other ranges. A Default space of the resources is no reason to keep one: poppler applies it
+// to a shading pattern, but validators and MuPDF take the pattern as drawn under none, and the output must pass under
+// their reading, so it is drawn as the input without that Default.
 TEST(PatternRules, FitTheBackgroundOfAShadingInADeviceSpaceToItsRange) {
   const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
   const struct {
@@ -917,21 +919,23 @@ TEST(PatternRules, FitTheBackgroundOfAShadingInADeviceSpaceToItsRange) {
       {"/DeviceRGB", "[1.5 -0.2 0.1]", "[1 0 0.1]"},
       {"/DeviceRGB", "[0.25 1 0.123456]", "[0.25 1 0.123456]"},
       {lab, "[50 60 -40]", "[50 60 -40]"},
-      {"/DeviceRGB", "[50 20 -30]", "[50 20 -30]", "/ColorSpace<</DefaultRGB" + lab + ">>"},
+      {"/DeviceRGB", "[50 20 -30]", "[1 1 0]", "/ColorSpace<</DefaultRGB" + lab + ">>"},
       // A Default space that is a name leaves readers the device space itself.
       {"/DeviceRGB", "[1.5 -0.2 0.1]", "[1 0 0.1]", "/ColorSpace<</DefaultRGB/DeviceRGB>>"},
   };
   for (const auto& [space, background, expected, resources] : cases) {
     SCOPED_TRACE(space + " " + background + " " + resources);
-    CPdfBuilder pdf;
-    pdf.AddPage("/Pattern cs /P scn 20 20 160 160 re f",
-                "/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace" + space +
-                    "/Coords[80 0 120 0]/Function<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[0 1 0]/N 1>>/Background" +
-                    background + ">>>>>>" + resources);
+    CPdfBuilder pdf, withoutDefault;
+    const std::string pattern =
+        "/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace" + space +
+        "/Coords[80 0 120 0]/Function<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[0 1 0]/N 1>>/Background" + background +
+        ">>>>>>";
+    pdf.AddPage("/Pattern cs /P scn 20 20 160 160 re f", pattern + resources);
+    withoutDefault.AddPage("/Pattern cs /P scn 20 20 160 160 re f", pattern);
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Succeeded()) << out.Log();
     EXPECT_EQ(SyntaxOf(out.Resource("Pattern", "P")["Shading"]["Background"]), expected);
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(withoutDefault.Build()), out.Render()));
   }
 }
 
@@ -994,7 +998,7 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
 }
 
 // A device space is the Default space that the resources where it is drawn give it, and is replaced where they give
-// none: an image, shading, shading pattern or palette drawn on pages of both kinds has a copy for each, whichever comes
+// none: an image, shading or palette drawn on pages of both kinds has a copy for each, whichever comes
 // first, and pages of one kind share one.
 TEST(PatternRules, AnObjectDrawnUnderOtherDefaultSpacesHasACopyForEach) {
   const std::string function = "<</FunctionType 2/Domain[0 1]/C0[0.9 0.2 0.1]/C1[0.1 0.3 0.9]/N 1>>";
@@ -1003,7 +1007,6 @@ TEST(PatternRules, AnObjectDrawnUnderOtherDefaultSpacesHasACopyForEach) {
     std::string category, object, content;
   } kinds[] = {
       {"Shading", shading, "/O sh"},
-      {"Pattern", "<</PatternType 2/Shading" + shading + ">>", "/Pattern cs /O scn 0 0 200 200 re f"},
       {"XObject", "", "q 180 0 0 180 10 10 cm /O Do Q"},
       {"ColorSpace", "[/Indexed/DeviceRGB 1<C81E1E1E1EC8>]", "/O cs 0 sc 0 0 100 200 re f 1 sc 100 0 100 200 re f"},
   };
@@ -1030,13 +1033,52 @@ TEST(PatternRules, AnObjectDrawnUnderOtherDefaultSpacesHasACopyForEach) {
       const auto copyOn = [&](int page) { return out.Page(page)["Resources"][category]["O"]; };
       for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
-        const CObjectPtr defaultSpace = out.Page(page)["Resources"]["ColorSpace"]["DefaultRGB"];
-        EXPECT_EQ(defaultSpace[0].EqualsName("Lab"), (page == 2) != defaultFirst);
+        const bool hasDefault = (page == 2) != defaultFirst;
+        EXPECT_EQ(out.Page(page)["Resources"]["ColorSpace"]["DefaultRGB"][0].EqualsName("Lab"), hasDefault);
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), page),
                                        Support::RenderWithPoppler(out.Bytes(), page)));
       }
       EXPECT_EQ(copyOn(1).GetObjNumber(), copyOn(3).GetObjNumber());
       EXPECT_NE(copyOn(1).GetObjNumber(), copyOn(2).GetObjNumber());
+    }
+  }
+}
+
+// Validators and MuPDF take a shading pattern, which has no resources of its own, as drawn under no Default space,
+// where poppler applies that of the page. The output must pass under the validators' reading: the pattern's device
+// space is replaced as where there is none and its function fitted, so that both readers draw it as poppler draws the
+// input without that Default, and a shading that sh draws under the Default too has a copy for each reading.
+TEST(PatternRules, AShadingPatternTakesNoDefaultSpaceOfTheResources) {
+  const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
+  const std::string fill = "/Pattern cs /P scn 0 0 200 100 re f";
+  const std::string paint = "q 0 100 200 100 re W n /S sh Q";
+  const struct { std::string c0, range; } functions[] = {{"[0.9 0.2 0.1]", ""}, {"[1.5 0.2 -0.5]", "[0 1 0 1 0 1]"}};
+  for (const auto& [c0, range] : functions) {
+    for (const std::string& content : {fill, fill + " " + paint, paint + " " + fill}) {
+      SCOPED_TRACE(c0 + " " + content);
+      CPdfBuilder pdf, withoutDefault;
+      for (CPdfBuilder* builder : {&pdf, &withoutDefault}) {
+        const std::string shading =
+            builder->Add("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]/Function" +
+                         ("<</FunctionType 2/Domain[0 1]/C0" + c0) + "/C1[0.1 0.3 0.9]/N 1>>>>");
+        builder->AddPage(content, "/Pattern<</P<</PatternType 2/Shading " + shading + ">>>>/Shading<</S " + shading +
+                                      ">>" + (builder == &pdf ? "/ColorSpace<</DefaultRGB" + lab + ">>" : ""));
+      }
+      const CConvertedPage out(pdf);
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      const CObjectPtr inPattern = out.Resource("Pattern", "P")["Shading"];
+      EXPECT_TRUE(inPattern["ColorSpace"][0].EqualsName("CalRGB"));
+      EXPECT_EQ(inPattern["Function"]["Range"] ? SyntaxOf(inPattern["Function"]["Range"]) : "", range);
+      if (content == fill) {
+        const Support::PageImage expected = Support::RenderWithPoppler(withoutDefault.Build());
+        EXPECT_TRUE(Support::LookAlike(expected, Support::RenderWithPoppler(out.Bytes())));
+        EXPECT_TRUE(Support::LookAlike(expected, Support::RenderWithMuPdf(out.Bytes())));
+        continue;
+      }
+      const CObjectPtr drawn = out.Resource("Shading", "S");
+      EXPECT_TRUE(drawn["ColorSpace"].EqualsName("DeviceRGB"));
+      EXPECT_TRUE(out.Resource("ColorSpace", "DefaultRGB")[0].EqualsName("Lab"));
+      EXPECT_NE(drawn.GetObjNumber(), inPattern.GetObjNumber());
     }
   }
 }
