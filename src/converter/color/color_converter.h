@@ -30,11 +30,11 @@ bool BecomesLabSpace(const CConverter& converter, const CObjectPtr& space);
 // samples as the encoding of ICC Lab, the range of each component of the profile stretched over that of the encoding,
 // and so that is where the Decode maps them: the copy maps it from the one range onto the other.
 CObjectPtr MapDecodeToLabSpace(const CObjectPtr& space, const CObjectPtr& decode);
-// The components that a function, or an array of functions, gives; 0 if it is no usable function.
 // The Default space that the resources give the device space and the output keeps for it (ISO 32000-1, 8.6.5.6); null
 // where there is none, or where it is a name or a space that readers cannot read, which they take as the device space
 // itself and the output replaces like it.
 CObjectPtr FindKeptDefaultSpace(const CObjectPtr& resources, const CDeviceFamily& device);
+// The components that a function, or an array of functions, gives; 0 if it is no usable function.
 int CountFunctionOutputs(const CObjectPtr& function);
 
 // Settles the output intent, and replaces the device colour spaces that it does not cover.
