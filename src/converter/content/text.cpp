@@ -29,6 +29,23 @@ int GetEffectiveMode(const CGraphicsState& state) {
   return TextMode::Fills(mode) || TextMode::Strokes(mode) ? TextMode::kFill : TextMode::kInvisible;
 }
 
+// Readers move the text position by the input's horizontal scaling, which the output may not have written yet. The
+// state holds it while text that the output leaves out moves the position.
+class CInputScaling {
+ public:
+  CInputScaling(CGraphicsState& state, std::optional<double> pending)
+      : m_state(state), m_written(state.horizontalScaling) {
+    m_state.horizontalScaling = pending.value_or(m_written);
+  }
+  CInputScaling(const CInputScaling&) = delete;
+  CInputScaling& operator=(const CInputScaling&) = delete;
+  ~CInputScaling() { m_state.horizontalScaling = m_written; }
+
+ private:
+  CGraphicsState& m_state;
+  const double m_written;
+};
+
 bool NeedsRecoding(const CFontRef& record) {
   return record.IsRemapEnabled() || !record.widthCorrections.empty() || record.toCIDFont || record.font.IsComposite();
 }
@@ -76,7 +93,9 @@ void CConverterContentCopier::ShowText(std::string_view bytes) {
 }
 
 void CConverterContentCopier::ShowTextArray(TOperands elements) {
-  if (!GetState().font || !KeepText(elements)) return;
+  if (!GetState().font) return;
+  // Text that OCR removes moves the position all the same.
+  if (const CInputScaling scaling(GetState(), m_pendingHorizontalScaling); !KeepText(elements)) return;
   if (GetState().font == GetParserContext()->initialState.font) m_takenStyle = m_takenStyle | TInheritedStyle::Font;
   const int mode = GetEffectiveMode(GetState());
   if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
@@ -108,13 +127,11 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
 // operator stands for it: one would need the font and the horizontal scaling of the output to be those of the input,
 // which they are not where the font's text is dropped or the scaling is still to be written.
 void CConverterContentCopier::PassHiddenText(TOperands elements) {
-  CGraphicsState& state = GetState();
-  // Readers move by the input's scaling, which the output may not have yet.
-  const double written = state.horizontalScaling;
-  state.horizontalScaling = m_pendingHorizontalScaling.value_or(written);
-  CContentParser::PassHiddenText(elements);
-  state.horizontalScaling = written;
-  GetGenerator().SetTextMatrix(state.textMatrix);
+  {
+    const CInputScaling scaling(GetState(), m_pendingHorizontalScaling);
+    CContentParser::PassHiddenText(elements);
+  }
+  GetGenerator().SetTextMatrix(GetState().textMatrix);
 }
 
 // Sets the mode and the colours for the text that follows. True if that has also changed the line style.

@@ -366,6 +366,19 @@ TEST(OcrModes, CountTheTextOfAFormAsTheStreamsOwn) {
   }
 }
 
+// Invisible text that OCR removes moves the position as readers move it, also by a horizontal scaling that the output
+// has not written yet, so the text that follows keeps its place.
+TEST(OcrModes, KeepTheTextAfterRemovedTextInItsPlace) {
+  const std::string content = "BT /F 20 Tf 20 150 Td 50 Tz 3 Tr (invisible words ) Tj 0 Tr (Visible) Tj ET";
+  COCRSettings settings;
+  settings.mode = TOCRMode::RemoveText;
+  const CConversion removed(Scan(content), ePDFA2b, Script(u"", settings));
+  const CConversion kept(Scan(content), ePDFA2b);
+  ASSERT_TRUE(removed.Succeeded() && kept.Succeeded());
+  EXPECT_THAT(ExtractText(removed.Bytes()), Not(HasSubstr("invisible")));
+  EXPECT_NEAR(FindWord(removed.Bytes(), "Visible").x1, FindWord(kept.Bytes(), "Visible").x1, 0.1);
+}
+
 // A document that conforms already is copied as it stands unless its mode lets OCR add or remove a text layer.
 TEST(OcrModes, DecideWhetherAConformingDocumentIsRewritten) {
   const std::string scan = CConversion(Scan(), ePDFA2b).Bytes();
