@@ -244,8 +244,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // By the names of the input.
   std::map<std::string, CNamedSpace, std::less<>> m_spaces;
   CTextRecoder m_recoder;
-  // The levels whose BMC or BDC was not written; a level no BMC or BDC has opened counts as dropped, so that no EMC
-  // is written for it.
+  // For each level of marked content, whether the output left out its BMC or BDC. Every level starts as left out, so
+  // that the output closes only a level that it opened.
   std::bitset<kMaxMarkedContentDepth + 1> m_markedContentDropped{~0ULL};
   // The operands of the marked content being written, where their numbers had to be clipped.
   std::vector<CContentOperand> m_clippedProperties;

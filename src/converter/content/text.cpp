@@ -29,8 +29,8 @@ int GetEffectiveMode(const CGraphicsState& state) {
   return TextMode::Fills(mode) || TextMode::Strokes(mode) ? TextMode::kFill : TextMode::kInvisible;
 }
 
-// Readers move the text position by the input's horizontal scaling, which the output may not have written yet. The
-// state holds it while text that the output leaves out moves the position.
+// Readers move the text position by the input's horizontal scaling, which the output holds back until the next text it
+// shows. The state holds the input's scaling while text that the output leaves out moves the position.
 class CInputScaling {
  public:
   CInputScaling(CGraphicsState& state, std::optional<double> pending)

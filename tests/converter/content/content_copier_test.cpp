@@ -980,8 +980,9 @@ TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
 }
 
 // Readers move the text position over hidden text, so the text that follows it stays where it was: after a string,
-// kerning, the line moves of ' and ", a horizontal scaling that the output has not written yet, a font whose text the
-// output drops, in a size that the output's font does not have, and a size of 0, where only the spacing moves.
+// kerning, the line moves of ' and ", a horizontal scaling that the output holds back until its next shown text, a font
+// whose text the output drops, in a size that the output's font does not have, and a size of 0, where only the spacing
+// moves.
 TEST(MarkedContent, HiddenTextKeepsTheTextThatFollowsInItsPlace) {
   for (const std::string hidden : {
            "(hidden) Tj [(away) -900 (x)] TJ EMC (shown) Tj 0 -40 Td (next) Tj",

@@ -367,7 +367,7 @@ TEST(OcrModes, CountTheTextOfAFormAsTheStreamsOwn) {
 }
 
 // Invisible text that OCR removes moves the position as readers move it, also by a horizontal scaling that the output
-// has not written yet, so the text that follows keeps its place.
+// holds back until its next shown text, so the text that follows keeps its place.
 TEST(OcrModes, KeepTheTextAfterRemovedTextInItsPlace) {
   const std::string content = "BT /F 20 Tf 20 150 Td 50 Tz 3 Tr (invisible words ) Tj 0 Tr (Visible) Tj ET";
   COCRSettings settings;
