@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numbers>
 
 #include "annotations/appearances/canvas.h"
@@ -24,6 +25,32 @@ std::vector<TQuad> ToQuads(std::span<const double> coordinates) {
   const std::vector<CPoint> points = ToPoints(coordinates);
   std::vector<TQuad> quads((points.size() + 3) / 4);
   for (size_t i = 0; i < points.size(); ++i) quads[i / 4][i % 4] = points[i];
+  return quads;
+}
+
+// Twice the area that an outline through the corners in this order encloses, with its sign.
+double GetEnclosedArea(const std::array<CPoint, 4>& outline) {
+  double area = 0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const CPoint from = outline[i], to = outline[(i + 1) % outline.size()];
+    area += from.x * to.y - to.x * from.y;
+  }
+  return area;
+}
+
+// The corners of a text markup quadrilateral come in the order of the text (ISO 32000-1, table 179, and figure 64):
+// upper left, upper right, lower left, lower right. Some writers take the table's word "counterclockwise" and give them
+// around the quadrilateral, from the lower left; read in the order of the text, they would make two crossed triangles
+// with the baseline at the top. Those are put in the order of the text, where the outline around them encloses more
+// than the one in the order of the text.
+TQuad InTextOrder(const TQuad& p) {
+  if (std::abs(GetEnclosedArea(p)) <= std::abs(GetEnclosedArea({p[0], p[1], p[3], p[2]}))) return p;
+  return {p[3], p[2], p[0], p[1]};
+}
+
+std::vector<TQuad> ToTextQuads(std::span<const double> coordinates) {
+  std::vector<TQuad> quads = ToQuads(coordinates);
+  std::ranges::transform(quads, quads.begin(), InTextOrder);
   return quads;
 }
 
@@ -104,7 +131,7 @@ void DrawSquiggle(CCanvas& canvas, const CTextBand& band, const CAnnotation& ann
 void DrawLines(CCanvas& canvas, const CAnnotation& annotation) {
   const TAnnotationSubtype subtype = annotation.GetSubtype();
   if (subtype != TAnnotationSubtype::Squiggly) canvas.SetStroke(annotation.GetColor());
-  for (const TQuad& quad : ToQuads(annotation.GetCoordinates())) {
+  for (const TQuad& quad : ToTextQuads(annotation.GetCoordinates())) {
     const CTextBand band = CTextBand::Of(quad);
     // The zigzag of a band without height would be scaled to nothing, and its strip would have no end.
     if (band.height == 0 && subtype == TAnnotationSubtype::Squiggly) continue;
@@ -126,7 +153,7 @@ void DrawHighlight(CCanvas& canvas, const CAnnotation& annotation) {
     const auto [left, bottom, right, top] = annotation.GetRect();
     AppendOutline(canvas, {{{left, bottom}, {right, bottom}, {right, top}, {left, top}}});
   } else {
-    for (const TQuad& p : ToQuads(annotation.GetCoordinates())) AppendOutline(canvas, {p[0], p[1], p[3], p[2]});
+    for (const TQuad& p : ToTextQuads(annotation.GetCoordinates())) AppendOutline(canvas, {p[0], p[1], p[3], p[2]});
   }
   canvas.FillPath();
 }
