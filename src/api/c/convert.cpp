@@ -385,6 +385,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
     // export asked for are used up by it, so that they never go with a later document.
     const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
+    const CConversionRun running(self);
     self.errors.ClearCodes();
     const std::u16string inputPath = WidePath(inputName);
     const std::u16string outputPath = WidePath(outputName);
@@ -494,6 +495,7 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
     // export asked for are used up by it, so that they never go with a later document.
     const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
+    const CConversionRun running(self);
     outputBuffer.Clear();
     if (logBuffer.IsWanted()) logBuffer.Clear();
     self.errors.ClearCodes();
@@ -531,6 +533,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
     // export asked for are used up by it, so that they never go with a later document.
     const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
+    const CConversionRun running(self);
     self.errors.ClearCodes();
     if (RefuseTextExportAt(self, GetFilesRead(self))) return false;
     const CStreamPtr logStream = log.Open();

@@ -9,6 +9,7 @@
 
 #include "api/guarded.h"
 #include "base/object.h"
+#include "base/scoped_value.h"
 #include "base/string.h"
 #include "base/unicode.h"
 #include "converter/file_converter.h"
@@ -33,6 +34,8 @@ struct TQuarnelConverter {
   ZEB::CObjectPtr<TQuarnelSignature> signature;
   // What the getters hand out.
   ZEB::CCAPIString text;
+  // While a conversion runs, which reads the settings, files and signature as it goes and clears them at its end.
+  bool isConverting = false;
 };
 
 // What all exports have in common. Most are written once, as a template over the character type of their texts.
@@ -43,6 +46,22 @@ inline bool IsHandle(const void* handle) {
   constexpr uintptr_t kFirstAddress = 4096;
   return reinterpret_cast<uintptr_t>(handle) >= kFirstAddress;
 }
+
+// A converter whose conversion is running, as when a stream callback calls back with its handle, counts as none: a
+// setting, a file or a second conversion that came in midway would change what the running one reads, and destroying
+// it would pull the converter from under it.
+inline bool IsHandle(const TQuarnelConverter* handle) {
+  return IsHandle(static_cast<const void*>(handle)) && !handle->isConverting;
+}
+
+// Marks the conversion of a converter as running for its scope.
+class [[nodiscard]] CConversionRun {
+ public:
+  explicit CConversionRun(TQuarnelConverter& converter) : m_running(converter.isConverting, true) {}
+
+ private:
+  ZEB::CScopedValue<bool> m_running;
+};
 
 // A null text is empty.
 inline std::u16string Wide(const char* text) { return ZEB::AnsiToWide(ZEB::ViewOf(text)); }

@@ -267,6 +267,63 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
 }
 
 // A file to add that cannot be opened is named, with the system's reason.
+// An input stream that calls back on the converter that reads it, as a caller's stream may do by mistake.
+struct CCallingBackStream {
+  TQuarnelStreamDescriptor Describe() {
+    TQuarnelStreamDescriptor descriptor = stream.Describe();
+    descriptor.pHandle = this;
+    descriptor.pfGetLength = [](void* handle) -> int64_t { return std::ssize(Of(handle).stream.bytes); };
+    descriptor.pfSeek = [](void* handle, uint64_t position) { return Of(handle).stream.Seek(position); };
+    descriptor.pfTell = [](void* handle) { return static_cast<int64_t>(Of(handle).stream.position); };
+    descriptor.pfRead = [](void* handle, void* data, size_t size) {
+      CCallingBackStream& self = Of(handle);
+      if (++self.reads == 3) self.callBack();
+      return self.stream.Read(static_cast<char*>(data), size);
+    };
+    descriptor.pfRelease = nullptr;
+    return descriptor;
+  }
+
+  static CCallingBackStream& Of(void* handle) { return *static_cast<CCallingBackStream*>(handle); }
+
+  CCallersStream stream;
+  std::function<void()> callBack;
+  int reads = 0;
+};
+
+TEST_F(Failure, ACallOnTheConverterFromWithinItsConversionFindsNoConverter) {
+  const std::string pdf = Letter().Build();
+  const std::string other = m_folder.Write("other.pdf", pdf);
+  const std::string attachment = m_folder.Write("notes.txt", "notes");
+  const auto convert = [&](const std::function<void()>& callBack) {
+    CCallingBackStream input{{.bytes = pdf}, callBack};
+    CCallersStream output;
+    const auto in = input.Describe(), out = output.Describe();
+    EXPECT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr))
+        << QuarnelGetErrorMessageA(m_converter);
+    return output.bytes;
+  };
+  const std::string expected = Support::MaskVolatileObjects(convert([] {}));
+  ASSERT_THAT(expected, HasSubstr("<pdfaid:part>2</pdfaid:part>"));
+
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"setting", [&] { QuarnelSetCompliance(m_converter, ePDFA1b); }},
+      {"attachment", [&] { EXPECT_FALSE(QuarnelAddEmbeddedFileA(m_converter, attachment.c_str(), "notes.txt")); }},
+      {"conversion",
+       [&] {
+         const std::string inner = m_folder.Path("inner.pdf");
+         EXPECT_FALSE(QuarnelConvertA(m_converter, other.c_str(), nullptr, inner.c_str(), nullptr));
+         EXPECT_FALSE(std::filesystem::exists(inner));
+       }},
+      {"destruction", [&] { QuarnelDestroyObject(m_converter); }},
+  };
+  for (const auto& [what, callBack] : calls) {
+    EXPECT_TRUE(Support::MaskVolatileObjects(convert(callBack)) == expected) << what;
+    EXPECT_EQ(QuarnelGetCompliance(m_converter), ePDFA2b) << what;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0u) << what;
+  }
+}
+
 TEST_F(Failure, AFileToAddThatCannotBeOpenedIsNamed) {
   using TAdd = std::function<int32_t(TQuarnelConverter*, const char*)>;
   const struct {
