@@ -13,6 +13,13 @@ namespace {
 constexpr std::string_view kFieldKeys[] = {"FT", "Kids", "T",  "TU",  "TM",     "Ff", "V", "DV",   "AA", "DA",
                                            "Q",  "DS",   "RV", "Opt", "MaxLen", "TI", "I", "Lock", "SV"};
 
+bool DrawsOnState(const CObjectPtr& states) {
+  for (const auto& [name, appearance] : states.Entries()) {
+    if (name != kOffState && appearance.IsStream()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CWidgetAnnotation::CWidgetAnnotation(CObjectPtr parentField)
@@ -57,15 +64,19 @@ void CWidgetAnnotation::RepairButtonState() {
   if (GetAppearance(TAppearanceKind::Normal, state) || GetFieldType() != TFieldType::Button) return;
 
   const TFieldFlags flags = GetFieldFlags();
+  const CObjectPtr states = m_object["AP"]["N"];
   if (flags.Has(TFieldFlag::Radio)) {
-    const CObjectPtr states = m_object["AP"]["N"];
     if (!states.IsDictionary()) return;
     // A group of one button may be merged with its widget.
     const CObjectPtr value = PDF::GetInheritedFieldValue(m_parentField ? m_parentField : m_object, "V", GetAcroForm());
     SetAppearanceState(value.IsName() && states[value.GetName()].IsStream() ? value.GetName() : kOffState);
   } else if (!flags.Has(TFieldFlag::Pushbutton) && !(state && HasAppearanceState(*state))) {
     const CObjectPtr value = GetInheritedFieldValue("V", GetAcroForm());
-    if (value.IsName()) SetAppearanceState(value.GetName());
+    if (!value.IsName()) return;
+    // The check boxes of one field may each have an on state of their own, which readers show only for the box whose
+    // state the value names: a box that draws another on state is off, rather than shown on in a state it lacks.
+    const bool drawsOtherOnState = states.IsDictionary() && !states[value.GetName()].IsStream() && DrawsOnState(states);
+    SetAppearanceState(drawsOtherOnState ? kOffState : value.GetName());
   }
 }
 

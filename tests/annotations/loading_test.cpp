@@ -97,11 +97,29 @@ TEST(AnnotationLoading, AButtonWithoutAUsableStateTakesItsValue) {
       {"/FT/Btn/Ff 32768/V/B", "B"},
       {"/FT/Btn/V/B", "B"},
       {"/FT/Btn/V/B/AS/Off", "Off"},
+      {"/FT/Btn/V/C", "Off"},
+      {"/FT/Btn/V/C/AS/C", "Off"},
       {"/FT/Btn/Ff 65536/V/B", std::nullopt},
       {"/FT/Tx/V/B", std::nullopt},
   };
   for (const auto& [entries, state] : cases) {
     EXPECT_EQ(CAnnotatedPage(states + entries).At().GetAppearanceState(), state) << entries;
+  }
+}
+
+// Boxes of one field whose on states differ: the value names the state of the box that is on.
+TEST(AnnotationLoading, ACheckBoxTakesItsValueOnlyAsAStateItDraws) {
+  const std::pair<std::string, TAppearanceState> cases[] = {
+      {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/B", "B"},
+      {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/C", "Off"},
+      {"/AP<</N<</B 3 0 R>>>>/V/C", "Off"},
+      {"/AP<</N<</Off 3 0 R>>>>/V/C", "C"},
+      {"/AP<</N<</B 3 0 R/Off null>>>>/V/C", "Off"},
+      {"/AP<</N<</B null>>>>/V/C", "C"},
+      {"/V/C", "C"},
+  };
+  for (const auto& [entries, state] : cases) {
+    EXPECT_EQ(CAnnotatedPage("/Subtype/Widget/FT/Btn" + entries).At().GetAppearanceState(), state) << entries;
   }
 }
 

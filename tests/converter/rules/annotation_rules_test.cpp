@@ -22,6 +22,8 @@ CPdfBuilder PageWithAnnotation(std::string_view entries, bool drawn = false) {
   return pdf;
 }
 
+bool IsDeepBlue(const Support::Rgb& pixel) { return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100; }
+
 bool IsBlank(const Support::PageImage& image) { return image.samples.find_first_not_of('\xFF') == std::string::npos; }
 
 TEST(AnnotationRules, KeepOnlyTheTypesOfTheTargetPart) {
@@ -371,6 +373,42 @@ TEST(AnnotationRules, GiveAButtonItsStates) {
   }
 }
 
+// Three check boxes of one field, each with an on state of its own and none with an off appearance: the value names the
+// middle one's state, and readers show only that box on. The others stay off rather than showing the value's state.
+TEST(AnnotationRules, ShowOnlyTheCheckBoxThatTheValueNames) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "0 0 1 rg 0 0 40 40 re f");
+    const std::string field = pdf.Reserve();
+    std::string kids;
+    for (int box = 0; box < 3; ++box) {
+      const int x = 20 + 50 * box;
+      const std::string state = "/v" + std::to_string(box);
+      kids += pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Parent " + field + "/Rect[" + std::to_string(x) + " 20 " +
+                      std::to_string(x + 40) + " 60]/AS" + (box == 1 ? state : "/Off") + "/AP<</N<<" + state + " " +
+                      on + ">>>>>>") +
+              " ";
+    }
+    pdf.AddPage("", "", "/Annots[" + kids + "]");
+    pdf.Set(field, "<</FT/Btn/T(group)/V/v1/Kids[" + kids + "]>>");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+    for (const Support::PageImage& input :
+         {Support::RenderWithPoppler(pdf.Build()), Support::RenderWithMuPdf(pdf.Build())}) {
+      ASSERT_FALSE(IsDeepBlue(input.At(30, 160)));
+      ASSERT_TRUE(IsDeepBlue(input.At(80, 160)));
+    }
+    const CConvertedPage converted(pdf, target);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    for (const Support::PageImage& output : {converted.Render(), Support::RenderWithMuPdf(converted.Bytes())}) {
+      EXPECT_FALSE(IsDeepBlue(output.At(30, 160)));
+      EXPECT_TRUE(IsDeepBlue(output.At(80, 160)));
+      EXPECT_FALSE(IsDeepBlue(output.At(130, 160)));
+    }
+    EXPECT_TRUE(converted.Annotation(0)["AS"].EqualsName("Off"));
+    EXPECT_TRUE(converted.Annotation(2)["AS"].EqualsName("Off"));
+  }
+}
+
 // Appearances by state without an AS that names one: the conversion shows a single state, as viewers do, and a button
 // keeps them all, rather than a drawing of its own.
 TEST(AnnotationRules, KeepTheStatesOfAnAppearanceWithoutAS) {
@@ -423,9 +461,6 @@ TEST(AnnotationRules, KeepTheStatesOfAnAppearanceWithoutAS) {
 // drawing the file means: viewers draw the square themselves, and so does the conversion, where the file's first
 // state or a blank appearance would show something else.
 TEST(AnnotationRules, DrawAnAnnotationWhoseStatesWithoutASLeaveItsDrawingOpen) {
-  const auto isBlue = [](const Support::Rgb& pixel) {
-    return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100;
-  };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     for (const bool firstIsStream : {true, false}) {
       SCOPED_TRACE(firstIsStream);
@@ -438,8 +473,8 @@ TEST(AnnotationRules, DrawAnAnnotationWhoseStatesWithoutASLeaveItsDrawingOpen) {
                       "]");
       const CConvertedPage page(pdf, target);
       EXPECT_TRUE(page.Succeeded()) << page.Log();
-      EXPECT_TRUE(isBlue(page.Render().At(20, 160)));
-      EXPECT_TRUE(isBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
+      EXPECT_TRUE(IsDeepBlue(page.Render().At(20, 160)));
+      EXPECT_TRUE(IsDeepBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
     }
   }
 }
@@ -447,9 +482,6 @@ TEST(AnnotationRules, DrawAnAnnotationWhoseStatesWithoutASLeaveItsDrawingOpen) {
 // AS names a state that the normal appearance lacks and only the down appearance draws: viewers show no state of the
 // down appearance, and draw the square themselves, as the conversion does, where it showed a blank one.
 TEST(AnnotationRules, DrawAnAnnotationWhoseStateOnlyAnotherKindOfAppearanceHas) {
-  const auto isBlue = [](const Support::Rgb& pixel) {
-    return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100;
-  };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     CPdfBuilder pdf;
     const std::string off = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "");
@@ -459,12 +491,12 @@ TEST(AnnotationRules, DrawAnAnnotationWhoseStateOnlyAnotherKindOfAppearanceHas) 
                     pdf.Add("<</Type/Annot/Subtype/Square/F 4/C[0 0 1]/Rect[20 20 120 60]/AS/On/AP<</N<</Off " + off +
                             ">>/D<</On " + on + ">>>>>>") +
                     "]");
-    ASSERT_TRUE(isBlue(Support::RenderWithPoppler(pdf.Build()).At(20, 160)));
-    ASSERT_TRUE(isBlue(Support::RenderWithMuPdf(pdf.Build()).At(20, 160)));
+    ASSERT_TRUE(IsDeepBlue(Support::RenderWithPoppler(pdf.Build()).At(20, 160)));
+    ASSERT_TRUE(IsDeepBlue(Support::RenderWithMuPdf(pdf.Build()).At(20, 160)));
     const CConvertedPage page(pdf, target);
     EXPECT_TRUE(page.Succeeded()) << page.Log();
-    EXPECT_TRUE(isBlue(page.Render().At(20, 160)));
-    EXPECT_TRUE(isBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
+    EXPECT_TRUE(IsDeepBlue(page.Render().At(20, 160)));
+    EXPECT_TRUE(IsDeepBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
   }
 }
 
@@ -472,9 +504,6 @@ TEST(AnnotationRules, DrawAnAnnotationWhoseStateOnlyAnotherKindOfAppearanceHas) 
 // nothing, MuPDF draws the square itself), and the conversion gives it an appearance drawn anew, as for any annotation
 // without one.
 TEST(AnnotationRules, DrawAnewAnAnnotationWhoseAppearanceIsADictionaryOfNoDrawing) {
-  const auto isBlue = [](const Support::Rgb& pixel) {
-    return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100;
-  };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     CPdfBuilder pdf;
     const std::string form = pdf.Add("<</Type/XObject/Subtype/Form/BBox[0 0 100 40]>>");
@@ -482,11 +511,11 @@ TEST(AnnotationRules, DrawAnewAnAnnotationWhoseAppearanceIsADictionaryOfNoDrawin
                 "/Annots[" +
                     pdf.Add("<</Type/Annot/Subtype/Square/F 4/C[0 0 1]/Rect[20 20 120 60]/AP<</N " + form + ">>>>") +
                     "]");
-    ASSERT_TRUE(isBlue(Support::RenderWithMuPdf(pdf.Build()).At(20, 160)));
+    ASSERT_TRUE(IsDeepBlue(Support::RenderWithMuPdf(pdf.Build()).At(20, 160)));
     const CConvertedPage page(pdf, target);
     EXPECT_TRUE(page.Succeeded()) << page.Log();
-    EXPECT_TRUE(isBlue(page.Render().At(20, 160)));
-    EXPECT_TRUE(isBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
+    EXPECT_TRUE(IsDeepBlue(page.Render().At(20, 160)));
+    EXPECT_TRUE(IsDeepBlue(Support::RenderWithMuPdf(page.Bytes()).At(20, 160)));
   }
 }
 
