@@ -98,11 +98,11 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (const CInputScaling scaling(GetState(), m_pendingHorizontalScaling); !KeepText(elements)) return;
   if (GetState().font == GetParserContext()->initialState.font) m_takenStyle = m_takenStyle | TInheritedStyle::Font;
   const int mode = GetEffectiveMode(GetState());
-  if (TextMode::Fills(mode)) SelectImplicitDeviceGray(Fill);
-  // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here.
-  if (TextMode::Strokes(mode) || (IsType3(*GetState().font) && mode != TextMode::kInvisible)) {
-    SelectImplicitDeviceGray(Stroke);
-  }
+  // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here. Validators
+  // walk it also where its text is invisible, and take the colours it inherits as used (ISO 19005-2, 6.2.4.3).
+  const bool isType3 = IsType3(*GetState().font);
+  if (TextMode::Fills(mode) || isType3) SelectImplicitDeviceGray(Fill);
+  if (TextMode::Strokes(mode) || isType3) SelectImplicitDeviceGray(Stroke);
 
   const CFontRef* record = GetState().font->GetFontRef();
   const bool isDropped = record && record->dropText;

@@ -256,6 +256,25 @@ TEST(ContentCopier, DrawsAType3GlyphInTheColoursOfTheTextThatShowsIt) {
   }
 }
 
+// Invisible text in a Type 3 font still has its glyphs walked by validators, which take the colours a glyph of d0
+// inherits as used: the gray that content starts with is named for both sides, whether the text clips or not.
+TEST(ContentCopier, NamesTheInheritedGrayForInvisibleType3Text) {
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    for (const std::string mode : {"3", "7"}) {
+      CPdfBuilder pdf;
+      const std::string fill = pdf.AddStream({}, "500 0 d0 0 0 400 600 re f");
+      const std::string stroke = pdf.AddStream({}, "500 0 d0 40 w 20 20 360 560 re S");
+      const std::string font =
+          pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 700]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</A " +
+                  fill + "/B " + stroke +
+                  ">>/Encoding<</Type/Encoding/Differences[65/A/B]>>/FirstChar 65/LastChar 66/Widths[500 500]>>");
+      pdf.AddPage("BT /F 60 Tf " + mode + " Tr 10 100 Td (AB) Tj ET", "/Font<</F " + font + ">>");
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << target << " mode " << mode << out.Log();
+    }
+  }
+}
+
 // A PDF/A-1 output hatches what a glyph fills where one sees through it, and a line stands in for itself: the stroke
 // that follows is still in the colour and width of the text, as where the glyph sets them itself.
 TEST(ContentCopier, HatchesAType3GlyphInTheStyleOfTheTextThatShowsIt) {
