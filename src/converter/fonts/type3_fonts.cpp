@@ -40,6 +40,16 @@ bool LacksEncodingDictionary(CFont& font) {
   return !encoding.IsDictionary() && (encoding.IsNull() || font.HasFontFlag(FontFlagEncodingDefect));
 }
 
+// The output's encoding drops a BaseEncoding of StandardEncoding, which leaves other fonts their built-in encoding. A
+// Type 3 font has none, so the names that only the base gave would be lost.
+bool NamesThroughStandardEncoding(CFont& font) {
+  const CObjectPtr encoding = font["Encoding"];
+  return encoding.IsDictionary() && encoding["BaseEncoding"].EqualsName("StandardEncoding");
+}
+
+// Whether the output's encoding has to name each used code, as the input's does not.
+bool NeedsEveryNameWritten(CFont& font) { return LacksEncodingDictionary(font) || NamesThroughStandardEncoding(font); }
+
 void NameAllCodes(const CConverter& converter, CFontRef& record) {
   const CEncoding& encoding = *record.font.GetEncoding();
   const std::string_view name = encoding.GetName();
@@ -54,7 +64,7 @@ void NameAllCodes(const CConverter& converter, CFontRef& record) {
     differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? kNotdefCopy : glyphName);
     isRenamed = isRenamed || isNameless || GetListedGlyphName(encoding, static_cast<uint8_t>(code)) != glyphName;
   }
-  if (!isRenamed && !LacksEncodingDictionary(record.font)) return;
+  if (!isRenamed && !NeedsEveryNameWritten(record.font)) return;
   differences->Complete();
   record.SetEncoding(std::move(differences));
   record.font.SetFontFlag(FontFlagNeedsToUnicode | FontFlagEncodingDefect);
@@ -191,7 +201,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
 
 void RepairType3Font(CConverter& converter, CFontRef& record) {
   CFont& font = record.font;
-  const bool isRenamed = font.HasFontFlag(FontFlagGlyphMissing) || LacksEncodingDictionary(font);
+  const bool isRenamed = font.HasFontFlag(FontFlagGlyphMissing) || NeedsEveryNameWritten(font);
   if (isRenamed) NameAllCodes(converter, record);
   if (font.HasFontFlag(FontFlagWidthMismatch)) return CorrectWidths(converter.GetInput(), record);
   // A code that had no name of the font's own may now lead to a procedure, whose width the output declares: the text

@@ -3321,19 +3321,23 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
   });
 }
 
-// A Type 3 font has no base encoding of its own: what the standard encoding would name is written out.
+// A Type 3 font has no base encoding of its own: what the standard encoding would name is written out, also where a
+// BaseEncoding names it, which the output drops.
 TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
-  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-  Show(
-      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[66/B]>>"
-      "/CharProcs<</A " +
-          square + "/B " + square + ">>/FirstChar 65/LastChar 66/Widths[600 600]",
-      "(AB B)");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    std::string objects = Objects();
-    std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
-  });
+  for (const std::string encoding : {"<</Differences[66/B]>>", "<</BaseEncoding/StandardEncoding>>",
+                                     "<</BaseEncoding/StandardEncoding/Differences[66/B]>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    Show("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding" + encoding + "/CharProcs<</A " +
+             square + "/B " + square + ">>/FirstChar 65/LastChar 66/Widths[600 600]",
+         "(AB B)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      std::string objects = Objects();
+      std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
+    });
+  }
 }
 
 // FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports fewer, or other elements). Readers take the
