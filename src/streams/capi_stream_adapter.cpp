@@ -95,11 +95,17 @@ size_t CCAPIStreamAdapter::ReadSome(std::span<uint8_t> buffer) {
   if (buffer.empty() || !m_callbacks.pfRead) return 0;
   const size_t count =
       PrepareTransfer() ? m_callbacks.pfRead(m_callbacks.pHandle, buffer.data(), buffer.size()) : kReadFailed;
-  if (count > buffer.size() || (count == 0 && EndsEarly())) {
+  if (count > buffer.size() || (count == 0 && GetDistanceFromEnd() < 0)) {
     m_readFailed = true;
     return kReadFailed;
   }
   m_position += static_cast<int64_t>(count);
+  // Data beyond the length that the stream gives would be lost to a reader that goes by it, as the parser looks for the
+  // end of a file there and cuts a stream's data at it.
+  if (count > 0 && GetDistanceFromEnd() > 0) {
+    m_readFailed = true;
+    return kReadFailed;
+  }
   return count;
 }
 
@@ -118,11 +124,13 @@ CStreamPtr CCAPIStreamAdapter::Duplicate() {
   return MakeObject<CCAPIStreamAdapterDup>(this);
 }
 
-// A stream that ends short of the length it gives has lost the rest, which a reader must not take for the end.
-bool CCAPIStreamAdapter::EndsEarly() const {
+// A stream that ends short of the length it gives has lost the rest, which a reader must not take for the end; one that
+// goes on past it has a length that is wrong. Negative before the end, positive past it, 0 at the end or where the
+// length or the position is unknown.
+int64_t CCAPIStreamAdapter::GetDistanceFromEnd() const {
   const int64_t length = GetLength();
   const int64_t position = Tell();
-  return length != kUnknownLength && position != kUnknownLength && position < length;
+  return length == kUnknownLength || position == kUnknownLength ? 0 : position - length;
 }
 
 // A cursor whose position is unknown would read or write at a guessed place.

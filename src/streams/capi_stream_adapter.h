@@ -29,8 +29,8 @@ class CCAPIStreamAdapter : public IByteStream {
   bool HasWriteFailed() const override { return m_writeFailed; }
   CStreamPtr Duplicate() override;
 
-  // Whether this stream or a duplicate has ever failed to read, or to move within its data. Most readers take a failure
-  // for the end of the data.
+  // Whether this stream or a duplicate has ever failed to read, or to move within its data, or has given data short of
+  // or beyond the length that it gives. Most readers take a failure for the end of the data.
   bool HasReadFailed() const { return m_readFailed; }
 
  private:
@@ -38,7 +38,7 @@ class CCAPIStreamAdapter : public IByteStream {
 
   bool KeepsOwnPosition() const { return m_duplicateCount != 0; }
   bool PrepareTransfer();
-  bool EndsEarly() const;
+  int64_t GetDistanceFromEnd() const;
 
   TQuarnelStreamDescriptor m_callbacks{};
   int64_t m_position = 0;

@@ -150,6 +150,29 @@ TEST_F(CallerStream, AnEndShortOfTheLengthIsAFailure) {
   EXPECT_FALSE(unknown->HasReadFailed());
 }
 
+TEST_F(CallerStream, DataBeyondTheLengthAreAFailure) {
+  // Its length says six bytes, but the data go on to ten.
+  m_descriptor.pfGetLength = [](void*) -> int64_t { return 6; };
+  uint8_t buffer[4];
+  const auto stream = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  EXPECT_EQ(Take(stream, 4), "0123");
+  EXPECT_FALSE(stream->HasReadFailed());
+  EXPECT_EQ(stream->ReadSome(buffer), kReadFailed);
+  EXPECT_TRUE(stream->HasReadFailed());
+
+  // Up to the length exactly, nothing is wrong.
+  const auto exact = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  EXPECT_EQ(Take(exact, 6), "012345");
+  EXPECT_FALSE(exact->HasReadFailed());
+
+  // A duplicate tells the stream that it was made from.
+  const auto original = MakeObject<CCAPIStreamAdapter>(&m_descriptor);
+  const CStreamPtr duplicate = original->Duplicate();
+  EXPECT_TRUE(duplicate->Seek(4));
+  EXPECT_EQ(duplicate->ReadSome(buffer), kReadFailed);
+  EXPECT_TRUE(original->HasReadFailed());
+}
+
 TEST(ApiString, KeepsNullApartFromEmpty) {
   EXPECT_EQ(CCAPIString(static_cast<const char*>(nullptr)).GetW(), nullptr);
   EXPECT_STREQ(CCAPIString(u"").GetA(), "");

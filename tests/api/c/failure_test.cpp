@@ -641,6 +641,20 @@ TEST_F(Failure, AnInputThatCouldNotBeReadWholeEndsTheLogInWhy) {
       << log.bytes.substr(log.bytes.size() - std::min<size_t>(log.bytes.size(), 300));
 }
 
+// A caller's stream that tells a length short of its data: the parser would look for the end of the file there and cut
+// the data of the objects beyond it, such as the content of the last page.
+TEST_F(Failure, AnInputLongerThanTheLengthItGivesIsNotReadAsIfItEndedThere) {
+  Support::CPdfBuilder pdf("1.4");
+  for (const char* page : {"0 0 1 rg 10 10 50 50 re f", "0 1 0 rg 10 10 100 50 re f", "1 0 0 rg 10 10 150 50 re f"})
+    pdf.AddPage(page);
+  CCallersStream input{.bytes = pdf.Build()}, output;
+  TQuarnelStreamDescriptor in = input.Describe();
+  in.pfGetLength = [](void* handle) -> int64_t { return std::ssize(CCallersStream::Of(handle).bytes) - 400; };
+  const auto out = output.Describe();
+  EXPECT_TRUE(FailedClearly(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr)));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
+}
+
 // A pipe at the output's path cannot be given back what it has taken, so it gets the file only once the conversion has
 // delivered it, and nothing from a run that fails, also where the file was made whole before the run failed.
 TEST_F(EarlierOutput, APipeGetsTheOutputOnlyWhenItIsDelivered) {
