@@ -183,7 +183,8 @@ class CRichTextAPGenerator {
     for (const CRichTextElement& element : text.elements) BuildWords(element);
   }
 
-  void Generate(CPoint topLeft, double width) {
+  // False when a word lacks glyphs in its font.
+  bool Generate(CPoint topLeft, double width) {
     m_generator.BeginText();
     for (std::span<const CRichTextWord> words = m_words; !words.empty();) {
       const CRichTextLine line = FillLine(words, width);
@@ -193,6 +194,7 @@ class CRichTextAPGenerator {
     }
     m_generator.EndText();
     m_decorations.Draw(m_generator);
+    return m_isComplete;
   }
 
  private:
@@ -247,6 +249,7 @@ class CRichTextAPGenerator {
     std::u16string shown(word.text);
     std::erase(shown, u'\t');
     if (m_generator.ShowTextUnicode(shown, {}, m_generator.GetTextKind())) return;
+    m_isComplete = false;
     const std::u16string message = u"Missing glyphs in font '" +
                                    std::u16string(ChooseFont(*word.style).postScriptName) + u"' for text: '" + shown +
                                    u'\'';
@@ -257,6 +260,7 @@ class CRichTextAPGenerator {
   CRichText::TAlignment m_alignment;
   std::vector<CRichTextWord> m_words;
   CDecorations m_decorations;
+  bool m_isComplete = true;
 };
 
 }  // namespace
@@ -264,8 +268,7 @@ class CRichTextAPGenerator {
 bool ShowRichText(CAPGenerator& generator, const CRichText& text, const CRect& rect) {
   const double width = rect.GetWidth() - 2 * kSideMargin;
   if (width <= 0) return false;
-  CRichTextAPGenerator(generator, text).Generate({rect.x1 + kSideMargin, rect.y2 - kTopMargin}, width);
-  return true;
+  return CRichTextAPGenerator(generator, text).Generate({rect.x1 + kSideMargin, rect.y2 - kTopMargin}, width);
 }
 
 }  // namespace PDF
