@@ -195,7 +195,10 @@ bool CLineAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState st
   if (style.stroke) canvas.StrokeLine(start, end);
   DrawLineEnding(canvas, start, m_endings.start, geometry.startDirection, style);
   DrawLineEnding(canvas, end, m_endings.end, geometry.endDirection, style);
-  return StoreDrawing(*this, kind, state, canvas);
+  // The drawing holds no text, so a caption that readers show with the line (ISO 32000-1, table 175) is lost: the
+  // appearance is stored, but not called complete.
+  const bool showsCaption = m_hasCaption && !GetContents().GetUnicode().empty();
+  return StoreDrawing(*this, kind, state, canvas) && !showsCaption;
 }
 
 bool CInkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {

@@ -151,6 +151,24 @@ TEST(MarkupAppearance, FreeTextRichTextWithoutGlyphsIsIncomplete) {
   EXPECT_THAT(complete.Codes(), IsEmpty());
 }
 
+// The line is drawn without its caption, which is reported as lost; a caption without text loses nothing.
+TEST(MarkupAppearance, LineWithACaptionIsIncomplete) {
+  const struct {
+    std::string entries;
+    bool complete;
+  } cases[] = {
+      {"/Cap true/Contents(12 mm)", false}, {"/Cap true/CP/Top/Contents(12 mm)", false},
+      {"/Cap true/Contents()", true},       {"/Cap true", true},
+      {"/Cap false/Contents(12 mm)", true}, {"/Contents(12 mm)", true},
+  };
+  for (const auto& [entries, complete] : cases) {
+    SCOPED_TRACE(entries);
+    const CDrawn drawn("/Subtype/Line/C[0]/L[0 0 100 0]" + entries);
+    EXPECT_EQ(drawn.result, complete);
+    EXPECT_THAT(drawn.operators, HasSubstr("1 1 m 101 1 l S"));
+  }
+}
+
 // The form is turned against the page, so that the text stands upright where it is displayed.
 TEST(MarkupAppearance, FreeTextTurnsAgainstItsPage) {
   const struct {
