@@ -16,16 +16,36 @@ CStripedStream::CStripedStream(CImagePtr image, std::span<const CExtent> strips)
   SetRows(m_description.GetStoredRowSize(m_description.width), CountStoredRows(m_description.height));
 }
 
+// Where the strips are as many as RowsPerStrip divides the image into, each strip is known to begin its rows; where
+// they are not, RowsPerStrip is wrong and the strips are read one after the other for as many rows as they hold.
+bool CStripedStream::HasStripPerRowsPerStrip() const {
+  const uint64_t rowsPerStrip = CountStoredRows(m_description.rowsPerStrip);
+  return rowsPerStrip != 0 &&
+         PDF::DivideRoundingUp(CountStoredRows(m_description.height), rowsPerStrip) == m_strips.size();
+}
+
 size_t CStripedStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
   if (index == 0) m_nextStrip = m_rowsLeftInStrip = 0;
-  if (m_rowsLeftInStrip > 0 && m_decoder->ReadBlock(row) == row.size()) {
+  if (m_rowsLeftInStrip > 0) {
     --m_rowsLeftInStrip;
-    return row.size();
+    const size_t count = m_decoder ? m_decoder->ReadBlock(row) : 0;
+    if (count == row.size()) return count;
+    if (HasStripPerRowsPerStrip()) return CompleteShortStrip(row, count);
   }
   if (m_nextStrip == m_strips.size() || m_strips[m_nextStrip].size == 0) return 0;
   m_decoder = m_image->CreateStripDecoder(m_image->OpenExtent(m_strips[m_nextStrip++]));
   m_rowsLeftInStrip = CountStoredRows(m_description.rowsPerStrip) - 1;
-  return m_decoder ? m_decoder->ReadBlock(row) : 0;
+  const size_t count = m_decoder ? m_decoder->ReadBlock(row) : 0;
+  return count == row.size() || !HasStripPerRowsPerStrip() ? count : CompleteShortStrip(row, count);
+}
+
+// A strip before the last that decodes short leaves the rest of its rows zero, so that the strips after it keep their
+// rows rather than move up into its place. The last one ends the rows where its data end.
+size_t CStripedStream::CompleteShortStrip(std::span<uint8_t> row, size_t count) {
+  if (m_nextStrip == m_strips.size()) return count;
+  m_decoder = nullptr;
+  std::fill(row.begin() + static_cast<std::ptrdiff_t>(count), row.end(), 0);
+  return row.size();
 }
 
 CTiledStream::CTiledStream(CImagePtr image)

@@ -9,13 +9,16 @@
 // The streams that join strips, tiles and planes into the rows of a whole image.
 namespace TIFF {
 
-// The rows of the image, or of one plane, from its strips. An empty strip ends them.
+// The rows of the image, or of one plane, from its strips. An empty strip ends them; where the strips are as many as
+// RowsPerStrip asks, the rows that any but the last fails to decode are zero.
 class CStripedStream final : public CSamplesStream {
  public:
   CStripedStream(CImagePtr image, std::span<const CExtent> strips);
 
  private:
   size_t ProduceRow(std::span<uint8_t> row, uint64_t index) override;
+  bool HasStripPerRowsPerStrip() const;
+  size_t CompleteShortStrip(std::span<uint8_t> row, size_t count);
 
   std::span<const CExtent> m_strips;
   size_t m_nextStrip = 0;

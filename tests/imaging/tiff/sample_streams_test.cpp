@@ -133,6 +133,17 @@ TEST(Predictor, AddsTheSamplesBeforeInTheFileByteOrder) {
   EXPECT_THAT(ReadAll(*ZEB::MakeObject<CPredictorDecodeFilter>(planar, StreamOf({10, 5, 5}))), ElementsAre(10, 15, 20));
 }
 
+TEST(StripedStream, KeepsEachStripAtItsRowsWhenOneBeforeTheLastRunsShort) {
+  // Strips of two rows two wide: the second holds a row and a half, the third lies past the end of the file, the
+  // last lacks its second row.
+  CFileFixture file(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5, 6, 7, 9, 10});
+  const CImagePtr image = file.Describe(2, 8, 1, 8);
+  image->GetDescription().strips = {{kHeaderSize, 4}, {kHeaderSize + 4, 3}, {1000, 4}, {kHeaderSize + 7, 2}};
+  image->GetDescription().rowsPerStrip = 2;
+  EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(image, image->GetDescription().strips)),
+              ElementsAre(1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 9, 10));
+}
+
 TEST(PlanarStream, InterleavesSamplesOfAnyWidth) {
   // Two planes of 4-bit samples, one strip each; three planes of 1-bit samples three wide.
   CFileFixture nibbles(ZEB::TByteOrder::LittleEndian, {0x12, 0x34, 0xAB, 0xCD});
