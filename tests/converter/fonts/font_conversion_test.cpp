@@ -493,6 +493,10 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
           "1 beginbfchar <0024> <0041> <0025> <0042> <0026> <0043> endbfchar" +
           trailer,
       header + "/Adobe-Japan1-UCS2 usecmap /CMapName /U def" + trailer,
+      header +
+          "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange "
+          "2 beginbfchar <0024> (\\000A) (\\000%) <0042> endbfchar 1 beginbfrange <0026> <0026> [(\\000C)] endbfrange" +
+          trailer,
   };
   for (const std::string& map : maps) {
     pdf = Support::CPdfBuilder();
@@ -504,6 +508,7 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
     const std::string objects = Objects();
     EXPECT_EQ(objects.find("U>"), objects.npos);
     EXPECT_EQ(objects.find("usecmap"), objects.npos);
+    EXPECT_EQ(objects.find("(\\000"), objects.npos);
     // Adobe-Japan1 has the ASCII characters from CID 1 on.
     EXPECT_THAT(Support::ExtractText(output), HasSubstr(map.find("usecmap") != map.npos ? "CDE" : "ABC"));
   }

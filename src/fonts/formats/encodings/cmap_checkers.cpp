@@ -124,10 +124,26 @@ bool HoldsUnitWithoutText(std::string_view text, uint64_t rise = 0) {
   return false;
 }
 
+// The codes and texts of a map's entries are strings in hexadecimal. Validators and some viewers take an entry written
+// with a literal string for unmapped, where others read its bytes, so that only a map written anew means the same to
+// all of them.
+bool IsHexString(const PS::CScanner& scanner) {
+  return scanner.GetKind() == PS::Token::String && scanner.IsHexString();
+}
+
+std::optional<CCodeToken> ReadHexCode(const PS::CScanner& scanner) {
+  return IsHexString(scanner) ? ReadCodeToken(scanner) : std::nullopt;
+}
+
+std::optional<CCodeToken> ReadNextHexCode(PS::CScanner& scanner) {
+  scanner.NextToken();
+  return ReadHexCode(scanner);
+}
+
 }  // namespace
 
 bool CToUnicodeParser::ReadCharacter() {
-  return ReadCodeToken(m_scanner) && m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String &&
+  return ReadHexCode(m_scanner) && m_scanner.NextToken() && IsHexString(m_scanner) &&
          !HoldsUnitWithoutText(m_scanner.GetString());
 }
 
@@ -137,11 +153,12 @@ bool CToUnicodeParser::ReadCharacter() {
 // byte, as in every CMap: validators take the codes of one that runs on into the next first byte for unmapped, where
 // viewers read them on, so that only a map written anew means the same to both.
 bool CToUnicodeParser::ReadRange() {
-  const std::optional<CCodeToken> low = ReadCodeToken(m_scanner);
-  const std::optional<CCodeToken> high = low ? ReadNextCode(m_scanner) : std::nullopt;
+  const std::optional<CCodeToken> low = ReadHexCode(m_scanner);
+  const std::optional<CCodeToken> high = low ? ReadNextHexCode(m_scanner) : std::nullopt;
   if (!high || high->length != low->length || !m_scanner.NextToken()) return false;
   if ((low->whole ^ high->whole) > UINT8_MAX) return false;
   if (m_scanner.GetKind() == PS::Token::String) {
+    if (!m_scanner.IsHexString()) return false;
     const std::string_view text = m_scanner.GetString();
     if (HoldsUnitWithoutText(text, high->whole < low->whole ? 0 : high->whole - low->whole)) return false;
     return text.empty() || high->whole < low->whole ||
@@ -149,7 +166,7 @@ bool CToUnicodeParser::ReadRange() {
   }
   if (m_scanner.GetKind() != PS::Token::ArrayBegin) return false;
   while (m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String) {
-    if (HoldsUnitWithoutText(m_scanner.GetString())) return false;
+    if (!m_scanner.IsHexString() || HoldsUnitWithoutText(m_scanner.GetString())) return false;
   }
   return m_scanner.GetKind() == PS::Token::ArrayEnd;
 }

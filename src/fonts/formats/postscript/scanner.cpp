@@ -96,6 +96,7 @@ bool CScanner::NextToken() {
   m_integer = 0;
   m_real = 0;
   m_string.clear();
+  m_isHexString = false;
   SkipWhiteSpaceAndComments();
   m_kind = ReadToken();
   return m_kind != Token::EndOfInput;
@@ -212,6 +213,7 @@ Token CScanner::ReadHexString() {
     }
   }
   if (high >= 0) Append(high * 16);
+  m_isHexString = true;
   return Token::String;
 }
 

@@ -30,6 +30,8 @@ class CScanner {
   double GetReal() const { return m_real; }
   // The bytes of a string token; valid until the next token is read.
   std::string_view GetString() const { return m_string; }
+  // Whether the current string token was written in hexadecimal, between < and >.
+  bool IsHexString() const { return m_isHexString; }
   // The text of a name (without its slash) or of an operator; valid until the next token is read.
   std::string_view GetName() const { return m_name; }
 
@@ -64,6 +66,7 @@ class CScanner {
   int32_t m_integer = 0;
   double m_real = 0;
   std::string m_string;
+  bool m_isHexString = false;
   std::string m_name;
 };
 

@@ -295,6 +295,12 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <00> <02> <0041FFFB> endbfrange", false, true},
       {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", false, true},
       {"1 beginbfrange <00> <01> <FFFD> endbfrange", false, true},
+      // Codes and texts are hexadecimal strings: some readers take an entry with a literal string for no mapping.
+      {"1 beginbfchar <00> (\\000A) endbfchar", false, false},
+      {"1 beginbfchar (A) <0041> endbfchar", false, false},
+      {"1 beginbfrange <00> (\\001) <0041> endbfrange", false, false},
+      {"1 beginbfrange <00> <01> (\\000A) endbfrange", false, false},
+      {"1 beginbfrange <00> <01> [<0041> (\\000B)] endbfrange", false, false},
       {"nonesuch", false, false},
       {"moveto", false, false},
   };
