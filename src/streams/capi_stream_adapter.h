@@ -19,6 +19,8 @@ class CCAPIStreamAdapter : public IByteStream {
   bool IsValid() const override { return m_callbacks.pfRead || m_callbacks.pfWrite; }
   int64_t GetLength() const override;
   bool IsSeekable() const override { return m_callbacks.pfSeek != nullptr; }
+  // Whether what was written can be read back.
+  bool IsReadable() const { return m_callbacks.pfRead != nullptr; }
   bool Reset() override { return Seek(0); }
   bool Skip(int64_t count) override;
   int64_t Tell() const override;

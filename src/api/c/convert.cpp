@@ -540,9 +540,10 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
     const auto inputStream = input.Open();
     const auto outputStream = output.Open();
-    // A stream that cannot seek cannot be given back what it has taken, so the output waits in a scratch stream and
-    // reaches it only when the conversion delivers it.
-    const bool isRelayed = ZEB::IsUsable(outputStream) && !outputStream->IsSeekable();
+    // A stream that cannot seek cannot be given back what it has taken, and one that cannot read cannot give the output
+    // back to be analysed or signed, so the output waits in a scratch stream and reaches it only when the conversion
+    // delivers it.
+    const bool isRelayed = ZEB::IsUsable(outputStream) && (!outputStream->IsSeekable() || !outputStream->IsReadable());
     const CStreamPtr written = isRelayed ? PDF::CreateScratchStream() : CStreamPtr(outputStream);
     const std::u16string exportName = GetTextExportName(self);
     const COutcome outcome = RunConversion(self, inputStream, password, written, logStream);

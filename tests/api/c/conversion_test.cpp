@@ -14,6 +14,7 @@
 #include "support/command.h"
 #include "support/judges.h"
 #include "support/server.h"
+#include "support/stable_bytes.h"
 
 namespace API {
 namespace {
@@ -217,6 +218,20 @@ TEST_F(Conversion, AStreamThatCannotSeekGetsTheOutputOnlyWhenItIsDelivered) {
   const auto [converted, bytes] = convert(input, false, SIZE_MAX);
   EXPECT_TRUE(converted);
   EXPECT_TRUE(Support::PassesQpdfCheck(bytes));
+}
+
+// A caller's stream that only writes cannot give the output back to the post-analysis, which would find nothing there
+// that conforms.
+TEST_F(Conversion, AStreamThatCannotReadGetsTheOutputAnalysed) {
+  QuarnelSetPostAnalyze(m_converter, 1);
+  const std::string pdf = Letter().Build();
+  CCallersStream input{.bytes = pdf}, output;
+  const auto in = input.Describe();
+  auto out = output.Describe();
+  out.pfRead = nullptr;
+  ASSERT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr)) << QuarnelGetErrorMessageA(m_converter);
+  EXPECT_TRUE(Support::PassesQpdfCheck(output.bytes));
+  EXPECT_EQ(Support::MaskVolatileObjects(output.bytes), Support::MaskVolatileObjects(Convert(pdf).output));
 }
 
 TEST_F(Conversion, FailsWhenADownloadBreaksOff) {
