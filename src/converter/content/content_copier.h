@@ -35,7 +35,8 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   bool Copy(CParserContext& source, CGeneratorContext& target, const ZEB::CStreamPtr& output);
 
-  // Element i is the structure element of marked-content identifier i.
+  // Element i is the structure element of marked-content identifier i. Without entries, as for content that names
+  // none, marked-content identifiers are copied as they stand.
   void SetStructParentEntries(CObjectPtr entries) { m_structParentEntries = std::move(entries); }
   // For the content of a transparency group that is painted with transparency.
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }

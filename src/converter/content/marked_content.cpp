@@ -63,7 +63,8 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
     }
     if (const CObjectPtr identifier = properties["MCID"]; identifier.IsInteger()) {
       const CObjectPtr element = m_structParentEntries[identifier.GetIntegerValue()];
-      if (m_converter.GetAnalysis().structureRemoved || !element.IsDictionary()) {
+      const bool isUnlinked = m_structParentEntries.IsArray() && !element.IsDictionary();
+      if (m_converter.GetAnalysis().structureRemoved || isUnlinked) {
         return WriteWithProperties(tag, operands, DetachFromStructure(properties, element));
       }
     }

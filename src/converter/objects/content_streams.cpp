@@ -38,12 +38,14 @@ struct CContentConversion {
         copier(owner, content ? content : ZEB::CStreamPtr(ZEB::MakeObject<ZEB::CMemoryStream>()), box,
                owner.GetPageRotation()) {}
 
+  // Content without StructParents has no entries: the elements that claim its marked content find it through their
+  // page or stream alone, and the copy leaves those links as they stand.
   void UseStructParentsOf(const CObjectPtr& holder) {
     const CObjectPtr key = holder["StructParents"];
-    if (!key.IsInteger()) return;
-    const CObjectPtr entry = converter.GetInput().GetStructParentTree(key.GetIntegerValue());
-    if (entry.IsDictionary()) copier.SetStructParentEntries(MakeArray({entry}));
-    if (entry.IsArray()) copier.SetStructParentEntries(entry);
+    if (key.IsNull()) return;
+    const CObjectPtr entry =
+        key.IsInteger() ? converter.GetInput().GetStructParentTree(key.GetIntegerValue()) : nullptr;
+    copier.SetStructParentEntries(entry.IsDictionary() ? MakeArray({entry}) : entry.IsArray() ? entry : MakeArray({}));
   }
 
   void WriteTo(const CObjectPtr& stream) { WriteTo(stream.GetEncodeFilter("FlateDecode")); }

@@ -318,6 +318,34 @@ TEST(StructureRules, CopyWhatTheOutputHolds) {
   EXPECT_EQ(top["K"][0]["P"], top);
 }
 
+// Marked content of a form without StructParents is claimed through the Stm of a marked-content reference alone,
+// which the analysis passes over: the copy keeps the identifier, so the reference still leads to the text, rather
+// than dropping it with its structure kept. Content whose StructParents lead to nothing loses it as before.
+TEST(StructureRules, KeepIdentifiersOfContentWithoutStructParents) {
+  for (const std::string formKeys : {"", "/StructParents 7"}) {
+    SCOPED_TRACE(formKeys);
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), paragraph = pdf.Reserve(), span = pdf.Reserve();
+    const std::string form =
+        pdf.AddStream("/Subtype/Form/BBox[0 0 99 99]" + formKeys, "/Span <</MCID 0>> BDC 0 0 5 5 re f EMC");
+    const std::string page =
+        pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC /X Do", "/XObject<</X " + form + ">>", "/StructParents 0");
+    pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0>>");
+    pdf.Set(span, "<</Type/StructElem/S/Span/P " + root + "/Pg " + page + "/K<</Type/MCR/MCID 0/Stm " + form + ">>>>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K[" + paragraph + " " + span + "]/ParentTree<</Nums[0[" + paragraph +
+                      "]]>>/ParentTreeNextKey 1>>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+
+    const CConvertedPage converted(pdf, formKeys.empty() ? ePDFA2a : ePDFA2b);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    const std::string formContent = ContentOf(converted.Resource("XObject", "X"));
+    EXPECT_EQ(formContent.find("/MCID 0") != std::string::npos, formKeys.empty()) << formContent;
+    if (!formKeys.empty()) continue;
+    const CObjectPtr reference = converted.Catalog()["StructTreeRoot"]["K"][1]["K"];
+    EXPECT_EQ(reference["Stm"].GetObjNumber(), converted.Resource("XObject", "X").GetObjNumber());
+  }
+}
+
 // A form without resources of its own is copied with those of the content that draws it: a marked-content or object
 // reference leads to that copy, rather than making another that no content draws and whose names mean nothing.
 TEST(StructureRules, LeadReferencesToTheCopiesThatContentDraws) {
