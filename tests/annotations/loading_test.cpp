@@ -107,12 +107,16 @@ TEST(AnnotationLoading, AButtonWithoutAUsableStateTakesItsValue) {
   }
 }
 
-// Boxes of one field whose on states differ: the value names the state of the box that is on.
+// A box that its AS turns off stays off; of boxes whose on states differ, the value names the state of the one that is
+// on.
 TEST(AnnotationLoading, ACheckBoxTakesItsValueOnlyAsAStateItDraws) {
   const std::pair<std::string, TAppearanceState> cases[] = {
-      {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/B", "B"},
+      {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/B", "Off"},
+      {"/AP<</N<</B 3 0 R>>>>/AS/A/V/B", "B"},
       {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/C", "Off"},
       {"/AP<</N<</B 3 0 R>>>>/V/C", "Off"},
+      {"/AS/Off/V/C", "Off"},
+      {"/AS/On/V/C", "C"},
       {"/AP<</N<</Off 3 0 R>>>>/V/C", "C"},
       {"/AP<</N<</B 3 0 R/Off null>>>>/V/C", "Off"},
       {"/AP<</N<</B null>>>>/V/C", "C"},

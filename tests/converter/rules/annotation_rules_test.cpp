@@ -376,36 +376,40 @@ TEST(AnnotationRules, GiveAButtonItsStates) {
 // Three check boxes of one field, each with an on state of its own and none with an off appearance: the value names the
 // middle one's state, and readers show only that box on. The others stay off rather than showing the value's state.
 TEST(AnnotationRules, ShowOnlyTheCheckBoxThatTheValueNames) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    CPdfBuilder pdf;
-    const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "0 0 1 rg 0 0 40 40 re f");
-    const std::string field = pdf.Reserve();
-    std::string kids;
-    for (int box = 0; box < 3; ++box) {
-      const int x = 20 + 50 * box;
-      const std::string state = "/v" + std::to_string(box);
-      kids += pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Parent " + field + "/Rect[" + std::to_string(x) + " 20 " +
-                      std::to_string(x + 40) + " 60]/AS" + (box == 1 ? state : "/Off") + "/AP<</N<<" + state + " " +
-                      on + ">>>>>>") +
-              " ";
+  for (const bool drawn : {true, false}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(drawn ? "with appearances" : "without appearances");
+      CPdfBuilder pdf;
+      const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "0 0 1 rg 0 0 40 40 re f");
+      const std::string field = pdf.Reserve();
+      std::string kids;
+      for (int box = 0; box < 3; ++box) {
+        const int x = 20 + 50 * box;
+        const std::string state = "/v" + std::to_string(box);
+        kids += pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Parent " + field + "/Rect[" + std::to_string(x) + " 20 " +
+                        std::to_string(x + 40) + " 60]/AS" + (box == 1 ? state : "/Off") +
+                        (drawn ? "/AP<</N<<" + state + " " + on + ">>>>" : "/MK<<>>") + ">>") +
+                " ";
+      }
+      pdf.AddPage("", "", "/Annots[" + kids + "]");
+      pdf.Set(field, "<</FT/Btn/T(group)/V/v1/DA(/ZaDb 0 Tf 0 0 1 rg)/Kids[" + kids + "]>>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+      const CConvertedPage converted(pdf, target);
+      EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+      for (const int box : {0, 2}) EXPECT_TRUE(converted.Annotation(box)["AS"].EqualsName("Off")) << box;
+      EXPECT_TRUE(converted.Annotation(1)["AS"].EqualsName("v1"));
+      if (!drawn) continue;
+      for (const Support::PageImage& input :
+           {Support::RenderWithPoppler(pdf.Build()), Support::RenderWithMuPdf(pdf.Build())}) {
+        ASSERT_FALSE(IsDeepBlue(input.At(30, 160)));
+        ASSERT_TRUE(IsDeepBlue(input.At(80, 160)));
+      }
+      for (const Support::PageImage& output : {converted.Render(), Support::RenderWithMuPdf(converted.Bytes())}) {
+        EXPECT_FALSE(IsDeepBlue(output.At(30, 160)));
+        EXPECT_TRUE(IsDeepBlue(output.At(80, 160)));
+        EXPECT_FALSE(IsDeepBlue(output.At(130, 160)));
+      }
     }
-    pdf.AddPage("", "", "/Annots[" + kids + "]");
-    pdf.Set(field, "<</FT/Btn/T(group)/V/v1/Kids[" + kids + "]>>");
-    pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
-    for (const Support::PageImage& input :
-         {Support::RenderWithPoppler(pdf.Build()), Support::RenderWithMuPdf(pdf.Build())}) {
-      ASSERT_FALSE(IsDeepBlue(input.At(30, 160)));
-      ASSERT_TRUE(IsDeepBlue(input.At(80, 160)));
-    }
-    const CConvertedPage converted(pdf, target);
-    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
-    for (const Support::PageImage& output : {converted.Render(), Support::RenderWithMuPdf(converted.Bytes())}) {
-      EXPECT_FALSE(IsDeepBlue(output.At(30, 160)));
-      EXPECT_TRUE(IsDeepBlue(output.At(80, 160)));
-      EXPECT_FALSE(IsDeepBlue(output.At(130, 160)));
-    }
-    EXPECT_TRUE(converted.Annotation(0)["AS"].EqualsName("Off"));
-    EXPECT_TRUE(converted.Annotation(2)["AS"].EqualsName("Off"));
   }
 }
 
