@@ -4,9 +4,11 @@
 #include "converter/attachments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 
 #include "api/c/handles.h"
+#include "base/format.h"
 #include "streams/memory_stream.h"
 #include "xmp/schema/value_syntax.h"
 
@@ -40,6 +42,36 @@ ZEB::CDate ToDate(const TQuarnelDate* date) {
     result.Set(year, month, day, hour, minute, second, ZEB::CDate::kOmitted,
                offset == kLocalOffset ? ZEB::CDate::kLocalZone : offset);
   return result;
+}
+
+// ISO 32000-1, 7.9.4: a date has a year of four digits and each other field its range, as the date parser reads them;
+// a field may be left out. A conversion could only write a date that no reader takes, so the call refuses it at once.
+struct CDateFieldRange {
+  uint16_t TQuarnelDate::*field;
+  uint16_t lowest;
+  uint16_t highest;
+};
+
+constexpr CDateFieldRange kDateFieldRanges[] = {
+    {&TQuarnelDate::wYear, 0, 9999}, {&TQuarnelDate::wMonth, 1, 12},  {&TQuarnelDate::wDay, 1, 31},
+    {&TQuarnelDate::wHour, 0, 23},   {&TQuarnelDate::wMinute, 0, 59}, {&TQuarnelDate::wSecond, 0, 59},
+};
+constexpr uint16_t kFieldNotGiven = 0xFFFF;
+constexpr int kLargestOffset = 23 * 60 + 59;
+
+bool IsUsableDate(TQuarnelConverter& self, const TQuarnelDate* date) {
+  if (!date || !ToDate(date).IsSet()) return true;
+  const bool isInRange = std::ranges::all_of(kDateFieldRanges, [&](const CDateFieldRange& range) {
+    const uint16_t value = date->*range.field;
+    const bool mayBeLeftOut = range.field != &TQuarnelDate::wYear;
+    return (mayBeLeftOut && value == kFieldNotGiven) || (value >= range.lowest && value <= range.highest);
+  });
+  const bool isZoneUsable = date->iTZOffset == -1 || std::abs(date->iTZOffset) <= kLargestOffset;
+  if (isInRange && isZoneUsable) return true;
+  const std::u16string text = ZEB::FormatW(u"modification date %u-%u-%u %u:%u:%u %d", date->wYear, date->wMonth,
+                                           date->wDay, date->wHour, date->wMinute, date->wSecond, date->iTZOffset);
+  ZEB::ReportError(&self.errors, ZEB_E_INVARG, {{"argument", text}});
+  return false;
 }
 
 template <class Char>
@@ -81,7 +113,7 @@ template <class Char, class Source>
 bool AddFile(TQuarnelConverter* handle, Source source, const CFileArguments<Char>& arguments) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
     if (!IsUsableMimeType(self, Wide(arguments.mimeType)) ||
-        !IsUsableRelationship(self, Wide(arguments.relationship))) {
+        !IsUsableRelationship(self, Wide(arguments.relationship)) || !IsUsableDate(self, arguments.modified)) {
       return false;
     }
     const TFilePtr file = CreateFile(self, source,

@@ -373,6 +373,40 @@ TEST_F(Failure, AMimeTypeThatIsNoMediaTypeIsRefused) {
   }
 }
 
+// A modification date with a field out of its range would be written as a date that no reader takes, which the
+// output's own analysis rejects.
+TEST_F(Failure, AModificationDateOutOfRangeIsRefused) {
+  const std::string path = m_folder.Write("table.csv", "a;b");
+  constexpr uint16_t kNotGiven = 0xFFFF;
+  const TQuarnelDate refused[] = {
+      {2024, 13, 1, 0, 0, 0, 0},       {2024, 0, 0, 0, 0, 0, 0},      {2024, 1, 32, 0, 0, 0, 0},
+      {2024, 1, 1, 24, 0, 0, 0},       {2024, 1, 1, 0, 60, 0, 0},     {2024, 1, 1, 0, 0, 60, 0},
+      {10000, 1, 1, 0, 0, 0, 0},       {kNotGiven, 1, 1, 0, 0, 0, 0}, {2024, 1, 1, 0, 0, 0, 24 * 60},
+      {2024, 1, 1, 0, 0, 0, -24 * 60},
+  };
+  for (const TQuarnelDate& date : refused) {
+    SCOPED_TRACE(testing::PrintToString(
+        std::vector<int>{date.wYear, date.wMonth, date.wDay, date.wHour, date.wMinute, date.wSecond, date.iTZOffset}));
+    EXPECT_FALSE(QuarnelAddAssociatedFileA(m_converter, path.c_str(), "a", 0, "Data", nullptr, nullptr, &date));
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_E_INVARG);
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr("modification date"));
+    EXPECT_FALSE(QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "a", 0, "Data", nullptr, nullptr, &date));
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_E_INVARG);
+  }
+
+  QuarnelSetCompliance(m_converter, ePDFA3b);
+  const TQuarnelDate accepted[] = {
+      {0, 0, 0, 0, 0, 0, 0},
+      {2024, 2, 29, 23, 59, 59, 23 * 60 + 59},
+      {2024, 12, 31, kNotGiven, kNotGiven, kNotGiven, -1},
+  };
+  for (const TQuarnelDate& date : accepted)
+    EXPECT_TRUE(QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "a", 0, "Data", nullptr, nullptr, &date));
+  const CResult result = Convert(Letter().Build());
+  EXPECT_TRUE(result.succeeded) << result.log;
+  EXPECT_THAT(result.output, HasSubstr("/ModDate (D:20240229235959+23'59')"));
+}
+
 // ISO 19005-3, 6.8: a relationship is one of the names that PDF/A-3 defines or a second-class one, with the case as
 // defined. Any other, a mistyped "data" or a Schema of ISO 32000-2 among them, is refused at once, for attachments and
 // invoices alike.
