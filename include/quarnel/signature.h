@@ -121,7 +121,8 @@ QUARNEL_API void QuarnelSignatureSetEmbedRevocationInfo(TQuarnelSignature* signa
 QUARNEL_API int32_t QuarnelSignatureGetPageNo(TQuarnelSignature* signature);
 QUARNEL_API void QuarnelSignatureSetPageNo(TQuarnelSignature* signature, int32_t page);
 
-/* Left, bottom, right and top on that page, in points. Zeros, as at first, or NULL make the signature invisible. */
+/* Left, bottom, right and top on that page, in points. Zeros, as at first, or NULL make the signature invisible, as
+ * does a rectangle of no width or no height. */
 QUARNEL_API const float* QuarnelSignatureGetRect(TQuarnelSignature* signature);
 QUARNEL_API void QuarnelSignatureSetRect(TQuarnelSignature* signature, const float* rect);
 

@@ -100,6 +100,14 @@ void AddToStructure(CDocument& document, const CObjectPtr& page, const CObjectPt
   AppendToNumberTree(key, element, root["ParentTree"]);
 }
 
+// ISO 19005-2, 6.3.3: a widget without an appearance must have neither width nor height, so that an invisible
+// signature whose rectangle is a line keeps only the line's first corner.
+CRect PlaceWidget(const CPage& page, const CRect& rect, const CObjectPtr& appearance) {
+  const CRect placed = TransformRect(page, rect, TPageSpace::Default).value_or(rect);
+  const bool isInvisible = placed.GetWidth() == 0 || placed.GetHeight() == 0;
+  return isInvisible && !appearance ? CRect(placed.x1, placed.y1, placed.x1, placed.y1) : placed;
+}
+
 }  // namespace
 
 void AppendToEntry(const CObjectPtr& dictionary, std::string_view key, const CObjectPtr& value) {
@@ -126,7 +134,7 @@ CObjectPtr AddSignatureField(CDocument& document, const CPage& page, const CRect
       {"T", MakeTextString(MakeFieldName(form["Fields"]))},
       {"F", MakeInteger(kWidgetFlags.GetBits())},
       {"P", page.GetObject()},
-      {"Rect", MakeRectArray(TransformRect(page, rect, TPageSpace::Default).value_or(rect))},
+      {"Rect", MakeRectArray(PlaceWidget(page, rect, appearance))},
       {"AP", appearance ? MakeDictionary({{"N", appearance}}) : CObjectPtr()},
   }));
 

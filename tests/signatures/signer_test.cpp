@@ -449,6 +449,31 @@ TEST_F(Signer, TheWidgetLiesWhereThePageIsShown) {
   }
 }
 
+// PDF/A-2 exempts from the appearance only a widget of neither width nor height.
+TEST_F(Signer, AnInvisibleSignatureWhoseRectangleIsALineHasNoArea) {
+  const struct {
+    std::string page;
+    CRect rect;
+    bool hasAppearance;
+    std::vector<double> expected;
+  } cases[] = {
+      {"/MediaBox[0 0 612 792]", {10, 20, 10, 100}, false, {10, 20, 10, 20}},
+      {"/MediaBox[0 0 612 792]", {10, 20, 300, 20}, false, {10, 20, 10, 20}},
+      {"/MediaBox[0 0 612 792]/Rotate 90", {10, 20, 10, 70}, false, {542, 10, 542, 10}},
+      {"/MediaBox[0 0 612 792]/CropBox[50 50 550 750]", {0, 0, 0, 0}, false, {50, 50, 50, 50}},
+      {"/MediaBox[0 0 612 792]", {10, 20, 10, 100}, true, {10, 20, 10, 100}},
+  };
+  for (const auto& [page, rect, hasAppearance, expected] : cases) {
+    CDocument& document = m_signer.Open(OnePage({}, page));
+    const CObjectPtr appearance =
+        hasAppearance ? document.GetFile()->CreateIndirectObject(MakeDictionary()) : CObjectPtr();
+    const CObjectPtr field = AddSignatureField(document, document.GetPage(1), rect, appearance);
+    std::vector<double> found;
+    for (const CObjectPtr& value : field["Rect"].Elements()) found.push_back(value.GetRealValue());
+    EXPECT_EQ(found, expected) << page << " " << hasAppearance;
+  }
+}
+
 TEST_F(Signer, TaggedDocumentsGetTheNextParentTreeKey) {
   const struct {
     std::string parentTree;
