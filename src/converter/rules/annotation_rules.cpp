@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "annotations/annotation.h"
 #include "annotations/annotation_types.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
@@ -80,9 +81,13 @@ std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
   const CObjectPtr signature = GetInheritedFieldValue(widget, "V");
   if (!signature.IsDictionary()) return std::nullopt;
 
-  const auto flags = TAnnotationFlags::FromBits(widget["F"].GetIntegerValue());
+  // What viewers hide leaves nothing, as it gets the empty appearance elsewhere: Hidden neither shows nor prints,
+  // whatever Print says (ISO 32000-1, table 165), and NoView does not show.
   const CRect rect = ReadRect(widget["Rect"]);
-  if ((flags.Has(Hidden) && !flags.Has(Print)) || rect.GetWidth() == 0 || rect.GetHeight() == 0) return CObjectPtr();
+  if (IsEmptiedForPDFA(widget, converter.GetInput(), converter.IsPDFA1()) || rect.GetWidth() == 0 ||
+      rect.GetHeight() == 0) {
+    return CObjectPtr();
+  }
   const CObjectPtr appearance = CopyAppearance(converter, widget, widget["AP"]["N"]);
   if (!appearance) return CObjectPtr();
 

@@ -673,8 +673,8 @@ TEST(AnnotationRules, TakeAnArrayUnderAForADestinationAndDropAnyOtherValueThatIs
   EXPECT_TRUE(converted.Annotation(3)["Dest"].EqualsName("old"));
 }
 
-// A signed signature that is flattened leaves its picture as a stamp, unless it was hidden from print. The field goes,
-// also where Fields is the very array that Annots is.
+// A signed signature that is flattened leaves its picture as a stamp, unless viewers hide it: hidden, also where it
+// would print, or not to be viewed. The field goes, also where Fields is the very array that Annots is.
 TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
   for (const bool isShared : {false, true}) {
     SCOPED_TRACE(isShared);
@@ -682,7 +682,7 @@ TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
     const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 60 20]", "0 0 60 20 re f");
     const std::string signature = pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane Doe)/Contents<00>>>");
     std::string widgets;
-    for (const char* flags : {"6", "2"}) {
+    for (const char* flags : {"6", "4", "2", "32", "36"}) {
       widgets += pdf.Add("<</Type/Annot/Subtype/Widget/FT/Sig/T(s" + std::string(flags) + ")/F " + flags +
                          "/Rect[10 10 70 30]/V " + signature + "/AP<</N " + appearance + ">>>>") +
                  ' ';
