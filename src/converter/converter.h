@@ -181,6 +181,7 @@ class CConverter : public CSigner, private CFileEventListener {
 
   // The TPDFConversionError bits of the last conversion.
   uint32_t GetConversionErrors() const { return m_conversionErrors; }
+  void ClearConversionErrors() { m_conversionErrors = 0; }
 
   // The conversion.
 

@@ -376,17 +376,34 @@ bool FailWrite(TQuarnelConverter& self, const ZEB::CFileStream& stream) {
   return Report(self, *ZEB::MakeCreateError(stream.GetWriteError(), stream.GetFile()));
 }
 
+// What every conversion export does around its run. A run starts with no error and no loss of its own, also one that
+// is refused before it converts, whose caller would otherwise read what the last run lost. It ends with the clean-up:
+// the files added and the text export asked for are used up by it, so that they never go with a later document, and
+// the text export of a run that delivers no output is left where it was. While it runs, the converter counts as none
+// to the exports.
+class CRunFrame {
+ public:
+  explicit CRunFrame(TQuarnelConverter& self) : m_self(self), m_running(self.isConverting, true) {
+    self.errors.ClearCodes();
+    self.converter.ClearConversionErrors();
+  }
+  ~CRunFrame() {
+    m_self.converter.Cleanup();
+    m_self.converter.DropTextExport();
+  }
+  CRunFrame(const CRunFrame&) = delete;
+  CRunFrame& operator=(const CRunFrame&) = delete;
+
+ private:
+  TQuarnelConverter& m_self;
+  ZEB::CScopedValue<bool> m_running;
+};
+
 template <class Char>
 bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* password, const Char* outputName,
                   const Char* logName) {
   return Guarded(handle, [&](TQuarnelConverter& self) {
-    // The text export of a conversion that delivers no output is left where it was.
-    const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
-    // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
-    // export asked for are used up by it, so that they never go with a later document.
-    const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
-    const CConversionRun running(self);
-    self.errors.ClearCodes();
+    const CRunFrame frame(self);
     const std::u16string inputPath = WidePath(inputName);
     const std::u16string outputPath = WidePath(outputName);
     const std::u16string logPath = WidePath(logName);
@@ -490,15 +507,9 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
                    CCallerBuffer outputBuffer, CCallerBuffer logBuffer) {
   if (!data || !outputBuffer.IsWanted()) return false;
   return Guarded(handle, [&](TQuarnelConverter& self) {
-    // The text export of a conversion that delivers no output is left where it was.
-    const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
-    // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
-    // export asked for are used up by it, so that they never go with a later document.
-    const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
-    const CConversionRun running(self);
+    const CRunFrame frame(self);
     outputBuffer.Clear();
     if (logBuffer.IsWanted()) logBuffer.Clear();
-    self.errors.ClearCodes();
     if (RefuseTextExportAt(self, GetFilesRead(self))) return false;
 
     // The caller's buffer lives until the export returns, and so does everything that the conversion reads.
@@ -528,13 +539,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
   CCallerStream input(inputDescriptor);
   CCallerStream output(outputDescriptor);
   return Guarded(handle, [&](TQuarnelConverter& self) {
-    // The text export of a conversion that delivers no output is left where it was.
-    const ZEB::CScopeExit forgetExport([&] { self.converter.DropTextExport(); });
-    // Every conversion ends with the clean-up, also one that is refused before it runs: the files added and the text
-    // export asked for are used up by it, so that they never go with a later document.
-    const ZEB::CScopeExit cleanUp([&] { self.converter.Cleanup(); });
-    const CConversionRun running(self);
-    self.errors.ClearCodes();
+    const CRunFrame frame(self);
     if (RefuseTextExportAt(self, GetFilesRead(self))) return false;
     const CStreamPtr logStream = log.Open();
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);

@@ -9,7 +9,6 @@
 
 #include "api/guarded.h"
 #include "base/object.h"
-#include "base/scoped_value.h"
 #include "base/string.h"
 #include "base/unicode.h"
 #include "converter/file_converter.h"
@@ -53,15 +52,6 @@ inline bool IsHandle(const void* handle) {
 inline bool IsHandle(const TQuarnelConverter* handle) {
   return IsHandle(static_cast<const void*>(handle)) && !handle->isConverting;
 }
-
-// Marks the conversion of a converter as running for its scope.
-class [[nodiscard]] CConversionRun {
- public:
-  explicit CConversionRun(TQuarnelConverter& converter) : m_running(converter.isConverting, true) {}
-
- private:
-  ZEB::CScopedValue<bool> m_running;
-};
 
 // A null text is empty.
 inline std::u16string Wide(const char* text) { return ZEB::AnsiToWide(ZEB::ViewOf(text)); }

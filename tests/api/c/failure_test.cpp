@@ -749,6 +749,36 @@ TEST_F(EarlierOutput, AnOutputThatNamesTheInputIsRefusedBeforeAnyWork) {
   std::filesystem::current_path(earlierFolder);
 }
 
+// What a run lost is told of that run only: one that is refused before it converts has lost nothing.
+TEST_F(Failure, ARefusedRunDoesNotTellTheLossesOfTheRunBefore) {
+  Support::CPdfBuilder pdf("1.4");
+  pdf.AddPage("/G gs 1 0 0 rg 10 10 100 100 re f", "/ExtGState<</G<</ca 0.5>>>>");
+  const std::string input = m_folder.Write("in.pdf", pdf.Build());
+  const std::string output = m_folder.Path("out.pdf");
+  const std::string log = m_folder.Path("log");
+  QuarnelSetCompliance(m_converter, ePDFA1b);
+  EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), log.c_str()));
+  ASSERT_EQ(QuarnelGetConversionErrors(m_converter), ePDFConversionErrorTranspRemoved);
+
+  const std::pair<const char*, std::function<int32_t()>> refusals[] = {
+      {"output is input",
+       [&] { return QuarnelConvertA(m_converter, input.c_str(), nullptr, input.c_str(), log.c_str()); }},
+      {"log is input",
+       [&] { return QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), input.c_str()); }},
+      {"no PDF/A",
+       [&] {
+         QuarnelSetCompliance(m_converter, 0x1234);
+         return QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), log.c_str());
+       }},
+  };
+  for (const auto& [what, refuse] : refusals) {
+    QuarnelSetCompliance(m_converter, ePDFA1b);
+    EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), log.c_str())) << what;
+    EXPECT_FALSE(refuse()) << what;
+    EXPECT_EQ(QuarnelGetConversionErrors(m_converter), 0u) << what;
+  }
+}
+
 // A refused run makes no file: a log or a text export that names the output is refused also where none of them is there
 // yet, under any name that leads to the same place.
 TEST_F(EarlierOutput, ARefusedRunLeavesNoFileWhereThereWasNone) {
