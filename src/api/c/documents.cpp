@@ -5,6 +5,7 @@
 #include "api/c/handles.h"
 #include "converter/color/color_converter.h"
 #include "pdf/document/metadata/info_entries.h"
+#include "pdf/objects/limits.h"
 #include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 
@@ -28,7 +29,13 @@ template <class Char>
 bool SetInfoEntry(TQuarnelConverter* handle, const Char* key, const Char* value) {
   return key && value && Guarded(handle, [&](TQuarnelConverter& self) {
            const std::u16string wideKey = Wide(key), wideValue = Wide(value);
-           if (!PDF::IsInfoValue(ZEB::WideToAnsi(wideKey), wideValue)) {
+           const std::string narrowKey = ZEB::WideToAnsi(wideKey);
+           // ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13: the key becomes a name, of at most 127 bytes.
+           if (narrowKey.size() > PDF::Limits::kMaxNameLength) {
+             ZEB::ReportError(&self.errors, ZEB_E_INVARG, {{"argument", u"key '" + wideKey + u"'"}});
+             return false;
+           }
+           if (!PDF::IsInfoValue(narrowKey, wideValue)) {
              ZEB::ReportError(&self.errors, ZEB_E_INVARG, {{"argument", u"'" + wideValue + u"' of " + wideKey}});
              return false;
            }

@@ -177,9 +177,16 @@ TEST_F(Interface, WritesTheCallersInfoEntriesIntoAnInputThatConforms) {
   EXPECT_THAT(info, testing::ContainsRegex("Title: +Minutes"));
 }
 
-// A value that its entry cannot hold is refused with a reason; it was taken, and the output then left it out.
+// A value that its entry cannot hold is refused with a reason; it was taken, and the output then left it out. So is a
+// key longer than a name may be, counted in the bytes that it is written in, with which the output failed its analysis.
 TEST_F(Interface, RefusesAnInfoValueThatItsEntryCannotHold) {
-  const std::tuple<const char*, const char*, int32_t> cases[] = {
+  std::string umlauts;
+  for (int i = 0; i < 63; ++i) umlauts += "\u00FC";
+  const std::tuple<std::string, const char*, int32_t> cases[] = {
+      {std::string(127, 'K'), "v", 1},
+      {umlauts + "x", "v", 1},
+      {std::string(128, 'K'), "v", 0},
+      {umlauts + "\u00FC", "v", 0},
       {"CreationDate", "D:20200101120000+01'00'", 1},
       {"ModDate", "D:1999", 1},
       {"Trapped", "Unknown", 1},
@@ -190,8 +197,8 @@ TEST_F(Interface, RefusesAnInfoValueThatItsEntryCannotHold) {
       {"Trapped", "Maybe", 0},
   };
   for (const auto& [key, value, stored] : cases) {
-    SCOPED_TRACE(std::string(key) + "=" + value);
-    EXPECT_EQ(QuarnelSetInfoEntryA(m_converter, key, value), stored);
+    SCOPED_TRACE(key + "=" + value);
+    EXPECT_EQ(QuarnelSetInfoEntryA(m_converter, key.c_str(), value), stored);
     if (stored) continue;
     EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_E_INVARG);
     EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr(key));
