@@ -170,6 +170,17 @@ TEST_F(ContentParser, ReadsABareSignAsZeroAndGoesOn) {
   });
 }
 
+// A number has no exponent (ISO 32000-1, 7.3.3): one that runs on into letters is a word that no operator takes, as
+// readers and validators read it, and the operands before it go with it. A second point or a sign goes on as before.
+TEST_F(ContentParser, TakesANumberThatRunsOnIntoLettersForAWord) {
+  Check({
+      {"0 0 m 4e2 0 l 5 5 l n", "m 0 0;l 0 0;l 5 5;n;", {PDF_E_OPERATOR, PDF_E_OPERANDS}},
+      {"1E5 w 2 w 12abc 3 w", "w 2;w 3;", {PDF_E_OPERATOR, PDF_E_OPERANDS, PDF_E_OPERATOR}},
+      {"BT/F 10 Tf[(a)1e3(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPERATOR}},
+      {"1.5.5 w 2-3 w", "w 1.5;w 2;"},
+  });
+}
+
 // Inside an array or dictionary operand only the word or broken token is lost, as readers read the rest of it.
 TEST_F(ContentParser, PassesOverABrokenTokenInsideAnOperand) {
   Check({

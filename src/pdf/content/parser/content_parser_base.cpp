@@ -31,8 +31,8 @@ void CContentParserBase::Start() {
 
 Token CContentParserBase::ParseOperators() {
   CScanner& scanner = GetScanner();
-  Token type = scanner.GetType();
-  for (; IsOperand(type) || IsBareSign(type) || IsStrayInOperand(type); type = scanner.GetType()) {
+  Token type = ReadType();
+  for (; IsOperand(type) || IsBareSign(type) || IsStrayInOperand(type); type = ReadType()) {
     if (m_operandCount == kMaxOperands) return SkipUnknown(PDF_E_OPNDSTACK);
     // Readers take it for 0, and so keep what follows in the stream, inside an array or a dictionary too.
     if (IsBareSign(type)) {
@@ -109,6 +109,13 @@ void CContentParserBase::ReportContainerBeyondLimits(Token closing, int64_t span
   if (closing == Token::DictionaryEnd && entries / 2 > Limits::kMaxDictionaryEntries) {
     ReportIfWanted(PDF_W_DICTCAPACITY);
   }
+}
+
+// ISO 32000-1, 7.3.3: a number has no exponent. Readers and validators take a number that runs on into letters, such
+// as "1e-05", for a word that is no operator, which ends the operands before it.
+Token CContentParserBase::ReadType() {
+  const CScanner& scanner = GetScanner();
+  return scanner.IsRunOnNumber() ? Token::UnknownWord : scanner.GetType();
 }
 
 bool CContentParserBase::IsOperand(Token type) { return type >= Token::Null && type <= Token::DictionaryEnd; }

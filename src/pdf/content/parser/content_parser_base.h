@@ -62,6 +62,8 @@ class CContentParserBase : public CParser {
   TCompatibility m_compatibility = TCompatibility::Off;
 
  private:
+  // The current token, where a number that runs on into letters is a word.
+  Token ReadType();
   static bool IsOperand(Token type);
   bool IsBareSign(Token type);
   // A word or a broken token inside an array or dictionary operand that is not yet closed.

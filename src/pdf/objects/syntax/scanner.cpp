@@ -101,7 +101,7 @@ bool CScanner::NextToken() {
     first = SkipWhitespace();
   }
   m_tokenPosition = m_input->Tell();
-  m_isBareSign = false;
+  m_isBareSign = m_isRunOnNumber = false;
   m_type = first < 0 ? Token::EndOfInput : ReadToken(first);
   return first >= 0;
 }
@@ -300,6 +300,8 @@ Token CScanner::ReadNumber() {
       ++exponent;
     }
   }
+  // A second point or a sign goes on as readers take it for a number of its own; anything else makes a word of it.
+  m_isRunOnNumber = IsRegular(c) && c != '.' && c != '+' && c != '-';
   SkipRegular();
 
   m_isLongInteger = !hasPoint && mantissa > kMaxExactMantissa;

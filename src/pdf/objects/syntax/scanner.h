@@ -60,6 +60,9 @@ class CScanner {
   bool IsBareSign() const { return m_isBareSign; }
   // Whether the real just read was written as an integer, one too long for 64 bits.
   bool IsLongInteger() const { return m_isLongInteger; }
+  // Whether the number just read runs on into a letter or another regular byte that no number holds, as in "4e2" or
+  // "12abc". The number stands for its digits alone.
+  bool IsRunOnNumber() const { return m_isRunOnNumber; }
   // Of a string or name, decoded.
   std::string_view GetText() const { return m_text; }
   int64_t GetTokenPosition() const { return m_tokenPosition; }
@@ -152,6 +155,7 @@ class CScanner {
   bool m_namesAreUtf8 = false;
   bool m_isBareSign = false;
   bool m_isLongInteger = false;
+  bool m_isRunOnNumber = false;
   bool m_lookingAhead = false;
   uint32_t m_lastError = 0;
   size_t m_stringLimit = 0;
