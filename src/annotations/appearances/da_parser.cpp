@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "annotations/appearances/da_parser.h"
 
+#include <algorithm>
+#include <span>
+
 #include "base/unicode.h"
+#include "color/spaces/color_space.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/simple_font.h"
 #include "pdf/document/document.h"
@@ -34,6 +38,22 @@ bool CDAParser::ParseDefaultAppearance() {
   CFont* font = context.resources.GetFont(&document, m_fontName);
   m_fontEntry = font ? &GetStandardFontFromName(*font) : &FindByResourceName(m_fontName);
   return true;
+}
+
+// Readers leave out a colour whose numbers are more than its space has components, where content takes the last ones:
+// "0 0 1 sc" in the initial DeviceGray would make the text white, which readers show black.
+size_t CDAParser::ExecuteOperator(Token op) {
+  const bool strokes = op == Token::SC || op == Token::SCN;
+  if (strokes || op == Token::sc || op == Token::scn) {
+    const CColorSpace* space = GetState().GetPaint(strokes ? TPaintSide::Stroke : TPaintSide::Fill).colorSpace;
+    const std::span<CContentOperand> operands = GetOperands();
+    const bool allNumbers =
+        std::ranges::all_of(operands, [](const CContentOperand& operand) { return operand.IsNumber(); });
+    if (space && allNumbers && operands.size() > static_cast<size_t>(std::max(space->GetComponentCount(), 0))) {
+      return operands.size();
+    }
+  }
+  return CContentParser::ExecuteOperator(op);
 }
 
 void CDAParser::SetFont(std::string_view name, double size) {

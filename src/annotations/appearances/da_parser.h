@@ -27,6 +27,9 @@ class CDAParser final : public CContentParser {
 
   void SetFont(std::string_view name, double size) override;
 
+ protected:
+  size_t ExecuteOperator(Token op) override;
+
  private:
   const CStandardFont* m_fontEntry;
   std::string m_fontName;

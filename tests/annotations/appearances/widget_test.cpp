@@ -27,6 +27,28 @@ TEST(DefaultAppearance, NamesAStandardFont) {
   }
 }
 
+// Readers leave out a colour operator with more numbers than its space has components, and keep the colour before it.
+TEST(DefaultAppearance, LeavesOutAColourOfTooManyNumbers) {
+  const struct {
+    std::string_view text;
+    DOC::CColor fill, stroke;
+  } cases[] = {
+      {"/Helv 12 Tf 0 0 1 sc", {0.0}, {0.0}},
+      {"0.5 g 0 0 1 sc 1 0 0 SC", {0.5}, {0.0}},
+      {"0.5 sc 0.25 SC", {0.5}, {0.25}},
+      {"/DeviceRGB cs 0 0 1 sc", {0.0, 0.0, 1.0}, {0.0}},
+      {"/DeviceRGB cs 0 0 0 1 scn", {0.0, 0.0, 0.0}, {0.0}},
+      {"0 0 1 rg", {0.0, 0.0, 1.0}, {0.0}},
+  };
+  COpenDocument document(OnePage());
+  for (const auto& [text, fill, stroke] : cases) {
+    CDAParser parser(document, text);
+    EXPECT_TRUE(parser.ParseDefaultAppearance()) << text;
+    EXPECT_EQ(parser.GetState().fill.color, fill) << text;
+    EXPECT_EQ(parser.GetState().stroke.color, stroke) << text;
+  }
+}
+
 TEST(WidgetAppearance, ShowsTheValue) {
   const struct {
     std::string entries, operators;
@@ -48,6 +70,9 @@ TEST(WidgetAppearance, ShowsTheValue) {
       {"Ch/Rect[0 0 100 20]/Ff 131072/V(y)/Opt[[(y)<FEFF2714>]]/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Ch/Rect[0 0 100 20]/Ff 131072/V<FEFF2714>/DA(/ZaDb 10 Tf)", "(4) Tj"},
       {"Tx/Rect[0 0 100 20]/V(abc)/Ff 8192", "(***) Tj"},
+      // A fill colour of three numbers in the initial DeviceGray is left out, as readers do, rather than painting
+      // white.
+      {"Tx/Rect[0 0 100 20]/V(abc)/DA(/Cour 10 Tf 0 0 1 sc)", "0 G 0 g /F0 10 Tf BT 1.95 6.4 Td (abc) Tj"},
       // A password stored as Unicode hides each character behind one asterisk, a surrogate pair too.
       {"Tx/Rect[0 0 100 20]/V<FEFF00E40062D835DD38>/Ff 8192", "(***) Tj"},
       // The asterisks are no text of the value, and a symbolic font takes them as its codes, as for any password.
