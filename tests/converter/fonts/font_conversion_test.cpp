@@ -1893,6 +1893,29 @@ TEST_F(FontConversion, CIDZeroMovesUnderAnEmbeddedCMap) {
   }
 }
 
+// Readers that take the codes of a CMap for hexadecimal strings find no code in one written with literal strings,
+// and show nothing or .notdef (veraPDF reports 6.2.11.8-1); the converter writes the CMap anew.
+TEST_F(FontConversion, AnEmbeddedCMapOfLiteralStringsIsWrittenAnew) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+           CMap("/Type/CMap/CMapName/Letters" + identity,
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def /CMapName /Letters def "
+                "1 begincodespacerange (\\000\\000) (\\377\\377) endcodespacerange "
+                "1 begincidrange (\\000\\000) (\\000\\377) 0 endcidrange") +
+           "/ToUnicode " +
+           CMap("",
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0024> <0026> <0041> "
+                "endbfrange") +
+           "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                   Descriptor(kNonsymbolic, "FontFile2", kTrueType) + ">>") +
+           "]",
+       "<002400250026>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), Not(HasSubstr("begincidrange (")));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+}
+
 // Where more codes than one select CID 0, or another CID that the text uses, the CID stands for the texts of all of
 // them, which no text going by CID keeps: the conversion leaves CID 0, and the output is not called conforming.
 TEST_F(FontConversion, CIDZeroOfManyCodesStaysAndIsFound) {

@@ -10,6 +10,25 @@
 #include "fonts/formats/encodings/cmap_syntax.h"
 
 namespace PDF {
+namespace {
+
+// The codes of a CMap's entries and the texts of a ToUnicode map's are strings in hexadecimal. Validators and some
+// viewers take an entry written with a literal string for unmapped, where others read its bytes, so that only a map
+// written anew means the same to all of them.
+bool IsHexString(const PS::CScanner& scanner) {
+  return scanner.GetKind() == PS::Token::String && scanner.IsHexString();
+}
+
+std::optional<CCodeToken> ReadHexCode(const PS::CScanner& scanner) {
+  return IsHexString(scanner) ? ReadCodeToken(scanner) : std::nullopt;
+}
+
+std::optional<CCodeToken> ReadNextHexCode(PS::CScanner& scanner) {
+  scanner.NextToken();
+  return ReadHexCode(scanner);
+}
+
+}  // namespace
 
 bool CCMapProgramParser::ExecuteOperator(PS::Token kind, std::string_view name) {
   if (kind == PS::Operator("findresource")) {
@@ -67,9 +86,9 @@ bool CCMapParser::ReadBlock(const Block& block) {
 }
 
 bool CCMapParser::ReadEntry(const Block& block) {
-  const std::optional<CCodeToken> low = ReadCodeToken(m_scanner);
+  const std::optional<CCodeToken> low = ReadHexCode(m_scanner);
   if (!low) return false;
-  const std::optional<CCodeToken> high = block.isRange ? ReadNextCode(m_scanner) : low;
+  const std::optional<CCodeToken> high = block.isRange ? ReadNextHexCode(m_scanner) : low;
   if (!high || high->length != low->length) return false;
   const std::optional<uint32_t> value = block.hasCID ? ReadNextCID(m_scanner) : low->value;
   if (!value || *value > kMaxCID) return false;
@@ -102,8 +121,8 @@ bool CToUnicodeParser::ReadBlock(std::string_view endName, EntryReader readEntry
 }
 
 bool CToUnicodeParser::ReadCodeSpace() {
-  const std::optional<CCodeToken> low = ReadCodeToken(m_scanner);
-  const std::optional<CCodeToken> high = low ? ReadNextCode(m_scanner) : std::nullopt;
+  const std::optional<CCodeToken> low = ReadHexCode(m_scanner);
+  const std::optional<CCodeToken> high = low ? ReadNextHexCode(m_scanner) : std::nullopt;
   return high && high->length == low->length;
 }
 
@@ -122,22 +141,6 @@ bool HoldsUnitWithoutText(std::string_view text, uint64_t rise = 0) {
     if (std::ranges::any_of(kUnitsWithoutText, [&](char16_t bad) { return unit <= bad && bad <= top; })) return true;
   }
   return false;
-}
-
-// The codes and texts of a map's entries are strings in hexadecimal. Validators and some viewers take an entry written
-// with a literal string for unmapped, where others read its bytes, so that only a map written anew means the same to
-// all of them.
-bool IsHexString(const PS::CScanner& scanner) {
-  return scanner.GetKind() == PS::Token::String && scanner.IsHexString();
-}
-
-std::optional<CCodeToken> ReadHexCode(const PS::CScanner& scanner) {
-  return IsHexString(scanner) ? ReadCodeToken(scanner) : std::nullopt;
-}
-
-std::optional<CCodeToken> ReadNextHexCode(PS::CScanner& scanner) {
-  scanner.NextToken();
-  return ReadHexCode(scanner);
 }
 
 }  // namespace

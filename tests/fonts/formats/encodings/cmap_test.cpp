@@ -296,6 +296,10 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", false, true},
       {"1 beginbfrange <00> <01> <FFFD> endbfrange", false, true},
       // Codes and texts are hexadecimal strings: some readers take an entry with a literal string for no mapping.
+      {"1 begincodespacerange (\\000) <FF> endcodespacerange", false, false},
+      {"1 begincidrange <00> (\\377) 1 endcidrange", false, false},
+      {"1 begincidchar (A) 1 endcidchar", false, false},
+      {"1 beginnotdefrange (\\000) <1F> 1 endnotdefrange", false, false},
       {"1 beginbfchar <00> (\\000A) endbfchar", false, false},
       {"1 beginbfchar (A) <0041> endbfchar", false, false},
       {"1 beginbfrange <00> (\\001) <0041> endbfrange", false, false},
