@@ -25,18 +25,24 @@ bool CStripedStream::HasStripPerRowsPerStrip() const {
 }
 
 size_t CStripedStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
-  if (index == 0) m_nextStrip = m_rowsLeftInStrip = 0;
+  if (index == 0) {
+    m_nextStrip = m_rowsLeftInStrip = 0;
+    m_stripsBeginTheirRows = HasStripPerRowsPerStrip();
+  }
   if (m_rowsLeftInStrip > 0) {
     --m_rowsLeftInStrip;
     const size_t count = m_decoder ? m_decoder->ReadBlock(row) : 0;
     if (count == row.size()) return count;
-    if (HasStripPerRowsPerStrip()) return CompleteShortStrip(row, count);
+    // A first strip that ends after some whole rows shows RowsPerStrip wrong, even where the strip count agrees with
+    // it, since a larger RowsPerStrip can give that count too.
+    if (m_nextStrip == 1 && m_decoder) m_stripsBeginTheirRows = false;
+    if (m_stripsBeginTheirRows) return CompleteShortStrip(row, count);
   }
   if (m_nextStrip == m_strips.size() || m_strips[m_nextStrip].size == 0) return 0;
   m_decoder = m_image->CreateStripDecoder(m_image->OpenExtent(m_strips[m_nextStrip++]));
   m_rowsLeftInStrip = CountStoredRows(m_description.rowsPerStrip) - 1;
   const size_t count = m_decoder ? m_decoder->ReadBlock(row) : 0;
-  return count == row.size() || !HasStripPerRowsPerStrip() ? count : CompleteShortStrip(row, count);
+  return count == row.size() || !m_stripsBeginTheirRows ? count : CompleteShortStrip(row, count);
 }
 
 // A strip before the last that decodes short leaves the rest of its rows zero, so that the strips after it keep their

@@ -10,7 +10,7 @@
 namespace TIFF {
 
 // The rows of the image, or of one plane, from its strips. An empty strip ends them; where the strips are as many as
-// RowsPerStrip asks, the rows that any but the last fails to decode are zero.
+// RowsPerStrip asks and the first holds all its rows, the rows that any but the last fails to decode are zero.
 class CStripedStream final : public CSamplesStream {
  public:
   CStripedStream(CImagePtr image, std::span<const CExtent> strips);
@@ -24,6 +24,7 @@ class CStripedStream final : public CSamplesStream {
   size_t m_nextStrip = 0;
   ZEB::CStreamPtr m_decoder;
   uint64_t m_rowsLeftInStrip = 0;
+  bool m_stripsBeginTheirRows = false;  // Each strip begins at its multiple of RowsPerStrip.
 };
 
 // The rows of the image from its tiles, without their padding. What a tile leaves out is zero.

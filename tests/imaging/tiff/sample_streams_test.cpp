@@ -144,6 +144,24 @@ TEST(StripedStream, KeepsEachStripAtItsRowsWhenOneBeforeTheLastRunsShort) {
               ElementsAre(1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 9, 10));
 }
 
+TEST(StripedStream, TakesTheRowsOfTheFirstStripAsTheRowsOfEach) {
+  // Three strips of three rows one wide, where RowsPerStrip 4 gives three strips as well: read one after the other.
+  CFileFixture wrong(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const CImagePtr image = wrong.Describe(1, 9, 1, 8);
+  image->GetDescription().strips = {{kHeaderSize, 3}, {kHeaderSize + 3, 3}, {kHeaderSize + 6, 3}};
+  image->GetDescription().rowsPerStrip = 4;
+  EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(image, image->GetDescription().strips)),
+              ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9));
+
+  // A first strip that holds no whole row says nothing of RowsPerStrip: it is zero, and the next keeps its rows.
+  CFileFixture lost(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5});
+  const CImagePtr cut = lost.Describe(1, 6, 1, 8);
+  cut->GetDescription().strips = {{1000, 2}, {kHeaderSize, 2}, {kHeaderSize + 2, 2}};
+  cut->GetDescription().rowsPerStrip = 2;
+  EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(cut, cut->GetDescription().strips)),
+              ElementsAre(0, 0, 1, 2, 3, 4));
+}
+
 TEST(PlanarStream, InterleavesSamplesOfAnyWidth) {
   // Two planes of 4-bit samples, one strip each; three planes of 1-bit samples three wide.
   CFileFixture nibbles(ZEB::TByteOrder::LittleEndian, {0x12, 0x34, 0xAB, 0xCD});
