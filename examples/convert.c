@@ -622,6 +622,14 @@ static enum TExit SignRect(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
+/* The library signs any other name as adbe.pkcs7.detached, which is not the format that was asked for. */
+static enum TExit SubFilter(struct CJob* job, const char* value) {
+  if (!Is(value, "adbe.pkcs7.detached") && !Is(value, "ETSI.CAdES.detached"))
+    return WrongUsage("not adbe.pkcs7.detached or ETSI.CAdES.detached: ", value);
+  QuarnelSignatureSetSubFilterA(Signature(job), value);
+  return kSuccess;
+}
+
 static enum TExit Pkcs11Module(struct CJob* job, const char* value) {
   job->module = value;
   Signature(job);
@@ -725,8 +733,7 @@ static const struct COption kOptions[] = {
     {"pin-file", 0, "FILE", "the PIN of the token, from FILE", PinFile},
     {"pin-env", 0, "NAME", "the PIN of the token, from the environment variable NAME", PinEnv},
     {"digest", 0, "NAME", "SHA-1, SHA-256 (default), SHA-384, SHA-512 or RIPEMD-160", KEPT(digest)},
-    {"sub-filter", 0, "NAME", "the format of the signature: adbe.pkcs7.detached or ETSI.CAdES.detached",
-     SIGNATURE_TEXT(SubFilter)},
+    {"sub-filter", 0, "NAME", "the format of the signature: adbe.pkcs7.detached or ETSI.CAdES.detached", SubFilter},
     {"reason", 0, "TEXT", "why the document is signed", SIGNATURE_TEXT(Reason)},
     {"location", 0, "TEXT", "where it is signed", SIGNATURE_TEXT(Location)},
     {"contact", 0, "TEXT", "how to reach the signer", SIGNATURE_TEXT(ContactInfo)},

@@ -150,6 +150,8 @@ CASES = [
     (["--sign-rect", "20,20,1e39,120", sample, "h2.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h2.pdf"]),
     (["--sign-fill-color", "0x1234", sample, "h.pdf"], None, 2, "", "not a colour RRGGBB or none", [], ["h.pdf"]),
     (["--sign-font-size", "inf", sample, "h.pdf"], None, 2, "", "not a size in points greater than 0", [], ["h.pdf"]),
+    (["--sign", "x", "--sub-filter", "ETSI.CAdES.Detached", sample, "h.pdf"], None, 2, "",
+     "not adbe.pkcs7.detached or ETSI.CAdES.detached: ETSI.CAdES.Detached", [], ["h.pdf"]),
     (["--password-env", "QUARNEL_TEST_UNSET", sample, "i.pdf"], None, 2, "", "no such environment variable", [],
      ["i.pdf"]),
     (["--password-file", "missing", sample, "j.pdf"], None, 1, "", "cannot read missing", [], ["j.pdf"]),
