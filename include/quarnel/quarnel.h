@@ -13,7 +13,8 @@
  *           belongs to the object that was asked, and lasts until the next call on it that returns text.
  * Booleans  They are int32_t. Any argument other than 0 is true; results are 1 or 0.
  * Failure   A function that fails returns 0 or NULL, and so does one that is given no object. Nothing is ever thrown.
- * Threads   A converter serves one thread at a time. Different converters may run side by side.
+ * Threads   A converter serves one thread at a time. Different converters may run side by side. While a conversion
+ *           runs, a call on its converter, as from a stream callback, finds no converter.
  */
 
 #ifndef QUARNEL_QUARNEL_H
@@ -36,7 +37,8 @@
 /* Holds settings, the material for the next conversion, and the last error. */
 typedef struct TQuarnelConverter TQuarnelConverter;
 
-/* A local date and time. Any field but the year may be 0xFFFF for "not given". A date of zeros is no date. */
+/* A local date and time. Any field but the year may be 0xFFFF for "not given". A date of zeros is no date. A field out
+ * of its range, or a year of more than four digits, is refused. */
 typedef struct TQuarnelDate {
   uint16_t wYear;
   uint16_t wMonth; /* 1 to 12 */
