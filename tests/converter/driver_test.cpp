@@ -637,6 +637,24 @@ TEST(Driver, DropsMalformedLanguagesAtLevelA) {
   const CConversion zero(Tagged(CPdfBuilder(), kHelvetica, "/Lang<656E00>"), ePDFA2a);
   EXPECT_TRUE(zero.Succeeded());
   EXPECT_THAT(Support::DumpObjects(zero.Bytes()), Not(HasSubstr("/Lang")));
+
+  // The property list of a point, inline or named, holds a language as that of a sequence does.
+  CPdfBuilder points;
+  const std::string root = points.Reserve();
+  const std::string page =
+      points.AddPage("/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(A)Tj ET /Span<</Lang(en_GB!)>>DP /Span/Q DP EMC",
+                     "/Font<</F " + points.Add(std::string("<</Type/Font") + kHelvetica + ">>") +
+                         ">>/Properties<</Q<</Lang(de_DE!)>>>>",
+                     "/StructParents 0");
+  const std::string element = points.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+  points.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+  points.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
+  const CConversion pointed(points, ePDFA2a);
+  EXPECT_TRUE(pointed.Succeeded()) << pointed.Log();
+  EXPECT_TRUE(pointed.Logged("Remove invalid language identifier 'en_GB!'.")) << pointed.Log();
+  EXPECT_TRUE(pointed.Logged("Remove invalid language identifier 'de_DE!'."));
+  EXPECT_THAT(Support::DumpObjects(pointed.Bytes()),
+              testing::AllOf(HasSubstr("DP"), Not(HasSubstr("en_GB")), Not(HasSubstr("de_DE"))));
 }
 
 TEST(Driver, ReportsNestedSignaturesThatItRemoves) {

@@ -65,6 +65,7 @@ TEST(StructureRules, Languages) {
       {"level b", {.catalog = "/Lang(en_US)"}},
       {"element", Tagged("/S/P/P 6 0 R/Lang(en-)"), invalid, Structure},
       {"content", {.compliance = ePDFA2a, .content = "/Span<</Lang(ninechars)>>BDC EMC"}, invalid, Structure},
+      {"point", {.compliance = ePDFA2a, .content = "/Span<</Lang(ninechars)>>DP"}, invalid, Structure},
   });
 }
 

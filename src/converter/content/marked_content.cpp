@@ -33,8 +33,15 @@ void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands
       !CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
 }
 
+// ISO 19005-2, 6.7.4 asks a language identifier of every property list, that of a point too. A named list is
+// repaired as the resource is copied; an inline one is written anew without its language.
 void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properties) {
-  CContentCopier::MarkPoint(tag, ClipPropertyNumbers(SoundProperties(properties)));
+  const TOperands sound = ClipPropertyNumbers(SoundProperties(properties));
+  if (!sound.empty() && !GetPropertiesName(sound)) {
+    const CObjectPtr list = PropertyList(sound);
+    if (IsForbiddenLanguage(m_converter, list["Lang"])) return GetGenerator().MarkPoint(tag, CopyProperties(list));
+  }
+  CContentCopier::MarkPoint(tag, sound);
 }
 
 void CConverterContentCopier::EndMarkedContent() {

@@ -66,6 +66,7 @@ void CContentValidator::MarkPoint(std::string_view tag, TOperands properties) {
     m_validator.Report(PDF_W_VALPROHIB, TIssue::PdfReference,
                        {{"key", "AF"}, {"val", "of a file specification dictionary"}});
   }
+  m_validator.CheckLanguage(list);
   if (IsPresent(list["Metadata"])) m_validator.OnMetadataStream(list["Metadata"]);
 }
 

@@ -397,10 +397,20 @@ void CContentGenerator::BeginMarkedContent(std::string_view tag, TOperands prope
 }
 
 void CContentGenerator::BeginMarkedContent(std::string_view tag, const CObjectPtr& properties) {
-  if (!properties || !m_writer) return BeginMarkedContent(tag);
+  WriteMarkedContent(tag, properties, "BDC\n", "BMC\n");
+}
+
+void CContentGenerator::MarkPoint(std::string_view tag, const CObjectPtr& properties) {
+  WriteMarkedContent(tag, properties, "DP\n", "MP\n");
+}
+
+void CContentGenerator::WriteMarkedContent(std::string_view tag, const CObjectPtr& properties,
+                                           std::string_view withProperties, std::string_view withoutProperties) {
   WriteNamed(tag, {});
+  if (!properties || !m_writer) return WriteText(withoutProperties);
   m_writer->WriteObject(properties.Resolve());
-  WriteText(properties.IsDictionary() ? "BDC\n" : " BDC\n");
+  if (!properties.IsDictionary()) WriteChar(' ');
+  WriteText(withProperties);
 }
 
 void CContentGenerator::MarkPoint(std::string_view tag, TOperands properties) {

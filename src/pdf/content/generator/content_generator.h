@@ -131,6 +131,7 @@ class CContentGenerator {
   void BeginMarkedContent(std::string_view tag, TOperands properties = {});
   void BeginMarkedContent(std::string_view tag, const CObjectPtr& properties);
   void MarkPoint(std::string_view tag, TOperands properties = {});
+  void MarkPoint(std::string_view tag, const CObjectPtr& properties);
   void EndMarkedContent() { WriteText("EMC\n"); }
 
   // A string operand alone, and bytes as they are.
@@ -154,6 +155,9 @@ class CContentGenerator {
   void WriteNamed(std::string_view name, std::string_view op);
   void WriteComponents(std::span<const double> components);
   void WriteMarkedContent(std::string_view tag, TOperands properties);
+  // The tag and the properties as a dictionary or array, then the operator; the tag alone without properties.
+  void WriteMarkedContent(std::string_view tag, const CObjectPtr& properties, std::string_view withProperties,
+                          std::string_view withoutProperties);
   void StartSubpath();
   bool Paint(std::string_view op);
   void EndGraphicsObject();
