@@ -40,11 +40,13 @@ bool LacksEncodingDictionary(CFont& font) {
   return !encoding.IsDictionary() && (encoding.IsNull() || font.HasFontFlag(FontFlagEncodingDefect));
 }
 
-// The output's encoding drops a BaseEncoding of StandardEncoding, which leaves other fonts their built-in encoding. A
-// Type 3 font has none, so the names that only the base gave would be lost.
+// The output's encoding drops a BaseEncoding of StandardEncoding, which leaves other fonts their built-in encoding, and
+// the analysis refuses one that names no encoding of ISO 32000-1, D.1, which is read as StandardEncoding. A Type 3 font
+// has no encoding of its own, so the names that only such a base gave would be lost.
 bool NamesThroughStandardEncoding(CFont& font) {
   const CObjectPtr encoding = font["Encoding"];
-  return encoding.IsDictionary() && encoding["BaseEncoding"].EqualsName("StandardEncoding");
+  if (!encoding.IsDictionary() || encoding["BaseEncoding"].IsNull()) return false;
+  return !encoding["BaseEncoding"].EqualsAnyName({"WinAnsiEncoding", "MacRomanEncoding", "MacExpertEncoding"});
 }
 
 // Whether the output's encoding has to name each used code, as the input's does not.

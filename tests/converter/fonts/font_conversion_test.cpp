@@ -3350,10 +3350,11 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
 }
 
 // A Type 3 font has no base encoding of its own: what the standard encoding would name is written out, also where a
-// BaseEncoding names it, which the output drops.
+// BaseEncoding names it, or names no encoding and is read as it, which the output drops.
 TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
-  for (const std::string encoding : {"<</Differences[66/B]>>", "<</BaseEncoding/StandardEncoding>>",
-                                     "<</BaseEncoding/StandardEncoding/Differences[66/B]>>"}) {
+  for (const std::string encoding :
+       {"<</Differences[66/B]>>", "<</BaseEncoding/StandardEncoding>>",
+        "<</BaseEncoding/StandardEncoding/Differences[66/B]>>", "<</BaseEncoding/Unheard>>"}) {
     SCOPED_TRACE(encoding);
     pdf = Support::CPdfBuilder();
     const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
