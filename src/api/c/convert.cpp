@@ -530,6 +530,31 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
   });
 }
 
+// Two descriptors of one stream: the same context, read or written through the same callback.
+bool IsSameStream(const TQuarnelStreamDescriptor* first, const TQuarnelStreamDescriptor* second) {
+  if (!first || !second || first->pHandle != second->pHandle) return false;
+  return (first->pfRead && first->pfRead == second->pfRead) || (first->pfWrite && first->pfWrite == second->pfWrite);
+}
+
+// A stream given twice would be written while it is read, and the input lost, as a file would that is both; an output
+// that is also the log would hold the lines of the log.
+bool RefuseStreamGivenTwice(TQuarnelConverter& self, const TQuarnelStreamDescriptor* input,
+                            const TQuarnelStreamDescriptor* output, const TQuarnelStreamDescriptor* log) {
+  const struct {
+    const TQuarnelStreamDescriptor* written;
+    std::u16string_view name;
+    const TQuarnelStreamDescriptor* other;
+    std::u16string_view role;
+  } pairs[] = {{output, u"output", input, u"input"}, {log, u"log", input, u"input"}, {log, u"log", output, u"output"}};
+  for (const auto& [written, name, other, role] : pairs) {
+    if (!IsSameStream(written, other)) continue;
+    Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The " + std::u16string(name) + u" stream is the " +
+                                                       std::u16string(role) + u" stream."));
+    return true;
+  }
+  return false;
+}
+
 template <class Char>
 bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* inputDescriptor, const Char* password,
                     const TQuarnelStreamDescriptor* outputDescriptor, const TQuarnelStreamDescriptor* logDescriptor) {
@@ -540,6 +565,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
   CCallerStream output(outputDescriptor);
   return Guarded(handle, [&](TQuarnelConverter& self) {
     const CRunFrame frame(self);
+    if (RefuseStreamGivenTwice(self, inputDescriptor, outputDescriptor, logDescriptor)) return false;
     if (RefuseTextExportAt(self, GetFilesRead(self))) return false;
     const CStreamPtr logStream = log.Open();
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);

@@ -67,9 +67,21 @@ bool ConvertStreams(JNIEnv* env, jobject self, jobject input, jstring password, 
     return false;
   }
 
+  // An object given twice is one stream, which the conversion refuses as such; it is released once.
   const auto sourceDescriptor = CJavaStream::Describe(source);
-  const auto targetDescriptor = CJavaStream::Describe(target);
-  const auto logDescriptor = log ? CJavaStream::Describe(messages) : TQuarnelStreamDescriptor();
+  const auto describe = [&](jobject stream, const std::shared_ptr<CJavaStream>& adapter,
+                            std::initializer_list<std::pair<jobject, const TQuarnelStreamDescriptor*>> earlier) {
+    for (const auto& [object, descriptor] : earlier) {
+      if (!env->IsSameObject(stream, object)) continue;
+      TQuarnelStreamDescriptor again = *descriptor;
+      again.pfRelease = nullptr;
+      return again;
+    }
+    return CJavaStream::Describe(adapter);
+  };
+  const auto targetDescriptor = describe(output, target, {{input, &sourceDescriptor}});
+  const auto logDescriptor = log ? describe(log, messages, {{input, &sourceDescriptor}, {output, &targetDescriptor}})
+                                 : TQuarnelStreamDescriptor();
   // The conversion resets the last error.
   EndRefusal(converter);
   return QuarnelConvertStreamW(converter, &sourceDescriptor, std::get<0>(secret.Get()), &targetDescriptor,

@@ -689,6 +689,52 @@ TEST_F(Failure, AnInputLongerThanTheLengthItGivesIsNotReadAsIfItEndedThere) {
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
 }
 
+// One stream given as the input and as the output or the log would be written while it is read, as a file would that
+// is both; an output that is also the log would hold its lines. A context shared by streams of their own is no clash.
+TEST_F(Failure, AStreamGivenTwiceIsRefusedBeforeAnyWork) {
+  const std::string pdf = Letter().Build();
+  CCallersStream stream{.bytes = pdf}, other;
+  const auto one = stream.Describe(), two = other.Describe();
+  const std::tuple<const TQuarnelStreamDescriptor*, const TQuarnelStreamDescriptor*, const char*> cases[] = {
+      {&one, nullptr, "The output stream is the input stream."},
+      {&two, &one, "The log stream is the input stream."},
+      {&two, &two, "The log stream is the output stream."},
+  };
+  for (const auto& [output, log, message] : cases) {
+    EXPECT_TRUE(FailedClearly(QuarnelConvertStreamA(m_converter, &one, nullptr, output, log))) << message;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+    EXPECT_STREQ(QuarnelGetErrorMessageA(m_converter), message);
+    EXPECT_EQ(stream.bytes, pdf);
+    EXPECT_EQ(stream.writes + other.writes, 0);
+  }
+
+  // One context, but what is read and what is written go through callbacks of their own.
+  struct CPair {
+    CCallersStream input, output;
+  } pair{{.bytes = pdf}, {}};
+  TQuarnelStreamDescriptor in = pair.input.Describe(), out = pair.output.Describe();
+  in.pHandle = out.pHandle = &pair;
+  in.pfGetLength = [](void* handle) -> int64_t { return std::ssize(static_cast<CPair*>(handle)->input.bytes); };
+  in.pfSeek = [](void* handle, uint64_t position) { return static_cast<CPair*>(handle)->input.Seek(position); };
+  in.pfTell = [](void* handle) { return static_cast<int64_t>(static_cast<CPair*>(handle)->input.position); };
+  in.pfRead = [](void* handle, void* data, size_t size) {
+    return static_cast<CPair*>(handle)->input.Read(static_cast<char*>(data), size);
+  };
+  in.pfWrite = nullptr;
+  out.pfGetLength = [](void* handle) -> int64_t { return std::ssize(static_cast<CPair*>(handle)->output.bytes); };
+  out.pfSeek = [](void* handle, uint64_t position) { return static_cast<CPair*>(handle)->output.Seek(position); };
+  out.pfTell = [](void* handle) { return static_cast<int64_t>(static_cast<CPair*>(handle)->output.position); };
+  out.pfRead = [](void* handle, void* data, size_t size) {
+    return static_cast<CPair*>(handle)->output.Read(static_cast<char*>(data), size);
+  };
+  out.pfWrite = [](void* handle, const void* data, size_t size) {
+    return static_cast<CPair*>(handle)->output.Write(static_cast<const char*>(data), size);
+  };
+  out.pfRelease = in.pfRelease = nullptr;
+  EXPECT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr)) << QuarnelGetErrorMessageA(m_converter);
+  EXPECT_TRUE(pair.output.bytes.starts_with("%PDF-"));
+}
+
 // A pipe at the output's path cannot be given back what it has taken, so it gets the file only once the conversion has
 // delivered it, and nothing from a run that fails, also where the file was made whole before the run failed.
 TEST_F(EarlierOutput, APipeGetsTheOutputOnlyWhenItIsDelivered) {

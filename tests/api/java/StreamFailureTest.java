@@ -42,12 +42,24 @@ class StreamFailureTest {
         runs += failEachCall(converter, linearize ? " linearized" : "");
       }
       System.out.println(runs + " conversions with a failing stream, " + failedRuns + " of which failed");
+      refuseAStreamGivenTwice(converter);
     }
     failEachCallOfTheMetadata();
     if (problems.isEmpty()) return;
     problems.stream().limit(20).forEach(System.out::println);
     System.out.println(problems.size() + " problems");
     System.exit(1);
+  }
+
+  // One object as input and output, or as input and log, would be written while it is read.
+  static void refuseAStreamGivenTwice(QuarnelAPI converter) {
+    MemoryStream stream = new MemoryStream(300, sample);
+    MemoryStream other = new MemoryStream(4000);
+    if (converter.convertStream(stream, null, stream, null) || converter.convertStream(stream, null, other, stream)
+        || converter.convertStream(stream, null, other, other))
+      problems.add("a stream given twice was converted");
+    if (converter.getErrorCode() != 0x80410102) problems.add("a stream given twice fails with " + converter.getErrorCode());
+    if (stream.writes != 0 || !Arrays.equals(stream.content(), sample)) problems.add("a stream given twice was written");
   }
 
   static int failEachCall(QuarnelAPI converter, String variant) {
