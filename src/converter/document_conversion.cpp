@@ -133,6 +133,14 @@ void CConverter::ReportRemovedSignatures() {
     const ZEB::CScopedValue page(m_state.page, isVisible ? std::max(field.pageNumber, 0) : 0);
     ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
   }
+  // The usage rights signature belongs to no field: the catalog's permissions hold it, and the copy leaves them out.
+  if (const CObjectPtr rights = input.GetCatalog()["Perms"]["UR3"]; rights.IsDictionary()) {
+    const CString value = rights["Contents"].GetStringValue();
+    CSignatureFieldInfo signature{.kind = TSignatureKind::UsageRights, .isSigned = true};
+    signature.name = rights["Name"].GetText();
+    signature.signatureValue.assign(value.begin(), value.end());
+    ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(signature).value_or(u"signature")}});
+  }
 }
 
 void CConverter::ReportUnlistedSignature(const CObjectPtr& widget) {

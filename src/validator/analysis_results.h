@@ -31,7 +31,7 @@ struct CAnalysisResults {
   // Something was found that PDF/A-1 forbids and PDF/A-2 allows.
   bool upgradeHint = false;
   TDocumentFlags documentFlags;
-  // A DocMDP signature or a signed signature field.
+  // A DocMDP or usage rights signature, or a signed signature field.
   bool hasSignature = false;
   bool hasUnicodeText = false;
   bool appearanceCreationFailed = false;

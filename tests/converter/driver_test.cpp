@@ -674,6 +674,26 @@ TEST(Driver, ReportsNestedSignaturesThatItRemoves) {
   EXPECT_THAT(Support::DumpObjects(conversion.Bytes()), Not(HasSubstr("/ByteRange")));
 }
 
+// A usage rights signature stands under the catalog's permissions, which no output keeps, and under no field.
+TEST(Driver, ReportsTheUsageRightsSignatureThatItRemoves) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  pdf.AddToCatalog("/Perms<</UR3 " +
+                   pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/Name(ARE Production)"
+                           "/Contents<3001>/ByteRange[0 1 2 3]/Reference[<</TransformMethod/UR3>>]>>") +
+                   ">>");
+
+  const CConversion refused(pdf, ePDFA2b,
+                            [](CConverter& converter) { converter.GetSettings().SetRemoveSignatures(false); });
+  EXPECT_TRUE(refused.Gave(ConversionErrors)) << refused.Log();
+  EXPECT_TRUE(refused.Logged("* Signature: Remove usage rights signature of \"ARE Production\".")) << refused.Log();
+  const CConversion accepted(pdf, ePDFA2b);
+  EXPECT_TRUE(accepted.Succeeded()) << accepted.Log();
+  EXPECT_TRUE(accepted.Logged("- Signature: Remove usage rights signature of \"ARE Production\"."));
+  EXPECT_THAT(Support::DumpObjects(accepted.Bytes()),
+              testing::AllOf(Not(HasSubstr("/UR3")), Not(HasSubstr("/ByteRange"))));
+}
+
 // The signature of a field whose widget is a kid of its own goes with the field; flattened, the widget leaves a stamp.
 TEST(Driver, RemovesASignatureThatItsWidgetInherits) {
   for (const bool flattens : {false, true}) {

@@ -89,7 +89,8 @@ bool CValidator::OnCatalog(const CObjectPtr& catalog) {
   if (m_compliance.code >= ePDF17) CheckCollection(catalog["Collection"]);
   CheckEmbeddedFiles(catalog["Names"]["EmbeddedFiles"]);
   if (!OnStructTreeRoot(catalog["StructTreeRoot"])) return false;
-  if (catalog["Perms"]["DocMDP"].IsDictionary()) m_results.hasSignature = true;
+  const CObjectPtr permissions = catalog["Perms"];
+  if (permissions["DocMDP"].IsDictionary() || permissions["UR3"].IsDictionary()) m_results.hasSignature = true;
 
   return OnOutputIntents(catalog["OutputIntents"]) && CheckPageTree(catalog["Pages"]) &&
          OnAcroForm(catalog["AcroForm"]) && OnOutlines(catalog["Outlines"]);
