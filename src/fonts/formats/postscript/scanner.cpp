@@ -198,7 +198,8 @@ void CScanner::ReadEscape() {
 
 Token CScanner::ReadHexString() {
   int high = -1;
-  for (int c = Get(); c != kEnd && c != '>'; c = Get()) {
+  int c = Get();
+  for (; c != kEnd && c != '>'; c = Get()) {
     if (c != '\0' && IsWhiteSpace(c)) continue;
     const int value = HexDigitValue(c);
     if (value < 0) {
@@ -212,6 +213,9 @@ Token CScanner::ReadHexString() {
       high = -1;
     }
   }
+  // Data cut inside a string leave its last bytes unknown: the digits read so far would make up a code or a text that
+  // the input never held.
+  if (c == kEnd) return Token::Invalid;
   if (high >= 0) Append(high * 16);
   m_isHexString = true;
   return Token::String;

@@ -54,6 +54,8 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"beginbfrange <01> <03> [<0041>] <05> <06> <0061> endbfrange", 6, u"b"},
       {"beginbfrange <01> <01> [<0041> 5 <05> <06> <0061> endbfrange", 6, u"b"},
       {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
+      // A map cut inside its last text does not give that text's first digits.
+      {"beginbfchar <41> <0042> <42> <017", 0x42, u"B"},
       {"/Adobe-Japan1-UCS2 usecmap", 34, u"A"},
       {"/" + std::string(72, 'x') + "-Japan1 usecmap", 34, u"A"},
       {"/" + std::string(73, 'x') + "-Japan1 usecmap", 34, u"\""},

@@ -25,6 +25,7 @@ TEST(PostScriptScanner, ReadsTokens) {
       {"(a\r\nb\\\r\nc", Token::String, "a\nbc"},
       {"<48 65 7>", Token::String, "Hep"},
       {"<4G>", Token::Invalid, ""},
+      {"<0141", Token::Invalid, ""},
       {"<~87cURD]j~>", Token::String, "Hello "},
       {"<~z~>", Token::String, "\0\0\0\0"s},
       {"<~uuuuu~>", Token::Invalid, ""},
