@@ -40,11 +40,14 @@ double GetEnclosedArea(const std::array<CPoint, 4>& outline) {
 
 // The corners of a text markup quadrilateral come in the order of the text (ISO 32000-1, table 179, and figure 64):
 // upper left, upper right, lower left, lower right. Some writers take the table's word "counterclockwise" and give them
-// around the quadrilateral, from the lower left; read in the order of the text, they would make two crossed triangles
-// with the baseline at the top. Those are put in the order of the text, where the outline around them encloses more
-// than the one in the order of the text.
+// around the quadrilateral instead; read in the order of the text, they would make two crossed triangles. Those are put
+// in the order of the text, where the outline around them encloses more than the one in the order of the text. Their
+// first edge runs along the text, which lies to its left when they run counterclockwise, so that it is the baseline
+// (from the lower left), and to its right when they run clockwise, so that it is the upper edge (from the upper left).
 TQuad InTextOrder(const TQuad& p) {
-  if (std::abs(GetEnclosedArea(p)) <= std::abs(GetEnclosedArea({p[0], p[1], p[3], p[2]}))) return p;
+  const double around = GetEnclosedArea(p);
+  if (std::abs(around) <= std::abs(GetEnclosedArea({p[0], p[1], p[3], p[2]}))) return p;
+  if (around < 0) return {p[0], p[1], p[3], p[2]};
   return {p[3], p[2], p[0], p[1]};
 }
 

@@ -72,11 +72,19 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
        "10 4.44444 m 110 4.44444 l S"},
       {"Squiggly/C[0]/Rect[0 0 120 20]/QuadPoints[10 0 110 0 110 10 10 10]", "[0 0 120 20]",
        "q 0.336538 0 0 0.192308 10 0 cm 0 0 297.143 12 re f Q"},
-      // Around it from the upper left: the lower edge comes first.
+      // Clockwise from the upper left: the upper edge comes first, and the lines stay at the foot of the text.
       {"Highlight/C[0]/Rect[0 0 120 20]/QuadPoints[10 10 110 10 110 0 10 0]", "[0 0 120 20]",
-       "gs 0 g 10 0 m 110 0 l 110 10 l 10 10 l h f"},
+       "gs 0 g 10 10 m 110 10 l 110 0 l 10 0 l h f"},
       {"Underline/C[0]/Rect[0 0 120 20]/QuadPoints[10 10 110 10 110 0 10 0]", "[0 0 120 20]",
-       "10 8.54167 m 110 8.54167 l S"},
+       "0.833333 w 0 G 10 1.45833 m 110 1.45833 l S"},
+      {"StrikeOut/C[0]/Rect[0 0 120 20]/QuadPoints[10 10 110 10 110 0 10 0]", "[0 0 120 20]",
+       "10 4.44444 m 110 4.44444 l S"},
+      {"Squiggly/C[0]/Rect[0 0 120 20]/QuadPoints[10 10 110 10 110 0 10 0]", "[0 0 120 20]",
+       "q 0.336538 0 0 0.192308 10 0 cm 0 0 297.143 12 re f Q"},
+      // Text that runs upwards, counterclockwise from the start of its baseline, and a second quadrilateral in the
+      // order of the text: the line lies inside each, beside its baseline.
+      {"Underline/C[0]/Rect[0 0 120 120]/QuadPoints[10 10 10 110 0 110 0 10 20 10 120 10 20 0 120 0]", "[0 0 120 120]",
+       "8.54167 10 m 8.54167 110 l S 20 1.45833 m 120 1.45833 l S"},
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]", "[0 0 100 20]", "0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1[3 0]]", "[0 0 100 20]", "[3 0 ] 0 d 0 G 0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/BS<</W 1/S/U>>", "[0 0 100 20]", "0.5 0.5 m 99.5 0.5 l S"},
