@@ -102,6 +102,8 @@ std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
       {"Subj", converter.TraverseUnderKey(signature["Name"], RoleNone)},
       {"F", MakeInteger(TAnnotationFlags{Print, Locked}.GetBits())},
       {"StructParent", keepsStructParent ? MakeInteger(widget["StructParent"].GetIntegerValue()) : CObjectPtr()},
+      // A signature in a layer stays in it, as other annotations do, lest a layer that is off shows it.
+      {"OC", converter.TraverseUnderKey(widget["OC"], RoleNone)},
       {"AP", MakeDictionary({{"N", appearance}})},
   });
 }

@@ -706,6 +706,30 @@ TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
   }
 }
 
+// A flattened signature stays in its layer, so that one that is off goes on showing nothing.
+TEST(AnnotationRules, FlattenASignatureIntoItsLayer) {
+  for (const char* configuration : {"", "/OFF[@]"}) {
+    SCOPED_TRACE(configuration);
+    CPdfBuilder pdf;
+    const std::string layer = pdf.Add("<</Type/OCG/Name(Signatures)>>");
+    std::string entries = configuration;
+    if (const size_t at = entries.find('@'); at != std::string::npos) entries.replace(at, 1, layer);
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<<" + entries + ">>>>");
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+    const std::string widget =
+        pdf.Add("<</Type/Annot/Subtype/Widget/FT/Sig/T(s)/F 4/Rect[20 20 120 60]/OC " + layer +
+                "/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>/AP<</N " + appearance + ">>>>");
+    pdf.AddPage("", "", "/Annots[" + widget + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
+
+    const CConvertedPage page(pdf, ePDFA2b,
+                              [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+    ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
+    EXPECT_TRUE(page.Annotation()["OC"]["Type"].EqualsName("OCG"));
+    EXPECT_EQ(page.Render().At(70, 160), Support::RenderWithPoppler(pdf.Build()).At(70, 160));
+  }
+}
+
 // Viewers draw a mark of points where its points are, whatever its rectangle, and without its colour, which PDF/A-1
 // takes, in black; a polygon there becomes a stamp that shows only its appearance. A rectangle without area becomes
 // the one around the points, where an appearance shows the mark.
