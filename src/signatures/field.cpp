@@ -100,6 +100,16 @@ void AddToStructure(CDocument& document, const CObjectPtr& page, const CObjectPt
   AppendToNumberTree(key, element, root["ParentTree"]);
 }
 
+// Whether some page shows the annotations of this array, as where one array lists a page's widgets and the fields.
+bool IsAnnotsOfAPage(CDocument& document, const CObjectPtr& array) {
+  if (!array.IsIndirect() || !array.IsArray()) return false;
+  for (int number = 1; number <= document.GetPageCount(); ++number) {
+    const CObjectPtr annots = document.GetPage(number).GetObject()["Annots"];
+    if (annots.IsIndirect() && annots.GetObjNumber() == array.GetObjNumber()) return true;
+  }
+  return false;
+}
+
 // ISO 19005-2, 6.3.3: a widget without an appearance must have neither width nor height, so that an invisible
 // signature whose rectangle is a line keeps only the line's first corner.
 CRect PlaceWidget(const CPage& page, const CRect& rect, const CObjectPtr& appearance) {
@@ -141,6 +151,8 @@ CObjectPtr AddSignatureField(CDocument& document, const CPage& page, const CRect
   GetOrCreateAnnots(page.GetObject()).Add(field);
   if (!page.Has("Tabs")) page.AddEntry("Tabs", MakeName("S"));
   page.SetDirty();
+  // Such a page would show the new widget too, which belongs to another page.
+  if (IsAnnotsOfAPage(document, form["Fields"])) form.AddEntry("Fields", CopyElements(form["Fields"]));
   AppendToEntry(form, "Fields", field);
   form.AddEntry("SigFlags", MakeInteger(form["SigFlags"].GetIntegerValue() | kSignatureFlags));
   AddToStructure(document, page.GetObject(), field);

@@ -42,13 +42,13 @@ struct CPageStamper::CLayer {
   CContentGeneratorEx writer;
 };
 
-namespace {
-
 CObjectPtr CopyElements(const CObjectPtr& array) {
   const CObjectPtr copy = MakeArray();
   for (const CObjectPtr& element : array.Elements()) copy.Add(element);
   return copy;
 }
+
+namespace {
 
 // Such a link is named after its stamp and its number.
 bool IsLinkOf(const CObjectPtr& annotation, const CXOStamp& stamp) {

@@ -10,6 +10,9 @@ namespace PDF {
 
 class CStamper;
 
+// A direct array of the same elements, which may be changed without changing what else holds the array.
+CObjectPtr CopyElements(const CObjectPtr& array);
+
 // The page's Annots as a direct array, which may be changed; empty if it has none.
 CObjectPtr GetWritableAnnots(const CObjectPtr& page);
 CObjectPtr GetOrCreateAnnots(const CObjectPtr& page);

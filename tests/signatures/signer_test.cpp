@@ -449,6 +449,23 @@ TEST_F(Signer, TheWidgetLiesWhereThePageIsShown) {
   }
 }
 
+// Writers give a form on one page the page's Annots as its Fields; the signature of another page stays off that page.
+TEST_F(Signer, AFieldListThatIsAPagesAnnotationsLeavesThatPageAsItWas) {
+  Support::CPdfBuilder pdf;
+  const std::string name = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Tx/T(Name)/F 4/Rect[10 10 90 30]>>");
+  const std::string shared = pdf.Add("[" + name + "]");
+  pdf.AddPage("", "", "/Annots " + shared);
+  pdf.AddPage();
+  pdf.AddToCatalog("/AcroForm<</Fields " + shared + ">>");
+  for (const int page : {2, 1}) {
+    CDocument& document = m_signer.Open(pdf.Build());
+    AddSignatureField(document, document.GetPage(page), {10, 40, 110, 90}, {});
+    EXPECT_EQ(document.GetCatalog()["AcroForm"]["Fields"].GetSize(), 2) << page;
+    EXPECT_EQ(document.GetPage(1).GetObject()["Annots"].GetSize(), page == 1 ? 2 : 1) << page;
+    EXPECT_EQ(document.GetPage(2).GetObject()["Annots"].GetSize(), page == 2 ? 1 : 0) << page;
+  }
+}
+
 // PDF/A-2 exempts from the appearance only a widget of neither width nor height.
 TEST_F(Signer, AnInvisibleSignatureWhoseRectangleIsALineHasNoArea) {
   const struct {
