@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "annotations/annotation.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "annotations/entries.h"
@@ -303,16 +305,29 @@ bool CAnnotation::IsTextOrChoiceWidget() const {
   return type == TFieldType::Text || type == TFieldType::Choice;
 }
 
+namespace {
+
+// Types of ISO 32000-1, table 169, and ISO 32000-2, table 171, that no class here stands for. Readers know them, so
+// that the Invisible flag, which concerns only a type that a reader does not know (ISO 32000-1, table 165), hides
+// none of them.
+constexpr std::string_view kStandardSubtypesWithoutClass[] = {"Redact", "Projection", "RichMedia"};
+
+bool IsUnknownSubtype(const CObjectPtr& subtype) {
+  if (!subtype.IsName()) return true;
+  const std::string_view name = subtype.GetName();
+  return std::ranges::find(kStandardSubtypesWithoutClass, name) == std::end(kStandardSubtypesWithoutClass) &&
+         CAnnotation::NewBySubtype(name)->GetSubtype() == TAnnotationSubtype::Unknown;
+}
+
+}  // namespace
+
 bool IsEmptiedForPDFA(const CObjectPtr& annotation, const CDocument& document, bool isPDFA1) {
   const TAnnotationFlags flags = TAnnotationFlags::FromBits(annotation["F"].GetIntegerValue());
   if (flags.HasAny({TAnnotationFlag::Hidden, TAnnotationFlag::NoView})) return true;
   if (const CObjectPtr membership = annotation["OC"]; isPDFA1 && membership && !document.IsOCMDVisible(membership)) {
     return true;
   }
-  const CObjectPtr subtype = annotation["Subtype"];
-  return flags.Has(TAnnotationFlag::Invisible) &&
-         (!subtype.IsName() ||
-          CAnnotation::NewBySubtype(subtype.GetName())->GetSubtype() == TAnnotationSubtype::Unknown);
+  return flags.Has(TAnnotationFlag::Invisible) && IsUnknownSubtype(annotation["Subtype"]);
 }
 
 }  // namespace PDF

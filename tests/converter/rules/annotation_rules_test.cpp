@@ -114,9 +114,13 @@ TEST(AnnotationRules, WhatViewersHideStaysHiddenInEveryPart) {
       EXPECT_TRUE(IsBlank(Support::RenderWithMuPdf(page.Bytes())));
     }
   }
-  // A type that viewers know shows whatever its Invisible flag says.
-  const CConvertedPage known(PageWithAnnotation("/Subtype/Square/F 5", true));
-  EXPECT_NE(Support::Text(known.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
+  // A type that viewers know shows whatever its Invisible flag says, also one that is drawn by its appearance alone.
+  for (const char* subtype : {"Square", "Redact", "Projection", "RichMedia"}) {
+    SCOPED_TRACE(subtype);
+    const CConvertedPage known(PageWithAnnotation("/Subtype/" + std::string(subtype) + "/F 5", true));
+    EXPECT_NE(Support::Text(known.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
+    EXPECT_FALSE(IsBlank(known.Render()));
+  }
 }
 
 // PDF/A-1 has no transparency, so the opacity of an annotation goes. A free text that readers draw at an opacity that
