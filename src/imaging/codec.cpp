@@ -191,7 +191,7 @@ ZEB::CStreamPtr CCodec::GetSamples() {
   WithinMemory([this] {
     m_samples = GetEncodedStream();
     if (m_samples) return true;
-    m_readError = false;
+    m_unreadRows = 0;
     m_description.compression = TImageCompression::eNone;
     HasAlpha(m_description.colorType) ? AssembleSamplesAndAlpha() : AssembleSamples();
     return true;
@@ -204,7 +204,7 @@ void CCodec::AssembleSamples() {
   // One buffer serves every row, so that a row that cannot be read keeps what the buffer held.
   std::vector<uint8_t> row(m_rowBytes);
   for (int y = 0; y < m_description.height; ++y) {
-    m_readError |= !ReadRow(y, row);
+    m_unreadRows += ReadRow(y, row) ? 0 : 1;
     std::ranges::copy(row, samples.begin() + y * m_rowBytes);
   }
   if (m_description.colorKey) m_colorKeyMask = ToStream(MaskColorKey(samples, m_rowBytes, *m_description.colorKey));
@@ -223,7 +223,7 @@ void CCodec::AssembleSamplesAndAlpha() {
   auto nextColor = colors.begin();
   auto nextAlpha = alpha.begin();
   for (int y = 0; y < m_description.height; ++y) {
-    m_readError |= !ReadRow(y, row);
+    m_unreadRows += ReadRow(y, row) ? 0 : 1;
     for (auto pixel = row.begin(); pixel != row.end(); pixel += colorSize + alphaSize) {
       nextColor = std::copy_n(pixel, colorSize, nextColor);
       nextAlpha = std::copy_n(pixel + colorSize, alphaSize, nextAlpha);

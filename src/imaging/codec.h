@@ -56,7 +56,8 @@ class CCodec {
   ZEB::CStreamPtr GetEncodedStream() { return m_decodeOnly || m_currentPage < 1 ? nullptr : GetEncodedData(); }
   // Without alpha; encoded if the description says so. What could not be read is zero.
   ZEB::CStreamPtr GetSamples();
-  bool HasReadError() const { return m_readError; }
+  bool HasReadError() const { return m_unreadRows != 0; }
+  int CountUnreadRows() const { return m_unreadRows; }
   // One bit per pixel, set where it is transparent; null without a colour key.
   ZEB::CStreamPtr GetColorKeyMask() { return GetSamples() ? m_colorKeyMask : nullptr; }
   // As deep as the samples; null if the page is opaque.
@@ -81,7 +82,8 @@ class CCodec {
   virtual bool OpenReader() = 0;
   // Fills the description and calls SetRowLayout.
   virtual bool LoadPage(int page) = 0;
-  // The row exists, and the buffer has its size. So it is for WriteRow.
+  // The row exists, and the buffer has its size. So it is for WriteRow. False where the row could not be read whole;
+  // what the buffer then holds is taken as the row.
   virtual bool ReadRow(int row, std::span<uint8_t> buffer) = 0;
   virtual ZEB::CStreamPtr GetEncodedData() { return {}; }
 
@@ -125,7 +127,7 @@ class CCodec {
 
   int m_currentPage = kNoPage;
   bool m_isWritingPage = false;
-  bool m_readError = false;
+  int m_unreadRows = 0;
   std::optional<bool> m_radiographHistogram;
   ZEB::CStreamPtr m_samples;
   ZEB::CStreamPtr m_colorKeyMask;

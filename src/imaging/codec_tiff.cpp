@@ -201,7 +201,7 @@ bool CCodecTIFF::ReadRow(int row, std::span<uint8_t> buffer) {
     SelectSamples(buffer);
   }
   if (m_invert) InvertColors(buffer);
-  return true;
+  return !m_page->TakeFilledRow();
 }
 
 // The surplus samples are the last of each pixel.

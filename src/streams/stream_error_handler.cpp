@@ -97,4 +97,15 @@ void CAPIErrorHandler::Log(const CContextError& error) {
   m_keptError = error.Clone();
 }
 
+CErrorLogging::CErrorLogging(IErrorContext* context)
+    : m_handler(dynamic_cast<CAPIErrorHandler*>(GetErrorHandler(context))) {
+  if (!m_handler) return;
+  m_previous = m_handler->LogsErrors();
+  m_handler->SetLogsErrors(true);
+}
+
+CErrorLogging::~CErrorLogging() {
+  if (m_handler) m_handler->SetLogsErrors(m_previous);
+}
+
 }  // namespace ZEB

@@ -61,4 +61,18 @@ class CAPIErrorHandler : public CStreamErrorHandler {
   std::u16string m_message;
 };
 
+// While it lives, the handler of an API object behind the context, if there is one, writes the errors reported to it
+// to the log, as it does before its owner turns that off.
+class [[nodiscard]] CErrorLogging {
+ public:
+  explicit CErrorLogging(IErrorContext* context);
+  ~CErrorLogging();
+  CErrorLogging(const CErrorLogging&) = delete;
+  CErrorLogging& operator=(const CErrorLogging&) = delete;
+
+ private:
+  CAPIErrorHandler* m_handler;
+  bool m_previous = true;
+};
+
 }  // namespace ZEB

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "base/byte_writer.h"
 #include "base/unicode.h"
 #include "color/spaces/color_space.h"
 #include "fonts/installed/library.h"
@@ -10,6 +11,7 @@
 #include "fonts/pdf/font_builder.h"
 #include "stamps/creator_fixture.h"
 #include "streams/file_stream.h"
+#include "streams/stream_error_handler.h"
 #include "support/command.h"
 #include "support/files.h"
 #include "support/judges.h"
@@ -304,6 +306,94 @@ TEST(Creator, PDFA1RecoversColoursPremultipliedByTheOpacity) {
       EXPECT_THAT(colors, testing::ElementsAre(50, 25, 100, 10, 20, 30));
     }
   }
+}
+
+// A little-endian TIFF of 8-bit grey rows one pixel wide, in strips of so many rows, each strip the bytes given.
+std::string StripedTiff(uint32_t height, uint32_t rowsPerStrip, const std::vector<std::string>& strips) {
+  constexpr uint16_t kLong = 4;
+  ZEB::CByteWriter tiff(ZEB::TByteOrder::LittleEndian);
+  tiff.WriteText("II*");
+  tiff.WriteZeros(5);
+  std::vector<uint32_t> offsets;
+  std::vector<uint32_t> sizes;
+  for (const std::string& strip : strips) {
+    offsets.push_back(static_cast<uint32_t>(tiff.GetSize()));
+    sizes.push_back(static_cast<uint32_t>(strip.size()));
+    tiff.WriteText(strip);
+  }
+  tiff.AlignTo(2);
+  const auto writeArray = [&tiff](const std::vector<uint32_t>& values) {
+    const auto at = static_cast<uint32_t>(tiff.GetSize());
+    for (const uint32_t value : values) tiff.WriteUInt32(value);
+    return at;
+  };
+  const uint32_t offsetsAt = writeArray(offsets);
+  const uint32_t sizesAt = writeArray(sizes);
+  const auto count = static_cast<uint32_t>(strips.size());
+  const CTiffEntry entries[] = {{256, 1},
+                                {257, height},
+                                {258, 8},
+                                {259, 1},
+                                {262, 1},
+                                {273, offsetsAt, count},
+                                {277, 1},
+                                {278, rowsPerStrip},
+                                {279, sizesAt, count}};
+  const auto directory = static_cast<uint32_t>(tiff.GetSize());
+  tiff.WriteUInt16(static_cast<uint16_t>(std::size(entries)));
+  for (const auto& [tag, value, values] : entries) {
+    tiff.WriteUInt16(tag);
+    tiff.WriteUInt16(kLong);
+    tiff.WriteUInt32(values);
+    tiff.WriteUInt32(value);
+  }
+  tiff.WriteUInt32(0);
+  std::vector<uint8_t> bytes = tiff.TakeData();
+  for (size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(directory >> (8 * i));
+  return std::string(ZEB::AsText(bytes));
+}
+
+// The rows that an image file lacks are filled, and reported as the data of an image that ends short.
+TEST(Creator, ReportsTheRowsThatAnImageFileLacks) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<uint8_t> samples;
+    int actualLength;
+  } cases[] = {
+      {"a strip before the last cut", StripedTiff(6, 2, {"ab", "c", "ef"}), {'a', 'b', 'c', 0, 'e', 'f'}, 5},
+      {"the last strip cut", StripedTiff(6, 2, {"ab", "cd", "e"}), {'a', 'b', 'c', 'd', 'e', 'e'}, 5},
+      {"an empty strip", StripedTiff(4, 2, {"ab", ""}), {'a', 'b', 'b', 'b'}, 2},
+  };
+  for (const auto& [name, file, samples, actualLength] : cases) {
+    SCOPED_TRACE(name);
+    CCreatedDocument document(ePDFA2b);
+    const CImage image = document.creator.CreateImage(StreamOf(file));
+    ASSERT_TRUE(image.IsImage());
+    EXPECT_EQ(*image.GetDecodedData(), samples);
+    ASSERT_EQ(document.errors.Codes(), std::vector<uint32_t>{PDF_E_IMAGEDATA});
+    EXPECT_EQ(ZEB::WideToAnsi(document.errors.Errors()[0]->GetMessage()),
+              "The image's sample stream's computed length " + std::to_string(samples.size()) +
+                  " is different to the actual length " + std::to_string(actualLength) + ".");
+  }
+  CCreatedDocument whole(ePDFA2b);
+  EXPECT_TRUE(whole.creator.CreateImage(StreamOf(StripedTiff(4, 2, {"ab", "cd"}))).IsImage());
+  EXPECT_THAT(whole.errors.Codes(), testing::IsEmpty());
+}
+
+// Where the log of a conversion takes only its messages, as while a signature is made, the damage still reaches it.
+TEST(Creator, LogsTheDamageOfAnImageFileWhereTheLogTakesNoErrors) {
+  const auto log = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::CAPIErrorHandler handler;
+  handler.SetLog(ZEB::MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Omit));
+  handler.SetLogsErrors(false);
+  CCreator creator(&handler);
+  ASSERT_TRUE(creator.Create(ZEB::MakeObject<ZEB::CMemoryStream>()));
+  EXPECT_TRUE(creator.CreateImage(StreamOf(StripedTiff(4, 2, {"ab", "c"}))).IsImage());
+  EXPECT_THAT(std::string(ZEB::AsText(log->GetBytes())),
+              HasSubstr("0x80410218 - E - The image's sample stream's computed length 4 is different to the actual "
+                        "length 3."));
+  EXPECT_FALSE(handler.LogsErrors());
 }
 
 TEST(InstalledFont, IsDescribedButNotEmbedded) {

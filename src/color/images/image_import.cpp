@@ -107,6 +107,17 @@ bool StoreMasks(CImage& image, CFile& file, CCodec& codec) {
   return true;
 }
 
+// The codec fills the rows it could not read, so that its samples are as long as the image and the size filter finds
+// nothing short. The rows it lacked are reported as the filter reports the data a decoder lacks.
+void ReportUnreadRows(CImage& image, const CCodec& codec) {
+  const int height = codec.GetDescription().height;
+  if (!codec.HasReadError() || height <= 0) return;
+  const uint64_t size = image.GetDataSize();
+  const uint64_t rowSize = size / static_cast<uint64_t>(height);
+  ZEB::ReportError(image.Get(), PDF_E_IMAGEDATA,
+                   {{"l1", size}, {"l2", rowSize * static_cast<uint64_t>(height - codec.CountUnreadRows())}});
+}
+
 }  // namespace
 
 bool CImage::CreateFromCodec(CCodec& codec) {
@@ -127,9 +138,12 @@ bool CImage::CreateFromCodec(CCodec& codec) {
   // Without a document the number of components is not known, and with it the size.
   const ZEB::CStreamPtr samples = codec.GetSamples();
   if (!samples || !GetColorSpace()) return false;
-  return SetSamples(ZEB::MakeObject<CImageSizeFilter>(samples, Get(), GetDataSize(), GetColorSpace()),
-                    codec.GetFormatName() == "PNG" ? "FlateDecode" : "") &&
-         StoreMasks(*this, *file, codec);
+  if (!SetSamples(ZEB::MakeObject<CImageSizeFilter>(samples, Get(), GetDataSize(), GetColorSpace()),
+                  codec.GetFormatName() == "PNG" ? "FlateDecode" : "")) {
+    return false;
+  }
+  ReportUnreadRows(*this, codec);
+  return StoreMasks(*this, *file, codec);
 }
 
 }  // namespace PDF

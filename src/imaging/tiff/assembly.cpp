@@ -51,6 +51,7 @@ size_t CStripedStream::CompleteShortStrip(std::span<uint8_t> row, size_t count) 
   if (m_nextStrip == m_strips.size()) return count;
   m_decoder = nullptr;
   std::fill(row.begin() + static_cast<std::ptrdiff_t>(count), row.end(), 0);
+  m_image->NoteFilledRow();
   return row.size();
 }
 
@@ -69,22 +70,27 @@ CTiledStream::CTiledStream(CImagePtr image)
 size_t CTiledStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
   if (index % m_tileRows == 0) LoadBand(index / m_tileRows * m_tilesAcross);
   std::copy_n(&m_band[index % m_tileRows * m_bandRowSize], row.size(), row.begin());
+  if (index % m_tileRows >= m_wholeBandRows) m_image->NoteFilledRow();
   return row.size();
 }
 
 void CTiledStream::LoadBand(size_t firstTile) {
   std::ranges::fill(m_band, 0);
-  for (size_t column = 0; column < m_tilesAcross && firstTile + column < m_description.tiles.size(); ++column) {
+  m_wholeBandRows = m_tileRows;
+  for (size_t column = 0; column < m_tilesAcross; ++column) {
     const size_t offset = column * m_tileRow.size();
     if (offset >= m_bandRowSize) break;
     const size_t kept = std::min(m_tileRow.size(), m_bandRowSize - offset);
-    const CExtent tile = m_description.tiles[firstTile + column];
+    const bool exists = firstTile + column < m_description.tiles.size();
+    const CExtent tile = exists ? m_description.tiles[firstTile + column] : CExtent{};
     const ZEB::CStreamPtr decoder = tile.size == 0 ? nullptr : m_image->CreateStripDecoder(m_image->OpenExtent(tile));
-    for (size_t y = 0; decoder && y < m_tileRows; ++y) {
+    size_t y = 0;
+    for (; decoder && y < m_tileRows; ++y) {
       const size_t count = decoder->ReadBlock(m_tileRow);
       std::copy_n(m_tileRow.begin(), std::min(count, kept), m_band.begin() + y * m_bandRowSize + offset);
       if (count != m_tileRow.size()) break;
     }
+    m_wholeBandRows = std::min(m_wholeBandRows, y);
   }
 }
 

@@ -27,7 +27,8 @@ class CStripedStream final : public CSamplesStream {
   bool m_stripsBeginTheirRows = false;  // Each strip begins at its multiple of RowsPerStrip.
 };
 
-// The rows of the image from its tiles, without their padding. What a tile leaves out is zero.
+// The rows of the image from its tiles, without their padding. What a tile leaves out is zero, and the rows it leaves
+// out are noted as filled.
 class CTiledStream final : public CSamplesStream {
  public:
   explicit CTiledStream(CImagePtr image);
@@ -39,6 +40,7 @@ class CTiledStream final : public CSamplesStream {
   size_t m_tilesAcross;
   size_t m_bandRowSize;
   size_t m_tileRows;
+  size_t m_wholeBandRows = 0;      // The rows of the band that every tile filled.
   std::vector<uint8_t> m_band;     // The image's part of one row of tiles.
   std::vector<uint8_t> m_tileRow;  // One row of one tile, as it decodes.
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
@@ -124,6 +125,10 @@ class CImage : public ZEB::CObject {
   ZEB::CStreamPtr CreateIntegerSampleStream(ZEB::CStreamPtr source);
   // A window on the file; an extent of size 0 holds nothing.
   ZEB::CStreamPtr OpenExtent(CExtent extent) const;
+  // A sample stream made up a row, or part of one, as zero where the data lack it. The reader of the rows takes the
+  // note, so that it counts the row as one it could not read.
+  void NoteFilledRow() { m_hasFilledRow = true; }
+  bool TakeFilledRow() { return std::exchange(m_hasFilledRow, false); }
 
   // These write their data at once.
   bool AddStreamTag(TTag tag, TFieldType type, const ZEB::CStreamPtr& data);
@@ -182,6 +187,7 @@ class CImage : public ZEB::CObject {
   ZEB::CStreamPtr m_source;
   TData m_sourceData = TData::eCompressed;
   size_t m_nextStrip = 0;
+  bool m_hasFilledRow = false;
 };
 
 }  // namespace TIFF

@@ -4,6 +4,7 @@
 #include "color/images/sample_filters.h"
 #include "stamps/creator.h"
 #include "streams/filters/invert.h"
+#include "streams/stream_error_handler.h"
 
 namespace PDF {
 namespace {
@@ -61,7 +62,14 @@ bool ReplaceSoftMaskByStencil(CImage& image) {
 
 CImage CCreator::CreateImage(const ZEB::CStreamPtr& imageFile, int* orientation) {
   CImage image(GetFile()->CreateIndirectObject());
-  if (!image.CreateFromImageFile(imageFile, orientation)) return {};
+  {
+    // The damage that the import repairs, such as samples filled where the file ends short, reaches the log also
+    // where a conversion's log takes only its messages, as while a signature is made after the copy: the image is the
+    // caller's, and the output shows it otherwise than the file does. Within the copy the converter's observer takes
+    // the error first and makes it an event.
+    const ZEB::CErrorLogging logging(GetErrorContext());
+    if (!image.CreateFromImageFile(imageFile, orientation)) return {};
+  }
 
   const CCompliance compliance = GetPDFAIdentification();
   if (compliance.isPdfA && image.Has("ColorSpace")) image.SetColorSpace(ConvertColorSpace(image["ColorSpace"]));

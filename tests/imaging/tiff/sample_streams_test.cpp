@@ -142,6 +142,7 @@ TEST(StripedStream, KeepsEachStripAtItsRowsWhenOneBeforeTheLastRunsShort) {
   image->GetDescription().rowsPerStrip = 2;
   EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(image, image->GetDescription().strips)),
               ElementsAre(1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 9, 10));
+  EXPECT_TRUE(image->TakeFilledRow());
 }
 
 TEST(StripedStream, TakesTheRowsOfTheFirstStripAsTheRowsOfEach) {
@@ -152,6 +153,7 @@ TEST(StripedStream, TakesTheRowsOfTheFirstStripAsTheRowsOfEach) {
   image->GetDescription().rowsPerStrip = 4;
   EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(image, image->GetDescription().strips)),
               ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9));
+  EXPECT_FALSE(image->TakeFilledRow());
 
   // A first strip that holds no whole row says nothing of RowsPerStrip: it is zero, and the next keeps its rows.
   CFileFixture lost(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5});
@@ -192,6 +194,7 @@ TEST(TiledStream, KeepsTheImageAndNotThePaddingOfItsTiles) {
   padded->GetDescription().tiles = {{kHeaderSize, 4}, {kHeaderSize + 4, 4}};
   padded->GetDescription().tileWidth = padded->GetDescription().tileLength = 2;
   EXPECT_THAT(ReadAll(*ZEB::MakeObject<CTiledStream>(padded)), ElementsAre(1, 2, 5, 3, 4, 7));
+  EXPECT_FALSE(padded->TakeFilledRow());
 
   // A tile a mebibyte wide, of which a short first row is stored: a row of it is held, not a row of tiles (4 GiB).
   const TBytes stored = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
@@ -205,6 +208,22 @@ TEST(TiledStream, KeepsTheImageAndNotThePaddingOfItsTiles) {
   TBytes expected(16 * 4096);
   std::ranges::copy(stored, expected.begin());
   EXPECT_EQ(ReadAll(*rows), expected);
+}
+
+TEST(TiledStream, LeavesZeroWhatATileLacksAndNotesItsRows) {
+  // Two tiles of 2 by 2 across an image 4 wide, the second cut after its first row; then one row of a band by itself.
+  CFileFixture file(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5, 6});
+  const CImagePtr cut = file.Describe(4, 2, 1, 8);
+  cut->GetDescription().tiles = {{kHeaderSize, 4}, {kHeaderSize + 4, 2}};
+  cut->GetDescription().tileWidth = cut->GetDescription().tileLength = 2;
+  const auto rows = ZEB::MakeObject<CTiledStream>(cut);
+  TBytes row(4);
+  EXPECT_EQ(rows->ReadBlock(row), 4u);
+  EXPECT_THAT(row, ElementsAre(1, 2, 5, 6));
+  EXPECT_FALSE(cut->TakeFilledRow());
+  EXPECT_EQ(rows->ReadBlock(row), 4u);
+  EXPECT_THAT(row, ElementsAre(3, 4, 0, 0));
+  EXPECT_TRUE(cut->TakeFilledRow());
 }
 
 TEST(YCbCrFilter, TurnsDataUnitsIntoRGB) {
