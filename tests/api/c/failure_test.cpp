@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -321,6 +322,47 @@ TEST_F(Failure, ACallOnTheConverterFromWithinItsConversionFindsNoConverter) {
     EXPECT_TRUE(Support::MaskVolatileObjects(convert(callBack)) == expected) << what;
     EXPECT_EQ(QuarnelGetCompliance(m_converter), ePDFA2b) << what;
     EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0u) << what;
+  }
+}
+
+// A conversion that its input's callback ends, by a failed read or by a throw, gives its converter back to the caller,
+// and one that runs leaves the converters of other threads to theirs.
+TEST_F(Failure, AConverterIsFreeAgainOnceItsConversionHasEnded) {
+  const std::string pdf = Letter().Build();
+  const auto converts = [&](TQuarnelConverter* converter) {
+    CCallersStream input{.bytes = pdf}, output;
+    const auto in = input.Describe(), out = output.Describe();
+    return QuarnelConvertStreamA(converter, &in, nullptr, &out, nullptr) && output.bytes.starts_with("%PDF-");
+  };
+  const auto convertCallingBack = [&](const std::function<void(CCallingBackStream&)>& callBack) {
+    CCallingBackStream input{{.bytes = pdf}, {}};
+    input.callBack = [&] { callBack(input); };
+    CCallersStream output;
+    const auto in = input.Describe(), out = output.Describe();
+    return QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr) != 0;
+  };
+
+  bool otherConverted = false;
+  EXPECT_TRUE(convertCallingBack([&](CCallingBackStream&) {
+    std::jthread([&] {
+      TQuarnelConverter* other = QuarnelCreateObject();
+      otherConverted = converts(other);
+      QuarnelDestroyObject(other);
+    }).join();
+  }));
+  EXPECT_TRUE(otherConverted);
+
+  const std::pair<const char*, std::function<void(CCallingBackStream&)>> endings[] = {
+      {"failed read", [](CCallingBackStream& input) { input.stream.unreadable = input.stream.position; }},
+      {"throw", [](CCallingBackStream&) { throw std::runtime_error("the caller's stream gave up"); }},
+  };
+  for (const auto& [what, callBack] : endings) {
+    EXPECT_FALSE(convertCallingBack(callBack)) << what;
+    EXPECT_NE(QuarnelGetErrorCode(m_converter), 0u) << what;
+    QuarnelSetCompliance(m_converter, ePDFA1b);
+    EXPECT_EQ(QuarnelGetCompliance(m_converter), ePDFA1b) << what;
+    QuarnelSetCompliance(m_converter, ePDFA2b);
+    EXPECT_TRUE(converts(m_converter)) << what << ": " << QuarnelGetErrorMessageA(m_converter);
   }
 }
 
