@@ -14,7 +14,8 @@
  * Booleans  They are int32_t. Any argument other than 0 is true; results are 1 or 0.
  * Failure   A function that fails returns 0 or NULL, and so does one that is given no object. Nothing is ever thrown.
  * Threads   A converter serves one thread at a time. Different converters may run side by side. While a conversion
- *           runs, a call on its converter, as from a stream callback, finds no converter.
+ *           runs, or a metadata stream is read, a call on its converter, as from a stream callback, finds no
+ *           converter.
  */
 
 #ifndef QUARNEL_QUARNEL_H

@@ -383,7 +383,7 @@ bool FailWrite(TQuarnelConverter& self, const ZEB::CFileStream& stream) {
 // to the exports.
 class CRunFrame {
  public:
-  explicit CRunFrame(TQuarnelConverter& self) : m_self(self), m_running(self.isConverting, true) {
+  explicit CRunFrame(TQuarnelConverter& self) : m_self(self), m_running(self.isReadingCallerStream, true) {
     self.errors.ClearCodes();
     self.converter.ClearConversionErrors();
   }

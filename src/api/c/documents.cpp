@@ -3,6 +3,7 @@
 
 #include "api/c/caller_stream.h"
 #include "api/c/handles.h"
+#include "base/scoped_value.h"
 #include "converter/color/color_converter.h"
 #include "pdf/document/metadata/info_entries.h"
 #include "pdf/objects/limits.h"
@@ -95,7 +96,10 @@ int32_t QuarnelSetMetadataStream(TQuarnelConverter* handle, const TQuarnelStream
   // Without a converter the caller's stream stays the caller's.
   if (!IsHandle(handle)) return false;
   CCallerStream stream(descriptor);
-  return Guarded(handle, [&](TQuarnelConverter& self) { return self.converter.SetMetadataStream(stream.Open()); });
+  return Guarded(handle, [&](TQuarnelConverter& self) {
+    const ZEB::CScopedValue<bool> reading(self.isReadingCallerStream, true);
+    return self.converter.SetMetadataStream(stream.Open());
+  });
 }
 
 int32_t QuarnelSetMetadataA(TQuarnelConverter* handle, const char* path) {

@@ -33,8 +33,9 @@ struct TQuarnelConverter {
   ZEB::CObjectPtr<TQuarnelSignature> signature;
   // What the getters hand out.
   ZEB::CCAPIString text;
-  // While a conversion runs, which reads the settings, files and signature as it goes and clears them at its end.
-  bool isConverting = false;
+  // While an export reads a caller's stream: a conversion, which reads the settings, files and signature as it goes and
+  // clears them at its end, or the reading of a metadata stream, which stores what it has read.
+  bool isReadingCallerStream = false;
 };
 
 // What all exports have in common. Most are written once, as a template over the character type of their texts.
@@ -46,11 +47,11 @@ inline bool IsHandle(const void* handle) {
   return reinterpret_cast<uintptr_t>(handle) >= kFirstAddress;
 }
 
-// A converter whose conversion is running, as when a stream callback calls back with its handle, counts as none: a
-// setting, a file or a second conversion that came in midway would change what the running one reads, and destroying
+// A converter that is reading a caller's stream, as when a stream callback calls back with its handle, counts as none:
+// a setting, a file or a second conversion that came in midway would change what the running one reads, and destroying
 // it would pull the converter from under it.
 inline bool IsHandle(const TQuarnelConverter* handle) {
-  return IsHandle(static_cast<const void*>(handle)) && !handle->isConverting;
+  return IsHandle(static_cast<const void*>(handle)) && !handle->isReadingCallerStream;
 }
 
 // A null text is empty.

@@ -325,6 +325,39 @@ TEST_F(Failure, ACallOnTheConverterFromWithinItsConversionFindsNoConverter) {
   }
 }
 
+// The converter reads a caller's metadata stream while the call that gives it runs, and a call back on it meanwhile
+// finds no converter, as one from within a conversion does.
+TEST_F(Failure, ACallOnTheConverterFromWithinTheReadingOfItsMetadataFindsNoConverter) {
+  const std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>" +
+      std::string(400, ' ') + "<?xpacket end='w'?>";
+  const std::string other = m_folder.Write("other.pdf", Letter().Build());
+  const std::string inner = m_folder.Path("inner.pdf");
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"conversion",
+       [&] {
+         EXPECT_FALSE(QuarnelConvertA(m_converter, other.c_str(), nullptr, inner.c_str(), nullptr));
+         EXPECT_FALSE(std::filesystem::exists(inner));
+       }},
+      {"metadata",
+       [&] {
+         CCallersStream again{.bytes = packet};
+         const auto descriptor = again.Describe();
+         EXPECT_FALSE(QuarnelSetMetadataStream(m_converter, &descriptor));
+       }},
+      {"destruction", [&] { QuarnelDestroyObject(m_converter); }},
+  };
+  for (const auto& [what, callBack] : calls) {
+    CCallingBackStream metadata{{.bytes = packet}, callBack};
+    const auto descriptor = metadata.Describe();
+    EXPECT_TRUE(QuarnelSetMetadataStream(m_converter, &descriptor)) << what;
+    EXPECT_GE(metadata.reads, 3) << what;
+    const CResult result = Convert(Letter().Build());
+    EXPECT_TRUE(result.succeeded) << what << ": " << result.log;
+  }
+}
+
 // A conversion that its input's callback ends, by a failed read or by a throw, gives its converter back to the caller,
 // and one that runs leaves the converters of other threads to theirs.
 TEST_F(Failure, AConverterIsFreeAgainOnceItsConversionHasEnded) {
