@@ -71,12 +71,14 @@ void CWidgetAnnotation::RepairButtonState() {
     const CObjectPtr value = PDF::GetInheritedFieldValue(m_parentField ? m_parentField : m_object, "V", GetAcroForm());
     SetAppearanceState(value.IsName() && states[value.GetName()].IsStream() ? value.GetName() : kOffState);
   } else if (!flags.Has(TFieldFlag::Pushbutton) && !(state && HasAppearanceState(*state))) {
-    // Readers show a box off where its AS says so, also without an appearance for that state. The check boxes of one
-    // field may each have an on state of their own, which readers show only for the box whose state the value names:
-    // a box that draws another on state is off, rather than shown on in a state it lacks.
+    // Readers show a box off where its AS says so, also without an appearance for that state, and on where AS names
+    // another state without one. The check boxes of one field may each have an on state of their own, and without AS
+    // only the box whose state the value names is on: a box that draws another on state is off, rather than shown on
+    // in a state it lacks.
     const CObjectPtr value = GetInheritedFieldValue("V", GetAcroForm());
     if (!value.IsName() || state == kOffState) return;
-    const bool drawsOtherOnState = states.IsDictionary() && !states[value.GetName()].IsStream() && DrawsOnState(states);
+    const bool drawsOtherOnState =
+        !state && states.IsDictionary() && !states[value.GetName()].IsStream() && DrawsOnState(states);
     SetAppearanceState(drawsOtherOnState ? kOffState : value.GetName());
   }
 }

@@ -98,7 +98,7 @@ TEST(AnnotationLoading, AButtonWithoutAUsableStateTakesItsValue) {
       {"/FT/Btn/V/B", "B"},
       {"/FT/Btn/V/B/AS/Off", "Off"},
       {"/FT/Btn/V/C", "Off"},
-      {"/FT/Btn/V/C/AS/C", "Off"},
+      {"/FT/Btn/V/C/AS/C", "C"},
       {"/FT/Btn/Ff 65536/V/B", std::nullopt},
       {"/FT/Tx/V/B", std::nullopt},
   };
@@ -107,12 +107,13 @@ TEST(AnnotationLoading, AButtonWithoutAUsableStateTakesItsValue) {
   }
 }
 
-// A box that its AS turns off stays off; of boxes whose on states differ, the value names the state of the one that is
-// on.
+// A box that its AS turns off stays off; of boxes without AS whose on states differ, the value names the state of the
+// one that is on.
 TEST(AnnotationLoading, ACheckBoxTakesItsValueOnlyAsAStateItDraws) {
   const std::pair<std::string, TAppearanceState> cases[] = {
       {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/B", "Off"},
       {"/AP<</N<</B 3 0 R>>>>/AS/A/V/B", "B"},
+      {"/AP<</N<</B 3 0 R>>>>/AS/A/V/C", "C"},
       {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/C", "Off"},
       {"/AP<</N<</B 3 0 R>>>>/V/C", "Off"},
       {"/AS/Off/V/C", "Off"},

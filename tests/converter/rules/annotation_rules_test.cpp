@@ -417,6 +417,39 @@ TEST(AnnotationRules, ShowOnlyTheCheckBoxThatTheValueNames) {
   }
 }
 
+// A check box whose AS names a state that its appearances lack, beside an on state of its own and no off appearance:
+// readers draw the box on with a mark of their own, and so does the conversion, where taking the box for off lost the
+// mark.
+TEST(AnnotationRules, ShowACheckBoxOnWhoseASNamesAStateItLacks) {
+  const auto isMarked = [](const Support::PageImage& image) {
+    for (int x = 26; x < 54; ++x) {
+      for (int y = 146; y < 174; ++y) {
+        const Support::Rgb pixel = image.At(x, y);
+        if (pixel.red + pixel.green + pixel.blue < 300) return true;
+      }
+    }
+    return false;
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "0 0 40 40 re f");
+    pdf.AddPage("", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Widget/F 4/FT/Btn/T(box)/V/Yes/AS/Yes/DA(/ZaDb 0 Tf 0 g)/MK<<>>"
+                            "/Rect[20 20 60 60]/AP<</N<</B " +
+                            on + ">>>>>>") +
+                    "]");
+    const std::string input = pdf.Build();
+    ASSERT_TRUE(isMarked(Support::RenderWithPoppler(input)));
+    ASSERT_TRUE(isMarked(Support::RenderWithMuPdf(input)));
+    const CConvertedPage converted(pdf, target);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    EXPECT_TRUE(converted.Annotation(0)["AS"].EqualsName("Yes"));
+    EXPECT_TRUE(isMarked(converted.Render()));
+    EXPECT_TRUE(isMarked(Support::RenderWithMuPdf(converted.Bytes())));
+  }
+}
+
 // Appearances by state without an AS that names one: the conversion shows a single state, as viewers do, and a button
 // keeps them all, rather than a drawing of its own.
 TEST(AnnotationRules, KeepTheStatesOfAnAppearanceWithoutAS) {
