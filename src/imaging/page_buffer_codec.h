@@ -12,7 +12,7 @@ namespace PDF {
 
 // The base of codecs that hold a whole page in memory, in the common sample layout. A reader whose data fill the page
 // in one order may hold only the bytes that its data reach, so that memory follows the file rather than its header;
-// what they do not reach reads as absent.
+// what they do not reach reads as absent, and a row that is not held whole as one that could not be read.
 class CPageBufferCodec : public CCodec {
  protected:
   // The order in which the rows are held.
@@ -49,8 +49,9 @@ class CPageBufferCodec : public CCodec {
     const size_t offset = std::min(GetHeldOffset(row), m_page.size());
     const size_t held = std::min(m_rowBytes, m_page.size() - offset);
     std::copy_n(m_page.begin() + static_cast<std::ptrdiff_t>(offset), held, buffer.begin());
-    if (held < m_rowBytes) FillAbsent(buffer, held);
-    return true;
+    if (held == m_rowBytes) return true;
+    FillAbsent(buffer, held);
+    return false;
   }
   // The part of a row from `held` on, which the data did not reach.
   virtual void FillAbsent(std::span<uint8_t> row, size_t held) const { std::ranges::fill(row.subspan(held), 0); }

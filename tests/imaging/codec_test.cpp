@@ -499,27 +499,28 @@ TEST_F(Codecs, ReadBitmapHeadersAndPixels) {
 
 // Headers that claim pages of 1.2 GB, or rows of 60 MB, with a few bytes of data: only what the file fills takes
 // memory, and the rest reads as absent: zeros, white in a bitmap, and the missing samples of a raw row that has begun
-// are white too. A bitmap's rows run from the bottom up.
+// are white too. A row that is not held whole is one that could not be read. A bitmap's rows run from the bottom up.
 TEST_F(Codecs, HoldOnlyWhatARawRasterFills) {
   constexpr uint32_t kRows = 400'000'000, kWidth = 20'000'000;
   const struct {
     std::string file;
     uint32_t row;
+    bool isWhole;
     std::vector<uint8_t> start;
     uint8_t rest;
   } cases[] = {
-      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), kRows - 1, {3, 2, 1}, 0},
-      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), kRows - 2, {6, 5, 4}, 0},
-      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), 0, {}, 0},
-      {Bitmap24(kWidth, 2, "\1\2\3\4\5\6"s), 1, {3, 2, 1, 6, 5, 4}, 0},
-      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, 1, {4, 5, 6}, 0},
-      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, kRows - 1, {}, 0},
-      {"P6 20000000 2 255\n\1\2\3\4"s, 0, {1, 2, 3, 4}, 0},
-      {"P5 3 400000000 255\n\1\2"s, 0, {1, 2}, 0},
-      {"P5 60000000 2 100\n\x32"s, 0, {128}, 255},
-      {"P5 60000000 2 100\n\x32"s, 1, {}, 0},
-      {"P4 5 400000000\n\xF0"s, 0, {0x08}, 0},
-      {"P4 5 400000000\n\xF0"s, 1, {0xF8}, 0},
+      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), kRows - 1, true, {3, 2, 1}, 0},
+      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), kRows - 2, true, {6, 5, 4}, 0},
+      {Bitmap24(1, kRows, "\1\2\3\0\4\5\6\0"s), 0, false, {}, 0},
+      {Bitmap24(kWidth, 2, "\1\2\3\4\5\6"s), 1, false, {3, 2, 1, 6, 5, 4}, 0},
+      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, 1, true, {4, 5, 6}, 0},
+      {"P6 1 400000000 255\n\1\2\3\4\5\6"s, kRows - 1, false, {}, 0},
+      {"P6 20000000 2 255\n\1\2\3\4"s, 0, false, {1, 2, 3, 4}, 0},
+      {"P5 3 400000000 255\n\1\2"s, 0, false, {1, 2}, 0},
+      {"P5 60000000 2 100\n\x32"s, 0, false, {128}, 255},
+      {"P5 60000000 2 100\n\x32"s, 1, false, {}, 0},
+      {"P4 5 400000000\n\xF0"s, 0, true, {0x08}, 0},
+      {"P4 5 400000000\n\xF0"s, 1, false, {0xF8}, 0},
   };
   std::vector<std::unique_ptr<CCodec>> codecs;
   const size_t peakBefore = GetPeakMemory();
@@ -527,11 +528,11 @@ TEST_F(Codecs, HoldOnlyWhatARawRasterFills) {
   EXPECT_LT(GetPeakMemory() - peakBefore, size_t{20} << 20);
 
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const auto& [file, index, start, rest] = cases[i];
+    const auto& [file, index, isWhole, start, rest] = cases[i];
     SCOPED_TRACE(file.substr(0, 20));
     ASSERT_TRUE(codecs[i]);
     std::vector<uint8_t> row(codecs[i]->GetRowBytes(), 0x55);
-    ASSERT_TRUE(codecs[i]->GetRow(static_cast<int>(index), row));
+    EXPECT_EQ(codecs[i]->GetRow(static_cast<int>(index), row), isWhole) << index;
     EXPECT_TRUE(std::equal(start.begin(), start.end(), row.begin())) << index;
     EXPECT_TRUE(std::all_of(row.begin() + start.size(), row.end(), [rest = rest](uint8_t b) { return b == rest; }))
         << index;

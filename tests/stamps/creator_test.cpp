@@ -364,6 +364,7 @@ TEST(Creator, ReportsTheRowsThatAnImageFileLacks) {
       {"a strip before the last cut", StripedTiff(6, 2, {"ab", "c", "ef"}), {'a', 'b', 'c', 0, 'e', 'f'}, 5},
       {"the last strip cut", StripedTiff(6, 2, {"ab", "cd", "e"}), {'a', 'b', 'c', 'd', 'e', 'e'}, 5},
       {"an empty strip", StripedTiff(4, 2, {"ab", ""}), {'a', 'b', 'b', 'b'}, 2},
+      {"a raster that ends early", "P5 1 3 255\nab", {'a', 'b', 0}, 2},
   };
   for (const auto& [name, file, samples, actualLength] : cases) {
     SCOPED_TRACE(name);
