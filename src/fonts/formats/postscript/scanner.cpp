@@ -165,7 +165,7 @@ Token CScanner::ReadLiteralString() {
   size_t depth = 1;
   for (int c = Get(); c != kEnd; c = Get()) {
     if (c == '(') ++depth;
-    if (c == ')' && --depth == 0) break;
+    if (c == ')' && --depth == 0) return Token::String;
     if (c == '\\') {
       ReadEscape();
     } else if (c == '\r') {
@@ -175,7 +175,8 @@ Token CScanner::ReadLiteralString() {
       Append(c);
     }
   }
-  return Token::String;
+  // Data cut inside the string leave its last bytes unknown, as in ReadHexString.
+  return Token::Invalid;
 }
 
 void CScanner::ReadEscape() {
@@ -213,7 +214,7 @@ Token CScanner::ReadHexString() {
       high = -1;
     }
   }
-  // Data cut inside a string leave its last bytes unknown: the digits read so far would make up a code or a text that
+  // Data cut inside a string leave its last bytes unknown: the bytes read so far would make up a code or a text that
   // the input never held.
   if (c == kEnd) return Token::Invalid;
   if (high >= 0) Append(high * 16);
@@ -236,7 +237,8 @@ Token CScanner::ReadBase85String() {
     return true;
   };
 
-  for (int c = Get(); c != kEnd && !(c == '~' && Accept('>')); c = Get()) {
+  int c = Get();
+  for (; c != kEnd && !(c == '~' && Accept('>')); c = Get()) {
     if (IsWhiteSpace(c)) continue;
     if (c == 'z' && digits == 0) {
       digits = kGroupDigits;
@@ -248,6 +250,8 @@ Token CScanner::ReadBase85String() {
     }
     if (digits == kGroupDigits && !finishGroup()) return Token::Invalid;
   }
+  // Data cut inside the string leave its last bytes unknown, as in ReadHexString.
+  if (c == kEnd) return Token::Invalid;
   return digits == 0 || finishGroup() ? Token::String : Token::Invalid;
 }
 

@@ -56,6 +56,8 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
       // A map cut inside its last text does not give that text's first digits.
       {"beginbfchar <41> <0042> <42> <017", 0x42, u"B"},
+      {"beginbfchar <41> <0042> <42> (\\001", 0x42, u"B"},
+      {"beginbfchar <41> <0042> <42> <~!<O", 0x42, u"B"},
       {"/Adobe-Japan1-UCS2 usecmap", 34, u"A"},
       {"/" + std::string(72, 'x') + "-Japan1 usecmap", 34, u"A"},
       {"/" + std::string(73, 'x') + "-Japan1 usecmap", 34, u"\""},
