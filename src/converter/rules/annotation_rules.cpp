@@ -73,6 +73,13 @@ CObjectPtr CopyRect(CConverter& converter, const CObjectPtr& rect) {
   return converter.TraverseUnderKey(IsWholeRect(rect) ? rect : MakeRectArray(ReadRect(rect)), RoleNumberArray);
 }
 
+// What viewers show of a widget: its normal appearance, or the state of it that AS names (ISO 32000-1, 12.5.5).
+CObjectPtr GetShownNormalAppearance(const CObjectPtr& widget) {
+  const CObjectPtr normal = widget["AP"]["N"];
+  const CObjectPtr state = widget["AS"];
+  return normal.IsDictionary() && state.IsName() ? normal[state.GetName()] : normal;
+}
+
 // Leaves the picture of a signature, without the field.
 std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
   CConverter& converter = copy.converter;
@@ -88,7 +95,7 @@ std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
       rect.GetHeight() == 0) {
     return CObjectPtr();
   }
-  const CObjectPtr appearance = CopyAppearance(converter, widget, widget["AP"]["N"]);
+  const CObjectPtr appearance = CopyAppearance(converter, widget, GetShownNormalAppearance(widget));
   if (!appearance) return CObjectPtr();
 
   const bool keepsStructParent = widget["StructParent"].IsInteger() && !converter.GetAnalysis().structureRemoved;
