@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The native methods of com.norvane.quarnel.QuarnelAPI.
 
+#include <cstdint>
 #include <cstdio>
 
 #include "api/java/java_stream.h"
@@ -122,7 +123,12 @@ class CArgument<CDate> {
       CheckException(env);
       return value;
     };
-    const auto field = [&](const char* name, int base = 0) { return static_cast<uint16_t>(base + ask(name)); };
+    // A value that no field holds becomes 0xFFFF, which the date check refuses for the year, as it refuses five
+    // digits, where the field would take it modulo 65536 and give another date.
+    const auto field = [&](const char* name, int base = 0) {
+      const int64_t value = int64_t{base} + ask(name);
+      return value < 0 || value > UINT16_MAX ? uint16_t{UINT16_MAX} : static_cast<uint16_t>(value);
+    };
     m_date = {field("getYear", 1900),
               field("getMonth", 1),
               field("getDate"),

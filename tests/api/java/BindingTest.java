@@ -89,6 +89,10 @@ class BindingTest {
     String name = "score \uD834\uDD1E.txt";
     Date date = Date.from(Instant.parse("2024-01-31T10:00:00Z"));
     converter.setCompliance(Compliance.ePDFA3b);
+    // A year that no TQuarnelDate holds is refused as one of five digits is, not taken modulo 65536.
+    Date farOff = Date.from(Instant.parse("+67560-01-31T10:00:00Z"));
+    assert !converter.addAssociatedFileMem("far".getBytes(), "far.txt", 0, "Data", "text/plain", null, farOff);
+    assert converter.getErrorCode() == 0x80300052 : converter.getErrorMessage();
     assert converter.addAssociatedFileMem("do re mi".getBytes(), name, 0, "Data", "text/plain", null, date);
     assert converter.convertMem2(sample, null);
 
