@@ -18,6 +18,7 @@
 #include "pdf/content/generator/generator_context.h"
 #include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/objects/file.h"
+#include "pdf/objects/syntax/generator.h"
 
 namespace PDF {
 namespace {
@@ -32,6 +33,14 @@ CGlyphProcedureMetrics ReadMetrics(CDocument& document, const CObjectPtr& proced
 }
 
 double ReadWidth(CDocument& document, const CObjectPtr& procedure) { return ReadMetrics(document, procedure).wx; }
+
+// A glyph procedure that paints nothing and advances by `width`.
+CObjectPtr MakeBlankProcedure(CFile& file, double width) {
+  const CObjectPtr blank = file.CreateIndirectObject(MakeDictionary());
+  const std::string content = CGenerator::RealToText(width) + " 0 d0\n";
+  blank.Encode(ZEB::AsBytes(std::string_view(content)));
+  return blank;
+}
 
 // ISO 32000-1, table 112: a Type 3 font has an encoding dictionary. Without one, or with a name that the analysis
 // refuses, readers differ on what its codes show, and the output names each used code's glyph.
@@ -109,6 +118,7 @@ class CType3GlyphCopier {
   std::pair<int, int> GetCodeSpan() const;
   CGlyph CopyNotdef();
   CGlyph GetGlyph(int code, std::string_view name);
+  CGlyph GetMissingGlyph(int code, std::string_view name);
   void CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources, const CObjectPtr& target);
 
   CConverter& m_converter;
@@ -155,11 +165,7 @@ std::pair<int, int> CType3GlyphCopier::GetCodeSpan() const {
 CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   CFile& file = m_converter.GetOutputFile();
   const CObjectPtr procedure = m_source["CharProcs"][CGlyphList::kNotdef];
-  if (!procedure.IsStream()) {
-    const CObjectPtr blank = file.CreateIndirectObject(MakeDictionary());
-    blank.Encode(ZEB::AsBytes(std::string_view("0 0 d0\n")));
-    return {blank, 0};
-  }
+  if (!procedure.IsStream()) return {MakeBlankProcedure(file, 0), 0};
   const auto [copy, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
   if (isNew) CopyProcedure(procedure, procedure["Resources"], copy);
   return {copy, ReadWidth(m_converter.GetInput(), procedure)};
@@ -168,11 +174,22 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
 CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view name) {
   if (const auto known = m_glyphs.find(name); known != m_glyphs.end()) return known->second;
   const CObjectPtr procedure = m_source["CharProcs"][name];
-  if (!procedure.IsStream()) return IsUsed(code) ? m_glyphs[CGlyphList::kNotdef] : CGlyph();
+  if (!procedure.IsStream()) return IsUsed(code) ? GetMissingGlyph(code, name) : CGlyph();
 
   const CObjectPtr copy = m_converter.GetOutputFile().CreateIndirectObject();
   CopyProcedure(procedure, CObjectPtr(m_converter.GetCopyState().sourceResources), copy);
   return m_glyphs[name] = {copy, ReadWidth(m_converter.GetInput(), procedure)};
+}
+
+// Readers draw the .notdef procedure for a code that the input names .notdef, and nothing for one that it leaves
+// without a name or names a glyph that CharProcs lacks. Such a code gets a procedure that paints nothing and advances
+// as the .notdef procedure does, which the corrected widths of its text assume.
+CType3GlyphCopier::CGlyph CType3GlyphCopier::GetMissingGlyph(int code, std::string_view name) {
+  const CGlyph notdef = m_glyphs[CGlyphList::kNotdef];
+  if (m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef) {
+    return m_glyphs[name] = notdef;
+  }
+  return m_glyphs[name] = {MakeBlankProcedure(m_converter.GetOutputFile(), notdef.width), notdef.width};
 }
 
 void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources,

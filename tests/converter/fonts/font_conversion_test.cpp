@@ -3369,6 +3369,22 @@ TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
   }
 }
 
+// Readers draw nothing for a used code that the encoding leaves without a name or names a glyph that CharProcs lacks,
+// and the .notdef procedure only for a code named .notdef; the output, which names every used code, shows the same.
+TEST_F(FontConversion, Type3CodeWithoutAGlyphShowsWhatReadersShow) {
+  for (const char* encoding :
+       {"<</Differences[65/A]>>", "<</Differences[65/A/C]>>", "<</Differences[65/A/.notdef]>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    const std::string triangle = pdf.AddStream("", "600 0 d0 0 0 m 500 0 l 250 500 l f");
+    Show(std::string("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding") + encoding +
+             "/CharProcs<</A " + square + "/.notdef " + triangle + ">>/FirstChar 65/LastChar 66/Widths[600 600]",
+         "(ABA)");
+    ExpectSameLookAt1bAnd2b();
+  }
+}
+
 // FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports fewer, or other elements). Readers take the
 // numbers of such an array for the first values and the identity's for the rest, so that these glyphs come out 24 units
 // high; the output writes the six that they take, and keeps an array of more numbers, whose first six they take. They
