@@ -99,6 +99,9 @@ std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
   if (!appearance) return CObjectPtr();
 
   const bool keepsStructParent = widget["StructParent"].IsInteger() && !converter.GetAnalysis().structureRemoved;
+  // The stamp keeps the size and the turn that viewers keep the widget at, whatever the zoom and the page's rotation.
+  const TAnnotationFlags placement =
+      TAnnotationFlags::FromBits(widget["F"].GetIntegerValue()) & TAnnotationFlags{NoZoom, NoRotate};
   return MakeDictionary({
       {"Type", MakeName("Annot")},
       {"Subtype", MakeName("Stamp")},
@@ -107,7 +110,7 @@ std::optional<CObjectPtr> FlattenSignature(CDictionaryCopy& copy) {
        widget["NM"] ? converter.TraverseUnderKey(widget["NM"], RoleNone) : MakeTextString(ZEB::CreateUuidString())},
       {"P", converter.TraverseUnderKey(widget["P"], RolePage)},
       {"Subj", converter.TraverseUnderKey(signature["Name"], RoleNone)},
-      {"F", MakeInteger(TAnnotationFlags{Print, Locked}.GetBits())},
+      {"F", MakeInteger((TAnnotationFlags{Print, Locked} | placement).GetBits())},
       {"StructParent", keepsStructParent ? MakeInteger(widget["StructParent"].GetIntegerValue()) : CObjectPtr()},
       // A signature in a layer stays in it, as other annotations do, lest a layer that is off shows it.
       {"OC", converter.TraverseUnderKey(widget["OC"], RoleNone)},

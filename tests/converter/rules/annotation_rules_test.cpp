@@ -743,6 +743,26 @@ TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
   }
 }
 
+// A signature that stays upright on a turned page stays upright as a stamp.
+TEST(AnnotationRules, FlattenASignatureThatDoesNotTurnWithItsPage) {
+  CPdfBuilder pdf;
+  const std::string appearance =
+      pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 10 re f 0 0 10 40 re f");
+  const std::string widget = pdf.Add(
+      "<</Type/Annot/Subtype/Widget/FT/Sig/T(s)/F 20/Rect[60 60 160 "
+      "100]/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>"
+      "/AP<</N " +
+      appearance + ">>>>");
+  pdf.AddPage("", "", "/Rotate 90/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
+
+  const CConvertedPage page(pdf, ePDFA2b,
+                            [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+  ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
+  EXPECT_EQ(page.Annotation()["F"].GetIntegerValue(), 148);
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+}
+
 // A signature whose appearance has states leaves the one that AS names, which viewers show.
 TEST(AnnotationRules, FlattenTheStateOfASignatureThatItShows) {
   CPdfBuilder pdf;
