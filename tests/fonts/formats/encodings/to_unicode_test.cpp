@@ -54,7 +54,7 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"beginbfrange <01> <03> [<0041>] <05> <06> <0061> endbfrange", 6, u"b"},
       {"beginbfrange <01> <01> [<0041> 5 <05> <06> <0061> endbfrange", 6, u"b"},
       {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
-      // A map cut inside its last text does not give that text's first digits.
+      // A map cut inside its last text, in any form of string, does not give that text the bytes before the cut.
       {"beginbfchar <41> <0042> <42> <017", 0x42, u"B"},
       {"beginbfchar <41> <0042> <42> (\\001", 0x42, u"B"},
       {"beginbfchar <41> <0042> <42> <~!<O", 0x42, u"B"},
