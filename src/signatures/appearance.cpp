@@ -133,6 +133,11 @@ bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQua
                      {{"path", ZEB::PathToDisplay(description.imageFileName)}});
     return false;
   }
+  const CRect box = canvas.GetBox();
+  const CRect room = Inset(box, description.lineWidth);
+  // A line of half the width or height or more leaves the picture no room, and fitted into less than none it would
+  // be drawn turned over; the rectangle then shows no picture.
+  if (room.GetWidth() <= 0 || room.GetHeight() <= 0) return true;
   // ISO 19005-2, 6.2.10.
   if (image.Has("SMask") && creator.GetPDFAIdentification().isPdfA &&
       creator.GetOutputIntentModel() == TOutputIntentModel::None && !page["Group"]["S"].EqualsName("Transparency")) {
@@ -142,8 +147,6 @@ bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQua
   }
   image.Compress();
 
-  const CRect box = canvas.GetBox();
-  const CRect room = Inset(box, description.lineWidth);
   // The picture is fitted as it is shown: the orientations from 5 on exchange its width and height.
   constexpr int kFirstTransposedOrientation = 5;
   const bool isTransposed = orientation >= kFirstTransposedOrientation;

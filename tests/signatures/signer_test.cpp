@@ -296,6 +296,60 @@ TEST_F(Signer, FontsComeBeforeTheImage) {
   EXPECT_THAT(m_errors.Codes(), ElementsAre(PDF_E_SIGABG));
 }
 
+// A picture of red samples in the Windows bitmap format, of three bytes a sample and rows of a multiple of four.
+std::string Bitmap(uint32_t width, uint32_t height) {
+  const uint32_t row = (width * 3 + 3) / 4 * 4;
+  const uint32_t size = 54 + row * height;
+  std::string data = "BM";
+  const auto put = [&data](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) data += char(value >> (8 * i) & 0xFF);
+  };
+  for (const auto& [value, bytes] : {std::pair{size, 4},
+                                     {0, 4},
+                                     {54, 4},
+                                     {40, 4},
+                                     {width, 4},
+                                     {height, 4},
+                                     {1, 2},
+                                     {24, 2},
+                                     {0, 4},
+                                     {row * height, 4},
+                                     {2835, 4},
+                                     {2835, 4},
+                                     {0, 4},
+                                     {0, 4}})
+    put(value, bytes);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) data += std::string("\0\0\xFF", 3);
+    data.append(row - width * 3, '\0');
+  }
+  return data;
+}
+
+// The picture is fitted within the margin of twice the line width; a margin that leaves no room draws no picture,
+// where it was drawn turned over.
+TEST_F(Signer, TheImageFitsWithinTheMarginThatTheLineLeaves) {
+  m_description.rect = {0, 0, 200, 100};
+  m_description.imageFileName = *ZEB::Utf8ToUtf16(s_folder->Write("wide.bmp", Bitmap(400, 100)));
+  m_description.text1 = m_description.text2 = u" ";
+  const struct {
+    double lineWidth;
+    const char* drawn;
+  } cases[] = {{2, "196 0 0 49 2 25.5 cm"}, {24, "152 0 0 38 24 31 cm"}, {50, nullptr}, {60, nullptr}};
+  for (const auto& [lineWidth, drawn] : cases) {
+    m_description.lineWidth = lineWidth;
+    const std::optional<std::string> signed_ = Sign(OnePage());
+    ASSERT_TRUE(signed_) << lineWidth;
+    // The content layer names the picture X0.
+    const std::string objects = Support::DumpObjects(*signed_);
+    const size_t shown = objects.find(" cm\n/X0 Do\n");
+    EXPECT_EQ(shown != std::string::npos, drawn != nullptr) << lineWidth;
+    if (drawn && shown != std::string::npos) {
+      EXPECT_THAT(objects.substr(0, shown + 3), testing::EndsWith(drawn));
+    }
+  }
+}
+
 // ---- The document security store
 
 std::string WithStore() {
