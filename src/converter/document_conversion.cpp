@@ -2,6 +2,7 @@
 // The rewriting of a document that has been analysed: the passes before the copy, the copy, and the saving.
 
 #include <algorithm>
+#include <set>
 
 #include "base/format.h"
 #include "base/walk_guards.h"
@@ -13,6 +14,7 @@
 #include "converter/fonts/font_converter.h"
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/document/page_tree.h"
+#include "pdf/document/signature_fields.h"
 #include "signatures/signature_data.h"
 #include "streams/file_error.h"
 #include "validator/validator.h"
@@ -126,20 +128,27 @@ void CConverter::ReportDocumentLosses() {
 
 void CConverter::ReportRemovedSignatures() {
   CDocument& input = GetInput();
+  std::set<int> fieldSignatures;
   for (int i = 0; i < input.GetSignatureFieldCount(); ++i) {
-    const CSignatureFieldInfo field = LoadSignatureField(input, input.GetSignatureField(i));
+    const CObjectPtr object = input.GetSignatureField(i);
+    const CSignatureFieldInfo field = LoadSignatureField(input, object);
     if (!field.isSigned) continue;
+    if (object["V"].IsIndirect()) fieldSignatures.insert(object["V"].GetObjNumber());
     const bool isVisible = field.rect.GetWidth() != 0 && field.rect.GetHeight() != 0;
     const ZEB::CScopedValue page(m_state.page, isVisible ? std::max(field.pageNumber, 0) : 0);
     ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
   }
-  // The usage rights signature belongs to no field: the catalog's permissions hold it, and the copy leaves them out.
-  if (const CObjectPtr rights = input.GetCatalog()["Perms"]["UR3"]; rights.IsDictionary()) {
-    const CString value = rights["Contents"].GetStringValue();
-    CSignatureFieldInfo signature{.kind = TSignatureKind::UsageRights, .isSigned = true};
-    signature.name = rights["Name"].GetText();
-    signature.signatureValue.assign(value.begin(), value.end());
-    ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(signature).value_or(u"signature")}});
+  // The catalog's permissions, which the copy leaves out, hold the usage rights signatures, and the DocMDP signature,
+  // which a signed field reports where it is that field's value.
+  for (const auto& [key, kind] : kPermissionSignatures) {
+    const CObjectPtr signature = input.GetCatalog()["Perms"][key];
+    if (!signature.IsDictionary() || (signature.IsIndirect() && fieldSignatures.contains(signature.GetObjNumber())))
+      continue;
+    const CString value = signature["Contents"].GetStringValue();
+    CSignatureFieldInfo removed{.kind = kind, .isSigned = true};
+    removed.name = signature["Name"].GetText();
+    removed.signatureValue.assign(value.begin(), value.end());
+    ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(removed).value_or(u"signature")}});
   }
 }
 

@@ -674,24 +674,56 @@ TEST(Driver, ReportsNestedSignaturesThatItRemoves) {
   EXPECT_THAT(Support::DumpObjects(conversion.Bytes()), Not(HasSubstr("/ByteRange")));
 }
 
-// A usage rights signature stands under the catalog's permissions, which no output keeps, and under no field.
-TEST(Driver, ReportsTheUsageRightsSignatureThatItRemoves) {
-  CPdfBuilder pdf;
-  pdf.AddPage();
-  pdf.AddToCatalog("/Perms<</UR3 " +
-                   pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/Name(ARE Production)"
-                           "/Contents<3001>/ByteRange[0 1 2 3]/Reference[<</TransformMethod/UR3>>]>>") +
-                   ">>");
+// The catalog's permissions, which no output keeps, hold the usage rights signatures, of UR3 and of the UR before it,
+// under no field; a DocMDP signature stands there too, and is reported once where a signed field holds it.
+TEST(Driver, ReportsTheSignaturesOfThePermissionsThatItRemoves) {
+  const auto signature = [](std::string_view name, std::string_view method) {
+    return "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/Name(" + std::string(name) +
+           ")/Contents<3001>/ByteRange[0 1 2 3]/Reference[<</TransformMethod/" + std::string(method) + ">>]>>";
+  };
+  const struct {
+    std::string permissions;
+    bool isFieldValue;
+    std::vector<std::string> removed;
+  } cases[] = {
+      {"/UR3 " + signature("ARE Production", "UR3"), false, {"usage rights signature of \"ARE Production\""}},
+      {"/UR " + signature("Old Rights", "UR"), false, {"usage rights signature of \"Old Rights\""}},
+      {"/UR " + signature("Old Rights", "UR") + "/UR3 " + signature("New Rights", "UR3"),
+       false,
+       {"usage rights signature of \"Old Rights\"", "usage rights signature of \"New Rights\""}},
+      {"/DocMDP " + signature("Certifier", "DocMDP"), false, {"DocMDP signature of \"Certifier\""}},
+      {"/DocMDP SIGNATURE", true, {"DocMDP signature of \"Certifier\""}},
+  };
+  for (const auto& [permissions, isFieldValue, removed] : cases) {
+    CPdfBuilder pdf;
+    std::string entries = permissions;
+    if (isFieldValue) {
+      const std::string value = pdf.Add(signature("Certifier", "DocMDP"));
+      const std::string field =
+          pdf.Add("<</Type/Annot/Subtype/Widget/FT/Sig/T(Cert)/F 4/Rect[0 0 0 0]/V " + value + ">>");
+      pdf.AddPage("", "", "/Annots[" + field + "]");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]/SigFlags 3>>");
+      entries.replace(entries.find("SIGNATURE"), 9, value);
+    } else {
+      pdf.AddPage();
+    }
+    pdf.AddToCatalog("/Perms<<" + entries + ">>");
 
-  const CConversion refused(pdf, ePDFA2b,
-                            [](CConverter& converter) { converter.GetSettings().SetRemoveSignatures(false); });
-  EXPECT_TRUE(refused.Gave(ConversionErrors)) << refused.Log();
-  EXPECT_TRUE(refused.Logged("* Signature: Remove usage rights signature of \"ARE Production\".")) << refused.Log();
-  const CConversion accepted(pdf, ePDFA2b);
-  EXPECT_TRUE(accepted.Succeeded()) << accepted.Log();
-  EXPECT_TRUE(accepted.Logged("- Signature: Remove usage rights signature of \"ARE Production\"."));
-  EXPECT_THAT(Support::DumpObjects(accepted.Bytes()),
-              testing::AllOf(Not(HasSubstr("/UR3")), Not(HasSubstr("/ByteRange"))));
+    const CConversion refused(pdf, ePDFA2b,
+                              [](CConverter& converter) { converter.GetSettings().SetRemoveSignatures(false); });
+    EXPECT_TRUE(refused.Gave(ConversionErrors)) << refused.Log();
+    const CConversion accepted(pdf, ePDFA2b);
+    EXPECT_TRUE(accepted.Succeeded()) << accepted.Log();
+    std::string expected;
+    for (const std::string& signature : removed) expected += "- Signature: Remove " + signature + ".\n";
+    std::string found;
+    for (size_t at = accepted.Log().find("- Signature: Remove "); at != std::string::npos;
+         at = accepted.Log().find("- Signature: Remove ", at + 1))
+      found += accepted.Log().substr(at, accepted.Log().find('\n', at) + 1 - at);
+    EXPECT_EQ(found, expected) << permissions;
+    EXPECT_THAT(Support::DumpObjects(accepted.Bytes()),
+                testing::AllOf(Not(HasSubstr("/Perms")), Not(HasSubstr("/ByteRange"))));
+  }
 }
 
 // The signature of a field whose widget is a kid of its own goes with the field; flattened, the widget leaves a stamp.

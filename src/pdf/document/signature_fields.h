@@ -18,6 +18,18 @@ class CDocument;
 
 enum class TSignatureKind { None, Approval, Certification, UsageRights, DocumentTimeStamp };
 
+// The entries of a catalog's Perms that hold a signature dictionary (ISO 32000-1, 12.8.4), with UR, the usage rights
+// signature of the files before UR3.
+struct CPermissionSignature {
+  std::string_view key;
+  TSignatureKind kind;
+};
+inline constexpr CPermissionSignature kPermissionSignatures[] = {
+    {"DocMDP", TSignatureKind::Certification},
+    {"UR", TSignatureKind::UsageRights},
+    {"UR3", TSignatureKind::UsageRights},
+};
+
 // What a signature field and its signature dictionary say. The description of a new signature extends this.
 struct CSignatureFieldInfo {
   TSignatureKind kind = TSignatureKind::None;

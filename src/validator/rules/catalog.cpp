@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
+
 #include "pdf/document/document.h"
+#include "pdf/document/signature_fields.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
 
@@ -90,7 +93,11 @@ bool CValidator::OnCatalog(const CObjectPtr& catalog) {
   CheckEmbeddedFiles(catalog["Names"]["EmbeddedFiles"]);
   if (!OnStructTreeRoot(catalog["StructTreeRoot"])) return false;
   const CObjectPtr permissions = catalog["Perms"];
-  if (permissions["DocMDP"].IsDictionary() || permissions["UR3"].IsDictionary()) m_results.hasSignature = true;
+  if (std::ranges::any_of(kPermissionSignatures, [&permissions](const CPermissionSignature& signature) {
+        return permissions[signature.key].IsDictionary();
+      })) {
+    m_results.hasSignature = true;
+  }
 
   return OnOutputIntents(catalog["OutputIntents"]) && CheckPageTree(catalog["Pages"]) &&
          OnAcroForm(catalog["AcroForm"]) && OnOutlines(catalog["Outlines"]);
