@@ -14,6 +14,7 @@
 
 #include "base/geometry/transform_matrix.h"
 #include "base/scoped_value.h"
+#include "converter/content/claimed_marked_content.h"
 #include "converter/events.h"
 #include "converter/objects/copy_state.h"
 #include "converter/objects/form_fields.h"
@@ -151,6 +152,8 @@ struct CCopyProgress {
   };
   std::vector<CDroppedMetadata> droppedMetadata;
   std::unordered_set<int> droppedMetadataNumbers;
+  // What the elements of the input's tree claim in content without StructParents, once such content is copied.
+  std::optional<CClaimedMarkedContent> claimedMarkedContent;
 };
 
 // Converts a PDF file to PDF/A. As the last layer of the copier chain it rewrites every value that is copied, by the

@@ -35,9 +35,11 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   bool Copy(CParserContext& source, CGeneratorContext& target, const ZEB::CStreamPtr& output);
 
-  // Element i is the structure element of marked-content identifier i. Without entries, as for content that names
-  // none, marked-content identifiers are copied as they stand.
+  // Element i is the structure element of marked-content identifier i.
   void SetStructParentEntries(CObjectPtr entries) { m_structParentEntries = std::move(entries); }
+  // For content without StructParents: the number of its page or stream, through which alone the elements of the
+  // tree claim its marked content. Without it, as for a glyph, nothing claims any.
+  void SetContentWithoutStructParents(int number) { m_contentWithoutStructParents = number; }
   // For the content of a transparency group that is painted with transparency.
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }
   // What the copy has taken over from the state that the content inherits.
@@ -226,11 +228,13 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr PropertyList(TOperands operands);
   bool WriteWithProperties(std::string_view tag, TOperands operands, const CObjectPtr& properties);
   CObjectPtr DetachFromStructure(const CObjectPtr& properties, const CObjectPtr& element);
+  bool IsClaimed(int32_t identifier, const CObjectPtr& element);
   TOperands ClipPropertyNumbers(TOperands operands);
 
   CConverter& m_converter;
   const TNumberLimits m_limits;
   CObjectPtr m_structParentEntries;
+  int m_contentWithoutStructParents = 0;
   bool m_removeGroupTransparency = false;
   bool m_inheritsColours = false;
   TInheritedStyle m_takenStyle = TInheritedStyle::None;

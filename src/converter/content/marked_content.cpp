@@ -70,8 +70,7 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
     }
     if (const CObjectPtr identifier = properties["MCID"]; identifier.IsInteger()) {
       const CObjectPtr element = m_structParentEntries[identifier.GetIntegerValue()];
-      const bool isUnlinked = m_structParentEntries.IsArray() && !element.IsDictionary();
-      if (m_converter.GetAnalysis().structureRemoved || isUnlinked) {
+      if (m_converter.GetAnalysis().structureRemoved || !IsClaimed(identifier.GetIntegerValue(), element)) {
         return WriteWithProperties(tag, operands, DetachFromStructure(properties, element));
       }
     }
@@ -107,6 +106,15 @@ CObjectPtr CConverterContentCopier::DetachFromStructure(const CObjectPtr& proper
     copy.AddEntry("ActualText", m_converter.TraverseUnderKey(text.Resolve(), RoleNone));
   }
   return copy.GetSize() > 0 ? copy : nullptr;
+}
+
+// Whether the output keeps an element for the identifier: its ParentTree entry, or for content without StructParents
+// one that claims it through the page or stream.
+bool CConverterContentCopier::IsClaimed(int32_t identifier, const CObjectPtr& element) {
+  if (m_structParentEntries.IsArray() || !m_contentWithoutStructParents) return element.IsDictionary();
+  std::optional<CClaimedMarkedContent>& claimed = m_converter.GetCopyProgress().claimedMarkedContent;
+  if (!claimed) claimed.emplace(m_converter.GetInput().GetCatalog()["StructTreeRoot"]);
+  return claimed->Claims(m_contentWithoutStructParents, identifier);
 }
 
 // False, and nothing is written, without properties.

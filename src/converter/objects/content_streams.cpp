@@ -39,10 +39,10 @@ struct CContentConversion {
                owner.GetPageRotation()) {}
 
   // Content without StructParents has no entries: the elements that claim its marked content find it through their
-  // page or stream alone, and the copy leaves those links as they stand.
+  // page or stream alone, and the copy keeps those identifiers.
   void UseStructParentsOf(const CObjectPtr& holder) {
     const CObjectPtr key = holder["StructParents"];
-    if (key.IsNull()) return;
+    if (key.IsNull()) return copier.SetContentWithoutStructParents(holder.GetObjNumber());
     const CObjectPtr entry =
         key.IsInteger() ? converter.GetInput().GetStructParentTree(key.GetIntegerValue()) : nullptr;
     copier.SetStructParentEntries(entry.IsDictionary() ? MakeArray({entry}) : entry.IsArray() ? entry : MakeArray({}));

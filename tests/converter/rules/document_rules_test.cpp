@@ -319,17 +319,23 @@ TEST(StructureRules, CopyWhatTheOutputHolds) {
 }
 
 // Marked content of a form without StructParents is claimed through the Stm of a marked-content reference alone,
-// which the analysis passes over: the copy keeps the identifier, so the reference still leads to the text, rather
-// than dropping it with its structure kept. Content whose StructParents lead to nothing loses it as before.
+// which the analysis passes over: the copy keeps the identifier that a reference claims, so the reference still leads
+// to the text, rather than dropping it with its structure kept. An identifier that nothing claims there, one in a
+// glyph, which no page or stream of the tree holds, and those of content whose StructParents lead to nothing, go.
 TEST(StructureRules, KeepIdentifiersOfContentWithoutStructParents) {
   for (const std::string formKeys : {"", "/StructParents 7"}) {
     SCOPED_TRACE(formKeys);
     CPdfBuilder pdf;
     const std::string root = pdf.Reserve(), paragraph = pdf.Reserve(), span = pdf.Reserve();
     const std::string form =
-        pdf.AddStream("/Subtype/Form/BBox[0 0 99 99]" + formKeys, "/Span <</MCID 0>> BDC 0 0 5 5 re f EMC");
-    const std::string page =
-        pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC /X Do", "/XObject<</X " + form + ">>", "/StructParents 0");
+        pdf.AddStream("/Subtype/Form/BBox[0 0 99 99]" + formKeys,
+                      "/Span <</MCID 0>> BDC 0 0 5 5 re f EMC /Span <</MCID 1>> BDC 5 5 9 9 re f EMC");
+    const std::string glyph = pdf.AddStream({}, "500 0 d0 /Span <</MCID 0>> BDC 0 0 400 600 re f EMC");
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 700]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</A " +
+                glyph + ">>/Encoding<</Type/Encoding/Differences[65/A]>>/FirstChar 65/LastChar 65/Widths[500]>>");
+    const std::string page = pdf.AddPage("/P <</MCID 0>> BDC BT /F 9 Tf 0 0 Td (A) Tj ET EMC /X Do",
+                                         "/XObject<</X " + form + ">>/Font<</F " + font + ">>", "/StructParents 0");
     pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0>>");
     pdf.Set(span, "<</Type/StructElem/S/Span/P " + root + "/Pg " + page + "/K<</Type/MCR/MCID 0/Stm " + form + ">>>>");
     pdf.Set(root, "<</Type/StructTreeRoot/K[" + paragraph + " " + span + "]/ParentTree<</Nums[0[" + paragraph +
@@ -340,10 +346,33 @@ TEST(StructureRules, KeepIdentifiersOfContentWithoutStructParents) {
     EXPECT_TRUE(converted.Succeeded()) << converted.Log();
     const std::string formContent = ContentOf(converted.Resource("XObject", "X"));
     EXPECT_EQ(formContent.find("/MCID 0") != std::string::npos, formKeys.empty()) << formContent;
+    EXPECT_THAT(formContent, Not(HasSubstr("/MCID 1")));
+    const std::string glyphContent = ContentOf(converted.Resource("Font", "F")["CharProcs"]["A"]);
+    EXPECT_THAT(glyphContent, AllOf(HasSubstr("re f"), Not(HasSubstr("MCID")))) << glyphContent;
     if (!formKeys.empty()) continue;
     const CObjectPtr reference = converted.Catalog()["StructTreeRoot"]["K"][1]["K"];
     EXPECT_EQ(reference["Stm"].GetObjNumber(), converted.Resource("XObject", "X").GetObjNumber());
   }
+}
+
+// A page without StructParents, in a document whose other pages have them, is claimed through the Pg of its elements:
+// an identifier that an element lists there stays, and one that no element lists goes.
+TEST(StructureRules, KeepIdentifiersThatElementsClaimOnPagesWithoutStructParents) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve(), first = pdf.Reserve(), second = pdf.Reserve();
+  const std::string page = "/P <</MCID 0>> BDC 0 0 5 5 re f EMC /P <</MCID 1>> BDC 5 5 9 9 re f EMC";
+  const std::string one = pdf.AddPage(page, {}, "/StructParents 0"), two = pdf.AddPage(page);
+  pdf.Set(first, "<</Type/StructElem/S/P/P " + root + "/Pg " + one + "/K[0 1]>>");
+  pdf.Set(second, "<</Type/StructElem/S/P/P " + root + "/K<</Type/MCR/MCID 0/Pg " + two + ">>>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + first + " " + second + "]/ParentTree<</Nums[0[" + first + " " + first +
+                    "]]>>/ParentTreeNextKey 1>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+
+  const CConvertedPage converted(pdf, ePDFA2a);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  EXPECT_THAT(ContentOf(converted.Page(1)["Contents"]), AllOf(HasSubstr("/MCID 0"), HasSubstr("/MCID 1")));
+  const std::string without = ContentOf(converted.Page(2)["Contents"]);
+  EXPECT_THAT(without, AllOf(HasSubstr("/MCID 0"), Not(HasSubstr("/MCID 1")), HasSubstr("5 5 9 9 re"))) << without;
 }
 
 // A form without resources of its own is copied with those of the content that draws it: a marked-content or object

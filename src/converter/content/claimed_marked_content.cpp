@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "converter/content/claimed_marked_content.h"
+
+#include <vector>
+
+#include "base/walk_guards.h"
+
+namespace PDF {
+
+// The walk keeps its own list of what is left to see, so that a deep tree does not exhaust the stack; an element met
+// again, by a cycle or from a second parent, is seen once.
+CClaimedMarkedContent::CClaimedMarkedContent(const CObjectPtr& root) {
+  std::vector<CObjectPtr> pending{root};
+  ZEB::CVisitedSet<int> visited;
+  while (!pending.empty()) {
+    const CObjectPtr node = std::move(pending.back());
+    pending.pop_back();
+    if (node.IsIndirect() && !visited.Visit(node.GetObjNumber())) continue;
+    const CObjectPtr kids = node["K"], page = node["Pg"];
+    const int count = kids.IsArray() ? kids.GetSize() : kids ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+      const CObjectPtr kid = kids.IsArray() ? kids[i] : kids;
+      if (kid.IsInteger()) {
+        AddClaim(page, kid);
+      } else if (kid["Type"].EqualsName("MCR")) {
+        AddClaim(kid["Stm"] ? kid["Stm"] : kid["Pg"] ? kid["Pg"] : page, kid["MCID"]);
+      } else if (kid.IsDictionary() && (!kid["Type"] || kid["Type"].EqualsName("StructElem"))) {
+        pending.push_back(kid);
+      }
+    }
+  }
+}
+
+void CClaimedMarkedContent::AddClaim(const CObjectPtr& content, const CObjectPtr& identifier) {
+  if (content.IsIndirect() && identifier.IsInteger()) {
+    m_claims.emplace(content.GetObjNumber(), identifier.GetIntegerValue());
+  }
+}
+
+}  // namespace PDF
