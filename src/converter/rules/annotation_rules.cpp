@@ -77,7 +77,7 @@ CObjectPtr CopyRect(CConverter& converter, const CObjectPtr& rect) {
 CObjectPtr GetShownNormalAppearance(const CObjectPtr& widget) {
   const CObjectPtr normal = widget["AP"]["N"];
   const CObjectPtr state = widget["AS"];
-  return normal.IsDictionary() && state.IsName() ? normal[state.GetName()] : normal;
+  return normal.IsStream() || !state.IsName() ? normal : normal[state.GetName()];
 }
 
 // Leaves the picture of a signature, without the field.

@@ -763,24 +763,29 @@ TEST(AnnotationRules, FlattenASignatureThatDoesNotTurnWithItsPage) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
 }
 
-// A signature whose appearance has states leaves the one that AS names, which viewers show.
+// A signature whose appearance has states leaves the one that AS names, which viewers show; one of a single stream
+// leaves that, whatever AS says.
 TEST(AnnotationRules, FlattenTheStateOfASignatureThatItShows) {
-  CPdfBuilder pdf;
-  const std::string shown = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
-  const std::string other = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "");
-  const std::string widget = pdf.Add(
-      "<</Type/Annot/Subtype/Widget/FT/Sig/T(s)/F 4/Rect[20 20 120 60]/AS/Signed"
-      "/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>/AP<</N<</Blank " +
-      other + "/Signed " + shown + ">>>>>>");
-  pdf.AddPage("", "", "/Annots[" + widget + "]");
-  pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
+  for (const bool hasStates : {true, false}) {
+    SCOPED_TRACE(hasStates);
+    CPdfBuilder pdf;
+    const std::string shown = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+    const std::string other = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "");
+    const std::string normal = hasStates ? "<</Blank " + other + "/Signed " + shown + ">>" : shown;
+    const std::string widget = pdf.Add(
+        "<</Type/Annot/Subtype/Widget/FT/Sig/T(s)/F 4/Rect[20 20 120 60]/AS/Signed"
+        "/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>/AP<</N " +
+        normal + ">>>>");
+    pdf.AddPage("", "", "/Annots[" + widget + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
 
-  const CConvertedPage page(pdf, ePDFA2b,
-                            [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
-  ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
-  EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
-  EXPECT_EQ(page.Render().At(70, 160), (Support::Rgb{0, 0, 0}));
-  EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(70, 160), (Support::Rgb{0, 0, 0}));
+    const CConvertedPage page(pdf, ePDFA2b,
+                              [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+    ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
+    EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
+    EXPECT_EQ(page.Render().At(70, 160), (Support::Rgb{0, 0, 0}));
+    EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(70, 160), (Support::Rgb{0, 0, 0}));
+  }
 }
 
 // A flattened signature stays in its layer, so that one that is off goes on showing nothing.
