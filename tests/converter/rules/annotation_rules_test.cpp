@@ -710,6 +710,17 @@ TEST(AnnotationRules, TakeAnArrayUnderAForADestinationAndDropAnyOtherValueThatIs
   EXPECT_TRUE(converted.Annotation(3)["Dest"].EqualsName("old"));
 }
 
+void FlattenSignatures(CConverter& converter) { converter.GetSettings().flattenSignatures = true; }
+
+// A page with one signed signature widget of these entries, converted with its signatures flattened.
+CConvertedPage ConvertSignedWidget(CPdfBuilder& pdf, const std::string& entries, const std::string& pageEntries = "") {
+  const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Sig/T(s)" + entries +
+                                     "/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>>>");
+  pdf.AddPage("", "", pageEntries + "/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
+  return CConvertedPage(pdf, ePDFA2b, FlattenSignatures);
+}
+
 // A signed signature that is flattened leaves its picture as a stamp, unless viewers hide it: hidden, also where it
 // would print, or not to be viewed. The field goes, also where Fields is the very array that Annots is.
 TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
@@ -728,8 +739,7 @@ TEST(AnnotationRules, FlattenASignedSignatureToAStamp) {
     pdf.AddPage("", "", "/Annots " + array);
     pdf.AddToCatalog("/AcroForm<</Fields " + array + "/SigFlags 3>>");
 
-    const CConvertedPage page(pdf, ePDFA2b,
-                              [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+    const CConvertedPage page(pdf, ePDFA2b, FlattenSignatures);
     ASSERT_EQ(page.Page()["Annots"].GetSize(), 1) << page.Log();
     EXPECT_EQ(page.Page()["Annots"].IsIndirect(), isShared);
     const CObjectPtr stamp = page.Annotation();
@@ -748,16 +758,8 @@ TEST(AnnotationRules, FlattenASignatureThatDoesNotTurnWithItsPage) {
   CPdfBuilder pdf;
   const std::string appearance =
       pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 10 re f 0 0 10 40 re f");
-  const std::string widget = pdf.Add(
-      "<</Type/Annot/Subtype/Widget/FT/Sig/T(s)/F 20/Rect[60 60 160 "
-      "100]/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>"
-      "/AP<</N " +
-      appearance + ">>>>");
-  pdf.AddPage("", "", "/Rotate 90/Annots[" + widget + "]");
-  pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
-
-  const CConvertedPage page(pdf, ePDFA2b,
-                            [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+  const CConvertedPage page =
+      ConvertSignedWidget(pdf, "/F 20/Rect[60 60 160 100]/AP<</N " + appearance + ">>", "/Rotate 90");
   ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
   EXPECT_EQ(page.Annotation()["F"].GetIntegerValue(), 148);
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
@@ -772,15 +774,7 @@ TEST(AnnotationRules, FlattenTheStateOfASignatureThatItShows) {
     const std::string shown = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
     const std::string other = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "");
     const std::string normal = hasStates ? "<</Blank " + other + "/Signed " + shown + ">>" : shown;
-    const std::string widget = pdf.Add(
-        "<</Type/Annot/Subtype/Widget/FT/Sig/T(s)/F 4/Rect[20 20 120 60]/AS/Signed"
-        "/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>/AP<</N " +
-        normal + ">>>>");
-    pdf.AddPage("", "", "/Annots[" + widget + "]");
-    pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
-
-    const CConvertedPage page(pdf, ePDFA2b,
-                              [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+    const CConvertedPage page = ConvertSignedWidget(pdf, "/F 4/Rect[20 20 120 60]/AS/Signed/AP<</N " + normal + ">>");
     ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
     EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
     EXPECT_EQ(page.Render().At(70, 160), (Support::Rgb{0, 0, 0}));
@@ -798,14 +792,8 @@ TEST(AnnotationRules, FlattenASignatureIntoItsLayer) {
     if (const size_t at = entries.find('@'); at != std::string::npos) entries.replace(at, 1, layer);
     pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<<" + entries + ">>>>");
     const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
-    const std::string widget =
-        pdf.Add("<</Type/Annot/Subtype/Widget/FT/Sig/T(s)/F 4/Rect[20 20 120 60]/OC " + layer +
-                "/V<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>>>/AP<</N " + appearance + ">>>>");
-    pdf.AddPage("", "", "/Annots[" + widget + "]");
-    pdf.AddToCatalog("/AcroForm<</Fields[" + widget + "]/SigFlags 3>>");
-
-    const CConvertedPage page(pdf, ePDFA2b,
-                              [](CConverter& converter) { converter.GetSettings().flattenSignatures = true; });
+    const CConvertedPage page =
+        ConvertSignedWidget(pdf, "/F 4/Rect[20 20 120 60]/OC " + layer + "/AP<</N " + appearance + ">>");
     ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
     EXPECT_TRUE(page.Annotation()["OC"]["Type"].EqualsName("OCG"));
     EXPECT_EQ(page.Render().At(70, 160), Support::RenderWithPoppler(pdf.Build()).At(70, 160));
