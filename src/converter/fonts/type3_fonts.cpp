@@ -183,12 +183,12 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view
 
 // Readers draw the .notdef procedure for a code that the input names .notdef, and nothing for one that it leaves
 // without a name or names a glyph that CharProcs lacks. Such a code gets a procedure that paints nothing and advances
-// as the .notdef procedure does, which the corrected widths of its text assume.
+// as the .notdef procedure does, which the corrected widths of its text assume. Without a .notdef procedure of the
+// font's own, the one written in its place paints nothing already.
 CType3GlyphCopier::CGlyph CType3GlyphCopier::GetMissingGlyph(int code, std::string_view name) {
   const CGlyph notdef = m_glyphs[CGlyphList::kNotdef];
-  if (m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef) {
-    return m_glyphs[name] = notdef;
-  }
+  const bool showsNotdef = m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef;
+  if (showsNotdef || !m_source["CharProcs"][CGlyphList::kNotdef].IsStream()) return m_glyphs[name] = notdef;
   return m_glyphs[name] = {MakeBlankProcedure(m_converter.GetOutputFile(), notdef.width), notdef.width};
 }
 
