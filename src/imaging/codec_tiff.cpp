@@ -201,7 +201,7 @@ bool CCodecTIFF::ReadRow(int row, std::span<uint8_t> buffer) {
     SelectSamples(buffer);
   }
   if (m_invert) InvertColors(buffer);
-  return !m_page->TakeFilledRow();
+  return !m_page->IsFilledRow(static_cast<uint64_t>(row));
 }
 
 // The surplus samples are the last of each pixel.

@@ -36,22 +36,22 @@ size_t CStripedStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
     // A first strip that ends after some whole rows shows RowsPerStrip wrong, even where the strip count agrees with
     // it, since a larger RowsPerStrip can give that count too.
     if (m_nextStrip == 1 && m_decoder) m_stripsBeginTheirRows = false;
-    if (m_stripsBeginTheirRows) return CompleteShortStrip(row, count);
+    if (m_stripsBeginTheirRows) return CompleteShortStrip(row, count, index);
   }
   if (m_nextStrip == m_strips.size() || m_strips[m_nextStrip].size == 0) return 0;
   m_decoder = m_image->CreateStripDecoder(m_image->OpenExtent(m_strips[m_nextStrip++]));
   m_rowsLeftInStrip = CountStoredRows(m_description.rowsPerStrip) - 1;
   const size_t count = m_decoder ? m_decoder->ReadBlock(row) : 0;
-  return count == row.size() || !m_stripsBeginTheirRows ? count : CompleteShortStrip(row, count);
+  return count == row.size() || !m_stripsBeginTheirRows ? count : CompleteShortStrip(row, count, index);
 }
 
 // A strip before the last that decodes short leaves the rest of its rows zero, so that the strips after it keep their
 // rows rather than move up into its place. The last one ends the rows where its data end.
-size_t CStripedStream::CompleteShortStrip(std::span<uint8_t> row, size_t count) {
+size_t CStripedStream::CompleteShortStrip(std::span<uint8_t> row, size_t count, uint64_t index) {
   if (m_nextStrip == m_strips.size()) return count;
   m_decoder = nullptr;
   std::fill(row.begin() + static_cast<std::ptrdiff_t>(count), row.end(), 0);
-  m_image->NoteFilledRow();
+  NoteFilledRow(index);
   return row.size();
 }
 
@@ -70,7 +70,7 @@ CTiledStream::CTiledStream(CImagePtr image)
 size_t CTiledStream::ProduceRow(std::span<uint8_t> row, uint64_t index) {
   if (index % m_tileRows == 0) LoadBand(index / m_tileRows * m_tilesAcross);
   std::copy_n(&m_band[index % m_tileRows * m_bandRowSize], row.size(), row.begin());
-  if (index % m_tileRows >= m_wholeBandRows) m_image->NoteFilledRow();
+  if (index % m_tileRows >= m_wholeBandRows) NoteFilledRow(index);
   return row.size();
 }
 

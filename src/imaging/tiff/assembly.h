@@ -18,7 +18,7 @@ class CStripedStream final : public CSamplesStream {
  private:
   size_t ProduceRow(std::span<uint8_t> row, uint64_t index) override;
   bool HasStripPerRowsPerStrip() const;
-  size_t CompleteShortStrip(std::span<uint8_t> row, size_t count);
+  size_t CompleteShortStrip(std::span<uint8_t> row, size_t count, uint64_t index);
 
   std::span<const CExtent> m_strips;
   size_t m_nextStrip = 0;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "base/object.h"
@@ -125,10 +124,11 @@ class CImage : public ZEB::CObject {
   ZEB::CStreamPtr CreateIntegerSampleStream(ZEB::CStreamPtr source);
   // A window on the file; an extent of size 0 holds nothing.
   ZEB::CStreamPtr OpenExtent(CExtent extent) const;
-  // A sample stream made up a row, or part of one, as zero where the data lack it. The reader of the rows takes the
-  // note, so that it counts the row as one it could not read.
-  void NoteFilledRow() { m_hasFilledRow = true; }
-  bool TakeFilledRow() { return std::exchange(m_hasFilledRow, false); }
+  // A sample stream made up rows of pixels, or parts of them, as zero where the data lack them. They are noted by
+  // their index, so that the reader of the rows counts each as one it could not read, however far ahead the streams
+  // above read and however many planes lack it.
+  void NoteFilledRows(uint64_t first, uint64_t count);
+  bool IsFilledRow(uint64_t row) const { return row < m_filledRows.size() && m_filledRows[row]; }
 
   // These write their data at once.
   bool AddStreamTag(TTag tag, TFieldType type, const ZEB::CStreamPtr& data);
@@ -187,7 +187,7 @@ class CImage : public ZEB::CObject {
   ZEB::CStreamPtr m_source;
   TData m_sourceData = TData::eCompressed;
   size_t m_nextStrip = 0;
-  bool m_hasFilledRow = false;
+  std::vector<bool> m_filledRows;
 };
 
 }  // namespace TIFF

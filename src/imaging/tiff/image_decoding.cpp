@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <utility>
 
 #include "base/trace.h"
@@ -34,6 +35,14 @@ ZEB::TByteOrder CImage::GetSampleByteOrder() const {
 CStreamPtr CImage::OpenExtent(CExtent extent) const {
   if (extent.size == 0) return MakeObject<ZEB::CBufferStream>();
   return MakeObject<ZEB::CEmbeddedStream>(m_document.GetInput(), extent.offset, extent.size);
+}
+
+void CImage::NoteFilledRows(uint64_t first, uint64_t count) {
+  const uint64_t end = std::min<uint64_t>(first + count, m_description.height);
+  if (first >= end) return;
+  if (m_filledRows.size() < end) m_filledRows.resize(end);
+  std::fill(m_filledRows.begin() + static_cast<std::ptrdiff_t>(first),
+            m_filledRows.begin() + static_cast<std::ptrdiff_t>(end), true);
 }
 
 CStreamPtr CImage::GetTagStream(TTag tag) const {

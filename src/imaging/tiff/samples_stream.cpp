@@ -23,6 +23,11 @@ uint64_t CSamplesStream::CountStoredRows(uint32_t rows) const {
   return PDF::DivideRoundingUp(rows, std::max(m_description.GetStoredRowHeight(), 1u));
 }
 
+void CSamplesStream::NoteFilledRow(uint64_t index) const {
+  const uint64_t height = std::max(m_description.GetStoredRowHeight(), 1u);
+  m_image->NoteFilledRows(index * height, height);
+}
+
 bool CSamplesStream::Reset() {
   m_position = 0;
   m_nextRow = 0;

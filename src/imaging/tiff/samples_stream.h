@@ -35,6 +35,8 @@ class CSamplesStream : public ZEB::IByteStream {
   size_t GetRowSize() const { return m_rowSize; }
   // The number of rows that so many rows of pixels are stored in.
   uint64_t CountStoredRows(uint32_t rows) const;
+  // Notes the rows of pixels that the stored row of this index holds as filled where the data lack them.
+  void NoteFilledRow(uint64_t index) const;
   // Returns how much of the row it has filled; less than all of it ends the stream.
   virtual size_t ProduceRow(std::span<uint8_t> row, uint64_t index) = 0;
 

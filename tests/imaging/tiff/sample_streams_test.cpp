@@ -19,6 +19,7 @@ namespace {
 using TBytes = std::vector<uint8_t>;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing::IsEmpty;
 
 ZEB::CStreamPtr StreamOf(TBytes bytes) { return ZEB::MakeObject<ZEB::CBufferStream>(std::move(bytes)); }
 
@@ -33,6 +34,15 @@ TBytes ReadAll(ZEB::IByteStream& stream, size_t size = 4096) {
 }
 
 constexpr size_t kHeaderSize = 8;
+
+// The rows of pixels that the streams of the image noted as made up.
+std::vector<uint64_t> FilledRows(const CImage& image) {
+  std::vector<uint64_t> rows;
+  for (uint64_t row = 0; row < image.GetDescription().height; ++row) {
+    if (image.IsFilledRow(row)) rows.push_back(row);
+  }
+  return rows;
+}
 
 // A page of a file of that byte order whose samples follow the header.
 class CFileFixture {
@@ -142,7 +152,17 @@ TEST(StripedStream, KeepsEachStripAtItsRowsWhenOneBeforeTheLastRunsShort) {
   image->GetDescription().rowsPerStrip = 2;
   EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(image, image->GetDescription().strips)),
               ElementsAre(1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 9, 10));
-  EXPECT_TRUE(image->TakeFilledRow());
+  // The rows made up are noted, and the row that the last strip lacks is no row of the stream at all.
+  EXPECT_EQ(FilledRows(*image), (std::vector<uint64_t>{3, 4, 5}));
+
+  // A row of data units of 2 by 2 pixels holds two rows of pixels, and both are made up.
+  CFileFixture units(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6});
+  const CImagePtr subsampled = units.Describe(2, 6, 3, 8, TPhotometric::eYCbCr);
+  subsampled->GetDescription().strips = {{kHeaderSize, 6}, {kHeaderSize + 6, 3}, {kHeaderSize + 9, 6}};
+  subsampled->GetDescription().rowsPerStrip = 2;
+  EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(subsampled, subsampled->GetDescription().strips)),
+              ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 1, 2, 3, 4, 5, 6));
+  EXPECT_EQ(FilledRows(*subsampled), (std::vector<uint64_t>{2, 3}));
 }
 
 TEST(StripedStream, TakesTheRowsOfTheFirstStripAsTheRowsOfEach) {
@@ -153,7 +173,7 @@ TEST(StripedStream, TakesTheRowsOfTheFirstStripAsTheRowsOfEach) {
   image->GetDescription().rowsPerStrip = 4;
   EXPECT_THAT(ReadAll(*ZEB::MakeObject<CStripedStream>(image, image->GetDescription().strips)),
               ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9));
-  EXPECT_FALSE(image->TakeFilledRow());
+  EXPECT_THAT(FilledRows(*image), IsEmpty());
 
   // A first strip that holds no whole row says nothing of RowsPerStrip: it is zero, and the next keeps its rows.
   CFileFixture lost(ZEB::TByteOrder::LittleEndian, {1, 2, 3, 4, 5});
@@ -194,7 +214,7 @@ TEST(TiledStream, KeepsTheImageAndNotThePaddingOfItsTiles) {
   padded->GetDescription().tiles = {{kHeaderSize, 4}, {kHeaderSize + 4, 4}};
   padded->GetDescription().tileWidth = padded->GetDescription().tileLength = 2;
   EXPECT_THAT(ReadAll(*ZEB::MakeObject<CTiledStream>(padded)), ElementsAre(1, 2, 5, 3, 4, 7));
-  EXPECT_FALSE(padded->TakeFilledRow());
+  EXPECT_THAT(FilledRows(*padded), IsEmpty());
 
   // A tile a mebibyte wide, of which a short first row is stored: a row of it is held, not a row of tiles (4 GiB).
   const TBytes stored = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
@@ -220,10 +240,9 @@ TEST(TiledStream, LeavesZeroWhatATileLacksAndNotesItsRows) {
   TBytes row(4);
   EXPECT_EQ(rows->ReadBlock(row), 4u);
   EXPECT_THAT(row, ElementsAre(1, 2, 5, 6));
-  EXPECT_FALSE(cut->TakeFilledRow());
   EXPECT_EQ(rows->ReadBlock(row), 4u);
   EXPECT_THAT(row, ElementsAre(3, 4, 0, 0));
-  EXPECT_TRUE(cut->TakeFilledRow());
+  EXPECT_EQ(FilledRows(*cut), std::vector<uint64_t>{1});
 }
 
 TEST(YCbCrFilter, TurnsDataUnitsIntoRGB) {
