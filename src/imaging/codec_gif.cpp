@@ -58,16 +58,16 @@ bool CCodecGIF::LoadPage(int) {
 }
 
 // The screen where no image lies, and the image where the data reach. Its transparent pixels are the fill already.
+// A row of the image that its data do not reach whole is one that could not be read.
 bool CCodecGIF::ReadRow(int row, std::span<uint8_t> buffer) {
   std::ranges::fill(buffer, m_screenFill);
   const GIF::CArea& area = m_image.area;
   const auto y = static_cast<size_t>(row);
   if (y < area.top || y - area.top >= area.height) return true;
   const size_t start = m_rowInData[y - area.top] * area.width;
-  if (start < m_image.pixels.size()) {
-    std::copy_n(&m_image.pixels[start], std::min(area.width, m_image.pixels.size() - start), &buffer[area.left]);
-  }
-  return true;
+  const size_t held = start < m_image.pixels.size() ? std::min(area.width, m_image.pixels.size() - start) : 0;
+  if (held > 0) std::copy_n(&m_image.pixels[start], held, &buffer[area.left]);
+  return held == area.width;
 }
 
 bool CCodecGIF::BeginPage() {

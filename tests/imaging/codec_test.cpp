@@ -364,6 +364,22 @@ TEST_F(Codecs, ReadGIFAsFarAsItIsSound) {
   EXPECT_FALSE(Load(screen1x1 + ",\0\0\0"s));
   EXPECT_TRUE(Load(screen1x1 + ",\0\0\0\0\1\0\1\0\0\2\2"s));
 
+  // Data of two pixels for an image of 2 by 2 below a row of screen: the image's second row is the screen's fill, and
+  // a row that could not be read. The same holds interlaced, where the data of two rows begin with the top one too.
+  const struct {
+    char packed;
+    std::vector<bool> whole;
+    std::vector<uint8_t> samples;
+  } cut[] = {{'\0', {true, true, false}, {0, 0, 1, 1, 0, 0}}, {'\x40', {true, true, false}, {0, 0, 1, 1, 0, 0}}};
+  for (const auto& [packed, whole, samples] : cut) {
+    const auto codec = Load("GIF89a\2\0\3\0\0\0\0,\0\0\1\0\2\0\2\0"s + packed + "\2\2\x4C\x0A\0;"s);
+    ASSERT_TRUE(codec);
+    std::vector<uint8_t> row(2);
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(codec->GetRow(y, row), whole[y]) << y;
+    EXPECT_EQ(BytesOf(codec->GetSamples()), samples);
+    EXPECT_TRUE(codec->HasReadError());
+  }
+
   // A screen of 2 GB with one pixel on it takes the memory of that pixel.
   const size_t peakBefore = GetPeakMemory();
   const auto large = Load("GIF89a\xFF\xFF\xFF\x7F\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x54\x01\0;"s);
