@@ -178,6 +178,8 @@ TEST_F(ContentParser, TakesANumberThatRunsOnIntoLettersForAWord) {
       {"1E5 w 2 w 12abc 3 w", "w 2;w 3;", {PDF_E_OPERATOR, PDF_E_OPERANDS, PDF_E_OPERATOR}},
       {"BT/F 10 Tf[(a)1e3(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPERATOR}},
       {"1.5.5 w 2-3 w", "w 1.5;w 2;"},
+      // A delimiter ends a number as before; a number run into an operator draws nothing, reported.
+      {"[3 1]0 d/T<</MCID 1>>DP 0 0 5 5re 2 w", "d 2 0;DP T 1;w 2;", {PDF_E_OPERATOR}},
   });
 }
 
