@@ -683,6 +683,16 @@ else:
     if re.search(rb"\n(s|S|b|B)\n", drawn):
         failures.append("the signature's appearance strokes a frame of colour none: %r" % drawn[:300])
 
+# Each format that the command line offers is the one that the signature is made in.
+for sub_filter in ("adbe.pkcs7.detached", "ETSI.CAdES.detached"):
+    formatted = subprocess.run([program, "-q", "--sign", "CLI Signer", "--no-revocation-info", "--sub-filter", sub_filter,
+                                sample, "formatted.pdf"],
+                               capture_output=True, env={**os.environ, "XDG_CACHE_HOME": os.path.join(work, "signer")})
+    expanded = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "formatted.pdf", "-"],
+                              capture_output=True).stdout
+    if formatted.returncode != 0 or b"/SubFilter /" + sub_filter.encode() not in expanded:
+        failures.append("--sub-filter %s gave %d: %r" % (sub_filter, formatted.returncode, formatted.stderr[:300]))
+
 # A time-stamp server that does not answer fails the run, whose output is still written and signed without the time
 # stamp, as the command line says; the earlier file at the path is gone.
 with open("unstamped.pdf", "wb") as earlier:
