@@ -229,6 +229,9 @@ class CConverter : public CSigner, private CFileEventListener {
   void AddMessage(CEventType type, std::u16string_view text);
   // For a signed widget of a page that no field of the form leads to, whose signature the copy loses all the same.
   void ReportUnlistedSignature(const CObjectPtr& widget);
+  // Whether a signature dictionary is yet to be named in a report of removed signatures, which it now is; a direct one
+  // can be met only once.
+  bool NoteReportedSignature(const CObjectPtr& signature);
   // Writes a line of the message list to the log.
   template <class... Args>
   void Log(uint32_t messageCode, const Args&... args) const {

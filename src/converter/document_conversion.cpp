@@ -2,7 +2,6 @@
 // The rewriting of a document that has been analysed: the passes before the copy, the copy, and the saving.
 
 #include <algorithm>
-#include <set>
 
 #include "base/format.h"
 #include "base/walk_guards.h"
@@ -128,12 +127,11 @@ void CConverter::ReportDocumentLosses() {
 
 void CConverter::ReportRemovedSignatures() {
   CDocument& input = GetInput();
-  std::set<int> fieldSignatures;
   for (int i = 0; i < input.GetSignatureFieldCount(); ++i) {
     const CObjectPtr object = input.GetSignatureField(i);
     const CSignatureFieldInfo field = LoadSignatureField(input, object);
     if (!field.isSigned) continue;
-    if (object["V"].IsIndirect()) fieldSignatures.insert(object["V"].GetObjNumber());
+    NoteReportedSignature(object["V"]);
     const bool isVisible = field.rect.GetWidth() != 0 && field.rect.GetHeight() != 0;
     const ZEB::CScopedValue page(m_state.page, isVisible ? std::max(field.pageNumber, 0) : 0);
     ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
@@ -142,14 +140,17 @@ void CConverter::ReportRemovedSignatures() {
   // which a signed field reports where it is that field's value.
   for (const auto& [key, kind] : kPermissionSignatures) {
     const CObjectPtr signature = input.GetCatalog()["Perms"][key];
-    if (!signature.IsDictionary() || (signature.IsIndirect() && fieldSignatures.contains(signature.GetObjNumber())))
-      continue;
+    if (!signature.IsDictionary() || !NoteReportedSignature(signature)) continue;
     const CString value = signature["Contents"].GetStringValue();
     CSignatureFieldInfo removed{.kind = kind, .isSigned = true};
     removed.name = signature["Name"].GetText();
     removed.signatureValue.assign(value.begin(), value.end());
     ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(removed).value_or(u"signature")}});
   }
+}
+
+bool CConverter::NoteReportedSignature(const CObjectPtr& signature) {
+  return !signature.IsIndirect() || m_state.reportedSignatures.Visit(signature.GetObjNumber());
 }
 
 void CConverter::ReportUnlistedSignature(const CObjectPtr& widget) {
@@ -170,6 +171,7 @@ void CConverter::ReportUnlistedSignature(const CObjectPtr& widget) {
       if (input.GetSignatureField(i).GetObjNumber() == holder.GetObjNumber()) return;
     }
   }
+  if (!NoteReportedSignature(holder["V"])) return;
   const CSignatureFieldInfo field = LoadSignatureField(input, holder);
   ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
 }

@@ -675,34 +675,37 @@ TEST(Driver, ReportsNestedSignaturesThatItRemoves) {
 }
 
 // The catalog's permissions, which no output keeps, hold the usage rights signatures, of UR3 and of the UR before it,
-// under no field; a DocMDP signature stands there too, and is reported once where a signed field holds it.
+// under no field; a DocMDP signature stands there too, and is reported once where a signed widget holds it, whether the
+// form lists that widget or not.
 TEST(Driver, ReportsTheSignaturesOfThePermissionsThatItRemoves) {
   const auto signature = [](std::string_view name, std::string_view method) {
     return "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/Name(" + std::string(name) +
            ")/Contents<3001>/ByteRange[0 1 2 3]/Reference[<</TransformMethod/" + std::string(method) + ">>]>>";
   };
+  enum class THolder { None, Field, UnlistedWidget };
   const struct {
     std::string permissions;
-    bool isFieldValue;
+    THolder holder;
     std::vector<std::string> removed;
   } cases[] = {
-      {"/UR3 " + signature("ARE Production", "UR3"), false, {"usage rights signature of \"ARE Production\""}},
-      {"/UR " + signature("Old Rights", "UR"), false, {"usage rights signature of \"Old Rights\""}},
+      {"/UR3 " + signature("ARE Production", "UR3"), THolder::None, {"usage rights signature of \"ARE Production\""}},
+      {"/UR " + signature("Old Rights", "UR"), THolder::None, {"usage rights signature of \"Old Rights\""}},
       {"/UR " + signature("Old Rights", "UR") + "/UR3 " + signature("New Rights", "UR3"),
-       false,
+       THolder::None,
        {"usage rights signature of \"Old Rights\"", "usage rights signature of \"New Rights\""}},
-      {"/DocMDP " + signature("Certifier", "DocMDP"), false, {"DocMDP signature of \"Certifier\""}},
-      {"/DocMDP SIGNATURE", true, {"DocMDP signature of \"Certifier\""}},
+      {"/DocMDP " + signature("Certifier", "DocMDP"), THolder::None, {"DocMDP signature of \"Certifier\""}},
+      {"/DocMDP SIGNATURE", THolder::Field, {"DocMDP signature of \"Certifier\""}},
+      {"/DocMDP SIGNATURE", THolder::UnlistedWidget, {"DocMDP signature of \"Certifier\""}},
   };
-  for (const auto& [permissions, isFieldValue, removed] : cases) {
+  for (const auto& [permissions, holder, removed] : cases) {
     CPdfBuilder pdf;
     std::string entries = permissions;
-    if (isFieldValue) {
+    if (holder != THolder::None) {
       const std::string value = pdf.Add(signature("Certifier", "DocMDP"));
       const std::string field =
           pdf.Add("<</Type/Annot/Subtype/Widget/FT/Sig/T(Cert)/F 4/Rect[0 0 0 0]/V " + value + ">>");
       pdf.AddPage("", "", "/Annots[" + field + "]");
-      pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]/SigFlags 3>>");
+      if (holder == THolder::Field) pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]/SigFlags 3>>");
       entries.replace(entries.find("SIGNATURE"), 9, value);
     } else {
       pdf.AddPage();

@@ -59,6 +59,8 @@ struct CCopyState {
   ZEB::CVisitedSet<int> openOrderArrays;
   // The object numbers of the signed fields that widgets of the pages lead to, each looked at once for its report.
   ZEB::CVisitedSet<int> signedWidgetFields;
+  // The object numbers of the signature dictionaries that a report of a removed signature named, each named once.
+  ZEB::CVisitedSet<int> reportedSignatures;
 };
 
 }  // namespace PDF
