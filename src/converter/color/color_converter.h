@@ -53,6 +53,8 @@ class CColorConverter {
 
   // Both are made at the first call, and empty if that fails or the family is no device family.
   CObjectPtr GetProfileStream(DOC::TColorSpaceFamily family);
+  // The family's profile stream where the output holds one already; makes none.
+  CObjectPtr FindProfileStream(DOC::TColorSpaceFamily family) const;
   CObjectPtr GetColorSpaceSubstitute(DOC::TColorSpaceFamily family);
   // The device space that this space replaces, if it is a substitute; makes none.
   const CDeviceFamily* FindSubstitutedFamily(const CObjectPtr& space) const;

@@ -72,6 +72,11 @@ bool CColorConverter::CopyOutputIntent() {
     m_outputIntentFamily = GetUsableFamily(intent, m_converter.GetCompliance());
     if (!m_outputIntentFamily) continue;
     const CObjectPtr copy = m_converter.TraverseUnderKey(intent, RoleOutputIntent);
+    // The intent's own profile, as copied, is the one that the other output intents and the family's substitutes share.
+    if (const CObjectPtr profile = copy["DestOutputProfile"];
+        profile.IsStream() && !FindProfileStream(*m_outputIntentFamily)) {
+      m_profileStreams[*m_outputIntentFamily] = profile;
+    }
     const CObjectPtr& catalog = m_converter.GetOutput().GetCatalog();
     if (!catalog["OutputIntents"].IsArray()) catalog.AddEntry("OutputIntents", MakeArray());
     catalog["OutputIntents"].Add(copy);
@@ -150,6 +155,10 @@ CObjectPtr CColorConverter::GetProfileStream(TColorSpaceFamily family) {
   stream.Encode(data, "FlateDecode");
   stream.Flush();
   return stream;
+}
+
+CObjectPtr CColorConverter::FindProfileStream(TColorSpaceFamily family) const {
+  return IsDeviceFamily(family) ? m_profileStreams[family] : CObjectPtr();
 }
 
 CObjectPtr CColorConverter::GetColorSpaceSubstitute(TColorSpaceFamily family) {

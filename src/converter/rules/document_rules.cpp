@@ -319,7 +319,8 @@ TEntryVerdict OutputIntentValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (!copy.converter.IsPDFA2OrLater()) return Copy;
   CColorConverter& colors = copy.converter.GetColors();
   if (const auto family = colors.GetOutputIntentFamily(); family && entry.key == "DestOutputProfile") {
-    entry.replacement = colors.GetProfileStream(*family);
+    // Only a profile that the output holds already: the copy of the input's own intent keeps its profile.
+    entry.replacement = colors.FindProfileStream(*family);
   }
   return SkipIf(entry.key == "DestOutputProfileRef");
 }

@@ -1262,6 +1262,24 @@ TEST(Catalog, GivesOtherOutputIntentsTheSameProfile) {
   EXPECT_EQ(CConversion(pdf, ePDFA1b).Catalog()["OutputIntents"].GetSize(), 1);
 }
 
+// The input's output intent is kept with its own profile, which the other intents then share, at every level.
+TEST(Catalog, KeepsTheProfileOfTheOutputIntentItTakes) {
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/OutputIntents[" + OutputIntent(pdf, "GTS_PDFA1", "LStar-RGB.icc") +
+                   OutputIntent(pdf, "GTS_PDFX", "sRGB.icc") + "]");
+  const std::string profile = Support::ReadFile("/usr/share/color/icc/LStar-RGB.icc");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b, ePDFA2u}) {
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << target;
+    EXPECT_THAT(conversion.Log(), testing::Not(testing::HasSubstr("Generate generic RGB"))) << target;
+    const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
+    ASSERT_GE(intents.GetSize(), 1) << target;
+    const CObjectPtr kept = intents[0]["DestOutputProfile"];
+    EXPECT_EQ(Support::Text(kept.GetDecodedData().value_or(std::vector<uint8_t>())), profile) << target;
+    if (intents.GetSize() > 1) EXPECT_EQ(intents[1]["DestOutputProfile"], kept) << target;
+  }
+}
+
 // Readers pass over an entry of an output intent of another type, and an intent whose subtype is no name is of no
 // standard.
 TEST(Catalog, LeavesOutEntriesOfOutputIntentsOfAnotherType) {
