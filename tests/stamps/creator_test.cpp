@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "base/byte_writer.h"
 #include "base/unicode.h"
@@ -394,6 +396,19 @@ TEST(Creator, LogsTheDamageOfAnImageFileWhereTheLogTakesNoErrors) {
   EXPECT_THAT(std::string(ZEB::AsText(log->GetBytes())),
               HasSubstr("0x80410218 - E - The image's sample stream's computed length 4 is different to the actual "
                         "length 3."));
+  EXPECT_FALSE(handler.LogsErrors());
+
+  // An import that a throw ends leaves the log as it found it.
+  class CThrowingStream final : public ZEB::CMemoryStream {
+   public:
+    using CMemoryStream::CMemoryStream;
+    size_t OnRead(std::span<uint8_t> buffer) override {
+      if (Tell() >= 8) throw std::runtime_error("the device failed");
+      return CMemoryStream::OnRead(buffer.first(std::min<size_t>(buffer.size(), 8 - Tell())));
+    }
+  };
+  EXPECT_THROW(creator.CreateImage(ZEB::MakeObject<CThrowingStream>(StripedTiff(4, 2, {"ab", "cd"}))),
+               std::runtime_error);
   EXPECT_FALSE(handler.LogsErrors());
 }
 
