@@ -766,19 +766,30 @@ TEST(AnnotationRules, FlattenASignatureThatDoesNotTurnWithItsPage) {
 }
 
 // A signature whose appearance has states leaves the one that AS names, which viewers show; one of a single stream
-// leaves that, whatever AS says.
+// leaves that, whatever AS says. A state that AS names and the appearance lacks shows nothing, and leaves nothing.
 TEST(AnnotationRules, FlattenTheStateOfASignatureThatItShows) {
-  for (const bool hasStates : {true, false}) {
-    SCOPED_TRACE(hasStates);
+  const struct {
+    bool hasStates;
+    std::string_view state;
+    bool isShown;
+  } cases[] = {{true, "Signed", true}, {false, "Signed", true}, {true, "Gone", false}};
+  for (const auto& [hasStates, state, isShown] : cases) {
+    SCOPED_TRACE(std::string(state) + (hasStates ? " of states" : " beside one stream"));
     CPdfBuilder pdf;
     const std::string shown = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
     const std::string other = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "");
     const std::string normal = hasStates ? "<</Blank " + other + "/Signed " + shown + ">>" : shown;
-    const CConvertedPage page = ConvertSignedWidget(pdf, "/F 4/Rect[20 20 120 60]/AS/Signed/AP<</N " + normal + ">>");
+    const CConvertedPage page =
+        ConvertSignedWidget(pdf, "/F 4/Rect[20 20 120 60]/AS/" + std::string(state) + "/AP<</N " + normal + ">>");
+    const Support::Rgb look = isShown ? Support::Rgb{0, 0, 0} : Support::Rgb{255, 255, 255};
+    EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(70, 160), look);
+    EXPECT_EQ(page.Render().At(70, 160), look);
+    if (!isShown) {
+      EXPECT_EQ(page.Page()["Annots"].GetSize(), 0) << page.Log();
+      continue;
+    }
     ASSERT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp")) << page.Log();
     EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
-    EXPECT_EQ(page.Render().At(70, 160), (Support::Rgb{0, 0, 0}));
-    EXPECT_EQ(Support::RenderWithPoppler(pdf.Build()).At(70, 160), (Support::Rgb{0, 0, 0}));
   }
 }
 
