@@ -26,7 +26,7 @@
 enum TExit { kSuccess, kFailure, kWrongUsage, kConversionErrors, kOutputNotConforming, kInputNotConforming };
 
 /* A secret read from a file holds at most this many bytes. */
-enum { kMaxSecret = 4096, kMaxAttachments = 64 };
+enum { kMaxSecret = 4096, kMaxAttachments = 64, kMaxProfiles = 16 };
 /* The colour of the signature's appearance that draws nothing. */
 static const uint32_t kNoColor = 0xFFFFFFFF;
 
@@ -66,6 +66,11 @@ struct CJob {
   char textRecordFolder[PATH_MAX]; /* the private folder of that table when the user asked for none, or empty */
   const char* attachments[kMaxAttachments];
   size_t attachmentCount;
+  struct CProfileOption {
+    const char* path;
+    bool isOutputIntent;
+  } profiles[kMaxProfiles]; /* in the order given */
+  size_t profileCount;
   const char* relationship;
   const char* mimeType;
   const char* description;
@@ -400,15 +405,21 @@ COUNT_SETTING(OcrMode, OCRMode, 1, 4)
 RESOLUTION_SETTING(OcrResolution, OCRResolutionDPI)
 RESOLUTION_SETTING(OcrThreshold, OCRThresholdDPI)
 
-/* The library refuses an empty name without a word. */
+/* The library refuses an empty name without a word. A profile is set once the compliance is final, which limits the
+   versions that its part admits. */
+static enum TExit AddProfile(struct CJob* job, const char* value, const char* option, bool isOutputIntent) {
+  if (!*value) return WrongUsage("no FILE for ", option);
+  if (job->profileCount == kMaxProfiles) return WrongUsage("too many profiles: ", value);
+  job->profiles[job->profileCount++] = (struct CProfileOption){value, isOutputIntent};
+  return kSuccess;
+}
+
 static enum TExit ColorProfile(struct CJob* job, const char* value) {
-  if (!*value) return WrongUsage("no FILE for ", "--color-profile");
-  return Check(job, QuarnelSetColorSpaceProfileA(job->converter, value), value);
+  return AddProfile(job, value, "--color-profile", false);
 }
 
 static enum TExit OutputIntent(struct CJob* job, const char* value) {
-  if (!*value) return WrongUsage("no FILE for ", "--output-intent");
-  return Check(job, QuarnelSetOutputIntentProfileA(job->converter, value), value);
+  return AddProfile(job, value, "--output-intent", true);
 }
 
 /* The library reads no device that never ends: a character device other than a terminal or the null device. */
@@ -680,8 +691,7 @@ static const struct COption kOptions[] = {
     {"embed-type1-as-cff", 0, NULL, "embed Type 1 fonts in the Compact Font Format", EmbedType1AsCff},
     {"embed-cmaps", 0, NULL, "embed also the predefined CMaps", EmbedCMaps},
     {"unicode-file", 0, "FILE", "take the Unicode values of fonts that lack them from FILE", UnicodeFile},
-    {"color-profile", 0, "FILE", "the ICC profile of device gray, RGB or CMYK, after its kind (set the level first)",
-     ColorProfile},
+    {"color-profile", 0, "FILE", "the ICC profile of device gray, RGB or CMYK, after its kind", ColorProfile},
     {"output-intent", 0, "FILE", "the same, and the output intent of documents that have none", OutputIntent},
     {"image-quality", 0, "N", "1 to 100, for images that are compressed again with loss (default 80)", ImageQuality},
 
@@ -858,6 +868,16 @@ static bool IsLevelThree(TQuarnelConverter* converter) {
 }
 
 /* What the compliance decides, once it is known, before any work. */
+static enum TExit SetProfiles(struct CJob* job) {
+  for (size_t i = 0; i < job->profileCount; ++i) {
+    const struct CProfileOption* profile = &job->profiles[i];
+    const int32_t set = profile->isOutputIntent ? QuarnelSetOutputIntentProfileA(job->converter, profile->path)
+                                                : QuarnelSetColorSpaceProfileA(job->converter, profile->path);
+    if (!set) return Failed(job->converter, profile->path);
+  }
+  return kSuccess;
+}
+
 static enum TExit AddFiles(struct CJob* job) {
   if ((job->attachmentCount || job->invoice) && !IsLevelThree(job->converter)) {
     return WrongUsage(job->invoice ? "--invoice" : "--attach",
@@ -1307,7 +1327,8 @@ static enum TExit Convert(struct CJob* job) {
   }
   /* A log that cannot be written fails the conversion, and there is nowhere to say so. */
   if (job->isStreamClosed[STDERR_FILENO] && !job->isQuiet && !job->log) return kFailure;
-  enum TExit status = RefuseWritingFilesRead(job);
+  enum TExit status = SetProfiles(job);
+  if (status == kSuccess) status = RefuseWritingFilesRead(job);
   if (status == kSuccess) status = RefuseLogIntoInput(job);
   if (status == kSuccess) status = AddFiles(job);
   if (status == kSuccess) status = BeginSigning(job);

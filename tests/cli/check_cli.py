@@ -108,6 +108,7 @@ with open("password", "wb") as file:
     file.write(b"user\r\n")
 subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", sample, "encrypted.pdf"], check=True)
 
+V4_PROFILE = "/usr/share/color/icc/colord/sRGB.icc"
 VERSION = r"^quarnel-convert \d+\.\d+\.\d+\.\d+\n$"
 PDF = b"%PDF-"
 
@@ -132,6 +133,13 @@ CASES = [
     (["--color-profile", "", sample, "g1.pdf"], None, 2, "", "no FILE for --color-profile", [], ["g1.pdf"]),
     (["--output-intent", "", sample, "g2.pdf"], None, 2, "", "no FILE for --output-intent", [], ["g2.pdf"]),
     (["--metadata", "", sample, "g3.pdf"], None, 2, "", "no FILE for --metadata", [], ["g3.pdf"]),
+    # A profile is held to the final level, wherever the options give it.
+    (["--output-intent", V4_PROFILE, "--compliance", "1b", sample, "g3d.pdf"], None, 1, "",
+     "version is not supported", [], ["g3d.pdf"]),
+    (["--color-profile", V4_PROFILE, "--compliance=1b", sample, "g3e.pdf"], None, 1, "", "version is not supported", [],
+     ["g3e.pdf"]),
+    (["--compliance", "1b", "--output-intent", V4_PROFILE, "--compliance", "2b", sample, "g3f.pdf"], None, 0, "",
+     "Set RGB output intent profile 'sRGB.icc'.", ["g3f.pdf"], []),
     (["--compliance", "3b", "--attach", "", sample, "g3a.pdf"], None, 2, "", "no FILE for --attach", [], ["g3a.pdf"]),
     (["--compliance", "3b", "--invoice", "", sample, "g3b.pdf"], None, 2, "", "no FILE for --invoice", [],
      ["g3b.pdf"]),
