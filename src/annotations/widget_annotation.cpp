@@ -13,11 +13,11 @@ namespace {
 constexpr std::string_view kFieldKeys[] = {"FT", "Kids", "T",  "TU",  "TM",     "Ff", "V", "DV",   "AA", "DA",
                                            "Q",  "DS",   "RV", "Opt", "MaxLen", "TI", "I", "Lock", "SV"};
 
-bool DrawsOnState(const CObjectPtr& states) {
-  for (const auto& [name, appearance] : states.Entries()) {
-    if (name != kOffState && appearance.IsStream()) return true;
-  }
-  return false;
+// Of several states, at most one is Off: the others are on states.
+bool DrawsSeveralStates(const CObjectPtr& states) {
+  int drawn = 0;
+  for (const auto& [name, appearance] : states.Entries()) drawn += appearance.IsStream() ? 1 : 0;
+  return drawn > 1;
 }
 
 }  // namespace
@@ -72,14 +72,15 @@ void CWidgetAnnotation::RepairButtonState() {
     SetAppearanceState(value.IsName() && states[value.GetName()].IsStream() ? value.GetName() : kOffState);
   } else if (!flags.Has(TFieldFlag::Pushbutton) && !(state && HasAppearanceState(*state))) {
     // Readers show a box off where its AS says so, also without an appearance for that state, and on where AS names
-    // another state without one. The check boxes of one field may each have an on state of their own, and without AS
-    // only the box whose state the value names is on: a box that draws another on state is off, rather than shown on
-    // in a state it lacks.
+    // another state without one. The check boxes of one field may each have an on state of their own. Readers show a
+    // box without AS that draws several states in none of them: where the value names none of them either, the box is
+    // off, rather than shown on in a state it lacks. A box that draws one state only is shown in it by some readers
+    // and in none by others, and takes the value.
     const CObjectPtr value = GetInheritedFieldValue("V", GetAcroForm());
     if (!value.IsName() || state == kOffState) return;
-    const bool drawsOtherOnState =
-        !state && states.IsDictionary() && !states[value.GetName()].IsStream() && DrawsOnState(states);
-    SetAppearanceState(drawsOtherOnState ? kOffState : value.GetName());
+    const bool drawsOtherStates =
+        !state && states.IsDictionary() && !states[value.GetName()].IsStream() && DrawsSeveralStates(states);
+    SetAppearanceState(drawsOtherStates ? kOffState : value.GetName());
   }
 }
 

@@ -107,19 +107,22 @@ TEST(AnnotationLoading, AButtonWithoutAUsableStateTakesItsValue) {
   }
 }
 
-// A box that its AS turns off stays off; of boxes without AS whose on states differ, the value names the state of the
-// one that is on.
+// A box that its AS turns off stays off; of boxes without AS that draw several states, the value names the state of
+// the one that is on. A box without AS that draws one state takes the value.
 TEST(AnnotationLoading, ACheckBoxTakesItsValueOnlyAsAStateItDraws) {
   const std::pair<std::string, TAppearanceState> cases[] = {
       {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/B", "Off"},
       {"/AP<</N<</B 3 0 R>>>>/AS/A/V/B", "B"},
       {"/AP<</N<</B 3 0 R>>>>/AS/A/V/C", "C"},
       {"/AP<</N<</B 3 0 R>>>>/AS/Off/V/C", "Off"},
-      {"/AP<</N<</B 3 0 R>>>>/V/C", "Off"},
+      {"/AP<</N<</B 3 0 R/Off 4 0 R>>>>/V/C", "Off"},
+      {"/AP<</N<</B 3 0 R/D 4 0 R>>>>/V/C", "Off"},
+      {"/AP<</N<</B 3 0 R/Off 4 0 R>>>>/V/B", "B"},
+      {"/AP<</N<</B 3 0 R>>>>/V/C", "C"},
       {"/AS/Off/V/C", "Off"},
       {"/AS/On/V/C", "C"},
       {"/AP<</N<</Off 3 0 R>>>>/V/C", "C"},
-      {"/AP<</N<</B 3 0 R/Off null>>>>/V/C", "Off"},
+      {"/AP<</N<</B 3 0 R/Off null>>>>/V/C", "C"},
       {"/AP<</N<</B null>>>>/V/C", "C"},
       {"/V/C", "C"},
   };

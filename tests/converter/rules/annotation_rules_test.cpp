@@ -450,6 +450,50 @@ TEST(AnnotationRules, ShowACheckBoxOnWhoseASNamesAStateItLacks) {
   }
 }
 
+// Two check boxes of one field without AS, whose value names a state that neither draws. Readers show the box that
+// draws several states in none of them, and so does the conversion; the box that draws one state some readers show in
+// it and others in none, and it takes the value, with a mark of its own.
+TEST(AnnotationRules, ShowACheckBoxWithoutASOffOnlyWhereReadersDo) {
+  const auto isMarked = [](const Support::PageImage& image, int left) {
+    for (int x = left + 6; x < left + 34; ++x) {
+      for (int y = 146; y < 174; ++y) {
+        const Support::Rgb pixel = image.At(x, y);
+        if (pixel.red + pixel.green + pixel.blue < 300 && !IsDeepBlue(pixel)) return true;
+      }
+    }
+    return false;
+  };
+  CPdfBuilder pdf;
+  const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "0 0 1 rg 0 0 40 40 re f");
+  const std::string off = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "");
+  const std::string field = pdf.Reserve();
+  const std::string kids =
+      pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Parent " + field + "/Rect[20 20 60 60]/AP<</N<</a " + on + ">>>>>>") +
+      " " +
+      pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Parent " + field + "/Rect[70 20 110 60]/AP<</N<</b " + on + "/Off " +
+              off + ">>>>>>");
+  pdf.AddPage("", "", "/Annots[" + kids + "]");
+  pdf.Set(field, "<</FT/Btn/T(group)/V/v/DA(/ZaDb 0 Tf 0 g)/Kids[" + kids + "]>>");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+  const Support::PageImage poppler = Support::RenderWithPoppler(pdf.Build());
+  const Support::PageImage mupdf = Support::RenderWithMuPdf(pdf.Build());
+  ASSERT_TRUE(IsDeepBlue(poppler.At(30, 160)));
+  ASSERT_FALSE(IsDeepBlue(mupdf.At(30, 160)) || isMarked(mupdf, 20));
+  for (const Support::PageImage& input : {poppler, mupdf}) {
+    ASSERT_FALSE(IsDeepBlue(input.At(80, 160)) || isMarked(input, 70));
+  }
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage converted(pdf, target);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    EXPECT_TRUE(converted.Annotation(0)["AS"].EqualsName("v"));
+    EXPECT_TRUE(converted.Annotation(1)["AS"].EqualsName("Off"));
+    for (const Support::PageImage& output : {converted.Render(), Support::RenderWithMuPdf(converted.Bytes())}) {
+      EXPECT_TRUE(isMarked(output, 20));
+      EXPECT_FALSE(IsDeepBlue(output.At(80, 160)) || isMarked(output, 70));
+    }
+  }
+}
+
 // Appearances by state without an AS that names one: the conversion shows a single state, as viewers do, and a button
 // keeps them all, rather than a drawing of its own.
 TEST(AnnotationRules, KeepTheStatesOfAnAppearanceWithoutAS) {
