@@ -494,6 +494,40 @@ TEST(Reading, ACrossReferenceStreamThatGivesMoreEntriesThanItsSizeFindsThemAll) 
   EXPECT_EQ(beyondAFreeEntry.file.GetRoot()["Data"].GetStringValue(), "kept");
 }
 
+// An update whose section cannot be read leaves the table with what the revisions before it say. What it defines is
+// found by the scan, and its last definition wins, so that the document is not read as it was before the update.
+TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
+  const std::string base = Assemble({kCatalog, kStream});
+  const std::string update = "2 0 obj\n<</Length 5>>\nstream\nNewer\nendstream\nendobj\n";
+  const std::string start = base + update;
+  const auto offset = [&](int width) {
+    std::string bytes(width, '\0');
+    for (int i = 0; i < width; ++i) bytes[width - 1 - i] = static_cast<char>((base.size() >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  const std::string prev = "/Prev " + std::to_string(base.find("xref\n"));
+  const auto xrefStream = [&](std::string_view entries, const std::string& rows) {
+    return start + "3 0 obj\n" +
+           CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 4" + prev + std::string(entries), rows) +
+           "\nendobj\nstartxref\n" + std::to_string(start.size()) + "\n%%EOF\n";
+  };
+  const std::string kCases[] = {
+      xrefStream("/W[1 12 1]/Index[2 1]", "\1" + offset(12) + "\0"s),
+      xrefStream("/W[1 4 1]/Index[-3 1 2 1]", "\1" + offset(4) + "\0\1"s + offset(4) + "\0"s),
+      xrefStream("/W[1 4 1]/Index[2 1 2147483647 1]", "\1" + offset(4) + "\0\1"s + offset(4) + "\0"s),
+      ZEB::FormatA("%sxref\n2 1000000000\n%010d 00000 n \ntrailer\n<</Size 4/Root 1 0 R%s>>\nstartxref\n%d\n%%%%EOF\n",
+                   start, base.size(), prev, start.size()),
+  };
+  for (const std::string& pdf : kCases) {
+    SCOPED_TRACE(pdf.substr(start.size(), 60));
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Newer");
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF));
+  }
+}
+
 // ISO 32000-2, 7.5.8.3: an entry of another type than 0, 1 and 2 is a reference to the null object, which leaves the
 // section sound, and the entries after it keep their numbers.
 TEST(Reading, ACrossReferenceEntryOfAnotherTypeStandsForNull) {
