@@ -517,6 +517,8 @@ TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
       xrefStream("/W[1 4 1]/Index[2 1 2147483647 1]", "\1" + offset(4) + "\0\1"s + offset(4) + "\0"s),
       ZEB::FormatA("%sxref\n2 1000000000\n%010d 00000 n \ntrailer\n<</Size 4/Root 1 0 R%s>>\nstartxref\n%d\n%%%%EOF\n",
                    start, base.size(), prev, start.size()),
+      // A section that gives some of its entries, and loses the rest.
+      xrefStream("/W[1 4 1]/Index[1 1 2 1]", "\1"s + offset(4) + "\0\1"s + offset(4).substr(0, 2)),
   };
   for (const std::string& pdf : kCases) {
     SCOPED_TRACE(pdf.substr(start.size(), 60));

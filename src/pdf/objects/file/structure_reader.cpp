@@ -147,10 +147,8 @@ void CStructureReader::ApplySections() {
     const XRefSectionRead read = ReadSection(section, table);
     const bool isApplied = read != XRefSectionRead::Unread;
     table.SetHybridMode(section.isHybridPart && isApplied ? Protect : Normal);
-    if (!isApplied) {
-      m_hasUnappliedUpdate = m_hasAppliedSection;
-      return Fail(PDF_E_XREF);
-    }
+    if (read != XRefSectionRead::Complete && m_hasAppliedSection) m_hasLostUpdate = true;
+    if (!isApplied) return Fail(PDF_E_XREF);
     // What the damaged entries stood for is left to the recovery to find.
     if (read == XRefSectionRead::Damaged) Fail(PDF_E_XREF);
     m_hasAppliedSection = true;
@@ -192,9 +190,9 @@ bool CStructureReader::RecoverIfNeeded() {
   if (!hasPageTree && !m_isBroken) return m_file.RecoverXRef(RecoveryMode::Complete, RecoveredTrailer::Ignore);
   const RecoveredTrailer trailer = hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take;
   if (!m_hasAppliedSection || !hasEntries) return m_file.RecoverXRef(RecoveryMode::Rebuild, trailer);
-  // The table then holds an older revision, whose objects load as they were before the updates that could not be
-  // read; the scan finds what those updates define, and their last definition wins.
-  if (m_hasUnappliedUpdate) return m_file.RecoverXRef(RecoveryMode::Complete, trailer);
+  // The table then holds an older revision, whose objects would load as they were before the update whose section
+  // could not be read in full; the scan finds what the updates define, and their last definition wins.
+  if (m_hasLostUpdate) return m_file.RecoverXRef(RecoveryMode::Complete, trailer);
   // Entries that lose the root may be none at all, such as the data of a cross-reference stream decoded otherwise
   // than they were encoded. The repairs then find no root, or a trailer whose root they cannot reach, since they give
   // no object of an object stream, and the table is built anew from the scan, as readers build it.

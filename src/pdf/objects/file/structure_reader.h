@@ -56,7 +56,7 @@ class CStructureReader {
   bool m_isBroken = false;
   bool m_hasLostRevision = false;  // Its "startxref" is gone, and an older one was found instead.
   bool m_hasAppliedSection = false;
-  bool m_hasUnappliedUpdate = false;  // A section newer than one that was applied could not be read.
+  bool m_hasLostUpdate = false;  // A section newer than one that was applied could not be read in full.
 };
 
 }  // namespace PDF
