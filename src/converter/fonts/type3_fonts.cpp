@@ -42,6 +42,9 @@ CObjectPtr MakeBlankProcedure(CFile& file, double width) {
   return blank;
 }
 
+// The name of the procedure that paints nothing, for codes without a name beside one named .notdef.
+constexpr std::string_view kBlankGlyph = "notdef.blank";
+
 // ISO 32000-1, table 112: a Type 3 font has an encoding dictionary. Without one, or with a name that the analysis
 // refuses, readers differ on what its codes show, and the output names each used code's glyph.
 bool LacksEncodingDictionary(CFont& font) {
@@ -61,18 +64,34 @@ bool NamesThroughStandardEncoding(CFont& font) {
 // Whether the output's encoding has to name each used code, as the input's does not.
 bool NeedsEveryNameWritten(CFont& font) { return LacksEncodingDictionary(font) || NamesThroughStandardEncoding(font); }
 
+// Readers draw the .notdef procedure for a code named .notdef, and nothing for a code without a name. Where both are
+// written under the name of the .notdef copy, one procedure cannot show both: the codes without a name then take a name
+// of their own, whose procedure paints nothing.
+std::string_view GetNamelessGlyphName(const CConverter& converter, const CFontRef& record) {
+  if (!converter.IsPDFA2OrLater()) return kNotdefCopy;
+  const CEncoding& encoding = *record.font.GetEncoding();
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    if (record.IsUsed(code) && encoding.GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef) {
+      return kBlankGlyph;
+    }
+  }
+  return kNotdefCopy;
+}
+
 void NameAllCodes(const CConverter& converter, CFontRef& record) {
   const CEncoding& encoding = *record.font.GetEncoding();
   const std::string_view name = encoding.GetName();
   auto differences =
       std::make_unique<CDifferenceEncoding>(name == "MacRomanEncoding" || name == "WinAnsiEncoding" ? name : "");
+  const std::string_view namelessGlyphName = GetNamelessGlyphName(converter, record);
   // A name that only the font's base encoding gives is written out, for a Type 3 font has none (ISO 32000-1, 9.6.5).
   bool isRenamed = false;
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     if (!record.IsUsed(code)) continue;
     const std::string_view glyphName = encoding.GetGlyphName(static_cast<uint8_t>(code));
     const bool isNameless = IsNameless(converter, glyphName);
-    differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? kNotdefCopy : glyphName);
+    const std::string_view copyName = glyphName.empty() ? namelessGlyphName : kNotdefCopy;
+    differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? copyName : glyphName);
     isRenamed = isRenamed || isNameless || GetListedGlyphName(encoding, static_cast<uint8_t>(code)) != glyphName;
   }
   if (!isRenamed && !NeedsEveryNameWritten(record.font)) return;
@@ -127,6 +146,8 @@ class CType3GlyphCopier {
   const std::span<const uint8_t> m_used;
   const CObjectPtr m_resources = MakeDictionary();
   std::map<std::string_view, CGlyph> m_glyphs;
+  // Shared by every code that shows nothing.
+  CObjectPtr m_blank;
 };
 
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
@@ -183,13 +204,14 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view
 
 // Readers draw the .notdef procedure for a code that the input names .notdef, and nothing for one that it leaves
 // without a name or names a glyph that CharProcs lacks. Such a code gets a procedure that paints nothing and advances
-// as the .notdef procedure does, which the corrected widths of its text assume. Without a .notdef procedure of the
-// font's own, the one written in its place paints nothing already.
+// as the .notdef procedure does, which the corrected widths of its text assume; they all share one. Without a .notdef
+// procedure of the font's own, the one written in its place paints nothing already.
 CType3GlyphCopier::CGlyph CType3GlyphCopier::GetMissingGlyph(int code, std::string_view name) {
   const CGlyph notdef = m_glyphs[CGlyphList::kNotdef];
   const bool showsNotdef = m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef;
   if (showsNotdef || !m_source["CharProcs"][CGlyphList::kNotdef].IsStream()) return m_glyphs[name] = notdef;
-  return m_glyphs[name] = {MakeBlankProcedure(m_converter.GetOutputFile(), notdef.width), notdef.width};
+  if (!m_blank) m_blank = MakeBlankProcedure(m_converter.GetOutputFile(), notdef.width);
+  return m_glyphs[name] = {m_blank, notdef.width};
 }
 
 void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources,

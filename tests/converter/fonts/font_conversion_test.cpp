@@ -3385,6 +3385,28 @@ TEST_F(FontConversion, Type3CodeWithoutAGlyphShowsWhatReadersShow) {
   }
 }
 
+// A code named .notdef shows the .notdef procedure also where PDF/A-2 renames it, beside a code without a name, which
+// shows nothing; the codes that show nothing share one procedure, with or without a .notdef procedure of the font's
+// own.
+TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
+  for (const bool hasNotdef : {true, false}) {
+    SCOPED_TRACE(hasNotdef);
+    pdf = Support::CPdfBuilder();
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    const std::string notdef = hasNotdef ? "/.notdef " + pdf.AddStream("", "700 0 d0 0 0 m 500 0 l 250 500 l f") : "";
+    Show(
+        "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[2/.notdef/A/C/D]>>"
+        "/CharProcs<</A " +
+            square + notdef + ">>/FirstChar 1/LastChar 5/Widths[900 900 600 900 900]",
+        "(\\003\\001\\003\\002\\003\\004\\003\\005\\003)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      const std::string objects = Objects();
+      const std::string blank = hasNotdef ? "stream\n700 0 d0\nendstream" : "stream\n0 0 d0\nendstream";
+      EXPECT_EQ(Count(objects, blank), 1) << objects;
+    });
+  }
+}
+
 // FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports fewer, or other elements). Readers take the
 // numbers of such an array for the first values and the identity's for the rest, so that these glyphs come out 24 units
 // high; the output writes the six that they take, and keeps an array of more numbers, whose first six they take. They
