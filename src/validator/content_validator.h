@@ -94,6 +94,8 @@ class CContentValidator : public CContentTraverser {
 
   CObjectPtr ResolvePropertyList(TOperands properties);
   void CheckMCID(int mcid);
+  // For content without a ParentTree entry.
+  void CheckClaimedMCID(int mcid);
   void NoteBeyondLimit(std::string_view tag, TOperands properties);
   void NoteActualText(const CObjectPtr& dictionary);
   bool HasActualText() const { return m_actualText[GetMarkedContentDepth()]; }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "validator/structure_index.h"
 
+#include <algorithm>
+#include <array>
+
 #include "validator/object_reading.h"
 
 namespace PDF {
@@ -14,16 +17,35 @@ constexpr int kMinIndexedChildren = 8;
 
 int GetNumberOrAny(const CObjectPtr& value) { return IsPresent(value) ? value.GetObjNumber() : kAny; }
 
+// The keys under which a reference to the marked content may be noted.
+std::array<std::tuple<int, int, int, int>, 4> GetMarkedContentKeys(const CStructureContext& content, int mcid) {
+  const int page = content.page.GetObjNumber(), stream = content.stream.GetObjNumber();
+  const int owner = content.owner.GetObjNumber();
+  return {
+      {{page, mcid, stream, owner}, {page, mcid, stream, kAny}, {page, mcid, kAny, owner}, {page, mcid, kAny, kAny}}};
+}
+
 }  // namespace
 
 bool CStructureIndex::HasMarkedContentReference(const CObjectPtr& element, const CStructureContext& content, int mcid) {
   const CContentItems& items = GetItems(element);
-  for (const int stream : {content.stream.GetObjNumber(), kAny}) {
-    for (const int owner : {content.owner.GetObjNumber(), kAny}) {
-      if (items.markedContent.contains({content.page.GetObjNumber(), mcid, stream, owner})) return true;
-    }
+  return std::ranges::any_of(GetMarkedContentKeys(content, mcid),
+                             [&](const TMarkedContentKey& key) { return items.markedContent.contains(key); });
+}
+
+// Without a ParentTree entry nothing else ties the content to the element, so a claim holds only under a page, and a
+// reference without Stm claims the content of the page alone (ISO 32000-1, 14.7.4.2), not that of its forms.
+void CStructureIndex::NoteClaims(const CObjectPtr& element) {
+  for (auto [page, mcid, stream, owner] : ReadItems(element).markedContent) {
+    if (page != kNone) m_claims.try_emplace({page, mcid, stream == kAny ? kNone : stream, owner}, element);
   }
-  return false;
+}
+
+CObjectPtr CStructureIndex::FindClaimingElement(const CStructureContext& content, int mcid) const {
+  for (const TMarkedContentKey& key : GetMarkedContentKeys(content, mcid)) {
+    if (const auto claim = m_claims.find(key); claim != m_claims.end()) return claim->second;
+  }
+  return {};
 }
 
 bool CStructureIndex::HasObjectReference(const CObjectPtr& element, const CObjectPtr& page, const CObjectPtr& object,

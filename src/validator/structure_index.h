@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -28,11 +29,19 @@ class CStructureIndex {
   bool HasObjectReference(const CObjectPtr& element, const CObjectPtr& page, const CObjectPtr& object,
                           const CObjectPtr& secondObject);
 
+  // Remembers the marked content that an element of the checked tree lists among its children.
+  void NoteClaims(const CObjectPtr& element);
+  // The first element noted that lists the marked content, or empty. Content without StructParents has no ParentTree
+  // entry to lead to its element, which readers then find through the page or stream alone.
+  CObjectPtr FindClaimingElement(const CStructureContext& content, int mcid) const;
+
  private:
+  using TMarkedContentKey = std::tuple<int, int, int, int>;  // Page, MCID, stream, owner.
+
   // All objects are given by their numbers.
   struct CContentItems {
-    std::set<std::tuple<int, int, int, int>> markedContent;  // Page, MCID, stream, owner.
-    std::set<std::pair<int, int>> objects;                   // Page, object.
+    std::set<TMarkedContentKey> markedContent;
+    std::set<std::pair<int, int>> objects;  // Page, object.
   };
 
   static CContentItems ReadItems(const CObjectPtr& element);
@@ -42,6 +51,7 @@ class CStructureIndex {
   // Of the elements with many children, by object number.
   std::unordered_map<int, CContentItems> m_large;
   CContentItems m_latest;
+  std::map<TMarkedContentKey, CObjectPtr> m_claims;
 };
 
 }  // namespace PDF

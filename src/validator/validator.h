@@ -341,6 +341,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   void CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent);
   void MarkElementsBeyondDepth(const CObjectPtr& top);
+  void NoteContentClaims(const CObjectPtr& element);
   void CheckStructElementType(const CObjectPtr& element);
   void CheckStructChild(const CObjectPtr& child, const CObjectPtr& element);
   void CheckStructureKeys(TKeyTable table, const CObjectPtr& dictionary);

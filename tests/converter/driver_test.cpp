@@ -515,8 +515,8 @@ TEST(Driver, ReportsTaggedContentBeyondTheCountedMarkedContentAsLost) {
   }
 }
 
-// A tree whose content links the analysis cannot follow (no ParentTree, a page without StructParents) is not carried
-// over; its elements are lost all the same, so that is reported.
+// A tree that no content leads to (no ParentTree, a page without StructParents) and whose elements claim none of the
+// marked content is not carried over; its elements are lost all the same, so that is reported.
 TEST(Driver, ReportsATreeWhoseContentLinksAreBrokenAsLost) {
   const auto tagged = [](const std::string& pageKeys, bool hasParentTree) {
     CPdfBuilder pdf;
@@ -524,7 +524,7 @@ TEST(Driver, ReportsATreeWhoseContentLinksAreBrokenAsLost) {
         pdf.AddPage("/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(Kept)Tj ET EMC",
                     "/Font<</F " + pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>", pageKeys);
     const std::string root = pdf.Reserve(), element = pdf.Reserve();
-    pdf.Set(element, "<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+    pdf.Set(element, "<</Type/StructElem/S/P/K 1/P " + root + "/Pg " + page + ">>");
     const std::string parentTree = hasParentTree ? "/ParentTree<</Nums[0[" + element + "]]>>" : "";
     pdf.Set(root, "<</Type/StructTreeRoot/K " + element + parentTree + ">>");
     pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);

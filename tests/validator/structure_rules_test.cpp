@@ -124,6 +124,47 @@ TEST(StructureRules, ContentLeadsBackToItsElement) {
   });
 }
 
+// Content without StructParents has no ParentTree entry: its marked content is tagged when an element of the tree lists
+// it with the page, and with the stream for that of a form. Object 8 is a second page, 9 a form that the page draws.
+TEST(StructureRules, ContentWithoutStructParentsIsClaimedByItsElement) {
+  const std::string form = Stream("/Subtype/Form/BBox[0 0 9 9]", "/P<</MCID 0>>BDC EMC");
+  const struct {
+    std::string name;
+    std::string element;
+    std::string content;
+    TDocumentFlags flags;
+  } cases[] = {
+      {"integer", "/Pg 5 0 R/K 0", "/P<</MCID 0>>BDC EMC", TDocumentFlag::MarkedContentSeen},
+      {"among others", "/Pg 5 0 R/K[3 0 1]", "/P<</MCID 0>>BDC EMC", TDocumentFlag::MarkedContentSeen},
+      {"reference", "/Pg 5 0 R/K<</Type/MCR/MCID 0>>", "/P<</MCID 0>>BDC EMC", TDocumentFlag::MarkedContentSeen},
+      {"reference with its page", "/K<</Type/MCR/Pg 5 0 R/MCID 0>>", "/P<</MCID 0>>BDC EMC",
+       TDocumentFlag::MarkedContentSeen},
+      {"another identifier", "/Pg 5 0 R/K 1", "/P<</MCID 0>>BDC EMC", {}},
+      {"another page", "/Pg 8 0 R/K 0", "/P<</MCID 0>>BDC EMC", {}},
+      {"reference to another page", "/Pg 5 0 R/K<</Type/MCR/Pg 8 0 R/MCID 0>>", "/P<</MCID 0>>BDC EMC", {}},
+      {"form", "/Pg 5 0 R/K<</Type/MCR/MCID 0/Stm 9 0 R>>", "/F Do", TDocumentFlag::MarkedContentSeen},
+      {"form claimed as page content", "/Pg 5 0 R/K 0", "/F Do", {}},
+      {"page content claimed in the form", "/Pg 5 0 R/K<</Type/MCR/MCID 0/Stm 9 0 R>>", "/P<</MCID 0>>BDC EMC", {}},
+      {"form claimed by a reference to the page", "/Pg 5 0 R/K<</Type/MCR/MCID 0>>", "/F Do", {}},
+      {"no page", "/K 0", "/P<</MCID 0>>BDC EMC", {}},
+  };
+  for (const auto& [name, element, content, flags] : cases) {
+    SCOPED_TRACE(name);
+    CSample sample = Tagged("/S/P/P 6 0 R" + element, ePDFA2a, "/ParentTree<</Nums[]>>/ParentTreeNextKey 0");
+    sample.content = content;
+    sample.resources = "/XObject<</F 9 0 R>>";
+    sample.objects.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>>>");
+    sample.objects.push_back(form);
+    sample.pageTree = "<</Type/Pages/Kids[5 0 R 8 0 R]/Count 2>>";
+    CValidation validation;
+    validation.validator.SetConverterMode(true);
+    validation.Run(sample);
+    ExpectFindings(validation, flags.IsEmpty() ? std::vector<CExpectedFinding>{{SVAL_W_NOTMARKED}}
+                                               : std::vector<CExpectedFinding>{});
+    EXPECT_EQ(validation.validator.GetResults().documentFlags, flags);
+  }
+}
+
 TEST(StructureRules, AnnotationLeadsBackToItsElement) {
   for (const bool isListed : {true, false}) {
     CSample sample = WithContent("", isListed ? "<</Type/OBJR/Obj 8 0 R>>" : "0", "7 0 R");

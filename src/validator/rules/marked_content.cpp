@@ -98,8 +98,7 @@ void CContentValidator::CheckMCID(int mcid) {
   if (m_structParent) {
     return m_validator.ReportStructureProblem(SVAL_E_VALTYPE, {{"key", "in ParentTree"}, {"type", "array for MCID"}});
   }
-  if (!m_structure.elements)
-    return ZEB::TraceInfo(kConverterComponent, "Ignore MCID because of missing StructParents.");
+  if (!m_structure.elements) return CheckClaimedMCID(mcid);
   if (mcid < 0 || mcid >= m_structure.elements.GetSize()) {
     return m_validator.ReportStructureProblem(SVAL_W_INVMCID, {{"mcid", mcid}});
   }
@@ -113,6 +112,16 @@ void CContentValidator::CheckMCID(int mcid) {
     m_referenceExpected = false;
     m_validator.m_results.documentFlags.Set(TDocumentFlag::MarkedContentSeen);
   }
+}
+
+// Content without StructParents has no ParentTree entry. An element of the tree that lists its marked content under
+// the page, and for a form under the stream (ISO 32000-1, 14.7.4.2), ties it to the structure all the same: readers
+// find it so, and the conversion keeps both. Marked content that no element lists stays without structure.
+void CContentValidator::CheckClaimedMCID(int mcid) {
+  const CObjectPtr element = m_validator.m_memory.structureIndex.FindClaimingElement(m_structure, mcid);
+  if (!element) return ZEB::TraceInfo(kConverterComponent, "Ignore MCID because of missing StructParents.");
+  NoteActualText(element);
+  m_validator.m_results.documentFlags.Set(TDocumentFlag::MarkedContentSeen);
 }
 
 }  // namespace PDF

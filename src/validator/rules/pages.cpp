@@ -169,7 +169,7 @@ bool CValidator::CheckPageContent(const CObjectPtr& page, CContentValidatorConte
 
   const int rotation = NormalizeRotation(GetInheritedEntry(page, "Rotate").GetIntegerValue());
   const auto content = CreateContentValidator(*data, ReadRect(GetInheritedEntry(page, "MediaBox")), rotation);
-  if (elements) content->SetStructureContext({elements, page, nullptr, nullptr});
+  content->SetStructureContext({elements, page, nullptr, nullptr});
   const bool parsed = ParseContent(*content, context);
   MarkUnusedStructParents(*content, page);
   m_pageHasUnicodeText |= content->HasUnicodeText();

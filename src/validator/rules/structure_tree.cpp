@@ -95,6 +95,7 @@ void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr&
     }
   }
   MarkObject(element.GetObjNumber(), TObjectMark::StructElement);
+  NoteContentClaims(element);
   CheckStructPage(element["Pg"]);
   if (m_compliance.level == ConformanceLevel::A) CheckStructElementType(element);
   CheckLanguage(element);
@@ -117,8 +118,14 @@ void CValidator::MarkElementsBeyondDepth(const CObjectPtr& top) {
     const CObjectPtr children = element["K"];
     if (!m_memory.structElementsBeyondDepth.Descend(element, children)) continue;
     if (element.IsIndirect()) MarkObject(element.GetObjNumber(), TObjectMark::StructElement);
+    NoteContentClaims(element);
     for (const CObjectPtr& child : GetOneOrMany(children)) pending.push_back(child);
   }
+}
+
+// Only the conversion asks which element claims the marked content of a stream without StructParents.
+void CValidator::NoteContentClaims(const CObjectPtr& element) {
+  if (m_switches.converterMode) m_memory.structureIndex.NoteClaims(element);
 }
 
 void CValidator::CheckStructElementType(const CObjectPtr& element) {

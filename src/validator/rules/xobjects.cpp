@@ -123,7 +123,7 @@ bool CValidator::CheckFormContent(const CObjectPtr& form) {
     const ZEB::CStreamPtr data = form.GetDecodedStream();
     if (!data) return true;
     const auto content = CreateContentValidator(data, ReadRect(form["BBox"]));
-    if (elements) content->SetStructureContext({elements, m_currentPage, form, m_currentAnnotation});
+    content->SetStructureContext({elements, m_currentPage, form, m_currentAnnotation});
     if (element) content->SetMarkedContentContext(element);
     const bool parsed = ParseContent(*content, context);
     MarkUnusedStructParents(*content, form);

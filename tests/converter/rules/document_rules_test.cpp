@@ -375,6 +375,34 @@ TEST(StructureRules, KeepIdentifiersThatElementsClaimOnPagesWithoutStructParents
   EXPECT_THAT(without, AllOf(HasSubstr("/MCID 0"), Not(HasSubstr("/MCID 1")), HasSubstr("5 5 9 9 re"))) << without;
 }
 
+// A page without StructParents whose marked content an element claims through its page is tagged: every level keeps
+// the tree and the identifier that leads to the content. Content that no element claims leaves the document untagged.
+TEST(StructureRules, KeepTreeThatClaimsContentWithoutStructParents) {
+  const auto build = [](std::string_view children) {
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), paragraph = pdf.Reserve();
+    const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC");
+    pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K " + std::string(children) + ">>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K[" + paragraph + "]/ParentTree<</Nums[]>>/ParentTreeNextKey 0>>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+    return pdf;
+  };
+  for (const TPDFCompliance target : {ePDFA1a, ePDFA2a, ePDFA3a, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    const CConvertedPage converted(build("0"), target);
+    ASSERT_TRUE(converted.Succeeded());
+    EXPECT_EQ(converted.Compliance(), target);
+    EXPECT_FALSE(converted.Logged("Remove logical structure information."));
+    const CObjectPtr paragraph = converted.Catalog()["StructTreeRoot"]["K"][0];
+    EXPECT_EQ(paragraph["K"].GetIntegerValue(-1), 0) << converted.Log();
+    EXPECT_EQ(paragraph["Pg"], converted.Page());
+    EXPECT_TRUE(converted.Shows("/P <</MCID 0 >>BDC"));
+  }
+  const CConversion unclaimed(build("1"), ePDFA2a);
+  EXPECT_FALSE(unclaimed.Succeeded());
+  EXPECT_TRUE(unclaimed.Logged("Input file contains no tagging information."));
+}
+
 // A form without resources of its own is copied with those of the content that draws it: a marked-content or object
 // reference leads to that copy, rather than making another that no content draws and whose names mean nothing.
 TEST(StructureRules, LeadReferencesToTheCopiesThatContentDraws) {
