@@ -38,14 +38,16 @@ struct CContentConversion {
         copier(owner, content ? content : ZEB::CStreamPtr(ZEB::MakeObject<ZEB::CMemoryStream>()), box,
                owner.GetPageRotation()) {}
 
-  // Content without StructParents has no entries: the elements that claim its marked content find it through their
-  // page or stream alone, and the copy keeps those identifiers.
+  // Content without StructParents, or whose StructParents lead to no entry of the ParentTree, has no entries: the
+  // elements that claim its marked content find it through their page or stream alone, as the analysis does, and the
+  // copy keeps those identifiers.
   void UseStructParentsOf(const CObjectPtr& holder) {
     const CObjectPtr key = holder["StructParents"];
-    if (key.IsNull()) return copier.SetContentWithoutStructParents(holder.GetObjNumber());
     const CObjectPtr entry =
         key.IsInteger() ? converter.GetInput().GetStructParentTree(key.GetIntegerValue()) : nullptr;
-    copier.SetStructParentEntries(entry.IsDictionary() ? MakeArray({entry}) : entry.IsArray() ? entry : MakeArray({}));
+    if (entry.IsDictionary()) return copier.SetStructParentEntries(MakeArray({entry}));
+    if (entry.IsArray()) return copier.SetStructParentEntries(entry);
+    copier.SetContentWithoutStructParents(holder.GetObjNumber());
   }
 
   void WriteTo(const CObjectPtr& stream) { WriteTo(stream.GetEncodeFilter("FlateDecode")); }

@@ -318,10 +318,10 @@ TEST(StructureRules, CopyWhatTheOutputHolds) {
   EXPECT_EQ(top["K"][0]["P"], top);
 }
 
-// Marked content of a form without StructParents is claimed through the Stm of a marked-content reference alone,
-// which the analysis passes over: the copy keeps the identifier that a reference claims, so the reference still leads
-// to the text, rather than dropping it with its structure kept. An identifier that nothing claims there, one in a
-// glyph, which no page or stream of the tree holds, and those of content whose StructParents lead to nothing, go.
+// Marked content of a form without StructParents, or whose StructParents lead to no entry, is claimed through the Stm
+// of a marked-content reference alone: the copy keeps the identifier that a reference claims, so the reference still
+// leads to the text, rather than dropping it with its structure kept. An identifier that nothing claims there, and one
+// in a glyph, which no page or stream of the tree holds, go.
 TEST(StructureRules, KeepIdentifiersOfContentWithoutStructParents) {
   for (const std::string formKeys : {"", "/StructParents 7"}) {
     SCOPED_TRACE(formKeys);
@@ -342,14 +342,12 @@ TEST(StructureRules, KeepIdentifiersOfContentWithoutStructParents) {
                       "]]>>/ParentTreeNextKey 1>>");
     pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
 
-    const CConvertedPage converted(pdf, formKeys.empty() ? ePDFA2a : ePDFA2b);
+    const CConvertedPage converted(pdf, ePDFA2a);
     EXPECT_TRUE(converted.Succeeded()) << converted.Log();
     const std::string formContent = ContentOf(converted.Resource("XObject", "X"));
-    EXPECT_EQ(formContent.find("/MCID 0") != std::string::npos, formKeys.empty()) << formContent;
-    EXPECT_THAT(formContent, Not(HasSubstr("/MCID 1")));
+    EXPECT_THAT(formContent, AllOf(HasSubstr("/MCID 0"), Not(HasSubstr("/MCID 1"))));
     const std::string glyphContent = ContentOf(converted.Resource("Font", "F")["CharProcs"]["A"]);
     EXPECT_THAT(glyphContent, AllOf(HasSubstr("re f"), Not(HasSubstr("MCID")))) << glyphContent;
-    if (!formKeys.empty()) continue;
     const CObjectPtr reference = converted.Catalog()["StructTreeRoot"]["K"][1]["K"];
     EXPECT_EQ(reference["Stm"].GetObjNumber(), converted.Resource("XObject", "X").GetObjNumber());
   }
@@ -375,21 +373,23 @@ TEST(StructureRules, KeepIdentifiersThatElementsClaimOnPagesWithoutStructParents
   EXPECT_THAT(without, AllOf(HasSubstr("/MCID 0"), Not(HasSubstr("/MCID 1")), HasSubstr("5 5 9 9 re"))) << without;
 }
 
-// A page without StructParents whose marked content an element claims through its page is tagged: every level keeps
-// the tree and the identifier that leads to the content. Content that no element claims leaves the document untagged.
+// A page without StructParents, or whose StructParents lead to no entry, whose marked content an element claims
+// through its page is tagged: every level keeps the tree and the identifier that leads to the content. Content that
+// no element claims leaves the document untagged.
 TEST(StructureRules, KeepTreeThatClaimsContentWithoutStructParents) {
-  const auto build = [](std::string_view children) {
+  const auto build = [](std::string_view children, std::string_view pageKeys = {}) {
     CPdfBuilder pdf;
     const std::string root = pdf.Reserve(), paragraph = pdf.Reserve();
-    const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC");
+    const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", {}, pageKeys);
     pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K " + std::string(children) + ">>");
     pdf.Set(root, "<</Type/StructTreeRoot/K[" + paragraph + "]/ParentTree<</Nums[]>>/ParentTreeNextKey 0>>");
     pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
     return pdf;
   };
-  for (const TPDFCompliance target : {ePDFA1a, ePDFA2a, ePDFA3a, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    const CConvertedPage converted(build("0"), target);
+  for (const auto& [target, pageKeys] : std::vector<std::pair<TPDFCompliance, std::string>>{
+           {ePDFA1a, ""}, {ePDFA2a, ""}, {ePDFA3a, ""}, {ePDFA2b, ""}, {ePDFA2a, "/StructParents 3"}}) {
+    SCOPED_TRACE(std::to_string(target) + pageKeys);
+    const CConvertedPage converted(build("0", pageKeys), target);
     ASSERT_TRUE(converted.Succeeded());
     EXPECT_EQ(converted.Compliance(), target);
     EXPECT_FALSE(converted.Logged("Remove logical structure information."));
