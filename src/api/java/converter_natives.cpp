@@ -110,6 +110,27 @@ struct CDate {
   jobject object;
 };
 
+// A java.util.Date numbers a year before Christ within that era, as 300 for 300 BC, which a TQuarnelDate cannot tell
+// from AD 300. A GregorianCalendar reads the instant in the same calendars and time zone as the date, and names its
+// era.
+bool IsBeforeChrist(JNIEnv* env, jobject date) {
+  constexpr jint kEraField = 0;      // Calendar.ERA
+  constexpr jint kBeforeChrist = 0;  // GregorianCalendar.BC
+  const jclass type = env->FindClass("java/util/GregorianCalendar");
+  CheckException(env);
+  const jmethodID create = env->GetMethodID(type, "<init>", "()V");
+  const jmethodID setTime = env->GetMethodID(type, "setTime", "(Ljava/util/Date;)V");
+  const jmethodID get = env->GetMethodID(type, "get", "(I)I");
+  CheckException(env);
+  const jobject calendar = env->NewObject(type, create);
+  CheckException(env);
+  env->CallVoidMethod(calendar, setTime, date);
+  CheckException(env);
+  const jint era = env->CallIntMethod(calendar, get, kEraField);
+  CheckException(env);
+  return era == kBeforeChrist;
+}
+
 }  // namespace
 
 template <>
@@ -124,12 +145,13 @@ class CArgument<CDate> {
       return value;
     };
     // A value that no field holds becomes 0xFFFF, which the date check refuses for the year, as it refuses five
-    // digits, where the field would take it modulo 65536 and give another date.
+    // digits, where the field would take it modulo 65536 and give another date. A year before Christ is refused so too.
+    constexpr uint16_t kNoValue = UINT16_MAX;
     const auto field = [&](const char* name, int base = 0) {
       const int64_t value = int64_t{base} + ask(name);
-      return value < 0 || value > UINT16_MAX ? uint16_t{UINT16_MAX} : static_cast<uint16_t>(value);
+      return value < 0 || value > kNoValue ? kNoValue : static_cast<uint16_t>(value);
     };
-    m_date = {field("getYear", 1900),
+    m_date = {IsBeforeChrist(env, date.object) ? kNoValue : field("getYear", 1900),
               field("getMonth", 1),
               field("getDate"),
               field("getHours"),

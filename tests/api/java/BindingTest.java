@@ -90,9 +90,13 @@ class BindingTest {
     Date date = Date.from(Instant.parse("2024-01-31T10:00:00Z"));
     converter.setCompliance(Compliance.ePDFA3b);
     // A year that no TQuarnelDate holds is refused as one of five digits is, not taken modulo 65536.
-    Date farOff = Date.from(Instant.parse("+67560-01-31T10:00:00Z"));
-    assert !converter.addAssociatedFileMem("far".getBytes(), "far.txt", 0, "Data", "text/plain", null, farOff);
-    assert converter.getErrorCode() == 0x80300052 : converter.getErrorMessage();
+    // So is a year before Christ, which java.util.Date numbers within its era, as it would be AD 300.
+    for (String refused : new String[] {"+67560-01-31T10:00:00Z", "-0299-01-31T10:00:00Z"}) {
+      Date farOff = Date.from(Instant.parse(refused));
+      assert !converter.addAssociatedFileMem("far".getBytes(), "far.txt", 0, "Data", "text/plain", null, farOff)
+          : refused;
+      assert converter.getErrorCode() == 0x80300052 : converter.getErrorMessage();
+    }
     assert converter.addAssociatedFileMem("do re mi".getBytes(), name, 0, "Data", "text/plain", null, date);
     assert converter.convertMem2(sample, null);
 
