@@ -24,6 +24,18 @@ CPdfBuilder PageWithAnnotation(std::string_view entries, bool drawn = false) {
 
 bool IsDeepBlue(const Support::Rgb& pixel) { return pixel.blue > 200 && pixel.red < 100 && pixel.green < 100; }
 
+// A dark mark, such as the check of a box, inside the box of 40 units square on the page's bottom whose left side is
+// at left; the deep blue of a drawn state is no mark.
+bool IsMarked(const Support::PageImage& image, int left) {
+  for (int x = left + 6; x < left + 34; ++x) {
+    for (int y = 146; y < 174; ++y) {
+      const Support::Rgb pixel = image.At(x, y);
+      if (pixel.red + pixel.green + pixel.blue < 300 && !IsDeepBlue(pixel)) return true;
+    }
+  }
+  return false;
+}
+
 bool IsBlank(const Support::PageImage& image) { return image.samples.find_first_not_of('\xFF') == std::string::npos; }
 
 TEST(AnnotationRules, KeepOnlyTheTypesOfTheTargetPart) {
@@ -421,15 +433,6 @@ TEST(AnnotationRules, ShowOnlyTheCheckBoxThatTheValueNames) {
 // readers draw the box on with a mark of their own, and so does the conversion, where taking the box for off lost the
 // mark.
 TEST(AnnotationRules, ShowACheckBoxOnWhoseASNamesAStateItLacks) {
-  const auto isMarked = [](const Support::PageImage& image) {
-    for (int x = 26; x < 54; ++x) {
-      for (int y = 146; y < 174; ++y) {
-        const Support::Rgb pixel = image.At(x, y);
-        if (pixel.red + pixel.green + pixel.blue < 300) return true;
-      }
-    }
-    return false;
-  };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     CPdfBuilder pdf;
     const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "0 0 40 40 re f");
@@ -440,13 +443,13 @@ TEST(AnnotationRules, ShowACheckBoxOnWhoseASNamesAStateItLacks) {
                             on + ">>>>>>") +
                     "]");
     const std::string input = pdf.Build();
-    ASSERT_TRUE(isMarked(Support::RenderWithPoppler(input)));
-    ASSERT_TRUE(isMarked(Support::RenderWithMuPdf(input)));
+    ASSERT_TRUE(IsMarked(Support::RenderWithPoppler(input), 20));
+    ASSERT_TRUE(IsMarked(Support::RenderWithMuPdf(input), 20));
     const CConvertedPage converted(pdf, target);
     EXPECT_TRUE(converted.Succeeded()) << converted.Log();
     EXPECT_TRUE(converted.Annotation(0)["AS"].EqualsName("Yes"));
-    EXPECT_TRUE(isMarked(converted.Render()));
-    EXPECT_TRUE(isMarked(Support::RenderWithMuPdf(converted.Bytes())));
+    EXPECT_TRUE(IsMarked(converted.Render(), 20));
+    EXPECT_TRUE(IsMarked(Support::RenderWithMuPdf(converted.Bytes()), 20));
   }
 }
 
@@ -454,15 +457,6 @@ TEST(AnnotationRules, ShowACheckBoxOnWhoseASNamesAStateItLacks) {
 // draws several states in none of them, and so does the conversion; the box that draws one state some readers show in
 // it and others in none, and it takes the value, with a mark of its own.
 TEST(AnnotationRules, ShowACheckBoxWithoutASOffOnlyWhereReadersDo) {
-  const auto isMarked = [](const Support::PageImage& image, int left) {
-    for (int x = left + 6; x < left + 34; ++x) {
-      for (int y = 146; y < 174; ++y) {
-        const Support::Rgb pixel = image.At(x, y);
-        if (pixel.red + pixel.green + pixel.blue < 300 && !IsDeepBlue(pixel)) return true;
-      }
-    }
-    return false;
-  };
   CPdfBuilder pdf;
   const std::string on = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "0 0 1 rg 0 0 40 40 re f");
   const std::string off = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 40 40]", "");
@@ -478,9 +472,9 @@ TEST(AnnotationRules, ShowACheckBoxWithoutASOffOnlyWhereReadersDo) {
   const Support::PageImage poppler = Support::RenderWithPoppler(pdf.Build());
   const Support::PageImage mupdf = Support::RenderWithMuPdf(pdf.Build());
   ASSERT_TRUE(IsDeepBlue(poppler.At(30, 160)));
-  ASSERT_FALSE(IsDeepBlue(mupdf.At(30, 160)) || isMarked(mupdf, 20));
+  ASSERT_FALSE(IsDeepBlue(mupdf.At(30, 160)) || IsMarked(mupdf, 20));
   for (const Support::PageImage& input : {poppler, mupdf}) {
-    ASSERT_FALSE(IsDeepBlue(input.At(80, 160)) || isMarked(input, 70));
+    ASSERT_FALSE(IsDeepBlue(input.At(80, 160)) || IsMarked(input, 70));
   }
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     const CConvertedPage converted(pdf, target);
@@ -488,8 +482,8 @@ TEST(AnnotationRules, ShowACheckBoxWithoutASOffOnlyWhereReadersDo) {
     EXPECT_TRUE(converted.Annotation(0)["AS"].EqualsName("v"));
     EXPECT_TRUE(converted.Annotation(1)["AS"].EqualsName("Off"));
     for (const Support::PageImage& output : {converted.Render(), Support::RenderWithMuPdf(converted.Bytes())}) {
-      EXPECT_TRUE(isMarked(output, 20));
-      EXPECT_FALSE(IsDeepBlue(output.At(80, 160)) || isMarked(output, 70));
+      EXPECT_TRUE(IsMarked(output, 20));
+      EXPECT_FALSE(IsDeepBlue(output.At(80, 160)) || IsMarked(output, 70));
     }
   }
 }
