@@ -326,26 +326,37 @@ std::string Bitmap(uint32_t width, uint32_t height) {
   return data;
 }
 
-// The picture is fitted within the margin of twice the line width; a margin that leaves no room draws no picture,
-// where it was drawn turned over.
+// The picture is fitted within the margin of twice the line width; a margin that leaves no room, from a line of half
+// the height on, draws no picture and writes no image, where it was drawn turned over. The texts are drawn either way.
 TEST_F(Signer, TheImageFitsWithinTheMarginThatTheLineLeaves) {
   m_description.rect = {0, 0, 200, 100};
   m_description.imageFileName = *ZEB::Utf8ToUtf16(s_folder->Write("wide.bmp", Bitmap(400, 100)));
-  m_description.text1 = m_description.text2 = u" ";
+  m_description.text2 = u" ";
   const struct {
     double lineWidth;
     const char* drawn;
-  } cases[] = {{2, "196 0 0 49 2 25.5 cm"}, {24, "152 0 0 38 24 31 cm"}, {50, nullptr}, {60, nullptr}};
-  for (const auto& [lineWidth, drawn] : cases) {
-    m_description.lineWidth = lineWidth;
-    const std::optional<std::string> signed_ = Sign(OnePage());
-    ASSERT_TRUE(signed_) << lineWidth;
-    // The content layer names the picture X0.
-    const std::string objects = Support::DumpObjects(*signed_);
-    const size_t shown = objects.find(" cm\n/X0 Do\n");
-    EXPECT_EQ(shown != std::string::npos, drawn != nullptr) << lineWidth;
-    if (drawn && shown != std::string::npos) {
-      EXPECT_THAT(objects.substr(0, shown + 3), testing::EndsWith(drawn));
+  } cases[] = {{2, "196 0 0 49 2 25.5 cm"},
+               {24, "152 0 0 38 24 31 cm"},
+               {49.5, "4 0 0 1 98 49.5 cm"},
+               {50, nullptr},
+               {50.5, nullptr},
+               {60, nullptr}};
+  for (const std::u16string text : {u" ", u"Signed"}) {
+    m_description.text1 = text;
+    for (const auto& [lineWidth, drawn] : cases) {
+      SCOPED_TRACE(testing::Message() << lineWidth << (text == u" " ? " without a text" : " with a text"));
+      m_description.lineWidth = lineWidth;
+      const std::optional<std::string> signed_ = Sign(OnePage());
+      ASSERT_TRUE(signed_);
+      // The content layer names the picture X0.
+      const std::string objects = Support::DumpObjects(*signed_);
+      const size_t shown = objects.find(" cm\n/X0 Do\n");
+      EXPECT_EQ(shown != std::string::npos, drawn != nullptr);
+      EXPECT_EQ(objects.find("/Subtype /Image") != std::string::npos, drawn != nullptr);
+      if (drawn && shown != std::string::npos) {
+        EXPECT_THAT(objects.substr(0, shown + 3), testing::EndsWith(drawn));
+      }
+      EXPECT_EQ(Support::ExtractText(*signed_).find("Signed") != std::string::npos, text != u" ");
     }
   }
 }
