@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "base/bytes.h"
@@ -64,18 +65,25 @@ bool NamesThroughStandardEncoding(CFont& font) {
 // Whether the output's encoding has to name each used code, as the input's does not.
 bool NeedsEveryNameWritten(CFont& font) { return LacksEncodingDictionary(font) || NamesThroughStandardEncoding(font); }
 
-// Readers draw the .notdef procedure for a code named .notdef, and nothing for a code without a name. Where both are
-// written under the name of the .notdef copy, one procedure cannot show both: the codes without a name then take a name
-// of their own, whose procedure paints nothing.
-std::string_view GetNamelessGlyphName(const CConverter& converter, const CFontRef& record) {
-  if (!converter.IsPDFA2OrLater()) return kNotdefCopy;
+// A name that no procedure of the font's own has, so that a copy written under it leads to no other glyph.
+std::string GetUnusedName(const CObjectPtr& procedures, std::string_view name) {
+  std::string unused(name);
+  for (int suffix = 1; procedures[unused].IsStream(); ++suffix) {
+    unused = std::string(name) + "." + std::to_string(suffix);
+  }
+  return unused;
+}
+
+// Whether a used code named .notdef is written under the name of the .notdef copy. Readers draw the .notdef procedure
+// for it and nothing for a code without a name, and one procedure cannot show both: the codes without a name then take
+// a name of their own, whose procedure paints nothing.
+bool ShowsNotdefCopy(const CConverter& converter, const CFontRef& record) {
+  if (!converter.IsPDFA2OrLater()) return false;
   const CEncoding& encoding = *record.font.GetEncoding();
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
-    if (record.IsUsed(code) && encoding.GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef) {
-      return kBlankGlyph;
-    }
+    if (record.IsUsed(code) && encoding.GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef) return true;
   }
-  return kNotdefCopy;
+  return false;
 }
 
 void NameAllCodes(const CConverter& converter, CFontRef& record) {
@@ -83,14 +91,17 @@ void NameAllCodes(const CConverter& converter, CFontRef& record) {
   const std::string_view name = encoding.GetName();
   auto differences =
       std::make_unique<CDifferenceEncoding>(name == "MacRomanEncoding" || name == "WinAnsiEncoding" ? name : "");
-  const std::string_view namelessGlyphName = GetNamelessGlyphName(converter, record);
+  const CObjectPtr procedures = record.font["CharProcs"];
+  const std::string notdefName = GetUnusedName(procedures, kNotdefCopy);
+  const std::string namelessName =
+      ShowsNotdefCopy(converter, record) ? GetUnusedName(procedures, kBlankGlyph) : notdefName;
   // A name that only the font's base encoding gives is written out, for a Type 3 font has none (ISO 32000-1, 9.6.5).
   bool isRenamed = false;
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     if (!record.IsUsed(code)) continue;
     const std::string_view glyphName = encoding.GetGlyphName(static_cast<uint8_t>(code));
     const bool isNameless = IsNameless(converter, glyphName);
-    const std::string_view copyName = glyphName.empty() ? namelessGlyphName : kNotdefCopy;
+    const std::string_view copyName = glyphName.empty() ? namelessName : notdefName;
     differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? copyName : glyphName);
     isRenamed = isRenamed || isNameless || GetListedGlyphName(encoding, static_cast<uint8_t>(code)) != glyphName;
   }

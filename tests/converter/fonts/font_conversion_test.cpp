@@ -3386,19 +3386,20 @@ TEST_F(FontConversion, Type3CodeWithoutAGlyphShowsWhatReadersShow) {
 }
 
 // A code named .notdef shows the .notdef procedure also where PDF/A-2 renames it, beside a code without a name, which
-// shows nothing; the codes that show nothing share one procedure, with or without a .notdef procedure of the font's
-// own.
+// shows nothing, and a glyph of the font's own named as that copy; the codes that show nothing share one procedure,
+// with or without a .notdef procedure of the font's own.
 TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
   for (const bool hasNotdef : {true, false}) {
     SCOPED_TRACE(hasNotdef);
     pdf = Support::CPdfBuilder();
     const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    const std::string wedge = pdf.AddStream("", "900 0 d0 0 0 m 500 500 l 0 500 l f");
     const std::string notdef = hasNotdef ? "/.notdef " + pdf.AddStream("", "700 0 d0 0 0 m 500 0 l 250 500 l f") : "";
     Show(
-        "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[2/.notdef/A/C/D]>>"
-        "/CharProcs<</A " +
-            square + notdef + ">>/FirstChar 1/LastChar 5/Widths[900 900 600 900 900]",
-        "(\\003\\001\\003\\002\\003\\004\\003\\005\\003)");
+        "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
+        "/Encoding<</Differences[2/.notdef/A/C/D/notdef]>>/CharProcs<</A " +
+            square + "/notdef " + wedge + notdef + ">>/FirstChar 1/LastChar 6/Widths[900 900 600 900 900 900]",
+        "(\\003\\001\\003\\002\\003\\004\\003\\005\\003\\006\\003)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
       const std::string objects = Objects();
       const std::string blank = hasNotdef ? "stream\n700 0 d0\nendstream" : "stream\n0 0 d0\nendstream";
