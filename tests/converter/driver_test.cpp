@@ -696,6 +696,8 @@ TEST(Driver, ReportsTheSignaturesOfThePermissionsThatItRemoves) {
       {"/DocMDP " + signature("Certifier", "DocMDP"), THolder::None, {"DocMDP signature of \"Certifier\""}},
       {"/DocMDP SIGNATURE", THolder::Field, {"DocMDP signature of \"Certifier\""}},
       {"/DocMDP SIGNATURE", THolder::UnlistedWidget, {"DocMDP signature of \"Certifier\""}},
+      // A key of no signature holds none, whatever its value looks like.
+      {"/Foo " + signature("Other", "UR3"), THolder::None, {}},
   };
   for (const auto& [permissions, holder, removed] : cases) {
     CPdfBuilder pdf;
@@ -714,7 +716,7 @@ TEST(Driver, ReportsTheSignaturesOfThePermissionsThatItRemoves) {
 
     const CConversion refused(pdf, ePDFA2b,
                               [](CConverter& converter) { converter.GetSettings().SetRemoveSignatures(false); });
-    EXPECT_TRUE(refused.Gave(ConversionErrors)) << refused.Log();
+    EXPECT_TRUE(removed.empty() ? refused.Succeeded() : refused.Gave(ConversionErrors)) << refused.Log();
     const CConversion accepted(pdf, ePDFA2b);
     EXPECT_TRUE(accepted.Succeeded()) << accepted.Log();
     std::string expected;
