@@ -192,6 +192,9 @@ NATIVE(jboolean, createObject) {
 
 NATIVE(void, destroyObject) {
   auto* converter = static_cast<TQuarnelConverter*>(GetHandle(env, self));
+  // The C function leaves a converter that is reading a caller's stream, as from that stream's callback, so the object
+  // keeps its handle and takes calls again once the reading has ended, where it lost a converter that lived on.
+  if (IsReadingCallerStream(converter)) return;
   // A converter made later may have the same address.
   EndRefusal(converter);
   CallStatic<void>(env, QuarnelDestroyObject, converter);

@@ -54,6 +54,10 @@ void EndRefusal(const TQuarnelConverter* converter) { GetRefusals().Erase(conver
 
 bool IsRefused(const TQuarnelConverter* converter) { return converter && GetRefusals().Find(converter).has_value(); }
 
+bool IsReadingCallerStream(const TQuarnelConverter* converter) {
+  return API::IsHandle(static_cast<const void*>(converter)) && !API::IsHandle(converter);
+}
+
 uint32_t GetRefusalCode() { return ZEB_E_INVARG; }
 
 void ForgetLastCode(TQuarnelConverter* converter) {

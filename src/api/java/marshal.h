@@ -97,6 +97,8 @@ enum class TRefused { Text, Stream };
 void SetRefused(const TQuarnelConverter* converter, TRefused what);
 void EndRefusal(const TQuarnelConverter* converter);
 bool IsRefused(const TQuarnelConverter* converter);
+// Whether the converter is reading a caller's stream, while the C interface finds no converter behind its handle.
+bool IsReadingCallerStream(const TQuarnelConverter* converter);
 uint32_t GetRefusalCode();
 // Under a refusal the last error of the library can no longer be asked for, so it is forgotten: a later call that
 // reports an error of the same code then shows as one that reports.

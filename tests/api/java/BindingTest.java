@@ -83,6 +83,18 @@ class BindingTest {
     FileStream full = new FileStream();
     full.budget = 5000;
     assert !converter.convertStream(new FileStream(sample), null, full, new FileStream());
+
+    // A converter closed from within the reading of its stream stays, as the library finds no converter there, and
+    // takes calls again once the conversion has ended.
+    FileStream closing = new FileStream(sample) {
+      @Override
+      public int read(byte[] data, int offset, int count) throws IOException {
+        converter.close();
+        return super.read(data, offset, count);
+      }
+    };
+    assert converter.convertStream(closing, null, new FileStream(), null);
+    assert converter.convertMem2(sample, null) : "closed from within its conversion";
   }
 
   static void attachesWithNameAndDate(QuarnelAPI converter) throws IOException {
