@@ -528,6 +528,12 @@ TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
     EXPECT_TRUE(input.file.IsRecovered());
     EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF));
   }
+  // A stream need not list itself, and data that end before its own entry, the last, lose nothing.
+  const CInput withoutOwnEntry(xrefStream("/W[1 4 1]/Index[2 2]", "\1" + offset(4) + "\0"s));
+  ASSERT_TRUE(withoutOwnEntry.isParsed);
+  EXPECT_EQ(Decoded(withoutOwnEntry.file.GetRoot()["Data"]), "Newer");
+  EXPECT_FALSE(withoutOwnEntry.file.IsRecovered());
+  EXPECT_THAT(withoutOwnEntry.errors.Codes(), IsEmpty());
 }
 
 // ISO 32000-2, 7.5.8.3: an entry of another type than 0, 1 and 2 is a reference to the null object, which leaves the

@@ -78,6 +78,12 @@ void StoreEntry(Sink& table, int number, std::span<const uint8_t> bytes, const W
   }
 }
 
+// A stream need not list itself (ISO 32000-1, 7.5.8.2), and data that end before its own entry, the last that its
+// Index names, lose nothing.
+bool IsOwnEntryLast(const CObjectPtr& stream, const Subsection& subsection, int index, bool isLastSubsection) {
+  return isLastSubsection && index + 1 == subsection.count && subsection.first + index == stream.GetObjNumber();
+}
+
 template <class Sink>
 XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
   using enum XRefSectionRead;
@@ -94,13 +100,14 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
   const auto input = ZEB::MakeObject<ZEB::CBufferedInputStream>(decoded);
   std::vector<uint8_t> entry((*widths)[0] + (*widths)[1] + (*widths)[2]);
   bool hasProgress = false;
-  for (const Subsection& subsection : *subsections) {
-    for (int i = 0; i < subsection.count; ++i) {
+  for (auto subsection = subsections->begin(); subsection != subsections->end(); ++subsection) {
+    for (int i = 0; i < subsection->count; ++i) {
       if (input->OnRead(entry) != entry.size()) {
+        if (IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end())) return Complete;
         ZEB::TraceError(kComponent, "Stream is too short.");
         return hasProgress ? Damaged : Unread;
       }
-      StoreEntry(sink, subsection.first + i, entry, *widths);
+      StoreEntry(sink, subsection->first + i, entry, *widths);
       hasProgress = true;
     }
     hasProgress = true;
