@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/checked_size.h"
 #include "base/scoped_value.h"
@@ -45,6 +46,8 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   // again meets the warnings of the first read first, and they are reported once.
   bool Start() {
     m_endsWhereDataEnd = false;
+    m_lastRows.clear();
+    m_lastRowAt = 0;
     ReportWarnings();
     boolean isStarted = FALSE;
     if (!Run([&] { isStarted = StartDecompressing(); })) return false;
@@ -56,11 +59,19 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
 
   // Nothing after a fatal error; false at the end of the image or of the data.
   std::optional<bool> ReadRow(std::span<uint8_t> row) {
-    if (m_record.output_scanline >= m_record.output_height) return false;
-    JSAMPROW samples = row.data();
-    JDIMENSION count = 0;
-    if (!Run([&] { count = jpeg_read_scanlines(&m_record, &samples, 1); })) return std::nullopt;
-    return count != 0;
+    if (m_lastRows.empty()) {
+      if (m_record.output_scanline >= m_record.output_height) return false;
+      JSAMPROW samples = row.data();
+      JDIMENSION count = 0;
+      if (!Run([&] { count = jpeg_read_scanlines(&m_record, &samples, 1); })) return std::nullopt;
+      if (count != 0) return true;
+      const std::optional<bool> isWhole = ReadRowsLeft(row.size());
+      if (isWhole != true) return isWhole;
+    }
+    if (m_lastRowAt == m_lastRows.size()) return false;
+    std::copy_n(m_lastRows.begin() + static_cast<std::ptrdiff_t>(m_lastRowAt), row.size(), row.begin());
+    m_lastRowAt += row.size();
+    return true;
   }
 
   void Close() {
@@ -82,6 +93,31 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   }
 
  private:
+  // Sequential data that end before their end-of-image marker leave libjpeg waiting for the bits that it reads ahead
+  // of the last blocks. The rows left are decoded up to an end of image made up where the data end. Where that needs
+  // none of the bits that did not arrive, libjpeg warns of nothing: the data lack only their marker, and the rows are
+  // delivered whole, as readers draw them. Where it warns, of a scan or a restart interval cut short, the data end
+  // with the rows that arrived before. The rows are held until that is known; only the last few bits of the data are
+  // read ahead, so few rows are left.
+  std::optional<bool> ReadRowsLeft(size_t rowSize) {
+    if (m_endsWhereDataEnd) return false;
+    m_endsWhereDataEnd = true;
+    SilenceWarnings();
+    while (m_record.output_scanline < m_record.output_height) {
+      m_lastRows.resize(m_lastRows.size() + rowSize);
+      JSAMPROW samples = &m_lastRows[m_lastRows.size() - rowSize];
+      JDIMENSION count = 0;
+      if (!Run([&] { count = jpeg_read_scanlines(&m_record, &samples, 1); }, OnFatalError::Ignore)) {
+        return std::nullopt;
+      }
+      if (count == 0 || GetDroppedWarningCount() != 0) {
+        m_lastRows.clear();
+        return false;
+      }
+    }
+    return true;
+  }
+
   boolean StartDecompressing() {
     jpeg_abort_decompress(&m_record);
     m_source.bytes_in_buffer = 0;
@@ -168,7 +204,8 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
 
   // At the end of the data libjpeg suspends, unless the image is to end there. Its arithmetic decoder cannot suspend
   // and would give up the image, so arithmetic-coded data always end there. The scan that the data cut short then meets
-  // the end marker, and libjpeg's warnings of that marker, in the scan or in place of a restart marker, are no news.
+  // the end marker, and libjpeg's warnings of that marker, in the scan or in place of a restart marker, are dropped
+  // from the report and counted from the made-up end on.
   static boolean OnFillInputBuffer(j_decompress_ptr record) {
     static constexpr JOCTET kEndOfImage[] = {kMarkerPrefix, JPEG_EOI};
     auto& self = SessionOf<CDecompressor>(record);
@@ -195,6 +232,9 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   const CDCTParameters m_given;
   CBufferedInputStream* m_input;
   bool m_endsWhereDataEnd = false;
+  // The rows decoded up to a made-up end, and how far they have been delivered.
+  std::vector<uint8_t> m_lastRows;
+  size_t m_lastRowAt = 0;
   jpeg_source_mgr m_source{nullptr,     0, OnInitSource, OnFillInputBuffer, OnSkipInputData, jpeg_resync_to_restart,
                            OnTermSource};
   jpeg_decompress_struct m_record{};

@@ -66,7 +66,12 @@ void CJpegSession::OnErrorExit(j_common_ptr record) {
 void CJpegSession::OnEmitMessage(j_common_ptr record, int level) {
   auto& session = SessionOf<CJpegSession>(record);
   const bool isWarning = level < 0;
-  if (!session.m_errorContext || !isWarning || session.m_isSilenced) return;
+  if (!isWarning) return;
+  if (session.m_isSilenced) {
+    ++session.m_droppedWarningCount;
+    return;
+  }
+  if (!session.m_errorContext) return;
   if (session.m_repeatedWarnings > 0) {
     --session.m_repeatedWarnings;
     return;

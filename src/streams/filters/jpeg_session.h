@@ -51,8 +51,13 @@ class CJpegSession {
     return false;
   }
 
-  // Drops the warnings from here on, until they are reported again.
-  void SilenceWarnings() { m_isSilenced = true; }
+  // Drops the warnings from here on, until they are reported again, and counts them from none.
+  void SilenceWarnings() {
+    m_isSilenced = true;
+    m_droppedWarningCount = 0;
+  }
+  // The warnings dropped since they were last silenced, also where there is no error context to report them to.
+  int GetDroppedWarningCount() const { return m_droppedWarningCount; }
   // Reports the warnings from here on, but for the first `repeated` of them, which a read of the same data before has
   // given already.
   void ReportWarnings(int repeated = 0) {
@@ -91,6 +96,7 @@ class CJpegSession {
   bool m_isSilenced = false;
   int m_repeatedWarnings = 0;
   int m_warningCount = 0;
+  int m_droppedWarningCount = 0;
 };
 
 }  // namespace ZEB

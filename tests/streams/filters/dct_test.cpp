@@ -161,6 +161,46 @@ TEST(DctDecoding, ShowsWhatArrivedOfAnArithmeticCodedImageCutShort) {
   }
 }
 
+// Sequential data that lack only their end marker, or have junk in its place, decode whole, as readers draw them.
+// Data cut short in a scan, in a restart interval or where a restart marker is due end with the rows that arrived
+// before the cut. Neither is reported.
+TEST(DctDecoding, DrawsWholeASequentialImageThatLacksOnlyItsEndMarker) {
+  const CDCTParameters ycck{.width = kWidth,
+                            .height = kHeight,
+                            .components = 4,
+                            .colorSpace = JpegColorSpace::CMYK,
+                            .colorTransform = CDCTParameters::kYCCKTransform};
+  const std::string cmyk = Encode<CDCTEncodeFilter>(MixedData(4 * kWidth * kHeight), ycck);
+  for (const std::string& jpeg : {Cjpeg(), Cjpeg("-grayscale"), Cjpeg("-restart 1"), cmyk}) {
+    SCOPED_TRACE(jpeg.size());
+    const std::string whole = Drain(Decoder(jpeg));
+    const std::string bare = jpeg.substr(0, jpeg.size() - 2);
+    if (jpeg != cmyk) {
+      EXPECT_TRUE(DrawnByDjpeg(bare) == whole);
+    }
+    for (const std::string& ending : {bare, bare + "\x12\x34", bare + "\xFF"}) {
+      CErrorCollector errors;
+      auto filter = Decoder(ending, {.reportAllWarnings = true}, &errors);
+      EXPECT_TRUE(Drain(filter) == whole);
+      EXPECT_TRUE(filter->Seek(1) && Drain(filter, 1) == whole.substr(1));
+      filter.Release();
+      EXPECT_TRUE(errors.Codes().empty());
+    }
+
+    std::vector<size_t> cuts{(jpeg.find("\xFF\xDA") + jpeg.size()) / 2, jpeg.size() - 4};
+    if (const size_t restart = jpeg.find("\xFF\xD3"); restart != std::string::npos) {
+      cuts.insert(cuts.end(), {restart, (restart + jpeg.find("\xFF\xD4")) / 2});
+    }
+    for (const size_t cut : cuts) {
+      SCOPED_TRACE(cut);
+      CErrorCollector errors;
+      const std::string rows = Drain(Decoder(jpeg.substr(0, cut), {.reportAllWarnings = true}, &errors));
+      EXPECT_TRUE(rows.size() < whole.size() && whole.starts_with(rows));
+      EXPECT_TRUE(errors.Codes().empty());
+    }
+  }
+}
+
 // A warning of data that arrived is reported once a read, also where the read goes again to a made-up end, and
 // warnings of what the made-up end stands for are not reported.
 TEST(DctDecoding, ReportsAWarningBeforeTheCutOnceARead) {
