@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "converter/graphics_fixture.h"
 #include "streams/filters/flate.h"
+#include "support/command.h"
 #include "support/judges.h"
 
 namespace PDF {
@@ -574,6 +575,34 @@ TEST(DamagedInput, AnImageSizedByWholeRealNumbersIsDrawn) {
     EXPECT_TRUE(drawn["Width"].IsInteger() && drawn["Width"].GetIntegerValue() == 2);
     EXPECT_TRUE(drawn["Height"].IsInteger() && drawn["Height"].GetIntegerValue() == 1);
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+  }
+}
+
+// JPEG data that lack only their end-of-image marker are drawn whole, as the data with the marker are, and the image is
+// written with every row; data cut short within their scan are reported, and only the rows that arrived are kept.
+TEST(DamagedInput, AJpegImageThatLacksOnlyItsEndMarkerKeepsEveryRow) {
+  std::string pixels;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) pixels += {static_cast<char>(x * 3), static_cast<char>(y * 4), '\x60'};
+  }
+  const std::string jpeg = Support::OutputOf("cjpeg", "P6 64 48 255\n" + pixels);
+  const auto build = [](std::string_view data) {
+    Support::CPdfBuilder pdf;
+    const std::string image = pdf.AddStream(
+        "/Subtype/Image/Width 64/Height 48/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode", data);
+    pdf.AddPage("q 64 0 0 48 10 10 cm /I Do Q", "/XObject<</I " + image + ">>");
+    return pdf;
+  };
+  const Support::PageImage whole = Support::RenderWithPoppler(build(jpeg).Build());
+  for (const TPDFCompliance level : {ePDFA2b, ePDFA1b}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    const CConvertedPage lacking(build(jpeg.substr(0, jpeg.size() - 2)), level);
+    EXPECT_TRUE(lacking.Gave(Success)) << lacking.Log();
+    EXPECT_TRUE(Support::LookAlike(whole, lacking.Render()));
+
+    const CConvertedPage cut(build(jpeg.substr(0, jpeg.size() * 2 / 3)), level);
+    EXPECT_TRUE(cut.Logged("* Corrupt: The image's sample stream's computed length 9216 is different")) << cut.Log();
+    EXPECT_FALSE(Support::LookAlike(whole, cut.Render()));
   }
 }
 
