@@ -64,6 +64,22 @@ TEST(CodecJPEG, HandsOverTheDataOfASingleScanAndDecodesTheRest) {
   }
 }
 
+// A file that lacks only its end-of-image marker is read whole, as djpeg reads it, and its data are handed over with
+// the marker.
+TEST(CodecJPEG, ReadsWholeAFileThatLacksOnlyItsEndMarker) {
+  const std::string jpeg = OutputOf("cjpeg", kNoise);
+  const std::string bare = jpeg.substr(0, jpeg.size() - 2);
+  auto codec = Open(bare);
+  ASSERT_TRUE(codec);
+  EXPECT_TRUE(Text(codec->GetSamples()) == Judge(jpeg));
+  EXPECT_FALSE(codec->HasReadError());
+
+  codec = Open(bare, true);
+  ASSERT_TRUE(codec);
+  EXPECT_EQ(Text(codec->GetSamples()), jpeg.substr(0, 2) + jpeg.substr(20));
+  EXPECT_EQ(codec->GetDescription().compression, TImageCompression::eDCT);
+}
+
 TEST(CodecJPEG, ReadsRowsFromTheTopAgain) {
   const std::string jpeg = OutputOf("cjpeg", kNoise);
   const auto codec = Open(jpeg);
