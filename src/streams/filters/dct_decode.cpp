@@ -97,8 +97,9 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   // of the last blocks. The rows left are decoded up to an end of image made up where the data end. Where that needs
   // none of the bits that did not arrive, libjpeg warns of nothing: the data lack only their marker, and the rows are
   // delivered whole, as readers draw them. Where it warns, of a scan or a restart interval cut short, the data end
-  // with the rows that arrived before. The rows are held until that is known; only the last few bits of the data are
-  // read ahead, so few rows are left.
+  // with the rows that arrived before, and a fatal error ends them as unreported as the end of the data did. The blocks
+  // that the waiting read began are read again, and it reported their warnings; the count starts at the made-up end.
+  // The rows are held until the outcome is known; only the last few bits of the data are read ahead, so few are left.
   std::optional<bool> ReadRowsLeft(size_t rowSize) {
     if (m_endsWhereDataEnd) return false;
     m_endsWhereDataEnd = true;
