@@ -122,9 +122,12 @@ QUARNEL_API int32_t QuarnelConvertMemW(TQuarnelConverter* converter, const void*
                                        const char16_t* password, void** output, size_t* outputSize, void** log,
                                        size_t* logSize);
 
-/* The input must be seekable. The output must also be readable and seekable, unless PostAnalyze is off and it is
- * neither signed nor linearized. The log may be NULL. Every stream is released exactly once before the call returns.
- * If any read of the input fails, so does the conversion, with PDF_E_FILEOPEN. */
+/* The input must be seekable. An output that cannot seek or cannot read, like a pipe, is given the document only once
+ * the conversion delivers it, whole. The log may be NULL. Every stream is released exactly once before the call
+ * returns. If any read of the input fails, so does the conversion, with PDF_E_FILEOPEN, and so does an input that gives
+ * data beyond the length it tells or ends short of it. One stream (the same handle with the same read or write
+ * callback) given as the input and as the output or the log, or as both the output and the log, is refused with
+ * PDF_E_FILECREATE before any work. */
 QUARNEL_API int32_t QuarnelConvertStreamA(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* input,
                                           const char* password, const TQuarnelStreamDescriptor* output,
                                           const TQuarnelStreamDescriptor* log);
@@ -132,7 +135,8 @@ QUARNEL_API int32_t QuarnelConvertStreamW(TQuarnelConverter* converter, const TQ
                                           const char16_t* password, const TQuarnelStreamDescriptor* output,
                                           const TQuarnelStreamDescriptor* log);
 
-/* The TPDFConversionError bits of all that the last conversion changed or removed. */
+/* The TPDFConversionError bits of all that the last conversion changed or removed; 0 after a call that was refused
+ * before it converted, such as one whose output is its input. */
 QUARNEL_API uint32_t QuarnelGetConversionErrors(TQuarnelConverter* converter);
 
 /* ---- Settings. They last until they are set again. Switches are off unless said otherwise. ---- */
@@ -220,8 +224,9 @@ QUARNEL_API int32_t QuarnelAddEmbeddedFileW(TQuarnelConverter* converter, const 
 
 /* The same with attributes, which may be NULL. `associate` is 0 for the document, a page number, or -1 for neither;
  * `relationship` is one of "Source", "Data", "Alternative", "Supplement" and "Unspecified", or a second-class name
- * (four characters and an underscore, then the name). Another relationship, or a `mimeType` that is not a media type
- * (type/subtype, such as "text/csv"), fails with ZEB_E_INVARG and adds nothing. */
+ * (four characters and an underscore, then the name). Another relationship, a `mimeType` that is not a media type
+ * (type/subtype, such as "text/csv"), or a `modified` date with a field out of its range, fails with ZEB_E_INVARG and
+ * adds nothing. */
 QUARNEL_API int32_t QuarnelAddAssociatedFileA(TQuarnelConverter* converter, const char* path, const char* name,
                                               int32_t associate, const char* relationship, const char* mimeType,
                                               const char* description, const TQuarnelDate* modified);
@@ -267,7 +272,8 @@ QUARNEL_API int32_t QuarnelSetMetadataStream(TQuarnelConverter* converter, const
 
 /* Sets an entry of the document information, such as "Title", and its counterpart in the XMP metadata. A text and its
  * counterpart are the same: each character that XML cannot hold, such as a control character or a lone surrogate, is
- * a blank in both. A date that is no PDF date, or a Trapped other than True, False or Unknown, is refused. */
+ * a blank in both. A key longer than the 127 bytes of a name, a date that is no PDF date, or a Trapped other than
+ * True, False or Unknown, is refused. */
 QUARNEL_API int32_t QuarnelSetInfoEntryA(TQuarnelConverter* converter, const char* key, const char* value);
 QUARNEL_API int32_t QuarnelSetInfoEntryW(TQuarnelConverter* converter, const char16_t* key, const char16_t* value);
 

@@ -21,7 +21,7 @@ typedef struct TQuarnelStreamDescriptor {
   /* The current position, or -1 when it is unknown. */
   int64_t (*pfTell)(void* pHandle);
   /* Reads at most `size` bytes and returns their number: 0 at the end, (size_t)-1 on failure. An end short of the
-   * length that pfGetLength gives is a failure. */
+   * length that pfGetLength gives, or data beyond it, is a failure. */
   size_t (*pfRead)(void* pHandle, void* pData, size_t size);
   /* Writes at most `size` bytes and returns their number, or (size_t)-1 on failure. */
   size_t (*pfWrite)(void* pHandle, const void* pData, size_t size);
