@@ -26,7 +26,10 @@ public class QuarnelAPI implements AutoCloseable {
     isLoaded = true;
   }
 
-  /** Frees the native object. Afterwards the methods do nothing. */
+  /**
+   * Frees the native object. Afterwards the methods do nothing. Called while the object reads one of its streams, as
+   * from that stream's methods, it leaves the object as it is.
+   */
   @Override
   public void close() {
     destroyObject();
@@ -67,8 +70,8 @@ public class QuarnelAPI implements AutoCloseable {
   /** An entry of the document information, such as "Title". */
   public native String getInfoEntry(String key);
   /**
-   * Sets an entry of the document information. A date that is no PDF date, or a Trapped other than True, False or
-   * Unknown, is refused, which {@link #getErrorCode} tells.
+   * Sets an entry of the document information. A key longer than the 127 bytes of a name, a date that is no PDF date,
+   * or a Trapped other than True, False or Unknown, is refused, which {@link #getErrorCode} tells.
    */
   public native void setInfoEntry(String key, String value);
   /** Sets the XMP metadata of the output. */
@@ -79,6 +82,10 @@ public class QuarnelAPI implements AutoCloseable {
 
   /** Attaches a file to the next output. */
   public native boolean addEmbeddedFile(String file, String name);
+  /**
+   * Attaches a file with attributes, which may be null. A modified date before Christ, or of a year of more than four
+   * digits, is refused: the call answers false and attaches nothing.
+   */
   public native boolean addAssociatedFile(
       String file, String name, int associate, String relationship, String mimeType, String description, Date modified);
   public native boolean addAssociatedFileMem(
