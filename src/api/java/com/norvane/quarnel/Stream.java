@@ -12,7 +12,10 @@ public interface Stream {
 
   long tell() throws IOException;
 
-  /** Returns the number of bytes read, or -1 at the end. An end short of {@link #getLength} fails the conversion. */
+  /**
+   * Returns the number of bytes read, or -1 at the end. An end short of {@link #getLength}, or data beyond it, fails the
+   * conversion.
+   */
   int read(byte[] buffer, int offset, int count) throws IOException;
 
   void write(byte[] buffer, int offset, int count) throws IOException;
