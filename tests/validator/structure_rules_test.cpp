@@ -125,7 +125,8 @@ TEST(StructureRules, ContentLeadsBackToItsElement) {
 }
 
 // Content without StructParents has no ParentTree entry: its marked content is tagged when an element of the tree lists
-// it with the page, and with the stream for that of a form. Object 8 is a second page, 9 a form that the page draws.
+// it with the page, and with the stream for that of a form. Object 8 is a second page, 9 a form that the page draws,
+// 10 an annotation of the page and 11 its appearance.
 TEST(StructureRules, ContentWithoutStructParentsIsClaimedByItsElement) {
   const std::string form = Stream("/Subtype/Form/BBox[0 0 9 9]", "/P<</MCID 0>>BDC EMC");
   const struct {
@@ -147,6 +148,10 @@ TEST(StructureRules, ContentWithoutStructParentsIsClaimedByItsElement) {
       {"page content claimed in the form", "/Pg 5 0 R/K<</Type/MCR/MCID 0/Stm 9 0 R>>", "/P<</MCID 0>>BDC EMC", {}},
       {"form claimed by a reference to the page", "/Pg 5 0 R/K<</Type/MCR/MCID 0>>", "/F Do", {}},
       {"no page", "/K 0", "/P<</MCID 0>>BDC EMC", {}},
+      {"appearance of its owner", "/Pg 5 0 R/K<</Type/MCR/MCID 0/Stm 11 0 R/StmOwn 10 0 R>>", "",
+       TDocumentFlag::MarkedContentSeen},
+      {"appearance of any owner", "/Pg 5 0 R/K<</Type/MCR/MCID 0/Stm 11 0 R>>", "", TDocumentFlag::MarkedContentSeen},
+      {"appearance of another owner", "/Pg 5 0 R/K<</Type/MCR/MCID 0/Stm 11 0 R/StmOwn 8 0 R>>", "", {}},
   };
   for (const auto& [name, element, content, flags] : cases) {
     SCOPED_TRACE(name);
@@ -155,6 +160,9 @@ TEST(StructureRules, ContentWithoutStructParentsIsClaimedByItsElement) {
     sample.resources = "/XObject<</F 9 0 R>>";
     sample.objects.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>>>");
     sample.objects.push_back(form);
+    sample.objects.push_back("<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/P 5 0 R/AP<</N 11 0 R>>>>");
+    sample.objects.push_back(form);
+    sample.page = "/Annots[10 0 R]";
     sample.pageTree = "<</Type/Pages/Kids[5 0 R 8 0 R]/Count 2>>";
     CValidation validation;
     validation.validator.SetConverterMode(true);
