@@ -65,12 +65,20 @@ bool NamesThroughStandardEncoding(CFont& font) {
 // Whether the output's encoding has to name each used code, as the input's does not.
 bool NeedsEveryNameWritten(CFont& font) { return LacksEncodingDictionary(font) || NamesThroughStandardEncoding(font); }
 
-// A name that no procedure of the font's own has, so that a copy written under it leads to no other glyph.
-std::string GetUnusedName(const CObjectPtr& procedures, std::string_view name) {
+// A name that no procedure of the font's own has and no code of its encoding gives, so that a copy written under it
+// leads to no other glyph and shares no name with a code that shows another.
+std::string GetUnusedName(CFont& font, std::string_view name) {
+  const CObjectPtr procedures = font["CharProcs"];
+  const CEncoding& encoding = *font.GetEncoding();
+  const auto isTaken = [&](std::string_view candidate) {
+    if (procedures[candidate].IsStream()) return true;
+    for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+      if (encoding.GetGlyphName(static_cast<uint8_t>(code)) == candidate) return true;
+    }
+    return false;
+  };
   std::string unused(name);
-  for (int suffix = 1; procedures[unused].IsStream(); ++suffix) {
-    unused = std::string(name) + "." + std::to_string(suffix);
-  }
+  for (int suffix = 1; isTaken(unused); ++suffix) unused = std::string(name) + "." + std::to_string(suffix);
   return unused;
 }
 
@@ -91,10 +99,9 @@ void NameAllCodes(const CConverter& converter, CFontRef& record) {
   const std::string_view name = encoding.GetName();
   auto differences =
       std::make_unique<CDifferenceEncoding>(name == "MacRomanEncoding" || name == "WinAnsiEncoding" ? name : "");
-  const CObjectPtr procedures = record.font["CharProcs"];
-  const std::string notdefName = GetUnusedName(procedures, kNotdefCopy);
+  const std::string notdefName = GetUnusedName(record.font, kNotdefCopy);
   const std::string namelessName =
-      ShowsNotdefCopy(converter, record) ? GetUnusedName(procedures, kBlankGlyph) : notdefName;
+      ShowsNotdefCopy(converter, record) ? GetUnusedName(record.font, kBlankGlyph) : notdefName;
   // A name that only the font's base encoding gives is written out, for a Type 3 font has none (ISO 32000-1, 9.6.5).
   bool isRenamed = false;
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {

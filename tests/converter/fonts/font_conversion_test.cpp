@@ -3408,6 +3408,27 @@ TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
   }
 }
 
+// The encoding may name a code after a copy of .notdef or the blank while CharProcs lack that glyph, so that readers
+// show nothing for it: the copies take other names, and the code still shows nothing, whatever the code named .notdef
+// and the code without a name beside it show.
+TEST_F(FontConversion, Type3CodeNamedAsACopyOfNotdefKeepsShowingNothing) {
+  // The names of the two codes without a glyph, and the glyphs of the font's own that take the copies' first names.
+  for (const auto& [names, hasOwnGlyphs] :
+       {std::pair{"/notdef/notdef.blank", false}, std::pair{"/notdef.1/notdef.blank.1", true}}) {
+    SCOPED_TRACE(names);
+    pdf = Support::CPdfBuilder();
+    const std::string wedge = pdf.AddStream("", "700 0 d0 0 0 m 500 500 l 0 500 l f");
+    const std::string ownGlyphs = hasOwnGlyphs ? "/notdef " + wedge + "/notdef.blank " + wedge : "";
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    const std::string triangle = pdf.AddStream("", "700 0 d0 0 0 m 500 0 l 250 500 l f");
+    Show("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[2/.notdef/A" +
+             std::string(names) + "]>>/CharProcs<</A " + square + "/.notdef " + triangle + ownGlyphs +
+             ">>/FirstChar 1/LastChar 5/Widths[700 700 600 700 700]",
+         "(\\001\\003\\004\\003\\005\\003\\002\\003)");
+    ExpectSameLookAt1bAnd2b();
+  }
+}
+
 // FontMatrix is six numbers (ISO 32000-1, table 112; the analysis reports fewer, or other elements). Readers take the
 // numbers of such an array for the first values and the identity's for the rest, so that these glyphs come out 24 units
 // high; the output writes the six that they take, and keeps an array of more numbers, whose first six they take. They
