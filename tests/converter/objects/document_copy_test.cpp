@@ -1276,7 +1276,9 @@ TEST(Catalog, KeepsTheProfileOfTheOutputIntentItTakes) {
     ASSERT_GE(intents.GetSize(), 1) << target;
     const CObjectPtr kept = intents[0]["DestOutputProfile"];
     EXPECT_EQ(Support::Text(kept.GetDecodedData().value_or(std::vector<uint8_t>())), profile) << target;
-    if (intents.GetSize() > 1) EXPECT_EQ(intents[1]["DestOutputProfile"], kept) << target;
+    if (intents.GetSize() > 1) {
+      EXPECT_EQ(intents[1]["DestOutputProfile"], kept) << target;
+    }
   }
 }
 
