@@ -33,12 +33,16 @@ bool CStructureIndex::HasMarkedContentReference(const CObjectPtr& element, const
                              [&](const TMarkedContentKey& key) { return items.markedContent.contains(key); });
 }
 
-// Without a ParentTree entry nothing else ties the content to the element, so a claim holds only under a page, and a
-// reference without Stm claims the content of the page alone (ISO 32000-1, 14.7.4.2), not that of its forms.
-void CStructureIndex::NoteClaims(const CObjectPtr& element) {
-  for (auto [page, mcid, stream, owner] : ReadItems(element).markedContent) {
-    if (page != kNone) m_claims.try_emplace({page, mcid, stream == kAny ? kNone : stream, owner}, element);
+std::vector<CStructureIndex::TMarkedContentKey> CStructureIndex::ReadClaims(const CObjectPtr& element) {
+  std::vector<TMarkedContentKey> claims;
+  for (const auto& [page, mcid, stream, owner] : ReadItems(element).markedContent) {
+    if (page != kNone) claims.emplace_back(page, mcid, stream == kAny ? kNone : stream, owner);
   }
+  return claims;
+}
+
+void CStructureIndex::NoteClaims(const CObjectPtr& element) {
+  for (const TMarkedContentKey& claim : ReadClaims(element)) m_claims.try_emplace(claim, element);
 }
 
 CObjectPtr CStructureIndex::FindClaimingElement(const CStructureContext& content, int mcid) const {

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pdf/objects/object_ptr.h"
 
@@ -29,15 +30,20 @@ class CStructureIndex {
   bool HasObjectReference(const CObjectPtr& element, const CObjectPtr& page, const CObjectPtr& object,
                           const CObjectPtr& secondObject);
 
-  // Remembers the marked content that an element of the checked tree lists among its children.
+  using TMarkedContentKey = std::tuple<int, int, int, int>;  // Page, MCID, stream, owner.
+
+  // The marked content that an element claims for content without a ParentTree entry, where nothing else ties the
+  // content to it: only a claim under a page holds, and a reference without Stm claims the content of the page alone
+  // (ISO 32000-1, 14.7.4.2), not that of its forms, so that its stream is 0. The conversion keeps the identifiers of
+  // such content that the analysis counts as tagged.
+  static std::vector<TMarkedContentKey> ReadClaims(const CObjectPtr& element);
+  // Remembers the marked content that an element of the checked tree claims so.
   void NoteClaims(const CObjectPtr& element);
   // The first element noted that lists the marked content, or empty. Content without StructParents has no ParentTree
   // entry to lead to its element, which readers then find through the page or stream alone.
   CObjectPtr FindClaimingElement(const CStructureContext& content, int mcid) const;
 
  private:
-  using TMarkedContentKey = std::tuple<int, int, int, int>;  // Page, MCID, stream, owner.
-
   // All objects are given by their numbers.
   struct CContentItems {
     std::set<TMarkedContentKey> markedContent;

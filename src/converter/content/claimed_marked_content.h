@@ -10,9 +10,8 @@
 namespace PDF {
 
 // The marked content that the elements of a structure tree claim by their page or stream alone, as a page or form
-// without StructParents needs (ISO 32000-1, 14.7.4.2): an integer kid with the element's Pg, or a marked-content
-// reference with its Stm, else its own or the element's Pg. Such content has no ParentTree entry that would name the
-// element of an identifier, and these claims are all that tie it to the tree.
+// without StructParents needs (ISO 32000-1, 14.7.4.2), by the rule of CStructureIndex::ReadClaims. Such content has no
+// ParentTree entry that would name the element of an identifier, and these claims are all that tie it to the tree.
 class CClaimedMarkedContent {
  public:
   explicit CClaimedMarkedContent(const CObjectPtr& root);
@@ -21,8 +20,6 @@ class CClaimedMarkedContent {
   bool Claims(int content, int32_t identifier) const { return m_claims.contains({content, identifier}); }
 
  private:
-  void AddClaim(const CObjectPtr& content, const CObjectPtr& identifier);
-
   std::set<std::pair<int, int32_t>> m_claims;
 };
 
