@@ -3408,6 +3408,23 @@ TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
   }
 }
 
+// The text that the input's ToUnicode gives a code named .notdef and a code without a name stays with them under
+// the names that PDF/A-2 gives them, so that level u is met.
+TEST_F(FontConversion, Type3CodesRenamedForTheirGlyphsKeepTheirTextAtLevelU) {
+  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  const std::string triangle = pdf.AddStream("", "700 0 d0 0 0 m 500 0 l 250 500 l f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[2/.notdef/A]>>"
+      "/CharProcs<</A " +
+          square + "/.notdef " + triangle + ">>/FirstChar 1/LastChar 3/Widths[700 700 600]" +
+          ToUnicode("<01> <02> <0078> <03> <03> <0041>"),
+      "(\\001\\002\\003)");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  ExpectSameLook();
+  EXPECT_EQ(Letters(), "xyA");
+  EXPECT_THAT(Objects(), AllOf(HasSubstr("/notdef.blank"), HasSubstr("<01> <02> <0078>")));
+}
+
 // The encoding may name a code after a copy of .notdef or the blank while CharProcs lack that glyph, so that readers
 // show nothing for it: the copies take other names, and the code still shows nothing, whatever the code named .notdef
 // and the code without a name beside it show.
