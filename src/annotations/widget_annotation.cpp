@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kFieldKeys[] = {"FT", "Kids", "T",  "TU",  "TM",     "Ff", "V", "DV",   "AA", "DA",
                                            "Q",  "DS",   "RV", "Opt", "MaxLen", "TI", "I", "Lock", "SV"};
 
-// Of several states, at most one is Off: the others are on states.
+// Whether more than one state is drawn. Of several, at most one is Off, so that at least one is an on state.
 bool DrawsSeveralStates(const CObjectPtr& states) {
   int drawn = 0;
   for (const auto& [name, appearance] : states.Entries()) drawn += appearance.IsStream() ? 1 : 0;

@@ -34,8 +34,8 @@ class CStructureIndex {
 
   // The marked content that an element claims for content without a ParentTree entry, where nothing else ties the
   // content to it: only a claim under a page holds, and a reference without Stm claims the content of the page alone
-  // (ISO 32000-1, 14.7.4.2), not that of its forms, so that its stream is 0. The conversion keeps the identifiers of
-  // such content that the analysis counts as tagged.
+  // (ISO 32000-1, 14.7.4.2), not that of its forms, so that its stream is 0. The conversion reads the claims by the
+  // same rule to choose the identifiers of such content that it keeps.
   static std::vector<TMarkedContentKey> ReadClaims(const CObjectPtr& element);
   // Remembers the marked content that an element of the checked tree claims so.
   void NoteClaims(const CObjectPtr& element);
