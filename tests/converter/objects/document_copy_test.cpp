@@ -1272,13 +1272,29 @@ TEST(Catalog, KeepsTheProfileOfTheOutputIntentItTakes) {
     const CConversion conversion(pdf, target);
     EXPECT_TRUE(conversion.Succeeded()) << target;
     EXPECT_THAT(conversion.Log(), testing::Not(testing::HasSubstr("Generate generic RGB"))) << target;
+    // PDF/A-1 keeps only the intent that it takes; later parts keep the PDF/X one too.
     const CObjectPtr intents = conversion.Catalog()["OutputIntents"];
-    ASSERT_GE(intents.GetSize(), 1) << target;
+    ASSERT_EQ(intents.GetSize(), target == ePDFA1b ? 1 : 2) << target;
     const CObjectPtr kept = intents[0]["DestOutputProfile"];
     EXPECT_EQ(Support::Text(kept.GetDecodedData().value_or(std::vector<uint8_t>())), profile) << target;
-    if (intents.GetSize() > 1) {
-      EXPECT_EQ(intents[1]["DestOutputProfile"], kept) << target;
-    }
+    EXPECT_EQ(intents[intents.GetSize() - 1]["DestOutputProfile"], kept) << target;
+  }
+}
+
+// A profile of the intent's family that cannot be used gives way to the intent's own, which the output holds already,
+// rather than to a second, generic one.
+TEST(Catalog, GivesAnUnusableProfileOfTheOutputIntentsFamilyTheIntentsOwn) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/A cs 1 0 0 sc 0 0 9 9 re f",
+              "/ColorSpace<</A[/ICCBased " + pdf.AddStream("/N 3", "no profile") + "]>>");
+  pdf.AddToCatalog("/OutputIntents[" + OutputIntent(pdf, "GTS_PDFA1", "LStar-RGB.icc") + "]");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << target;
+    EXPECT_THAT(conversion.Log(), testing::Not(testing::HasSubstr("Generate generic RGB"))) << target;
+    EXPECT_EQ(conversion.Page()["Resources"]["ColorSpace"]["A"][1],
+              conversion.Catalog()["OutputIntents"][0]["DestOutputProfile"])
+        << target;
   }
 }
 
