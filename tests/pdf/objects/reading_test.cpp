@@ -536,6 +536,55 @@ TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
   EXPECT_THAT(withoutOwnEntry.errors.Codes(), IsEmpty());
 }
 
+// Data that end before entries for numbers that no older section places leave nothing to load as it was before the
+// update, and the table is kept as the sections give it; an object stream that such an entry places, and that holds
+// an object of the read entries, is found by the scan.
+TEST(Recovery, CompletesTheTableOnlyWhereTheLackingEntriesOfAnUpdateStandForKnownObjects) {
+  struct CListener : CFileEventListener {
+    void OnRepaired(CFile&) override { ++repairs; }
+    int repairs = 0;
+  };
+  const std::string base = Assemble({kCatalog, kStream});
+  const std::string stream = "2 0 obj\n<</Length 5>>\nstream\nNewer\nendstream\nendobj\n";
+  const std::string packed =
+      "4 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R/Mark(B)>>") +
+      "\nendobj\n";
+  const auto bytes = [](size_t value) {
+    std::string field(4, '\0');
+    for (int i = 0; i < 4; ++i) field[3 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return field;
+  };
+  const struct {
+    std::string update;
+    std::string entries;
+    std::string rows;
+    std::string mark;
+    int repairs;
+  } kCases[] = {
+      // A Size one above the highest number, without an Index, and an Index that names an unused number.
+      {stream, "/Size 4/W[1 4 1]/Index[2 1 7 1]", "\1" + bytes(base.size()) + "\0"s, "", 0},
+      {stream, "/Size 5/W[1 4 1]",
+       "\0\0\0\0\0\0\1"s + bytes(base.find("1 0 obj")) + "\0\1"s + bytes(base.size()) + "\0"s, "", 0},
+      {stream + packed, "/Size 5/W[1 4 1]/Index[1 2 4 1]", "\2" + bytes(4) + "\0\1"s + bytes(base.size()) + "\0"s, "B",
+       1},
+  };
+  for (const auto& [update, entries, rows, mark, repairs] : kCases) {
+    SCOPED_TRACE(entries);
+    const std::string start = base + update;
+    const std::string pdf =
+        start + "3 0 obj\n" +
+        CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Prev " + std::to_string(base.find("xref\n")) + entries, rows) +
+        "\nendobj\nstartxref\n" + std::to_string(start.size()) + "\n%%EOF\n";
+    CListener listener;
+    CFile file;
+    file.AddListener(&listener);
+    ASSERT_TRUE(file.Parse(Memory(pdf)));
+    EXPECT_EQ(Decoded(file.GetRoot()["Data"]), "Newer");
+    EXPECT_EQ(file.GetRoot()["Mark"].GetStringValue(), mark);
+    EXPECT_EQ(listener.repairs, repairs);
+  }
+}
+
 // ISO 32000-2, 7.5.8.3: an entry of another type than 0, 1 and 2 is a reference to the null object, which leaves the
 // section sound, and the entries after it keep their numbers.
 TEST(Reading, ACrossReferenceEntryOfAnotherTypeStandsForNull) {

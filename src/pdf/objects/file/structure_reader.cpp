@@ -147,10 +147,11 @@ void CStructureReader::ApplySections() {
     const XRefSectionRead read = ReadSection(section, table);
     const bool isApplied = read != XRefSectionRead::Unread;
     table.SetHybridMode(section.isHybridPart && isApplied ? Protect : Normal);
-    if (read != XRefSectionRead::Complete && m_hasAppliedSection) m_hasLostUpdate = true;
+    const bool isDamaged = read == XRefSectionRead::Damaged;
+    if ((!isApplied || isDamaged) && m_hasAppliedSection) m_hasLostUpdate = true;
     if (!isApplied) return Fail(PDF_E_XREF);
     // What the damaged entries stood for is left to the recovery to find.
-    if (read == XRefSectionRead::Damaged) Fail(PDF_E_XREF);
+    if (isDamaged || read == XRefSectionRead::Short) Fail(PDF_E_XREF);
     m_hasAppliedSection = true;
     if (section.stream && m_file.ValidatesStructure()) CheckXRefStream(section);
   }

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -84,6 +86,30 @@ bool IsOwnEntryLast(const CObjectPtr& stream, const Subsection& subsection, int 
   return isLastSubsection && index + 1 == subsection.count && subsection.first + index == stream.GetObjNumber();
 }
 
+// Whether the entries that the data lack, from the one at the index on, lose what the table knew: an object of such a
+// number that an older section places, which would then load as that section has it and not as this one does, or an
+// object stream of such a number that holds an object the table places in it. The stream's own entry loses nothing,
+// since a stream need not list itself. What another sink holds is not known, and counts as lost.
+bool IsLostEntryKnown(const CXRefTable& table, std::span<const Subsection> subsections, int index, int ownNumber) {
+  std::vector<std::pair<int64_t, int64_t>> ranges;  // the numbers lacked, from first to past the last
+  for (const Subsection& subsection : subsections) {
+    ranges.emplace_back(subsection.first + int64_t{std::exchange(index, 0)},
+                        int64_t{subsection.first} + subsection.count);
+  }
+  const auto isLost = [&](int64_t number) {
+    return number != ownNumber && std::ranges::any_of(ranges, [&](const auto& range) {
+             return number >= range.first && number < range.second;
+           });
+  };
+  for (int number = 0; number < table.GetSize(); ++number) {
+    const CXRefEntry& entry = table.FindEntry(number);
+    if (entry.kind == CXRefEntry::Kind::Free) continue;
+    if (isLost(number) || (entry.kind == CXRefEntry::Kind::Compressed && isLost(entry.first))) return true;
+  }
+  return false;
+}
+bool IsLostEntryKnown(const CCompressedEntrySink&, std::span<const Subsection>, int, int) { return true; }
+
 template <class Sink>
 XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
   using enum XRefSectionRead;
@@ -105,7 +131,9 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
       if (input->OnRead(entry) != entry.size()) {
         if (IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end())) return Complete;
         ZEB::TraceError(kComponent, "Stream is too short.");
-        return hasProgress ? Damaged : Unread;
+        if (!hasProgress) return Unread;
+        const std::span rest(subsection, subsections->end());
+        return IsLostEntryKnown(sink, rest, i, stream.GetObjNumber()) ? Damaged : Short;
       }
       StoreEntry(sink, subsection->first + i, entry, *widths);
       hasProgress = true;

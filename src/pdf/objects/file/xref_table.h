@@ -27,8 +27,9 @@ struct CXRefEntry {
   ZEB::CObjectPtr<CIndirectObject> proxy;
 };
 
-// Damaged: some entries were read, but the data ends inside one.
-enum class XRefSectionRead : uint8_t { Unread, Damaged, Complete };
+// Damaged: some entries were read, but the data ends inside one, and the entries that it lacks stand for objects that
+// older sections place. Short: the same, where they stand for none.
+enum class XRefSectionRead : uint8_t { Unread, Damaged, Short, Complete };
 
 // Where each object of a file lies, and the one CIndirectObject that stands for it.
 class CXRefTable {
