@@ -129,8 +129,8 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
   for (auto subsection = subsections->begin(); subsection != subsections->end(); ++subsection) {
     for (int i = 0; i < subsection->count; ++i) {
       if (input->OnRead(entry) != entry.size()) {
-        if (IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end())) return Complete;
         ZEB::TraceError(kComponent, "Stream is too short.");
+        if (IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end())) return Complete;
         if (!hasProgress) return Unread;
         const std::span rest(subsection, subsections->end());
         return IsLostEntryKnown(sink, rest, i, stream.GetObjNumber()) ? Damaged : Short;
