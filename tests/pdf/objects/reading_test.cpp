@@ -502,7 +502,8 @@ TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
   const std::string start = base + update;
   const auto offset = [&](int width) {
     std::string bytes(width, '\0');
-    for (int i = 0; i < width; ++i) bytes[width - 1 - i] = static_cast<char>((base.size() >> (8 * i)) & 0xFF);
+    // Widths past the eight bytes of a size lead with zero bytes.
+    for (int i = 0; i < width && i < 8; ++i) bytes[width - 1 - i] = static_cast<char>((base.size() >> (8 * i)) & 0xFF);
     return bytes;
   };
   const std::string prev = "/Prev " + std::to_string(base.find("xref\n"));
