@@ -91,20 +91,23 @@ bool IsOwnEntryLast(const CObjectPtr& stream, const Subsection& subsection, int 
 // object stream of such a number that holds an object the table places in it. The stream's own entry loses nothing,
 // since a stream need not list itself. What another sink holds is not known, and counts as lost.
 bool IsLostEntryKnown(const CXRefTable& table, std::span<const Subsection> subsections, int index, int ownNumber) {
-  std::vector<std::pair<int64_t, int64_t>> ranges;  // the numbers lacked, from first to past the last
-  for (const Subsection& subsection : subsections) {
-    ranges.emplace_back(subsection.first + int64_t{std::exchange(index, 0)},
-                        int64_t{subsection.first} + subsection.count);
-  }
-  const auto isLost = [&](int64_t number) {
-    return number != ownNumber && std::ranges::any_of(ranges, [&](const auto& range) {
-             return number >= range.first && number < range.second;
-           });
-  };
+  std::vector<int64_t> objectStreams;  // the numbers of those that hold an object which the table places
   for (int number = 0; number < table.GetSize(); ++number) {
     const CXRefEntry& entry = table.FindEntry(number);
-    if (entry.kind == CXRefEntry::Kind::Free) continue;
-    if (isLost(number) || (entry.kind == CXRefEntry::Kind::Compressed && isLost(entry.first))) return true;
+    if (entry.kind == CXRefEntry::Kind::Compressed && entry.first != ownNumber) objectStreams.push_back(entry.first);
+  }
+  std::ranges::sort(objectStreams);
+  for (const Subsection& subsection : subsections) {
+    const int64_t first = subsection.first + int64_t{std::exchange(index, 0)};
+    const int64_t end = int64_t{subsection.first} + subsection.count;
+    if (const auto found = std::ranges::lower_bound(objectStreams, first);
+        found != objectStreams.end() && *found < end) {
+      return true;
+    }
+    // Only numbers that the table holds can be placed.
+    for (int64_t number = first; number < std::min<int64_t>(end, table.GetSize()); ++number) {
+      if (number != ownNumber && table.FindEntry(static_cast<int>(number)).kind != CXRefEntry::Kind::Free) return true;
+    }
   }
   return false;
 }
