@@ -406,6 +406,10 @@ TEST(DocumentRules, EmbeddedFiles) {
        WithFile(ePDFA3b, "/UF(f)/AFRelationship/Own", "x", associated),
        {{SVAL_E_VALREQ, "AFRelationship is Own"}},
        PdfReference},
+      {"relationship that is no name",
+       WithFile(ePDFA3b, "/UF(f)/AFRelationship(Data)", "x", associated),
+       {{PDF_W_KEYREQ, "AFRelationship"}},
+       PdfReference},
       // ISO 19005-3, 6.8: the Subtype is the file's MIME type.
       {"no MIME type",
        WithFile(ePDFA3b, "/UF(f)/AFRelationship/Data", "x", associated, "/Text"),

@@ -126,7 +126,8 @@ void CValidator::CheckFileSpecification(const CObjectPtr& specification, TListed
   }
 
   if (m_compliance.part != 3) return;
-  if (const CObjectPtr relationship = specification["AFRelationship"]; !IsPresent(relationship)) {
+  // ISO 19005-3, 6.8: the relationship is a name; one of another type is as good as none.
+  if (const CObjectPtr relationship = specification["AFRelationship"]; !relationship.IsName()) {
     Report(PDF_W_KEYREQ, TIssue::PdfReference, {{"key", "AFRelationship"}});
   } else if (!IsValidRelationship(relationship)) {
     // Readers of PDF/A-3 take any name for the relationship. The converter still writes a known one in its place.
