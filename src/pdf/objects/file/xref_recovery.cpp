@@ -175,6 +175,7 @@ class CXRefRecovery {
              table.FindEntry(number).kind == CXRefEntry::Kind::InUse;
     };
     std::vector<CCompressedEntry> entries;
+    std::vector<int64_t> positions;
     std::vector<size_t>& candidates = m_xrefStreamCandidates.indices;
     if (m_lastDamagedXRefStream) {
       candidates.insert(std::ranges::upper_bound(candidates, *m_lastDamagedXRefStream), *m_lastDamagedXRefStream);
@@ -185,7 +186,10 @@ class CXRefRecovery {
       if (!stream) continue;
       m_xrefStreams.push_back(definition.position);
       entries.clear();
-      ReadCompressedEntries(stream, entries);
+      positions.clear();
+      if (ReadCompressedEntries(stream, entries, positions) == XRefSectionRead::Damaged) {
+        m_placedByCutSections.insert(positions.begin(), positions.end());
+      }
       for (const CCompressedEntry& entry : entries) {
         if (!isOpen(entry.number, definition.position) || !isDefined(entry.streamNumber)) continue;
         const CXRefEntry& found = table.FindEntry(entry.number);
@@ -219,12 +223,15 @@ class CXRefRecovery {
 
   // An entry that places the member in this stream at an index that holds another, or in an object that is no object
   // stream, such as one of a cross-reference stream decoded otherwise than it was encoded, can never be read, and gives
-  // way to the stream's own index.
-  bool IsOpenToMember(const CXRefEntry& entry, int streamNumber, const std::vector<int>& members, int number,
+  // way to the stream's own index. So does a definition outside streams before a stream that a cross-reference stream
+  // cut short places: its update wrote the stream and moved the member into it, and the entry that says so is lost.
+  bool IsOpenToMember(const CXRefEntry& entry, const Definition& stream, const std::vector<int>& members, int number,
                       const std::unordered_set<int64_t>& objectStreams) const {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
-    if (entry.kind != CXRefEntry::Kind::Compressed) return false;
-    if (entry.first != streamNumber) {
+    if (entry.kind == CXRefEntry::Kind::InUse) {
+      return entry.first < stream.position && m_placedByCutSections.contains(stream.position);
+    }
+    if (entry.first != stream.number) {
       const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
       return holder.kind == CXRefEntry::Kind::InUse && !objectStreams.contains(holder.first);
     }
@@ -257,9 +264,8 @@ class CXRefRecovery {
       const std::vector<int>& members = membersOfStreams[definition.number] = stream->GetMemberNumbers();
       for (int index = 0; index < std::ssize(members); ++index) {
         const int number = members[index];
-        if (number < 0 ||
-            (!IsOpenToMember(table.FindEntry(number), definition.number, members, number, objectStreams) &&
-             !taken.contains(number)))
+        if (number < 0 || (!IsOpenToMember(table.FindEntry(number), definition, members, number, objectStreams) &&
+                           !taken.contains(number)))
           continue;
         table.AddCompressed(number, definition.number, index);
         taken.insert(number);
@@ -444,6 +450,7 @@ class CXRefRecovery {
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
   std::unordered_map<int, Definition> m_movedDefinitions;  // those that entries of object streams replaced
+  std::unordered_set<int64_t> m_placedByCutSections;       // positions of objects that damaged streams place
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
 };
