@@ -529,12 +529,15 @@ TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
     EXPECT_TRUE(input.file.IsRecovered());
     EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF));
   }
-  // A stream need not list itself, and data that end before its own entry, the last, lose nothing.
+  // A stream need not list itself, and data that end before its own entry, the last, lose nothing; the trace still
+  // says that they end early.
+  const CTraceCapture trace;
   const CInput withoutOwnEntry(xrefStream("/W[1 4 1]/Index[2 2]", "\1" + offset(4) + "\0"s));
   ASSERT_TRUE(withoutOwnEntry.isParsed);
   EXPECT_EQ(Decoded(withoutOwnEntry.file.GetRoot()["Data"]), "Newer");
   EXPECT_FALSE(withoutOwnEntry.file.IsRecovered());
   EXPECT_THAT(withoutOwnEntry.errors.Codes(), IsEmpty());
+  EXPECT_THAT(trace.Read(), HasSubstr("Stream is too short."));
 }
 
 // Data that end before entries for numbers that no older section places leave nothing to load as it was before the

@@ -91,7 +91,7 @@ bool IsOwnEntryLast(const CObjectPtr& stream, const Subsection& subsection, int 
 // number that an older section places, which would then load as that section has it and not as this one does, or an
 // object stream of such a number that holds an object the table places in it. The stream's own entry loses nothing,
 // since a stream need not list itself. What another sink holds is not known, and counts as lost.
-bool IsLostEntryKnown(const CXRefTable& table, std::span<const Subsection> subsections, int index, int ownNumber) {
+bool LosesKnownObject(const CXRefTable& table, std::span<const Subsection> subsections, int index, int ownNumber) {
   std::vector<int64_t> objectStreams;  // the numbers of those that hold an object which the table places
   for (int number = 0; number < table.GetSize(); ++number) {
     const CXRefEntry& entry = table.FindEntry(number);
@@ -112,7 +112,7 @@ bool IsLostEntryKnown(const CXRefTable& table, std::span<const Subsection> subse
   }
   return false;
 }
-bool IsLostEntryKnown(const CCompressedEntrySink&, std::span<const Subsection>, int, int) { return true; }
+bool LosesKnownObject(const CCompressedEntrySink&, std::span<const Subsection>, int, int) { return true; }
 
 template <class Sink>
 XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
@@ -137,7 +137,7 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
         if (IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end())) return Complete;
         if (!hasProgress) return Unread;
         const std::span rest(subsection, subsections->end());
-        return IsLostEntryKnown(sink, rest, i, stream.GetObjNumber()) ? Damaged : Short;
+        return LosesKnownObject(sink, rest, i, stream.GetObjNumber()) ? Damaged : Short;
       }
       StoreEntry(sink, subsection->first + i, entry, *widths);
       hasProgress = true;
