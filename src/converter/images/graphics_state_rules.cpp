@@ -69,15 +69,15 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
   return std::ranges::count(kDroppedKeys, key) > 0 ? Skip : Copy;
 }
 
-// ISO 19005-2, 6.2.10: only the standard modes.
+// ISO 19005-2, 6.2.10: only the standard modes. Readers blend with the first mode of an array that they know, and they
+// know every standard one, so what is left after the first is never used; validators take any array of more than one
+// mode as transparency, which a page without an output intent then has to declare with a group.
 CObjectPtr ConvertBlendMode(const CObjectPtr& value) {
-  const CObjectPtr modes = MakeArray();
   CGraphicsState probe;
   for (const CObjectPtr& mode : (value.IsArray() ? value : MakeArray({value})).Elements()) {
-    if (mode.IsName() && probe.SetBlendModeName(mode.GetName())) modes.Add(MakeName(GetBlendModeName(probe.blendMode)));
+    if (mode.IsName() && probe.SetBlendModeName(mode.GetName())) return MakeName(GetBlendModeName(probe.blendMode));
   }
-  if (modes.GetSize() == 0) return MakeName("Normal");
-  return modes.GetSize() == 1 ? modes[0] : modes;
+  return MakeName("Normal");
 }
 
 TEntryVerdict ValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {

@@ -71,7 +71,9 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       {ePDFA1b, "/BM 1/SMask/None", "", ""},
       {ePDFA2b, "/BM(Multiply)", "/BM/Normal", ""},
       {ePDFA2b, "/BM[/Foo/Multiply]/OPM 1/HT/Default", "/BM/Multiply", ""},
-      {ePDFA2b, "/BM[/Compatible/Screen]", "/BM[/Normal/Screen]", ""},
+      // Only the first mode is written, as readers use no other.
+      {ePDFA2b, "/BM[/Compatible/Screen]", "/BM/Normal", ""},
+      {ePDFA2b, "/BM[/Foo/Screen/Multiply]", "/BM/Screen", ""},
       {ePDFA2b, "/BM/Foo/CA 0.999/ca 0.001", "/BM/Normal/CA 1/ca 0", ""},
       {ePDFA2b, "/TR[/Identity/Default/Identity/Identity]/RI/Foo", "", ""},
       {ePDFA2b, "/LC 1.0/LJ 2", "/LC 1/LJ 2", ""},
