@@ -198,7 +198,8 @@ CDetectedInvoice DetectCrossIndustryInvoice(const XML::CElement& root, const XML
                     "ram:GuidelineSpecifiedDocumentContextParameter/ram:ID.");
     return {};
   }
-  const std::u16string text = id->GetTextContent();
+  // The ID is a token (xs:token), whose value leaves out the white space around it, as an indented file has it.
+  const std::u16string text(ZEB::Trim(id->GetTextContent()));
   return {ClassifyCrossIndustryInvoice(text), text};
 }
 
