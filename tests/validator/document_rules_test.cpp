@@ -99,6 +99,28 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
   }
 }
 
+// ISO 32000-1, 7.3.3: a number is a sign, digits and at most one point. Readers take "6.12e2" for 612, 6.12 or 0, so a
+// file written so does not conform, though the number it reads as keeps within the limits.
+TEST(DocumentRules, NumbersAreWrittenAsTheSyntaxWritesThem) {
+  const std::pair<CSample, std::vector<CExpectedFinding>> cases[] = {
+      {{.page = "/Private[-.5 +3 4. -0.0 .25]", .content = "0 0 m -.5 +3 l 4. w n"}, {}},
+      {{.page = "/CropBox[0 0 6.12e2 792]"}, {{PDF_E_TOKEN}}},
+      {{.page = "/Private 16#FF"}, {{PDF_E_TOKEN}}},
+      {{.objects = {"<</A[1 --5]>>"}}, {{PDF_E_TOKEN}}},
+      {{.objects = {"<</A[+-1]>>"}}, {{PDF_E_TOKEN}}},
+      {{.page = "/Private 1.2.3"}, {{PDF_E_TOKEN}}},
+      {{.page = "/Private ."}, {{PDF_E_TOKEN}}},
+      {{.content = "1 0 0 1 0 --5 cm"}, {{PDF_E_TOKEN}}},
+      {{.content = "1.2.3 w"}, {{PDF_E_TOKEN}}},
+  };
+  for (const auto& [sample, findings] : cases) {
+    SCOPED_TRACE(sample.page + sample.content + (sample.objects.empty() ? "" : sample.objects.front()));
+    CValidation validation;
+    EXPECT_EQ(validation.Run(sample), findings.empty());
+    ExpectFindings(validation, findings);
+  }
+}
+
 // ISO 19005-2, 6.1.8, asks UTF-8 of the names of fonts, colorants and structure types only.
 TEST(DocumentRules, NamesThatReadersShowAreUtf8) {
   const std::string element = "<</Type/StructElem/P 6 0 R/S/";

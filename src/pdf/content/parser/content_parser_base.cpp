@@ -75,6 +75,9 @@ void CContentParserBase::ReportNumberBeyondLimits(Token type, const CContentOper
   if (!file || !file->ReportsNumberLimits() || !GetScanner().IsPdfA()) [[likely]] {
     return;
   }
+  // "--5" or "1.2.3" is kept as the number it is read as, but it is no number of ISO 32000-1, 7.3.3, and other readers
+  // take it for another value or none.
+  if (GetScanner().IsMalformedNumber()) ReportIfWanted(PDF_E_TOKEN);
   const bool isLaterPart = file->GetCompliance().part >= 2;
   const bool isInDictionary = m_openDictionaries > 0;
   // Digits without a point are an integer, also where they are too many for any integer to hold. The operators of

@@ -86,9 +86,11 @@ CObjectPtr CParser::ParseScalar() {
     case Token::True:
       return MakeBoolean(true);
     case Token::Integer:
+      ReportMalformedNumber();
       ReportNumberBeyondLimits();
       return MakeInteger(m_scanner.GetInteger());
     case Token::Real:
+      ReportMalformedNumber();
       ReportNumberBeyondLimits();
       return MakeReal(m_scanner.GetReal());
     case Token::String: {
@@ -101,6 +103,13 @@ CObjectPtr CParser::ParseScalar() {
     default:
       return {};
   }
+}
+
+// A number such as "6.12e2" or "--5" is no number of ISO 32000-1, 7.3.3, and readers take it for different values
+// (612, 6.12 or 0), so a file that claims PDF/A with one does not conform, even where its value is within the limits.
+void CParser::ReportMalformedNumber() {
+  if (!m_readsFileObjects || !m_file->ReportsNumberLimits() || !m_scanner.IsPdfA()) return;
+  if (m_scanner.IsMalformedNumber()) ReportError(PDF_E_TOKEN);
 }
 
 // ISO 19005-1, 6.1.12, and ISO 19005-2, 6.1.13: the limits hold for every number of the file, also for one that no

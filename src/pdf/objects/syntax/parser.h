@@ -114,6 +114,7 @@ class CParser : public ZEB::CBasicErrorContext {
 
  private:
   CObjectPtr ParseScalar();
+  void ReportMalformedNumber();
   void ReportNumberBeyondLimits();
   ZEB::CObjectPtr<CNameObject> ParseName();
   void SkipContainer();

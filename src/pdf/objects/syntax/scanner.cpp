@@ -101,7 +101,7 @@ bool CScanner::NextToken() {
     first = SkipWhitespace();
   }
   m_tokenPosition = m_input->Tell();
-  m_isBareSign = m_isRunOnNumber = false;
+  m_isBareSign = m_isRunOnNumber = m_isMalformedNumber = false;
   m_type = first < 0 ? Token::EndOfInput : ReadToken(first);
   return first >= 0;
 }
@@ -278,9 +278,11 @@ bool CScanner::ReadNameEscape() {
 
 Token CScanner::ReadNumber() {
   bool isNegative = false;
+  int signs = 0;
   int c = Peek();
   for (; c == '+' || c == '-'; c = Peek()) {
     isNegative = c == '-';
+    ++signs;
     Consume();
   }
   const bool hasDigits = IsDigit(c) || c == '.';
@@ -289,11 +291,15 @@ Token CScanner::ReadNumber() {
   uint64_t mantissa = 0;
   int64_t exponent = 0;
   bool hasPoint = false;
+  bool hasDigit = false;
   for (; IsDigit(c) || (c == '.' && !hasPoint); c = Peek()) {
     Consume();
     if (c == '.') {
       hasPoint = true;
-    } else if (mantissa <= kMaxExactMantissa) {
+      continue;
+    }
+    hasDigit = true;
+    if (mantissa <= kMaxExactMantissa) {
       mantissa = mantissa * 10 + (c - '0');
       if (hasPoint) --exponent;
     } else if (!hasPoint) {
@@ -302,6 +308,7 @@ Token CScanner::ReadNumber() {
   }
   // A second point or a sign goes on as readers take it for a number of its own; anything else makes a word of it.
   m_isRunOnNumber = IsRegular(c) && c != '.' && c != '+' && c != '-';
+  m_isMalformedNumber = hasDigits && (signs > 1 || !hasDigit || IsRegular(c));
   SkipRegular();
 
   m_isLongInteger = !hasPoint && mantissa > kMaxExactMantissa;

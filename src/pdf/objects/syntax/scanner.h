@@ -63,6 +63,9 @@ class CScanner {
   // Whether the number just read runs on into a letter or another regular byte that no number holds, as in "4e2" or
   // "12abc". The number stands for its digits alone.
   bool IsRunOnNumber() const { return m_isRunOnNumber; }
+  // Whether the number just read is written otherwise than ISO 32000-1, 7.3.3 writes one: with a second sign or point,
+  // without a digit, or running on, as in "--5", "1.2.3", "." or "6.12e2". It stands for what it is read as.
+  bool IsMalformedNumber() const { return m_isMalformedNumber; }
   // Of a string or name, decoded.
   std::string_view GetText() const { return m_text; }
   int64_t GetTokenPosition() const { return m_tokenPosition; }
@@ -156,6 +159,7 @@ class CScanner {
   bool m_isBareSign = false;
   bool m_isLongInteger = false;
   bool m_isRunOnNumber = false;
+  bool m_isMalformedNumber = false;
   bool m_lookingAhead = false;
   uint32_t m_lastError = 0;
   size_t m_stringLimit = 0;
