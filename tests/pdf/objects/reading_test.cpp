@@ -1043,19 +1043,24 @@ TEST(Recovery, TakesTheMemberOfAnObjectStreamThatACutUpdateMovedAnObjectInto) {
   }
 }
 
-// A hybrid file whose XRefStm is wrong finds the objects that only its cross-reference stream places.
+// A hybrid file whose XRefStm is wrong or cut short finds the objects that only its cross-reference stream places.
 TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string body =
       start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 (kept)") + "\nendobj\n";
-  const std::string stream =
-      "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 10/Index[2 1]/W[1 1 1]", "\2\3\0"sv) + "\nendobj\n";
-  for (const int shift : {0, 3, -3}) {
-    const std::string table = ZEB::FormatA(
-        "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n3 1\n%010d 00000 n \n"
-        "trailer\n<</Size 10/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n",
-        start.size(), static_cast<int>(body.size()) + shift, body.size() + stream.size());
-    const CInput input(body + stream + table);
+  const auto hybrid = [&](std::string_view rows, int shift) {
+    const std::string stream =
+        "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 10/Index[4 1 2 1]/W[1 1 1]", rows) + "\nendobj\n";
+    return body + stream +
+           ZEB::FormatA(
+               "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n3 1\n%010d 00000 n \n"
+               "trailer\n<</Size 10/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n",
+               start.size(), static_cast<int>(body.size()) + shift, body.size() + stream.size());
+  };
+  // The last XRefStm ends within the entry of the object, which the object stream's index still gives.
+  for (const auto& [rows, shift] :
+       {std::pair{"\0\0\0\2\3\0"sv, 0}, {"\0\0\0\2\3\0"sv, 3}, {"\0\0\0\2\3\0"sv, -3}, {"\0\0\0\2\3"sv, 0}}) {
+    const CInput input(hybrid(rows, shift));
     ASSERT_TRUE(input.isParsed) << shift;
     EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), "kept") << shift;
   }

@@ -56,7 +56,7 @@ class CXRefRecovery {
       }
     }
     TakeCompressedEntries(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
-    if (changesTable && !m_mentionsEncrypt) TakeObjectStreamMembers();
+    if (!m_mentionsEncrypt) TakeObjectStreamMembers(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
@@ -100,6 +100,13 @@ class CXRefRecovery {
     std::vector<size_t> indices;
     bool isLastCut = false;
   };
+
+  // Whether the table collects repairs and the number is one that the file's table lists, which the repairs leave to
+  // it.
+  bool IsListedElsewhere(const CXRefTable& table, int number) const {
+    const CXRefTable& fileTable = *m_file.m_xref;
+    return &table != &fileTable && fileTable.FindEntry(number).kind != CXRefEntry::Kind::Free;
+  }
 
   static void Store(CXRefTable& table, const Definition& definition) {
     table.AddEntry(definition.number, definition.generation, definition.position);
@@ -167,8 +174,7 @@ class CXRefRecovery {
       if (taken.contains(number)) return true;
       const CXRefEntry& found = table.FindEntry(number);
       const bool isReplaced = found.kind == CXRefEntry::Kind::InUse && found.first < streamPosition;
-      return (&fileTable == &table || fileTable.FindEntry(number).kind == CXRefEntry::Kind::Free) &&
-             (found.kind == CXRefEntry::Kind::Free || isReplaced);
+      return !IsListedElsewhere(table, number) && (found.kind == CXRefEntry::Kind::Free || isReplaced);
     };
     const auto isDefined = [&](int number) {
       return fileTable.FindEntry(number).kind == CXRefEntry::Kind::InUse ||
@@ -239,11 +245,12 @@ class CXRefRecovery {
   }
 
   // An object stream whose cross-reference stream is lost too still lists its members. They come after every other
-  // entry, later streams over earlier ones, and only from the definition of the stream that the table keeps. The data
-  // of an encrypted file cannot be read before its password is known. What the streams decode to is bounded by the
-  // size of the file, so that streams that expand without end do not each take the time of the largest.
-  void TakeObjectStreamMembers() {
-    CXRefTable& table = *m_file.m_xref;
+  // entry, later streams over earlier ones, and only from the definition of the stream that the file's table keeps;
+  // the repairs take those of numbers that the file's table lacks. The data of an encrypted file cannot be read before
+  // its password is known. What the streams decode to is bounded by the size of the file, so that streams that expand
+  // without end do not each take the time of the largest.
+  void TakeObjectStreamMembers(CXRefTable& table) {
+    const CXRefTable& fileTable = *m_file.m_xref;
     std::unordered_set<int> taken;
     const int64_t budget = kObjectStreamBytesPerFileByte * m_scanner.GetInput()->GetLength() + kObjectStreamBytes;
     int64_t decoded = 0;
@@ -254,7 +261,7 @@ class CXRefRecovery {
     for (const size_t candidate : m_objectStreamCandidates.indices) {
       if (decoded > budget) break;
       const Definition& definition = m_definitions[candidate];
-      const CXRefEntry& entry = table.FindEntry(definition.number);
+      const CXRefEntry& entry = fileTable.FindEntry(definition.number);
       if (entry.kind != CXRefEntry::Kind::InUse || entry.first != definition.position) continue;
       const CObjectPtr object = m_file.GetObject(definition.number, definition.generation);
       if (!object.IsStream() || !object["Type"].EqualsName("ObjStm")) continue;
@@ -264,8 +271,9 @@ class CXRefRecovery {
       const std::vector<int>& members = membersOfStreams[definition.number] = stream->GetMemberNumbers();
       for (int index = 0; index < std::ssize(members); ++index) {
         const int number = members[index];
-        if (number < 0 || (!IsOpenToMember(table.FindEntry(number), definition, members, number, objectStreams) &&
-                           !taken.contains(number)))
+        if (number < 0 || IsListedElsewhere(table, number) ||
+            (!IsOpenToMember(table.FindEntry(number), definition, members, number, objectStreams) &&
+             !taken.contains(number)))
           continue;
         table.AddCompressed(number, definition.number, index);
         taken.insert(number);
