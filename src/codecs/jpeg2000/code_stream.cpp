@@ -117,25 +117,6 @@ opj_cparameters_t ChooseParameters(const CImageLayout& layout, const CCodingOpti
   return parameters;
 }
 
-// The code stream with every tile-part whose length (Psot, T.800 A.4.2) claims more bytes than follow cut to those that
-// do; nothing if none claims more. OpenJPEG allocates that length before it reads, and finds tile-parts after damage
-// too, so every start of one counts. Bit stuffing keeps the marker out of coded data.
-std::optional<std::vector<uint8_t>> BoundTileParts(std::span<const uint8_t> codeStream) {
-  constexpr size_t kLengthOffset = 6;  // After the marker, its own length and the tile index.
-  std::optional<ZEB::CByteWriter> repaired;
-  for (auto at = std::ranges::find(codeStream, kMarkerPrefix); at != codeStream.end();
-       at = std::find(at + 1, codeStream.end(), kMarkerPrefix)) {
-    const size_t start = at - codeStream.begin();
-    ZEB::CByteReader tilePart(codeStream.subspan(start));
-    if (tilePart.ReadUInt32() != kTilePartStart || !tilePart.Skip(2)) continue;
-    const uint32_t length = tilePart.ReadUInt32();
-    if (tilePart.HasFailed() || length <= tilePart.GetSize()) continue;
-    if (!repaired) repaired.emplace().WriteBytes(codeStream);
-    repaired->PatchUInt32(start + kLengthOffset, static_cast<uint32_t>(tilePart.GetSize()));
-  }
-  return repaired ? std::optional(repaired->TakeData()) : std::nullopt;
-}
-
 // Where the tiles lie on the reference grid (T.800, B.3).
 struct CTileGrid {
   uint32_t x0, y0, width, height, columns, rows;
@@ -278,6 +259,24 @@ void CopyRun(const CPlane& plane, std::span<const uint8_t> part, uint32_t column
 
 }  // namespace
 
+// OpenJPEG allocates a tile-part's length before it reads, and finds tile-parts after damage too, so every start of one
+// counts. Bit stuffing keeps the marker out of coded data.
+std::optional<std::vector<uint8_t>> BoundTileParts(std::span<const uint8_t> codeStream) {
+  constexpr size_t kLengthOffset = 6;  // After the marker, its own length and the tile index.
+  std::optional<ZEB::CByteWriter> repaired;
+  for (auto at = std::ranges::find(codeStream, kMarkerPrefix); at != codeStream.end();
+       at = std::find(at + 1, codeStream.end(), kMarkerPrefix)) {
+    const size_t start = at - codeStream.begin();
+    ZEB::CByteReader tilePart(codeStream.subspan(start));
+    if (tilePart.ReadUInt32() != kTilePartStart || !tilePart.Skip(2)) continue;
+    const uint32_t length = tilePart.ReadUInt32();
+    if (tilePart.HasFailed() || length <= tilePart.GetSize()) continue;
+    if (!repaired) repaired.emplace().WriteBytes(codeStream);
+    repaired->PatchUInt32(start + kLengthOffset, static_cast<uint32_t>(tilePart.GetSize()));
+  }
+  return repaired ? std::optional(repaired->TakeData()) : std::nullopt;
+}
+
 struct CDecodedImage::CTiles {
   // As OpenJPEG gives it, one component after the other, each converted.
   struct CTile {
@@ -334,9 +333,6 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
 }
 
 std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout) {
-  // A few damaged bytes must not ask OpenJPEG for gigabytes.
-  const std::optional<std::vector<uint8_t>> bounded = BoundTileParts(codeStream);
-  if (bounded) codeStream = *bounded;
   ZEB::CByteReader reader(codeStream);
   const TStreamPtr stream = OpenInput(reader);
   const TCodecPtr codec(opj_create_decompress(OPJ_CODEC_J2K), opj_destroy_codec);

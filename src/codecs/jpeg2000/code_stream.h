@@ -42,12 +42,17 @@ struct CImageLayout {
 bool IsCodeStream(std::span<const uint8_t> data);
 // From the SIZ marker; nothing when that is missing or makes no sense.
 std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream);
+// The code stream with every tile-part whose length (Psot, T.800 A.4.2) claims more bytes than follow cut to those that
+// do; nothing if none claims more, as in data that are whole.
+std::optional<std::vector<uint8_t>> BoundTileParts(std::span<const uint8_t> codeStream);
 
 // The image is decoded tile by tile, and only the tiles that the code stream holds take memory; those that it lacks
 // read as samples of 0, before signed ones are raised. So a header that claims far more than follows costs nothing.
 class CDecodedImage {
  public:
   // Nothing when the code stream is damaged or holds no tile. One that merely ends early gives the detail that it has.
+  // Its tile-parts claim no more bytes than follow (BoundTileParts), so that a few damaged bytes do not ask OpenJPEG
+  // for gigabytes.
   static std::optional<CDecodedImage> Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout);
 
   void GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const;

@@ -12,6 +12,8 @@ namespace JPX {
 struct CDecompressor {
   std::vector<uint8_t> data;
   std::span<const uint8_t> codeStream;
+  // The code stream with its tile-parts cut to the bytes that follow them, when one claims more; it is the one decoded.
+  std::vector<uint8_t> boundedCodeStream;
   TFileFormat format = eCodeStream;
   CFileHeader header;
   CImageLayout layout;
@@ -173,6 +175,10 @@ TStatus JPX_Decompress_Start(TDecompressorHandle& decompressor, const TReadCallb
   }
   std::optional<CImageLayout> layout = ReadLayout(opened->codeStream);
   if (!layout) return kInvalidMarker;
+  if (std::optional<std::vector<uint8_t>> bounded = BoundTileParts(opened->codeStream)) {
+    opened->boundedCodeStream = std::move(*bounded);
+    opened->codeStream = opened->boundedCodeStream;
+  }
   opened->layout = std::move(*layout);
   DefineChannels(*opened);
   decompressor.reset(opened.release());
@@ -204,6 +210,9 @@ TStatus JPX_Decompress_Get_Property(const CDecompressor& decompressor, TProperty
       return kOk;
     case TProperty::ComponentDepths:
       value = decompressor.header.hasComponentDepths;
+      return kOk;
+    case TProperty::CutShort:
+      value = !decompressor.boundedCodeStream.empty();
       return kOk;
     case TProperty::ColorSpace:
       value = ChooseColorSpace(decompressor) + (decompressor.header.palette ? kWithPalette : 0);

@@ -38,6 +38,7 @@ enum class TProperty {
   RowsPerCall = 7,  // 0: there is no preference.
   FileFormat = 9,
   ComponentDepths = 10,  // 1 when the file gives each component a depth of its own.
+  CutShort = 11,         // 1 when a tile-part claims more bytes than the code stream holds after it.
   ColorSpace = 20,
   Quality = 64,  // Setting it makes the coding lossy.
   Wavelet = 71,

@@ -255,6 +255,8 @@ void CJPXDecodeFilter::ReadHeader() {
   CheckColorSpecifications(JPX_Decompress_Get_Color_Specifications(decompressor), m_parameters.checks);
   CheckChannels(decompressor, m_depths, m_parameters);
   if (GetProperty(decompressor, TProperty::FileFormat) != JPX::eFile) m_parameters.checks.Clear(TJPXCheck::FileFormat);
+  // The samples that follow are what the data hold; readers that go by the lengths show nothing.
+  if (GetProperty(decompressor, TProperty::CutShort) != 0) m_parameters.checks.Set(TJPXCheck::DataError);
   if (!wantsChecks) m_parameters.checks = {};
 }
 

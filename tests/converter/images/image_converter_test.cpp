@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "codecs/jpeg2000/code_stream.h"
 #include "converter/graphics_fixture.h"
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/standard_keys.h"
@@ -1589,6 +1590,28 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
   EXPECT_EQ(Support::Text(ZEB::ReadAll(image.GetStream()).value()).substr(4, 4), "jP  ");
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
+}
+
+// JPEG 2000 data whose tile-part claims more bytes than follow show nothing in readers that go by the claim. The
+// conversion reports them damaged and writes again what they hold, with lengths that are whole.
+TEST(ImageRecoding, Jpeg2000DataCutShortAreWrittenAgain) {
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 1;
+  std::string file = Encode<ZEB::CJPXEncodeFilter>(std::string(256, '\x40'), layout);
+  const size_t tilePart = file.find("\xFF\x90\0\x0A");
+  ASSERT_NE(tilePart, std::string::npos);
+  file.replace(tilePart + 6, 4, "\x7F\xFF\xFF\xFF");  // Its length.
+  CPdfBuilder pdf;
+  Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", file);
+  const CConvertedPage out(pdf, ePDFA2b);
+  EXPECT_TRUE(out.Logged("Corrupt: Error in JPEG2000 data.")) << out.Log();
+  const CObjectPtr image = out.Resource("XObject", "I");
+  EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
+  const std::vector<uint8_t> written = ZEB::ReadAll(image.GetStream()).value();
+  EXPECT_FALSE(JPX::BoundTileParts(written).has_value());
+  EXPECT_NEAR(out.Render().At(50, 150).red, 0x40, 6);
 }
 
 // ISO 32000-1, 7.4.10: a stream of an encrypted input may name in its own Filter the crypt filter that decrypts it,

@@ -408,14 +408,18 @@ TEST_F(Jpx, ChecksThatOneDepthServesAllComponents) {
   EXPECT_EQ(m_found.bitsPerComponent, 8u);
 }
 
-// A last tile-part that claims more bytes than there are gives the same samples once its length is cut to them.
+// A last tile-part that claims more bytes than there are gives the same samples once its length is cut to them, and
+// the data count as damaged: readers that go by the claim show nothing of them.
 TEST_F(Jpx, ALastTilePartLongerThanTheCodeStreamDecodes) {
   const std::string samples = Ramp(5 * 3 * 3);
   const std::string data = Encode(
       {.width = 5, .height = 3, .bitsPerComponent = 8, .components = 3, .colorSpace = TJPXColorSpace::RGB}, samples);
+  EXPECT_EQ(Decode(data), samples);
+  EXPECT_FALSE(m_found.checks.Has(TJPXCheck::DataError));
   const size_t tilePartLength = data.find("\xFF\x90", data.find("jp2c")) + 6;
   for (const std::string_view claim : {std::string_view("\xC4\0\0\0", 4), std::string_view("\xFF\xFF\xFF\xFF")}) {
     EXPECT_EQ(Decode(std::string(data).replace(tilePartLength, 4, claim)), samples);
+    EXPECT_TRUE(m_found.checks.Has(TJPXCheck::DataError));
   }
 }
 
