@@ -3000,7 +3000,9 @@ TEST_F(FontConversion, ASymbolicFontWhoseNamesFollowAdobesGlyphNamingKeepsTheirT
 }
 
 // Where such names leave a font that is not symbolic, or a Type 3 font, without Unicode, level u cannot be reached;
-// so also where a ToUnicode map gives another code, of a listed name, no text: it does not stand for the names.
+// so also where a ToUnicode map gives another code, of a listed name, no text: it does not stand for the names. A code
+// that the differences name .notdef has no text either, although the standard encoding beneath gives it a letter: the
+// conversion stops before it starts, where it wrote an output that its own analysis then refused.
 TEST_F(FontConversion, AFontThatNeedsItsNamesByAdobesGlyphNamingForItsTextFallsShortOfLevelU) {
   const auto type3 = [&](const std::string& first, const std::string& second, const std::string& extra) {
     const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
@@ -3014,6 +3016,7 @@ TEST_F(FontConversion, AFontThatNeedsItsNamesByAdobesGlyphNamingForItsTextFallsS
                Descriptor(kNonsymbolic, "FontFile", kType1);
       },
       [&] { return type3("f_f_i", "a.sc", ""); },
+      [&] { return type3("a", ".notdef", ""); },
       [&] {
         return type3("a", "f_f_i",
                      "/ToUnicode " + pdf.AddStream("",

@@ -76,7 +76,12 @@ void CDifferenceEncoding::AssignUnicodes(CFont* font) {
   bool hasUnlistedNames = false;
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     const std::string_view name = GetGlyphName(code);
-    if (!m_differs[code] || name.empty() || name == CGlyphList::kNotdef) continue;
+    if (!m_differs[code] || name.empty()) continue;
+    // A code that the differences name .notdef shows no character, whatever the base gives it.
+    if (name == CGlyphList::kNotdef) {
+      SetUnicode(code, 0);
+      continue;
+    }
     SetUnicode(code, CGlyphList::GetUnicode(name));
     hasUnlistedNames = hasUnlistedNames || CGlyphList::Find(name) == CGlyphList::kNotFound;
   }

@@ -83,7 +83,8 @@ TEST_F(FontEncoding, ReadsDifferences) {
   EXPECT_EQ(encoding->GetGlyphName(300 - 256), "comma");
   EXPECT_EQ(encoding->GetGlyphName(0), "C");
   EXPECT_EQ(encoding->GetGlyphName(65), ".notdef");
-  EXPECT_EQ(encoding->GetSingleUnicode(65), u'A');
+  EXPECT_EQ(encoding->GetSingleUnicode(65), 0);
+  EXPECT_EQ(encoding->GetCode(u'A'), kNoCode);
   EXPECT_EQ(encoding->GetCode(u'b'), 201u);
   EXPECT_EQ(encoding->GetCodeByName("odd"), 202u);
   EXPECT_EQ(encoding->GetSingleUnicode(202), 0);
