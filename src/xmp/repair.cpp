@@ -364,10 +364,15 @@ void CRepair::VisitLiteral(CLiteral& literal) {
   if (const auto* type = dynamic_cast<const CBuiltinTypeDescription*>(m_expected)) {
     const std::optional<std::u16string> value = RepairValue(literal, type->GetKind());
     if (value) Produce(literal, GetTarget().CreateLiteral(*value, literal.GetLanguage()));
-  } else if (!m_expected || dynamic_cast<const CSimpleTypeDescription*>(m_expected) ||
-             !m_rules.Has(TRepairRule::eRemoveInvalid)) {
+  } else if (!m_expected || IsValidSimpleValue(literal) || !m_rules.Has(TRepairRule::eRemoveInvalid)) {
     CCopier::VisitLiteral(literal);
   }
+}
+
+// A value of a simple type that lacks the type's form is removed, as an invalid value of a built-in type is.
+bool CRepair::IsValidSimpleValue(const CLiteral& literal) const {
+  const auto* simple = dynamic_cast<const CSimpleTypeDescription*>(m_expected);
+  return simple && IsSimpleTypeValue(simple->GetName(), literal.GetValue());
 }
 
 std::optional<std::u16string> CRepair::RepairValue(CLiteral& literal, TBuiltinKind kind) {

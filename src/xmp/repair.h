@@ -66,6 +66,7 @@ class CRepair : private CCopier {
 
   void RepairLanguageAlternatives(CArray& source, const CType& itemType, CArray& target);
   bool WrapIfArrayExpected(CNode& node);
+  bool IsValidSimpleValue(const CLiteral& literal) const;
   std::optional<std::u16string> RepairValue(CLiteral& literal, TBuiltinKind kind);
 
   void ReportRemoval(CNode& node, std::string_view cause);

@@ -47,6 +47,9 @@ TEST_F(XmpRepair, NormalizesValues) {
        {{"1.50", "1.50"}, {"2.00", "2"}, {"+0.5", "0.5"}, {".5", "0.5"}, {"-.5", "-0.5"}, {".", kRemoved}}},
       {"exif:ExposureBiasValue",
        {{"-1/3", "-1/3"}, {"3", "3/1"}, {" 3 / 4 ", "3/4"}, {"3/", kRemoved}, {"1/-3", kRemoved}}},
+      // A simple type of its own, which the repair neither rewrites nor keeps when it lacks its form.
+      {"exif:GPSLatitude",
+       {{"51,30,12N", "51,30,12N"}, {"51,30.5W", "51,30.5W"}, {"north", kRemoved}, {"51,30N", kRemoved}}},
       {"xmp:BaseURL", {{"s:x", "s:x"}, {"www.a", "http://www.a"}, {"ftp.a", "ftp://ftp.a"}, {"a/b:c", kRemoved}}},
       {"dc:format",
        {{"image/svg+xml", "image/svg+xml"},
@@ -84,12 +87,13 @@ TEST_F(XmpRepair, NormalizesValues) {
 }
 
 TEST_F(XmpRepair, KeepsInvalidValuesUnlessAskedToRemoveThem) {
-  XMP::CMeta& meta = Read(Element("dc:language", Array("Bag", {" de ", "x-default", "en_US", "en-", "ninechars"})) +
-                          Element("crs:ToneCurve", Array("Seq", {"( 1,2 )", "3, 4", "5"})) +
-                          Element("xmpMM:ManageTo", "01234567-89ab-CDEF-0123-456789abcdef"));
+  XMP::CMeta& meta =
+      Read(Element("dc:language", Array("Bag", {" de ", "x-default", "en_US", "en-", "ninechars"})) +
+           Element("crs:ToneCurve", Array("Seq", {"( 1,2 )", "3, 4", "5"})) +
+           Element("xmpMM:ManageTo", "01234567-89ab-CDEF-0123-456789abcdef") + Element("exif:GPSLongitude", "west"));
   EXPECT_EQ(Describe(Repair(meta, XMP::TRepairRule::eUuidToUrn).Get()),
             "{dc:language=bag[de,x-default,en_US],crs:ToneCurve=seq[1, 2,3, 4,5],"
-            "xmpMM:ManageTo=urn:uuid:01234567-89ab-CDEF-0123-456789abcdef}");
+            "xmpMM:ManageTo=urn:uuid:01234567-89ab-CDEF-0123-456789abcdef,exif:GPSLongitude=west}");
   EXPECT_EQ(Describe(Repair(meta).Get()),
             "{dc:language=bag[de,x-default],crs:ToneCurve=seq[1, 2,3, 4],"
             "xmpMM:ManageTo=01234567-89ab-CDEF-0123-456789abcdef}");

@@ -163,7 +163,9 @@ void CValidator::VisitLiteral(CLiteral& literal) {
     if (syntax == TValueSyntax::eLax && m_options.Has(TValidateOption::eStrictValues)) {
       FailType(literal, SVALXMP_W_SVAL_TYPE);
     }
-  } else if (!dynamic_cast<const CSimpleTypeDescription*>(m_expected)) {
+  } else if (const auto* simple = dynamic_cast<const CSimpleTypeDescription*>(m_expected)) {
+    if (!IsSimpleTypeValue(simple->GetName(), literal.GetValue())) FailType(literal, XMP_W_SVAL_TYPE);
+  } else {
     FailType(literal, XMP_W_SVAL_TYPE);
   }
   if (m_language == TItemLanguage::eRequired && literal.GetLanguage().empty()) Fail(literal, XMP_W_SVAL_NOLANG);

@@ -236,4 +236,26 @@ bool IsUuid(std::u16string_view text) {
   });
 }
 
+// XMP, the EXIF schema: "DDD,MM,SSk" or "DDD,MM.mmk", degrees, minutes and seconds or minutes with a fraction, and
+// k one of N, S, E and W.
+bool IsGpsCoordinate(std::u16string_view text) {
+  constexpr std::u16string_view kDirections = u"NSEW";
+  CScanner scanner(text);
+  const auto takeDigits = [&](size_t most) {
+    const size_t count = scanner.TakeDigits().size();
+    return count >= 1 && count <= most;
+  };
+  if (!takeDigits(3) || !scanner.Take(u',') || !takeDigits(2)) return false;
+  const bool hasParts = scanner.Take(u',') ? takeDigits(2) : scanner.Take(u'.') && !scanner.TakeDigits().empty();
+  const std::u16string_view direction =
+      scanner.TakeWhile([&](char16_t c) { return kDirections.find(c) != kDirections.npos; });
+  return hasParts && direction.size() == 1 && scanner.AtEnd();
+}
+
+// Of the simple types of the predefined schemas only GPSCoordinate has a form of its own; AgentName, RenditionClass
+// and those that extension schemas define are any text.
+bool IsSimpleTypeValue(std::u16string_view typeName, std::u16string_view text) {
+  return typeName != u"GPSCoordinate" || IsGpsCoordinate(text);
+}
+
 }  // namespace XMP

@@ -37,4 +37,7 @@ bool IsMimeType(std::u16string_view text);
 // 8, 4, 4, 4 and 12 hexadecimal digits with hyphens between them.
 bool IsUuid(std::u16string_view text);
 
+// Whether a literal has the form of the simple type of that name.
+bool IsSimpleTypeValue(std::u16string_view typeName, std::u16string_view text);
+
 }  // namespace XMP

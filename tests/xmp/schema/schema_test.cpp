@@ -281,6 +281,18 @@ TEST_F(XmpSchema, ValidatesTrees) {
        {SVALXMP_W_SVAL_TYPE},
        kStrict},
       {"<xmp:Rating>1.5</xmp:Rating>", true, {}},
+      // XMP, the EXIF schema: "DDD,MM,SSk" or "DDD,MM.mmk", in any mode.
+      {"<exif:GPSLatitude>051,30,12N</exif:GPSLatitude><exif:GPSLongitude>5,1.123456W</exif:GPSLongitude>"
+       "<exif:GPSDestLatitude>0,0,0S</exif:GPSDestLatitude>",
+       true,
+       {}},
+      {"<exif:GPSLatitude>north</exif:GPSLatitude><exif:GPSLongitude>51,30E</exif:GPSLongitude>"
+       "<exif:GPSDestLatitude>51,30,12.5N</exif:GPSDestLatitude><exif:GPSDestLongitude>1000,30.5e</"
+       "exif:GPSDestLongitude>",
+       false, TCodes(4, XMP_W_SVAL_TYPE)},
+      {"<exif:GPSLatitude> 51,30.5N</exif:GPSLatitude><exif:GPSLongitude>51,30.E</exif:GPSLongitude>"
+       "<exif:GPSDestLatitude>51,123.5N</exif:GPSDestLatitude><exif:GPSDestLongitude>51,30,1EE</exif:GPSDestLongitude>",
+       false, TCodes(4, XMP_W_SVAL_TYPE)},
       // ISO 8601 has no blanks around a date.
       {"<xmp:CreateDate> 2024-01-31T12:03:04Z</xmp:CreateDate><xmp:ModifyDate>2024-01-31\n</xmp:ModifyDate>", false,
        TCodes(2, XMP_W_SVAL_TYPE)},
