@@ -430,7 +430,7 @@ TEST(DocumentRules, EmbeddedFiles) {
        PdfReference},
       {"relationship that is no name",
        WithFile(ePDFA3b, "/UF(f)/AFRelationship(Data)", "x", associated),
-       {{PDF_W_KEYREQ, "AFRelationship"}},
+       {{PDF_E_VALREQ, "AFRelationship is Data"}},
        PdfReference},
       // ISO 19005-3, 6.8: the Subtype is the file's MIME type.
       {"no MIME type",

@@ -126,14 +126,16 @@ void CValidator::CheckFileSpecification(const CObjectPtr& specification, TListed
   }
 
   if (m_compliance.part != 3) return;
-  // ISO 19005-3, 6.8: the relationship is a name; one of another type is as good as none.
-  if (const CObjectPtr relationship = specification["AFRelationship"]; !relationship.IsName()) {
+  const CObjectPtr relationship = specification["AFRelationship"];
+  if (!IsPresent(relationship)) {
     Report(PDF_W_KEYREQ, TIssue::PdfReference, {{"key", "AFRelationship"}});
   } else if (!IsValidRelationship(relationship)) {
-    // Readers of PDF/A-3 take any name for the relationship. The converter still writes a known one in its place.
-    Report(SVAL_E_VALREQ, TIssue::PdfReference,
+    // ISO 19005-3, 6.8: the relationship is a name. Readers of PDF/A-3 take any name for it; the converter still
+    // writes a known one in place of an unknown name.
+    const bool isName = relationship.IsName();
+    Report(isName ? SVAL_E_VALREQ : PDF_E_VALREQ, TIssue::PdfReference,
            {{"key", "AFRelationship"},
-            {"v1", relationship.GetName()},
+            {"v1", isName ? ZEB::AnsiToWide(relationship.GetName()) : relationship.GetText()},
             {"v2", "one of the predefined values or a second class name"}});
   }
 }
