@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +93,12 @@ class CXRefRecovery {
     int64_t found;
   };
 
+  // The positions between which an update wrote its objects.
+  struct Update {
+    int64_t start;
+    int64_t end;
+  };
+
   // Whether the direct Length of a stream reaches its "endstream", or the end of a file that has none after it.
   enum class StreamEnd { Sound, Cut, Damaged };
 
@@ -146,6 +153,8 @@ class CXRefRecovery {
         ResumeAfterOpenString();
       } else if (type == Token::Trailer) {
         m_trailerPositions.push_back(m_scanner.GetTokenPosition());
+      } else if (type == Token::StartXRef) {
+        m_updateStarts.push_back(m_scanner.GetTokenPosition() - m_file.GetHeader().offset);
       }
       if (type == Token::Obj) length.reset();
       number = generation = std::nullopt;
@@ -181,7 +190,6 @@ class CXRefRecovery {
              table.FindEntry(number).kind == CXRefEntry::Kind::InUse;
     };
     std::vector<CCompressedEntry> entries;
-    std::vector<int64_t> positions;
     std::vector<size_t>& candidates = m_xrefStreamCandidates.indices;
     if (m_lastDamagedXRefStream) {
       candidates.insert(std::ranges::upper_bound(candidates, *m_lastDamagedXRefStream), *m_lastDamagedXRefStream);
@@ -192,10 +200,7 @@ class CXRefRecovery {
       if (!stream) continue;
       m_xrefStreams.push_back(definition.position);
       entries.clear();
-      positions.clear();
-      if (ReadCompressedEntries(stream, entries, positions) == XRefSectionRead::Damaged) {
-        m_placedByCutSections.insert(positions.begin(), positions.end());
-      }
+      if (ReadCompressedEntries(stream, entries) != XRefSectionRead::Complete) NoteLostEntries(definition.position);
       for (const CCompressedEntry& entry : entries) {
         if (!isOpen(entry.number, definition.position) || !isDefined(entry.streamNumber)) continue;
         const CXRefEntry& found = table.FindEntry(entry.number);
@@ -229,13 +234,14 @@ class CXRefRecovery {
 
   // An entry that places the member in this stream at an index that holds another, or in an object that is no object
   // stream, such as one of a cross-reference stream decoded otherwise than it was encoded, can never be read, and gives
-  // way to the stream's own index. So does a definition outside streams before a stream that a cross-reference stream
-  // cut short places: its update wrote the stream and moved the member into it, and the entry that says so is lost.
+  // way to the stream's own index. So does a definition outside streams before a stream that an update wrote whose
+  // cross-reference stream lost entries: the update moved the member into the stream, and the entry that says so may be
+  // among those lost.
   bool IsOpenToMember(const CXRefEntry& entry, const Definition& stream, const std::vector<int>& members, int number,
                       const std::unordered_set<int64_t>& objectStreams) const {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
     if (entry.kind == CXRefEntry::Kind::InUse) {
-      return entry.first < stream.position && m_placedByCutSections.contains(stream.position);
+      return entry.first < stream.position && IsWrittenByUpdateThatLostEntries(stream.position);
     }
     if (entry.first != stream.number) {
       const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
@@ -290,6 +296,18 @@ class CXRefRecovery {
       const std::vector<int>& members = stream->second;
       if (entry.second >= members.size() || members[entry.second] != number) Store(table, moved);
     }
+  }
+
+  // An update writes its objects after the "startxref" of the revision before it, and its section after them; a hybrid
+  // revision's XRefStm comes before its table.
+  void NoteLostEntries(int64_t sectionPosition) {
+    const auto start = std::ranges::lower_bound(m_updateStarts, sectionPosition);
+    m_updatesThatLostEntries.push_back({start == m_updateStarts.begin() ? 0 : *std::prev(start), sectionPosition});
+  }
+
+  bool IsWrittenByUpdateThatLostEntries(int64_t position) const {
+    return std::ranges::any_of(m_updatesThatLostEntries,
+                               [&](const Update& update) { return update.start < position && position < update.end; });
   }
 
   // Empty unless a cross-reference stream stands there. Its references are bound to the table as it is at the time.
@@ -451,6 +469,7 @@ class CXRefRecovery {
   CScanner& m_scanner;
   std::vector<Definition> m_definitions;
   std::vector<int64_t> m_trailerPositions;
+  std::vector<int64_t> m_updateStarts;  // of the "startxref" keywords, which end the revisions
   Candidates m_xrefStreamCandidates;
   Candidates m_objectStreamCandidates;
   bool m_mentionsEncrypt = false;
@@ -458,7 +477,7 @@ class CXRefRecovery {
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
   std::unordered_map<int, Definition> m_movedDefinitions;  // those that entries of object streams replaced
-  std::unordered_set<int64_t> m_placedByCutSections;       // positions of objects that damaged streams place
+  std::vector<Update> m_updatesThatLostEntries;
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
 };

@@ -54,13 +54,12 @@ std::optional<std::vector<Subsection>> ReadSubsections(const CObjectPtr& stream)
 
 enum Type : uint64_t { kFree, kInUse, kCompressed };
 
-// Keeps the entries that place an object in an object stream, and the positions of those outside streams.
+// Keeps only the entries that place an object in an object stream.
 struct CCompressedEntrySink {
   void AddFree(int, uint32_t, int64_t) {}
-  void AddEntry(int, uint32_t, int64_t position) { positions.push_back(position); }
+  void AddEntry(int, uint32_t, int64_t) {}
   void AddCompressed(int number, int streamNumber, uint32_t index) { entries.push_back({number, streamNumber, index}); }
   std::vector<CCompressedEntry>& entries;
-  std::vector<int64_t>& positions;
 };
 
 // ISO 32000-1, table 18. An entry of another type is a reference to the null object (ISO 32000-2, 7.5.8.3).
@@ -162,9 +161,8 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
 
 XRefSectionRead CXRefTable::ReadXRefStream(const CObjectPtr& stream) { return ReadEntries(stream, *this); }
 
-XRefSectionRead ReadCompressedEntries(const CObjectPtr& stream, std::vector<CCompressedEntry>& entries,
-                                      std::vector<int64_t>& positions) {
-  CCompressedEntrySink sink{entries, positions};
+XRefSectionRead ReadCompressedEntries(const CObjectPtr& stream, std::vector<CCompressedEntry>& entries) {
+  CCompressedEntrySink sink{entries};
   return ReadEntries(stream, sink);
 }
 

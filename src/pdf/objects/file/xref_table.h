@@ -97,9 +97,8 @@ struct CCompressedEntry {
   uint32_t index;
 };
 
-// Those entries of a cross-reference stream, in the order it gives them, and the positions of the objects that it
-// places outside streams, for a reader that keeps them apart from the file's table.
-XRefSectionRead ReadCompressedEntries(const CObjectPtr& stream, std::vector<CCompressedEntry>& entries,
-                                      std::vector<int64_t>& positions);
+// Those entries of a cross-reference stream, in the order it gives them, for a reader that keeps them apart from the
+// file's table.
+XRefSectionRead ReadCompressedEntries(const CObjectPtr& stream, std::vector<CCompressedEntry>& entries);
 
 }  // namespace PDF
