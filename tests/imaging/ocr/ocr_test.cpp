@@ -220,6 +220,27 @@ TEST(OcrText, PlacesEachRunOnTheFragmentsLine) {
   EXPECT_NEAR(word.x2, 124, 0.5);
 }
 
+// A full stop read over a box a hundred and twenty times as wide as it would need a horizontal scaling beyond the
+// numbers that PDF/A-1 allows in content, so it gets the largest allowed, and the clip is reported; PDF/A-2 allows it.
+TEST(OcrText, IsScaledWithinTheNumbersOfTheLevel) {
+  const auto input = Scan("2400 0 0 160 0 20 cm /I Do");
+  for (const auto& [target, clips] : {std::pair{ePDFA1b, true}, std::pair{ePDFA2b, false}}) {
+    SCOPED_TRACE(target);
+    const CConversion output(input, target, Script(u"text=."));
+    ASSERT_TRUE(output.Gave(clips ? TConversionResult::ConversionErrors : TConversionResult::Success)) << output.Log();
+    EXPECT_EQ(output.Logged("Clip number value that exceeds the allowed maximum."), clips);
+    const std::string content = ContentOf(output.Page()["Contents"]);
+    std::smatch scaling;
+    ASSERT_TRUE(std::regex_search(content, scaling, std::regex(R"(([0-9.]+) Tz)"))) << content;
+    const double percent = std::stod(scaling[1]);
+    if (clips) {
+      EXPECT_EQ(percent, 32767) << content;
+    } else {
+      EXPECT_GT(percent, 32767) << content;
+    }
+  }
+}
+
 // The font that the page has set when it draws the image is not offered to the text layer, though it has a code
 // for the character: it shows only what the page shows, and need be neither embedded nor hold more glyphs.
 TEST(OcrText, TakesNoFontFromThePage) {

@@ -195,7 +195,8 @@ void CContentGeneratorEx::FlushTextParameters(TFlush purpose) {
   if (Update(m_written.charSpacing, wanted.charSpacing)) CContentGenerator::SetCharSpacing(wanted.charSpacing);
   if (Update(m_written.wordSpacing, wanted.wordSpacing)) CContentGenerator::SetWordSpacing(wanted.wordSpacing);
   if (Update(m_written.horizontalScaling, wanted.horizontalScaling)) {
-    CContentGenerator::SetHorizontalScaling(wanted.horizontalScaling);
+    constexpr double kPercent = 100;
+    CContentGenerator::SetHorizontalScaling(Limited(wanted.horizontalScaling * kPercent) / kPercent);
   }
   if (purpose == TFlush::GraphicsAndLeading &&
       std::abs(std::exchange(m_written.leading, wanted.leading) - wanted.leading) > kTextTolerance) {
@@ -259,12 +260,14 @@ std::optional<CPoint> CContentGeneratorEx::WriteLineMove() {
 
 void CContentGeneratorEx::WriteTextMatrix(const CTransformMatrix& matrix) {
   CTransformMatrix limited = matrix;
-  if (m_limitsEnabled) {
-    for (double* value : {&limited.a, &limited.b, &limited.c, &limited.d, &limited.e, &limited.f}) {
-      *value = ClampToLimits(*value, m_limits, m_document ? m_document->GetErrorContext() : nullptr);
-    }
-  }
+  for (double* value : {&limited.a, &limited.b, &limited.c, &limited.d, &limited.e, &limited.f})
+    *value = Limited(*value);
   CContentGenerator::SetTextMatrix(limited);
+}
+
+double CContentGeneratorEx::Limited(double value) const {
+  if (!m_limitsEnabled) return value;
+  return ClampToLimits(value, m_limits, m_document ? m_document->GetErrorContext() : nullptr);
 }
 
 void CContentGeneratorEx::SaveGraphicsState() {

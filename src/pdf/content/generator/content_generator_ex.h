@@ -37,7 +37,7 @@ class CContentGeneratorEx : public CContentGenerator {
   // The state that the next operator will have, but for the matrices that GetCurrentMatrix adds.
   const CGraphicsState& GetState() const { return m_wanted; }
   CTransformMatrix GetCurrentMatrix() const { return m_lateMatrix * m_earlyMatrix * m_wanted.ctm; }
-  // Whether text matrices are clamped. At first they are for a PDF/A document.
+  // Whether text matrices and the horizontal scaling are clamped. At first they are for a PDF/A document.
   void SetNumberLimitsEnabled(bool enabled) { m_limitsEnabled = enabled; }
 
   void FlushState(TFlush purpose = TFlush::Graphics);
@@ -152,6 +152,8 @@ class CContentGeneratorEx : public CContentGenerator {
   // The move as a reader of the content makes it; nothing when a text matrix was written instead.
   std::optional<CPoint> WriteLineMove();
   void WriteNewExtGState(std::string_view name);
+  // The value within the numbers of the document's level, when the limits are enabled; a clamp is reported.
+  double Limited(double value) const;
   CTransformMatrix& EditLine();
   void StartLine();
   void MovePen(double distance);
