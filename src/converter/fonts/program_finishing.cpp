@@ -28,11 +28,14 @@ CFontProgramOpenType* GetMisplacedOpenType(const CFontRef& record) {
 
 // ISO 32000-1, 9.7.4.2: a CIDFontType0 finds the glyph of a CID through the charset of its CFF program, which in a
 // name-keyed program holds names. Readers disagree on which glyph such a CID shows, and where the charset lacks a CID
-// that is shown, the standard's reading finds no glyph at all.
+// that is shown, the standard's reading finds no glyph at all. A bare program under another Subtype is written as a
+// CIDFontType0, so its glyphs would be looked up so as well.
 bool LacksGlyphsByName(const CFontRef& record) {
-  const CFontProgramType1C* outlines = GetCFFOutlines(*record.GetProgram());
-  return outlines && !outlines->IsCIDKeyed() && record.font.HasFontFlag(FontFlagGlyphMissing) &&
-         record.font["DescendantFonts"][0]["Subtype"].EqualsName("CIDFontType0");
+  CFontProgram& program = *record.GetProgram();
+  const CFontProgramType1C* outlines = GetCFFOutlines(program);
+  if (!outlines || outlines->IsCIDKeyed()) return false;
+  if (!record.font["DescendantFonts"][0]["Subtype"].EqualsName("CIDFontType0")) return outlines == &program;
+  return record.font.HasFontFlag(FontFlagGlyphMissing);
 }
 
 // The font's own map says nothing about a program that replaces its own.

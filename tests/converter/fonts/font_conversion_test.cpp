@@ -1840,22 +1840,27 @@ TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
   });
 }
 
-// A CIDFontType2 over a bare CFF program finds its glyphs through the charset of a CID-keyed one and by number in a
-// name-keyed one, as readers draw it; the output says CIDFontType0, which has no CIDToGIDMap.
+// A CIDFontType2 over a bare CFF program, in either font file, finds its glyphs through the charset of a CID-keyed one
+// and by number in a name-keyed one, as readers draw it; the output says CIDFontType0, which has no CIDToGIDMap, and
+// keys a name-keyed program by CID, each glyph's CID being its index, since a CIDFontType0 would look its CIDs up among
+// the names of the charset (where the FontFile2 held it, the analysis after the conversion found no glyph for them).
 TEST_F(FontConversion, CFFProgramOfAFontThatSaysCIDFontType2IsEmbeddedAsCIDFontType0) {
+  const std::string keyedByCID("\x8C\x0C\x1E", 3);
   for (const TKeying keying : {TKeying::ByCID, TKeying::ByName}) {
-    SCOPED_TRACE(keying == TKeying::ByCID ? "CID-keyed" : "name-keyed");
-    pdf = Support::CPdfBuilder();
-    const std::string cff = ConvertedToCFF(kType1, keying);
-    ASSERT_FALSE(cff.empty());
-    Show(Type0("Identity-H", "Identity",
-               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" +
-                   DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
-         "<002200230024>");
-    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-      EXPECT_THAT(Fonts(), ContainsRegex("Sample +CID Type 0C +.* yes"));
-      EXPECT_THAT(Objects(), Not(HasSubstr("/CIDToGIDMap")));
-    });
+    for (const auto& [key, entries] : {std::pair("FontFile3", "/Subtype/CIDFontType0C"), std::pair("FontFile2", "")}) {
+      SCOPED_TRACE(std::string(keying == TKeying::ByCID ? "CID-keyed in " : "name-keyed in ") + key);
+      pdf = Support::CPdfBuilder();
+      const std::string cff = ConvertedToCFF(kType1, keying);
+      ASSERT_FALSE(cff.empty());
+      Show(Type0("Identity-H", "Identity",
+                 "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
+                     DescriptorWith(kSymbolic, key, entries, cff)),
+           "<002200230024>");
+      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+        EXPECT_THAT(Fonts(), ContainsRegex("Sample[-A-Za-z]* +CID Type 0C +.* yes"));
+        EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/CIDToGIDMap")), HasSubstr(keyedByCID)));
+      });
+    }
   }
 }
 
