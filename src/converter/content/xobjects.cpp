@@ -113,9 +113,7 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
 // 2000 data, where content draws it, and none where it is the Mask of another image.
 void CConverterContentCopier::ReportMasksOfStencil(const CObjectPtr& image) {
   if (image["SMask"].IsStream()) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
-  if (image["SMaskInData"].GetIntegerValue() > 0 && HasFilter(image["Filter"], "JPXDecode")) {
-    m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
-  }
+  if (CarriesOpacityInData(image)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
 }
 
 // At PDF/A-1 the copy of an image has the stencil mask that its soft mask became for the first place that draws it.

@@ -32,6 +32,20 @@ std::optional<CImageDimensions> GetDimensions(const ZEB::CStreamPtr& data) {
   return size.width > 0 && size.height > 0 ? std::optional(size) : std::nullopt;
 }
 
+// Whether the components of JPEG 2000 data are as many as the colours of their space. A profile may have 1, 3 or 4.
+bool HoldsOnlyColors(const ZEB::CJPXParameters& found) {
+  switch (found.colorSpace) {
+    case ZEB::TJPXColorSpace::Gray:
+      return found.components == 1;
+    case ZEB::TJPXColorSpace::CMYK:
+      return found.components == 4;
+    case ZEB::TJPXColorSpace::ICC:
+      return found.components == 1 || found.components == 3 || found.components == 4;
+    default:
+      return found.components == 3;
+  }
+}
+
 }  // namespace
 
 bool HasFilter(const CObjectPtr& filters, std::string_view name) {
@@ -39,6 +53,18 @@ bool HasFilter(const CObjectPtr& filters, std::string_view name) {
     return filter.IsName() && CFilterFactory::GetFullName(filter.GetName()) == name;
   };
   return matches(filters) || std::ranges::any_of(filters.Elements(), matches);
+}
+
+bool CarriesOpacityInData(const CObjectPtr& image) {
+  if (image["SMaskInData"].GetIntegerValue() <= 0 || !HasFilter(image["Filter"], "JPXDecode")) return false;
+  const ZEB::CStreamPtr data = image.GetDecodedStream();
+  const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(data.Get());
+  if (!decoder || !decoder->IsValid()) return true;
+  // The opacity of palette data is a column of the palette, which the decoder does not deliver as a channel. Some
+  // readers take a component beyond the colours for opacity, though no channel definition makes it one.
+  const ZEB::CJPXParameters& found = decoder->GetParameters();
+  if (found.opacityChannel != ZEB::CJPXParameters::kNoOpacity || found.GetPaletteEntries() != 0) return true;
+  return !HoldsOnlyColors(found);
 }
 
 CImage::CSamples OpenSamples(const CImage& image) {

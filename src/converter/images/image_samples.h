@@ -32,6 +32,11 @@ CImage::CSamples OpenSamples(const CImage& image);
 // or of 16, are converted to 8-bit gray rather than read as gray bytes.
 CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image);
 
+// ISO 32000-1, table 89: SMaskInData means something for JPEG 2000 data only, and readers draw them opaque where they
+// hold no opacity channel, so that then there is no opacity to lose. Data that cannot be read may hold one, and so
+// may palette data.
+bool CarriesOpacityInData(const CObjectPtr& image);
+
 // What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image);
 

@@ -148,7 +148,7 @@ CObjectPtr CImageConverter::ConvertSoftMaskInData(const CObjectPtr& image) {
     mask = ConvertAlpha(
         holder, {split->alpha, {nullptr, holder.GetBitsPerComponent(), holder.GetWidth(), holder.GetHeight()}}, false);
   }
-  if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  if (!mask && CarriesOpacityInData(image)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
   return mask;
 }
 

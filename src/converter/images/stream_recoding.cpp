@@ -294,7 +294,10 @@ void CStreamRecoder::MoveOpacityToSoftMask() {
 
   CImage holder(m_source);
   const std::optional<CImage::CSplitSamples> split = holder.SplitSMaskInData();
-  if (!split) return m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  if (!split) {
+    if (CarriesOpacityInData(m_source)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+    return;
+  }
   const CObjectPtr mask = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
       {"Type", MakeName("XObject")},
       {"Subtype", MakeName("Image")},

@@ -1779,6 +1779,52 @@ TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
   }
 }
 
+// SMaskInData is meaningless for data that hold no opacity channel, JPEG 2000 data without one or data of another kind,
+// and readers draw such images opaque: nothing is lost, whether the image gets a stencil mask for PDF/A-1 or is recoded
+// (here for a depth of each component) for PDF/A-2.
+TEST(SoftMasks, SMaskInDataWithoutOpacityInTheDataLosesNothing) {
+  std::string colors;
+  for (int i = 0; i < 16 * 16; ++i) colors += "\xC8\x1E\x3C"s;
+  std::string jpx = EncodeJpxWithOpacity(colors, false);
+  std::string recoded = jpx;
+  recoded[recoded.find("ihdr") + 14] = '\xFF';
+  const struct {
+    std::string entries, data;
+    TPDFCompliance level;
+  } kCases[] = {
+      {"/Filter/JPXDecode/SMaskInData 1", jpx, ePDFA1b},
+      {"/Filter/JPXDecode/SMaskInData 2", jpx, ePDFA1b},
+      {"/Filter/JPXDecode/SMaskInData 1", recoded, ePDFA2b},
+      {"/ColorSpace/DeviceRGB/BitsPerComponent 8/SMaskInData 1", colors, ePDFA1b},
+  };
+  for (const auto& [entries, data, level] : kCases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/Width 16/Height 16" + entries, data);
+    const CConvertedPage page(pdf, level);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const CObjectPtr converted = page.Resource("XObject", "I");
+    for (const char* key : {"Mask", "SMask", "SMaskInData"}) EXPECT_FALSE(converted.Has(key)) << key;
+    EXPECT_NEAR(page.Render().At(50, 150).red, 0xC8, 6);
+  }
+}
+
+// Where the opacity cannot be made a stencil mask, its loss is still reported for data that may hold some: a
+// component beyond the colours without a channel definition, which some readers take for opacity, or data that
+// cannot be read.
+TEST(SoftMasks, SMaskInDataOfDataThatMayHoldOpacityIsReportedRemoved) {
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += "\xC8\x1E\x3C\x80"s;
+  std::string undefined = EncodeJpxWithOpacity(samples);
+  undefined.replace(undefined.find("cdef"), 4, "free");
+  for (const std::string& data : {undefined, "not JPEG 2000 data"s}) {
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceRGB/Filter/JPXDecode/SMaskInData 1", data);
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data.")) << page.Log();
+  }
+}
+
 // A soft-mask image overrides the opacity in JPEG 2000 data, so at PDF/A-1 the mask is made of it, whichever entry
 // comes first.
 TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
