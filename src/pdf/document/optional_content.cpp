@@ -100,6 +100,9 @@ std::span<COCG* const> COCG::GetRadioGroup() const { return m_radioGroup ? *m_ra
 
 void COptionalContent::Load(const CObjectPtr& properties) {
   Clear();
+  // ISO 32000-1, table 100: the default configuration is required. Readers take no groups from properties without one
+  // and show all content, also where a membership dictionary would have hidden it with groups in their default state.
+  if (!properties["D"].IsDictionary()) return;
   m_configuration = properties["D"];
   for (const CObjectPtr& group : properties["OCGs"].Elements()) {
     if (!group.IsNull()) m_entries.push_back(std::make_unique<COCG>(group));

@@ -998,6 +998,24 @@ TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
   }
 }
 
+// Properties without a default configuration hide nothing from readers, not even what a membership dictionary would
+// hide with every group on, so the conversion for PDF/A-1 keeps that content.
+TEST(MarkedContent, WithoutADefaultConfigurationNothingIsHiddenInPart1) {
+  CPdfBuilder pdf;
+  const std::string group = pdf.Add("<</Type/OCG/Name(A)>>");
+  const std::string allOff = pdf.Add("<</Type/OCMD/OCGs[" + group + "]/P/AllOff>>");
+  const std::string notOn = pdf.Add("<</Type/OCMD/VE[/Not " + group + "]>>");
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 50 50]/OC " + notOn, "0 0 50 50 re f");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + group + "]>>");
+  pdf.AddPage("/OC/Off BDC 0 0 50 50 re f EMC /OC/Not BDC 100 0 50 50 re f EMC q 1 0 0 1 0 100 cm /X Do Q",
+              "/Properties<</Off " + allOff + "/Not " + notOn + ">>/XObject<</X " + form + ">>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_TRUE(out.Succeeded()) << out.Log();
+  EXPECT_EQ(Count(out.Content(), "re f"), 2) << out.Content();
+  EXPECT_TRUE(out.Shows("/X Do")) << out.Content();
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+}
+
 // Readers move the text position over hidden text, so the text that follows it stays where it was: after a string,
 // kerning, the line moves of ' and ", a horizontal scaling that the output holds back until its next shown text, a font
 // whose text the output drops, in a size that the output's font does not have, and a size of 0, where only the spacing
