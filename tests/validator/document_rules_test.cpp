@@ -102,6 +102,7 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
 // ISO 32000-1, 7.3.3: a number is a sign, digits and at most one point. Readers take "6.12e2" for 612, 6.12 or 0, so a
 // file written so does not conform, though the number it reads as keeps within the limits.
 TEST(DocumentRules, NumbersAreWrittenAsTheSyntaxWritesThem) {
+  const std::string kGrayImageSpace = "/ColorSpace<</G1[/CalGray<</WhitePoint[1 1 1]>>]>>";
   const std::pair<CSample, std::vector<CExpectedFinding>> cases[] = {
       {{.page = "/Private[-.5 +3 4. -0.0 .25]", .content = "0 0 m -.5 +3 l 4. w n"}, {}},
       {{.page = "/CropBox[0 0 6.12e2 792]"}, {{PDF_E_TOKEN}}},
@@ -112,6 +113,11 @@ TEST(DocumentRules, NumbersAreWrittenAsTheSyntaxWritesThem) {
       {{.page = "/Private ."}, {{PDF_E_TOKEN}}},
       {{.content = "1 0 0 1 0 --5 cm"}, {{PDF_E_TOKEN}}},
       {{.content = "1.2.3 w"}, {{PDF_E_TOKEN}}},
+      // The numbers of a reference and of an inline image's dictionary too.
+      {{.page = "/Private ++6 0 R", .objects = {"<<>>"}}, {{PDF_E_TOKEN}}},
+      {{.page = "/Private 6 --0 R", .objects = {"<<>>"}}, {{PDF_E_TOKEN}}},
+      {{.resources = kGrayImageSpace, .content = "BI/W +1/H 1/BPC 8/CS/G1 ID \x80 EI"}, {}},
+      {{.resources = kGrayImageSpace, .content = "BI/W ++1/H 1/BPC 8/CS/G1 ID \x80 EI"}, {{PDF_E_TOKEN}}},
   };
   for (const auto& [sample, findings] : cases) {
     SCOPED_TRACE(sample.page + sample.content + (sample.objects.empty() ? "" : sample.objects.front()));

@@ -107,8 +107,9 @@ CObjectPtr CParser::ParseScalar() {
 
 // A number such as "6.12e2" or "--5" is no number of ISO 32000-1, 7.3.3, and readers take it for different values
 // (612, 6.12 or 0), so a file that claims PDF/A with one does not conform, even where its value is within the limits.
+// Content streams check their operands themselves; the dictionary of an inline image is read here, as objects are.
 void CParser::ReportMalformedNumber() {
-  if (!m_readsFileObjects || !m_file->ReportsNumberLimits() || !m_scanner.IsPdfA()) return;
+  if (!m_file || !m_file->ReportsNumberLimits() || !m_scanner.IsPdfA()) return;
   if (m_scanner.IsMalformedNumber()) ReportError(PDF_E_TOKEN);
 }
 
@@ -339,8 +340,10 @@ bool CParser::IsStray(Token type) const { return m_readsFileObjects ? IsStrayWor
 bool CParser::IsBareSign() const { return m_scanner.GetType() == Token::Invalid && m_scanner.IsBareSign(); }
 
 CObjectPtr CParser::ParseReference() {
+  ReportMalformedNumber();
   const auto number = static_cast<int32_t>(m_scanner.GetInteger());
   m_scanner.NextToken();
+  ReportMalformedNumber();
   const auto generation = static_cast<int32_t>(m_scanner.GetInteger());
   m_scanner.NextToken();
   m_scanner.NextToken();
