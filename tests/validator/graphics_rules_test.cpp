@@ -305,6 +305,9 @@ TEST(GraphicsRules, Pages) {
   const auto transparent = [](std::string group) {
     return CSample{.page = std::move(group), .resources = "/ExtGState<</G<</ca 0.5>>>>", .content = "/G gs"};
   };
+  const auto blending = [](const std::string& modes) {
+    return CSample{.resources = "/ExtGState<</G<</BM" + modes + ">>>>", .content = "/G gs"};
+  };
   ExpectCases({
       {"narrow box", {.page = "/CropBox[0 0 2 9]"}, {{PDF_W_PAGEBOX, "CropBox"}}, PdfReference},
       {"narrow box in part 1", {.compliance = ePDFA1b, .page = "/CropBox[0 0 2 9]/PresSteps<<>>"}},
@@ -322,6 +325,13 @@ TEST(GraphicsRules, Pages) {
        {{PDF_W_VALPROHIB, "Transparency"}},
        Transparency},
       {"no blending space", transparent(""), {{PDF_W_DEFBLENDCS}}, DeviceColor},
+      // Readers blend with Compatible, and with modes after a first Normal, as with Normal, but validators take them
+      // for transparency.
+      {"blend mode", blending("/Screen"), {{PDF_W_DEFBLENDCS}}, DeviceColor},
+      {"blend mode Compatible", blending("/Compatible"), {{PDF_W_DEFBLENDCS}}, DeviceColor},
+      {"blend modes after Normal", blending("[/Normal/Screen]"), {{PDF_W_DEFBLENDCS}}, DeviceColor},
+      {"blend mode Normal", blending("/Normal")},
+      {"blend mode Normal alone in an array", blending("[/Normal]")},
       {"intent as blending space", WithIntent(transparent(""))},
       {"blending space", transparent("/Group<</S/Transparency/CS" + kCalGray + ">>")},
       {"Lab", transparent("/Group<</S/Transparency/CS" + kLab + ">>"), {{PDF_E_BLENDCS}}, {PdfReference, DeviceColor}},

@@ -77,6 +77,14 @@ bool IsStandardBlendMode(const CObjectPtr& mode) {
                              "Color", "Luminosity"});
 }
 
+// Readers blend normally with Compatible and with an array whose first mode is Normal, but validators take for
+// transparency every blend mode other than Normal, alone or as the one mode of an array (ISO 19005-2, 6.2.10, which
+// leaves open what counts as transparency).
+bool IsNormalBlendingForValidators(const CObjectPtr& modes) {
+  return modes.IsNull() || modes.EqualsName("Normal") ||
+         (modes.IsArray() && modes.GetSize() == 1 && modes[0].EqualsName("Normal"));
+}
+
 CObjectPtr GetSoftMask(const CObjectPtr& state) {
   const CObjectPtr mask = state["SMask"];
   return mask.IsNull() || mask.EqualsName("None") ? nullptr : mask;
@@ -120,11 +128,12 @@ void CValidator::CheckExtGStateTransparency(const CObjectPtr& state) {
     Report(PDF_W_VALREQ, TIssue::Transparency, {{"key", key}, {"v1", found}, {"v2", expected}});
   };
 
-  const CObjectPtr mode = state["BM"].IsArray() ? state["BM"][0] : state["BM"];
+  const CObjectPtr modes = state["BM"];
+  const CObjectPtr mode = modes.IsArray() ? modes[0] : modes;
   if (!mode.IsNull() && !mode.EqualsAnyName({"Normal", "Compatible"})) {
-    m_transparencyUsed = true;
     reportInPart1("BM", mode.GetName(), "Normal or Compatible");
   }
+  m_transparencyUsed |= !IsNormalBlendingForValidators(modes);
 
   for (const std::string_view key : {"CA", "ca"}) {
     const CObjectPtr alpha = state[key];
