@@ -1012,45 +1012,57 @@ TEST(Recovery, RepairsAnObjectThatALostUpdateMovedIntoAnObjectStream) {
 }
 
 // An update whose section loses the entry of an object that it moved into an object stream gives the object as that
-// stream holds it, since the stream follows the definition that it replaces: a cross-reference stream cut within that
-// entry after others or before any, and the XRefStm of a hybrid revision whose table places the object stream. A
-// definition after the stream, which a later update writes, still wins over the stream's member.
+// stream holds it, since the stream follows the definition that it replaces, outside streams or in an object stream of
+// the revision before: a cross-reference stream cut within that entry after others or before any, and the XRefStm of a
+// hybrid revision whose table places the object stream. A definition after the stream, which a later update writes,
+// still wins over the stream's member.
 TEST(Recovery, TakesTheMemberOfAnObjectStreamThatACutUpdateMovedAnObjectInto) {
   const auto bytes = [](size_t value) {
     return std::string{'\0', '\0', static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
   };
-  const std::string plain =
-      Assemble({"1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 3 0 R>>\nendobj\n", kStream, "3 0 obj\n(old)\nendobj\n"});
-  const std::string packed =
-      plain + "4 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "3 0 (new)") + "\nendobj\n";
-  const std::string prev = ZEB::FormatA("/Prev %d", plain.find("xref\n"));
-  const auto xrefStream = [&](std::string_view index, std::string_view rows) {
-    return packed + "5 0 obj\n" +
-           CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 6/W[1 4 1]/Index" + std::string(index) + prev, rows) +
-           "\nendobj\n";
-  };
-  const std::string cutInStream = xrefStream("[4 1 3 1]", "\1" + bytes(plain.size()) + "\0\2\0\0"s);
-  const std::string cutFirst = xrefStream("[3 1 4 1]", "\2\0\0"s);
-  const std::string hybridStream = xrefStream("[3 1]", "\2\0\0"s);
-  const std::string hybrid =
-      hybridStream +
-      ZEB::FormatA("xref\n4 2\n%010d 00000 n \n%010d 00000 n \ntrailer\n<</Size 6/Root 1 0 R%s/XRefStm %d>>\n",
-                   plain.size(), packed.size(), prev, packed.size());
-  for (const auto& [body, section] :
-       {std::pair{cutInStream, packed.size()}, {cutFirst, packed.size()}, {hybrid, hybridStream.size()}}) {
-    const std::string cut = body + "startxref\n" + std::to_string(section) + "\n%%EOF\n";
-    const std::string later = cut + "3 0 obj\n(later)\nendobj\n";
-    const std::string updated =
-        later +
-        ZEB::FormatA("xref\n3 1\n%010d 00000 n \ntrailer\n<</Size 6/Root 1 0 R/Prev %d>>\nstartxref\n%d\n%%%%EOF\n",
-                     cut.size(), section, later.size());
-    for (const auto& [pdf, value] : {std::pair{cut, "new"}, {updated, "later"}}) {
-      SCOPED_TRACE(pdf.substr(packed.size()));
-      const CInput input(pdf);
-      ASSERT_TRUE(input.isParsed);
-      EXPECT_TRUE(input.file.IsRecovered());
-      EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), value);
-      EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 3 0 R>>\nendobj\n";
+  const std::string outside = Assemble({catalog, kStream, "3 0 obj\n(old)\nendobj\n"});
+  const std::string head = "%PDF-1.5\n" + catalog;
+  const std::string withOld =
+      head + kStream + "6 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "3 0 (old)") + "\nendobj\n";
+  const std::string oldRows = "\0"s + bytes(0) + "\0\1"s + bytes(9) + "\0\1"s + bytes(head.size()) + "\0\2"s +
+                              bytes(6) + "\0\1"s + bytes((head + kStream).size()) + "\0\1"s + bytes(withOld.size()) +
+                              "\0"s;
+  const std::string inStream = withOld + "7 0 obj\n" +
+                               CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 8/W[1 4 1]/Index[0 4 6 2]", oldRows) +
+                               "\nendobj\nstartxref\n" + std::to_string(withOld.size()) + "\n%%EOF\n";
+  for (const auto& [plain, previous] : {std::pair{outside, outside.find("xref\n")}, {inStream, withOld.size()}}) {
+    const std::string packed =
+        plain + "4 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "3 0 (new)") + "\nendobj\n";
+    const std::string prev = ZEB::FormatA("/Prev %d", previous);
+    const auto xrefStream = [&](std::string_view index, std::string_view rows) {
+      return packed + "5 0 obj\n" +
+             CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 8/W[1 4 1]/Index" + std::string(index) + prev, rows) +
+             "\nendobj\n";
+    };
+    const std::string cutInStream = xrefStream("[4 1 3 1]", "\1" + bytes(plain.size()) + "\0\2\0\0"s);
+    const std::string cutFirst = xrefStream("[3 1 4 1]", "\2\0\0"s);
+    const std::string hybridStream = xrefStream("[3 1]", "\2\0\0"s);
+    const std::string hybrid =
+        hybridStream +
+        ZEB::FormatA("xref\n4 2\n%010d 00000 n \n%010d 00000 n \ntrailer\n<</Size 8/Root 1 0 R%s/XRefStm %d>>\n",
+                     plain.size(), packed.size(), prev, packed.size());
+    for (const auto& [body, section] :
+         {std::pair{cutInStream, packed.size()}, {cutFirst, packed.size()}, {hybrid, hybridStream.size()}}) {
+      const std::string cut = body + "startxref\n" + std::to_string(section) + "\n%%EOF\n";
+      const std::string later = cut + "3 0 obj\n(later)\nendobj\n";
+      const std::string updated =
+          later +
+          ZEB::FormatA("xref\n3 1\n%010d 00000 n \ntrailer\n<</Size 8/Root 1 0 R/Prev %d>>\nstartxref\n%d\n%%%%EOF\n",
+                       cut.size(), section, later.size());
+      for (const auto& [pdf, value] : {std::pair{cut, "new"}, {updated, "later"}}) {
+        SCOPED_TRACE(pdf.substr(plain.size() - 60));
+        const CInput input(pdf);
+        ASSERT_TRUE(input.isParsed);
+        EXPECT_TRUE(input.file.IsRecovered());
+        EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), value);
+        EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+      }
     }
   }
 }

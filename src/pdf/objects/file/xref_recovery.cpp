@@ -234,18 +234,17 @@ class CXRefRecovery {
 
   // An entry that places the member in this stream at an index that holds another, or in an object that is no object
   // stream, such as one of a cross-reference stream decoded otherwise than it was encoded, can never be read, and gives
-  // way to the stream's own index. So does a definition outside streams before a stream that an update wrote whose
-  // cross-reference stream lost entries: the update moved the member into the stream, and the entry that says so may be
-  // among those lost.
+  // way to the stream's own index. So does a definition outside streams, or in another object stream, before a stream
+  // that an update wrote whose cross-reference stream lost entries: the update moved the member into the stream, and
+  // the entry that says so may be among those lost.
   bool IsOpenToMember(const CXRefEntry& entry, const Definition& stream, const std::vector<int>& members, int number,
                       const std::unordered_set<int64_t>& objectStreams) const {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
-    if (entry.kind == CXRefEntry::Kind::InUse) {
-      return entry.first < stream.position && IsWrittenByUpdateThatLostEntries(stream.position);
-    }
+    if (entry.kind == CXRefEntry::Kind::InUse) return IsMovedIntoStream(entry.first, stream);
     if (entry.first != stream.number) {
       const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
-      return holder.kind == CXRefEntry::Kind::InUse && !objectStreams.contains(holder.first);
+      return holder.kind == CXRefEntry::Kind::InUse &&
+             (!objectStreams.contains(holder.first) || IsMovedIntoStream(holder.first, stream));
     }
     return entry.second >= members.size() || members[entry.second] != number;
   }
@@ -305,9 +304,11 @@ class CXRefRecovery {
     m_updatesThatLostEntries.push_back({start == m_updateStarts.begin() ? 0 : *std::prev(start), sectionPosition});
   }
 
-  bool IsWrittenByUpdateThatLostEntries(int64_t position) const {
-    return std::ranges::any_of(m_updatesThatLostEntries,
-                               [&](const Update& update) { return update.start < position && position < update.end; });
+  // Whether what stands at the position was moved into the stream by an update that lost entries.
+  bool IsMovedIntoStream(int64_t position, const Definition& stream) const {
+    return position < stream.position && std::ranges::any_of(m_updatesThatLostEntries, [&](const Update& update) {
+             return update.start < stream.position && stream.position < update.end;
+           });
   }
 
   // Empty unless a cross-reference stream stands there. Its references are bound to the table as it is at the time.
