@@ -1067,6 +1067,35 @@ TEST(Recovery, TakesTheMemberOfAnObjectStreamThatACutUpdateMovedAnObjectInto) {
   }
 }
 
+// An update whose cross-reference stream is whole but whose end, with the "startxref" that names that stream, is lost
+// is newer than every section that is read: its entries replace those that place an object in an older object stream.
+TEST(Recovery, TakesTheEntriesOfAnUpdateThatNoStartXRefNames) {
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 3 0 R>>\nendobj\n";
+  const auto objectStream = [](int number, std::string_view value) {
+    return std::to_string(number) + " 0 obj\n" +
+           CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "3 0 "s.append(value)) + "\nendobj\n";
+  };
+  // Objects 1 and 2 outside streams, 3 in object stream 4, and the cross-reference stream 9.
+  const std::string head = "%PDF-1.5\n" + catalog + kStream;
+  const std::string older = head + objectStream(4, "(old)");
+  const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(9 + catalog.size()) + "\0\2\4\0\1"s +
+                           static_cast<char>(head.size()) + '\0';
+  const std::string original = WithXRefStream(older, "/Size 5/W[1 1 1]", rows);
+  // Object stream 6, and the entries for it and for object 3.
+  const std::string packed = original + objectStream(6, "(new)");
+  const std::string entries = "\1\0\0"s + static_cast<char>(original.size() >> 8) +
+                              static_cast<char>(original.size() & 0xFF) + "\0\2\0\0\0\6\0"s;
+  const CInput input(
+      packed + "7 0 obj\n" +
+      CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Root 1 0 R/Size 8/W[1 4 1]/Index[6 1 3 1]/Prev %d", older.size()),
+                          entries) +
+      "\nendobj\n");
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_TRUE(input.file.IsRecovered());
+  EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "new");
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+}
+
 // A hybrid file whose XRefStm is wrong or cut short finds the objects that only its cross-reference stream places.
 TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
   const std::string start = "%PDF-1.5\n" + kCatalog;

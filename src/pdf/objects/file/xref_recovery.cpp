@@ -174,7 +174,8 @@ class CXRefRecovery {
   // The scan sees no object inside an object stream, and only the cross-reference streams say which objects an object
   // stream holds; they are never encrypted (ISO 32000-1, 7.5.8), so they can be read before any password is known.
   // Their entries are taken wherever neither the file's table nor the scan gives an object of that number, or the scan
-  // found it only before the stream, whose update moved it into an object stream; later streams over earlier ones as
+  // found it only before the stream, whose update moved it into an object stream, or the stream belongs to an update
+  // that no "startxref" names, which is newer than the sections that were read; later streams over earlier ones as
   // later updates would, and only where the file defines the object stream they name.
   void TakeCompressedEntries(CXRefTable& table) {
     const CXRefTable& fileTable = *m_file.m_xref;
@@ -182,7 +183,8 @@ class CXRefRecovery {
     const auto isOpen = [&](int number, int64_t streamPosition) {
       if (taken.contains(number)) return true;
       const CXRefEntry& found = table.FindEntry(number);
-      const bool isReplaced = found.kind == CXRefEntry::Kind::InUse && found.first < streamPosition;
+      const bool isReplaced = (found.kind == CXRefEntry::Kind::InUse && found.first < streamPosition) ||
+                              (found.kind == CXRefEntry::Kind::Compressed && IsAfterEveryStartXRef(streamPosition));
       return !IsListedElsewhere(table, number) && (found.kind == CXRefEntry::Kind::Free || isReplaced);
     };
     const auto isDefined = [&](int number) {
@@ -302,6 +304,11 @@ class CXRefRecovery {
   void NoteLostEntries(int64_t sectionPosition) {
     const auto start = std::ranges::lower_bound(m_updateStarts, sectionPosition);
     m_updatesThatLostEntries.push_back({start == m_updateStarts.begin() ? 0 : *std::prev(start), sectionPosition});
+  }
+
+  // A revision that no "startxref" names is newer than every section that the file's table was read from.
+  bool IsAfterEveryStartXRef(int64_t position) const {
+    return !m_updateStarts.empty() && position > m_updateStarts.back();
   }
 
   // Whether what stands at the position was moved into the stream by an update that lost entries.
