@@ -1168,6 +1168,23 @@ TEST(Recovery, CollectsRepairsOnlyForEntriesThatAreWrongOrMissing) {
   EXPECT_FALSE(input.file.RepairObject(4));
 }
 
+// A table whose entries all give position 0, as some writers leave them, has each object repaired when it is loaded,
+// also those that failed to load at 0 while the repairs were being collected.
+TEST(Recovery, RepairsEveryObjectOfATableWhoseEntriesAllGiveZero) {
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 3 0 R/Last 4 0 R>>\nendobj\n";
+  const std::string sound = Assemble({catalog, kStream, "3 0 obj\n(three)\nendobj\n", "4 0 obj\n(four)\nendobj\n"});
+  std::string zeroed = sound;
+  for (size_t entry = zeroed.find(" 00000 n"); entry != std::string::npos; entry = zeroed.find(" 00000 n", entry + 1)) {
+    zeroed.replace(entry - 10, 10, "0000000000");
+  }
+  CInput input(zeroed);
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "three");
+  EXPECT_EQ(input.file.GetRoot()["Last"].GetStringValue(), "four");
+  EXPECT_THAT(input.errors.Codes(), Contains(PDF_W_XREFOFF));
+}
+
 // The scan reads nothing before the header either, whose bytes may open a string or an array that would run over
 // every object after them, as where a mail or web program wrote something of its own before the file.
 TEST(Recovery, ScansNothingBeforeTheHeader) {

@@ -410,12 +410,16 @@ class CXRefRecovery {
     }
   }
 
+  // An entry at position 0 is tried by loading the object. A load that fails there, while the repairs are still being
+  // collected, is not remembered for an object outside streams, so that the load after the scan takes the repair.
   bool IsBetterThanEntry(const Definition& definition) {
     const CObjectPtr object = m_file.GetObject(definition.number, definition.generation);
     if (!object) return true;
     if (object.Tell() == definition.position) return false;
-    if (object.Tell() <= 0) return !object.GetValueObject();
-    return !BeginsDefinition(object.Tell(), definition.number);
+    if (object.Tell() > 0) return !BeginsDefinition(object.Tell(), definition.number);
+    if (object.GetValueObject()) return false;
+    if (m_file.m_xref->FindEntry(definition.number).kind == CXRefEntry::Kind::InUse) object.Unload();
+    return true;
   }
 
   bool BeginsDefinition(int64_t position, int number) {
