@@ -250,7 +250,12 @@ TEST(GraphicsRules, GraphicsState) {
        WithState("/TR/Identity/TR2/Identity"),
        {{PDF_W_KEYPROHIB, "'TR'"}, {PDF_W_KEYPROHIB, "'TR2'"}},
        RenderingHints},
-      {"harmless", WithState("/TR2/Default/BM[/Normal/Multiply]/CA 0.9999999/SMask/None", ePDFA1b)},
+      {"harmless", WithState("/TR2/Default/BM/Compatible/CA 0.9999999/SMask/None", ePDFA1b)},
+      // ISO 19005-1, 6.4: the value is one of the names, even where readers blend normally with an array.
+      {"blend modes in part 1",
+       WithState("/BM[/Normal/Multiply]", ePDFA1b),
+       {{PDF_W_VALREQ, "BM is an array but must be Normal or Compatible"}},
+       Transparency},
       {"transparency in part 1",
        WithState("/BM/Multiply/ca 0.5/SMask<<>>", ePDFA1b),
        {{PDF_W_VALREQ, "BM is Multiply"}, {PDF_W_VALREQ, "ca is 0.5"}, {PDF_W_VALREQ, "a dictionary"}},

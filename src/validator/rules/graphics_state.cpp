@@ -132,6 +132,10 @@ void CValidator::CheckExtGStateTransparency(const CObjectPtr& state) {
   const CObjectPtr mode = modes.IsArray() ? modes[0] : modes;
   if (!mode.IsNull() && !mode.EqualsAnyName({"Normal", "Compatible"})) {
     reportInPart1("BM", mode.GetName(), "Normal or Compatible");
+  } else if (modes.IsArray() && m_compliance.part == 1) {
+    // The value itself must be one of the two names. Readers blend normally with the array, so the conversion drops it
+    // and needs no later part.
+    Report(PDF_W_VALREQ, TIssue::Transparency, {{"key", "BM"}, {"v1", "an array"}, {"v2", "Normal or Compatible"}});
   }
   m_transparencyUsed |= !IsNormalBlendingForValidators(modes);
 
