@@ -135,7 +135,10 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     const CImage image(softMask);
     const CObjectPtr decode = image.GetDecode();
     const bool ascends = !decode.IsArray() || decode[0].GetRealValue() < decode[1].GetRealValue();
-    mask = ConvertAlpha(image, OpenSoftMaskSamples(m_converter, image), !ascends);
+    // A stencil mask given as the soft mask lets the image through where it would paint, as readers that take it for
+    // one draw it.
+    const bool isOpaqueAtZero = image.IsImageMask() ? ascends : !ascends;
+    mask = ConvertAlpha(image, OpenSoftMaskSamples(m_converter, image), isOpaqueAtZero);
   }
   if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
   return mask;

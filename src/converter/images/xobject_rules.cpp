@@ -256,6 +256,19 @@ void GiveColorSpace(CDictionaryCopy& copy) {
                        IsSoftMaskCopy(copy) ? gray : copy.converter.TraverseUnderKey(gray, RoleColorSpace));
 }
 
+// ISO 32000-1, 11.6.5.2: a soft mask is a gray image, and a stencil mask given as one is none. Readers that take it
+// for a stencil let the image through where it would paint, which the gray samples of the copy keep.
+void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
+  copy.target.DeleteEntry("ImageMask");
+  copy.target.AddEntry("BitsPerComponent", MakeInteger(1));
+  const CObjectPtr decode = CImage(copy.source).GetDecode();
+  if (decode.IsArray() && decode[0].GetRealValue() > decode[1].GetRealValue()) {
+    copy.target.DeleteEntry("Decode");
+  } else {
+    copy.target.AddEntry("Decode", MakeArray({MakeInteger(1), MakeInteger(0)}));
+  }
+}
+
 void XObjectPostStep(CDictionaryCopy& copy) {
   if (copy.role == RoleXObject) return;
   // What is drawn as a form or an image here is one, whatever its Subtype says: readers draw an appearance stream of
@@ -266,6 +279,7 @@ void XObjectPostStep(CDictionaryCopy& copy) {
     copy.target.DeleteEntry("ColorSpace");
     copy.target.AddEntry("BitsPerComponent", MakeInteger(1));
   } else if (copy.role == RoleImage || copy.role == RoleSMask) {
+    if (copy.role == RoleSMask && CImage(copy.source).IsImageMask()) WriteStencilAsSoftMask(copy);
     GiveColorSpace(copy);
   }
 }

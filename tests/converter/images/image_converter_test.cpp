@@ -1825,6 +1825,37 @@ TEST(SoftMasks, SMaskInDataOfDataThatMayHoldOpacityIsReportedRemoved) {
   }
 }
 
+// A stencil mask given as the soft mask of an image lets the image through where it would paint, by either Decode: at
+// PDF/A-2 it becomes a gray soft mask that says so, at PDF/A-1 a stencil mask of the same bits.
+TEST(SoftMasks, AStencilMaskGivenAsASoftMaskShowsTheImageWhereItPaints) {
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const bool complemented : {false, true}) {
+      SCOPED_TRACE(ZEB::FormatA("PDF/A-%d, %s", level == ePDFA1b ? 1 : 2, complemented ? "Decode [1 0]" : "no Decode"));
+      // The left half of each row is 0, the right half 1.
+      std::string rows;
+      for (int row = 0; row < 16; ++row) rows += "\x00\xFF"s;
+      CPdfBuilder pdf;
+      const std::string mask = pdf.AddStream(
+          "/Subtype/Image/Width 16/Height 16/ImageMask true"s + (complemented ? "/Decode[1 0]" : ""), rows);
+      const std::string image = pdf.AddStream(kRGB + "/Width 1/Height 1/SMask " + mask, "\xFF\0\0"s);
+      pdf.AddPage("0 0 1 rg 0 0 200 200 re f 200 0 0 200 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+      const CConvertedPage page(pdf, level);
+      EXPECT_NE(page.Result(), TConversionResult::PostAnalysisFailed) << page.Log();
+      const Support::PageImage shown = page.Render();
+      const Support::Rgb red{255, 0, 0}, blue{0, 0, 255};
+      EXPECT_EQ(shown.At(50, 100), complemented ? blue : red);
+      EXPECT_EQ(shown.At(150, 100), complemented ? red : blue);
+      const CObjectPtr converted = page.Resource("XObject", "I");
+      if (level == ePDFA2b) {
+        EXPECT_FALSE(converted["SMask"].Has("ImageMask"));
+        EXPECT_TRUE(converted["SMask"]["ColorSpace"].EqualsName("DeviceGray"));
+      } else {
+        EXPECT_TRUE(converted["Mask"]["ImageMask"].GetBooleanValue());
+      }
+    }
+  }
+}
+
 // A soft-mask image overrides the opacity in JPEG 2000 data, so at PDF/A-1 the mask is made of it, whichever entry
 // comes first.
 TEST(SoftMasks, ASoftMaskImageOverridesTheOpacityOfJpeg2000Data) {
