@@ -98,6 +98,31 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
   }
 }
 
+// Nothing between obj and endobj is no value, which PDF/A does not allow; the keyword null is one. Both read as an
+// empty object, and the object after them as it stands.
+TEST(Reading, AnObjectWithoutAValueIsCorruptForPdfA) {
+  const std::string catalog = Replaced(kCatalog, "/Data 2 0 R", "/Data 2 0 R/Next 3 0 R");
+  const std::string next = "3 0 obj\n<</A 1>>\nendobj\n";
+  const struct {
+    std::string_view body;
+    TPDFCompliance compliance;
+    Codes codes;
+  } cases[] = {
+      {"", ePDFA1b, {PDF_I_NULL, PDF_W_CORRUPT}},
+      {"", ePDFA2b, {PDF_I_NULL, PDF_W_CORRUPT}},
+      {" ", ePDFA2b, {PDF_I_NULL, PDF_W_CORRUPT}},
+      {"", ePDFUnk, {PDF_I_NULL}},
+      {"null", ePDFA2b, {PDF_I_NULL}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.body) + " " + std::to_string(test.compliance));
+    const CInput input(Assemble({catalog, "2 0 obj\n" + std::string(test.body) + "\nendobj\n", next}), test.compliance);
+    EXPECT_TRUE(input.file.GetRoot()["Data"].IsNull());
+    EXPECT_EQ(input.file.GetRoot()["Next"]["A"].GetIntegerValue(), 1);
+    EXPECT_EQ(input.errors.Codes(), test.codes);
+  }
+}
+
 // Where only endstream is missing, the Length that reaches the endobj is the stream's, rather than the distance to the
 // endstream of the next stream, which would take in the objects between.
 TEST(Reading, AStreamWithoutEndstreamKeepsTheLengthThatReachesItsEndobj) {

@@ -174,6 +174,8 @@ class CParser : public ZEB::CBasicErrorContext {
   bool m_isCutShort = false;
   // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.
   bool m_hasEndedAtStray = false;
+  // Whether the last object read had anything between obj and endobj.
+  bool m_hasValue = true;
   // How many more times the object being read may go back to a broken token that ends an array without its ], or read
   // ahead from a >> in place of a value. Each time reads the rest of the object again, and arrays nested in
   // dictionaries would go back at every level.

@@ -46,6 +46,9 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   target->StoreValue(value);
   target->StoreStreamObject({});
   ReportIfNull(value, target->GetObjNumber());
+  // ISO 32000-1, 7.3.10: obj and endobj bracket a value. The keyword null is one; nothing between them is not, and
+  // readers disagree on what follows such an object.
+  WarnUnless(m_hasValue, PDF_W_CORRUPT);
   if (m_scanner.GetType() == Token::Stream && !ReadStream(*target, value)) {
     target->StoreReadError(PDF_E_ENDSTREAM);
     return object;
@@ -66,6 +69,7 @@ CObjectPtr CParser::ParseValueOf(const CObjectPtr& object) {
   const ZEB::CScopedValue decryptor(m_decryptor, GetDecryptor(m_file, object));
   const ZEB::CScopedValue strings(m_encryptedStrings, {});
   m_scanner.NextToken();
+  m_hasValue = m_scanner.GetType() != Token::EndObj;
   CObjectPtr value = ParseObject();
   if (m_decryptor) DecryptStrings(object, value);
   return value;
