@@ -241,10 +241,21 @@ CNode* CXmlParser::ReadNodeInProperty(XML::CElement& element, XML::CElement& chi
     ReportLostFeature(*second, RDF_W_FEATNALLOW, u"second node element in a property element");
   }
   if (HoldsText(element)) ReportLostFeature(element, RDF_W_FEATNALLOW, u"text beside a node element");
-  if (element.HasForeignAttribute({{m_rdf, m_xml}})) {
+  if (HasPropertyAttribute(element)) {
     ReportLostFeature(element, RDF_W_FEATNALLOW, u"property attributes beside a node element");
   }
   return ReadNode(child, TRole::eNodeElement);
+}
+
+// Of the RDF attributes, such an element may carry rdf:ID alone, and rdf:bagID where it is still read; rdf:type and
+// rdf:datatype are as foreign to it as the properties of any other namespace (RDF/XML Syntax, 7.2.15).
+bool CXmlParser::HasPropertyAttribute(const XML::CElement& element) const {
+  if (element.HasForeignAttribute({{m_rdf, m_xml}})) return true;
+  for (const XML::CAttr* attribute = element.GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
+    const std::u16string name = attribute->GetNodeName();
+    if (attribute->HasNamespace(m_rdf) && name != u"ID" && name != u"bagID") return true;
+  }
+  return false;
 }
 
 CNode* CXmlParser::ReadText(XML::CNode& node, const XML::CUri* predicate) {

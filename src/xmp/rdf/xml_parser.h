@@ -47,6 +47,7 @@ class CXmlParser {
   std::optional<const XML::CUri*> ReadPredicate(XML::CNode& node, SSubject& subject);
   CNode* ReadObject(XML::CElement& element, const XML::CUri* predicate);
   CNode* ReadNodeInProperty(XML::CElement& element, XML::CElement& child);
+  bool HasPropertyAttribute(const XML::CElement& element) const;
   CNode* ReadText(XML::CNode& node, const XML::CUri* predicate);
   bool CheckParseType(XML::CElement& element, const std::u16string& type) const;
 
