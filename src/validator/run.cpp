@@ -174,11 +174,16 @@ void CValidator::CheckAfterWalk() {
 // The rules on syntax and filters hold for every object of the file, used or not.
 void CValidator::SweepUnvisitedObjects() {
   CFile& file = *GetDocument().GetFile();
+  // ISO 19005-1, 6.1.11: no file specification of the file embeds a file, also one that nothing refers to or that
+  // only a key unknown to the part names, such as AF. A tree of embedded files has been refused as a whole.
+  const bool checksFileSpecifications =
+      m_compliance.part == 1 && !IsPresent(file.GetRoot()["Names"]["EmbeddedFiles"]);
   for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
     if (TestObjectFlags(number, TObjectMark::Loaded)) continue;
     const CObjectPtr object = file.GetObject(number);
     const CObjectNumberGuard guard(m_objectNumber, object);
     if (object.IsStream()) ReadAndDiscard(object.GetDecodedStream());
+    if (checksFileSpecifications && object.IsDictionary() && object.Has("EF")) CheckFileSpecification(object);
     object.Unload();
   }
 }

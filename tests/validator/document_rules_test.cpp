@@ -426,6 +426,17 @@ TEST(DocumentRules, EmbeddedFiles) {
   const std::string associated = "/AF[6 0 R]";
   ExpectCases({
       {"part 1", WithFile(ePDFA1b, "", "x"), {{PDF_W_EMBFILES}}, ExternalContent},
+      // A file specification is one of the file wherever it stands, also where nothing or only AF refers to it.
+      {"part 1, unlisted",
+       {.compliance = ePDFA1b, .objects = {"<</Type/Filespec/F(f)/EF<</F 7 0 R>>>>", Stream("/Type/EmbeddedFile", "x")}},
+       {{PDF_W_KEYPROHIB, "EF"}},
+       ExternalContent},
+      {"part 1, associated",
+       {.compliance = ePDFA1b,
+        .catalog = associated,
+        .objects = {"<</Type/Filespec/F(f)/EF<</F 7 0 R>>>>", Stream("/Type/EmbeddedFile", "x")}},
+       {{PDF_W_KEYPROHIB, "EF"}},
+       ExternalContent},
       {"PDF/A-1 in part 2", WithFile(ePDFA2b, "/UF(f.pdf)", Build({.compliance = ePDFA1b}))},
       {"no PDF in part 2", WithFile(ePDFA2b, "/UF(u.jpg)", "x"), {{PDF_W_EFPDF, "'u.jpg'"}}, ExternalContent},
       {"no UF", WithFile(ePDFA2b, "", Build({})), {{PDF_W_KEYREQ, "UF"}}, PdfReference},
