@@ -297,8 +297,9 @@ TEST(FontRules, SimpleEncodings) {
 }
 
 TEST(FontRules, CMaps) {
-  const auto embedded = [](const std::string& body, const std::string& entries = {}) {
-    return Type0({.font = "/Encoding 9 0 R", .text = "", .more = {CMap(body, entries)}});
+  const auto embedded = [](const std::string& body, const std::string& entries = {},
+                           TPDFCompliance compliance = ePDFA2b) {
+    return Type0({.compliance = compliance, .font = "/Encoding 9 0 R", .text = "", .more = {CMap(body, entries)}});
   };
   const std::string all = "1 begincodespacerange<0000><FFFF>endcodespacerange ";
   const std::string mapping = "1 begincidrange<0000><00FF>0 endcidrange ";
@@ -343,6 +344,11 @@ TEST(FontRules, CMaps) {
        Fonts},
       {"inherited code space", embedded("/Identity-H usecmap " + mapping)},
       {"unknown code space", embedded("/90ms-RKSJ-H usecmap " + mapping)},
+      {"predefined parent in part 1",
+       embedded("/90ms-RKSJ-H usecmap " + mapping, {}, ePDFA1b),
+       {{PDF_E_CMAPEMB, "90ms-RKSJ-H"}},
+       Fonts},
+      {"identity parent in part 1", embedded("/Identity-H usecmap " + mapping, {}, ePDFA1b)},
       {"foreign parent", embedded(all, "/UseCMap/Other"), {{PDF_W_VALPROHIB, "UseCMap"}}, Fonts},
       {"writing mode", embedded(all, "/WMode 1"), {{PDF_E_VALREQ, "WMode is 1"}}, Fonts},
       {"collection",

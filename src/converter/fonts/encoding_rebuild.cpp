@@ -221,20 +221,27 @@ bool UsesAnyCID(const CFontRef& record, size_t first, size_t last) {
   return false;
 }
 
+bool IsNotdefTable(CodeRanges CCMapRanges::*table) {
+  return table == &CCMapRanges::oneByteNotdefs || table == &CCMapRanges::twoByteNotdefs;
+}
+
+// A range laid over those before it takes the place of theirs.
+void LayRange(CCodeRangeMap& ranges, const CCodeRange& range, bool isNotdef) {
+  if (isNotdef) {
+    ranges.Replace(range.first, range.last, range.value);
+  } else {
+    ranges.AddRange(range.first, range.last, range.value, CCodeRangeMap::TOverlaps::eResolve);
+  }
+}
+
 // The ranges of a CMap take the place of those of the CMap that it uses.
 CCodeRangeMap CollectUsedRanges(const CFontRef& record, const CStandardCMapEncoding& cmap,
                                 CodeRanges CCMapRanges::*table) {
-  const bool isNotdef = table == &CCMapRanges::oneByteNotdefs || table == &CCMapRanges::twoByteNotdefs;
   CCodeRangeMap used;
   for (const CPredefinedCMap* level : std::views::reverse(cmap.GetChain())) {
     const CCMapRanges ranges = level->GetRanges();
     for (const CCodeRange& range : ranges.*table) {
-      if (!UsesAnyCID(record, range.value, range.LastValue())) continue;
-      if (isNotdef) {
-        used.Replace(range.first, range.last, range.value);
-      } else {
-        used.AddRange(range.first, range.last, range.value, CCodeRangeMap::TOverlaps::eResolve);
-      }
+      if (UsesAnyCID(record, range.value, range.LastValue())) LayRange(used, range, IsNotdefTable(table));
     }
   }
   return used;
@@ -258,6 +265,25 @@ void EmbedPredefinedCMap(CFontRef& record) {
                   collect(&CCMapRanges::oneByteNotdefs), collect(&CCMapRanges::twoByteNotdefs)},
       MakeCMapName(record), cmap->IsVertical() ? TWritingMode::Vertical : TWritingMode::Horizontal,
       cmap->GetOrdering()));
+}
+
+// ISO 19005-1, 6.3.3.3: PDF/A-1 embeds the predefined CMap that an embedded one uses, unless it is an identity. The
+// used entries of that CMap are written beneath those of the embedded one, which then uses no other.
+void EmbedUsedPredefinedCMap(CFontRef& record) {
+  const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(record.font.GetEncoding());
+  const CStandardCMapEncoding* parent = cmap ? cmap->GetPredefinedParent() : nullptr;
+  if (!parent || parent->IsIdentity()) return;
+  const CCMapRanges own = cmap->GetRanges();
+  const auto collect = [&](CodeRanges CCMapRanges::*table) {
+    CCodeRangeMap ranges = CollectUsedRanges(record, *parent, table);
+    for (const CCodeRange& range : own.*table) LayRange(ranges, range, IsNotdefTable(table));
+    return ranges;
+  };
+  record.SetEncoding(std::make_unique<CEmbeddedCMapEncoding>(
+      CCMapRanges{collect(&CCMapRanges::oneByteCIDs), collect(&CCMapRanges::twoByteCIDs),
+                  collect(&CCMapRanges::oneByteNotdefs), collect(&CCMapRanges::twoByteNotdefs)},
+      cmap->GetName(), cmap->IsVertical() ? TWritingMode::Vertical : TWritingMode::Horizontal,
+      cmap->GetInfo().ordering));
 }
 
 // Under Identity a code is its CID, and a CID has one text. Where codes of one CID have texts of their own, as codes of
@@ -491,6 +517,7 @@ void RebuildEncoding(CConverter& converter, CFontRef& record) {
     split.Apply();
   } else if (record.font.IsComposite()) {
     EmbedPredefinedCMap(record);
+    if (converter.IsPDFA1()) EmbedUsedPredefinedCMap(record);
   } else {
     CSimpleEncodingRebuild(converter, record).Run();
   }

@@ -183,7 +183,13 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
   }
   CheckCMapRanges(cmap, program, font);
   CheckCMapChain(cmap, font);
-  if (m_compliance.part >= 2) CheckCMapParent(cmap, program.GetUseCMapName(), font);
+  if (m_compliance.part >= 2) {
+    CheckCMapParent(cmap, program.GetUseCMapName(), font);
+  } else if (!cmap["UseCMap"].IsStream()) {
+    // ISO 19005-1, 6.3.3.3: the CMap that another one uses is used too, and only an identity may stay unembedded.
+    const std::string_view parent = cmap["UseCMap"].GetName(program.GetUseCMapName());
+    if (!parent.empty()) CheckCMapName(parent, font);
+  }
 
   const int declaredMode = cmap["WMode"].GetIntegerValue();
   const int mode = program.GetDefinedResource()["WMode"].GetIntegerValue();

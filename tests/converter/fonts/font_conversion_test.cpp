@@ -177,6 +177,16 @@ class FontConversion : public testing::Test {
                 "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
   }
 
+  // Under this Encoding and ToUnicode, with the TrueType program keyed by CID in the character collection.
+  void ShowByCID(const std::string& encoding, const std::string& toUnicode, const std::string& collection,
+                 const std::string& text) {
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " + encoding + "/ToUnicode " + toUnicode + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + collection +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         text);
+  }
+
   // "Plain" in a TrueType font named Sample with this program and these entries.
   void ShowPlain(int flags, const std::string& entries, const std::string& program) {
     Show("/Subtype/TrueType/BaseFont/Sample" + entries + Widths(600) +
@@ -2211,15 +2221,9 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
   const std::string parent = CMap("/Type/CMap/CMapName/Base" + collection,
                                   "/CMapName /Base def " + codeSpace + "1 begincidrange <0001> <0003> 36 endcidrange");
-  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
-           CMap("/Type/CMap/CMapName/Child/UseCMap " + parent + collection,
-                "/Base usecmap /CMapName /Child def " + codeSpace + "1 begincidchar <0004> 39 endcidchar") +
-           "/ToUnicode " + CMap("", codeSpace + "1 beginbfrange <0001> <0004> <0041> endbfrange") +
-           "/DescendantFonts[" +
-           pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + collection +
-                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
-           "]",
-       "<0001000200030004>");
+  ShowByCID(CMap("/Type/CMap/CMapName/Child/UseCMap " + parent + collection,
+                 "/Base usecmap /CMapName /Child def " + codeSpace + "1 begincidchar <0004> 39 endcidchar"),
+            CMap("", codeSpace + "1 beginbfrange <0001> <0004> <0041> endbfrange"), collection, "<0001000200030004>");
   for (const TPDFCompliance target : kTargets) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
@@ -2227,6 +2231,26 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
     ExpectSameLook();
     if (target != ePDFA1b) {
       EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("usecmap")), Not(HasSubstr("/CMapName /Base"))));
+    }
+  }
+}
+
+// ISO 19005-1, 6.3.3.3: PDF/A-1 embeds every CMap but Identity-H and Identity-V, also one that an embedded CMap uses.
+// For PDF/A-1 the used entries of the predefined CMap are written beneath the embedded CMap's own, which then uses
+// none; the output kept the usecmap, which validators refuse.
+TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
+  const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+  ShowByCID(CMap("/Type/CMap/CMapName/Child/UseCMap/UniGB-UCS2-H" + collection,
+                 "/UniGB-UCS2-H usecmap /CMapName /Child def " + codeSpace + "1 begincidchar <E000> 36 endcidchar"),
+            CMap("", codeSpace + "2 beginbfchar <0041> <0041> <0042> <0042> endbfchar"), collection, "<00410042E000>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+    if (target == ePDFA1b) {
+      EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("usecmap")), HasSubstr("<E000> <E000> 36")));
     }
   }
 }

@@ -55,6 +55,8 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   const CCMapInfo& GetInfo() const { return m_info; }
   // Its own ranges, with those of an embedded CMap that it uses but without those of a predefined one.
   CCMapRanges GetRanges() const { return {m_oneByte.cids, m_twoByte.cids, m_oneByte.notdefs, m_twoByte.notdefs}; }
+  // The predefined CMap that it uses, if any.
+  const CStandardCMapEncoding* GetPredefinedParent() const { return m_parent.get(); }
 
   // Codes of one length from `first` to `last` select consecutive CIDs from `cid` on.
   struct LongRange {
