@@ -51,6 +51,19 @@ TEST(EmbeddedFiles, AreRemovedFromPart1) {
   EXPECT_EQ(Detach(conversion.Bytes()), TFiles());
 }
 
+// A file specification that nothing refers to shows nothing; an input that claims no conformance is written anew
+// without it, and loses nothing.
+TEST(EmbeddedFiles, ThatNothingListsAreNoLoss) {
+  Support::CPdfBuilder pdf = OnePage();
+  pdf.Add("<</Type/Filespec/F(a.txt)/UF(a.txt)/EF<</F " + pdf.AddStream("/Type/EmbeddedFile", "x") + ">>>>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConversion conversion(pdf.Build(), target);
+    EXPECT_TRUE(conversion.Succeeded()) << target;
+    EXPECT_EQ(conversion.Categories(), 0) << target;
+    EXPECT_THAT(conversion.Bytes(), Not(HasSubstr("a.txt"))) << target;
+  }
+}
+
 TEST(EmbeddedFiles, AreConvertedOrRemovedForPart2) {
   const CConversion conversion(WithFiles(kMixed));
   EXPECT_TRUE(conversion.Gave(ConversionErrors));
