@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -65,6 +66,16 @@ bool CarriesOpacityInData(const CObjectPtr& image) {
   const ZEB::CJPXParameters& found = decoder->GetParameters();
   if (found.opacityChannel != ZEB::CJPXParameters::kNoOpacity || found.GetPaletteEntries() != 0) return true;
   return !HoldsOnlyColors(found);
+}
+
+bool HasDepthBetweenThoseAllowed(const CImage& image) {
+  constexpr int kPdf14Depth = 8;
+  const int depth = image.GetBitsPerComponent();
+  if (depth <= 0 || depth >= kPdf14Depth || std::has_single_bit(static_cast<unsigned>(depth))) return false;
+  if (image.IsImageMask() || HasFilter(image["Filter"], "JPXDecode") || HasFilter(image["F"], "JPXDecode"))
+    return false;
+  const CColorSpace* space = image.GetColorSpace();
+  return space && space->GetFamily() != DOC::TColorSpaceFamily::eIndexed;
 }
 
 CImage::CSamples OpenSamples(const CImage& image) {

@@ -37,6 +37,11 @@ CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image)
 // may palette data.
 bool CarriesOpacityInData(const CObjectPtr& image);
 
+// ISO 32000-1, table 89: samples have 1, 2, 4, 8 or 16 bits. Readers that draw samples of 3, 5, 6 or 7 bits take each
+// for the share of its range that it is, which samples of 8 bits keep. (The indices of a palette and the bits of a
+// stencil mask are no such shares.)
+bool HasDepthBetweenThoseAllowed(const CImage& image);
+
 // What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -104,6 +105,7 @@ class CStreamRecoder {
   std::optional<CBlending> FindBlending();
   void RemoveMatte();
   void ReduceToEightBits();
+  void WidenToEightBits();
   void MoveOpacityToSoftMask();
   void ApplyTransferFunction(const CObjectPtr& value);
   void TransferSamples(std::unique_ptr<CTransferFunction> transfer);
@@ -201,6 +203,7 @@ void CStreamRecoder::RecodeImage(TRole role) {
   m_role = role;
   const bool mustRecode = MustRecode();
   if (mustRecode || HasMismatchedProfile()) GetSamples();
+  if (HasDepthBetweenThoseAllowed(m_source)) WidenToEightBits();
   if (m_converter.IsPDFA1()) {
     RemoveMatte();
     if ((m_samples ? m_samples->info : m_source.GetInfo()).bitsPerComponent > kPdf14Depth) ReduceToEightBits();
@@ -331,6 +334,20 @@ void CStreamRecoder::ReduceToEightBits() {
   const CObjectPtr scaled = MakeArray();
   for (const double value : key.GetRealValues())
     scaled.Add(MakeInteger(static_cast<int64_t>(std::floor(value / step))));
+  m_target.AddEntry("Mask", scaled);
+}
+
+// A colour key moves with the samples, each bound as its sample does, so that it masks the same samples.
+void CStreamRecoder::WidenToEightBits() {
+  const auto& [samples, format] = GetSamples();
+  const int64_t maximum = (int64_t{1} << format.bitsPerComponent) - 1;
+  if (!TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(samples, format))) return;
+  const CObjectPtr key = m_target["Mask"];
+  if (!key.IsArray()) return;
+  const CObjectPtr scaled = MakeArray();
+  for (const double value : key.GetRealValues()) {
+    scaled.Add(MakeInteger(std::clamp(static_cast<int64_t>(value), int64_t{0}, maximum) * UINT8_MAX / maximum));
+  }
   m_target.AddEntry("Mask", scaled);
 }
 

@@ -1562,6 +1562,35 @@ TEST(SoftMasks, LoseTheirMatteAtAnyDepthAndDecode) {
   }
 }
 
+// Samples of 3 bits, a depth that no part allows, become samples of 8 bits of the same share of their range, as
+// readers that draw them show them, and a colour key masks the same samples.
+TEST(ImageRecoding, SamplesOfADepthBetweenThoseAllowedBecomeEightBits) {
+  // The values 0 to 7, 3 bits each.
+  const std::string samples = "\x05\x39\x77";
+  const std::string widened = "\x00\x24\x48\x6D\x91\xB6\xDA\xFF"s;
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const std::string key : {"", "/Mask[2 3]"}) {
+      SCOPED_TRACE(key);
+      CPdfBuilder pdf;
+      const CConvertedPage page(
+          Draw(pdf, "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 3/Width 8/Height 1" + key, samples), level);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      const CObjectPtr image = page.Resource("XObject", "I");
+      EXPECT_EQ(image["BitsPerComponent"].GetIntegerValue(), 8);
+      EXPECT_EQ(DataOf(image), widened);
+      if (!key.empty()) {
+        EXPECT_EQ(image["Mask"].GetRealValues(), (std::vector<double>{0x48, 0x6D}));
+      }
+    }
+    CPdfBuilder pdf;
+    pdf.AddPage("100 0 0 100 0 0 cm BI /W 8/H 1/CS/G/BPC 3 ID " + samples + " EI");
+    const CConvertedPage page(pdf, level);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_TRUE(page.Shows("/BPC 8")) << page.Content();
+    EXPECT_NE(page.Content().find(widened), std::string::npos) << page.Content();
+  }
+}
+
 TEST(ImageRecoding, ReplacesForbiddenFilters) {
   CPdfBuilder lzw;
   const CConvertedPage flate(
