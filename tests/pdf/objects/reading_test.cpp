@@ -1038,9 +1038,9 @@ TEST(Recovery, RepairsAnObjectThatALostUpdateMovedIntoAnObjectStream) {
 
 // An update whose section loses the entry of an object that it moved into an object stream gives the object as that
 // stream holds it, since the stream follows the definition that it replaces, outside streams or in an object stream of
-// the revision before: a cross-reference stream cut within that entry after others or before any, and the XRefStm of a
-// hybrid revision whose table places the object stream. A definition after the stream, which a later update writes,
-// still wins over the stream's member.
+// the revision before: a cross-reference stream cut within that entry after others, before any or within its
+// dictionary, where the file ends, and the XRefStm of a hybrid revision whose table places the object stream. A
+// definition after the stream, which a later update writes, still wins over the stream's member.
 TEST(Recovery, TakesTheMemberOfAnObjectStreamThatACutUpdateMovedAnObjectInto) {
   const auto bytes = [](size_t value) {
     return std::string{'\0', '\0', static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
@@ -1089,6 +1089,10 @@ TEST(Recovery, TakesTheMemberOfAnObjectStreamThatACutUpdateMovedAnObjectInto) {
         EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
       }
     }
+    const CInput input(packed + "5 0 obj\n<</Type/XRef/Root 1 0 R/Size 8/W[1 4 1]/Index[3 2]" + prev);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "new");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
   }
 }
 

@@ -199,7 +199,11 @@ class CXRefRecovery {
     for (const size_t candidate : candidates) {
       const Definition& definition = m_definitions[candidate];
       const CObjectPtr stream = ReadXRefStreamAt(definition.position);
-      if (!stream) continue;
+      if (!stream) {
+        // One that the end of the file cuts within its dictionary has lost every entry.
+        if (candidate + 1 == m_definitions.size()) NoteLostEntries(definition.position);
+        continue;
+      }
       m_xrefStreams.push_back(definition.position);
       entries.clear();
       if (ReadCompressedEntries(stream, entries) != XRefSectionRead::Complete) NoteLostEntries(definition.position);
