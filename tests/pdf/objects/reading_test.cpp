@@ -1096,33 +1096,51 @@ TEST(Recovery, TakesTheMemberOfAnObjectStreamThatACutUpdateMovedAnObjectInto) {
   }
 }
 
-// An update whose cross-reference stream is whole but whose end, with the "startxref" that names that stream, is lost
-// is newer than every section that is read: its entries replace those that place an object in an older object stream.
-TEST(Recovery, TakesTheEntriesOfAnUpdateThatNoStartXRefNames) {
+// An update whose end, with the "startxref" that would name its section, is lost is newer than every section that is
+// read. Its cross-reference stream, whole or cut short, replaces the entries that place an object in an older object
+// stream, and its object stream holds the object where that stream lost the entry; an object stream that no
+// cross-reference stream after it lists gives way, and the definition that comes last in the file wins.
+TEST(Recovery, TakesTheDefinitionsOfAnUpdateThatNoStartXRefNames) {
   const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 3 0 R>>\nendobj\n";
   const auto objectStream = [](int number, std::string_view value) {
     return std::to_string(number) + " 0 obj\n" +
            CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "3 0 "s.append(value)) + "\nendobj\n";
   };
+  const auto plain = [](std::string_view value) { return "3 0 obj\n" + std::string(value) + "\nendobj\n"; };
   // Objects 1 and 2 outside streams, 3 in object stream 4, and the cross-reference stream 9.
   const std::string head = "%PDF-1.5\n" + catalog + kStream;
   const std::string older = head + objectStream(4, "(old)");
   const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(9 + catalog.size()) + "\0\2\4\0\1"s +
                            static_cast<char>(head.size()) + '\0';
   const std::string original = WithXRefStream(older, "/Size 5/W[1 1 1]", rows);
-  // Object stream 6, and the entries for it and for object 3.
-  const std::string packed = original + objectStream(6, "(new)");
+  // Object stream 6 with the new object 3, then the entries for object stream 6 and for object 3 in it.
+  const std::string moved = objectStream(6, "(new)");
+  const std::string dictionary =
+      ZEB::FormatA("/Type/XRef/Root 1 0 R/Size 8/W[1 4 1]/Index[6 1 3 1]/Prev %d", older.size());
+  const auto update = [&](std::string_view entries) {
+    return moved + "7 0 obj\n" + CPdfBuilder::Stream(dictionary, entries) + "\nendobj\n";
+  };
   const std::string entries = "\1\0\0"s + static_cast<char>(original.size() >> 8) +
                               static_cast<char>(original.size() & 0xFF) + "\0\2\0\0\0\6\0"s;
-  const CInput input(
-      packed + "7 0 obj\n" +
-      CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Root 1 0 R/Size 8/W[1 4 1]/Index[6 1 3 1]/Prev %d", older.size()),
-                          entries) +
-      "\nendobj\n");
-  ASSERT_TRUE(input.isParsed);
-  EXPECT_TRUE(input.file.IsRecovered());
-  EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "new");
-  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  const struct {
+    std::string tail;
+    std::string_view value;
+  } kCases[] = {
+      {update(entries), "new"},
+      {update(entries.substr(0, 8)), "new"},
+      {moved + "7 0 obj\n<<" + dictionary, "new"},
+      {moved, "old"},
+      {plain("(new)"), "new"},
+      {update(entries) + plain("(later)"), "later"},
+  };
+  for (const auto& [tail, value] : kCases) {
+    SCOPED_TRACE(tail);
+    const CInput input(original + tail);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), value);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  }
 }
 
 // A hybrid file whose XRefStm is wrong or cut short finds the objects that only its cross-reference stream places.
