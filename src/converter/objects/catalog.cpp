@@ -44,9 +44,10 @@ bool OffersChoices(const CConverter& converter, const CObjectPtr& configuration)
   return false;
 }
 
-// Readers take no groups from an OCGs that is no array, and show all content then; so does the output.
+// Readers take no groups from an OCGs that is no array, or from properties whose default configuration is no
+// dictionary, and show all content then; so does the output.
 void CopyOptionalContent(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& properties) {
-  if (!properties["OCGs"].IsArray() || properties["OCGs"].GetSize() == 0 || properties["D"].IsNull()) return;
+  if (!properties["OCGs"].IsArray() || properties["OCGs"].GetSize() == 0 || !properties["D"].IsDictionary()) return;
   if (!converter.IsPDFA1()) {
     CopyEntry(converter, catalog, "OCProperties", properties, RoleOCProperties);
   } else if (OffersChoices(converter, properties["D"]) || converter.GetCopyState().hiddenLayersShown) {

@@ -885,9 +885,8 @@ TEST(OptionalContentRules, CompleteTheDefaultConfiguration) {
   EXPECT_EQ(properties["Configs"].GetSize(), 0);
 
   // A Name that is empty or no text string is replaced: ISO 19005-2, 6.9 wants a name that tells it from the others.
-  // A default configuration that is no dictionary is made one: ISO 32000-1, table 100 requires it.
   for (const auto& [name, expected] : {std::pair("<</Name()>>", u"Default"), std::pair("<</Name 5>>", u"Default"),
-                                       std::pair("5", u"Default"), std::pair("<</Name(Screen)>>", u"Screen")}) {
+                                       std::pair("<</Name(Screen)>>", u"Screen")}) {
     CPdfBuilder named;
     const std::string group = named.Add("<</Type/OCG/Name(One)>>");
     named.AddPage("/OC /A BDC 0 0 9 9 re f EMC", "/Properties<</A " + group + ">>");

@@ -526,6 +526,24 @@ TEST(LayerRules, EntriesOfAnotherTypeAreLeftOut) {
   }
 }
 
+// Nor do readers take groups from properties whose default configuration is missing or no dictionary: what a
+// membership dictionary would hide with its group on stays shown, and the output has no properties that would hide it.
+TEST(LayerRules, PropertiesWithoutADefaultConfigurationAreLeftOut) {
+  for (const char* configuration : {"", "/D[]", "/D(Default)", "/D 5"}) {
+    CPdfBuilder pdf;
+    const std::string layer = pdf.Add("<</Type/OCG/Name(Notes)>>");
+    const std::string allOff = pdf.Add("<</Type/OCMD/OCGs[" + layer + "]/P/AllOff>>");
+    pdf.AddPage("/OC /M BDC 0 0 50 50 re f EMC", "/Properties<</M " + allOff + ">>");
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]" + configuration + ">>");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+      const CConvertedPage converted(pdf, target);
+      EXPECT_TRUE(converted.Succeeded()) << configuration << ' ' << target;
+      EXPECT_FALSE(converted.Catalog().Has("OCProperties")) << configuration << ' ' << target;
+      EXPECT_TRUE(HasInk(converted.Render())) << configuration << ' ' << target;
+    }
+  }
+}
+
 // So does a group, whose name becomes a text string where it is a name.
 TEST(LayerRules, AGroupLosesEntriesOfAnotherType) {
   CPdfBuilder pdf;
