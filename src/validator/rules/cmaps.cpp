@@ -125,6 +125,21 @@ std::optional<TRanges> CollectCodeSpaces(const CObjectPtr& cmap, const CCMapPars
   return ranges;
 }
 
+// The name of the CMap that a chain of embedded CMaps uses last: the one that the stream at its end uses, by its
+// UseCMap entry or by its program. Empty when none is used, and where the chain goes deeper than it is followed.
+std::string FindUnembeddedParent(const CObjectPtr& cmap, std::string_view nameInProgram) {
+  CObjectPtr last = cmap;
+  std::string name(nameInProgram);
+  for (int depth = 0; last["UseCMap"].IsStream(); ++depth) {
+    if (depth == kMaxParentCMaps) return {};
+    last = last["UseCMap"];
+    const std::vector<uint8_t> text = ReadCMapProgram(last).value_or(std::vector<uint8_t>());
+    CCMapParser program(text);
+    name = program.Parse() ? program.GetUseCMapName() : std::string_view();
+  }
+  return std::string(last["UseCMap"].GetName(name));
+}
+
 }  // namespace
 
 void CValidator::CheckCMap(const CObjectPtr& cmap, const CObjectPtr& font) {
@@ -185,9 +200,9 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
   CheckCMapChain(cmap, font);
   if (m_compliance.part >= 2) {
     CheckCMapParent(cmap, program.GetUseCMapName(), font);
-  } else if (!cmap["UseCMap"].IsStream()) {
+  } else {
     // ISO 19005-1, 6.3.3.3: the CMap that another one uses is used too, and only an identity may stay unembedded.
-    const std::string_view parent = cmap["UseCMap"].GetName(program.GetUseCMapName());
+    const std::string parent = FindUnembeddedParent(cmap, program.GetUseCMapName());
     if (!parent.empty()) CheckCMapName(parent, font);
   }
 

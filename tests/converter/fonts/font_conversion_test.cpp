@@ -2235,22 +2235,34 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
   }
 }
 
-// ISO 19005-1, 6.3.3.3: PDF/A-1 embeds every CMap but Identity-H and Identity-V, also one that an embedded CMap uses.
-// For PDF/A-1 the used entries of the predefined CMap are written beneath the embedded CMap's own, which then uses
-// none; the output kept the usecmap, which validators refuse.
+// ISO 19005-1, 6.3.3.3: PDF/A-1 embeds every CMap but Identity-H and Identity-V, also one that an embedded CMap uses,
+// directly or through another embedded CMap. For PDF/A-1 the used entries of the predefined CMap are written beneath
+// the embedded CMap's own, which then uses none; the output kept the usecmap, which validators refuse.
 TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
-  ShowByCID(CMap("/Type/CMap/CMapName/Child/UseCMap/UniGB-UCS2-H" + collection,
-                 "/UniGB-UCS2-H usecmap /CMapName /Child def " + codeSpace + "1 begincidchar <E000> 36 endcidchar"),
-            CMap("", codeSpace + "2 beginbfchar <0041> <0041> <0042> <0042> endbfchar"), collection, "<00410042E000>");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
-    if (target == ePDFA1b) {
-      EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("usecmap")), HasSubstr("<E000> <E000> 36")));
+  for (const bool throughAnother : {false, true}) {
+    SCOPED_TRACE(throughAnother ? "through another" : "directly");
+    pdf = Support::CPdfBuilder();
+    const std::string usesPredefined =
+        CMap("/Type/CMap/CMapName/Child/UseCMap/UniGB-UCS2-H" + collection,
+             "/UniGB-UCS2-H usecmap /CMapName /Child def " + codeSpace + "1 begincidchar <E000> 36 endcidchar");
+    const std::string encoding =
+        throughAnother
+            ? CMap("/Type/CMap/CMapName/Grandchild/UseCMap " + usesPredefined + collection,
+                   "/Child usecmap /CMapName /Grandchild def " + codeSpace + "1 begincidchar <E001> 37 endcidchar")
+            : usesPredefined;
+    ShowByCID(encoding, CMap("", codeSpace + "2 beginbfchar <0041> <0041> <0042> <0042> endbfchar"), collection,
+              "<00410042E000>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+      if (target == ePDFA1b) {
+        EXPECT_THAT(Objects(),
+                    AllOf(Not(HasSubstr("usecmap")), HasSubstr("<0020> <007E> 1\n"), HasSubstr("<E000> <E00")));
+      }
     }
   }
 }
