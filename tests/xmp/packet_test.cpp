@@ -73,7 +73,10 @@ TEST_F(XmpPacket, APrefixNeverHidesAnother) {
   meta.SetPrefix(meta.GetNamespace(u"urn:x#"), u"rdf");
   meta.SetSeqProperty(meta.GetNamespace(u"urn:x#"), u"a", u"v");
   meta.SetSimpleProperty(meta.GetNamespace(XMP::NS::kXml), u"b", u"w");
-  EXPECT_EQ(Describe(ReadPacket(Support::Written(packet)).packet->GetMeta()), "{rdf_0:a=seq[v],xml:b=w}");
+  const std::string written = Support::Written(packet);
+  EXPECT_NE(written.find("<xml:b>w</xml:b>"), std::string::npos) << written;
+  // XML reserves its namespace, and readers of XMP refuse such an element: reading leaves it out.
+  EXPECT_EQ(Describe(ReadPacket(written).packet->GetMeta()), "{rdf_0:a=seq[v]}");
 }
 
 TEST_F(XmpPacket, IsReadInEveryUnicodeEncoding) {

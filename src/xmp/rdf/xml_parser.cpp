@@ -193,6 +193,11 @@ std::optional<const XML::CUri*> CXmlParser::ReadPredicate(XML::CNode& node, SSub
     ReportLoss(node, RDF_I_NONS, {{"property", name}});
     return std::nullopt;
   }
+  // XML reserves its namespace: xml:lang is an attribute, and readers of XMP refuse the packet that has such an element.
+  if (node.HasNamespace(m_xml)) {
+    ReportLostFeature(node, RDF_W_FEATNALLOW, u"property element in the XML namespace");
+    return std::nullopt;
+  }
   if (!node.HasNamespace(m_rdf)) return MakeName(node, name);
 
   if (IsAmong(kSyntaxNames, name) || name == u"Description") {
