@@ -174,13 +174,7 @@ void CValidator::CheckAfterWalk() {
 // The rules on syntax and filters hold for every object of the file, used or not.
 void CValidator::SweepUnvisitedObjects() {
   CFile& file = *GetDocument().GetFile();
-  // ISO 19005-1, 6.1.11, and ISO 19005-2, 6.8: what a file specification may embed holds for every one of the file,
-  // also one that nothing refers to or that only a key unknown to the part names, such as AF. In part 1 a tree of
-  // embedded files has been refused as a whole. A file that claims no conformance is written anew, without what
-  // nothing shows, so its embedded files are left to the walk.
-  const bool checksFileSpecifications =
-      m_compliance.part == 1 ? !IsPresent(file.GetRoot()["Names"]["EmbeddedFiles"])
-                             : m_compliance.part == 2 && GetDocument().GetPDFAIdentification().isPdfA;
+  const bool checksFileSpecifications = ChecksFileSpecificationsOutsideTheWalk();
   for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
     if (TestObjectFlags(number, TObjectMark::Loaded)) continue;
     const CObjectPtr object = file.GetObject(number);

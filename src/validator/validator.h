@@ -329,6 +329,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckEmbeddedFiles(const CObjectPtr& node);
   // The value of an AF entry, which may be missing.
   void CheckAssociatedFiles(const CObjectPtr& files);
+  // Whether the file specifications that the walk does not meet as such are checked, in part 1 and 2.
+  bool ChecksFileSpecificationsOutsideTheWalk();
   void CheckFileSpecification(const CObjectPtr& specification, TListedInNameTree listed = TListedInNameTree::No);
   void CheckFileSpecificationEntries(const CObjectPtr& specification);
   void CheckFileSpecificationStreams(const CObjectPtr& specification);

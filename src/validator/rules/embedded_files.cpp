@@ -82,15 +82,31 @@ void CValidator::CheckEmbeddedFiles(const CObjectPtr& node) {
 // ISO 19005-3, Annex E.
 void CValidator::CheckAssociatedFiles(const CObjectPtr& files) {
   if (!IsPresent(files)) return;
-  if (m_compliance.part != 3) return Report(PDF_I_KEYIGNORED, TIssue::PdfReference, {{"key", "AF"}});
-  if (!files.IsArray()) Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "associated files"}, {"type", "array"}});
   // A file specification given alone is one of a list, as the conversion writes it, so that its files are examined.
   const bool isFileSpecification = files.IsDictionary() && (files["Type"].EqualsName("Filespec") || files.Has("EF"));
   const CObjectPtr list = isFileSpecification ? MakeArray({files}) : files;
+  if (m_compliance.part != 3) {
+    Report(PDF_I_KEYIGNORED, TIssue::PdfReference, {{"key", "AF"}});
+    // The sweep of unvisited objects would not meet a file specification written into the list.
+    if (ChecksFileSpecificationsOutsideTheWalk()) {
+      for (const CObjectPtr& file : list.Elements()) CheckFileSpecification(file);
+    }
+    return;
+  }
+  if (!files.IsArray()) Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "associated files"}, {"type", "array"}});
   for (const CObjectPtr& file : list.Elements()) {
     CheckFileSpecification(file);
     MarkObject(file.GetObjNumber(), TObjectMark::AssociatedFile);
   }
+}
+
+// ISO 19005-1, 6.1.11, and ISO 19005-2, 6.8: what a file specification may embed holds for every one of the file,
+// also one that nothing refers to or that only a key unknown to the part names, such as AF. In part 1 a tree of
+// embedded files has been refused as a whole. A file that claims no conformance is written anew, without what nothing
+// shows, so its embedded files are left to the walk.
+bool CValidator::ChecksFileSpecificationsOutsideTheWalk() {
+  if (m_compliance.part == 1) return !IsPresent(GetDocument().GetFile()->GetRoot()["Names"]["EmbeddedFiles"]);
+  return m_compliance.part == 2 && GetDocument().GetPDFAIdentification().isPdfA;
 }
 
 void CValidator::CheckFilesAreAssociated() {
