@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -64,7 +65,9 @@ class CImageConverter {
   // The number of the object that holds the alpha values, and their resolution on the page.
   using TMaskKey = std::tuple<int, int, int>;
 
-  CObjectPtr ConvertAlpha(const CImage& holder, CImage::CSamples alpha, bool isOpaqueAtZero);
+  // A partial `range` is the Decode array of a soft mask that is never fully opaque or never fully transparent.
+  CObjectPtr ConvertAlpha(const CImage& holder, CImage::CSamples alpha, bool isOpaqueAtZero,
+                          std::span<const double> range = {});
 
   CConverter& m_converter;
   std::map<TMaskKey, CObjectPtr> m_masks;

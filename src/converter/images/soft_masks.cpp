@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "base/checked_size.h"
 #include "color/images/bitonal_filter.h"
@@ -113,6 +114,12 @@ CSamples Threshold(const CSamples& gray) {
   return ToBitonal(gray, TDitheringAlgorithm::eThreshold);
 }
 
+// A Decode array that maps the samples onto part of the opacities only, as [0 0.5] does for a mask that is at most
+// half opaque. One that spans them all decides only which end is opaque.
+bool IsPartialRange(std::span<const double> decode) {
+  return decode.size() >= 2 && (std::min(decode[0], decode[1]) != 0 || std::max(decode[0], decode[1]) != 1);
+}
+
 int Round(double resolution) { return ZEB::SaturatingCast<int>(resolution + 0.5); }
 
 // A mask drawn at less than the sufficient resolution, and at markedly less than where it was made, shows coarser than
@@ -136,9 +143,10 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     const CObjectPtr decode = image.GetDecode();
     const bool ascends = !decode.IsArray() || decode[0].GetRealValue() < decode[1].GetRealValue();
     // A stencil mask given as the soft mask lets the image through where it would paint, as readers that take it for
-    // one draw it.
+    // one draw it; it has no opacities between its two.
     const bool isOpaqueAtZero = image.IsImageMask() ? ascends : !ascends;
-    mask = ConvertAlpha(image, OpenSoftMaskSamples(m_converter, image), isOpaqueAtZero);
+    const std::vector<double> range = image.IsImageMask() ? std::vector<double>() : decode.GetRealValues();
+    mask = ConvertAlpha(image, OpenSoftMaskSamples(m_converter, image), isOpaqueAtZero, range);
   }
   if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
   return mask;
@@ -155,9 +163,17 @@ CObjectPtr CImageConverter::ConvertSoftMaskInData(const CObjectPtr& image) {
   return mask;
 }
 
-CObjectPtr CImageConverter::ConvertAlpha(const CImage& holder, CSamples alpha, bool isOpaqueAtZero) {
+CObjectPtr CImageConverter::ConvertAlpha(const CImage& holder, CSamples alpha, bool isOpaqueAtZero,
+                                         std::span<const double> range) {
   alpha.info.colorSpace = m_converter.GetInput().GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
   if (!ZEB::IsUsable(alpha.stream) || GetSampleDataSize(alpha.info) == 0 || !FitSamples(m_converter, alpha)) return {};
+  // The stencil can only show the opacities themselves, so the samples become those.
+  if (IsPartialRange(range)) {
+    alpha.stream = ZEB::MakeObject<CApplyDecodeFilter>(alpha.stream, alpha.info, range);
+    alpha.info.bitsPerComponent = 8;
+    isOpaqueAtZero = false;
+    if (!alpha.stream->IsValid()) return {};
+  }
 
   const int depth = alpha.info.bitsPerComponent;
   const bool isTwoLevel = depth == 1 || HasOnlyExtremes(alpha.stream);

@@ -1495,6 +1495,34 @@ TEST(SoftMasks, DrawnLargerThanWhereTheirMaskWasMadeReportTheCoarserMask) {
   }
 }
 
+// A Decode over part of the opacities, by which the samples reach only half of them, or start from half, is applied
+// before the mask is made: extreme samples are then no two levels, and the dither shows the opacities they stand for.
+TEST(SoftMasks, ThatDecodeToPartOfTheOpacitiesAreDitheredToThose) {
+  const struct {
+    std::string decode;
+    char sample;
+    double hidden;
+  } cases[] = {
+      {"/Decode[0 0.5]", '\xFF', 0.5},
+      {"/Decode[0 0.5]", '\0', 1.0},
+      {"/Decode[1 0.5]", '\xFF', 0.5},
+      {"/Decode[0.5 1]", '\xFF', 0.0},
+  };
+  for (const auto& [decode, sample, hidden] : cases) {
+    SCOPED_TRACE(decode + " of " + std::to_string(uint8_t(sample)));
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(kGray + "/Width 20/Height 20" + decode, std::string(400, sample));
+    const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask " + softMask, "a", {}, "2 0 0 2"), ePDFA1b);
+    const CObjectPtr mask = out.Resource("XObject", "I")["Mask"];
+    ASSERT_TRUE(mask.IsStream()) << out.Log();
+    EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(20, 20));
+    int masked = 0;
+    for (const uint8_t byte : DataOf(mask)) masked += std::popcount(byte);
+    // Each row of 20 bits ends in 4 bits of padding, which are 0.
+    EXPECT_NEAR(masked / 400.0, hidden, 0.04);
+  }
+}
+
 TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
   constexpr int kSide = 2800;
   CPdfBuilder pdf;
@@ -1506,9 +1534,9 @@ TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
 }
 
 TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
-  // A Decode that ascends, by however little, lets the image through where the samples are high.
+  // A Decode that ascends lets the image through where the samples are high.
   for (const auto& [decode, alpha] : {std::pair(""s, "\xFF\0\0\xFF"s), std::pair("/Decode[1 0]"s, "\0\xFF\xFF\0"s),
-                                      std::pair("/Decode[0 0.5]"s, "\xFF\0\0\xFF"s)}) {
+                                      std::pair("/Decode[0.0 1.0]"s, "\xFF\0\0\xFF"s)}) {
     CPdfBuilder pdf;
     const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 2" + decode, alpha);
     const CConvertedPage out(Draw(pdf, kGray + "/Width 2/Height 2/SMask " + softMask, "\0\0\0\0"s), ePDFA1b);
