@@ -399,6 +399,43 @@ TEST(Metadata, RepairsXmpForPdfAOnly) {
   EXPECT_EQ(ReadXmp(properties, CopyAs(input, ePDF17)), "A\n1\n-\nx\n-\n");
 }
 
+// An XMP text property of another form than its own, which the repair removes with its report, gives way to the
+// readable Info text beside it, which both sides of the PDF/A output then hold rather than losing it.
+TEST(Metadata, TakesTheInfoTextWhereTheXmpPropertyHasAnotherForm) {
+  const struct {
+    std::string xmp, tag;
+  } cases[] = {
+      {"<dc:title rdf:parseType='Resource'><dc:format>x</dc:format></dc:title>", "-XMP-dc:Title"},
+      {"<dc:creator rdf:parseType='Resource'><dc:format>x</dc:format></dc:creator>", "-XMP-dc:Creator"},
+      {"<dc:description rdf:parseType='Resource'><dc:format>x</dc:format></dc:description>", "-XMP-dc:Description"},
+      {"<xmp:CreatorTool><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></xmp:CreatorTool>", "-XMP-xmp:CreatorTool"},
+      {"<pdf:Keywords><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></pdf:Keywords>", "-XMP-pdf:Keywords"},
+  };
+  for (const auto& test : cases) {
+    const std::string input =
+        WithMetadata("/Title(Info title)/Author(Info author)/Subject(Info subject)/Creator(Info tool)/Keywords(k1, k2)",
+                     test.xmp)
+            .Build();
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << test.xmp << ' ' << compliance);
+      Support::CErrorCollector errors;
+      const std::string copy = CopyAs(input, compliance, {}, &errors);
+      EXPECT_EQ(
+          ReadXmp("-XMP-dc:Title -XMP-dc:Creator -XMP-dc:Description -XMP-xmp:CreatorTool -XMP-pdf:Keywords", copy),
+          "Info title\nInfo author\nInfo subject\nInfo tool\nk1, k2\n");
+      EXPECT_EQ(ReadXmp("-PDF:Title -PDF:Author -PDF:Subject -PDF:Creator -PDF:Keywords", copy),
+                "Info title\nInfo author\nInfo subject\nInfo tool\nk1, k2\n");
+      EXPECT_EQ(std::ranges::count(errors.Codes(), XMP_W_SREP_RM), 1);
+      EXPECT_EQ(std::ranges::count(errors.Codes(), PDF_W_XMPINVALID), 0);
+      COpenDocument reopened(copy);
+      CMetadata& metadata = reopened.GetMetadata();
+      for (const CInfoMapping& mapping : GetInfoMappings()) {
+        EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), mapping, metadata.GetXMP()->GetMeta(), {true, true}));
+      }
+    }
+  }
+}
+
 // The output's identification replaces that of the input, a PDF/A-4 claim with its revision or a PDF/A-1 claim with a
 // corrigendum included, and nothing of it is told lost.
 TEST(Metadata, ReplacesTheIdentificationOfTheInput) {

@@ -252,6 +252,13 @@ void CMetadata::SyncEntry(const CInfoMapping& mapping) {
   } else if (mapping.kind == TInfoKind::LanguageAlternative) {
     FillBlankDefault(*property, m_info[mapping.key]);
   }
+  // A text property of another form than its own, such as a structure where a text goes, yields no Info text. The
+  // Info text stays until the repair makes the property readable or removes it, when XMP takes the Info text as it
+  // does where the property is missing; otherwise the one readable value would be lost to both sides.
+  if (property && mapping.kind != TInfoKind::Date && !IsInfoDeprecated() && !GetInfoText(*property, mapping.kind) &&
+      value.IsString() && !GetWholeInfoText(value).empty()) {
+    return;
+  }
   StoreEntry(m_info, mapping.key, nullptr);
   if (!property) return;
   if (mapping.kind != TInfoKind::Date) {
