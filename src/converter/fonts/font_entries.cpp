@@ -60,6 +60,9 @@ CObjectPtr CreateEmbeddedCMap(CConverter& converter, const CEmbeddedCMapEncoding
     if (collection[key].IsString()) *text = CTextString(collection[key].GetStringValue()).GetMultiByte();
   }
   if (collection["Supplement"].IsInteger()) info.supplement = collection["Supplement"].GetIntegerValue();
+  // ISO 19005-2, 6.2.11.3.3: a CMap uses no other than a predefined one. One that names a CMap nobody knows was read
+  // without it, and is written so.
+  if (!cmap.GetPredefinedParent()) info.useCMap.clear();
 
   const CObjectPtr stream = CreateCMapStream(converter, info);
   stream.Encode(ZEB::AsBytes(MakeCMapText(info, cmap.GetRanges(), stream.GetObjNumber())), kFilter);

@@ -2235,6 +2235,24 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
   }
 }
 
+// ISO 19005-2, 6.2.11.3.3: a CMap uses no other than a predefined one. One that names a CMap that is not predefined
+// is read without it and written so, where the output named it again and failed its own analysis.
+TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+  ShowByCID(CMap("/Type/CMap/CMapName/Child/UseCMap/UniJIS2004-UTF16-H" + collection,
+                 "/UniJIS2004-UTF16-H usecmap /CMapName /Child def " + codeSpace +
+                     "1 begincidrange <0001> <0003> 36 endcidrange"),
+            CMap("", codeSpace + "1 beginbfrange <0001> <0003> <0041> endbfrange"), collection, "<000100020003>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    ExpectSameLook();
+    EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("UniJIS2004")), HasSubstr("<0001> <0003> 36")));
+  }
+}
+
 // ISO 19005-1, 6.3.3.3: PDF/A-1 embeds every CMap but Identity-H and Identity-V, also one that an embedded CMap uses,
 // directly or through another embedded CMap. For PDF/A-1 the used entries of the predefined CMap are written beneath
 // the embedded CMap's own, which then uses none; the output kept the usecmap, which validators refuse.
