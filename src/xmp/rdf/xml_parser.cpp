@@ -20,6 +20,9 @@ constexpr std::u16string_view kPropertyNames[] = {u"subject", u"predicate", u"ob
                                                   u"value",   u"first",     u"rest",   u"li"};
 constexpr std::u16string_view kSyntaxAttributes[] = {u"about",     u"aboutEach", u"aboutEachPrefix", u"ID",
                                                      u"parseType", u"resource",  u"nodeID"};
+// The RDF attributes that a property element may carry beside the node element or the text that it holds.
+constexpr std::u16string_view kAttributesBesideANode[] = {u"ID", u"bagID"};
+constexpr std::u16string_view kAttributesBesideText[] = {u"ID", u"bagID", u"datatype"};
 
 bool IsAmong(std::span<const std::u16string_view> names, std::u16string_view name) {
   return std::ranges::find(names, name) != names.end();
@@ -193,7 +196,8 @@ std::optional<const XML::CUri*> CXmlParser::ReadPredicate(XML::CNode& node, SSub
     ReportLoss(node, RDF_I_NONS, {{"property", name}});
     return std::nullopt;
   }
-  // XML reserves its namespace: xml:lang is an attribute, and readers of XMP refuse the packet that has such an element.
+  // XML reserves its namespace: xml:lang is an attribute, and readers of XMP refuse the packet that has such an
+  // element.
   if (node.HasNamespace(m_xml)) {
     ReportLostFeature(node, RDF_W_FEATNALLOW, u"property element in the XML namespace");
     return std::nullopt;
@@ -237,6 +241,10 @@ CNode* CXmlParser::ReadObject(XML::CElement& element, const XML::CUri* predicate
   }
   if (XML::CElement* child = element.GetFirstChildElement()) return ReadNodeInProperty(element, *child);
   if (element.HasForeignAttribute({{m_rdf, m_xml}})) return ReadNode(element, TRole::ePropertyElement);
+  // Read all the same, but RDF/XML gives text no RDF attributes but rdf:ID and rdf:datatype (RDF/XML Syntax, 7.2.16).
+  if (HasPropertyAttribute(element, kAttributesBesideText)) {
+    ReportFeature(element, RDF_W_FEATNALLOW, u"property attributes beside text");
+  }
   return ReadText(element, predicate);
 }
 
@@ -246,19 +254,22 @@ CNode* CXmlParser::ReadNodeInProperty(XML::CElement& element, XML::CElement& chi
     ReportLostFeature(*second, RDF_W_FEATNALLOW, u"second node element in a property element");
   }
   if (HoldsText(element)) ReportLostFeature(element, RDF_W_FEATNALLOW, u"text beside a node element");
-  if (HasPropertyAttribute(element)) {
+  if (HasPropertyAttribute(element, kAttributesBesideANode)) {
     ReportLostFeature(element, RDF_W_FEATNALLOW, u"property attributes beside a node element");
   }
   return ReadNode(child, TRole::eNodeElement);
 }
 
-// Of the RDF attributes, such an element may carry rdf:ID alone, and rdf:bagID where it is still read; rdf:type and
-// rdf:datatype are as foreign to it as the properties of any other namespace (RDF/XML Syntax, 7.2.15).
-bool CXmlParser::HasPropertyAttribute(const XML::CElement& element) const {
+// Whether the element carries an attribute of another namespace than RDF and XML, or an RDF attribute other than the
+// allowed ones. A property element that holds a node element may carry rdf:ID alone, and rdf:bagID where it is still
+// read; rdf:type, rdf:about and rdf:datatype are as foreign to it as the properties of any other namespace (RDF/XML
+// Syntax, 7.2.15).
+bool CXmlParser::HasPropertyAttribute(const XML::CElement& element,
+                                      std::span<const std::u16string_view> allowed) const {
   if (element.HasForeignAttribute({{m_rdf, m_xml}})) return true;
-  for (const XML::CAttr* attribute = element.GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
-    const std::u16string name = attribute->GetNodeName();
-    if (attribute->HasNamespace(m_rdf) && name != u"ID" && name != u"bagID") return true;
+  for (const XML::CAttr* attribute = element.GetFirstAttribute(); attribute;
+       attribute = attribute->GetNextAttribute()) {
+    if (attribute->HasNamespace(m_rdf) && !IsAmong(allowed, attribute->GetNodeName())) return true;
   }
   return false;
 }

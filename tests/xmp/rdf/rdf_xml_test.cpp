@@ -176,6 +176,10 @@ TEST_F(RdfXml, ReportsAndSkipsWhatItDoesNotSupport) {
        {RDF_W_FEATNALLOW},
        1},
       {About("<t:p rdf:resource='urn:r'>x</t:p>"), {RDF_W_FEATNALLOW}, 1},
+      // Text may have rdf:ID and rdf:datatype beside it, and no other RDF attribute; the text is still read.
+      {About("<t:p rdf:type='urn:k'>x</t:p><t:q rdf:about='urn:a'/>"), {RDF_W_FEATNALLOW, RDF_W_FEATNALLOW}, 2},
+      {About("<t:p><rdf:Bag><rdf:li rdf:type='urn:k'>x</rdf:li></rdf:Bag></t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p rdf:datatype='urn:d'>x</t:p>"), {}, 1},
       {About("<t:p q:f='v'>x</t:p>"), {RDF_W_FEATNALLOW}, 1},
       {About("<t:p rdf:parseType='Resource'>x<q:f>v</q:f></t:p>"), {RDF_W_FEATNALLOW}, 1},
       {"<rdf:Description rdf:about=''><![CDATA[x]]><t:p>v</t:p></rdf:Description>", {RDF_W_FEATNALLOW}, 1},
