@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,24 @@
 #include <stdexcept>
 
 namespace Support {
+
+std::string WithChannelDefinitions(std::string file, std::initializer_list<std::array<uint16_t, 3>> definitions) {
+  std::string box(8, '\0');
+  const auto append = [&](uint16_t value) { box.append({static_cast<char>(value >> 8), static_cast<char>(value)}); };
+  append(static_cast<uint16_t>(definitions.size()));
+  for (const auto& definition : definitions) std::ranges::for_each(definition, append);
+  const auto setLength = [](std::string& target, size_t at, size_t length) {
+    for (size_t i = 0; i < 4; ++i) target[at + i] = static_cast<char>(length >> (24 - 8 * i));
+  };
+  box.replace(4, 4, "cdef");
+  setLength(box, 0, box.size());
+  const size_t header = file.find("jp2h") - 4;
+  size_t length = 0;
+  for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(file[header + i]);
+  file.insert(header + length, box);
+  setLength(file, header, length + box.size());
+  return file;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,10 @@ inline std::span<const uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 inline std::string Text(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The JPEG 2000 file with a channel definition box (type, association) for each of the given channels at the end of
+// its header.
+std::string WithChannelDefinitions(std::string file, std::initializer_list<std::array<uint16_t, 3>> definitions);
 
 // Both throw on failure, which fails the test.
 std::string ReadFile(const std::string& path);

@@ -19,6 +19,9 @@ struct CDecompressor {
   CImageLayout layout;
   std::vector<CChannelDefinition> channels;
   std::vector<uint32_t> componentOfChannel;
+  // The column of a palette that holds opacity, and its definition.
+  std::optional<CPalette::CChannel> paletteOpacity;
+  CChannelDefinition paletteOpacityDefinition;
   std::optional<TStatus> decodingStatus;
   std::optional<CDecodedImage> image;
 };
@@ -117,7 +120,7 @@ std::vector<uint32_t> SortColours(std::span<const CFileHeader::CChannel> definit
 
 // Components keep their order, except that colours swap places as the definitions say. Those of palette data are the
 // definitions of the palette's columns, whose colours then swap places in the palette, as readers show them. A column
-// of opacity is left out of the palette, whose entries are colours of the image's colour space.
+// of opacity is left out of the palette, whose entries are colours of the image's colour space, and kept beside it.
 void DefineChannels(CDecompressor& decompressor) {
   std::vector<CChannelDefinition>& channels = decompressor.channels;
   std::vector<uint32_t>& components = decompressor.componentOfChannel;
@@ -131,9 +134,14 @@ void DefineChannels(CDecompressor& decompressor) {
     std::vector<CPalette::CChannel> colours;
     for (size_t i = 0; i < order.size(); ++i) {
       const TChannelType type = columns[i].type;
-      if (type != TChannelType::Opacity && type != TChannelType::PremultipliedOpacity)
+      if (type != TChannelType::Opacity && type != TChannelType::PremultipliedOpacity) {
         colours.push_back(stored[order[i]]);
+      } else if (!decompressor.paletteOpacity) {
+        decompressor.paletteOpacity = stored[order[i]];
+        decompressor.paletteOpacityDefinition = columns[i];
+      }
     }
+    if (colours.empty()) decompressor.paletteOpacity.reset();
     if (!colours.empty()) palette->channels = std::move(colours);
     return;
   }
@@ -224,6 +232,13 @@ TStatus JPX_Decompress_Get_Property(const CDecompressor& decompressor, TProperty
 
 const CPalette* JPX_Decompress_Get_Palette(const CDecompressor& decompressor) {
   return decompressor.header.palette ? &*decompressor.header.palette : nullptr;
+}
+
+const CPalette::CChannel* JPX_Decompress_Get_Palette_Opacity(const CDecompressor& decompressor,
+                                                             CChannelDefinition& definition) {
+  if (!decompressor.paletteOpacity || !decompressor.header.palette) return nullptr;
+  definition = decompressor.paletteOpacityDefinition;
+  return &*decompressor.paletteOpacity;
 }
 
 std::span<const CColorSpecification> JPX_Decompress_Get_Color_Specifications(const CDecompressor& decompressor) {

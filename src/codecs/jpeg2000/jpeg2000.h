@@ -118,6 +118,9 @@ JPX::TStatus JPX_Decompress_Get_Property(const JPX::CDecompressor& decompressor,
                                          uint32_t& value, uint32_t component = 0);
 // Null without one.
 const JPX::CPalette* JPX_Decompress_Get_Palette(const JPX::CDecompressor& decompressor);
+// The column of the palette that holds opacity, which the palette leaves out, with its definition; null without one.
+const JPX::CPalette::CChannel* JPX_Decompress_Get_Palette_Opacity(const JPX::CDecompressor& decompressor,
+                                                                  JPX::CChannelDefinition& definition);
 std::span<const JPX::CColorSpecification> JPX_Decompress_Get_Color_Specifications(
     const JPX::CDecompressor& decompressor);
 // The `colr` box whose space the data are shown in; null where that space is taken from the colours of the data.

@@ -45,14 +45,16 @@ bool IsColorimetric(const JPX::CColorSpecification* held) {
          std::ranges::find(kColorimetricSpaces, held->enumerated) != std::end(kColorimetricSpaces);
 }
 
+uint8_t ScalePaletteValue(const JPX::CPalette::CChannel& channel, size_t entry) {
+  const int64_t value = channel.values[entry] + (channel.isSigned ? int64_t{1} << (channel.depth - 1) : 0);
+  return static_cast<uint8_t>(value * 255 / MaxSample(channel.depth));
+}
+
 void CopyPalette(const JPX::CPalette& palette, CJPXParameters& parameters) {
   parameters.paletteChannels = static_cast<uint32_t>(palette.channels.size());
   parameters.palette.clear();
   for (size_t entry = 0; entry < palette.GetEntryCount(); ++entry) {
-    for (const auto& [depth, isSigned, values] : palette.channels) {
-      const int64_t value = values[entry] + (isSigned ? int64_t{1} << (depth - 1) : 0);
-      parameters.palette.push_back(static_cast<uint8_t>(value * 255 / MaxSample(depth)));
-    }
+    for (const auto& channel : palette.channels) parameters.palette.push_back(ScalePaletteValue(channel, entry));
   }
 }
 
@@ -242,18 +244,31 @@ void CJPXDecodeFilter::ReadHeader() {
   m_parameters.isColorimetric = IsColorimetric(JPX_Decompress_Get_Held_Color_Specification(decompressor));
 
   m_dataComponents = m_parameters.components;
+  JPX::CChannelDefinition opacityDefinition;
   if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(decompressor)) {
     CopyPalette(*palette, m_parameters);
     m_parameters.samplesAreIndices = true;
-    m_expandsPalette = m_parameters.appliesPalette && m_dataComponents == 1 && m_parameters.GetPaletteEntries() != 0;
+    const JPX::CPalette::CChannel* opacity =
+        m_parameters.keepsPaletteOpacity ? JPX_Decompress_Get_Palette_Opacity(decompressor, opacityDefinition) : nullptr;
+    m_expandsPalette = (m_parameters.appliesPalette || opacity) && m_dataComponents == 1 &&
+                       m_parameters.GetPaletteEntries() != 0;
+    if (m_expandsPalette && opacity) {
+      for (size_t entry = 0; entry < m_parameters.GetPaletteEntries(); ++entry)
+        m_paletteOpacity.push_back(ScalePaletteValue(*opacity, entry));
+    }
   }
   if (m_expandsPalette) {
-    m_parameters.components = m_parameters.paletteChannels;
+    m_parameters.components = m_parameters.paletteChannels + (m_paletteOpacity.empty() ? 0 : 1);
     m_parameters.bitsPerComponent = kPaletteDepth;
   }
   const bool wantsChecks = m_parameters.checks != TJPXChecks();
   CheckColorSpecifications(JPX_Decompress_Get_Color_Specifications(decompressor), m_parameters.checks);
   CheckChannels(decompressor, m_depths, m_parameters);
+  if (!m_paletteOpacity.empty()) {
+    m_parameters.opacityChannel = static_cast<int32_t>(m_parameters.paletteChannels);
+    m_parameters.isOpacityPremultiplied = opacityDefinition.type == TChannelType::PremultipliedOpacity;
+    if (opacityDefinition.association != 0) m_parameters.checks.Clear(TJPXCheck::ValidOpacity);
+  }
   if (GetProperty(decompressor, TProperty::FileFormat) != JPX::eFile) m_parameters.checks.Clear(TJPXCheck::FileFormat);
   // The samples that follow are what the data hold; readers that go by the lengths show nothing.
   if (GetProperty(decompressor, TProperty::CutShort) != 0) m_parameters.checks.Set(TJPXCheck::DataError);
@@ -347,8 +362,9 @@ void CJPXDecodeFilter::ApplyPalette(std::span<uint8_t> row) const {
   const size_t lastEntry = m_parameters.GetPaletteEntries() - 1;
   auto target = row.begin();
   for (const uint16_t index : m_samples) {
-    target =
-        std::copy_n(m_parameters.palette.begin() + std::min<size_t>(index, lastEntry) * channels, channels, target);
+    const size_t entry = std::min<size_t>(index, lastEntry);
+    target = std::copy_n(m_parameters.palette.begin() + entry * channels, channels, target);
+    if (!m_paletteOpacity.empty()) *target++ = m_paletteOpacity[entry];
   }
 }
 

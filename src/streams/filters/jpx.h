@@ -76,6 +76,9 @@ struct CJPXParameters {
   // For the decoder: the image names a colour space of its own that is no indexed one, so that the samples of palette
   // data are to be the colours of the palette, 8 bits each, as readers show them.
   bool appliesPalette = false;
+  // For the decoder: the image takes its opacity from the data, so that palette data whose palette has a column of
+  // opacity are to be the colours of the palette followed by that opacity, 8 bits each, as readers show them.
+  bool keepsPaletteOpacity = false;
   // Found by the decoder: the colour space is an enumerated one whose colours are defined, so that they depend on no
   // device.
   bool isColorimetric = false;
@@ -103,6 +106,9 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
   };
   std::optional<CLabEncoding> GetLabEncoding() const;
 
+  // Whether the samples of palette data are the palette's colours rather than indices into it.
+  bool ExpandsPalette() const { return m_expandsPalette; }
+
   bool IsValid() const override { return m_decompressor != nullptr; }
   bool Reset() override;
   size_t GetBlockSize() const override { return GetRowBlockSize(GetRowSize(), m_parameters.height); }
@@ -119,6 +125,7 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
   bool m_isYCbCr = false;
   uint32_t m_dataComponents = 0;
   bool m_expandsPalette = false;
+  std::vector<uint8_t> m_paletteOpacity;  // One for each entry, where the palette's opacity is delivered.
   std::vector<uint16_t> m_samples;  // One row, as the data give it.
   uint32_t m_nextRow = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "codecs/jpeg2000/code_stream.h"
+#include "color/images/image.h"
 #include "converter/graphics_fixture.h"
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/standard_keys.h"
@@ -1879,6 +1880,59 @@ TEST(SoftMasks, SMaskInDataOfDataThatMayHoldOpacityIsReportedRemoved) {
     Draw(pdf, "/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceRGB/Filter/JPXDecode/SMaskInData 1", data);
     const CConvertedPage page(pdf, ePDFA1b);
     EXPECT_TRUE(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data.")) << page.Log();
+  }
+}
+
+// The opacity of palette data is a column of the palette. Readers show it where the palette is applied, so PDF/A-2
+// keeps the data and gives the image the colour space of the palette's colours rather than an indexed one, and
+// PDF/A-1 makes a stencil mask of it; without SMaskInData the image stays indexed and opaque.
+TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
+  // Entry 0 is opaque red, entry 1 transparent green; the left half of each row takes entry 0.
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 1;
+  layout.colorSpace = ZEB::TJPXColorSpace::RGB;
+  layout.palette = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0};
+  layout.paletteChannels = 4;
+  std::string indices;
+  for (int i = 0; i < 16 * 16; ++i) indices += i % 16 < 8 ? '\0' : '\1';
+  const std::string jpx = Support::WithChannelDefinitions(Encode<ZEB::CJPXEncodeFilter>(indices, layout),
+                                                          {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
+  const struct {
+    TPDFCompliance level;
+    std::string entries;
+    bool transparent;
+  } kCases[] = {
+      {ePDFA2b, "/SMaskInData 1", true},
+      {ePDFA2b, "/SMaskInData 1/ColorSpace/DeviceRGB/BitsPerComponent 8", true},
+      {ePDFA1b, "/SMaskInData 1", true},
+      {ePDFA2b, "", false},
+  };
+  for (const auto& [level, entries, transparent] : kCases) {
+    SCOPED_TRACE(ZEB::FormatA("PDF/A-%d, %s", level == ePDFA1b ? 1 : 2, entries.c_str()));
+    CPdfBuilder pdf;
+    const std::string image = pdf.AddStream("/Subtype/Image/Width 16/Height 16/Filter/JPXDecode" + entries, jpx);
+    pdf.AddPage("0 0 1 rg 0 0 200 200 re f 100 0 0 100 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+    const CConvertedPage page(pdf, level);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_FALSE(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data.")) << page.Log();
+    const CObjectPtr converted = page.Resource("XObject", "I");
+    const Support::PageImage shown = page.Render();
+    EXPECT_NEAR(shown.At(25, 150).red, 0xFF, 6);
+    if (level == ePDFA2b) {
+      EXPECT_TRUE(converted["Filter"].EqualsName("JPXDecode"));
+      EXPECT_EQ(converted["ColorSpace"].IsArray() && converted["ColorSpace"][0].EqualsName("Indexed"), !transparent);
+      // Poppler applies no palette's opacity, so the opacity is read as readers that do read it.
+      CImage held(converted);
+      const std::optional<CImage::CSplitSamples> split = held.SplitSMaskInData();
+      ASSERT_EQ(split.has_value(), transparent);
+      if (split) EXPECT_EQ(Support::Text(ZEB::ReadAll(split->alpha).value()).substr(6, 4), "\xFF\xFF\0\0"s);
+      if (!transparent) EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 255, 0}));
+    } else {
+      EXPECT_TRUE(converted["Mask"]["ImageMask"].GetBooleanValue());
+      EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 0, 255}));
+    }
   }
 }
 

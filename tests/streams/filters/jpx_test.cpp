@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/byte_reader.h"
+#include "base/format.h"
 #include "codecs/jpeg2000/code_stream.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
@@ -65,23 +66,12 @@ class Jpx : public testing::Test {
             .colorSpace = TJPXColorSpace::RGB};
   }
 
-  // The file with a channel definition box (type, association) for each of the given channels in its header.
-  static std::string WithChannelDefinitions(std::string file,
-                                            std::initializer_list<std::array<uint16_t, 3>> definitions) {
-    std::string box(8, '\0');
-    const auto append = [&](uint16_t value) { box.append({static_cast<char>(value >> 8), static_cast<char>(value)}); };
-    append(static_cast<uint16_t>(definitions.size()));
-    for (const auto& definition : definitions) std::ranges::for_each(definition, append);
-    const auto setLength = [](std::string& target, size_t at, size_t length) {
-      for (size_t i = 0; i < 4; ++i) target[at + i] = static_cast<char>(length >> (24 - 8 * i));
-    };
-    box.replace(4, 4, "cdef");
-    setLength(box, 0, box.size());
-    const size_t header = file.find("jp2h") - 4;
-    const size_t length = CByteReader(Support::Bytes(file).subspan(header, 4)).ReadUInt32();
-    file.insert(header + length, box);
-    setLength(file, header, length + box.size());
-    return file;
+  // A row of the indices 1 and 0 into a palette of two RGB entries, abc and xyz, with a column of opacity of the given
+  // type (1, or 2 for premultiplied) that holds 1 and 2.
+  static std::string PaletteWithOpacity(uint16_t type) {
+    CJPXParameters image = OneRowOfIndices({'a', 'b', 'c', '1', 'x', 'y', 'z', '2'}, 2, 1);
+    image.paletteChannels = 4;
+    return Support::WithChannelDefinitions(Encode(image, "\x80"), {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, type, 0}});
   }
 
   static std::string Encode(const CJPXParameters& parameters, const std::string& samples) {
@@ -255,7 +245,7 @@ TEST_F(Jpx, AppliesThePaletteWhereAskedTo) {
 // Readers put the palette's colours in the places that the channel definitions give them.
 TEST_F(Jpx, ChannelDefinitionsOrderThePalettesColours) {
   // Column 0 holds the third colour and column 2 the first.
-  const std::string data = WithChannelDefinitions(Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0"),
+  const std::string data = Support::WithChannelDefinitions(Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0"),
                                                   {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}});
   EXPECT_EQ(DecompressWithOpenJpeg(data, 9), "zyxcbazyx");
 
@@ -269,15 +259,38 @@ TEST_F(Jpx, ChannelDefinitionsOrderThePalettesColours) {
 // The entries of a palette are colours of the image's space: a column of opacity is no part of them.
 TEST_F(Jpx, APalettesOpacityIsNoColour) {
   for (const uint16_t type : {1, 2}) {
-    CJPXParameters image = OneRowOfIndices({'a', 'b', 'c', '1', 'x', 'y', 'z', '2'}, 2, 1);
-    image.paletteChannels = 4;
-    const std::string data =
-        WithChannelDefinitions(Encode(image, "\x80"), {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, type, 0}});
+    const std::string data = PaletteWithOpacity(type);
     Decode(data);
     EXPECT_EQ(m_found.paletteChannels, 3u);
     EXPECT_EQ(m_found.palette, (std::vector<uint8_t>{'a', 'b', 'c', 'x', 'y', 'z'}));
     EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB);
   }
+}
+
+// An image that takes its opacity from the data gets that of the palette after the colours of each entry, as readers
+// show it; an image whose own colour space is indexed keeps the indices.
+TEST_F(Jpx, APalettesOpacityFollowsItsColoursWhereTheImageTakesIt) {
+  for (const uint16_t type : {1, 2}) {
+    const std::string data = PaletteWithOpacity(type);
+    for (const bool indexed : {false, true}) {
+      SCOPED_TRACE(ZEB::FormatA("type %d, %s", type, indexed ? "indices" : "colours"));
+      const CJPXParameters asked{.samplesAreIndices = indexed, .keepsPaletteOpacity = !indexed};
+      const auto filter = MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(data), asked, &m_errors);
+      EXPECT_EQ(Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>())), indexed ? "\x80" : "xyz2abc1");
+      EXPECT_EQ(filter->ExpandsPalette(), !indexed);
+      const CJPXParameters& found = filter->GetParameters();
+      EXPECT_EQ(found.components, indexed ? 1u : 4u);
+      EXPECT_EQ(found.opacityChannel, indexed ? CJPXParameters::kNoOpacity : 3);
+      EXPECT_EQ(found.isOpacityPremultiplied, !indexed && type == 2);
+      EXPECT_EQ(found.palette, (std::vector<uint8_t>{'a', 'b', 'c', 'x', 'y', 'z'}));
+    }
+  }
+  // A palette without opacity gives its indices.
+  const std::string plain = Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 2, 1), "\x80");
+  const auto filter = MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(plain),
+                                                   CJPXParameters{.keepsPaletteOpacity = true}, &m_errors);
+  EXPECT_EQ(Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>())), "\x80");
+  EXPECT_FALSE(filter->ExpandsPalette());
 }
 
 TEST_F(Jpx, PaletteValuesAreScaledToEightBits) {

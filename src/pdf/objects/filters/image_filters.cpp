@@ -152,10 +152,10 @@ CObjectPtr MakeJPXColorSpace(const CObjectPtr& image, const ZEB::CJPXDecodeFilte
 void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   const ZEB::CJPXParameters& found = decoder.GetParameters();
   // Without a colour space the samples would be taken for one gray component. The samples of palette data index the
-  // palette's colours.
+  // palette's colours, unless the image takes the palette's opacity, which readers show only with the palette applied.
   const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding();
   if (CObjectPtr space = facts.colorSpace ? CObjectPtr() : lab ? MakeLab(*lab) : MakeJPXColorSpace(image, decoder)) {
-    if (const int64_t entries = found.GetPaletteEntries(); entries > 0) {
+    if (const int64_t entries = found.GetPaletteEntries(); entries > 0 && !decoder.ExpandsPalette()) {
       space = MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(found.palette)});
     }
     image.AddEntry("ColorSpace", space);
@@ -266,6 +266,7 @@ ZEB::CStreamPtr CreateJPXDecoder(const CFilterRequest& request) {
   ZEB::CJPXParameters jpx;
   jpx.samplesAreIndices = image.space.family == "Indexed";
   jpx.appliesPalette = image.colorSpace && !jpx.samplesAreIndices;
+  jpx.keepsPaletteOpacity = request.object["SMaskInData"].GetIntegerValue() > 0 && !jpx.samplesAreIndices;
   jpx.checks = jpx.kAllChecks;
   const auto filter = ZEB::MakeObject<ZEB::CJPXDecodeFilter>(request.stream, std::move(jpx), request.object.Get());
   if (filter->IsValid()) {
