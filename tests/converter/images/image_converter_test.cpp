@@ -1936,6 +1936,30 @@ TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
   }
 }
 
+// A palette column that no channel definition names is no colour of the data's space, so the indexed space made of
+// the palette leaves it out of each entry.
+TEST(ImageRecoding, APaletteColumnBeyondTheColoursIsNoPartOfTheLookup) {
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 1;
+  layout.colorSpace = ZEB::TJPXColorSpace::RGB;
+  layout.palette = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80};
+  layout.paletteChannels = 4;
+  std::string indices;
+  for (int i = 0; i < 16 * 16; ++i) indices += i % 16 < 8 ? '\0' : '\1';
+  CPdfBuilder pdf;
+  Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", Encode<ZEB::CJPXEncodeFilter>(indices, layout));
+  const CConvertedPage page(pdf, ePDFA2b);
+  EXPECT_TRUE(page.Succeeded()) << page.Log();
+  const CObjectPtr space = page.Resource("XObject", "I")["ColorSpace"];
+  ASSERT_TRUE(space[0].EqualsName("Indexed"));
+  EXPECT_EQ(std::string(space[3].GetStringValue()), "\xFF\0\0\0\xFF\0"s);
+  const Support::PageImage shown = page.Render();
+  EXPECT_EQ(shown.At(25, 150), (Support::Rgb{255, 0, 0}));
+  EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 255, 0}));
+}
+
 // A stencil mask given as the soft mask of an image lets the image through where it would paint, by either Decode: at
 // PDF/A-2 it becomes a gray soft mask that says so, at PDF/A-1 a stencil mask of the same bits.
 TEST(SoftMasks, AStencilMaskGivenAsASoftMaskShowsTheImageWhereItPaints) {

@@ -149,6 +149,20 @@ CObjectPtr MakeJPXColorSpace(const CObjectPtr& image, const ZEB::CJPXDecodeFilte
   return kind < std::size(kDeviceSpaces) ? MakeName(kDeviceSpaces[kind]) : CObjectPtr();
 }
 
+// ISO 32000-1, 8.6.6.3: an entry of the lookup table has a value for each component of the base space. Columns of the
+// palette beyond them, which no channel definition names, are left out.
+std::vector<uint8_t> MakeLookupTable(const ZEB::CJPXParameters& found, const CObjectPtr& base) {
+  const size_t columns = found.paletteChannels;
+  const size_t kept = static_cast<size_t>(CColorSpaceFacts::Of(base).components);
+  if (kept == 0 || kept >= columns) return found.palette;
+  std::vector<uint8_t> table;
+  for (size_t entry = 0; entry < found.GetPaletteEntries(); ++entry) {
+    const auto first = found.palette.begin() + static_cast<ptrdiff_t>(entry * columns);
+    table.insert(table.end(), first, first + static_cast<ptrdiff_t>(kept));
+  }
+  return table;
+}
+
 void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   const ZEB::CJPXParameters& found = decoder.GetParameters();
   // Without a colour space the samples would be taken for one gray component. The samples of palette data index the
@@ -156,7 +170,7 @@ void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const Z
   const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding();
   if (CObjectPtr space = facts.colorSpace ? CObjectPtr() : lab ? MakeLab(*lab) : MakeJPXColorSpace(image, decoder)) {
     if (const int64_t entries = found.GetPaletteEntries(); entries > 0 && !decoder.ExpandsPalette()) {
-      space = MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(found.palette)});
+      space = MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(MakeLookupTable(found, space))});
     }
     image.AddEntry("ColorSpace", space);
   }
