@@ -1883,21 +1883,27 @@ TEST(SoftMasks, SMaskInDataOfDataThatMayHoldOpacityIsReportedRemoved) {
   }
 }
 
-// The opacity of palette data is a column of the palette. Readers show it where the palette is applied, so PDF/A-2
-// keeps the data and gives the image the colour space of the palette's colours rather than an indexed one, and
-// PDF/A-1 makes a stencil mask of it; without SMaskInData the image stays indexed and opaque.
-TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
-  // Entry 0 is opaque red, entry 1 transparent green; the left half of each row takes entry 0.
+// JPEG 2000 data of 16 x 16 indices into an sRGB palette of two entries of four columns: the left half of each row
+// takes entry 0, the right half entry 1.
+std::string EncodeTwoHalvesOfPalette(std::vector<uint8_t> palette) {
   ZEB::CJPXParameters layout;
   layout.width = layout.height = 16;
   layout.bitsPerComponent = 8;
   layout.components = 1;
   layout.colorSpace = ZEB::TJPXColorSpace::RGB;
-  layout.palette = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0};
+  layout.palette = std::move(palette);
   layout.paletteChannels = 4;
   std::string indices;
   for (int i = 0; i < 16 * 16; ++i) indices += i % 16 < 8 ? '\0' : '\1';
-  const std::string jpx = Support::WithChannelDefinitions(Encode<ZEB::CJPXEncodeFilter>(indices, layout),
+  return Encode<ZEB::CJPXEncodeFilter>(indices, layout);
+}
+
+// The opacity of palette data is a column of the palette. Readers show it where the palette is applied, so PDF/A-2
+// keeps the data and gives the image the colour space of the palette's colours rather than an indexed one, and
+// PDF/A-1 makes a stencil mask of it; without SMaskInData the image stays indexed and opaque.
+TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
+  // Entry 0 is opaque red, entry 1 transparent green.
+  const std::string jpx = Support::WithChannelDefinitions(EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0}),
                                                           {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
   const struct {
     TPDFCompliance level;
@@ -1939,17 +1945,9 @@ TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
 // A palette column that no channel definition names is no colour of the data's space, so the indexed space made of
 // the palette leaves it out of each entry.
 TEST(ImageRecoding, APaletteColumnBeyondTheColoursIsNoPartOfTheLookup) {
-  ZEB::CJPXParameters layout;
-  layout.width = layout.height = 16;
-  layout.bitsPerComponent = 8;
-  layout.components = 1;
-  layout.colorSpace = ZEB::TJPXColorSpace::RGB;
-  layout.palette = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80};
-  layout.paletteChannels = 4;
-  std::string indices;
-  for (int i = 0; i < 16 * 16; ++i) indices += i % 16 < 8 ? '\0' : '\1';
   CPdfBuilder pdf;
-  Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", Encode<ZEB::CJPXEncodeFilter>(indices, layout));
+  Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode",
+       EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80}));
   const CConvertedPage page(pdf, ePDFA2b);
   EXPECT_TRUE(page.Succeeded()) << page.Log();
   const CObjectPtr space = page.Resource("XObject", "I")["ColorSpace"];
