@@ -161,7 +161,8 @@ ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& diction
   const CObjectPtr filters = GetEither(dictionary, "F", "Filter");
   // ISO 19005-1, 6.2.4: PDF 1.4 knows no samples of 16 bits.
   const bool isTooDeep = m_converter.IsPDFA1() && image.GetBitsPerComponent() > kPdf14Depth;
-  const bool isOfOtherDepth = isTooDeep || HasDepthBetweenThoseAllowed(image);
+  const bool isBetweenDepths = HasDepthBetweenThoseAllowed(image);
+  const bool isOfOtherDepth = isTooDeep || isBetweenDepths;
   const bool isForbidden =
       HasFilter(filters, "LZWDecode") || (m_converter.IsPDFA1() && HasFilter(filters, "JPXDecode")) || isOfOtherDepth;
   if (!isForbidden && IsIntact(image, this)) {
@@ -173,8 +174,14 @@ ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& diction
   CImage::CSamples samples = OpenSamples(image);
   if (!FitSamples(m_converter, samples)) ReportUnpaddedSamples(m_converter, samples);
   for (const std::string_view key : {"F", "Filter", "DP", "DecodeParms"}) dictionary.DeleteEntry(key);
+  if (isBetweenDepths) {
+    for (const std::string_view key : {"D", "Decode"}) {
+      if (dictionary.Has(key)) dictionary.AddEntry(key, WidenDecode(dictionary[key], samples.info));
+    }
+  }
   if (isOfOtherDepth) {
-    samples.stream = ZEB::MakeObject<CConvertTo8BPCFilter>(samples.stream, samples.info);
+    samples.stream =
+        isTooDeep ? ZEB::MakeObject<CConvertTo8BPCFilter>(samples.stream, samples.info) : WidenToEightBits(samples);
     dictionary.DeleteEntry("BitsPerComponent");
     dictionary.AddEntry("BPC", MakeInteger(kPdf14Depth));
   }

@@ -49,6 +49,10 @@ bool HoldsOnlyColors(const ZEB::CJPXParameters& found) {
 
 }  // namespace
 
+bool IsIndexed(const CImageInfo& info) {
+  return info.colorSpace && info.colorSpace->GetFamily() == DOC::TColorSpaceFamily::eIndexed;
+}
+
 bool HasFilter(const CObjectPtr& filters, std::string_view name) {
   const auto matches = [name](const CObjectPtr& filter) {
     return filter.IsName() && CFilterFactory::GetFullName(filter.GetName()) == name;
@@ -74,8 +78,21 @@ bool HasDepthBetweenThoseAllowed(const CImage& image) {
   if (depth <= 0 || depth >= kPdf14Depth || std::has_single_bit(static_cast<unsigned>(depth))) return false;
   if (image.IsImageMask() || HasFilter(image["Filter"], "JPXDecode") || HasFilter(image["F"], "JPXDecode"))
     return false;
-  const CColorSpace* space = image.GetColorSpace();
-  return space && space->GetFamily() != DOC::TColorSpaceFamily::eIndexed;
+  return image.GetColorSpace() != nullptr;
+}
+
+ZEB::CStreamPtr WidenToEightBits(const CImage::CSamples& samples) {
+  if (!IsIndexed(samples.info)) return ZEB::MakeObject<CConvertTo8BPCFilter>(samples.stream, samples.info);
+  // The mapping that takes each index for itself.
+  const double indices[] = {0, std::exp2(samples.info.bitsPerComponent) - 1};
+  return ZEB::MakeObject<CApplyDecodeFilter>(samples.stream, samples.info, indices);
+}
+
+CObjectPtr WidenDecode(const CObjectPtr& decode, const CImageInfo& format) {
+  if (!IsIndexed(format) || !decode.IsArray() || decode.GetSize() < 2) return decode;
+  const double low = decode[0].GetRealValue(), high = decode[1].GetRealValue();
+  const double widening = UINT8_MAX / (std::exp2(format.bitsPerComponent) - 1);
+  return MakeArray({MakeReal(low), MakeReal(low + (high - low) * widening)});
 }
 
 CImage::CSamples OpenSamples(const CImage& image) {

@@ -20,6 +20,8 @@ struct CImageDimensions {
   int height;
 };
 
+bool IsIndexed(const CImageInfo& info);
+
 // Whether a Filter value, a name or an array, names this filter in its long or its short form.
 bool HasFilter(const CObjectPtr& filters, std::string_view name);
 
@@ -38,9 +40,16 @@ CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image)
 bool CarriesOpacityInData(const CObjectPtr& image);
 
 // ISO 32000-1, table 89: samples have 1, 2, 4, 8 or 16 bits. Readers that draw samples of 3, 5, 6 or 7 bits take each
-// for the share of its range that it is, which samples of 8 bits keep. (The indices of a palette and the bits of a
-// stencil mask are no such shares.)
+// for the share of its range that it is, or for the index that it is in a palette, which samples of 8 bits keep. (The
+// bits of a stencil mask are neither.)
 bool HasDepthBetweenThoseAllowed(const CImage& image);
+
+// Such samples in 8 bits: indices keep their values, and other samples take the same share of the wider range.
+ZEB::CStreamPtr WidenToEightBits(const CImage::CSamples& samples);
+
+// The Decode array for the samples that WidenToEightBits makes of samples of this format, which maps them as before:
+// a share of the range is the same share, and an index is stretched as the range is.
+CObjectPtr WidenDecode(const CObjectPtr& decode, const CImageInfo& format);
 
 // What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image);

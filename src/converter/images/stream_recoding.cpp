@@ -58,10 +58,6 @@ struct CFilterChoice {
 
 CObjectPtr GetLast(const CObjectPtr& value) { return value.IsArray() ? value[value.GetSize() - 1] : value; }
 
-bool IsIndexed(const CImageInfo& info) {
-  return info.colorSpace && info.colorSpace->GetFamily() == TColorSpaceFamily::eIndexed;
-}
-
 bool SuitsJPX(const CImageInfo& info) {
   return info.colorSpace && !IsIndexed(info) && FindDeviceFamilyWith(info.colorSpace->GetComponentCount());
 }
@@ -337,11 +333,14 @@ void CStreamRecoder::ReduceToEightBits() {
   m_target.AddEntry("Mask", scaled);
 }
 
-// A colour key moves with the samples, each bound as its sample does, so that it masks the same samples.
+// A colour key moves with the samples, each bound as its sample does, so that it masks the same samples. Indices keep
+// their values, and so does the key of a palette image.
 void CStreamRecoder::WidenToEightBits() {
-  const auto& [samples, format] = GetSamples();
+  const CImageInfo format = GetSamples().info;
+  if (!TakeSamples(PDF::WidenToEightBits(GetSamples()))) return;
+  if (const CObjectPtr decode = m_target["Decode"]) m_target.AddEntry("Decode", WidenDecode(decode, format));
+  if (IsIndexed(format)) return;
   const int64_t maximum = (int64_t{1} << format.bitsPerComponent) - 1;
-  if (!TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(samples, format))) return;
   const CObjectPtr key = m_target["Mask"];
   if (!key.IsArray()) return;
   const CObjectPtr scaled = MakeArray();

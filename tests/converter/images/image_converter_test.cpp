@@ -1620,6 +1620,36 @@ TEST(ImageRecoding, SamplesOfADepthBetweenThoseAllowedBecomeEightBits) {
   }
 }
 
+// The indices of a palette of 3 bits keep their values in samples of 8 bits, as readers take them, so that a colour key
+// masks the same indices, and a Decode array is stretched to map them as before.
+TEST(ImageRecoding, IndicesOfADepthBetweenThoseAllowedKeepTheirValuesInEightBits) {
+  // The indices 0 to 7, 3 bits each.
+  const std::string samples = "\x05\x39\x77";
+  const std::string indices = "\x00\x01\x02\x03\x04\x05\x06\x07"s;
+  const std::string palette = "[/Indexed/DeviceGray 7<00204060809FBFFF>]";
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder xobject;
+    const CConvertedPage drawn(
+        Draw(xobject, "/Subtype/Image/BitsPerComponent 3/Width 8/Height 1/Mask[2 3]/Decode[7 0]/ColorSpace" + palette,
+             samples),
+        level);
+    EXPECT_TRUE(drawn.Succeeded()) << drawn.Log();
+    const CObjectPtr image = drawn.Resource("XObject", "I");
+    EXPECT_EQ(image["BitsPerComponent"].GetIntegerValue(), 8);
+    EXPECT_EQ(DataOf(image), indices);
+    EXPECT_EQ(image["Mask"].GetRealValues(), (std::vector<double>{2, 3}));
+    EXPECT_EQ(image["Decode"].GetRealValues(), (std::vector<double>{7, -248}));
+
+    CPdfBuilder pdf;
+    pdf.AddPage("100 0 0 100 0 0 cm BI /W 8/H 1/CS" + palette + "/BPC 3/D[7 0] ID " + samples + " EI");
+    const CConvertedPage page(pdf, level);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_TRUE(page.Shows("/BPC 8")) << page.Content();
+    EXPECT_TRUE(page.Shows("/D [7 -248]")) << page.Content();
+    EXPECT_NE(page.Content().find(indices), std::string::npos) << page.Content();
+  }
+}
+
 TEST(ImageRecoding, ReplacesForbiddenFilters) {
   CPdfBuilder lzw;
   const CConvertedPage flate(
