@@ -49,6 +49,8 @@ CObjectPtr CreateCMapStream(CConverter& converter, const CCMapInfo& info) {
       {"CMapName", MakeName(info.name)},
       {"CIDSystemInfo", MakeCIDSystemInfo(info.registry, info.ordering, info.supplement)},
       {"WMode", info.writingMode == TWritingMode::Vertical ? MakeInteger(1) : CObjectPtr()},
+      // ISO 32000-1, Table 120: some readers take the CMap that this one uses from the dictionary alone.
+      {"UseCMap", info.useCMap.empty() ? CObjectPtr() : MakeName(info.useCMap)},
   }));
 }
 

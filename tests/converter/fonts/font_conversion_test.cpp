@@ -2280,6 +2280,10 @@ TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
       if (target == ePDFA1b) {
         EXPECT_THAT(Objects(),
                     AllOf(Not(HasSubstr("usecmap")), HasSubstr("<0020> <007E> 1\n"), HasSubstr("<E000> <E00")));
+      } else {
+        // The dictionary names the CMap that the program uses, which some readers take from there alone.
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
+                                       Support::RenderWithMuPdf(output, 1, 200)));
       }
     }
   }
