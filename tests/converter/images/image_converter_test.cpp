@@ -1963,8 +1963,12 @@ TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
       CImage held(converted);
       const std::optional<CImage::CSplitSamples> split = held.SplitSMaskInData();
       ASSERT_EQ(split.has_value(), transparent);
-      if (split) EXPECT_EQ(Support::Text(ZEB::ReadAll(split->alpha).value()).substr(6, 4), "\xFF\xFF\0\0"s);
-      if (!transparent) EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 255, 0}));
+      if (split) {
+        EXPECT_EQ(Support::Text(ZEB::ReadAll(split->alpha).value()).substr(6, 4), "\xFF\xFF\0\0"s);
+      }
+      if (!transparent) {
+        EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 255, 0}));
+      }
     } else {
       EXPECT_TRUE(converted["Mask"]["ImageMask"].GetBooleanValue());
       EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 0, 255}));
