@@ -1497,22 +1497,24 @@ TEST(SoftMasks, DrawnLargerThanWhereTheirMaskWasMadeReportTheCoarserMask) {
 }
 
 // A Decode over part of the opacities, by which the samples reach only half of them, or start from half, is applied
-// before the mask is made: extreme samples are then no two levels, and the dither shows the opacities they stand for.
+// before the mask is made, at every depth: extreme samples are then no two levels, and the dither shows the opacities
+// they stand for.
 TEST(SoftMasks, ThatDecodeToPartOfTheOpacitiesAreDitheredToThose) {
   const struct {
+    int bits;
     std::string decode;
     char sample;
     double hidden;
   } cases[] = {
-      {"/Decode[0 0.5]", '\xFF', 0.5},
-      {"/Decode[0 0.5]", '\0', 1.0},
-      {"/Decode[1 0.5]", '\xFF', 0.5},
-      {"/Decode[0.5 1]", '\xFF', 0.0},
+      {8, "/Decode[0 0.5]", '\xFF', 0.5}, {8, "/Decode[0 0.5]", '\0', 1.0},   {8, "/Decode[1 0.5]", '\xFF', 0.5},
+      {8, "/Decode[0.5 1]", '\xFF', 0.0}, {1, "/Decode[0 0.5]", '\xFF', 0.5}, {16, "/Decode[0 0.5]", '\xFF', 0.5},
   };
-  for (const auto& [decode, sample, hidden] : cases) {
-    SCOPED_TRACE(decode + " of " + std::to_string(uint8_t(sample)));
+  for (const auto& [bits, decode, sample, hidden] : cases) {
+    SCOPED_TRACE(decode + " of " + std::to_string(uint8_t(sample)) + " in " + std::to_string(bits) + " bits");
     CPdfBuilder pdf;
-    const std::string softMask = pdf.AddStream(kGray + "/Width 20/Height 20" + decode, std::string(400, sample));
+    const std::string softMask = pdf.AddStream("/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent " +
+                                                   std::to_string(bits) + "/Width 20/Height 20" + decode,
+                                               std::string((20 * bits + 7) / 8 * 20, sample));
     const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask " + softMask, "a", {}, "2 0 0 2"), ePDFA1b);
     const CObjectPtr mask = out.Resource("XObject", "I")["Mask"];
     ASSERT_TRUE(mask.IsStream()) << out.Log();
