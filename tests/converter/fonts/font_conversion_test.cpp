@@ -2254,19 +2254,29 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
 }
 
 // ISO 19005-1, 6.3.3.3: PDF/A-1 embeds every CMap but Identity-H and Identity-V, also one that an embedded CMap uses,
-// directly or through another embedded CMap. For PDF/A-1 the used entries of the predefined CMap are written beneath
-// the embedded CMap's own, which then uses none; the output kept the usecmap, which validators refuse.
+// directly or through another embedded CMap, and also one that only the UseCMap entry names (ISO 32000-1, 9.7.5.3).
+// For PDF/A-1 the used entries of the predefined CMap are written beneath the embedded CMap's own, which then uses
+// none; the output kept the usecmap, which validators refuse.
 TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
-  for (const bool throughAnother : {false, true}) {
-    SCOPED_TRACE(throughAnother ? "through another" : "directly");
+  const struct {
+    std::string_view name;
+    std::string_view usecmap;
+    bool throughAnother;
+  } kUses[] = {
+      {"directly", "/UniGB-UCS2-H usecmap ", false},
+      {"named by the dictionary only", "", false},
+      {"through another", "/UniGB-UCS2-H usecmap ", true},
+  };
+  for (const auto& use : kUses) {
+    SCOPED_TRACE(use.name);
     pdf = Support::CPdfBuilder();
     const std::string usesPredefined =
         CMap("/Type/CMap/CMapName/Child/UseCMap/UniGB-UCS2-H" + collection,
-             "/UniGB-UCS2-H usecmap /CMapName /Child def " + codeSpace + "1 begincidchar <E000> 36 endcidchar");
+             std::string(use.usecmap) + "/CMapName /Child def " + codeSpace + "1 begincidchar <E000> 36 endcidchar");
     const std::string encoding =
-        throughAnother
+        use.throughAnother
             ? CMap("/Type/CMap/CMapName/Grandchild/UseCMap " + usesPredefined + collection,
                    "/Child usecmap /CMapName /Grandchild def " + codeSpace + "1 begincidchar <E001> 37 endcidchar")
             : usesPredefined;

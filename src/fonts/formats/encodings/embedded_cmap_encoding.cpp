@@ -201,14 +201,20 @@ CEmbeddedCMapEncoding::CEmbeddedCMapEncoding(const CObjectPtr& stream) {
 void CEmbeddedCMapEncoding::Read(const CObjectPtr& stream, ZEB::CVisitedSet<CObjectPtr>& path) {
   const ZEB::CCycleGuard onPath(path, stream, kMaxParentCMaps);
   if (!onPath) return;
+  const CObjectPtr used = stream["UseCMap"];
   std::unique_ptr<CEmbeddedCMapEncoding> parent;
-  if (const CObjectPtr used = stream["UseCMap"]; used.IsStream()) {
+  if (used.IsStream()) {
     parent.reset(new CEmbeddedCMapEncoding());
     parent->Read(used, path);
   }
   const std::vector<uint8_t> program = ReadCMapProgram(stream).value_or(std::vector<uint8_t>());
   CReader(*this, program, stream.GetFile(), parent ? CReader::TParent::Embedded : CReader::TParent::ByName).Parse();
   if (parent) TakeParent(std::move(*parent));
+  // The dictionary may name the predefined CMap that the program does not say that it uses (ISO 32000-1, 9.7.5.3).
+  if (used.IsName() && m_info.useCMap.empty() && CCJKTables::FindPredefinedCMap(used.GetName())) {
+    m_info.useCMap = used.GetName();
+    m_parent = std::make_unique<CStandardCMapEncoding>(m_info.useCMap);
+  }
   m_hasLongCodes = !m_longCodes.empty();
   m_cidCount = CountCIDs();
 }

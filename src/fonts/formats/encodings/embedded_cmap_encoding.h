@@ -35,7 +35,8 @@ struct CCMapInfo {
 class CEmbeddedCMapEncoding final : public CCMapEncoding {
  public:
   // Faults of the program are reported to the stream's file. The character collection stays unset. A CMap stream
-  // under UseCMap is read as well, and its entries lie beneath those of this one.
+  // under UseCMap is read as well, and its entries lie beneath those of this one; a predefined CMap that UseCMap names
+  // is the parent where the program uses none.
   explicit CEmbeddedCMapEncoding(const CObjectPtr& stream);
   CEmbeddedCMapEncoding(std::span<const uint8_t> program, ZEB::IErrorContext* errors);
   // Each list of ranges has to be sorted and free of overlaps.

@@ -229,6 +229,19 @@ TEST_F(EmbeddedCMapStream, TakesInTheEntriesOfTheCMapThatItUses) {
   EXPECT_EQ(cmap.GetRanges().twoByteCIDs.size(), 4u);
 }
 
+// ISO 32000-1, 9.7.5.3: the UseCMap entry may name the predefined CMap that the program does not. A name that no
+// predefined CMap has gives no parent.
+TEST_F(EmbeddedCMapStream, TakesThePredefinedCMapThatItsDictionaryNames) {
+  const std::string body = "/CMapName /Child def 1 begincidchar <8141> 9 endcidchar";
+  const CEmbeddedCMapEncoding named(Object(AddCMap("/CMapName/Child/UseCMap/90ms-RKSJ-H", body)));
+  EXPECT_EQ(named.GetCID2(0x8141), 9u);
+  EXPECT_EQ(named.GetCID2(0x889F), 1125u);
+  EXPECT_EQ(named.GetInfo().useCMap, "90ms-RKSJ-H");
+  const CEmbeddedCMapEncoding unknown(Object(AddCMap("/CMapName/Child/UseCMap/Nonesuch", body)));
+  EXPECT_EQ(unknown.GetCID2(0x889F), kNoCode);
+  EXPECT_TRUE(unknown.GetInfo().useCMap.empty());
+}
+
 TEST_F(EmbeddedCMapStream, ReadsALoopOfCMapsOnce) {
   const std::string first = pdf.Reserve();
   const std::string second = AddCMap("/UseCMap " + first, "1 begincidchar <0002> 9 endcidchar");
