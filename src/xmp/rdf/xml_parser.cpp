@@ -20,8 +20,10 @@ constexpr std::u16string_view kPropertyNames[] = {u"subject", u"predicate", u"ob
                                                   u"value",   u"first",     u"rest",   u"li"};
 constexpr std::u16string_view kSyntaxAttributes[] = {u"about",     u"aboutEach", u"aboutEachPrefix", u"ID",
                                                      u"parseType", u"resource",  u"nodeID"};
-// The RDF attributes that a property element may carry beside the node element or the text that it holds.
+// The RDF attributes that a property element may carry beside the node element or the text that it holds, or beside
+// rdf:parseType.
 constexpr std::u16string_view kAttributesBesideANode[] = {u"ID", u"bagID"};
+constexpr std::u16string_view kAttributesBesideParseType[] = {u"ID", u"bagID", u"parseType"};
 constexpr std::u16string_view kAttributesBesideText[] = {u"ID", u"bagID", u"datatype"};
 
 bool IsAmong(std::span<const std::u16string_view> names, std::u16string_view name) {
@@ -223,7 +225,7 @@ CNode* CXmlParser::ReadObject(XML::CElement& element, const XML::CUri* predicate
   if (const XML::CAttr* parseType = FindSyntaxAttribute(element, u"parseType")) {
     if (!CheckParseType(element, parseType->GetTextContent())) return nullptr;
     // Read all the same, but RDF/XML gives such an element no property attributes (RDF/XML Syntax, 7.2.18).
-    if (element.HasForeignAttribute({{m_rdf, m_xml}})) {
+    if (HasPropertyAttribute(element, kAttributesBesideParseType)) {
       ReportFeature(element, RDF_W_FEATNALLOW, u"property attributes beside rdf:parseType='Resource'");
     }
     return ReadNode(element, TRole::ePropertyElement);

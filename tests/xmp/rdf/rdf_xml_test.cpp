@@ -191,6 +191,7 @@ TEST_F(RdfXml, ReportsAndSkipsWhatItDoesNotSupport) {
        2},
       // These lose nothing, but are not RDF/XML either.
       {About("<t:p rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 1},
+      {About("<t:p rdf:parseType='Resource' rdf:about='urn:a'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 1},
       {About("<t:p rdf:resource='urn:r'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 2},
       {About("<t:p>\n <rdf:Description q:f='v'/>\t\r\n</t:p><t:q rdf:resource='urn:r'> </t:q>"), {}, 2},
   };
