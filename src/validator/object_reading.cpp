@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "base/walk_guards.h"
 #include "streams/stream.h"
 
 namespace PDF {
@@ -20,6 +21,21 @@ bool ReadAndDiscard(const ZEB::CStreamPtr& data) {
   for (;;) {
     const size_t count = data->ReadSome(block);
     if (count == 0 || count == ZEB::kReadFailed) return count == 0;
+  }
+}
+
+void ForEachWrittenValue(const CObjectPtr& value, const std::function<void(const CObjectPtr&)>& visit, int depth) {
+  const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
+  if (!guard) return;
+  visit(value);
+  if (value.IsArray()) {
+    for (const CObjectPtr& item : value.Elements()) {
+      if (!item.IsIndirect()) ForEachWrittenValue(item, visit, depth);
+    }
+  } else if (value.IsDictionary()) {
+    for (const auto& [key, entry] : value.Entries()) {
+      if (!entry.IsIndirect()) ForEachWrittenValue(entry, visit, depth);
+    }
   }
 }
 

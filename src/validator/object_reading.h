@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "pdf/objects/object_ptr.h"
@@ -16,5 +17,8 @@ std::vector<CObjectPtr> GetOneOrMany(const CObjectPtr& value);
 
 // Reads to the end, for the findings of the decoders. False if that fails.
 bool ReadAndDiscard(const ZEB::CStreamPtr& data);
+
+// Calls visit for a value and then for each dictionary and array written into it, but not for what it refers to.
+void ForEachWrittenValue(const CObjectPtr& value, const std::function<void(const CObjectPtr&)>& visit, int depth = 0);
 
 }  // namespace PDF

@@ -162,6 +162,7 @@ void CValidator::CheckAfterWalk() {
   if (m_compliance.isPdfA) {
     SweepUnvisitedObjects();
     CheckMetadataOutsideTheWalk();
+    CheckFileSpecificationsInVisitedObjects();
   }
   if (m_compliance.level == ConformanceLevel::A && m_switches.converterMode &&
       !m_results.documentFlags.Has(TDocumentFlag::MarkedContentSeen)) {
@@ -180,7 +181,7 @@ void CValidator::SweepUnvisitedObjects() {
     const CObjectPtr object = file.GetObject(number);
     const CObjectNumberGuard guard(m_objectNumber, object);
     if (object.IsStream()) ReadAndDiscard(object.GetDecodedStream());
-    if (checksFileSpecifications && object.IsDictionary() && object.Has("EF")) CheckFileSpecification(object);
+    if (checksFileSpecifications) CheckFileSpecificationsWithin(object);
     object.Unload();
   }
 }
@@ -196,36 +197,26 @@ void CValidator::CheckMetadataOutsideTheWalk() {
     const CObjectPtr object = file.GetObject(number);
     const CObjectNumberGuard guard(m_objectNumber, object);
     if (!root.IsIndirect() || root.GetObjNumber() != number) {
-      CheckMetadataWithin(object, 0);
+      CheckMetadataWithin(object);
       continue;
     }
     // The metadata of the catalog is that of the document, which has rules of its own; a dictionary written into the
     // catalog has metadata as any other.
     for (const auto& [key, entry] : object.Entries()) {
-      if (key != "Metadata" && !entry.IsIndirect()) CheckMetadataWithin(entry, 0);
+      if (key != "Metadata" && !entry.IsIndirect()) CheckMetadataWithin(entry);
     }
   }
 }
 
 // The metadata of a value and of the dictionaries written into it.
-void CValidator::CheckMetadataWithin(const CObjectPtr& value, int depth) {
-  const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
-  if (!guard) return;
-  if (value.IsArray()) {
-    for (const CObjectPtr& item : value.Elements()) {
-      if (!item.IsIndirect()) CheckMetadataWithin(item, depth);
+void CValidator::CheckMetadataWithin(const CObjectPtr& value) {
+  ForEachWrittenValue(value, [&](const CObjectPtr& written) {
+    if (!written.IsDictionary() && !written.IsStream()) return;
+    const CObjectPtr metadata = written["Metadata"];
+    if (metadata.IsStream() && metadata.IsIndirect() && !m_memory.metadata.contains(metadata.GetObjNumber())) {
+      OnMetadataStream(metadata);
     }
-    return;
-  }
-  if (!value.IsDictionary() && !value.IsStream()) return;
-  const CObjectPtr metadata = value["Metadata"];
-  if (metadata.IsStream() && metadata.IsIndirect() && !m_memory.metadata.contains(metadata.GetObjNumber())) {
-    OnMetadataStream(metadata);
-  }
-  if (!value.IsDictionary()) return;
-  for (const auto& [key, entry] : value.Entries()) {
-    if (!entry.IsIndirect()) CheckMetadataWithin(entry, depth);
-  }
+  });
 }
 
 void CValidator::WriteReport() {

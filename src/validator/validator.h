@@ -279,7 +279,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool Walk();
   void SweepUnvisitedObjects();
   void CheckMetadataOutsideTheWalk();
-  void CheckMetadataWithin(const CObjectPtr& value, int depth);
+  void CheckMetadataWithin(const CObjectPtr& value);
   void CheckAfterWalk();
   void WriteReport();
 
@@ -329,8 +329,10 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckEmbeddedFiles(const CObjectPtr& node);
   // The value of an AF entry, which may be missing.
   void CheckAssociatedFiles(const CObjectPtr& files);
-  // Whether the file specifications that the walk does not meet as such are checked, in part 1 and 2.
+  // Whether the file specifications that the walk does not meet as such are checked.
   bool ChecksFileSpecificationsOutsideTheWalk();
+  void CheckFileSpecificationsInVisitedObjects();
+  void CheckFileSpecificationsWithin(const CObjectPtr& value);
   void CheckFileSpecification(const CObjectPtr& specification, TListedInNameTree listed = TListedInNameTree::No);
   void CheckFileSpecificationEntries(const CObjectPtr& specification);
   void CheckFileSpecificationStreams(const CObjectPtr& specification);

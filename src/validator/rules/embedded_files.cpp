@@ -100,13 +100,36 @@ void CValidator::CheckAssociatedFiles(const CObjectPtr& files) {
   }
 }
 
-// ISO 19005-1, 6.1.11, and ISO 19005-2, 6.8: what a file specification may embed holds for every one of the file,
-// also one that nothing refers to or that only a key unknown to the part names, such as AF. In part 1 a tree of
-// embedded files has been refused as a whole. A file that claims no conformance is written anew, without what nothing
-// shows, so its embedded files are left to the walk.
+// ISO 19005-1, 6.1.11, and ISO 19005-2 and ISO 19005-3, 6.8: what a file specification may embed holds for every one
+// of the file, also one that nothing refers to or that only a key unknown to the part names, such as AF. In part 1 a
+// tree of embedded files has been refused as a whole. A file that claims no conformance is written anew, without what
+// nothing shows, so its embedded files are left to the walk.
 bool CValidator::ChecksFileSpecificationsOutsideTheWalk() {
   if (m_compliance.part == 1) return !IsPresent(GetDocument().GetFile()->GetRoot()["Names"]["EmbeddedFiles"]);
-  return m_compliance.part == 2 && GetDocument().GetPDFAIdentification().isPdfA;
+  return GetDocument().GetPDFAIdentification().isPdfA;
+}
+
+// The walk meets a file specification only under the keys that it knows; one written into another entry of an object
+// that it read is checked here.
+void CValidator::CheckFileSpecificationsInVisitedObjects() {
+  if (!ChecksFileSpecificationsOutsideTheWalk()) return;
+  CFile& file = *GetDocument().GetFile();
+  for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
+    if (!TestObjectFlags(number, TObjectMark::Loaded)) continue;
+    const CObjectPtr object = file.GetObject(number);
+    const CObjectNumberGuard guard(m_objectNumber, object);
+    CheckFileSpecificationsWithin(object);
+  }
+}
+
+// The file specifications that embed a file (an EF of another kind embeds nothing), in a value and in the dictionaries
+// and arrays written into it, that have not been checked yet.
+void CValidator::CheckFileSpecificationsWithin(const CObjectPtr& value) {
+  ForEachWrittenValue(value, [&](const CObjectPtr& written) {
+    if (written.IsDictionary() && written["EF"].IsDictionary() && !m_memory.fileSpecifications.Contains(written)) {
+      CheckFileSpecification(written);
+    }
+  });
 }
 
 void CValidator::CheckFilesAreAssociated() {
