@@ -2254,8 +2254,8 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
 }
 
 // ISO 19005-1, 6.3.3.3: PDF/A-1 embeds every CMap but Identity-H and Identity-V, also one that an embedded CMap uses,
-// directly or through another embedded CMap, and also one that only the UseCMap entry names (ISO 32000-1, 9.7.5.3).
-// For PDF/A-1 the used entries of the predefined CMap are written beneath the embedded CMap's own, which then uses
+// directly or through another embedded CMap, and also one that only the UseCMap entry names (ISO 32000-1, 9.7.5.3),
+// also where the program names one that is not predefined instead. For PDF/A-1 the used entries of the predefined CMap are written beneath the embedded CMap's own, which then uses
 // none; the output kept the usecmap, which validators refuse.
 TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
@@ -2268,6 +2268,8 @@ TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
       {"directly", "/UniGB-UCS2-H usecmap ", false},
       {"named by the dictionary only", "", false},
       {"through another", "/UniGB-UCS2-H usecmap ", true},
+      {"through another, named by the dictionary only", "", true},
+      {"named by the dictionary, where the program names one that is not predefined", "/Other usecmap ", false},
   };
   for (const auto& use : kUses) {
     SCOPED_TRACE(use.name);
@@ -2294,6 +2296,7 @@ TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
         // The dictionary names the CMap that the program uses, which some readers take from there alone.
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
                                        Support::RenderWithMuPdf(output, 1, 200)));
+        EXPECT_THAT(Objects(), AllOf(HasSubstr("/UniGB-UCS2-H usecmap"), Not(HasSubstr("/Other"))));
       }
     }
   }

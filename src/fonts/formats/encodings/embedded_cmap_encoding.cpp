@@ -210,8 +210,9 @@ void CEmbeddedCMapEncoding::Read(const CObjectPtr& stream, ZEB::CVisitedSet<CObj
   const std::vector<uint8_t> program = ReadCMapProgram(stream).value_or(std::vector<uint8_t>());
   CReader(*this, program, stream.GetFile(), parent ? CReader::TParent::Embedded : CReader::TParent::ByName).Parse();
   if (parent) TakeParent(std::move(*parent));
-  // The dictionary may name the predefined CMap that the program does not say that it uses (ISO 32000-1, 9.7.5.3).
-  if (used.IsName() && m_info.useCMap.empty() && CCJKTables::FindPredefinedCMap(used.GetName())) {
+  // The dictionary may name the predefined CMap where the program names none, or one that is not predefined
+  // (ISO 32000-1, 9.7.5.3).
+  if (used.IsName() && !m_parent && CCJKTables::FindPredefinedCMap(used.GetName())) {
     m_info.useCMap = used.GetName();
     m_parent = std::make_unique<CStandardCMapEncoding>(m_info.useCMap);
   }
