@@ -33,17 +33,19 @@ std::optional<CImageDimensions> GetDimensions(const ZEB::CStreamPtr& data) {
   return size.width > 0 && size.height > 0 ? std::optional(size) : std::nullopt;
 }
 
-// Whether the components of JPEG 2000 data are as many as the colours of their space. A profile may have 1, 3 or 4.
+// Whether the components of JPEG 2000 data, or the columns of their palette, are as many as the colours of their
+// space. A profile may have 1, 3 or 4.
 bool HoldsOnlyColors(const ZEB::CJPXParameters& found) {
+  const uint32_t count = found.palette.empty() ? found.components : found.paletteChannels;
   switch (found.colorSpace) {
     case ZEB::TJPXColorSpace::Gray:
-      return found.components == 1;
+      return count == 1;
     case ZEB::TJPXColorSpace::CMYK:
-      return found.components == 4;
+      return count == 4;
     case ZEB::TJPXColorSpace::ICC:
-      return found.components == 1 || found.components == 3 || found.components == 4;
+      return count == 1 || count == 3 || count == 4;
     default:
-      return found.components == 3;
+      return count == 3;
   }
 }
 
@@ -65,10 +67,11 @@ bool CarriesOpacityInData(const CObjectPtr& image) {
   const ZEB::CStreamPtr data = image.GetDecodedStream();
   const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(data.Get());
   if (!decoder || !decoder->IsValid()) return true;
-  // The opacity of palette data is a column of the palette, which the decoder does not deliver as a channel. Some
-  // readers take a component beyond the colours for opacity, though no channel definition makes it one.
+  // The opacity of palette data is a column of the palette, which the decoder delivers only where it gives the
+  // palette's colours. Some readers take a component or a column beyond the colours for opacity, though no channel
+  // definition makes it one.
   const ZEB::CJPXParameters& found = decoder->GetParameters();
-  if (found.opacityChannel != ZEB::CJPXParameters::kNoOpacity || found.GetPaletteEntries() != 0) return true;
+  if (found.opacityChannel != ZEB::CJPXParameters::kNoOpacity || decoder->HoldsPaletteOpacity()) return true;
   return !HoldsOnlyColors(found);
 }
 

@@ -248,8 +248,9 @@ void CJPXDecodeFilter::ReadHeader() {
   if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(decompressor)) {
     CopyPalette(*palette, m_parameters);
     m_parameters.samplesAreIndices = true;
-    const JPX::CPalette::CChannel* opacity =
-        m_parameters.keepsPaletteOpacity ? JPX_Decompress_Get_Palette_Opacity(decompressor, opacityDefinition) : nullptr;
+    const JPX::CPalette::CChannel* opacity = JPX_Decompress_Get_Palette_Opacity(decompressor, opacityDefinition);
+    m_holdsPaletteOpacity = opacity != nullptr;
+    if (!m_parameters.keepsPaletteOpacity) opacity = nullptr;
     m_expandsPalette = (m_parameters.appliesPalette || opacity) && m_dataComponents == 1 &&
                        m_parameters.GetPaletteEntries() != 0;
     if (m_expandsPalette && opacity) {

@@ -108,6 +108,8 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
 
   // Whether the samples of palette data are the palette's colours rather than indices into it.
   bool ExpandsPalette() const { return m_expandsPalette; }
+  // Whether the palette of the data has a column of opacity, delivered or not.
+  bool HoldsPaletteOpacity() const { return m_holdsPaletteOpacity; }
 
   bool IsValid() const override { return m_decompressor != nullptr; }
   bool Reset() override;
@@ -125,6 +127,7 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
   bool m_isYCbCr = false;
   uint32_t m_dataComponents = 0;
   bool m_expandsPalette = false;
+  bool m_holdsPaletteOpacity = false;
   std::vector<uint8_t> m_paletteOpacity;  // One for each entry, where the palette's opacity is delivered.
   std::vector<uint16_t> m_samples;  // One row, as the data give it.
   uint32_t m_nextRow = 0;

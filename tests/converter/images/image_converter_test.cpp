@@ -1915,16 +1915,16 @@ TEST(SoftMasks, SMaskInDataOfDataThatMayHoldOpacityIsReportedRemoved) {
   }
 }
 
-// JPEG 2000 data of 16 x 16 indices into an sRGB palette of two entries of four columns: the left half of each row
-// takes entry 0, the right half entry 1.
-std::string EncodeTwoHalvesOfPalette(std::vector<uint8_t> palette) {
+// JPEG 2000 data of 16 x 16 indices into an sRGB palette of two entries, of four columns unless said otherwise: the
+// left half of each row takes entry 0, the right half entry 1.
+std::string EncodeTwoHalvesOfPalette(std::vector<uint8_t> palette, uint32_t columns = 4) {
   ZEB::CJPXParameters layout;
   layout.width = layout.height = 16;
   layout.bitsPerComponent = 8;
   layout.components = 1;
   layout.colorSpace = ZEB::TJPXColorSpace::RGB;
   layout.palette = std::move(palette);
-  layout.paletteChannels = 4;
+  layout.paletteChannels = columns;
   std::string indices;
   for (int i = 0; i < 16 * 16; ++i) indices += i % 16 < 8 ? '\0' : '\1';
   return Encode<ZEB::CJPXEncodeFilter>(indices, layout);
@@ -1975,6 +1975,32 @@ TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
       EXPECT_TRUE(converted["Mask"]["ImageMask"].GetBooleanValue());
       EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 0, 255}));
     }
+  }
+}
+
+// At PDF/A-1 the loss of the opacity of palette data is reported where the palette may hold some, and only there: a
+// column of opacity that the image's own indexed space leaves out, or a column beyond the colours.
+TEST(SoftMasks, TheOpacityOfAPaletteIsReportedRemovedOnlyWhereItHasSome) {
+  const std::string opacity = Support::WithChannelDefinitions(
+      EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0}), {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
+  const struct {
+    std::string data;
+    std::string entries;
+    bool reported;
+  } kCases[] = {
+      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "", false},
+      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", false},
+      {opacity, "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", true},
+      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80}), "", true},
+  };
+  for (const auto& [data, entries, reported] : kCases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode/SMaskInData 1" + entries, data);
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_EQ(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data."), reported)
+        << page.Log();
+    EXPECT_EQ(page.Succeeded(), !reported) << page.Log();
   }
 }
 
