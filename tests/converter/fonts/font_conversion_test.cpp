@@ -2236,20 +2236,33 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
 }
 
 // ISO 19005-2, 6.2.11.3.3: a CMap uses no other than a predefined one. One that names a CMap that is not predefined
-// is read without it and written so, where the output named it again and failed its own analysis.
+// is read without it and written so, where the output named it again and failed its own analysis. So is one that
+// the embedded CMap at the end of a chain names.
 TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
-  ShowByCID(CMap("/Type/CMap/CMapName/Child/UseCMap/UniJIS2004-UTF16-H" + collection,
-                 "/UniJIS2004-UTF16-H usecmap /CMapName /Child def " + codeSpace +
-                     "1 begincidrange <0001> <0003> 36 endcidrange"),
-            CMap("", codeSpace + "1 beginbfrange <0001> <0003> <0041> endbfrange"), collection, "<000100020003>");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
-    ExpectSameLook();
-    EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("UniJIS2004")), HasSubstr("<0001> <0003> 36")));
+  for (const bool throughAnother : {false, true}) {
+    SCOPED_TRACE(throughAnother ? "through another" : "directly");
+    pdf = Support::CPdfBuilder();
+    const std::string third = "1 begincidchar <0003> 40 endcidchar";
+    const std::string usesUnknown =
+        CMap("/Type/CMap/CMapName/Child/UseCMap/UniJIS2004-UTF16-H" + collection,
+             "/UniJIS2004-UTF16-H usecmap /CMapName /Child def " + codeSpace +
+                 "1 begincidrange <0001> <0002> 36 endcidrange " + (throughAnother ? "" : third));
+    const std::string encoding =
+        throughAnother ? CMap("/Type/CMap/CMapName/Grandchild/UseCMap " + usesUnknown + collection,
+                              "/Child usecmap /CMapName /Grandchild def " + codeSpace + third)
+                       : usesUnknown;
+    ShowByCID(encoding, CMap("", codeSpace + "1 beginbfrange <0001> <0003> <0041> endbfrange"), collection,
+              "<000100020003>");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      ExpectSameLook();
+      EXPECT_THAT(Objects(),
+                  AllOf(Not(HasSubstr("UniJIS2004")), Not(HasSubstr("usecmap")), HasSubstr("<0001> <0002> 36")));
+    }
   }
 }
 
