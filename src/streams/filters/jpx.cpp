@@ -251,8 +251,8 @@ void CJPXDecodeFilter::ReadHeader() {
     const JPX::CPalette::CChannel* opacity = JPX_Decompress_Get_Palette_Opacity(decompressor, opacityDefinition);
     m_holdsPaletteOpacity = opacity != nullptr;
     if (!m_parameters.keepsPaletteOpacity) opacity = nullptr;
-    m_expandsPalette = (m_parameters.appliesPalette || opacity) && m_dataComponents == 1 &&
-                       m_parameters.GetPaletteEntries() != 0;
+    m_expandsPalette =
+        (m_parameters.appliesPalette || opacity) && m_dataComponents == 1 && m_parameters.GetPaletteEntries() != 0;
     if (m_expandsPalette && opacity) {
       for (size_t entry = 0; entry < m_parameters.GetPaletteEntries(); ++entry)
         m_paletteOpacity.push_back(ScalePaletteValue(*opacity, entry));

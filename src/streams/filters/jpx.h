@@ -129,7 +129,7 @@ class CJPXDecodeFilter final : public CRowDecodeFilter {
   bool m_expandsPalette = false;
   bool m_holdsPaletteOpacity = false;
   std::vector<uint8_t> m_paletteOpacity;  // One for each entry, where the palette's opacity is delivered.
-  std::vector<uint16_t> m_samples;  // One row, as the data give it.
+  std::vector<uint16_t> m_samples;        // One row, as the data give it.
   uint32_t m_nextRow = 0;
 };
 

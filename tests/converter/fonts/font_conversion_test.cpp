@@ -2249,10 +2249,10 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
         CMap("/Type/CMap/CMapName/Child/UseCMap/UniJIS2004-UTF16-H" + collection,
              "/UniJIS2004-UTF16-H usecmap /CMapName /Child def " + codeSpace +
                  "1 begincidrange <0001> <0002> 36 endcidrange " + (throughAnother ? "" : third));
-    const std::string encoding =
-        throughAnother ? CMap("/Type/CMap/CMapName/Grandchild/UseCMap " + usesUnknown + collection,
-                              "/Child usecmap /CMapName /Grandchild def " + codeSpace + third)
-                       : usesUnknown;
+    const std::string encoding = throughAnother
+                                     ? CMap("/Type/CMap/CMapName/Grandchild/UseCMap " + usesUnknown + collection,
+                                            "/Child usecmap /CMapName /Grandchild def " + codeSpace + third)
+                                     : usesUnknown;
     ShowByCID(encoding, CMap("", codeSpace + "1 beginbfrange <0001> <0003> <0041> endbfrange"), collection,
               "<000100020003>");
     for (const TPDFCompliance target : kTargets) {
@@ -2268,8 +2268,9 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
 
 // ISO 19005-1, 6.3.3.3: PDF/A-1 embeds every CMap but Identity-H and Identity-V, also one that an embedded CMap uses,
 // directly or through another embedded CMap, and also one that only the UseCMap entry names (ISO 32000-1, 9.7.5.3),
-// also where the program names one that is not predefined instead. For PDF/A-1 the used entries of the predefined CMap are written beneath the embedded CMap's own, which then uses
-// none; the output kept the usecmap, which validators refuse.
+// also where the program names one that is not predefined instead. For PDF/A-1 the used entries of the predefined CMap
+// are written beneath the embedded CMap's own, which then uses none; the output kept the usecmap, which validators
+// refuse.
 TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";

@@ -245,8 +245,8 @@ TEST_F(Jpx, AppliesThePaletteWhereAskedTo) {
 // Readers put the palette's colours in the places that the channel definitions give them.
 TEST_F(Jpx, ChannelDefinitionsOrderThePalettesColours) {
   // Column 0 holds the third colour and column 2 the first.
-  const std::string data = Support::WithChannelDefinitions(Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0"),
-                                                  {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}});
+  const std::string data = Support::WithChannelDefinitions(
+      Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 1), "\xA0"), {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}});
   EXPECT_EQ(DecompressWithOpenJpeg(data, 9), "zyxcbazyx");
 
   EXPECT_EQ(Decode(data), "\xA0");

@@ -170,7 +170,8 @@ void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const Z
   const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding();
   if (CObjectPtr space = facts.colorSpace ? CObjectPtr() : lab ? MakeLab(*lab) : MakeJPXColorSpace(image, decoder)) {
     if (const int64_t entries = found.GetPaletteEntries(); entries > 0 && !decoder.ExpandsPalette()) {
-      space = MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(MakeLookupTable(found, space))});
+      space =
+          MakeArray({MakeName("Indexed"), space, MakeInteger(entries - 1), MakeString(MakeLookupTable(found, space))});
     }
     image.AddEntry("ColorSpace", space);
   }
