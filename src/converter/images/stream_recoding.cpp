@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,6 +102,7 @@ class CStreamRecoder {
   void RemoveMatte();
   void ReduceToEightBits();
   void WidenToEightBits();
+  void MoveColorKey(const std::function<int64_t(double)>& bound);
   void MoveOpacityToSoftMask();
   void ApplyTransferFunction(const CObjectPtr& value);
   void TransferSamples(std::unique_ptr<CTransferFunction> transfer);
@@ -325,12 +326,7 @@ void CStreamRecoder::ReduceToEightBits() {
   const auto& [samples, format] = GetSamples();
   const double step = std::exp2(format.bitsPerComponent - kPdf14Depth);
   if (!TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(samples, format))) return;
-  const CObjectPtr key = m_target["Mask"];
-  if (!key.IsArray()) return;
-  const CObjectPtr scaled = MakeArray();
-  for (const double value : key.GetRealValues())
-    scaled.Add(MakeInteger(static_cast<int64_t>(std::floor(value / step))));
-  m_target.AddEntry("Mask", scaled);
+  MoveColorKey([step](double value) { return static_cast<int64_t>(std::floor(value / step)); });
 }
 
 // A colour key moves with the samples, each bound as its sample does, so that it masks the same samples. Indices keep
@@ -341,13 +337,18 @@ void CStreamRecoder::WidenToEightBits() {
   if (const CObjectPtr decode = m_target["Decode"]) m_target.AddEntry("Decode", WidenDecode(decode, format));
   if (IsIndexed(format)) return;
   const int64_t maximum = (int64_t{1} << format.bitsPerComponent) - 1;
+  MoveColorKey([maximum](double value) {
+    return std::clamp(static_cast<int64_t>(value), int64_t{0}, maximum) * UINT8_MAX / maximum;
+  });
+}
+
+// A colour key, if the image has one, with each bound as the samples now have it.
+void CStreamRecoder::MoveColorKey(const std::function<int64_t(double)>& bound) {
   const CObjectPtr key = m_target["Mask"];
   if (!key.IsArray()) return;
-  const CObjectPtr scaled = MakeArray();
-  for (const double value : key.GetRealValues()) {
-    scaled.Add(MakeInteger(std::clamp(static_cast<int64_t>(value), int64_t{0}, maximum) * UINT8_MAX / maximum));
-  }
-  m_target.AddEntry("Mask", scaled);
+  const CObjectPtr moved = MakeArray();
+  for (const double value : key.GetRealValues()) moved.Add(MakeInteger(bound(value)));
+  m_target.AddEntry("Mask", moved);
 }
 
 // The opacity that the colours were blended by, in 8-bit samples of the colour that they stand for, and the colour
