@@ -102,8 +102,8 @@ void CValidator::CheckAssociatedFiles(const CObjectPtr& files) {
 
 // ISO 19005-1, 6.1.11, and ISO 19005-2 and ISO 19005-3, 6.8: what a file specification may embed holds for every one
 // of the file, also one that nothing refers to or that only a key unknown to the part names, such as AF. In part 1 a
-// tree of embedded files has been refused as a whole. A file that claims no conformance is written anew, without what
-// nothing shows, so its embedded files are left to the walk.
+// tree of embedded files is refused as a whole already. A file that claims no conformance is written anew, without
+// what nothing shows, so its embedded files are left to the walk.
 bool CValidator::ChecksFileSpecificationsOutsideTheWalk() {
   if (m_compliance.part == 1) return !IsPresent(GetDocument().GetFile()->GetRoot()["Names"]["EmbeddedFiles"]);
   return GetDocument().GetPDFAIdentification().isPdfA;
