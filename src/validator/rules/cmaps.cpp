@@ -226,8 +226,12 @@ void CValidator::CheckCMapParent(const CObjectPtr& cmap, std::string_view nameIn
   const CObjectPtr parent = cmap["UseCMap"];
   if (parent.IsNull() && nameInProgram.empty()) return;
   const std::string_view name = (parent.IsStream() ? parent["CMapName"] : parent).GetName(nameInProgram);
-  if (!IsPredefinedName(name)) {
-    ReportEncodingDefect(font, PDF_W_VALPROHIB, TIssue::Fonts, {{"key", "UseCMap"}, {"val", name}});
+  // Beside a name in the entry, readers that read the program take the CMap that the program uses.
+  const std::string_view inProgram = parent.IsName() && !nameInProgram.empty() ? nameInProgram : name;
+  for (const std::string_view used : {name, inProgram}) {
+    if (IsPredefinedName(used)) continue;
+    ReportEncodingDefect(font, PDF_W_VALPROHIB, TIssue::Fonts, {{"key", "UseCMap"}, {"val", used}});
+    return;
   }
 }
 

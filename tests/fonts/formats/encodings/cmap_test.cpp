@@ -229,17 +229,23 @@ TEST_F(EmbeddedCMapStream, TakesInTheEntriesOfTheCMapThatItUses) {
   EXPECT_EQ(cmap.GetRanges().twoByteCIDs.size(), 4u);
 }
 
-// ISO 32000-1, 9.7.5.3: the UseCMap entry may name the predefined CMap that the program does not. A name that no
-// predefined CMap has gives no parent.
+// ISO 32000-1, 9.7.5.3: the UseCMap entry may name the predefined CMap that the program does not, or that the program
+// names as one that nobody knows. A name that no predefined CMap has gives no parent.
 TEST_F(EmbeddedCMapStream, TakesThePredefinedCMapThatItsDictionaryNames) {
   const std::string body = "/CMapName /Child def 1 begincidchar <8141> 9 endcidchar";
-  const CEmbeddedCMapEncoding named(Object(AddCMap("/CMapName/Child/UseCMap/90ms-RKSJ-H", body)));
-  EXPECT_EQ(named.GetCID2(0x8141), 9u);
-  EXPECT_EQ(named.GetCID2(0x889F), 1125u);
-  EXPECT_EQ(named.GetInfo().useCMap, "90ms-RKSJ-H");
-  const CEmbeddedCMapEncoding unknown(Object(AddCMap("/CMapName/Child/UseCMap/Nonesuch", body)));
-  EXPECT_EQ(unknown.GetCID2(0x889F), kNoCode);
-  EXPECT_TRUE(unknown.GetInfo().useCMap.empty());
+  const std::string named = AddCMap("/CMapName/Child/UseCMap/90ms-RKSJ-H", body);
+  const std::string besideUnknown = AddCMap("/CMapName/Child/UseCMap/90ms-RKSJ-H", "/Nonesuch usecmap " + body);
+  const std::string unknown = AddCMap("/CMapName/Child/UseCMap/Nonesuch", body);
+  for (const std::string& reference : {named, besideUnknown}) {
+    const CEmbeddedCMapEncoding cmap(Object(reference));
+    EXPECT_EQ(cmap.GetCID2(0x8141), 9u);
+    EXPECT_EQ(cmap.GetCID2(0x889F), 1125u);
+    EXPECT_EQ(cmap.GetInfo().useCMap, "90ms-RKSJ-H");
+  }
+  const CEmbeddedCMapEncoding withoutParent(Object(unknown));
+  EXPECT_EQ(withoutParent.GetCID2(0x8141), 9u);
+  EXPECT_EQ(withoutParent.GetCID2(0x889F), kNoCode);
+  EXPECT_TRUE(withoutParent.GetInfo().useCMap.empty());
 }
 
 TEST_F(EmbeddedCMapStream, ReadsALoopOfCMapsOnce) {
