@@ -25,6 +25,10 @@ constexpr std::u16string_view kSyntaxAttributes[] = {u"about",     u"aboutEach",
 constexpr std::u16string_view kAttributesBesideANode[] = {u"ID", u"bagID"};
 constexpr std::u16string_view kAttributesBesideParseType[] = {u"ID", u"bagID", u"parseType"};
 constexpr std::u16string_view kAttributesBesideText[] = {u"ID", u"bagID", u"datatype"};
+// The RDF attributes of a node element or of text that an empty property element does not carry, whether it names its
+// object with rdf:resource or gives it property attributes (RDF/XML Syntax, 7.2.21).
+constexpr std::u16string_view kAttributesOfNoEmptyProperty[] = {u"about", u"aboutEach", u"aboutEachPrefix",
+                                                                u"datatype"};
 
 bool IsAmong(std::span<const std::u16string_view> names, std::u16string_view name) {
   return std::ranges::find(names, name) != names.end();
@@ -235,19 +239,31 @@ CNode* CXmlParser::ReadObject(XML::CElement& element, const XML::CUri* predicate
     if (element.GetFirstChildElement()) {
       ReportFeature(element, RDF_W_FEATNALLOW, u"property elements beside rdf:resource");
     }
-    return ReadNode(element, TRole::ePropertyElement);
+    return ReadEmptyProperty(element);
   }
   if (FindSyntaxAttribute(element, u"nodeID")) {
     ReportLostFeature(element, RDF_E_FEATNIMPL, u"rdf:nodeID");
     return nullptr;
   }
   if (XML::CElement* child = element.GetFirstChildElement()) return ReadNodeInProperty(element, *child);
-  if (element.HasForeignAttribute({{m_rdf, m_xml}})) return ReadNode(element, TRole::ePropertyElement);
+  if (element.HasForeignAttribute({{m_rdf, m_xml}})) return ReadEmptyProperty(element);
   // Read all the same, but RDF/XML gives text no RDF attributes but rdf:ID and rdf:datatype (RDF/XML Syntax, 7.2.16).
   if (HasPropertyAttribute(element, kAttributesBesideText)) {
     ReportFeature(element, RDF_W_FEATNALLOW, u"property attributes beside text");
   }
   return ReadText(element, predicate);
+}
+
+// Read all the same where the element also carries an attribute that only a node element or text has.
+CNode* CXmlParser::ReadEmptyProperty(XML::CElement& element) {
+  for (const XML::CAttr* attribute = element.GetFirstAttribute(); attribute;
+       attribute = attribute->GetNextAttribute()) {
+    if (attribute->HasNamespace(m_rdf) && IsAmong(kAttributesOfNoEmptyProperty, attribute->GetNodeName())) {
+      ReportFeature(element, RDF_W_FEATNALLOW, u"rdf:" + attribute->GetNodeName() + u" on an empty property element");
+      break;
+    }
+  }
+  return ReadNode(element, TRole::ePropertyElement);
 }
 
 // A property element holds one node element and nothing else beside it but white space (RDF/XML Syntax, 7.2.15).

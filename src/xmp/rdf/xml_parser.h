@@ -49,6 +49,7 @@ class CXmlParser {
   std::optional<const XML::CUri*> ReadPredicate(XML::CNode& node, SSubject& subject);
   CNode* ReadObject(XML::CElement& element, const XML::CUri* predicate);
   CNode* ReadNodeInProperty(XML::CElement& element, XML::CElement& child);
+  CNode* ReadEmptyProperty(XML::CElement& element);
   bool HasPropertyAttribute(const XML::CElement& element, std::span<const std::u16string_view> allowed) const;
   CNode* ReadText(XML::CNode& node, const XML::CUri* predicate);
   bool CheckParseType(XML::CElement& element, const std::u16string& type) const;

@@ -193,6 +193,10 @@ TEST_F(RdfXml, ReportsAndSkipsWhatItDoesNotSupport) {
       {About("<t:p rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 1},
       {About("<t:p rdf:parseType='Resource' rdf:about='urn:a'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 1},
       {About("<t:p rdf:resource='urn:r'><q:g>w</q:g></t:p>"), {RDF_W_FEATNALLOW}, 2},
+      {About("<t:p q:f='v' rdf:about='urn:a'/><t:q rdf:resource='urn:r' rdf:datatype='urn:d'/>"),
+       {RDF_W_FEATNALLOW, RDF_W_FEATNALLOW, RDF_I_RDFNS},
+       3},
+      {About("<t:p q:f='v' rdf:type='urn:k'/>"), {}, 1},
       {About("<t:p>\n <rdf:Description q:f='v'/>\t\r\n</t:p><t:q rdf:resource='urn:r'> </t:q>"), {}, 2},
   };
   for (const auto& [content, codes, tripleCount] : cases) {
