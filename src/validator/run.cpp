@@ -161,8 +161,7 @@ bool CValidator::Walk() {
 void CValidator::CheckAfterWalk() {
   if (m_compliance.isPdfA) {
     SweepUnvisitedObjects();
-    CheckMetadataOutsideTheWalk();
-    CheckFileSpecificationsInVisitedObjects();
+    CheckOutsideTheWalk();
   }
   if (m_compliance.level == ConformanceLevel::A && m_switches.converterMode &&
       !m_results.documentFlags.Has(TDocumentFlag::MarkedContentSeen)) {
@@ -175,48 +174,44 @@ void CValidator::CheckAfterWalk() {
 // The rules on syntax and filters hold for every object of the file, used or not.
 void CValidator::SweepUnvisitedObjects() {
   CFile& file = *GetDocument().GetFile();
-  const bool checksFileSpecifications = ChecksFileSpecificationsOutsideTheWalk();
   for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
     if (TestObjectFlags(number, TObjectMark::Loaded)) continue;
     const CObjectPtr object = file.GetObject(number);
     const CObjectNumberGuard guard(m_objectNumber, object);
     if (object.IsStream()) ReadAndDiscard(object.GetDecodedStream());
-    if (checksFileSpecifications) CheckFileSpecificationsWithin(object);
     object.Unload();
   }
 }
 
 // ISO 32000-1, 14.3.2: any dictionary of the document may have metadata, and what holds for that of a page holds for
 // that of an outline, an optional content group or a resource dictionary alike. The walk has met these dictionaries,
-// but only some of them are known to carry metadata.
-void CValidator::CheckMetadataOutsideTheWalk() {
+// but only some of them are known to carry metadata. It meets a file specification only under the keys that it knows
+// as well. One pass over what is written into each object that was read, by the walk or by the sweep, checks both.
+void CValidator::CheckOutsideTheWalk() {
   CFile& file = *GetDocument().GetFile();
   const CObjectPtr root = file.GetRoot();
+  const bool checksFileSpecifications = ChecksFileSpecificationsOutsideTheWalk();
   for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
     if (!TestObjectFlags(number, TObjectMark::Loaded)) continue;
     const CObjectPtr object = file.GetObject(number);
     const CObjectNumberGuard guard(m_objectNumber, object);
-    if (!root.IsIndirect() || root.GetObjNumber() != number) {
-      CheckMetadataWithin(object);
-      continue;
-    }
     // The metadata of the catalog is that of the document, which has rules of its own; a dictionary written into the
     // catalog has metadata as any other.
-    for (const auto& [key, entry] : object.Entries()) {
-      if (key != "Metadata" && !entry.IsIndirect()) CheckMetadataWithin(entry);
-    }
+    const bool isCatalog = root.IsIndirect() && root.GetObjNumber() == number;
+    ForEachWrittenValue(object, [&](const CObjectPtr& written) {
+      if (!isCatalog || !written.IsIndirect()) CheckMetadataOf(written);
+      if (checksFileSpecifications) CheckWrittenFileSpecification(written);
+    });
   }
 }
 
-// The metadata of a value and of the dictionaries written into it.
-void CValidator::CheckMetadataWithin(const CObjectPtr& value) {
-  ForEachWrittenValue(value, [&](const CObjectPtr& written) {
-    if (!written.IsDictionary() && !written.IsStream()) return;
-    const CObjectPtr metadata = written["Metadata"];
-    if (metadata.IsStream() && metadata.IsIndirect() && !m_memory.metadata.contains(metadata.GetObjNumber())) {
-      OnMetadataStream(metadata);
-    }
-  });
+// The metadata of a dictionary or a stream that has not been checked yet.
+void CValidator::CheckMetadataOf(const CObjectPtr& value) {
+  if (!value.IsDictionary() && !value.IsStream()) return;
+  const CObjectPtr metadata = value["Metadata"];
+  if (metadata.IsStream() && metadata.IsIndirect() && !m_memory.metadata.contains(metadata.GetObjNumber())) {
+    OnMetadataStream(metadata);
+  }
 }
 
 void CValidator::WriteReport() {

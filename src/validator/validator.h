@@ -278,8 +278,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool RunChecks();
   bool Walk();
   void SweepUnvisitedObjects();
-  void CheckMetadataOutsideTheWalk();
-  void CheckMetadataWithin(const CObjectPtr& value);
+  void CheckOutsideTheWalk();
+  void CheckMetadataOf(const CObjectPtr& value);
   void CheckAfterWalk();
   void WriteReport();
 
@@ -331,8 +331,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckAssociatedFiles(const CObjectPtr& files);
   // Whether the file specifications that the walk does not meet as such are checked.
   bool ChecksFileSpecificationsOutsideTheWalk();
-  void CheckFileSpecificationsInVisitedObjects();
-  void CheckFileSpecificationsWithin(const CObjectPtr& value);
+  void CheckWrittenFileSpecification(const CObjectPtr& value);
   void CheckFileSpecification(const CObjectPtr& specification, TListedInNameTree listed = TListedInNameTree::No);
   void CheckFileSpecificationEntries(const CObjectPtr& specification);
   void CheckFileSpecificationStreams(const CObjectPtr& specification);

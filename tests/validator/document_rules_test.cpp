@@ -587,6 +587,25 @@ TEST(DocumentRules, AnEmbeddedFileThatTwoSpecificationsNameIsValidatedOnce) {
   for (const CErrorRecord* finding : validation.Findings()) EXPECT_EQ(finding->count, 1);
 }
 
+// A file specification written into an object that nothing refers to is read by the sweep and again by the pass over
+// what the objects hold, and is reported once.
+TEST(DocumentRules, AFileSpecificationThatNothingReachesIsCheckedOnce) {
+  const std::string array = "[1<</Type/Filespec/F(f)/UF(u.txt)/EF<</F 7 0 R>>>>]";
+  const struct {
+    TPDFCompliance compliance;
+    std::vector<CExpectedFinding> findings;
+  } kCases[] = {
+      {ePDFA1b, {{PDF_E_VALIND}, {PDF_W_KEYPROHIB, "EF"}}},
+      {ePDFA2b, {{PDF_E_VALIND}, {PDF_W_EFPDF, "'u.txt'"}}},
+  };
+  for (const auto& [compliance, findings] : kCases) {
+    CValidation validation;
+    EXPECT_FALSE(validation.Run({.compliance = compliance, .objects = {array, Stream("/Type/EmbeddedFile", "x")}}));
+    ExpectFindings(validation, findings);
+    for (const CErrorRecord* finding : validation.Findings()) EXPECT_EQ(finding->count, 1);
+  }
+}
+
 TEST(DocumentRules, EmbeddedFilesAreFollowedSixteenDeep) {
   std::string pdf = Build({});
   for (int depth = 1; depth <= 17; ++depth) {

@@ -109,27 +109,11 @@ bool CValidator::ChecksFileSpecificationsOutsideTheWalk() {
   return GetDocument().GetPDFAIdentification().isPdfA;
 }
 
-// The walk meets a file specification only under the keys that it knows; one written into another entry of an object
-// that it read is checked here.
-void CValidator::CheckFileSpecificationsInVisitedObjects() {
-  if (!ChecksFileSpecificationsOutsideTheWalk()) return;
-  CFile& file = *GetDocument().GetFile();
-  for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
-    if (!TestObjectFlags(number, TObjectMark::Loaded)) continue;
-    const CObjectPtr object = file.GetObject(number);
-    const CObjectNumberGuard guard(m_objectNumber, object);
-    CheckFileSpecificationsWithin(object);
+// A file specification that embeds a file (an EF of another kind embeds nothing) and has not been checked yet.
+void CValidator::CheckWrittenFileSpecification(const CObjectPtr& value) {
+  if (value.IsDictionary() && value["EF"].IsDictionary() && !m_memory.fileSpecifications.Contains(value)) {
+    CheckFileSpecification(value);
   }
-}
-
-// The file specifications that embed a file (an EF of another kind embeds nothing), in a value and in the dictionaries
-// and arrays written into it, that have not been checked yet.
-void CValidator::CheckFileSpecificationsWithin(const CObjectPtr& value) {
-  ForEachWrittenValue(value, [&](const CObjectPtr& written) {
-    if (written.IsDictionary() && written["EF"].IsDictionary() && !m_memory.fileSpecifications.Contains(written)) {
-      CheckFileSpecification(written);
-    }
-  });
 }
 
 void CValidator::CheckFilesAreAssociated() {
