@@ -79,8 +79,12 @@ bool HasDepthBetweenThoseAllowed(const CImage& image) {
   constexpr int kPdf14Depth = 8;
   const int depth = image.GetBitsPerComponent();
   if (depth <= 0 || depth >= kPdf14Depth || std::has_single_bit(static_cast<unsigned>(depth))) return false;
-  if (image.IsImageMask() || HasFilter(image["Filter"], "JPXDecode") || HasFilter(image["F"], "JPXDecode"))
-    return false;
+  if (image.IsImageMask()) return false;
+  // The image codecs deliver samples of their own depth, whatever the dictionary says (DCT data have 8 bits), so those
+  // are no samples of this depth to widen.
+  for (const std::string_view codec : {"DCTDecode", "JPXDecode", "JBIG2Decode", "CCITTFaxDecode"}) {
+    if (HasFilter(image["Filter"], codec) || HasFilter(image["F"], codec)) return false;
+  }
   return image.GetColorSpace() != nullptr;
 }
 

@@ -41,7 +41,7 @@ bool CarriesOpacityInData(const CObjectPtr& image);
 
 // ISO 32000-1, table 89: samples have 1, 2, 4, 8 or 16 bits. Readers that draw samples of 3, 5, 6 or 7 bits take each
 // for the share of its range that it is, or for the index that it is in a palette, which samples of 8 bits keep. (The
-// bits of a stencil mask are neither.)
+// bits of a stencil mask are neither, and the data of an image codec are not of the depth that the dictionary gives.)
 bool HasDepthBetweenThoseAllowed(const CImage& image);
 
 // Such samples in 8 bits: indices keep their values, and other samples take the same share of the wider range.

@@ -57,6 +57,15 @@ std::string Encode(const std::string& samples, const Parameters& parameters) {
   return Support::Text(target->GetBytes());
 }
 
+// DCT data of a gray image of 16 by 16 samples of 0x40.
+std::string GrayJpeg() {
+  ZEB::CDCTParameters layout;
+  layout.width = layout.height = 16;
+  layout.components = 1;
+  layout.colorSpace = ZEB::JpegColorSpace::Gray;
+  return Encode<ZEB::CDCTEncodeFilter>(std::string(256, '\x40'), layout);
+}
+
 TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   const struct {
     TPDFCompliance target;
@@ -1622,6 +1631,31 @@ TEST(ImageRecoding, SamplesOfADepthBetweenThoseAllowedBecomeEightBits) {
   }
 }
 
+// DCT data have samples of 8 bits, whatever depth the dictionary gives: a declared depth of 5 bits is no depth of the
+// samples to widen, and the image is not called conforming as it stands.
+TEST(ImageRecoding, DCTDataOfADeclaredDepthBetweenThoseAllowedAreNotWidened) {
+  const std::string data = GrayJpeg();
+  std::string hex;
+  for (const unsigned char byte : data) hex += ZEB::FormatA("%02X", byte);
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder xobject;
+    const CConversion drawn(
+        Draw(xobject, "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 5/Width 16/Height 16/Filter/DCTDecode",
+             data),
+        level);
+    EXPECT_TRUE(drawn.Gave(TConversionResult::PostAnalysisFailed));
+    const CObjectPtr image = drawn.Page()["Resources"]["XObject"]["I"];
+    EXPECT_EQ(image["BitsPerComponent"].GetIntegerValue(), 5);
+    EXPECT_TRUE(image["Filter"].EqualsName("DCTDecode"));
+
+    CPdfBuilder pdf;
+    pdf.AddPage("100 0 0 100 0 0 cm BI /W 16/H 16/CS/G/BPC 5/F[/AHx/DCT] ID " + hex + "> EI");
+    const CConversion inlined(pdf, level);
+    EXPECT_TRUE(inlined.Gave(TConversionResult::PostAnalysisFailed));
+    EXPECT_NE(ContentOf(inlined.Page()["Contents"]).find("/BPC 5"), std::string::npos) << inlined.Log();
+  }
+}
+
 // The indices of a palette of 3 bits keep their values in samples of 8 bits, as readers take them, so that a colour key
 // masks the same indices, and a Decode array is stretched to map them as before.
 TEST(ImageRecoding, IndicesOfADepthBetweenThoseAllowedKeepTheirValuesInEightBits) {
@@ -2200,13 +2234,8 @@ TEST(ImageRecoding, RepairsShortData) {
   EXPECT_TRUE(kept.Resource("XObject", "I")["Filter"].EqualsName("FlateDecode"));
   EXPECT_EQ(kept.Resource("XObject", "I")["DecodeParms"]["Columns"].GetIntegerValue(), 2);
 
-  ZEB::CDCTParameters layout;
-  layout.width = layout.height = 16;
-  layout.components = 1;
-  layout.colorSpace = ZEB::JpegColorSpace::Gray;
   CPdfBuilder overstated;
-  const CConvertedPage recovered(Draw(overstated, kGray + "/Width 100/Height 100/Filter/DCTDecode",
-                                      Encode<ZEB::CDCTEncodeFilter>(std::string(256, '\x40'), layout)));
+  const CConvertedPage recovered(Draw(overstated, kGray + "/Width 100/Height 100/Filter/DCTDecode", GrayJpeg()));
   EXPECT_TRUE(recovered.Logged("Recover image dimensions"));
   EXPECT_EQ(recovered.Resource("XObject", "I")["Width"].GetIntegerValue(), 16);
 
@@ -2219,11 +2248,7 @@ TEST(ImageRecoding, RepairsShortData) {
 // Damaged DCT data, whose true size its codec tells, is written again by the JPEG encoder only where that can encode
 // the samples without changing what they show.
 TEST(ImageRecoding, DamagedDCTDataKeepsDCTWhereTheEncoderCanServe) {
-  ZEB::CDCTParameters layout;
-  layout.width = layout.height = 16;
-  layout.components = 1;
-  layout.colorSpace = ZEB::JpegColorSpace::Gray;
-  const std::string data = Encode<ZEB::CDCTEncodeFilter>(std::string(256, '\x40'), layout);
+  const std::string data = GrayJpeg();
   const std::string declared = "/Width 16/Height 20/Filter/DCTDecode";
   const struct {
     std::string entries, filter;
