@@ -2,9 +2,11 @@
 #include "converter/fonts/cmap_repair.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "converter/fonts/font_converter.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
 #include "fonts/formats/encodings/encoding_tables.h"
@@ -30,6 +32,30 @@ class CCMapRepair {
     if (Has(TTF::kWindowsSymbol)) return false;
     const int preferred = FindCopyableSymbolicSubtable();
     return preferred != CFontProgramTrueType::kNoCMap && m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsSymbol);
+  }
+
+  // Whether a used code finds its glyph only through a symbol subtable, the only one that a nonsymbolic font would
+  // read, while the name of the code has no Unicode value or shares it with a code of another glyph: then no Unicode
+  // subtable built from the names leads every code to the glyph that readers show for it.
+  bool NeedsCodesOfSymbolSubtable() {
+    if (Has(TTF::kWindowsUnicode) || Has(TTF::kMacRoman)) return false;
+    const int preferred = m_program.ConvertCMap(false);
+    if (preferred == CFontProgramTrueType::kNoCMap || !m_ttf.cmap.subtables[preferred].Is(TTF::kWindowsSymbol)) {
+      return false;
+    }
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);
+    const std::span<const uint8_t> used = m_font.GetUsedFlags();
+    std::unordered_map<char16_t, uint16_t> glyphOfUnicode;
+    for (size_t code = 0; code < std::min(byCode.size(), used.size()); ++code) {
+      const uint16_t glyph = byCode[code];
+      if (!used[code] || glyph == 0 || glyph >= m_program.GetNumGlyphs()) continue;
+      const char16_t unicode = CGlyphList::GetUnicode(names[code]);
+      if (unicode == 0) return true;
+      const auto [known, isNew] = glyphOfUnicode.emplace(unicode, glyph);
+      if (!isNew && known->second != glyph) return true;
+    }
+    return false;
   }
 
   bool RepairNonSymbolic() {
@@ -147,15 +173,21 @@ bool HasGlyphsForUsedCodes(CFont& font, CFontProgram& program) {
 
 }  // namespace
 
-void RepairTrueTypeCMap(CFont& font) {
+void RepairTrueTypeCMap(CFontConverter& fonts, CFont& font) {
   if (font.IsComposite()) return;
   const CFontRef* record = font.GetFontRef();
   auto* program =
       dynamic_cast<CFontProgramTrueType*>(record && record->descRef ? record->GetProgram() : GetEmbeddedProgram(font));
   if (!program) return;
 
-  const bool symbolic = IsTreatedAsSymbolic(font);
+  bool symbolic = IsTreatedAsSymbolic(font);
   CCMapRepair repair(font, *program);
+  // Readers show those glyphs by code, as a symbolic font does, and the font is written as one.
+  if (!symbolic && repair.NeedsCodesOfSymbolSubtable()) {
+    fonts.GetFontRef(font).symbolic = true;
+    font.SetFontFlag(FontFlagEncodingDefect);
+    symbolic = true;
+  }
   // A subtable of format 2 has been converted in memory where the font looked its glyphs up, and readers of the output
   // have to find them in the subtable as converted.
   const bool isConverted = program->GetTTF().cmap.IsMarkedForRewrite();

@@ -184,7 +184,7 @@ void CFontConverter::ConvertFonts() {
   IndexFonts();
   if (!settings.subsetFonts) ReplaceByInstalledFonts(*this);
   DropUnreadableText();
-  for (CFont* font : m_fonts) RepairTrueTypeCMap(*font);
+  for (CFont* font : m_fonts) RepairTrueTypeCMap(*this, *font);
   ShareUsedCodes();
   UniteFindings();
   if (!settings.embedAllFonts) DropInvisiblePrograms();

@@ -1476,6 +1476,31 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithDifferencesOverTheSymbolSubtab
   }
 }
 
+// A program whose only subtable is the symbol one shows its glyphs by code, also where the flags call the font
+// nonsymbolic. WinAnsiEncoding names the codes that it leaves unused (0x81, 0x8D) "bullet" as it does 0x95, and codes
+// below 32 not at all, so that a Unicode subtable made from the names cannot lead to each glyph: the font is written
+// as the symbolic font that it is.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontOverTheSymbolSubtableKeepsGlyphsThatItsNamesCannotTellApart) {
+  const struct {
+    const char* subtable;
+    const char* codes;
+  } cases[] = {
+      {"subtable(3, 0, 4, {0xF081: letters['P'], 0xF08D: letters['l'], 0xF095: letters['a'], 0xF020: letters[' ']})",
+       "(\\201\\215\\225 \\201)"},
+      {"subtable(3, 0, 4, {0xF001: letters['P'], 0xF002: letters['l'], 0xF061: letters['a']})", "(\\001\\002a)"},
+  };
+  for (const auto& [subtable, codes] : cases) {
+    SCOPED_TRACE(subtable);
+    pdf = Support::CPdfBuilder();
+    const std::string program = TrueTypeWithOnlySubtable(subtable);
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         codes);
+    const std::string text = Support::ExtractText(pdf.Build());
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Support::ExtractText(output), text); });
+  }
+}
+
 // Readers find the glyphs of a font whose only subtable is the Macintosh one by the names of its encoding, also where
 // its flags call it symbolic: of WinAnsiEncoding, where "\351" is eacute, which that subtable has at 0x8E; and of a
 // dictionary over MacRomanEncoding, whose Differences put Euro, which the subtable lacks, at the code of Adieresis.
