@@ -31,8 +31,15 @@ bool CObjectLoader::Load(CIndirectObject& object) {
     return false;
   }
   if (!Read(object)) {
-    const bool isCompressed = m_file.GetXRefTable().GetObjectStreamNumber(object.GetObjNumber()) >= 0;
-    if (isCompressed || !m_file.RepairObject(object.GetObjNumber()) || !Read(object)) return false;
+    const int number = object.GetObjNumber();
+    // An object stream's own index may list a member that its entry places where it cannot be read. That is known
+    // only from the complete table: while the file is being opened, such a failure tells that the table needs
+    // rebuilding.
+    const bool isRepairable = m_file.GetXRefTable().GetObjectStreamNumber(number) < 0 || m_file.m_parsed;
+    if (!isRepairable || !m_file.RepairObject(number) || !Read(object)) {
+      if (m_file.GetXRefTable().GetObjectStreamNumber(number) >= 0) NoteLostMember();
+      return false;
+    }
     m_file.ReportError(PDF_W_XREFOFF);
   }
   object.DropEndlessReference();
@@ -48,11 +55,13 @@ bool CObjectLoader::Read(CIndirectObject& object) {
   const CXRefTable& table = m_file.GetXRefTable();
   const int streamNumber = table.GetObjectStreamNumber(number);
   if (streamNumber < 0) return ReadFromFile(object);
-  if (ReadFromObjectStream(object, streamNumber, table.GetObjectStreamIndex(number))) return true;
-  // No repair can find a compressed object elsewhere, so what refers to it reads null from now on: that is a loss.
+  return ReadFromObjectStream(object, streamNumber, table.GetObjectStreamIndex(number));
+}
+
+// What refers to a compressed object that no repair finds reads null from now on: that is a loss.
+void CObjectLoader::NoteLostMember() {
   m_file.ReportError(PDF_E_OBJNO);
   m_file.NoteObjectLoss(PDF_E_OBJNO);
-  return false;
 }
 
 bool CObjectLoader::ReadFromFile(CIndirectObject& object) {

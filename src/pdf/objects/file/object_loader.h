@@ -35,6 +35,7 @@ class CObjectLoader {
   bool Read(CIndirectObject& object);
   bool ReadFromFile(CIndirectObject& object);
   bool ReadFromObjectStream(CIndirectObject& object, int streamNumber, int index);
+  void NoteLostMember();
   ZEB::CObjectPtr<CObjectStream> GetObjectStream(int number);
   void TrimObjectStreams();
 

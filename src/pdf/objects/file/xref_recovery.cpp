@@ -248,7 +248,9 @@ class CXRefRecovery {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
     if (entry.kind == CXRefEntry::Kind::InUse) return IsMovedIntoStream(entry.first, stream);
     if (entry.first != stream.number) {
+      // A member of an object stream is no stream (ISO 32000-1, 7.5.7), so it holds no object.
       const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
+      if (holder.kind == CXRefEntry::Kind::Compressed) return true;
       return holder.kind == CXRefEntry::Kind::InUse &&
              (!objectStreams.contains(holder.first) || IsMovedIntoStream(holder.first, stream));
     }
@@ -269,8 +271,13 @@ class CXRefRecovery {
     for (const size_t candidate : m_objectStreamCandidates.indices)
       objectStreams.insert(m_definitions[candidate].position);
     std::unordered_map<int, std::vector<int>> membersOfStreams;
+    std::vector<int> readStreams;  // in the order of the file
+    bool isEveryStreamRead = true;
     for (const size_t candidate : m_objectStreamCandidates.indices) {
-      if (decoded > budget) break;
+      if (decoded > budget) {
+        isEveryStreamRead = false;
+        break;
+      }
       const Definition& definition = m_definitions[candidate];
       const CXRefEntry& entry = fileTable.FindEntry(definition.number);
       if (entry.kind != CXRefEntry::Kind::InUse || entry.first != definition.position) continue;
@@ -280,6 +287,7 @@ class CXRefRecovery {
       if (!stream->Load()) continue;
       decoded += static_cast<int64_t>(stream->GetDataSize());
       const std::vector<int>& members = membersOfStreams[definition.number] = stream->GetMemberNumbers();
+      readStreams.push_back(definition.number);
       for (int index = 0; index < std::ssize(members); ++index) {
         const int number = members[index];
         if (number < 0 || IsListedElsewhere(table, number) ||
@@ -300,6 +308,36 @@ class CXRefRecovery {
       if (stream == membersOfStreams.end()) continue;
       const std::vector<int>& members = stream->second;
       if (entry.second >= members.size() || members[entry.second] != number) Store(table, moved);
+    }
+    if (&table != &fileTable && isEveryStreamRead) TakeMisplacedMembers(table, readStreams, membersOfStreams);
+  }
+
+  // The repairs also take the members that the file's table places where no object stands: in an object stream past
+  // its last member or at an index that holds another, in an object that is no object stream that was read, or at a
+  // position where no definition of theirs begins and the scan found none elsewhere. Later streams over earlier ones.
+  void TakeMisplacedMembers(CXRefTable& table, const std::vector<int>& readStreams,
+                            const std::unordered_map<int, std::vector<int>>& membersOfStreams) {
+    const CXRefTable& fileTable = *m_file.m_xref;
+    const auto isReadable = [&](const CXRefEntry& entry, int number) {
+      if (entry.kind == CXRefEntry::Kind::InUse) {
+        return entry.first < 0 || table.FindEntry(number).kind == CXRefEntry::Kind::InUse ||
+               BeginsDefinition(entry.first, number);
+      }
+      const auto holder = membersOfStreams.find(static_cast<int>(entry.first));
+      return holder != membersOfStreams.end() && entry.second < holder->second.size() &&
+             holder->second[entry.second] == number;
+    };
+    std::unordered_set<int> taken;
+    for (const int streamNumber : readStreams) {
+      const std::vector<int>& members = membersOfStreams.at(streamNumber);
+      for (int index = 0; index < std::ssize(members); ++index) {
+        const int number = members[index];
+        if (number < 0) continue;
+        const CXRefEntry& entry = fileTable.FindEntry(number);
+        if (entry.kind == CXRefEntry::Kind::Free || (!taken.contains(number) && isReadable(entry, number))) continue;
+        table.AddCompressed(number, streamNumber, index);
+        taken.insert(number);
+      }
     }
   }
 
