@@ -1716,6 +1716,39 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+// The abbreviations of filter names belong to inline images (ISO 19005-2, 6.1.7.2). Any other stream has them written
+// out, also one whose data the analysis found sound or never read.
+TEST(ImageRecoding, WritesOutAbbreviatedFilterNamesOfStreamsThatTheAnalysisDoesNotRead) {
+  // One red triangle over the lower part of the page: flag, x, y and the colour of each vertex, a byte each.
+  const std::string mesh = "00 00 00 FF 00 00 00 FF 00 FF 00 00 00 80 FF FF 00 00";
+  const std::string runLength = "11 " + mesh + " 80";
+  const std::string entries =
+      "/ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+      "/Decode[0 200 0 200 0 1 0 1 0 1]";
+  const struct {
+    std::string filter, data, written;
+  } cases[] = {
+      {"/AHx", mesh + ">", "ASCIIHexDecode"},
+      {"[/AHx/RL]", runLength + ">", "RunLengthDecode"},
+      {"[/ASCIIHexDecode/RL]", runLength + ">", "RunLengthDecode"},
+  };
+  for (const auto& [filter, data, written] : cases) {
+    CPdfBuilder pdf;
+    const std::string shading = pdf.AddStream(entries + "/Filter" + filter, data);
+    pdf.AddPage("/S sh", "/Shading<</S " + shading + ">>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    SCOPED_TRACE(filter);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    const CObjectPtr copy = out.Resource("Shading", "S");
+    EXPECT_TRUE(copy["Filter"].EqualsName(written)) << SyntaxOf(copy);
+    EXPECT_EQ(Support::Text(copy.GetDecodedData().value()),
+              "\x00\x00\x00\xFF\x00\x00\x00\xFF\x00\xFF\x00\x00\x00\x80\xFF\xFF\x00\x00"s);
+    const Support::Rgb inside = out.Render().At(100, 150);
+    EXPECT_GT(inside.red, 200);
+    EXPECT_LT(inside.green, 60);
+  }
+}
+
 // JPEG 2000 data whose tile-part claims more bytes than follow show nothing in readers that go by the claim. The
 // conversion reports them damaged and writes again what they hold, with lengths that are whole.
 TEST(ImageRecoding, Jpeg2000DataCutShortAreWrittenAgain) {
