@@ -634,6 +634,15 @@ TEST(GraphicsRules, PatternsShadingsAndFunctions) {
                        .objects = {pattern, Form("")}});
   };
   const std::string axial = "/ShadingType 2/Coords[0 0 9 9]/Function";
+  // One gray triangle, written in hexadecimal: flag, x, y and the gray of each vertex, a byte each.
+  const auto mesh = [](const std::string& filter) {
+    return CSample{
+        .resources = "/Shading<</S 6 0 R>>",
+        .content = "/S sh",
+        .objects = {Stream("/ShadingType 4/ColorSpace" + kCalGray +
+                               "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Decode[0 9 0 9 0 1]" + filter,
+                           "00 00 00 80 00 FF 00 80 00 80 FF 80>")}};
+  };
   ExpectCases({
       {"axial", shading(axial + kRamp)},
       {"outputs", shading(axial + "[" + kRamp + kRamp + "]"), {{PDF_E_INVFUNC}}, PdfReference},
@@ -649,6 +658,9 @@ TEST(GraphicsRules, PatternsShadingsAndFunctions) {
        shading(axial + "<</FunctionType 3/Domain[0 1]/Functions[" + kRamp + "]/Bounds[]/Encode[0 1 0 1]>>"),
        {{PDF_E_ARRAYSIZE, "Encode array has 4 but must have 2"}},
        PdfReference},
+      // Nothing else reads the data of a mesh.
+      {"mesh filter", mesh("/Filter/Foo"), {{PDF_E_FILTER, "Foo"}}, PdfReference},
+      {"mesh abbreviation", mesh("/Filter/AHx"), {{PDF_W_ABBREV, "AHx"}}, PdfReference},
       {"pattern type", filling("<</PatternType 3>>"), {{PDF_E_VALREQ, "1 or 2"}}, PdfReference},
       {"patterns inherit nothing", filling(Tiling("", "/X Do")), {{PDF_E_UNKXOBJ}}, PdfReference},
   });

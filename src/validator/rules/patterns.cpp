@@ -6,6 +6,7 @@
 #include "color/spaces/color_space.h"
 #include "pdf/objects/conversions.h"
 #include "validator/content_validator.h"
+#include "validator/object_reading.h"
 #include "validator/validator.h"
 
 namespace PDF {
@@ -243,6 +244,8 @@ void CValidator::CheckShadingEntries(const CObjectPtr& shading) {
     return;
   }
   CheckKeys(kind->keys, shading);
+  // ISO 19005-2, 6.1.7.2: the filters of mesh data are judged as those of any stream, which only reading them does.
+  if (shading.IsStream()) ReadAndDiscard(shading.GetDecodedStream());
   const CObjectPtr function = shading["Function"];
   if (kind->isMesh && function.IsNull()) return;
   const CObjectNumberGuard number(m_objectNumber, kind->isMesh ? function : shading);
