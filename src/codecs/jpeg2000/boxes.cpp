@@ -61,7 +61,7 @@ void ReadColorSpecification(ZEB::CByteReader& box, CFileHeader& header) {
     }
   } else if (specification.method == kRestrictedProfileMethod || specification.method == kAnyProfileMethod) {
     specification.colorSpace = eICC;
-    if (header.profile.empty()) header.profile = box.GetRest();
+    specification.profile = box.GetRest();
   }
 }
 

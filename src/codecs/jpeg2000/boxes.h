@@ -28,7 +28,6 @@ struct CFileHeader {
 
   std::vector<CColorSpecification> colorSpecifications;
   std::optional<TLabParameters> labParameters;  // Those of the first CIELab specification that gives them.
-  std::span<const uint8_t> profile;
   std::optional<CPalette> palette;
   std::vector<CChannel> channels;
   CDotsPerMetre captureResolution;

@@ -78,16 +78,27 @@ bool Fits(TColorSpace space, size_t colors) {
   return space != eUnknown && (!needed || (*needed <= colors && (space != eGray || colors < 3)));
 }
 
-// T.801, M.11.7.2: of the `colr` boxes that a reader understands, the one of the highest precedence holds. It holds
-// nothing where the reader understands none, as where there is none, or where its space does not fit the data.
+// Of several `colr` boxes, a PDF/A reader uses only the one whose APPROX field calls it accurate, where exactly one
+// does (ISO 19005-2, 6.2.8.3). Otherwise, of those that a reader understands, the one of the highest precedence holds
+// (T.801, M.11.7.2), the first of them where several share it, as JP2 readers take the first (T.800, I.5.3.3). None
+// holds where the reader understands none, as where there is none, or where the space does not fit the data.
 const CColorSpecification* FindHeldSpecification(const CDecompressor& decompressor) {
+  constexpr uint32_t kAccurate = 1;
   const auto& specifications = decompressor.header.colorSpecifications;
   if (specifications.empty()) return nullptr;
-  const auto rank = [](const CColorSpecification& one) {
-    return std::pair(one.colorSpace != eUnknown, one.precedence);
-  };
-  const CColorSpecification& chosen = *std::ranges::max_element(specifications, {}, rank);
-  return Fits(chosen.colorSpace, CountColours(decompressor)) ? &chosen : nullptr;
+  const auto isAccurate = [&](const CColorSpecification& one) { return one.approximation == kAccurate; };
+  const auto accurate = std::ranges::find_if(specifications, isAccurate);
+  const CColorSpecification* chosen = nullptr;
+  if (specifications.size() > 1 && std::ranges::count_if(specifications, isAccurate) == 1 &&
+      accurate->colorSpace != eUnknown) {
+    chosen = &*accurate;
+  } else {
+    const auto rank = [](const CColorSpecification& one) {
+      return std::pair(one.colorSpace != eUnknown, one.precedence);
+    };
+    chosen = &*std::ranges::max_element(specifications, {}, rank);
+  }
+  return Fits(chosen->colorSpace, CountColours(decompressor)) ? chosen : nullptr;
 }
 
 // Where no `colr` box holds, readers take the space from the colours of the data.
@@ -254,8 +265,9 @@ std::span<const CChannelDefinition> JPX_Decompress_Get_Channel_Definitions(const
 }
 
 TStatus JPX_Decompress_Get_ICC(const CDecompressor& decompressor, std::span<const uint8_t>& profile) {
-  if (ChooseColorSpace(decompressor) != eICC) return kNoProfile;
-  profile = decompressor.header.profile;
+  const CColorSpecification* held = FindHeldSpecification(decompressor);
+  if (!held || held->colorSpace != eICC) return kNoProfile;
+  profile = held->profile;
   return kOk;
 }
 

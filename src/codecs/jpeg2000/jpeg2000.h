@@ -76,7 +76,8 @@ struct CColorSpecification {
   int32_t precedence = 0;
   uint32_t approximation = 0;
   uint32_t method = 0;
-  uint32_t enumerated = 0;  // With method 1.
+  uint32_t enumerated = 0;           // With method 1.
+  std::span<const uint8_t> profile;  // With method 2 or 3; a view into the data.
 };
 
 enum class TChannelType : uint16_t { Color = 0, Opacity = 1, PremultipliedOpacity = 2, Unspecified = 0xFFFF };

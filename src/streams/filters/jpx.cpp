@@ -70,13 +70,14 @@ void CheckColorSpecifications(std::span<const JPX::CColorSpecification> specific
   if (hasChoice && std::ranges::count(specifications, kAccurate, &JPX::CColorSpecification::approximation) != 1) {
     checks.Clear(TJPXCheck::OneBestColorSpecification);
   }
-  for (const auto& [colorSpace, precedence, approximation, method, enumerated] : specifications) {
-    if (hasChoice && colorSpace == JPX::eGray && precedence == kLowestPrecedence && approximation == kPoor) {
+  for (const JPX::CColorSpecification& one : specifications) {
+    if (hasChoice && one.colorSpace == JPX::eGray && one.precedence == kLowestPrecedence &&
+        one.approximation == kPoor) {
       checks.Set(TJPXCheck::DataError);
     }
-    if (hasChoice && approximation != kAccurate) continue;  // A reader uses only the best.
-    if (method == 0 || method > kLastMethod) checks.Clear(TJPXCheck::ValidMethod);
-    if (enumerated == kCIEJab) checks.Clear(TJPXCheck::NoCIEJab);
+    if (hasChoice && one.approximation != kAccurate) continue;  // A reader uses only the best.
+    if (one.method == 0 || one.method > kLastMethod) checks.Clear(TJPXCheck::ValidMethod);
+    if (one.enumerated == kCIEJab) checks.Clear(TJPXCheck::NoCIEJab);
   }
 }
 

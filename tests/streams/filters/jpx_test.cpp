@@ -410,6 +410,68 @@ TEST_F(Jpx, TellsWhetherTheColoursDependOnNoDevice) {
   }
 }
 
+// The data with their one 'colr' box replaced by boxes of these contents (method, precedence, approximation and the
+// rest).
+std::string WithColorSpecifications(std::string data, std::initializer_list<std::string> contents) {
+  const auto length = [&](size_t at) { return size_t{CByteReader(Support::Bytes(data)).Slice(at, 4).ReadUInt32()}; };
+  const auto bigEndian = [](size_t value) {
+    return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  };
+  std::string boxes;
+  for (const std::string& content : contents) boxes += bigEndian(content.size() + 8) + "colr" + content;
+  const size_t colr = data.find("colr") - 4;
+  const size_t header = data.find("jp2h") - 4;
+  const size_t headerLength = length(header) + boxes.size() - length(colr);
+  data.replace(colr, length(colr), boxes);
+  return data.replace(header, 4, bigEndian(headerLength));
+}
+
+// Of several specifications a PDF/A reader uses the one marked accurate, where exactly one is; other readers, and PDF/A
+// readers where none or more than one is, use the first of the highest precedence.
+TEST_F(Jpx, HoldsTheColorSpecificationThatReadersUse) {
+  const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
+  const auto enumerated = [](char precedence, char approximation, char space) {
+    return "\x01"s + precedence + approximation + "\0\0\0"s + space;
+  };
+  constexpr char kSRGB = 0x10;
+  constexpr char kExtendedSRGB = 0x14;  // e-sRGB, which this library does not take for colours of no device
+  const struct {
+    std::string name;
+    std::string data;
+    bool isColorimetric;
+  } kCases[] = {
+      {"the second marked accurate",
+       WithColorSpecifications(rgb, {enumerated(0, 0, kExtendedSRGB), enumerated(0, 1, kSRGB)}), true},
+      {"the first marked accurate",
+       WithColorSpecifications(rgb, {enumerated(0, 1, kSRGB), enumerated(0, 0, kExtendedSRGB)}), true},
+      {"the second marked accurate over a higher precedence",
+       WithColorSpecifications(rgb, {enumerated(5, 0, kSRGB), enumerated(0, 1, kExtendedSRGB)}), false},
+      {"none marked", WithColorSpecifications(rgb, {enumerated(0, 0, kSRGB), enumerated(0, 0, kExtendedSRGB)}), true},
+      {"none marked, the second first in precedence",
+       WithColorSpecifications(rgb, {enumerated(0, 0, kSRGB), enumerated(1, 0, kExtendedSRGB)}), false},
+      {"both marked", WithColorSpecifications(rgb, {enumerated(0, 1, kExtendedSRGB), enumerated(0, 1, kSRGB)}), false},
+      {"one alone, marked poor", WithColorSpecifications(rgb, {enumerated(0, 4, kSRGB)}), true},
+  };
+  for (const auto& [name, data, isColorimetric] : kCases) {
+    Decode(data);
+    EXPECT_EQ(m_found.isColorimetric, isColorimetric) << name;
+    EXPECT_EQ(m_found.colorSpace, TJPXColorSpace::RGB) << name;
+  }
+}
+
+// The profile is that of the specification that holds, also where an earlier one carries another.
+TEST_F(Jpx, GivesTheProfileOfTheColorSpecificationThatHolds) {
+  const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
+  const std::string first = "\x02\0\0"s + "first profile";
+  const std::string second = "\x02\0\x01"s + "second profile";
+  const std::string data = WithColorSpecifications(rgb, {first, second});
+  const auto filter = MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(data),
+                                                   CJPXParameters{.checks = CJPXParameters::kAllChecks}, &m_errors);
+  EXPECT_EQ(Support::Text(filter->GetProfile()), "second profile");
+  EXPECT_EQ(filter->GetParameters().colorSpace, TJPXColorSpace::ICC);
+  EXPECT_TRUE(filter->GetParameters().checks.Has(TJPXCheck::OneBestColorSpecification));
+}
+
 TEST_F(Jpx, ChecksThatOneDepthServesAllComponents) {
   const std::string data = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 1}, "a");
   Decode(data);
