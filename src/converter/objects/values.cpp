@@ -90,6 +90,9 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
                                                      : m_state.inLuminosityMask && role != RoleResources;
   const ZEB::CScopedValue luminosityMask(m_state.inLuminosityMask, inLuminosityMask);
 
+  // A value that holds no other nests no deeper, so that the cut takes the dictionaries and arrays beyond the bound
+  // and the one that held them keeps the rest of what it says: an action there still names its type.
+  if (!value.IsDictionary() && !value.IsArray()) return CSigner::Traverse(value);
   const ZEB::CDepthGuard depth(m_copyDepth, kMaxCopyDepth);
   if (!depth) {
     AddMessage({TEventKind::Corrupt}, u"Remove objects that are nested too deeply.");

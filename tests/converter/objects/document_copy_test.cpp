@@ -66,6 +66,22 @@ TEST(DocumentCopy, EndlessNestingIsCutAndReported) {
   EXPECT_TRUE(CConversion(pdf).Logged("* Corrupt: Remove objects that are nested too deeply."));
 }
 
+// The dictionary at the bound keeps its own entries, so that the last action of the chain is one that names its type
+// rather than an empty dictionary that the output's analysis and other validators take for an action of none.
+TEST(DocumentCopy, NestingIsCutBelowTheDictionaryAtTheBound) {
+  std::string action = "<</S/Named/N/NextPage>>";
+  for (int i = 0; i < 3000; ++i) action = "<</S/Named/N/NextPage/Next " + action + ">>";
+  const CConversion conversion(OnePage("/Annots[<</Subtype/Link/F 4/Rect[0 0 9 9]/A " + action + ">>]"));
+  EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("* Corrupt: Remove objects that are nested too deeply."));
+  CObjectPtr last = conversion.Page()["Annots"][0]["A"];
+  const int length = CountChain(last, "Next");
+  ASSERT_GT(length, 100);
+  while (last["Next"].IsDictionary()) last = last["Next"];
+  EXPECT_EQ(last["S"].GetName(), "Named");
+  EXPECT_EQ(last["N"].GetName(), "NextPage");
+}
+
 TEST(DocumentCopy, ReferencesLeadToOneCopyOrToNothing) {
   CPdfBuilder pdf = OnePage();
   const std::string stream = pdf.AddStream("/F(x)/FFilter/LZWDecode", "data"), loop = pdf.Reserve();
