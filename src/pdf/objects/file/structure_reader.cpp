@@ -47,6 +47,7 @@ bool CStructureReader::ReadBody() {
   m_file.m_listedObjectCount = m_file.m_xref->GetSize();
   if (!RecoverIfNeeded()) return false;
   m_file.m_parsed = true;
+  ReadFileIDOfReference();
   FindObjectsLostFromTable();
   OrderRevisionEnds();
   return static_cast<bool>(m_file.m_root);
@@ -109,6 +110,13 @@ void CStructureReader::MergeFileID(const CObjectPtr& id, bool isNewest) {
              parts != m_file.m_fileId) {
     m_file.ReportError(PDF_W_LINEARID);  // ISO 19005-1, 6.1.3.
   }
+}
+
+// An ID given as a reference resolves only once the table is read, as readers resolve it. Its strings are never
+// encrypted (ISO 32000-1, 7.6.1), and no key exists yet to decrypt them with.
+void CStructureReader::ReadFileIDOfReference() {
+  const CObjectPtr id = m_file.m_trailer["ID"];
+  if (m_file.m_fileId[0].empty() && id.IsIndirect()) MergeFileID(id, true);
 }
 
 void CStructureReader::AddSection(int64_t position, const CObjectPtr& trailer) {

@@ -34,6 +34,7 @@ class CStructureReader {
   bool IsAcceptable(const CObjectPtr& trailer) const;
   void MergeTrailer(const CObjectPtr& trailer);
   void MergeFileID(const CObjectPtr& id, bool isNewest);
+  void ReadFileIDOfReference();
   void AddSection(int64_t position, const CObjectPtr& trailer);
   void AddHybridPart(int64_t position);
   void ApplySections();
