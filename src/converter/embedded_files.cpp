@@ -133,7 +133,10 @@ void CEmbeddedFileConverter::ConvertEmbeddedPDF(CEmbeddedFileRecord& record, con
                           {{"file", record.fileName}, {"cf", nested->GetCompliance().GetName()}});
 }
 
+// Data that cannot be read at all, such as those of an unknown filter or of embedded files that stay closed without
+// their password, are a lost file, which the output does not hold as an empty one.
 void CEmbeddedFileConverter::Keep(CEmbeddedFileRecord& record) {
+  if (!ZEB::IsUsable(record.source.GetDecodedStream())) return Remove(record, "read", u"Invalid stream.");
   record.fate = TFate::Unchanged;
   m_converter.ReportEvent(PDF_M_PDFA_EVNT_EFCOPY, {{"file", record.fileName}});
 }

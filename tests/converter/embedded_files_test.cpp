@@ -138,6 +138,22 @@ TEST(EmbeddedFiles, WhoseFilterFailsAreReportedForPart3) {
   EXPECT_TRUE(damaged.Logged("* Corrupt: Error in Flate stream: data error.")) << damaged.Log();
 }
 
+// Data that no filter can read are lost for PDF/A-3 too, and the output holds no empty file in their place.
+TEST(EmbeddedFiles, ThatCannotBeReadAreRemovedForPart3) {
+  Support::CPdfBuilder pdf = OnePage();
+  const std::string kept = pdf.AddStream("/Type/EmbeddedFile", "kept");
+  const std::string unreadable = pdf.AddStream("/Type/EmbeddedFile/Filter/BogusDecode", "unknown");
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.txt)" +
+                   pdf.Add("<</Type/Filespec/F(a.txt)/UF(a.txt)/EF<</F " + kept + ">>>>") + "(b.txt)" +
+                   pdf.Add("<</Type/Filespec/F(b.txt)/UF(b.txt)/EF<</F " + unreadable + ">>>>") + "]>>>>");
+  const CConversion conversion(pdf.Build(), ePDFA3b);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+  EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
+  EXPECT_TRUE(conversion.Logged("'b.txt' because it cannot be read: Invalid stream. (embedded file)"));
+  EXPECT_FALSE(conversion.Logged("Copy embedded file 'b.txt'"));
+  EXPECT_EQ(Detach(conversion.Bytes()), (TFiles{{"a.txt", "kept"}}));
+}
+
 std::string Deflate(std::string_view data) {
   const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
   ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(data));
