@@ -104,6 +104,12 @@ void CEmbeddedFileConverter::ConvertEmbeddedFile(CEmbeddedFileRecord& record, co
   const ZEB::CStreamPtr data = CopyToScratchStream(record.source.GetDecodedStream());
   const CCompliance claim = ReadClaimedCompliance(data, password, TCollectionView::Whole);
   if (claim.code != ePDFUnk) return ConvertEmbeddedPDF(record, data, claim, password);
+  // The password of the document need not be that of a file embedded in it, which may open without one, as it would
+  // if the document were not encrypted.
+  if (const CTextString none; !password.empty()) {
+    const CCompliance openClaim = ReadClaimedCompliance(data, none, TCollectionView::Whole);
+    if (openClaim.code != ePDFUnk) return ConvertEmbeddedPDF(record, data, openClaim, none);
+  }
   m_converter.Log(PDF_M_PDFA_OPENFAIL, record.fileName);
   KeepIfAllowed(record, "read", u"Invalid stream.");
 }

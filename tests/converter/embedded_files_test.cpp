@@ -154,6 +154,29 @@ TEST(EmbeddedFiles, ThatCannotBeReadAreRemovedForPart3) {
   EXPECT_EQ(Detach(conversion.Bytes()), (TFiles{{"a.txt", "kept"}}));
 }
 
+std::string EncryptWithQpdf(const std::string& pdf, const std::string& user) {
+  const Support::CTempDir folder;
+  return Support::OutputOf("qpdf --encrypt '" + user + "' owner 256 -- " + folder.Write("in.pdf", pdf) + " -");
+}
+
+// An embedded PDF file opens with the password of the document that holds it or, if it needs none, without one.
+TEST(EmbeddedFiles, OpenWithThePasswordOfTheDocumentOrWithout) {
+  const std::string outer = EncryptWithQpdf(WithFiles({{"same.pdf", EncryptWithQpdf(OnePage().Build(), "user")},
+                                                       {"none.pdf", EncryptWithQpdf(OnePage().Build(), "")},
+                                                       {"other.pdf", EncryptWithQpdf(OnePage().Build(), "other")}}),
+                                            "user");
+  const CConversion conversion(outer, ePDFA2b, {}, "user");
+  EXPECT_TRUE(conversion.Logged("- Convert embedded file 'same.pdf' to PDF/A-2b. (embedded file)\n"));
+  EXPECT_TRUE(conversion.Logged("- Convert embedded file 'none.pdf' to PDF/A-2b. (embedded file)\n"));
+  EXPECT_TRUE(conversion.Logged("'other.pdf' because it cannot be read: Invalid stream."));
+  const TFiles files = Detach(conversion.Bytes());
+  EXPECT_EQ(files.size(), 2u);
+  for (const char* name : {"same.pdf", "none.pdf"}) {
+    ASSERT_EQ(files.count(name), 1u) << name;
+    EXPECT_TRUE(CConversion(files.at(name)).Logged("already conformant")) << name;
+  }
+}
+
 std::string Deflate(std::string_view data) {
   const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
   ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(data));
