@@ -137,12 +137,10 @@ struct CCopyProgress {
     CTransformMatrix placement;
   };
   std::unordered_map<int, std::vector<CCutInForm>> cutsInForms;
-  // By the number of the metadata stream of a resource dictionary or a content stream that the copy rebuilds: the
-  // number of its converted copy, or 0 where it could not be kept. Resources that pages share or inherit are rebuilt
-  // for each of them, and their metadata is converted once.
-  std::unordered_map<int, int> rebuiltMetadata;
-  // The numbers of the metadata streams that the output keeps a copy of.
-  std::unordered_set<int> keptMetadata;
+  // By the number of a metadata stream of the input: the number of its converted copy, or 0 where it could not be
+  // kept. Objects that share a stream, such as a page and an image, and resources that pages share or inherit and that
+  // are rebuilt for each of them, share the one copy.
+  std::unordered_map<int, int> convertedMetadata;
   // The metadata of objects that the output leaves out, with where each was met, once a stream. Its loss is reported
   // when the copy is complete, as another object that the output keeps may share the stream.
   struct CDroppedMetadata {
@@ -266,7 +264,7 @@ class CConverter : public CSigner, private CFileEventListener {
   CObjectPtr CopyFontDictionary(const CObjectPtr& dictionary);
   CObjectPtr CopyIndirect(const CObjectPtr& object) { return OnIndirect(object); }
 
-  // A repaired copy of an object's Metadata stream; empty if it cannot be made valid.
+  // A repaired copy of an object's Metadata stream, made once a stream; empty if it cannot be made valid.
   CObjectPtr ConvertMetadata(const CObjectPtr& value);
   // Reports the loss of the metadata of an object that the output leaves out or merges with another, once a stream,
   // unless the output keeps the stream with another object.

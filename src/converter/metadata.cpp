@@ -29,7 +29,12 @@ constexpr CMetadataRules kRulesOfLaterParts = {XMP::kLevelXmp2005, XMP::TSchemaS
 
 }  // namespace
 
-CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) { return CopyMetadata(value, true); }
+CObjectPtr CConverter::ConvertMetadata(const CObjectPtr& value) {
+  if (!value.IsStream() || !value.IsIndirect()) return CopyMetadata(value, true);
+  const auto [copy, isNew] = m_progress.convertedMetadata.try_emplace(value.GetObjNumber(), 0);
+  if (isNew) copy->second = CopyMetadata(value, true).GetObjNumber();
+  return copy->second != 0 ? GetOutputFile().GetObject(copy->second) : CObjectPtr();
+}
 
 // The output has nothing that stands for the object, so what could have been kept of its metadata is reported lost.
 void CConverter::DropMetadata(const CObjectPtr& value) {
@@ -41,12 +46,8 @@ void CConverter::DropMetadata(const CObjectPtr& value) {
 void CConverter::ReportDroppedMetadata() {
   for (const CCopyProgress::CDroppedMetadata& dropped : std::exchange(m_progress.droppedMetadata, {})) {
     if (dropped.stream.IsIndirect()) {
-      const int number = dropped.stream.GetObjNumber();
-      const auto rebuilt = m_progress.rebuiltMetadata.find(number);
-      if ((rebuilt != m_progress.rebuiltMetadata.end() && rebuilt->second != 0) ||
-          m_progress.keptMetadata.contains(number)) {
-        continue;
-      }
+      const auto kept = m_progress.convertedMetadata.find(dropped.stream.GetObjNumber());
+      if (kept != m_progress.convertedMetadata.end() && kept->second != 0) continue;
     }
     const CStaticContextDescription where(m_contextStack, dropped.where);
     const ZEB::CScopedValue page(m_state.page, dropped.page);
@@ -92,7 +93,6 @@ CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
       MakeDictionary({{"Type", MakeName("Metadata")}, {"Subtype", MakeName("XML")}}));
   // ISO 19005-1, 6.7.2: metadata streams have no filter.
   if (!packet->Write(stream.GetEncodeFilter(IsPDFA1() ? "" : "FlateDecode"))) return nullptr;
-  if (value.IsIndirect()) m_progress.keptMetadata.insert(value.GetObjNumber());
   return stream;
 }
 

@@ -82,13 +82,11 @@ bool HoldsContent(const CObjectPtr& stream, std::span<const uint8_t> bytes) {
 }
 
 // The number of the converted copy of the metadata of a resource dictionary or content stream that the copy rebuilds,
-// or 0 where it has none or none could be kept. Those that several places share are converted once.
+// or 0 where it has none or none could be kept.
 int ConvertMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source) {
   const CObjectPtr metadata = source["Metadata"];
   if (!metadata.IsStream() || !metadata.IsIndirect()) return 0;
-  const auto [copy, isNew] = converter.GetCopyProgress().rebuiltMetadata.try_emplace(metadata.GetObjNumber(), 0);
-  if (isNew) copy->second = converter.ConvertMetadata(metadata).GetObjNumber();
-  return copy->second;
+  return converter.ConvertMetadata(metadata).GetObjNumber();
 }
 
 // A new stream of the output file for the content, or the one of an earlier page with the same content and the same

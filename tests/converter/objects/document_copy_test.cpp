@@ -569,6 +569,28 @@ TEST(Outlines, HaveTheirMetadataRepaired) {
   }
 }
 
+// Objects that share a metadata stream, such as a page, an image it draws and an outline item, share its one copy.
+TEST(Metadata, SharedByObjectsIsCopiedOnce) {
+  CPdfBuilder pdf;
+  const std::string metadata = pdf.AddStream("", Xmp("<dc:title>Title</dc:title>"));
+  const std::string image = pdf.AddStream(
+      "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Metadata " + metadata,
+      "\x80");
+  pdf.AddPage("q 9 0 0 9 0 0 cm /I Do Q", "/XObject<</I " + image + ">>", "/Metadata " + metadata);
+  const std::string root = pdf.Reserve(), item = pdf.Reserve();
+  pdf.Set(item, "<</Parent " + root + "/Title(a)/Metadata " + metadata + ">>");
+  pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + ">>");
+  pdf.AddToCatalog("/Outlines " + root);
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << target;
+    const CObjectPtr copy = conversion.Page()["Metadata"];
+    ASSERT_TRUE(copy.IsStream()) << target;
+    EXPECT_EQ(conversion.Page()["Resources"]["XObject"]["I"]["Metadata"].GetObjNumber(), copy.GetObjNumber()) << target;
+    EXPECT_EQ(conversion.Catalog()["Outlines"]["First"]["Metadata"].GetObjNumber(), copy.GetObjNumber()) << target;
+  }
+}
+
 // Resources, content streams, the page tree and the glyph procedures of a Type 3 font are built anew, and the new ones
 // keep the repaired metadata of those that they stand for. Resources that two pages inherit give both the one copy of
 // their metadata, and pages that share a content stream with metadata share its copy.
