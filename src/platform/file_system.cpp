@@ -54,6 +54,7 @@ SFileStatus GetFileStatus(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return {.error = GetLastPathError(path)};
   return {.isDirectory = S_ISDIR(status.st_mode),
+          .isRegularFile = S_ISREG(status.st_mode),
           .isReadOnly = (status.st_mode & kWriteBits) == 0,
           .lastWriteSeconds = status.st_mtim.tv_sec,
           .lastWriteNanoseconds = status.st_mtim.tv_nsec,

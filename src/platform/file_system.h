@@ -15,6 +15,7 @@ inline constexpr char kPathSeparator = '/';
 struct SFileStatus {
   uint32_t error = 0;
   bool isDirectory = false;
+  bool isRegularFile = false;
   bool isReadOnly = false;
   int64_t lastWriteSeconds = 0;  // Since 1970.
   int64_t lastWriteNanoseconds = 0;

@@ -10,6 +10,7 @@
 #include "base/bytes.h"
 #include "base/trace.h"
 #include "base/unicode.h"
+#include "fonts/installed/font_file_entry.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -104,18 +105,17 @@ void AppendNumber(std::vector<uint8_t>& out, uint64_t value, int bytes) {
 // may hold other faces under other names, also its size and the time of its last change: a cache that kept the faces
 // of the old file would give a font's name to the program of another. The time is that of the file's status, which
 // also moves when a file that could not be read is made readable, and which neither a copy that keeps times nor a
-// program can set back. Neither needs the file to be read.
-ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const ZEB::CFile> files) {
+// program can set back. Neither needs the file to be read; both come from the look at the file that found it.
+ZEB::CHashSHA1::Digest ComputeFolderDigest(std::span<const CFontFileEntry> files) {
   size_t size = 0;
-  for (const ZEB::CFile& file : files) {
-    size += sizeof(uint32_t) + file.GetPath().size() * sizeof(char16_t) + 2 * sizeof(uint64_t);
+  for (const CFontFileEntry& entry : files) {
+    size += sizeof(uint32_t) + entry.file.GetPath().size() * sizeof(char16_t) + 2 * sizeof(uint64_t);
   }
   std::vector<uint8_t> list;
   list.reserve(size);
-  for (const ZEB::CFile& file : files) {
+  for (const auto& [file, status] : files) {
     AppendNumber(list, file.GetPath().size(), sizeof(uint32_t));
     WriteUnits(list, file.GetPath());
-    const Platform::SFileStatus status = Platform::GetFileStatus(file.GetPathText());
     AppendNumber(list, status.size, sizeof(uint64_t));
     AppendNumber(list, static_cast<uint64_t>(GetStatusChangeTime(status)), sizeof(uint64_t));
   }
@@ -138,7 +138,7 @@ std::nullopt_t Refuse(std::string_view message) {
 }
 
 // Gives the face count of a cache that was made for these files.
-std::optional<uint32_t> ReadHeader(CByteReader& in, std::span<const ZEB::CFile> files) {
+std::optional<uint32_t> ReadHeader(CByteReader& in, std::span<const CFontFileEntry> files) {
   constexpr std::string_view kUnreadable = "Error reading from font cache.";
   if (in.ReadUInt8() != kCacheVersion) return Refuse("Font cache has incompatible version.");
   if (in.ReadUInt32() != kCharacteristicsSize) {
@@ -253,7 +253,7 @@ void CInstalledFont::WriteCacheRecord(CByteWriter& out) const {
   for (const std::u16string& name : m_otherNames) WriteCacheString(out, name);
 }
 
-void CInstalledFontCollection::LoadFolder(std::span<const ZEB::CFile> files, const std::string& folder) {
+void CInstalledFontCollection::LoadFolder(std::span<const CFontFileEntry> files, const std::string& folder) {
   const size_t firstNew = m_fonts.size();
   if (m_sources.cacheFolder.empty()) {
     ReadFontFiles(files, folder);
@@ -280,7 +280,7 @@ std::vector<std::string> CInstalledFontCollection::ListRegistry() {
   return std::move(listing.files);
 }
 
-bool CInstalledFontCollection::ReadCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile) {
+bool CInstalledFontCollection::ReadCache(std::span<const CFontFileEntry> files, const ZEB::CFile& cacheFile) {
   const int64_t start = Platform::GetTickCountInMilliseconds();
   if (!cacheFile.FindEntry()) return false;
   const auto content = ZEB::ReadAll(ZEB::MakeObject<ZEB::CFileStream>(cacheFile, ZEB::OpenMode::Read));
@@ -306,7 +306,7 @@ bool CInstalledFontCollection::ReadCache(std::span<const ZEB::CFile> files, cons
   return true;
 }
 
-void CInstalledFontCollection::WriteCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile,
+void CInstalledFontCollection::WriteCache(std::span<const CFontFileEntry> files, const ZEB::CFile& cacheFile,
                                           const std::string& folder) {
   ZEB::TraceDebug(kFontCollectionTrace, "Creating font cache %S ...", cacheFile.GetPath());
   // Taken before the files are read: one that changes meanwhile makes the cache outdated rather than wrong.

@@ -12,6 +12,7 @@
 #include "base/unicode.h"
 #include "base/walk_guards.h"
 #include "fonts/formats/truetype/truetype_collection.h"
+#include "fonts/installed/font_file_entry.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/font_folders.h"
@@ -27,20 +28,26 @@ constexpr size_t kMaxReplacementLength = 79;
 // The name under which the files of the registry are loaded and cached.
 constexpr const char* kRegistrySource = "fontconfig:";
 
-// Only a file holds a font: a named pipe of that name would hold up the scan until something wrote to it, and a device
-// gives no font either.
-bool IsFontFile(const ZEB::CFile& file) {
+// The status of a file that may hold a font, by its name. Only a file holds a font: a named pipe of that name would
+// hold up the scan until something wrote to it, and a device gives no font either.
+std::optional<Platform::SFileStatus> LookAtFontFile(const ZEB::CFile& file) {
   const std::optional<std::u16string_view> own = file.GetExtension();
-  std::error_code error;
-  return own &&
-         std::ranges::any_of(
-             kFontExtensions,
-             [&own](std::u16string_view extension) { return ZEB::EqualsIgnoreCase(*own, extension); }) &&
-         std::filesystem::is_regular_file(file.GetPathText(), error);
+  if (!own || std::ranges::none_of(kFontExtensions, [&own](std::u16string_view extension) {
+        return ZEB::EqualsIgnoreCase(*own, extension);
+      })) {
+    return std::nullopt;
+  }
+  Platform::SFileStatus status = Platform::GetFileStatus(file.GetPathText());
+  if (status.error != 0 || !status.isRegularFile) return std::nullopt;
+  return status;
+}
+
+void AddIfFontFile(const ZEB::CFile& file, std::vector<CFontFileEntry>& files) {
+  if (std::optional<Platform::SFileStatus> status = LookAtFontFile(file)) files.push_back({file, *status});
 }
 
 void EnumerateFontFiles(const ZEB::CFile& folder, ZEB::CVisitedSet<std::string>& visited,
-                        std::vector<ZEB::CFile>& files) {
+                        std::vector<CFontFileEntry>& files) {
   // Links may lead to the same folder again.
   std::error_code error;
   const std::filesystem::path target = std::filesystem::canonical(folder.GetPathText(), error);
@@ -48,8 +55,8 @@ void EnumerateFontFiles(const ZEB::CFile& folder, ZEB::CVisitedSet<std::string>&
   for (ZEB::CFileFinder finder(folder); finder.HasEntry(); finder.Next()) {
     if (finder.IsDirectory()) {
       EnumerateFontFiles(finder.GetFile(), visited, files);
-    } else if (IsFontFile(finder.GetFile())) {
-      files.push_back(finder.GetFile());
+    } else {
+      AddIfFontFile(finder.GetFile(), files);
     }
   }
 }
@@ -97,7 +104,7 @@ void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
 }
 
 bool CInstalledFontCollection::IsFontSource(const std::filesystem::path& place) {
-  if (!IsFontFile(ZEB::CFile(place.native()))) return false;
+  if (!LookAtFontFile(ZEB::CFile(place.native()))) return false;
   const auto isWithin = [&place](const std::string& folder) {
     std::error_code unreadable;
     const std::filesystem::path whole = std::filesystem::canonical(folder, unreadable);
@@ -146,11 +153,11 @@ void CInstalledFontCollection::Populate() {
 }
 
 void CInstalledFontCollection::AddBuiltInFont(const CFontSources::CBuiltInFont& font) {
-  const ZEB::CFile file(font.path);
+  const CFontFileEntry file{ZEB::CFile(font.path), Platform::GetFileStatus(font.path)};
   const size_t countBefore = m_fonts.size();
   // Reading a Type 1 program for its name means decrypting and checking every glyph, so the file is cached like a
   // folder of one file.
-  if (file.FindEntry()) LoadFolder(std::span(&file, 1), font.path);
+  if (file.status.error == 0) LoadFolder(std::span(&file, 1), font.path);
   if (m_fonts.size() > countBefore) AddFontName(font.name, m_fonts.back());
 }
 
@@ -169,7 +176,7 @@ void CInstalledFontCollection::AddDirectory(const std::string& folder) {
   }
   m_loadedFolders.push_back(folder);
   ZEB::CVisitedSet<std::string> visited;
-  std::vector<ZEB::CFile> files;
+  std::vector<CFontFileEntry> files;
   EnumerateFontFiles(ZEB::CFile(folder), visited, files);
   LoadFolder(files, folder);
 }
@@ -187,18 +194,17 @@ void CInstalledFontCollection::AddRegistry() {
       return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
     });
   };
-  std::vector<ZEB::CFile> files;
+  std::vector<CFontFileEntry> files;
   for (const std::string& path : ListRegistry()) {
-    const ZEB::CFile file(path);
-    if (!isLoaded(path) && IsFontFile(file)) files.push_back(file);
+    if (!isLoaded(path)) AddIfFontFile(ZEB::CFile(path), files);
   }
   LoadFolder(files, kRegistrySource);
 }
 
-void CInstalledFontCollection::ReadFontFiles(std::span<const ZEB::CFile> files, const std::string& folder) {
+void CInstalledFontCollection::ReadFontFiles(std::span<const CFontFileEntry> files, const std::string& folder) {
   ZEB::TraceDebug(kFontCollectionTrace, "Adding fonts from %S ...", folder);
   const size_t countBefore = m_fonts.size();
-  for (const ZEB::CFile& file : files) ReadFontFile(file);
+  for (const CFontFileEntry& entry : files) ReadFontFile(entry.file);
   ZEB::TraceDebug(kFontCollectionTrace, "Successfully added %d font(s) from %S", m_fonts.size() - countBefore, folder);
 }
 

@@ -25,6 +25,7 @@ class CIniFile;
 namespace PDF {
 
 class CFont;
+struct CFontFileEntry;
 
 // Where a collection finds its faces. Paths are UTF-8.
 struct CFontSources {
@@ -107,12 +108,12 @@ class CInstalledFontCollection {
   void AddDirectory(const std::string& folder);
   void AddRegistry();
   std::vector<std::string> ListRegistry();
-  void LoadFolder(std::span<const ZEB::CFile> files, const std::string& folder);
+  void LoadFolder(std::span<const CFontFileEntry> files, const std::string& folder);
   // Adds all faces of the cache, or none.
-  bool ReadCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile);
+  bool ReadCache(std::span<const CFontFileEntry> files, const ZEB::CFile& cacheFile);
   // Adds the faces of the files, whether or not the cache can be written.
-  void WriteCache(std::span<const ZEB::CFile> files, const ZEB::CFile& cacheFile, const std::string& folder);
-  void ReadFontFiles(std::span<const ZEB::CFile> files, const std::string& folder);
+  void WriteCache(std::span<const CFontFileEntry> files, const ZEB::CFile& cacheFile, const std::string& folder);
+  void ReadFontFiles(std::span<const CFontFileEntry> files, const std::string& folder);
   void ReadFontFile(const ZEB::CFile& file);
   void ReadFontStream(CInstalledFont::Stream& stream);
   void AddFont(CInstalledFont face);
