@@ -302,6 +302,40 @@ TEST_F(Schema, FlagsBelongToTheAnswer) {
   EXPECT_FALSE(CBead.GetChild("N", PDF::MakeDictionary())->IsWeakRef());
 }
 
+// The hashes of the passwords change with every save and Perms with the key; the crypt filters hold no context.
+TEST_F(Schema, DescribesTheEncryptionDictionary) {
+  const PDF::CObjectPtr string = PDF::MakeString("a"), name = PDF::MakeName("StdCF");
+  for (const char* key : {"O", "U", "OE", "UE"}) {
+    const IContext* hash = CEncryptStandard.GetChild(key, string);
+    ASSERT_NE(hash, nullptr) << key;
+    EXPECT_TRUE(hash->IsVolatile(eModification)) << key;
+    EXPECT_FALSE(hash->IsVolatile(eCreation)) << key;
+    EXPECT_EQ(CEncrypt.GetChild(key, string), nullptr) << key;
+  }
+  const IContext* perms = CEncryptStandard.GetChild("Perms", string);
+  ASSERT_NE(perms, nullptr);
+  EXPECT_TRUE(perms->IsVolatile(eCreation));
+  EXPECT_FALSE(perms->IsVolatile(eModification));
+
+  const PDF::CObjectPtr number = PDF::MakeInteger(4);
+  EXPECT_EQ(CEncryptStandard.GetChild("V", number), &CEncryptionV);
+  EXPECT_EQ(CEncryptStandard.GetChild("Length", number), &CEncryptionLength);
+  EXPECT_EQ(CEncryptStandard.GetChild("R", number), &CEncryptionR);
+  EXPECT_EQ(CEncryptStandard.GetChild("P", number), &CEncryptionP);
+  EXPECT_EQ(CEncryptStandard.GetChild("Filter", name), nullptr);
+  EXPECT_EQ(CEncryptStandard.GetChild("EncryptMetadata", PDF::MakeBoolean(false)), nullptr);
+  EXPECT_EQ(CEncrypt.GetChild("R", number), nullptr);
+  EXPECT_EQ(CEncrypt.GetChild("StmF", string), &CEncryptionF);
+  EXPECT_EQ(CEncrypt.GetChild("StrF", {}), &CNull);
+
+  const IContext* filters = CEncryptStandard.GetChild("CF", PDF::MakeDictionary());
+  ASSERT_NE(filters, nullptr);
+  for (const char* filter : {"StdCF", "Other"})
+    EXPECT_EQ(filters->GetChild(filter, PDF::MakeDictionary()), &CEncryptionCF);
+  EXPECT_EQ(filters->GetChild("StdCF", {}), &CNull);
+  EXPECT_EQ(CEncryptionCF.GetChild("CFM", name), nullptr);
+}
+
 // Follows the schema through a document and counts the objects of each role.
 struct CWalk {
   void Visit(const PDF::CObjectPtr& value, const IContext* context) {
