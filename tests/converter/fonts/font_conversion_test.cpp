@@ -524,6 +524,23 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
+// Readers take the later of two entries for a code, and so U+0000, which a conforming map never gives.
+TEST_F(FontConversion, AToUnicodeMapThatTakesACodesTextBackIsWrittenAnew) {
+  for (const std::string zero : {"<0000>", "<00>"}) {
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding/ToUnicode " +
+             pdf.AddStream("",
+                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                           "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <20> <7E> <0020> "
+                           "endbfrange 1 beginbfchar <65> " +
+                               zero + " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"),
+         "(Hello)");
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_EQ(Objects().find("<65> " + zero), std::string::npos) << zero;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello")) << zero;
+  }
+}
+
 // Past its last byte a range's text means what each reader makes of it: some read U+0100 after U+00FF, others U+0000.
 TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
   Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic) + ToUnicode("<0024> <0026> <00FE>"), "<002400250026>");

@@ -135,7 +135,14 @@ uint32_t CToUnicode::GetCodeOfCodePoint(char32_t codePoint) const {
 bool CToUnicode::AddRange(uint16_t first, uint16_t last, std::u16string_view text) {
   if (first > last) return false;
   text = ComposeLigature(text);
-  if (text.size() == 1) return (first == last && text[0] == 0) || SetSingles(first, last, text[0]);
+  if (text.size() == 1 && first == last && text[0] == 0) {
+    // Readers take the later of two entries, so U+0000 takes back the text that an earlier one gave: the key is read
+    // through the inner map, if at all.
+    RemoveSingles(first, last);
+    m_sequences.Erase(first, last);
+    return true;
+  }
+  if (text.size() == 1) return SetSingles(first, last, text[0]);
   RemoveSingles(first, last);
   m_sequences.Assign(first, last, {first, std::u16string(text)});
   return true;

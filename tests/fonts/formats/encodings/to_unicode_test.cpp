@@ -42,6 +42,11 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"beginbfchar <01> <006600660061> endbfchar", 1, u"ffa"},
       {"beginbfchar <0001> <41> <02> 66 endbfchar", 2, u"B"},
       {"beginbfchar <41> <0000> endbfchar", 0x41, u"A"},
+      // U+0000 takes back what an earlier entry gave the code, which then reads as its encoding has it.
+      {"beginbfrange <20> <7E> <0040> endbfrange beginbfchar <41> <0000> endbfchar", 0x41, u"A"},
+      {"beginbfchar <41> <00420043> <41> <00> endbfchar", 0x41, u"A"},
+      {"beginbfrange <41> <41> <0042> <41> <41> <0000> endbfrange", 0x41, u"A"},
+      {"beginbfrange <20> <7E> <0040> endbfrange beginbfchar <41> <0000> endbfchar", 0x42, u"b"},
       {"beginbfchar <01> <0041> <01> <0042> endbfchar", 1, u"B"},
       {"beginbfchar <01> <0041> <01> <00420043> endbfchar", 1, u"BC"},
       {"beginbfchar <01> <00420043> <01> <0041> endbfchar", 1, u"A"},
