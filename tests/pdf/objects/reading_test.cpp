@@ -856,6 +856,19 @@ TEST(Recovery, KeepsTheTrailerBeforeAKeywordWithoutDictionary) {
   EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
 }
 
+// A trailer that the end of the file cuts within its Root or Info, which leaves a number, replaces neither of those
+// that an earlier trailer gives.
+TEST(Recovery, KeepsTheRootAndInfoOfAnEarlierTrailerOverNumbersThatACutLeaves) {
+  const std::string sound = Assemble({kCatalog, kStream, "3 0 obj\n<</Title (kept)>>\nendobj\n"}, "/Info 3 0 R");
+  const std::string update = "1 0 obj\n<</Type/Catalog/Data 2 0 R/New true>>\nendobj\n";
+  for (const std::string_view cut : {"/Root 1 0", "/Root 1 0 R/Info 3"}) {
+    const CInput input(sound + update + "trailer\n<</Size 4" + std::string(cut));
+    ASSERT_TRUE(input.isParsed) << cut;
+    EXPECT_TRUE(input.file.GetRoot()["New"].GetBooleanValue()) << cut;
+    EXPECT_EQ(input.file.GetInfo()["Title"].GetStringValue(), "kept") << cut;
+  }
+}
+
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers
 // and their entries for the objects in object streams, which it cannot see: a file whose startxref is wrong, whose
 // offsets are all off since bytes were put after its header, or which was cut before its startxref.

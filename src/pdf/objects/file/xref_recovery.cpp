@@ -502,9 +502,11 @@ class CXRefRecovery {
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
       isTaken = true;
       m_file.m_trailer = trailer.Resolve();
-      if (trailer.Has("Root")) m_file.m_root = trailer["Root"];
+      // Root and Info are references (ISO 32000-1, 7.5.5); a trailer that the end of the file cuts within one, which
+      // leaves its number alone, gives neither.
+      if (trailer["Root"].IsIndirect()) m_file.m_root = trailer["Root"];
       if (trailer.Has("Encrypt")) m_file.m_encrypt = trailer["Encrypt"];
-      if (trailer.Has("Info")) m_file.m_info = trailer["Info"];
+      if (trailer["Info"].IsIndirect()) m_file.m_info = trailer["Info"];
       if (const CObjectPtr id = trailer["ID"]; id.IsArray() && id.GetSize() == 2) {
         m_file.m_fileId = {id[0].GetStringValue(), id[1].GetStringValue()};
       }
