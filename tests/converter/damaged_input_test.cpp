@@ -507,6 +507,14 @@ TEST(DamagedInput, DirectOutlineRootBecomesTheParentOfItsItems) {
   EXPECT_EQ(root["Last"]["Title"].GetText(), u"One");
 }
 
+TEST(DamagedInput, NoOutlineRootIsMadeForADocumentWithoutOne) {
+  for (const char* catalogEntries : {"", "/Outlines null", "/Outlines 5"}) {
+    const CConversion conversion(OnePage({}, catalogEntries));
+    ASSERT_TRUE(conversion.Succeeded()) << catalogEntries;
+    EXPECT_FALSE(conversion.Catalog().Has("Outlines")) << catalogEntries;
+  }
+}
+
 TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   Support::CPdfBuilder pdf;
   const std::string pattern = pdf.AddStream(

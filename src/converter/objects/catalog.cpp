@@ -122,7 +122,7 @@ void CopyThreads(CConverter& converter, const CObjectPtr& catalog, const CObject
 // The items refer to the root as their parent, so it has to be an indirect object. A root that is no dictionary is one
 // that readers pass over, as other entries of another type than their key takes.
 void CopyOutlines(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& root) {
-  if (!HasTypeOfItsKey(GetCatalogKeys(), "Outlines", root)) return;
+  if (!root.IsDictionary() || !HasTypeOfItsKey(GetCatalogKeys(), "Outlines", root)) return;
   if (root.IsIndirect()) return CopyEntry(converter, catalog, "Outlines", root, RoleOutlines);
   const CObjectPtr copy = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
   const CObjectLockGuard lock(copy);
