@@ -49,13 +49,22 @@ class CCMapRepair {
     std::unordered_map<char16_t, uint16_t> glyphOfUnicode;
     for (size_t code = 0; code < std::min(byCode.size(), used.size()); ++code) {
       const uint16_t glyph = byCode[code];
-      if (!used[code] || glyph == 0 || glyph >= m_program.GetNumGlyphs()) continue;
+      if (!used[code] || !IsOwnGlyph(glyph)) continue;
       const char16_t unicode = CGlyphList::GetUnicode(names[code]);
       if (unicode == 0) return true;
       const auto [known, isNew] = glyphOfUnicode.emplace(unicode, glyph);
       if (!isNew && known->second != glyph) return true;
     }
     return false;
+  }
+
+  bool FindsUsedGlyphsByCode() {
+    const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(kSimpleCodeCount, CodeLookup::ByCode, {});
+    const std::span<const uint8_t> used = m_font.GetUsedFlags();
+    for (size_t code = 0; code < used.size(); ++code) {
+      if (used[code] && (code >= byCode.size() || !IsOwnGlyph(byCode[code]))) return false;
+    }
+    return true;
   }
 
   bool RepairNonSymbolic() {
@@ -81,6 +90,7 @@ class CCMapRepair {
 
  private:
   bool Has(TTF::CEncodingID id) const { return m_program.FindCMap(id) != CFontProgramTrueType::kNoCMap; }
+  bool IsOwnGlyph(uint16_t glyph) const { return glyph != 0 && glyph < m_program.GetNumGlyphs(); }
 
   // A subtable that cannot be copied maps no code for readers either (variation sequences map none), so they pass
   // over it to the subtable that a nonsymbolic font selects.
@@ -171,23 +181,40 @@ bool HasGlyphsForUsedCodes(CFont& font, CFontProgram& program) {
   return std::ranges::equal(used, glyphs, [](uint8_t isUsed, uint16_t glyph) { return !isUsed || glyph != kNoGlyph; });
 }
 
+CFontProgramTrueType* GetTrueTypeProgram(CFont& font) {
+  if (font.IsComposite()) return nullptr;
+  const CFontRef* record = font.GetFontRef();
+  return dynamic_cast<CFontProgramTrueType*>(record && record->descRef ? record->GetProgram()
+                                                                       : GetEmbeddedProgram(font));
+}
+
 }  // namespace
 
-void RepairTrueTypeCMap(CFontConverter& fonts, CFont& font) {
-  if (font.IsComposite()) return;
-  const CFontRef* record = font.GetFontRef();
-  auto* program =
-      dynamic_cast<CFontProgramTrueType*>(record && record->descRef ? record->GetProgram() : GetEmbeddedProgram(font));
+void TreatAsSymbolicWhereNamesCannotFindGlyphs(CFontConverter& fonts) {
+  for (CFont* font : fonts.GetTextFonts()) {
+    CFontProgramTrueType* program = GetTrueTypeProgram(*font);
+    if (!program || IsTreatedAsSymbolic(*font) || !CCMapRepair(*font, *program).NeedsCodesOfSymbolSubtable()) continue;
+    // The fonts of one descriptor have one descriptor in the output, and so one symbolic state, which the others take
+    // where they find their glyphs by code too. Otherwise the descriptor cannot serve all of them, which the analysis
+    // of the output tells, rather than the glyphs of this font being lost.
+    std::span<CFont* const> group = fonts.GetFontsOfDescriptor(*font);
+    const auto findsGlyphsByCode = [&](CFont* member) {
+      return !member->IsComposite() && CCMapRepair(*member, *program).FindsUsedGlyphsByCode();
+    };
+    if (group.empty() || !std::ranges::all_of(group, findsGlyphsByCode)) group = {&font, 1};
+    for (CFont* member : group) {
+      fonts.GetFontRef(*member).symbolic = true;
+      member->SetFontFlag(FontFlagEncodingDefect);
+    }
+  }
+}
+
+void RepairTrueTypeCMap(CFont& font) {
+  CFontProgramTrueType* program = GetTrueTypeProgram(font);
   if (!program) return;
 
-  bool symbolic = IsTreatedAsSymbolic(font);
+  const bool symbolic = IsTreatedAsSymbolic(font);
   CCMapRepair repair(font, *program);
-  // Readers show those glyphs by code, as a symbolic font does, and the font is written as one.
-  if (!symbolic && repair.NeedsCodesOfSymbolSubtable()) {
-    fonts.GetFontRef(font).symbolic = true;
-    font.SetFontFlag(FontFlagEncodingDefect);
-    symbolic = true;
-  }
   // A subtable of format 2 has been converted in memory where the font looked its glyphs up, and readers of the output
   // have to find them in the subtable as converted.
   const bool isConverted = program->GetTTF().cmap.IsMarkedForRewrite();

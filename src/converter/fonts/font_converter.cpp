@@ -184,7 +184,8 @@ void CFontConverter::ConvertFonts() {
   IndexFonts();
   if (!settings.subsetFonts) ReplaceByInstalledFonts(*this);
   DropUnreadableText();
-  for (CFont* font : m_fonts) RepairTrueTypeCMap(*this, *font);
+  TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
+  for (CFont* font : m_fonts) RepairTrueTypeCMap(*font);
   ShareUsedCodes();
   UniteFindings();
   if (!settings.embedAllFonts) DropInvisiblePrograms();

@@ -1516,6 +1516,23 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontOverTheSymbolSubtableKeepsGlyphsTh
     const std::string text = Support::ExtractText(pdf.Build());
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Support::ExtractText(output), text); });
   }
+
+  // A font of the same descriptor whose names would find its glyphs is written symbolic with it, shown first or not.
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(3, 0, 4, {0xF081: letters['P'], 0xF08D: letters['l'], 0xF041: letters['A'], 0xF020: letters[' ']})");
+  for (const char* content :
+       {"/G 24 Tf (A A) Tj /F 24 Tf (\\201\\215) Tj", "/F 24 Tf (\\201\\215) Tj /G 24 Tf (A A) Tj"}) {
+    SCOPED_TRACE(content);
+    pdf = Support::CPdfBuilder();
+    const std::string descriptor =
+        DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program);
+    const auto font = [&] {
+      return pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+                     descriptor + ">>");
+    };
+    pdf.AddPage(std::string("BT 10 100 Td ") + content + " ET", "/Font<</F " + font() + "/G " + font() + ">>");
+    ExpectSameLookAt1bAnd2b();
+  }
 }
 
 // Readers find the glyphs of a font whose only subtable is the Macintosh one by the names of its encoding, also where
