@@ -856,9 +856,9 @@ TEST(Recovery, KeepsTheTrailerBeforeAKeywordWithoutDictionary) {
   EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
 }
 
-// A trailer that the end of the file cuts within its Root or Info, which leaves a number, replaces neither of those
-// that an earlier trailer gives.
-TEST(Recovery, KeepsTheRootAndInfoOfAnEarlierTrailerOverNumbersThatACutLeaves) {
+// A trailer that the end of the file cuts within its Root, Info or Encrypt, which leaves a number, replaces none of
+// those that an earlier trailer gives.
+TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves) {
   const std::string sound = Assemble({kCatalog, kStream, "3 0 obj\n<</Title (kept)>>\nendobj\n"}, "/Info 3 0 R");
   const std::string update = "1 0 obj\n<</Type/Catalog/Data 2 0 R/New true>>\nendobj\n";
   for (const std::string_view cut : {"/Root 1 0", "/Root 1 0 R/Info 3"}) {
@@ -867,6 +867,13 @@ TEST(Recovery, KeepsTheRootAndInfoOfAnEarlierTrailerOverNumbersThatACutLeaves) {
     EXPECT_TRUE(input.file.GetRoot()["New"].GetBooleanValue()) << cut;
     EXPECT_EQ(input.file.GetInfo()["Title"].GetStringValue(), "kept") << cut;
   }
+
+  // The number left of an Encrypt would read the file as if it were not encrypted.
+  const std::string encrypted = Replaced(sound, "/Info 3 0 R", "/Encrypt 3 0 R");
+  const CInput input(encrypted + update + "trailer\n<</Size 4/Root 1 0 R/Encrypt 3");
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_TRUE(input.file.GetEncrypt().IsIndirect());
+  EXPECT_EQ(input.file.GetEncrypt().GetObjNumber(), 3);
 }
 
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers

@@ -502,10 +502,12 @@ class CXRefRecovery {
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
       isTaken = true;
       m_file.m_trailer = trailer.Resolve();
-      // Root and Info are references (ISO 32000-1, 7.5.5); a trailer that the end of the file cuts within one, which
-      // leaves its number alone, gives neither.
+      // Root and Info are references, and Encrypt a dictionary (ISO 32000-1, 7.5.5); a trailer that the end of the
+      // file cuts within one, which leaves its number alone, gives none of them.
       if (trailer["Root"].IsIndirect()) m_file.m_root = trailer["Root"];
-      if (trailer.Has("Encrypt")) m_file.m_encrypt = trailer["Encrypt"];
+      if (const CObjectPtr encrypt = trailer["Encrypt"]; encrypt.IsIndirect() || encrypt.IsDictionary()) {
+        m_file.m_encrypt = encrypt;
+      }
       if (trailer["Info"].IsIndirect()) m_file.m_info = trailer["Info"];
       if (const CObjectPtr id = trailer["ID"]; id.IsArray() && id.GetSize() == 2) {
         m_file.m_fileId = {id[0].GetStringValue(), id[1].GetStringValue()};
