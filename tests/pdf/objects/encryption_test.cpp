@@ -55,8 +55,9 @@ struct CHandMadeEncryption {
   // ISO 32000-1, table 44: an embedded file stream need not say what it is.
   bool typedAttachment = true;
   std::string attachmentCryptFilter;
-  // The trailer's ID as a reference to the array.
-  bool referencedId = false;
+  // How the trailer gives its ID: as the array, as a reference to the array, or as an array of references.
+  enum class TIdForm { Direct, Referenced, OfReferences };
+  TIdForm idForm = TIdForm::Direct;
 
   static constexpr std::string_view kContent = "BT /F 20 Tf 10 10 Td (Hello) Tj ET";
   static constexpr std::string_view kAttachment = "attached";
@@ -87,7 +88,11 @@ struct CHandMadeEncryption {
                  ? ""
                  : "/Filter[/Crypt]/DecodeParms[<</Type/CryptFilterDecodeParms/Name/" + attachmentCryptFilter + ">>]"),
         encrypt(attachmentFilter, kAttachment, kAttachmentNumber));
-    if (referencedId) pdf.AddToTrailer("/ID " + pdf.Add("[(0123456789abcdef)(0123456789abcdef)]"));
+    if (idForm == TIdForm::Referenced) pdf.AddToTrailer("/ID " + pdf.Add("[(0123456789abcdef)(0123456789abcdef)]"));
+    if (idForm == TIdForm::OfReferences) {
+      const std::string part = pdf.Add("(0123456789abcdef)");
+      pdf.AddToTrailer("/ID[" + part + " " + part + "]");
+    }
     pdf.AddToTrailer("/Encrypt " +
                      pdf.Add("<</Filter/Standard/V 4/R 4/Length " + std::to_string(keyLength * 8) + "/P -4/O" +
                              Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) + "/CF<</StdCF<</CFM/" +
@@ -423,24 +428,28 @@ TEST(Encryption, WhatWasReadBeforeThePasswordIsReadAgain) {
   EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kContentNumber)), CHandMadeEncryption::kContent);
 }
 
-// ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
-// it were not there (7.3.7). mutool clean writes such an entry.
-// Readers resolve an ID that the trailer gives as a reference, also in a file whose table is lost, and take its strings
-// as they stand, since no key exists before them.
+// Readers resolve an ID that the trailer gives as a reference, or whose strings it so gives, also in a file whose table
+// is lost, and take its strings as they stand, since no key exists before them.
 TEST(Encryption, TakesTheKeyFromAnIDThatTheTrailerRefersTo) {
-  for (const char* method : {"V2", "AESV2"}) {
-    const std::string pdf = CHandMadeEncryption{.method = method, .referencedId = true}.Build();
-    for (const std::string& file : {pdf, Replaced(pdf, "startxref", "startxrex")}) {
-      SCOPED_TRACE(method);
-      CInput input(file);
-      ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
-      EXPECT_EQ(input.file.GetStoredFileID()[0], "0123456789abcdef");
-      EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
-      EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kContentNumber)), CHandMadeEncryption::kContent);
+  using enum CHandMadeEncryption::TIdForm;
+  for (const CHandMadeEncryption::TIdForm idForm : {Referenced, OfReferences}) {
+    for (const char* method : {"V2", "AESV2"}) {
+      const std::string pdf = CHandMadeEncryption{.method = method, .idForm = idForm}.Build();
+      for (const std::string& file : {pdf, Replaced(pdf, "startxref", "startxrex")}) {
+        SCOPED_TRACE(testing::Message() << method << (idForm == Referenced ? " array" : " strings")
+                                        << (file == pdf ? "" : " lost table"));
+        CInput input(file);
+        ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+        EXPECT_EQ(input.file.GetStoredFileID()[0], "0123456789abcdef");
+        EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+        EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kContentNumber)), CHandMadeEncryption::kContent);
+      }
     }
   }
 }
 
+// ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
+// it were not there (7.3.7). mutool clean writes such an entry.
 TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
   const std::pair<std::string_view, std::string_view> kCases[] = {
       {"/Encrypt 99 0 R", "[/Standard]"},

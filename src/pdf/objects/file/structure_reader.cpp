@@ -112,11 +112,10 @@ void CStructureReader::MergeFileID(const CObjectPtr& id, bool isNewest) {
   }
 }
 
-// An ID given as a reference resolves only once the table is read, as readers resolve it. Its strings are never
-// encrypted (ISO 32000-1, 7.6.1), and no key exists yet to decrypt them with.
+// An ID given as a reference, or whose strings are, resolves only once the table is read, as readers resolve it. Its
+// strings are never encrypted (ISO 32000-1, 7.6.1), and no key exists yet to decrypt them with.
 void CStructureReader::ReadFileIDOfReference() {
-  const CObjectPtr id = m_file.m_trailer["ID"];
-  if (m_file.m_fileId[0].empty() && id.IsIndirect()) MergeFileID(id, true);
+  if (m_file.m_fileId[0].empty()) MergeFileID(m_file.m_trailer["ID"], true);
 }
 
 void CStructureReader::AddSection(int64_t position, const CObjectPtr& trailer) {
