@@ -556,6 +556,39 @@ TEST_F(InstalledFonts, SerifCJKFontsGetTheSerifFaceOfTheirScript) {
   }
 }
 
+// Which Noto CJK face a Japanese font gets depends on the fonts.ini beside the library alone: the search for the script
+// takes the first name that it finds, and the installed mapping makes the serif face answer to MSMincho, the first of
+// them. Neither the order of the folders that hold the faces nor whether they come from the cache changes it: the first
+// collection reads the font files, every later one their caches.
+TEST_F(InstalledFonts, AJapaneseFontGetsTheSameFaceWhereverItsFacesLie) {
+  const CTempDir sansFolder, serifFolder;
+  sansFolder.Write("sans.ttf", Renamed(u"NotoSansCJKjp-Regular"));
+  serifFolder.Write("serif.ttf", Renamed(u"NotoSerifCJKjp-Regular"));
+  const std::string fonts[] = {AddType0("Ryumin-Light", "90ms-RKSJ-H", "Japan1"),
+                               AddType0("MS-Gothic", "EUC-H", "Japan1")};
+  const ZEB::CIniFile* installed = CLibrary::GetInstance().GetFontMapping();
+  ASSERT_NE(installed, nullptr);
+  const struct {
+    const ZEB::CIniFile* mapping;
+    std::u16string_view face;
+  } cases[] = {{installed, u"NotoSerifCJKjp-Regular"}, {nullptr, u"NotoSansCJKjp-Regular"}};
+  for (const auto& [mapping, face] : cases) {
+    for (const std::vector<std::string>& folders :
+         {std::vector{sansFolder.Path(), serifFolder.Path()}, std::vector{serifFolder.Path(), sansFolder.Path()}}) {
+      sources.folders = folders;
+      sources.mapping = mapping;
+      for (int run = 0; run < 2; ++run) {
+        CInstalledFontCollection collection(sources);
+        for (const std::string& font : fonts) {
+          const CNearestFont nearest = collection.GetNearestFont(*Font(font));
+          EXPECT_EQ(NameOf(nearest.font), face) << font << ' ' << folders.front() << ' ' << run;
+          EXPECT_EQ(nearest.flags, Substitution::kOtherFont) << font;
+        }
+      }
+    }
+  }
+}
+
 // What fontconfig lists under a configuration of the test's own, which names the folder.
 std::vector<std::string> ListConfiguredFonts(const CTempDir& folder) {
   const std::string config =
