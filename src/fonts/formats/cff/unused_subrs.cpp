@@ -33,10 +33,17 @@ class CCallCollector final : public CType2Parser {
   size_t m_glyph = 0;
 };
 
+// An INDEX of which nothing is called goes whole: one of empty entries at the end of a file is refused by some readers.
 void KeepOnly(const TSubrSet& called, CIndex& subrs) {
+  bool isCalled = false;
   for (size_t index = 0; index < subrs.GetCount(); ++index) {
-    if (!called.contains(&subrs[index])) subrs[index].Clear();
+    if (called.contains(&subrs[index])) {
+      isCalled = true;
+    } else {
+      subrs[index].Clear();
+    }
   }
+  if (!isCalled) subrs = CIndex();
 }
 
 }  // namespace

@@ -236,6 +236,30 @@ TEST(CFFWriter, PassesALargeFontOnInBlocks) {
   EXPECT_FALSE(set.Write(full));
 }
 
+// A font dictionary whose glyphs call none of its subroutines loses the whole INDEX: one of empty entries at the end of
+// the file is more than some readers take.
+TEST(CFFWriter, DropsTheSubroutinesOfAFontDictThatNoGlyphCalls) {
+  CCFF set;
+  AddCFFFont(set, {{"A", "-107 callsubr 100 hlineto 100 vlineto endchar"}, {"B", kTriangle}},
+             {"5 hmoveto return", "7 hmoveto return"});
+  set.ConvertToCIDKeyed();
+  CDictionary& font = set.GetFont();
+  font.m_fdArray.push_back(font.m_fdArray[0]);
+  font.m_fdSelect = {0, 0, 1};
+  set.DropUnusedSubrs();
+  const std::string file = BytesOf(set);
+
+  CCFF reread;
+  ASSERT_TRUE(Reread(reread, file));
+  const std::vector<CDictionary>& fontDicts = reread.GetFont().m_fdArray;
+  ASSERT_EQ(fontDicts.size(), 2u);
+  ASSERT_EQ(fontDicts[0].m_localSubrs.GetCount(), 2u);
+  EXPECT_EQ(fontDicts[0].m_localSubrs[0], Type2Code("5 hmoveto return"));
+  EXPECT_TRUE(fontDicts[0].m_localSubrs[1].IsEmpty());
+  EXPECT_TRUE(fontDicts[1].m_localSubrs.IsEmpty());
+  EXPECT_EQ(CFreeTypeGlyphs(file).GetCount(), 3);
+}
+
 TEST(CFFWriter, NamesThePredefinedEncodings) {
   for (const int id : {kStandardEncodingID, kExpertEncodingID}) {
     CCFF set;
