@@ -90,7 +90,7 @@ class CCMapRepair {
 
  private:
   bool Has(TTF::CEncodingID id) const { return m_program.FindCMap(id) != CFontProgramTrueType::kNoCMap; }
-  bool IsOwnGlyph(uint16_t glyph) const { return glyph != 0 && glyph < m_program.GetNumGlyphs(); }
+  bool IsOwnGlyph(int glyph) const { return glyph != 0 && glyph < m_program.GetNumGlyphs(); }
 
   // A subtable that cannot be copied maps no code for readers either (variation sequences map none), so they pass
   // over it to the subtable that a nonsymbolic font selects.
@@ -141,7 +141,7 @@ class CCMapRepair {
 
   void AddGlyph(CCodeRangeMap& glyphs, std::string_view name, int glyph) const {
     const char16_t unicode = CGlyphList::GetUnicode(name);
-    if (unicode == 0 || glyph == 0 || glyph >= m_program.GetNumGlyphs()) return;
+    if (unicode == 0 || !IsOwnGlyph(glyph)) return;
     glyphs.Append(unicode, unicode, static_cast<uint16_t>(glyph));
   }
 
