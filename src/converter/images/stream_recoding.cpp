@@ -64,15 +64,6 @@ bool SuitsJPX(const CImageInfo& info) {
 
 bool SuitsDCT(const CImageInfo& info) { return SuitsJPX(info) && info.bitsPerComponent == 8; }
 
-// ISO 19005-2, 6.1.7.2: a stream names its filters as ISO 32000-1, table 6, does; the abbreviations are those of inline
-// images. The analysis marks only the streams whose data it reads.
-bool HasAbbreviatedFilter(const CObjectPtr& filters) {
-  const auto abbreviated = [](const CObjectPtr& filter) {
-    return filter.IsName() && CFilterFactory::IsAbbreviatedName(filter.GetName());
-  };
-  return abbreviated(filters) || std::ranges::any_of(filters.Elements(), abbreviated);
-}
-
 bool IsBitonal(const CImageInfo& info) {
   return info.colorSpace && info.colorSpace->GetComponentCount() == 1 && info.bitsPerComponent == 1;
 }
@@ -131,8 +122,8 @@ class CStreamRecoder {
 
 // ISO 19005-1, 6.1.10 forbids LZW, and PDF 1.4 knows no JPEG 2000.
 bool CStreamRecoder::MustRecode() const {
-  return HasForbiddenJPX() || HasFilter(m_filters, "LZWDecode") || HasAbbreviatedFilter(m_filters) ||
-         HasMark(TObjectMark::ImageDataShort) || HasMark(TObjectMark::StreamError);
+  return HasForbiddenJPX() || HasFilter(m_filters, "LZWDecode") || HasMark(TObjectMark::ImageDataShort) ||
+         HasMark(TObjectMark::StreamError);
 }
 
 // The last filter of the source, where it is allowed and can encode samples of this format.

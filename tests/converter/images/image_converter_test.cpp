@@ -1716,9 +1716,9 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
-// The abbreviations of filter names belong to inline images (ISO 19005-2, 6.1.7.2). Any other stream has them written
-// out, also one whose data the analysis found sound or never read.
-TEST(ImageRecoding, WritesOutAbbreviatedFilterNamesOfStreamsThatTheAnalysisDoesNotRead) {
+// The abbreviations of filter names belong to inline images (ISO 19005-2, 6.1.7.2). The analysis finds them on the data
+// of a mesh shading, which nothing else reads, and the stream is written with the full names.
+TEST(ImageRecoding, WritesOutAbbreviatedFilterNamesOfMeshData) {
   // One red triangle over the lower part of the page: flag, x, y and the colour of each vertex, a byte each.
   const std::string mesh = "00 00 00 FF 00 00 00 FF 00 FF 00 00 00 80 FF FF 00 00";
   const std::string runLength = "11 " + mesh + " 80";
