@@ -2,11 +2,16 @@
 #include "converter/converter_validator.h"
 
 #include "converter/embedded_files.h"
+#include "validator/object_reading.h"
 
 namespace PDF {
 
+// ISO 19005-2 and -3, 6.1.7.2: the filters of an embedded file are judged as those of any stream, which only reading
+// its data does; what the file holds is for the converter to examine.
 bool CConverterValidator::OnEmbeddedFile(const CObjectPtr& stream, std::u16string_view name) {
-  return m_embeddedFiles.Record(stream, name);
+  if (!m_embeddedFiles.Record(stream, name)) return false;
+  ReadAndDiscard(stream.GetDecodedStream());
+  return true;
 }
 
 }  // namespace PDF

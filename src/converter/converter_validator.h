@@ -7,7 +7,8 @@ namespace PDF {
 
 class CEmbeddedFileConverter;
 
-// Analyses the input of a conversion. It only records the embedded files, since the converter examines them itself.
+// Analyses the input of a conversion. Of the embedded files it reads only the data, for the findings of their filters,
+// and records them, since the converter examines them itself.
 class CConverterValidator final : public CValidator {
  public:
   CConverterValidator(CDocument& document, CEmbeddedFileConverter& embeddedFiles)

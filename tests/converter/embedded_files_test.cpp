@@ -138,6 +138,26 @@ TEST(EmbeddedFiles, WhoseFilterFailsAreReportedForPart3) {
   EXPECT_TRUE(damaged.Logged("* Corrupt: Error in Flate stream: data error.")) << damaged.Log();
 }
 
+// The analysis reads the data of an embedded file, though it leaves what the file holds to the conversion, so that an
+// abbreviated filter name there (ISO 19005-2, 6.1.7.2) is found and written out.
+TEST(EmbeddedFiles, WithAbbreviatedFilterNamesDoNotConform) {
+  const std::string attachment = CConversion(OnePage()).Bytes();
+  for (const TPDFCompliance level : {ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(level);
+    std::string input = CConversion(OnePage(), level, [&](CConverter& c) { Attach(c, u"a.pdf", attachment); }).Bytes();
+    // Of the same length, so that the cross-reference stays right.
+    const size_t filter = input.find("/FlateDecode", input.find("/Type /EmbeddedFile"));
+    ASSERT_NE(filter, std::string::npos);
+    input.replace(filter, 12, "/Fl         ");
+    EXPECT_TRUE(
+        CConversion(input, level, [](CConverter& c) { c.GetSettings().analyzeOnly = true; }).Gave(NotConforming));
+    const CConversion converted(input, level);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    EXPECT_THAT(converted.Bytes(), Not(HasSubstr("/Fl ")));
+    EXPECT_EQ(Detach(converted.Bytes()), (TFiles{{"a.pdf", attachment}}));
+  }
+}
+
 // Data that no filter can read are lost for PDF/A-3 too, and the output holds no empty file in their place.
 TEST(EmbeddedFiles, ThatCannotBeReadAreRemovedForPart3) {
   Support::CPdfBuilder pdf = OnePage();
