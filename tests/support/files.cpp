@@ -12,23 +12,57 @@
 #include <stdexcept>
 
 namespace Support {
+namespace {
+
+// The length of the JPEG 2000 box that starts there.
+size_t BoxLength(const std::string& file, size_t at) {
+  size_t length = 0;
+  for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(file[at + i]);
+  return length;
+}
+
+void SetBoxLength(std::string& file, size_t at, size_t length) {
+  for (size_t i = 0; i < 4; ++i) file[at + i] = static_cast<char>(length >> (24 - 8 * i));
+}
+
+// Replaces that many bytes of the header box by the boxes.
+std::string WithHeaderBoxes(std::string file, size_t at, size_t replaced, const std::string& boxes) {
+  const size_t header = file.find("jp2h") - 4;
+  const size_t length = BoxLength(file, header);
+  file.replace(at, replaced, boxes);
+  SetBoxLength(file, header, length + boxes.size() - replaced);
+  return file;
+}
+
+}  // namespace
 
 std::string WithChannelDefinitions(std::string file, std::initializer_list<std::array<uint16_t, 3>> definitions) {
   std::string box(8, '\0');
   const auto append = [&](uint16_t value) { box.append({static_cast<char>(value >> 8), static_cast<char>(value)}); };
   append(static_cast<uint16_t>(definitions.size()));
   for (const auto& definition : definitions) std::ranges::for_each(definition, append);
-  const auto setLength = [](std::string& target, size_t at, size_t length) {
-    for (size_t i = 0; i < 4; ++i) target[at + i] = static_cast<char>(length >> (24 - 8 * i));
-  };
   box.replace(4, 4, "cdef");
-  setLength(box, 0, box.size());
+  SetBoxLength(box, 0, box.size());
   const size_t header = file.find("jp2h") - 4;
-  size_t length = 0;
-  for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(file[header + i]);
-  file.insert(header + length, box);
-  setLength(file, header, length + box.size());
-  return file;
+  const size_t end = header + BoxLength(file, header);
+  return WithHeaderBoxes(std::move(file), end, 0, box);
+}
+
+std::string WithColorSpecifications(std::string file, std::initializer_list<std::string> contents) {
+  std::string boxes;
+  for (const std::string& content : contents) {
+    std::string box = std::string(4, '\0') + "colr" + content;
+    SetBoxLength(box, 0, box.size());
+    boxes += box;
+  }
+  const size_t colr = file.find("colr") - 4;
+  const size_t length = BoxLength(file, colr);
+  return WithHeaderBoxes(std::move(file), colr, length, boxes);
+}
+
+std::string ColorSpecificationOf(const std::string& file) {
+  const size_t colr = file.find("colr") - 4;
+  return file.substr(colr + 8, BoxLength(file, colr) - 8);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -19,6 +19,10 @@ inline std::string Text(std::span<const uint8_t> bytes) { return {bytes.begin(),
 // The JPEG 2000 file with a channel definition box (type, association) for each of the given channels at the end of
 // its header.
 std::string WithChannelDefinitions(std::string file, std::initializer_list<std::array<uint16_t, 3>> definitions);
+// The JPEG 2000 file with its colour specification box replaced by boxes of these contents (method, precedence,
+// approximation and the rest), and the contents of the first such box of a file.
+std::string WithColorSpecifications(std::string file, std::initializer_list<std::string> contents);
+std::string ColorSpecificationOf(const std::string& file);
 
 // Both throw on failure, which fails the test.
 std::string ReadFile(const std::string& path);

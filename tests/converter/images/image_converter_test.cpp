@@ -2171,24 +2171,6 @@ TEST(SoftMasks, AJpeg2000SoftMaskOfColoursIsMaskedByItsGray) {
   }
 }
 
-// JPEG 2000 data whose colours an embedded profile describes.
-std::string WithProfile(std::string jpx, const std::string& profile) {
-  const auto readLength = [&](size_t at) {
-    return size_t(uint8_t(jpx[at])) << 24 | uint8_t(jpx[at + 1]) << 16 | uint8_t(jpx[at + 2]) << 8 |
-           uint8_t(jpx[at + 3]);
-  };
-  const auto writeLength = [&](size_t at, size_t length) {
-    for (int i = 0; i < 4; ++i) jpx[at + i] = static_cast<char>(length >> (24 - 8 * i));
-  };
-  const size_t colr = jpx.find("colr") - 4;
-  const size_t header = jpx.find("jp2h") - 4;
-  const std::string box = "0000colr\x02\0\0"s + profile;
-  writeLength(header, readLength(header) + box.size() - readLength(colr));
-  jpx.replace(colr, readLength(colr), box);
-  writeLength(colr, box.size());
-  return jpx;
-}
-
 TEST(ImageRecoding, Jpeg2000DataKeepTheColoursOfTheirProfile) {
   const ZEB::CJPXParameters colors{
       .width = 16, .height = 16, .bitsPerComponent = 8, .components = 3, .colorSpace = ZEB::TJPXColorSpace::RGB};
@@ -2218,7 +2200,8 @@ TEST(ImageRecoding, Jpeg2000DataKeepTheColoursOfTheirProfile) {
     SCOPED_TRACE(profile + " indexed "s + (isIndexed ? "yes" : "no"));
     const std::string data = isIndexed ? Encode<ZEB::CJPXEncodeFilter>(std::string(16 * 16, '\0'), indices)
                                        : Encode<ZEB::CJPXEncodeFilter>(samples, colors);
-    const std::string jpx = WithProfile(data, Support::ReadFile("/usr/share/color/icc/"s + profile));
+    const std::string jpx =
+        Support::WithColorSpecifications(data, {"\x02\0\0"s + Support::ReadFile("/usr/share/color/icc/"s + profile)});
     CPdfBuilder pdf;
     Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", jpx);
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {

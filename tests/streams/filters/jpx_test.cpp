@@ -17,6 +17,7 @@ namespace ZEB {
 namespace {
 
 using namespace std::string_literals;
+using Support::WithColorSpecifications;
 
 constexpr uint32_t kSide = 64;
 
@@ -408,22 +409,6 @@ TEST_F(Jpx, TellsWhetherTheColoursDependOnNoDevice) {
     Decode(data);
     EXPECT_EQ(m_found.isColorimetric, isColorimetric) << name;
   }
-}
-
-// The data with their one 'colr' box replaced by boxes of these contents (method, precedence, approximation and the
-// rest).
-std::string WithColorSpecifications(std::string data, std::initializer_list<std::string> contents) {
-  const auto length = [&](size_t at) { return size_t{CByteReader(Support::Bytes(data)).Slice(at, 4).ReadUInt32()}; };
-  const auto bigEndian = [](size_t value) {
-    return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-  };
-  std::string boxes;
-  for (const std::string& content : contents) boxes += bigEndian(content.size() + 8) + "colr" + content;
-  const size_t colr = data.find("colr") - 4;
-  const size_t header = data.find("jp2h") - 4;
-  const size_t headerLength = length(header) + boxes.size() - length(colr);
-  data.replace(colr, length(colr), boxes);
-  return data.replace(header, 4, bigEndian(headerLength));
 }
 
 // Of several specifications a PDF/A reader uses the one marked accurate, where exactly one is; other readers, and PDF/A
