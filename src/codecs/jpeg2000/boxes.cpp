@@ -55,8 +55,8 @@ void ReadColorSpecification(ZEB::CByteReader& box, CFileHeader& header) {
     const auto* known = std::ranges::find(kEnumeratedSpaces, specification.enumerated, &CEnumeratedSpace::code);
     if (known != std::end(kEnumeratedSpaces)) specification.colorSpace = known->colorSpace;
     constexpr size_t kLabParametersSize = std::tuple_size_v<TLabParameters> * 4;
-    if (specification.colorSpace == eLab && !header.labParameters && box.GetRemaining() >= kLabParametersSize) {
-      TLabParameters& parameters = header.labParameters.emplace();
+    if (specification.colorSpace == eLab && box.GetRemaining() >= kLabParametersSize) {
+      TLabParameters& parameters = specification.labParameters.emplace();
       for (uint32_t& parameter : parameters) parameter = box.ReadUInt32();
     }
   } else if (specification.method == kRestrictedProfileMethod || specification.method == kAnyProfileMethod) {
@@ -259,7 +259,7 @@ std::vector<uint8_t> WriteBoxes(const CFileHeader& header, const CImageLayout& l
   {
     const CBoxScope box(writer, "jp2h");
     WriteImageHeader(writer, layout);
-    WriteColorSpecification(writer, colorSpace, header.labParameters);
+    WriteColorSpecification(writer, colorSpace, header.colorSpecifications.front().labParameters);
     if (header.palette) {
       WritePalette(writer, *header.palette);
       WriteComponentMapping(writer, header.palette->channels.size());

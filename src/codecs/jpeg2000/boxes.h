@@ -27,7 +27,6 @@ struct CFileHeader {
   };
 
   std::vector<CColorSpecification> colorSpecifications;
-  std::optional<TLabParameters> labParameters;  // Those of the first CIELab specification that gives them.
   std::optional<CPalette> palette;
   std::vector<CChannel> channels;
   CDotsPerMetre captureResolution;

@@ -55,7 +55,7 @@ TStatus JPX_Compress_Set_Property(CCompressor& compressor, TProperty property, u
 }
 
 void JPX_Compress_Set_Color_Params(CCompressor& compressor, const TLabParameters& parameters) {
-  compressor.header.labParameters = parameters;
+  compressor.header.colorSpecifications.front().labParameters = parameters;
 }
 
 void JPX_Compress_Set_Palette(CCompressor& compressor, CPalette palette) {

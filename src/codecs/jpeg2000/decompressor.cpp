@@ -272,7 +272,8 @@ TStatus JPX_Decompress_Get_ICC(const CDecompressor& decompressor, std::span<cons
 }
 
 std::optional<TLabParameters> JPX_Decompress_Get_Lab_Parameters(const CDecompressor& decompressor) {
-  return decompressor.header.labParameters;
+  const CColorSpecification* held = FindHeldSpecification(decompressor);
+  return held && held->colorSpace == eLab ? held->labParameters : std::nullopt;
 }
 
 CResolution JPX_Decompress_Get_Resolution(const CDecompressor& decompressor, TResolutionUnit unit,

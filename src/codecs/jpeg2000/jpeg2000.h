@@ -70,14 +70,18 @@ struct CPalette {
   std::vector<CChannel> channels;
 };
 
+// Range and offset of L, a and b, and the illuminant.
+using TLabParameters = std::array<uint32_t, 7>;
+
 // One 'colr' box.
 struct CColorSpecification {
   TColorSpace colorSpace = eUnknown;
   int32_t precedence = 0;
   uint32_t approximation = 0;
   uint32_t method = 0;
-  uint32_t enumerated = 0;           // With method 1.
-  std::span<const uint8_t> profile;  // With method 2 or 3; a view into the data.
+  uint32_t enumerated = 0;                      // With method 1.
+  std::span<const uint8_t> profile;             // With method 2 or 3; a view into the data.
+  std::optional<TLabParameters> labParameters;  // With CIELab, where the box gives them.
 };
 
 enum class TChannelType : uint16_t { Color = 0, Opacity = 1, PremultipliedOpacity = 2, Unspecified = 0xFFFF };
@@ -85,9 +89,6 @@ struct CChannelDefinition {
   TChannelType type = TChannelType::Color;
   uint32_t association = 0;  // The colour that it belongs to, from 1; 0 for the whole image.
 };
-
-// Range and offset of L, a and b, and the illuminant.
-using TLabParameters = std::array<uint32_t, 7>;
 
 // Columns and rows up to, but not including, x1 and y1.
 struct CRegion {
@@ -129,7 +130,7 @@ const JPX::CColorSpecification* JPX_Decompress_Get_Held_Color_Specification(cons
 // One for each component, in the order in which they are delivered.
 std::span<const JPX::CChannelDefinition> JPX_Decompress_Get_Channel_Definitions(const JPX::CDecompressor& decompressor);
 JPX::TStatus JPX_Decompress_Get_ICC(const JPX::CDecompressor& decompressor, std::span<const uint8_t>& profile);
-// Those that a CIELab specification gives; nothing where it takes the defaults.
+// Those that the CIELab specification that holds gives; nothing where it takes the defaults.
 std::optional<JPX::TLabParameters> JPX_Decompress_Get_Lab_Parameters(const JPX::CDecompressor& decompressor);
 // Zeros when the file has none.
 JPX::CResolution JPX_Decompress_Get_Resolution(const JPX::CDecompressor& decompressor, JPX::TResolutionUnit unit,

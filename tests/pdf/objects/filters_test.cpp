@@ -177,6 +177,40 @@ TEST(Filters, Jpeg2000LabDataCompleteTheirImageWithTheirRanges) {
   }
 }
 
+// Of several CIELab specifications, the one that holds gives the ranges, its own or the defaults, as where it stands
+// alone.
+TEST(Filters, Jpeg2000LabDataTakeTheRangesOfTheSpecificationThatHolds) {
+  const std::string entries = "/Width 2/Height 1/BitsPerComponent 8";
+  const std::string jpx = Encoded(entries + "/ColorSpace[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 155 -55 200]>>]",
+                                  "abcdef"sv, "JPXDecode");
+  const std::string other = ColorSpecificationOf(Encoded(
+      entries + "/ColorSpace[/Lab<</WhitePoint[0.9642 1 0.8249]/Range[-20 20 -30 30]>>]", "abcdef"sv, "JPXDecode"));
+  const std::string given = ColorSpecificationOf(jpx);
+  const std::string defaults = given.substr(0, 7);
+  // Precedence and approximation of a specification.
+  const auto marked = [](std::string content, char precedence, char approximation) {
+    return content.replace(1, 2, {precedence, approximation});
+  };
+  const struct {
+    std::string name;
+    std::initializer_list<std::string> contents;
+    std::string held;
+  } kCases[] = {
+      {"the second accurate", {given, marked(other, 0, 1)}, other},
+      {"the first accurate", {marked(other, 0, 1), given}, other},
+      {"the second accurate and without ranges", {given, marked(defaults, 0, 1)}, defaults},
+      {"the first accurate and without ranges", {marked(defaults, 0, 1), given}, defaults},
+      {"none accurate, the second first in precedence", {given, marked(other, 1, 0)}, other},
+  };
+  for (const auto& [name, contents, held] : kCases) {
+    const CStreamFile several(entries + "/Filter/JPXDecode", WithColorSpecifications(jpx, contents), ePDFA2b);
+    const CStreamFile alone(entries + "/Filter/JPXDecode", WithColorSpecifications(jpx, {held}), ePDFA2b);
+    EXPECT_EQ(Decoded(several.object), "abcdef") << name;
+    EXPECT_EQ(Decoded(alone.object), "abcdef") << name;
+    EXPECT_EQ(Syntax(several.object["ColorSpace"]), Syntax(alone.object["ColorSpace"])) << name;
+  }
+}
+
 // The samples of palette data in CIELab index colours of the Lab space that the palette's encoding gives.
 TEST(Filters, Jpeg2000LabPaletteDataCompleteTheirImageWithAnIndexedLabSpace) {
   const std::string entries = "/Width 2/Height 1/BitsPerComponent 8";
