@@ -110,10 +110,13 @@ bool CFontBuilder::Subset() {
   if (!isFirst) return result->second;
 
   fonts.DetachProgram(m_font, m_program);
-  result->second = m_program.CompleteGlyphUsage() && m_program.Subset(m_shared.uses);
+  const bool isUsageComplete = m_program.CompleteGlyphUsage();
+  result->second = isUsageComplete && m_program.Subset(m_shared.uses);
+  // Nothing will be merged into the program any more, which would need the subroutines as they were. One that keeps
+  // every glyph may still have lost most of them where it was keyed by the codes of its font.
+  auto* cff = dynamic_cast<CFontProgramType1C*>(&m_program);
+  if (cff && isUsageComplete) cff->GetCFF().DropUnusedSubrs();
   if (!result->second || IsTrueType()) return result->second;
-  // Nothing will be merged into this subset, which would need the subroutines as they were.
-  if (auto* cff = dynamic_cast<CFontProgramType1C*>(&m_program)) cff->GetCFF().DropUnusedSubrs();
   for (CFontRef* user : fonts.GetRecordsOfProgram(m_program)) {
     user->SetCodeToGlyph(user->IsWrittenAsComposite()
                              ? m_program.GetCodeToGIDMapByNames(user->codeCount, CodeLookup::ByName, {})

@@ -2874,6 +2874,23 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   }
 }
 
+// An identity font without program keeps only the glyphs of its codes from the face that stands in for it, and so its
+// program loses the subroutines of the others, although its subsetting finds no glyph left to drop.
+TEST_F(FontConversion, AnIdentityFontWithoutProgramKeepsOnlyTheSubroutinesOfItsGlyphs) {
+  Show("/Subtype/Type0/BaseFont/MS-Mincho/Encoding/Identity-H/DescendantFonts[" +
+           pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                   "/Subtype/CIDFontType0/BaseFont/MS-Mincho" +
+                   Descriptor(kSymbolic) + ">>") +
+           "]" + ToUnicode("<0005> <0006> <65E5>"),
+       "<00050006>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("has an identity encoding and was not embedded"));
+    EXPECT_EQ(Letters(), "日旦");
+    EXPECT_LT(output.size(), 50000u);
+  }
+}
+
 // The font mapping that comes with the library gives a Mincho font the serif face of Noto CJK, not the sans-serif one
 // that the search for a Japanese face would otherwise find first on a system without the Windows fonts.
 TEST_F(FontConversion, AMinchoFontThatIsNotEmbeddedGetsASerifFace) {
