@@ -63,6 +63,7 @@ class CContentValidator : public CContentTraverser {
   void DoXObject(std::string_view name) override;
   void SetFont(std::string_view name, double size) override;
   void ShowString(std::string_view bytes) override;
+  void ShowTextWithoutFont() override;
 
  private:
   // rules/painting.cpp, rules/images.cpp, rules/xobjects.cpp
@@ -84,7 +85,7 @@ class CContentValidator : public CContentTraverser {
   // rules/text.cpp
 
   struct CShownFont;
-  void CheckTextPaint(CFont& font);
+  void CheckTextPaint(CFont* font);
   void NoteShownCode(CShownFont& shown, uint16_t code);
   void CheckSimpleCodes(CShownFont& shown, std::string_view bytes);
   void CheckCompositeCodes(CShownFont& shown, std::string_view bytes);

@@ -91,6 +91,9 @@ TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
   ExpectCases({
       {"no intent", {.content = "1 0 0 rg"}, {{PDF_W_DEVCOLOR, "DeviceRGB"}}, DeviceColor},
       {"initial colour", {.content = "0 0 9 9 re f"}, {{PDF_W_DEVCOLOR, "DeviceGray"}}, DeviceColor},
+      // Text shown before any font is selected still paints with the current colours.
+      {"text without a font", {.content = "BT (a) Tj ET"}, {{PDF_W_DEVCOLOR, "DeviceGray"}}, DeviceColor},
+      {"invisible text without a font", {.content = "BT 3 Tr (a) Tj ET"}},
       {"plain PDF", {.compliance = ePDF17, .content = "1 0 0 rg"}},
       {"matching intent", WithIntent({.content = "1 0 0 rg 0 G"})},
       {"other intent", WithIntent({.content = "0 0 0 1 K"}), {{PDF_W_DEVCOLOR, "DeviceCMYK"}}, DeviceColor},

@@ -120,7 +120,7 @@ void CContentValidator::ShowString(std::string_view bytes) {
   if (!font) return;
   // An ExtGState can select a font too.
   if (!font->HasFontFlag(FontFlagChecked)) m_validator.CheckFont(font->GetObject(), font);
-  CheckTextPaint(*font);
+  CheckTextPaint(font);
 
   const CEncoding* encoding = font->GetEncoding();
   if (!encoding) return;
@@ -134,20 +134,24 @@ void CContentValidator::ShowString(std::string_view bytes) {
   }
 }
 
-void CContentValidator::CheckTextPaint(CFont& font) {
+// Text shown before any font is selected is judged as painted in the current colours.
+void CContentValidator::ShowTextWithoutFont() { CheckTextPaint(nullptr); }
+
+void CContentValidator::CheckTextPaint(CFont* font) {
   const auto check = [this](const CPaint& paint) {
     CheckPaintColorSpace(paint);
     CheckPaintPattern(paint);
     CheckOverprint(paint, paint.colorSpace);
   };
   const int mode = GetState().textRenderingMode;
-  const bool hasOutlines = !IsType3(font);
+  const bool hasOutlines = !font || !IsType3(*font);
   if (Fills(mode) || (Strokes(mode) && !hasOutlines)) check(GetState().fill);
   if (Strokes(mode) && hasOutlines) check(GetState().stroke);
+  if (!font) return;
 
-  font.SetFontFlag(FontFlagShownText);
-  if (mode != kInvisibleText) font.SetFontFlag(FontFlagVisibleText);
-  if (Clips(mode) && hasOutlines) font.SetFontFlag(FontFlagClipText);
+  font->SetFontFlag(FontFlagShownText);
+  if (mode != kInvisibleText) font->SetFontFlag(FontFlagVisibleText);
+  if (Clips(mode) && hasOutlines) font->SetFontFlag(FontFlagClipText);
 }
 
 void CContentValidator::NoteShownCode(CShownFont& shown, uint16_t code) {

@@ -160,6 +160,8 @@ class CContentParser : public CContentParserBase {
   virtual void AdjustTextPosition(double adjustment);
   // Text of a TJ array, or a Tj string, that hidden optional content holds: it moves the text matrix alone.
   virtual void PassHiddenText(TOperands elements) { m_state.AdvanceText(GetTextAdvance(elements)); }
+  // Text that visible content shows before any font is selected: nothing is drawn.
+  virtual void ShowTextWithoutFont() {}
   // How far a TJ array moves the text matrix.
   double GetTextAdvance(TOperands elements) const;
 
