@@ -401,6 +401,20 @@ TEST(FontRules, TrueTypePrograms) {
   const auto followedBy = [&](std::string_view tail) {
     return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()), program + std::string(tail))});
   };
+  // The program with the length of its post table record set so that the table ends `beyond` bytes past the file.
+  const auto postEndingBeyond = [&](size_t beyond) {
+    std::string bytes = program;
+    const size_t tables = static_cast<uint8_t>(bytes[4]) << 8 | static_cast<uint8_t>(bytes[5]);
+    for (size_t record = 12; record < 12 + 16 * tables; record += 16) {
+      if (bytes.compare(record, 4, "post") != 0) continue;
+      const size_t offset = static_cast<uint8_t>(bytes[record + 8]) << 24 |
+                            static_cast<uint8_t>(bytes[record + 9]) << 16 |
+                            static_cast<uint8_t>(bytes[record + 10]) << 8 | static_cast<uint8_t>(bytes[record + 11]);
+      const size_t length = bytes.size() - offset + beyond;
+      for (int i = 0; i < 4; ++i) bytes[record + 12 + i] = static_cast<char>(length >> (24 - 8 * i));
+    }
+    return TrueType({.file = Stream("/Length1 " + std::to_string(bytes.size()), bytes)});
+  };
   ExpectCases({
       {"unreadable", TrueType({.file = Stream("/Length1 4", "junk")}), {{PDF_E_FONTPROG}, {PDF_W_EMBED}}, Fonts},
       {"Macintosh only", TrueType({.file = TrueTypeFile("cmaps((1, 0, 0))")})},
@@ -435,6 +449,14 @@ TEST(FontRules, TrueTypePrograms) {
        TMode::Conversion},
       {"length without the line end", followedBy("\r\n"), {}, {}, TMode::Conversion},
       {"length without a byte", followedBy("x"), {{SVAL_E_VALREQ, "Length1"}}, Fonts, TMode::Conversion},
+      // Readers refuse such a directory; a conversion writes the program anew without the table.
+      {"table beyond the end", postEndingBeyond(10), {{PDF_E_FONTPROG}}, Fonts},
+      {"table longer than the file", postEndingBeyond(program.size()), {{PDF_E_FONTPROG}}, Fonts},
+      {"table beyond the end in a conversion",
+       postEndingBeyond(program.size()),
+       {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
+       Fonts,
+       TMode::Conversion},
   });
 }
 

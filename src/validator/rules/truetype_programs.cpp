@@ -85,6 +85,10 @@ void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font)
   if (program.WasRepaired() || program.GetTTF().fromCollection) {
     ReportRepairableProgram(font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", name}});
   }
+  // Readers refuse a program whose directory names bytes beyond its end, so such a font is not embedded whole.
+  if (program.GetTTF().namesBytesBeyondEnd && m_compliance.isPdfA) {
+    Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", name}});
+  }
   if (!font.IsComposite() && ((flags ^ program.GetFlags()) & FontFlag::kSymbolic)) {
     Report(PDF_I_TRUETYPECMAP, TIssue::Fonts, {{"font", name}});
   }

@@ -24,6 +24,7 @@ void CTTF::Reset() {
   const auto resetFields = []<class... Tables>(Tables&... tables) { ((tables = Tables()), ...); };
   resetFields(cmap, head, hhea, hmtx, maxp, name, os2, post, glyf, vhea, vmtx);
   repaired = false;
+  namesBytesBeyondEnd = false;
   fromCollection = false;
   m_lazySources.clear();
 }

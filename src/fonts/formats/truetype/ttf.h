@@ -83,6 +83,8 @@ class CTTF {
   uint64_t fileSize = 0;
   // Reading or checking has changed something that has to be written back.
   bool repaired = false;
+  // The directory names bytes beyond the end of the input, which readers refuse; those tables were left out.
+  bool namesBytesBeyondEnd = false;
   // The face was read out of a collection, which no font file of a PDF may hold (ISO 32000-1, table 126).
   bool fromCollection = false;
 

@@ -18,9 +18,10 @@ constexpr std::string_view kKeptTables[] = {
     "EBDT", "EBLC", "BASE", "GDEF", "GPOS", "GSUB", "JSTF", "DSIG", "LTSH", "PCLT", "VDMX"};
 constexpr size_t kMaxTablesRead = 50;
 
+bool IsKeptTag(uint32_t tag) { return std::ranges::find(kKeptTables, tag, MakeTag) != std::end(kKeptTables); }
+
 bool IsKept(const CTableRecord& record, uint64_t fileSize) {
-  return (record.length > 0 || record.tag == MakeTag("glyf")) && record.length < fileSize &&
-         std::ranges::find(kKeptTables, record.tag, MakeTag) != std::end(kKeptTables);
+  return (record.length > 0 || record.tag == MakeTag("glyf")) && record.length < fileSize && IsKeptTag(record.tag);
 }
 
 std::optional<uint64_t> FindFace(Stream& input, std::u16string_view faceName) {
@@ -73,7 +74,11 @@ bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
 void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
   for (const CTableRecord& record : directory.records) {
     if (m_directory.size() == kMaxTablesRead) break;
-    if (!IsKept(record, fileSize) || FindTable(record.tag)) continue;
+    if (!IsKept(record, fileSize) || FindTable(record.tag)) {
+      // As below: the program is written anew without a table that cannot lie within it.
+      if (IsKeptTag(record.tag) && record.length >= fileSize) repaired = namesBytesBeyondEnd = true;
+      continue;
+    }
     CSharedBytes data = ShareBytesAt(input, record.offset, record.length);
     if (data.length == record.length) {
       if (data.lazy) m_lazySources.emplace_back(data.data, data.lazy);
@@ -83,7 +88,7 @@ void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
     ZEB::TraceError(kTraceComponent, "TTF: Unable to read data of table 0x%08x", record.tag);
     // The program keeps the tables that could be read and is written anew without the rest, since readers refuse
     // a directory that names bytes beyond the end.
-    repaired = true;
+    repaired = namesBytesBeyondEnd = true;
     if (record.offset <= fileSize) break;
   }
   if (head.GetLength() >= CHead::kCheckSumOffset + sizeof(uint32_t)) {
