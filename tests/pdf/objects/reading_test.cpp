@@ -868,12 +868,18 @@ TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves
     EXPECT_EQ(input.file.GetInfo()["Title"].GetStringValue(), "kept") << cut;
   }
 
-  // The number left of an Encrypt would read the file as if it were not encrypted.
+  // The number left of an Encrypt would read the file as if it were not encrypted, and an Encrypt dictionary that the
+  // cut leaves without its later entries would refuse the file; a whole one is the newest trailer's.
   const std::string encrypted = Replaced(sound, "/Info 3 0 R", "/Encrypt 3 0 R");
-  const CInput input(encrypted + update + "trailer\n<</Size 4/Root 1 0 R/Encrypt 3");
-  ASSERT_TRUE(input.isParsed);
-  EXPECT_TRUE(input.file.GetEncrypt().IsIndirect());
-  EXPECT_EQ(input.file.GetEncrypt().GetObjNumber(), 3);
+  for (const std::string_view cut : {"/Encrypt 3", "/Encrypt<</Filter/Standard/V 2"}) {
+    const CInput input(encrypted + update + "trailer\n<</Size 4/Root 1 0 R" + std::string(cut));
+    ASSERT_TRUE(input.isParsed) << cut;
+    EXPECT_TRUE(input.file.GetEncrypt().IsIndirect()) << cut;
+    EXPECT_EQ(input.file.GetEncrypt().GetObjNumber(), 3) << cut;
+  }
+  const CInput whole(encrypted + update + "trailer\n<</Size 4/Root 1 0 R/Encrypt<</Filter/Standard/V 2>>>>");
+  ASSERT_TRUE(whole.isParsed);
+  EXPECT_EQ(whole.file.GetEncrypt()["V"].GetIntegerValue(), 2);
 }
 
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers

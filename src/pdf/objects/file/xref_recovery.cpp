@@ -491,21 +491,26 @@ class CXRefRecovery {
       const bool isStream =
           stream != m_xrefStreams.end() && (keyword == m_trailerPositions.end() || *stream + offset < *keyword);
       CObjectPtr trailer;
+      bool isCutShort = false;
       if (isStream) {
         trailer = ReadXRefStreamAt(*stream++);
       } else if (const int64_t position = *keyword++; m_scanner.GetInput()->Seek(position) && m_scanner.NextToken() &&
                                                       m_scanner.NextToken() &&
                                                       m_scanner.GetType() == Token::DictionaryBegin) {
         trailer = m_parser.ParseTrailerDictionary();
+        isCutShort = m_parser.IsTrailerCutShort();
       }
       if (!trailer) continue;
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
       isTaken = true;
       m_file.m_trailer = trailer.Resolve();
       // Root and Info are references, and Encrypt a dictionary (ISO 32000-1, 7.5.5); a trailer that the end of the
-      // file cuts within one, which leaves its number alone, gives none of them.
+      // file cuts within one, which leaves its number alone, gives none of them. An Encrypt dictionary that such a
+      // trailer gives in place may have lost its later entries, and an update's trailer repeats the entries of the one
+      // before it (7.5.6), so an earlier trailer's stands.
       if (trailer["Root"].IsIndirect()) m_file.m_root = trailer["Root"];
-      if (const CObjectPtr encrypt = trailer["Encrypt"]; encrypt.IsIndirect() || encrypt.IsDictionary()) {
+      if (const CObjectPtr encrypt = trailer["Encrypt"];
+          encrypt.IsIndirect() || (encrypt.IsDictionary() && !(isCutShort && m_file.m_encrypt))) {
         m_file.m_encrypt = encrypt;
       }
       if (trailer["Info"].IsIndirect()) m_file.m_info = trailer["Info"];

@@ -141,6 +141,7 @@ CObjectPtr CParser::ParseTrailer() {
 // object rather than each value starting a new one, which let every lost value of a long trailer read the rest of it.
 CObjectPtr CParser::ParseTrailerDictionary() {
   ResetStrayBudget();
+  m_isCutShort = false;
   const ZEB::CScopedValue nesting(m_nesting, m_nesting + 1);
   return ParseDictionary();
 }
