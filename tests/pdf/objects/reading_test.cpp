@@ -995,8 +995,8 @@ TEST(Recovery, FindsTheMembersOfAnObjectStreamThatNoCrossReferenceStreamLists) {
 
 // Where the table is otherwise sound, an entry that places a member of an object stream where it can never be read
 // gives way to the stream's own index once the member is loaded: past the stream's last member, at an index that
-// holds another, in an object that is no object stream or that the file lacks, or outside streams where no definition
-// of it begins.
+// holds another, in an object that is no object stream, that the file lacks or that is the member itself, or outside
+// streams where no definition of it begins.
 TEST(Recovery, ReadsAMemberThatItsEntryMisplacesThroughTheIndexOfItsObjectStream) {
   const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Member 4 0 R>>\nendobj\n";
   const std::string start = "%PDF-1.5\n" + catalog + kStream;
@@ -1006,7 +1006,7 @@ TEST(Recovery, ReadsAMemberThatItsEntryMisplacesThroughTheIndexOfItsObjectStream
            "\0"s + std::string(member) + "\2\3\0"s;
   };
   for (const std::string_view member :
-       {"\2\3\1"sv, "\2\3\2"sv, "\2\3\0"sv, "\2\2\1"sv, "\2\7\1"sv, "\2\5\1"sv, "\1\3\0"sv}) {
+       {"\2\3\1"sv, "\2\3\2"sv, "\2\3\0"sv, "\2\2\1"sv, "\2\7\1"sv, "\2\5\1"sv, "\2\4\1"sv, "\1\3\0"sv}) {
     const CInput input(WithXRefStream(body, "/Size 6/W[1 1 1]", rows(member)));
     ASSERT_TRUE(input.isParsed);
     EXPECT_EQ(input.file.GetRoot()["Member"].GetStringValue(), "member") << member[1] + 0 << ' ' << member[2] + 0;
@@ -1014,17 +1014,18 @@ TEST(Recovery, ReadsAMemberThatItsEntryMisplacesThroughTheIndexOfItsObjectStream
     EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
   }
 
-  // So does the page tree, which the opening looks for, where its entry places it in another member.
+  // So does the page tree, which the opening looks for, where its entry places it in another member or in itself.
   const std::string tree = Replaced(catalog, "/Member", "/Pages");
   const std::string treeStart = "%PDF-1.5\n" + tree + kStream;
-  const std::string treeRows = "\0\0\0\1\11\0\1"s + static_cast<char>(tree.size() + 9) + "\0\1"s +
-                               static_cast<char>(treeStart.size()) + "\0\2\5\1\2\3\0"s;
-  const CInput pages(
-      WithXRefStream(WithObjectStream(treeStart, "5 0 4 8 ", "(other) <</Type/Pages/Kids[]/Count 0>>", 2),
-                     "/Size 6/W[1 1 1]", treeRows));
-  ASSERT_TRUE(pages.isParsed);
-  EXPECT_TRUE(pages.file.GetRoot()["Pages"].IsDictionary());
-  EXPECT_THAT(pages.file.GetObjectLosses(), IsEmpty());
+  const std::string treeBody = WithObjectStream(treeStart, "5 0 4 8 ", "(other) <</Type/Pages/Kids[]/Count 0>>", 2);
+  for (const std::string_view entry : {"\2\5\1"sv, "\2\4\1"sv}) {
+    const std::string treeRows = "\0\0\0\1\11\0\1"s + static_cast<char>(tree.size() + 9) + "\0\1"s +
+                                 static_cast<char>(treeStart.size()) + "\0"s + std::string(entry) + "\2\3\0"s;
+    const CInput pages(WithXRefStream(treeBody, "/Size 6/W[1 1 1]", treeRows));
+    ASSERT_TRUE(pages.isParsed) << entry[1] + 0;
+    EXPECT_TRUE(pages.file.GetRoot()["Pages"].IsDictionary()) << entry[1] + 0;
+    EXPECT_THAT(pages.file.GetObjectLosses(), IsEmpty()) << entry[1] + 0;
+  }
 }
 
 // An update whose Prev is wrong leaves the older objects to the repairs, among them those of object streams.

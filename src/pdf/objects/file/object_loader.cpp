@@ -55,6 +55,8 @@ bool CObjectLoader::Read(CIndirectObject& object) {
   const CXRefTable& table = m_file.GetXRefTable();
   const int streamNumber = table.GetObjectStreamNumber(number);
   if (streamNumber < 0) return ReadFromFile(object);
+  // An entry that names the object as its own object stream cannot be read: the stream would have to load itself.
+  if (streamNumber == number) return false;
   return ReadFromObjectStream(object, streamNumber, table.GetObjectStreamIndex(number));
 }
 

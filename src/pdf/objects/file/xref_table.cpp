@@ -72,7 +72,7 @@ void CXRefTable::AddEntry(int number, uint32_t generation, int64_t position) {
 }
 
 void CXRefTable::AddCompressed(int number, int streamNumber, uint32_t index) {
-  if (number < 0 || number == streamNumber) return;
+  if (number < 0) return;
   if (const auto proxy = Store(number, Kind::Compressed, streamNumber, index).proxy) {
     proxy->StoreLocation(0, 0);
     proxy->Unload();
