@@ -880,6 +880,11 @@ TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves
   const CInput whole(encrypted + update + "trailer\n<</Size 4/Root 1 0 R/Encrypt<</Filter/Standard/V 2>>>>");
   ASSERT_TRUE(whole.isParsed);
   EXPECT_EQ(whole.file.GetEncrypt()["V"].GetIntegerValue(), 2);
+
+  // Readers take an Info dictionary that a whole trailer gives in place, as the sections do.
+  const CInput info(Replaced(Assemble({kCatalog, kStream}, "/Info<</Title (direct)>>"), "startxref", "startxrex"));
+  ASSERT_TRUE(info.isParsed);
+  EXPECT_EQ(info.file.GetInfo()["Title"].GetStringValue(), "direct");
 }
 
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers

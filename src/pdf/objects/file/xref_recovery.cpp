@@ -504,16 +504,16 @@ class CXRefRecovery {
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
       isTaken = true;
       m_file.m_trailer = trailer.Resolve();
-      // Root and Info are references, and Encrypt a dictionary (ISO 32000-1, 7.5.5); a trailer that the end of the
-      // file cuts within one, which leaves its number alone, gives none of them. An Encrypt dictionary that such a
-      // trailer gives in place may have lost its later entries, and an update's trailer repeats the entries of the one
-      // before it (7.5.6), so an earlier trailer's stands.
+      // Root is a reference, and Encrypt and Info dictionaries (ISO 32000-1, 7.5.5); a trailer that the end of the
+      // file cuts within one, which leaves its number alone, gives none of them. A dictionary that such a trailer
+      // gives in place may have lost its later entries, and an update's trailer repeats the entries of the one before
+      // it (7.5.6), so an earlier trailer's stands.
+      const auto take = [isCutShort](CObjectPtr& entry, const CObjectPtr& dictionary) {
+        if (dictionary.IsIndirect() || (dictionary.IsDictionary() && !(isCutShort && entry))) entry = dictionary;
+      };
       if (trailer["Root"].IsIndirect()) m_file.m_root = trailer["Root"];
-      if (const CObjectPtr encrypt = trailer["Encrypt"];
-          encrypt.IsIndirect() || (encrypt.IsDictionary() && !(isCutShort && m_file.m_encrypt))) {
-        m_file.m_encrypt = encrypt;
-      }
-      if (trailer["Info"].IsIndirect()) m_file.m_info = trailer["Info"];
+      take(m_file.m_encrypt, trailer["Encrypt"]);
+      take(m_file.m_info, trailer["Info"]);
       if (const CObjectPtr id = trailer["ID"]; id.IsArray() && id.GetSize() == 2) {
         m_file.m_fileId = {id[0].GetStringValue(), id[1].GetStringValue()};
       }
