@@ -3,6 +3,7 @@
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/standard_keys.h"
 #include "pdf/objects/crypt/standard_security_handler.h"
+#include "pdf/objects/file/xref_table.h"
 #include "support/command.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
@@ -142,6 +143,38 @@ TEST(Encryption, ReadsWhatQpdfEncrypts) {
       EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_PASSWORD});
     }
   }
+}
+
+// An update whose entry places a member of an encrypted object stream past the stream's last member leaves it to the
+// stream's own index, which the key that the password gives reads once the file is open.
+TEST(Encryption, ReadsAMemberThatAnUpdateMisplacesThroughTheIndexOfItsObjectStream) {
+  const std::string pdf = EncryptWithQpdf("128 --use-aes=y", "--object-streams=generate");
+  CInput sound(pdf);
+  ASSERT_TRUE(sound.file.InitSecurityHandler(CTextString("üser")));
+  const int page = sound.file.GetRoot()["Pages"]["Kids"][0].GetObjNumber();
+  const int stream = sound.file.GetXRefTable().GetObjectStreamNumber(page);
+  ASSERT_GE(stream, 1);
+
+  const int xref = sound.file.GetObjectCount();
+  const auto row = [](char type, int64_t field, char index) {
+    std::string bytes(1, type);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(field >> shift);
+    return bytes + index;
+  };
+  const std::string rows = row(2, stream, 99) + row(1, static_cast<int64_t>(pdf.size()), 0);
+  const std::string update =
+      ZEB::FormatA("%d 0 obj\n", xref) +
+      CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Size %d/W[1 4 1]/Index[%d 1 %d 1]/Prev %d/ID[", xref + 1, page, xref,
+                                       std::stoi(pdf.substr(pdf.rfind("startxref") + 10))) +
+                              Hex(Bytes(sound.file.GetStoredFileID()[0])) +
+                              Hex(Bytes(sound.file.GetStoredFileID()[1])) + "]",
+                          rows) +
+      "\nendobj\nstartxref\n" + std::to_string(pdf.size()) + "\n%%EOF\n";
+  CInput input(pdf + update);
+  ASSERT_TRUE(input.isParsed);
+  ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+  EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
 }
 
 TEST(Encryption, QpdfDecryptsWhatWeEncrypt) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/object_loader.h"
 #include "pdf/objects/file/object_stream.h"
@@ -57,7 +58,8 @@ class CXRefRecovery {
       }
     }
     TakeCompressedEntries(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
-    if (!m_mentionsEncrypt) TakeObjectStreamMembers(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
+    if (!m_mentionsEncrypt || IsKeyKnown())
+      TakeObjectStreamMembers(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
@@ -519,6 +521,13 @@ class CXRefRecovery {
       }
     }
     return isTaken;
+  }
+
+  // The object streams of an encrypted file can be read once its password has given the key, as when an object fails
+  // to load after the file was opened.
+  bool IsKeyKnown() const {
+    const CSecurityHandler* handler = m_file.GetSecurityHandler();
+    return handler && handler->IsReady();
   }
 
   bool HasRoot() const {
