@@ -79,6 +79,9 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
       {"2 0", "\n\n2 0", {PDF_W_XREFOFF}},
       {"stream\nH", "stream\rH", {PDF_W_STREAMEOL}},
       {"o\nend", "oend", {PDF_W_EOLENDSTREAM}},
+      // The Length counts everything before the single end-of-line that endstream follows.
+      {"o\nend", "o\n\nend", {PDF_W_EOLENDSTREAM}},
+      {"o\nend", "o \nend", {PDF_W_EOLENDSTREAM}},
       {"\nendobj\n", " endobj ", {PDF_W_EOLENDOBJ, PDF_W_ENDOBJEOL}},
       {"5>>", "5/F(file)>>", {PDF_W_EXTSTM}},
       {"endobj", "", {PDF_E_ENDOBJ}},

@@ -188,8 +188,8 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
     return false;
   }
 
-  // ISO 19005-1, 6.1.7.
-  WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLENDSTREAM);
+  // ISO 19005-1, 6.1.7: the Length counts every byte before the one end-of-line that endstream follows.
+  WarnUnless(m_scanner.GetSeparator().isSingleEOL, PDF_W_EOLENDSTREAM);
   m_scanner.NextToken();
   WarnUnless(!dictionary.Has("F") && !dictionary.Has("FFilter") && !dictionary.Has("FDecodeParms"), PDF_W_EXTSTM);
   return true;
