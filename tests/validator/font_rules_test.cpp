@@ -679,7 +679,15 @@ TEST(FontRules, Unicode) {
       {"gap", mapped(ePDFA2u, ToUnicode("0041"), "(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
       // Text at size 0 paints nothing, yet readers extract it.
       {"gap at size 0", mapped(ePDFA2u, ToUnicode("0041"), "/F 0 Tf(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
-      {"byte order mark", mapped(ePDFA2u, ToUnicode("FEFF")), {{PDF_W_NOUNICODE, "65"}}, Unicode},
+      {"byte order mark",
+       mapped(ePDFA2u, ToUnicode("FEFF")),
+       {{PDF_E_VALREQ, "ToUnicode"}, {PDF_W_NOUNICODE, "65"}},
+       Unicode},
+      {"no text that a later entry overrides",
+       mapped(ePDFA2u, CMap("1 begincodespacerange<00><FF>endcodespacerange 1 beginbfchar<41><0000>endbfchar "
+                            "1 beginbfrange<41><41><0041>endbfrange")),
+       {{PDF_E_VALREQ, "ToUnicode"}},
+       Unicode},
       {"private use", mapped(ePDFA2a, ToUnicode("DBC0DC00")), {{PDF_W_ACTUALTEXT, "65"}}, Unicode},
       {"actual text", mapped(ePDFA2a, ToUnicode("E000"), "/Span<</ActualText(a)>>BDC(A)Tj EMC")},
       {"no CMap", mapped(ePDFA2b, Stream("", "junk")), {{SVAL_E_VALREQ, "ToUnicode"}}, Unicode, TMode::Conversion},
@@ -816,7 +824,8 @@ TEST(FontRules, FlagsTellTheConverterWhatToRepair) {
       {Type1({.file = OpenTypeFile("glyf")}), kShown | FontFlagProgramMismatch},
       {Type1({.file = OpenTypeFile("cff")}), kShown},
       {Type1({.font = "/Subtype/MMType1", .file = OpenTypeFile("cff")}), kShown | FontFlagProgramMismatch},
-      {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}), kShown | FontFlagUnicodeMissing},
+      {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}),
+       kShown | FontFlagUnicodeMissing | FontFlagToUnicodeDefect},
       {Type0({}), kShown | FontFlagNeedsToUnicode},
   };
   for (const auto& [sample, flags] : cases) EXPECT_EQ(FlagsAfterConversionAnalysis(sample), flags) << sample.objects[0];

@@ -524,20 +524,38 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
-// Readers take the later of two entries for a code, and so U+0000, which a conforming map never gives.
-TEST_F(FontConversion, AToUnicodeMapThatTakesACodesTextBackIsWrittenAnew) {
-  for (const std::string zero : {"<0000>", "<00>"}) {
+// A map gives no code U+0000, U+FEFF or U+FFFE (ISO 19005-2, 6.2.11.7.2), also where another entry for the code gives
+// it a text: readers differ on which entry counts, and take the later U+0000 that takes back a code's text.
+TEST_F(FontConversion, AToUnicodeMapThatGivesACodeNoTextIsWrittenAnew) {
+  const std::string simple = "/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding";
+  const std::string letters = "1 beginbfrange <20> <7E> <0020> endbfrange ";
+  const std::string cids = " 1 beginbfrange <0024> <0026> <0041> endbfrange";
+  const struct {
+    bool isSimple;
+    std::string entries;
+    std::string_view left;
+  } cases[] = {
+      {true, letters + "1 beginbfchar <65> <0000> endbfchar", "<65> <0000>"},
+      {true, letters + "1 beginbfchar <65> <00> endbfchar", "<65> <00>"},
+      {true, "1 beginbfchar <65> <0000> endbfchar " + letters, "<65> <0000>"},
+      {false, "1 beginbfchar <0025> <0000> endbfchar" + cids, "<0025> <0000>"},
+      {false, "1 beginbfchar <0025> <FEFF> endbfchar" + cids, "<0025> <FEFF>"},
+      {false, "1 beginbfrange <0025> <0026> <0000> endbfrange" + cids, "<0025> <0026> <0000>"},
+  };
+  for (const auto& [isSimple, entries, left] : cases) {
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding/ToUnicode " +
-             pdf.AddStream("",
-                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
-                           "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <20> <7E> <0020> "
-                           "endbfrange 1 beginbfchar <65> " +
-                               zero + " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"),
-         "(Hello)");
+    const std::string map = pdf.AddStream(
+        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange " +
+                std::string(isSimple ? "<00> <FF>" : "<0000> <FFFF>") + " endcodespacerange " + entries +
+                " endcmap CMapName currentdict /CMap defineresource pop end end");
+    if (isSimple) {
+      Show(simple + "/ToUnicode " + map, "(Hello)");
+    } else {
+      Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic) + "/ToUnicode " + map, "<002400250026>");
+    }
     ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-    EXPECT_EQ(Objects().find("<65> " + zero), std::string::npos) << zero;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello")) << zero;
+    EXPECT_EQ(Objects().find(left), std::string::npos) << entries;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr(isSimple ? "Hello" : "ABC")) << entries;
   }
 }
 

@@ -130,14 +130,15 @@ namespace {
 
 constexpr char16_t kUnitsWithoutText[] = {0, 0xFEFF, 0xFFFE};
 
-// ISO 19005-2, 6.2.11.7.2: no Unicode value of a map is 0, U+FEFF or U+FFFE. A single such value says that the code
-// has no text; among others it is a unit that no reader shows, which only a map written anew leaves out. A range
-// raises the last unit of its text by up to `rise`, so that one starting below U+FEFF may reach it.
+// ISO 19005-2, 6.2.11.7.2: no Unicode value of a map is 0, U+FEFF or U+FFFE, also one that another entry for the
+// same code overrides. Readers differ on which of two entries counts, and the analysis takes a lone U+0000 for no
+// entry at all, so that only a map written anew leaves such a value out. A range raises the last unit of its text by
+// up to `rise`, so that one starting below U+FEFF may reach it. An odd last byte is a unit of its own.
 bool HoldsUnitWithoutText(std::string_view text, uint64_t rise = 0) {
-  if (text.size() < 2 * sizeof(char16_t)) return false;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    const uint64_t unit = static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1]);
-    const uint64_t top = i + 2 == text.size() ? unit + rise : unit;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const uint64_t high = static_cast<uint8_t>(text[i]);
+    const uint64_t unit = i + 1 < text.size() ? high << 8 | static_cast<uint8_t>(text[i + 1]) : high;
+    const uint64_t top = i + 2 >= text.size() ? unit + rise : unit;
     if (std::ranges::any_of(kUnitsWithoutText, [&](char16_t bad) { return unit <= bad && bad <= top; })) return true;
   }
   return false;

@@ -297,23 +297,32 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       // The codes of a range differ only in their last byte.
       {"1 beginbfrange <00FF> <0100> <0041> endbfrange", false, false},
       {"1 beginbfrange <00FE> <0101> [<41> <42> <43> <44>] endbfrange", false, false},
-      {"1 beginbfrange <0100> <01FF> <0000> endbfrange", false, true},
+      {"1 beginbfrange <0100> <01FF> <0100> endbfrange", false, true},
       {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true},
       {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false},
       {"1 beginbfrange <0044> <0046> <> endbfrange", false, true},
-      // Among other units, 0, U+FEFF and U+FFFE are no text (ISO 19005-2, 6.2.11.7.2); alone they say there is none.
+      // 0, U+FEFF and U+FFFE are no text (ISO 19005-2, 6.2.11.7.2), alone or among other units, also where a later
+      // entry gives the code a text.
+      {"1 beginbfchar <00> <0000> endbfchar", false, false},
+      {"1 beginbfchar <00> <00> endbfchar", false, false},
+      {"1 beginbfchar <00> <41> endbfchar", false, true},
+      {"2 beginbfchar <00> <0000> <00> <0041> endbfchar", false, false},
+      {"1 beginbfrange <00> <01> <0000> endbfrange", false, false},
+      {"1 beginbfrange <00> <01> [<0041> <00>] endbfrange", false, false},
       {"1 beginbfchar <00> <00410000> endbfchar", false, false},
       {"1 beginbfchar <00> <FEFF0041> endbfchar", false, false},
       {"1 beginbfrange <00> <01> <0041FFFE> endbfrange", false, false},
       {"1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", false, false},
-      {"1 beginbfchar <00> <FEFF> endbfchar", false, true},
+      {"1 beginbfchar <00> <FEFF> endbfchar", false, false},
       {"1 beginbfchar <00> <00410042> endbfchar", false, true},
       // A range raises the last unit of its text: a range may reach U+FEFF or U+FFFE from below.
       {"1 beginbfrange <00> <01> <0041FEFE> endbfrange", false, false},
       {"1 beginbfrange <00> <03> <0041FFFB> endbfrange", false, false},
       {"1 beginbfrange <00> <02> <0041FFFB> endbfrange", false, true},
       {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", false, true},
-      {"1 beginbfrange <00> <01> <FFFD> endbfrange", false, true},
+      {"1 beginbfrange <00> <01> <FFFD> endbfrange", false, false},
+      {"1 beginbfrange <00> <01> <FEFE> endbfrange", false, false},
+      {"1 beginbfrange <00> <01> <FEFC> endbfrange", false, true},
       // Codes and texts are hexadecimal strings: some readers take an entry with a literal string for no mapping.
       {"1 begincodespacerange (\\000) <FF> endcodespacerange", false, false},
       {"1 begincidrange <00> (\\377) 1 endcidrange", false, false},
