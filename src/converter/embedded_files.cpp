@@ -31,10 +31,12 @@ constexpr int kMaxNestingDepth = 16;
 // Converted files wait for the copy. The small ones do so in memory, lest a large collection use up the descriptors.
 constexpr int64_t kMaxSizeInMemory = 256 << 10;
 
+bool IsOfUnknownType(std::string_view mimeType) {
+  return mimeType.empty() || ZEB::EqualsIgnoreCase(mimeType, kUnknownMimeType);
+}
+
 bool IsTakenForPDF(std::string_view mimeType, std::u16string_view fileName) {
-  if (!mimeType.empty() && !ZEB::EqualsIgnoreCase(mimeType, kUnknownMimeType)) {
-    return ZEB::EqualsIgnoreCase(mimeType, kPdfMimeType);
-  }
+  if (!IsOfUnknownType(mimeType)) return ZEB::EqualsIgnoreCase(mimeType, kPdfMimeType);
   const size_t dot = fileName.rfind(u'.');
   return dot != fileName.npos && ZEB::EqualsIgnoreCase(fileName.substr(dot + 1), u"pdf");
 }
@@ -99,17 +101,25 @@ void CEmbeddedFileConverter::ConvertEmbeddedFile(CEmbeddedFileRecord& record, co
     if (!m_converter.GetAttachments().ClashesWithInvoice(record.fileName)) return Keep(record);
     return Remove(record, "copied", u"Potential conflicts with newly added invoice.");
   }
-  if (!record.isPDF) return Remove(record, "converted to PDF/A", u"It is not a PDF file.");
+  // ISO 19005-2, 6.8 allows a file for what it is, whatever its name: one whose type is not known is a PDF file when
+  // its data open as one.
+  const auto notPDF = [&] { return Remove(record, "converted to PDF/A", u"It is not a PDF file."); };
+  if (!record.isPDF && !IsOfUnknownType(record.source["Subtype"].GetName())) return notPDF();
 
   const ZEB::CStreamPtr data = CopyToScratchStream(record.source.GetDecodedStream());
+  const auto convert = [&](const CCompliance& claim, const CTextString& filePassword) {
+    record.isPDF = true;
+    ConvertEmbeddedPDF(record, data, claim, filePassword);
+  };
   const CCompliance claim = ReadClaimedCompliance(data, password, TCollectionView::Whole);
-  if (claim.code != ePDFUnk) return ConvertEmbeddedPDF(record, data, claim, password);
+  if (claim.code != ePDFUnk) return convert(claim, password);
   // The password of the document need not be that of a file embedded in it, which may open without one, as it would
   // if the document were not encrypted.
   if (const CTextString none; !password.empty()) {
     const CCompliance openClaim = ReadClaimedCompliance(data, none, TCollectionView::Whole);
-    if (openClaim.code != ePDFUnk) return ConvertEmbeddedPDF(record, data, openClaim, none);
+    if (openClaim.code != ePDFUnk) return convert(openClaim, none);
   }
+  if (!record.isPDF) return notPDF();
   m_converter.Log(PDF_M_PDFA_OPENFAIL, record.fileName);
   KeepIfAllowed(record, "read", u"Invalid stream.");
 }

@@ -109,6 +109,24 @@ TEST(EmbeddedFiles, KeepTheirOwnLevel) {
   EXPECT_EQ(CConversion(conversion.Bytes()).Bytes(), conversion.Bytes());
 }
 
+// PDF/A-2 allows an embedded PDF/A file whatever its name: one of no known type was taken for no PDF file by its name
+// and removed, so that an input that conforms lost it.
+TEST(EmbeddedFiles, OfNoKnownTypeThatOpenAsPDFAreConvertedForPart2) {
+  const std::string pdfa = CConversion(OnePage(), ePDFA2b).Bytes();
+  for (const std::string entries : {"", "/Subtype/application#2Foctet-stream"}) {
+    const CConversion conversion(WithFiles({{"notes.dat", "%PDF-1.4 garbage"}, {"report.dat", pdfa}}, entries));
+    EXPECT_TRUE(conversion.Logged("- Copy embedded file 'report.dat'. (embedded file)\n")) << entries;
+    EXPECT_TRUE(conversion.Logged("'notes.dat' because it cannot be converted to PDF/A: It is not a PDF file."))
+        << entries;
+    EXPECT_EQ(Detach(conversion.Bytes()), (TFiles{{"report.dat", pdfa}})) << entries;
+    const CObjectPtr stream = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"];
+    EXPECT_EQ(stream["Subtype"].GetName(), "application/pdf") << entries;
+  }
+  // A type that says what the file is holds.
+  const CConversion typed(WithFiles({{"report.dat", pdfa}}, "/Subtype/text#2Fplain"));
+  EXPECT_TRUE(typed.Logged("'report.dat' because it cannot be converted to PDF/A: It is not a PDF file."));
+}
+
 TEST(EmbeddedFiles, AreKeptForPart3) {
   const CConversion copied(WithFiles(kMixed), ePDFA3b);
   EXPECT_TRUE(copied.Succeeded());
