@@ -90,6 +90,13 @@ std::unique_ptr<CFontProgram> AdaptProgram(std::unique_ptr<CFontProgram> program
   return cff ? std::move(cff) : std::move(program);
 }
 
+// Keyed by the codes of its font, the program may hold only some of the glyphs of the face.
+void SetProgramOfFace(CFontDescRef& shared, std::unique_ptr<CFontProgram> program, int faceGlyphCount) {
+  shared.SetNewProgram(std::move(program));
+  shared.isCutFromFace = shared.program->GetNumGlyphs() < faceGlyphCount;
+  shared.programChanged = true;
+}
+
 void DescribeFont(CFontDescRef& shared, CFont& font) {
   shared.standard14 = !font.IsComposite() && FindStandardFontOf(font);
   shared.hadEmbeddedProgram = GetEmbeddedProgram(font) != nullptr;
@@ -194,8 +201,8 @@ CFontDescRef* CInstalledFontReplacement::GetProgramRecord(const CInstalledFont& 
 
   CFontDescRef& shared = m_fonts.AddProgramRecord();
   shared.sameFont = !GetEmbeddedProgram(font);
-  shared.SetNewProgram(AdaptProgram(std::move(program), font, shared.sameFont));
-  shared.programChanged = true;
+  const int faceGlyphCount = program->GetNumGlyphs();
+  SetProgramOfFace(shared, AdaptProgram(std::move(program), font, shared.sameFont), faceGlyphCount);
   DescribeFont(shared, font);
   shared.standard14 = shared.standard14 && font.HasFontFlag(FontFlagNoGlyphMap);
   if (canBeShared(*shared.program)) m_installedPrograms.emplace(face.GetName(), &shared);
@@ -570,6 +577,7 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
     // That holds also for a dictionary that the conversion has changed already, if only to give it a name in UTF-8.
     if (font["ToUnicode"].IsStream()) shared.sameFont = false;
   }
+  const int faceGlyphCount = program->GetNumGlyphs();
   std::unique_ptr<CFontProgram> adapted = AdaptProgram(std::move(program), font, shared.sameFont);
   if (font.IsComposite() && !(nearest.flags & (Substitution::kOtherFont | Substitution::kMultipleMaster))) {
     CheckOwnCIDCoverage(record, DrawnCodesOfDescriptor(record), face.GetName(), *adapted, shared.sameFont);
@@ -583,8 +591,7 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
       record.toCIDFont = true;
     }
   }
-  shared.SetNewProgram(std::move(adapted));
-  shared.programChanged = true;
+  SetProgramOfFace(shared, std::move(adapted), faceGlyphCount);
 }
 
 void CFontEmbedder::Substitute(CFontRef& record, const CNearestFont& nearest, CFontProgram& program,

@@ -46,6 +46,8 @@ class CFontDescRef {
   bool hadEmbeddedProgram = false;
   // The program was made to fit the encoding and widths of one font.
   bool tailored = false;
+  // The program holds only some of the glyphs of the installed face that it was made from.
+  bool isCutFromFace = false;
   bool simulateBold = false;
   TCIDToGIDState cidToGIDState = TCIDToGIDState::NotDone;
   // The glyphs that were added for CIDs, which all composite fonts of the record share.

@@ -111,12 +111,18 @@ bool CFontBuilder::Subset() {
 
   fonts.DetachProgram(m_font, m_program);
   const bool isUsageComplete = m_program.CompleteGlyphUsage();
-  result->second = isUsageComplete && m_program.Subset(m_shared.uses);
+  const bool isCut = isUsageComplete && m_program.Subset(m_shared.uses);
+  // A program keyed by the codes of its font is a subset of its face (ISO 32000-1, 9.6.4), also where no glyph is left
+  // for its subsetting to drop; not one that keeps every code of a font embedded whole, such as a form's font, which
+  // keeps the widths of all its CIDs too.
+  const bool isKeyedSubset = m_shared.isCutFromFace &&
+                             !std::ranges::any_of(m_shared.fonts, [](CFont* font) { return font->IsFullyEmbedded(); });
+  result->second = isCut || (isUsageComplete && isKeyedSubset);
   // Nothing will be merged into the program any more, which would need the subroutines as they were. One that keeps
   // every glyph may still have lost most of them where it was keyed by the codes of its font.
   auto* cff = dynamic_cast<CFontProgramType1C*>(&m_program);
   if (cff && isUsageComplete) cff->GetCFF().DropUnusedSubrs();
-  if (!result->second || IsTrueType()) return result->second;
+  if (!isCut || IsTrueType()) return result->second;
   for (CFontRef* user : fonts.GetRecordsOfProgram(m_program)) {
     user->SetCodeToGlyph(user->IsWrittenAsComposite()
                              ? m_program.GetCodeToGIDMapByNames(user->codeCount, CodeLookup::ByName, {})

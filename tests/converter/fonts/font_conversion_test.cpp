@@ -2893,8 +2893,9 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
 }
 
 // An identity font without program keeps only the glyphs of its codes from the face that stands in for it, and so its
-// program loses the subroutines of the others, although its subsetting finds no glyph left to drop.
-TEST_F(FontConversion, AnIdentityFontWithoutProgramKeepsOnlyTheSubroutinesOfItsGlyphs) {
+// program loses the subroutines of the others and is a subset of the face, tagged and for PDF/A-1 with its CIDSet
+// (ISO 19005-1, 6.3.5), although its subsetting finds no glyph left to drop.
+TEST_F(FontConversion, AnIdentityFontWithoutProgramIsASubsetWithOnlyTheSubroutinesOfItsGlyphs) {
   Show("/Subtype/Type0/BaseFont/MS-Mincho/Encoding/Identity-H/DescendantFonts[" +
            pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
                    "/Subtype/CIDFontType0/BaseFont/MS-Mincho" +
@@ -2906,6 +2907,9 @@ TEST_F(FontConversion, AnIdentityFontWithoutProgramKeepsOnlyTheSubroutinesOfItsG
     EXPECT_THAT(log, HasSubstr("has an identity encoding and was not embedded"));
     EXPECT_EQ(Letters(), "日旦");
     EXPECT_LT(output.size(), 50000u);
+    const std::string objects = Objects();
+    EXPECT_THAT(objects, ContainsRegex("/FontName /[A-Z]{6}\\+NotoSerifCJK"));
+    EXPECT_EQ(Count(objects, "/CIDSet "), target == ePDFA1b ? 1 : 0);
   }
 }
 
