@@ -151,6 +151,14 @@ CSample Type3(const std::string& procedure, std::string font = {}, std::string t
                  "");
 }
 
+// A Type 3 font that shows A and has B too, drawn by `procedure`.
+CSample Type3WithUnshownGlyph(const std::string& procedure) {
+  return Showing({.file = Stream("", "500 0 d0"), .more = {Stream("", procedure)}},
+                 "/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 66"
+                 "/Widths[500 500]/Encoding<</Differences[65/A/B]>>/CharProcs<</A 8 0 R/B 9 0 R>>",
+                 "");
+}
+
 std::string CMap(std::string_view body, const std::string& entries = {}) {
   const std::string info = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>";
   return Stream("/Type/CMap/CMapName/C" + info + entries,
@@ -599,6 +607,13 @@ TEST(FontRules, GlyphsAndWidths) {
       {"name of a base encoding", Type3("500 0 d0", "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/B]>>")},
       {"coloured glyph", Type3("500 0 d0 1 0 0 rg"), {{PDF_W_DEVCOLOR}}, DeviceColor},
       {"uncoloured glyph", Type3("500 0 0 0 9 9 d1 1 0 0 rg")},
+      // Each glyph procedure is a content stream of the file, also one that no shown code selects.
+      {"coloured glyph that is not shown", Type3WithUnshownGlyph("500 0 d0 1 0 0 rg"), {{PDF_W_DEVCOLOR}}, DeviceColor},
+      {"unknown operator in a glyph that is not shown",
+       Type3WithUnshownGlyph("500 0 d0 foo"),
+       {{PDF_E_OPERATOR}},
+       PdfReference},
+      {"uncoloured glyph that is not shown", Type3WithUnshownGlyph("500 0 0 0 9 9 d1 1 0 0 rg")},
       {"glyph that shows itself",
        Type3("500 0 d0 BT/F 9 Tf 3 Tr(AA)Tj ET", "/Resources<</Font<</F 6 0 R>>>>"),
        {{PDF_E_VALPROHIB, "<cyclic reference>"}},

@@ -20,6 +20,7 @@ enum TFontFlag : uint32_t {
   FontFlagToUnicodeDefect = 0x400,    // The ToUnicode map has to be written anew.
   FontFlagUnicodeMissing = 0x800,     // A shown code has no Unicode value.
   FontFlagType0CIDToGIDMap = 0x1000,  // The CIDToGIDMap is out of place, missing or unusable.
+  FontFlagGlyphsChecked = 0x8000000,  // The validator has judged every glyph procedure of the Type 3 font.
   FontFlagChecked = 0x10000000,       // The validator has seen the font.
   FontFlagClipText = 0x20000000,      // It showed text that clips.
   FontFlagVisibleText = 0x40000000,   // It showed text that is not invisible.
