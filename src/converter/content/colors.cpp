@@ -212,15 +212,25 @@ bool ReportSpaceReadersCannotMake(CConverter& converter, const CColorSpace* spac
 }
 
 void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
-  if (GetState().uncolored || name.empty() || KeepsSpaceInPlaceOf(name)) return;
+  if (GetState().uncolored) return FollowUncoloredSpace(name, Stroke);
+  if (name.empty() || KeepsSpaceInPlaceOf(name)) return;
   SelectColorSpace(name, Stroke);
   GetActual(Stroke).requestedSpaceName = name;
 }
 
 void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
-  if (GetState().uncolored || name.empty() || KeepsSpaceInPlaceOf(name)) return;
+  if (GetState().uncolored) return FollowUncoloredSpace(name, Fill);
+  if (name.empty() || KeepsSpaceInPlaceOf(name)) return;
   SelectColorSpace(name, Fill);
   GetActual(Fill).requestedSpaceName = name;
+}
+
+// ISO 32000-1, 9.6.5 and 8.7.3.3: uncoloured content paints in the colour of what uses it, and readers pass over its
+// colour operators, so none is written. The parser still takes a space that it can make, for the operands of the sc
+// or scn that follow are those of that space; read against the initial gray they would seem too many.
+void CConverterContentCopier::FollowUncoloredSpace(std::string_view name, TPaintSide side) {
+  if (name.empty() || !GetResources().GetColorSpace(&GetDocument(), name)) return;
+  side == Stroke ? CContentParser::SetStrokeColorSpace(name) : CContentParser::SetFillColorSpace(name);
 }
 
 void CConverterContentCopier::SetStrokeColor(const DOC::CColor& color, TPatternName pattern) {

@@ -165,6 +165,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   CActualPaint& GetActual(TPaintSide side) { return m_actual[static_cast<size_t>(side)]; }
   bool HasRequestedPaint(TPaintSide side);
   std::string_view GetRequestedSpaceName(TPaintSide side);
+  // In uncoloured content: lets the parser's state take the space, writing nothing.
+  void FollowUncoloredSpace(std::string_view name, TPaintSide side);
   // Whether the space of that name is one that readers cannot make, so that the space selected before it stays.
   bool KeepsSpaceInPlaceOf(std::string_view name);
   void SelectColorSpace(std::string_view name, TPaintSide side);

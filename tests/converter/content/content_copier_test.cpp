@@ -1326,6 +1326,26 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   EXPECT_TRUE(out.Shows("3 Tr"));
 }
 
+// The colours that an uncoloured glyph sets are left out, but the operands of sc and scn still count for the colour
+// space that its cs chose: the glyph is not damaged, and its copy loses nothing.
+TEST(Text, AnUncoloredGlyphDropsItsColorSpaceAndTheColorsInIt) {
+  for (const char* colors : {"/DeviceRGB cs 0 0 1 sc", "/DeviceCMYK CS 0 0 0 1 SCN", "/DeviceRGB cs 0 0 1 scn"}) {
+    SCOPED_TRACE(colors);
+    CPdfBuilder pdf;
+    const std::string glyph = pdf.AddStream("", std::string("10 0 0 0 10 10 d1 ") + colors + " 0 0 10 10 re f");
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 97"
+        "/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+        glyph + ">>>>");
+    pdf.AddPage("BT /F 20 Tf (a) Tj ET", "/Font<</F " + font + ">>");
+    const CConvertedPage out(pdf);
+
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_FALSE(out.Logged("Corrupt")) << out.Log();
+    EXPECT_EQ(ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]), "10 0 0 0 10 10 d1 0 0 10 10 re f");
+  }
+}
+
 // Only a glyph procedure that begins with d1 takes its colours from outside: on a page, in a form or in a glyph that
 // began with d0, readers pass over d0 and d1 and paint the red that follows, so the copy keeps it.
 TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
