@@ -1326,6 +1326,28 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   EXPECT_TRUE(out.Shows("3 Tr"));
 }
 
+// A text operator that shows no glyph paints nothing, but validators take its font as used for rendering, and that
+// font is not embedded. The output moves the text position as the operator did, so that the text after it stays.
+TEST(Text, AShowOfNoGlyphOnlyMovesTheTextPosition) {
+  struct Row {
+    const char* show;
+    const char* position;
+  };
+  for (const Row& row : {Row{"[-1000] TJ", "22 10 Td"}, Row{"[() 500 ()] TJ", "4 10 Td"}, Row{"[()] TJ", "10 10 Td"}}) {
+    SCOPED_TRACE(row.show);
+    const CPdfBuilder pdf = PageWith(std::string("BT /F 12 Tf 10 10 Td ") + row.show + " /G 12 Tf (A) Tj ET",
+                                     "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
+                                     "/G<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(pdf, target);
+      ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      EXPECT_EQ(Count(out.Content(), "TJ"), 0) << out.Content();
+      EXPECT_EQ(Count(out.Content(), "Tj"), 1) << out.Content();
+      EXPECT_TRUE(out.Shows(std::string(row.position) + " (A) Tj")) << out.Content();
+    }
+  }
+}
+
 // The colours that an uncoloured glyph sets are left out, but the operands of sc and scn still count for the colour
 // space that its cs chose: the glyph is not damaged, and its copy loses nothing.
 TEST(Text, AnUncoloredGlyphDropsItsColorSpaceAndTheColorsInIt) {
