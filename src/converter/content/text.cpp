@@ -105,8 +105,9 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   const int mode = GetEffectiveMode(GetState());
   // ISO 19005-2, 6.2.11.4.1: validators take the font of every text operator as used for rendering, also where the
   // operator shows no glyph, and such a font is not embedded. Showing nothing, the operator only moves the text
-  // position, and so does the output. A clipping mode keeps it, as the text object then clips at its end.
-  if (!TextMode::Clips(mode) && ShowsNoGlyph(elements)) return PassHiddenText(elements);
+  // position, and so does the output. In a clipping mode it adds nothing to the clip: readers leave the clipping path
+  // as it was after a text object that clips with no glyph.
+  if (ShowsNoGlyph(elements)) return PassHiddenText(elements);
   // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here. Validators
   // walk it also where its text is invisible, and take the colours it inherits as used (ISO 19005-2, 6.2.4.3).
   const bool isType3 = IsType3(*GetState().font);

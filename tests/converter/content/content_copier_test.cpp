@@ -1311,13 +1311,17 @@ TEST(Text, GlyphOutlinesInAFormArePaintedAsTheInheritedModeSays) {
   }
 }
 
-TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
-  CPdfBuilder pdf;
-  const std::string glyph = pdf.AddStream("", "10 0 0 0 10 10 d1 20 0 d0 1 0 0 rg 0 0 10 10 re f");
-  const std::string font = pdf.Add(
+// A Type 3 font whose one glyph, for the code of "a", is drawn by that procedure.
+std::string AddType3Font(CPdfBuilder& pdf, const std::string& procedure) {
+  return pdf.Add(
       "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 97/Widths[10]"
       "/Encoding<</Differences[97/a]>>/CharProcs<</a " +
-      glyph + ">>>>");
+      pdf.AddStream("", procedure) + ">>>>");
+}
+
+TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
+  CPdfBuilder pdf;
+  const std::string font = AddType3Font(pdf, "10 0 0 0 10 10 d1 20 0 d0 1 0 0 rg 0 0 10 10 re f");
   pdf.AddPage("BT /F 20 Tf 1 Tr (a) Tj 7 Tr (a) Tj ET", "/Font<</F " + font + ">>");
   const CConvertedPage out(pdf);
 
@@ -1333,17 +1337,20 @@ TEST(Text, AShowOfNoGlyphOnlyMovesTheTextPosition) {
     const char* show;
     const char* position;
   };
-  for (const Row& row : {Row{"[-1000] TJ", "22 10 Td"}, Row{"[() 500 ()] TJ", "4 10 Td"}, Row{"[()] TJ", "10 10 Td"}}) {
+  for (const Row& row : {Row{"[-1000] TJ", "22 10 Td"}, Row{"[() 500 ()] TJ", "4 10 Td"}, Row{"[()] TJ", "10 10 Td"},
+                         Row{"7 Tr [-1000] TJ 0 Tr", "22 10 Td"}}) {
     SCOPED_TRACE(row.show);
-    const CPdfBuilder pdf = PageWith(std::string("BT /F 12 Tf 10 10 Td ") + row.show + " /G 12 Tf (A) Tj ET",
-                                     "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
-                                     "/G<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>");
+    const CPdfBuilder pdf =
+        PageWith(std::string("BT /F 12 Tf 10 10 Td ") + row.show + " /G 12 Tf (A) Tj ET 0 0 1 rg 0 50 100 100 re f",
+                 "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
+                 "/G<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>");
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       const CConvertedPage out(pdf, target);
       ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
       EXPECT_EQ(Count(out.Content(), "TJ"), 0) << out.Content();
       EXPECT_EQ(Count(out.Content(), "Tj"), 1) << out.Content();
       EXPECT_TRUE(out.Shows(std::string(row.position) + " (A) Tj")) << out.Content();
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
     }
   }
 }
@@ -1354,11 +1361,7 @@ TEST(Text, AnUncoloredGlyphDropsItsColorSpaceAndTheColorsInIt) {
   for (const char* colors : {"/DeviceRGB cs 0 0 1 sc", "/DeviceCMYK CS 0 0 0 1 SCN", "/DeviceRGB cs 0 0 1 scn"}) {
     SCOPED_TRACE(colors);
     CPdfBuilder pdf;
-    const std::string glyph = pdf.AddStream("", std::string("10 0 0 0 10 10 d1 ") + colors + " 0 0 10 10 re f");
-    const std::string font = pdf.Add(
-        "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 97"
-        "/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
-        glyph + ">>>>");
+    const std::string font = AddType3Font(pdf, std::string("10 0 0 0 10 10 d1 ") + colors + " 0 0 10 10 re f");
     pdf.AddPage("BT /F 20 Tf (a) Tj ET", "/Font<</F " + font + ">>");
     const CConvertedPage out(pdf);
 
