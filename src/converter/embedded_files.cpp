@@ -2,6 +2,7 @@
 #include "converter/embedded_files.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,15 @@ constexpr int64_t kMaxSizeInMemory = 256 << 10;
 
 bool IsOfUnknownType(std::string_view mimeType) {
   return mimeType.empty() || ZEB::EqualsIgnoreCase(mimeType, kUnknownMimeType);
+}
+
+// ISO 19005-2, 6.1.2 puts the header of a PDF/A file at its first byte. A file of no known type is taken for a PDF
+// file only when its data begin so, lest an archive or a message that holds a PDF file be written as that file alone;
+// any other is known for no PDF file without being read through.
+bool BeginsAsPDF(const ZEB::CStreamPtr& data) {
+  constexpr std::string_view kHeader = "%PDF-";
+  std::array<uint8_t, kHeader.size()> start{};
+  return ZEB::IsUsable(data) && data->ReadBlock(start) == start.size() && std::ranges::equal(start, kHeader);
 }
 
 bool IsTakenForPDF(std::string_view mimeType, std::u16string_view fileName) {
@@ -102,9 +112,12 @@ void CEmbeddedFileConverter::ConvertEmbeddedFile(CEmbeddedFileRecord& record, co
     return Remove(record, "copied", u"Potential conflicts with newly added invoice.");
   }
   // ISO 19005-2, 6.8 allows a file for what it is, whatever its name: one whose type is not known is a PDF file when
-  // its data open as one.
+  // its data begin and open as one.
   const auto notPDF = [&] { return Remove(record, "converted to PDF/A", u"It is not a PDF file."); };
-  if (!record.isPDF && !IsOfUnknownType(record.source["Subtype"].GetName())) return notPDF();
+  if (!record.isPDF &&
+      !(IsOfUnknownType(record.source["Subtype"].GetName()) && BeginsAsPDF(record.source.GetDecodedStream()))) {
+    return notPDF();
+  }
 
   const ZEB::CStreamPtr data = CopyToScratchStream(record.source.GetDecodedStream());
   const auto convert = [&](const CCompliance& claim, const CTextString& filePassword) {

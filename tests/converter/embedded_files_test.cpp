@@ -114,10 +114,14 @@ TEST(EmbeddedFiles, KeepTheirOwnLevel) {
 TEST(EmbeddedFiles, OfNoKnownTypeThatOpenAsPDFAreConvertedForPart2) {
   const std::string pdfa = CConversion(OnePage(), ePDFA2b).Bytes();
   for (const std::string entries : {"", "/Subtype/application#2Foctet-stream"}) {
-    const CConversion conversion(WithFiles({{"notes.dat", "%PDF-1.4 garbage"}, {"report.dat", pdfa}}, entries));
+    // An archive or a message that holds a PDF file is not that file.
+    const CConversion conversion(WithFiles(
+        {{"notes.dat", "%PDF-1.4 garbage"}, {"bundle.dat", "archive\n" + pdfa}, {"report.dat", pdfa}}, entries));
     EXPECT_TRUE(conversion.Logged("- Copy embedded file 'report.dat'. (embedded file)\n")) << entries;
-    EXPECT_TRUE(conversion.Logged("'notes.dat' because it cannot be converted to PDF/A: It is not a PDF file."))
-        << entries;
+    for (const std::string name : {"notes.dat", "bundle.dat"}) {
+      EXPECT_TRUE(conversion.Logged("'" + name + "' because it cannot be converted to PDF/A: It is not a PDF file."))
+          << entries << name;
+    }
     EXPECT_EQ(Detach(conversion.Bytes()), (TFiles{{"report.dat", pdfa}})) << entries;
     const CObjectPtr stream = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["EF"]["F"];
     EXPECT_EQ(stream["Subtype"].GetName(), "application/pdf") << entries;
