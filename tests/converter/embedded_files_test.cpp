@@ -109,8 +109,8 @@ TEST(EmbeddedFiles, KeepTheirOwnLevel) {
   EXPECT_EQ(CConversion(conversion.Bytes()).Bytes(), conversion.Bytes());
 }
 
-// PDF/A-2 allows an embedded PDF/A file whatever its name: one of no known type whose data open as a PDF is converted
-// as one, and one whose data do not is no PDF file.
+// PDF/A-2 allows an embedded PDF/A file whatever its name: one of no known type whose data begin and open as a PDF is
+// converted as one, and any other is no PDF file.
 TEST(EmbeddedFiles, OfNoKnownTypeThatOpenAsPDFAreConvertedForPart2) {
   const std::string pdfa = CConversion(OnePage(), ePDFA2b).Bytes();
   for (const std::string entries : {"", "/Subtype/application#2Foctet-stream"}) {
