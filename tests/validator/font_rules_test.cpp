@@ -706,6 +706,8 @@ TEST(FontRules, Unicode) {
       {"private use", mapped(ePDFA2a, ToUnicode("DBC0DC00")), {{PDF_W_ACTUALTEXT, "65"}}, Unicode},
       {"actual text", mapped(ePDFA2a, ToUnicode("E000"), "/Span<</ActualText(a)>>BDC(A)Tj EMC")},
       {"no CMap", mapped(ePDFA2b, Stream("", "junk")), {{SVAL_E_VALREQ, "ToUnicode"}}, Unicode, TMode::Conversion},
+      // ISO 19005-2, 6.2.11.7.2 binds levels A and U alone: below them a code may have no text.
+      {"no text below level U", mapped(ePDFA2b, ToUnicode("FEFF")), {}, {}, TMode::Conversion},
       {"miscounted",
        mapped(ePDFA2u, CMap("1 begincodespacerange<00><FF>endcodespacerange 2 beginbfchar<41><0041>endbfchar")),
        {{PDF_E_VALREQ, "ToUnicode"}},
@@ -839,7 +841,8 @@ TEST(FontRules, FlagsTellTheConverterWhatToRepair) {
       {Type1({.file = OpenTypeFile("glyf")}), kShown | FontFlagProgramMismatch},
       {Type1({.file = OpenTypeFile("cff")}), kShown},
       {Type1({.font = "/Subtype/MMType1", .file = OpenTypeFile("cff")}), kShown | FontFlagProgramMismatch},
-      {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}),
+      {Type1({.font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}), kShown | FontFlagUnicodeMissing},
+      {Type1({.compliance = ePDFA2u, .font = "/ToUnicode 9 0 R", .more = {ToUnicode("0000")}}),
        kShown | FontFlagUnicodeMissing | FontFlagToUnicodeDefect},
       {Type0({}), kShown | FontFlagNeedsToUnicode},
   };

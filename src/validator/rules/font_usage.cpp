@@ -284,15 +284,15 @@ void CValidator::CheckToUnicode(CFont& font) {
 void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {
   const std::vector<uint8_t> text = ReadCMapProgram(stream).value_or(std::vector<uint8_t>());
   CToUnicodeParser parser(text);
+  const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
   // A map that builds on another CMap by name leaves its mappings to a file that the document does not hold
-  // (ISO 19005-2, 6.2.11.3.3).
+  // (ISO 19005-2, 6.2.11.3.3). Below level U a code may have no text, and the map is kept as it stands.
   if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty() && !HoldsInvalidToken(text) &&
-      !LeadsBackToItself(stream)) {
+      !LeadsBackToItself(stream) && !(needsUnicode && parser.GivesCodeNoText())) {
     return;
   }
 
   font.SetFontFlag(FontFlagToUnicodeDefect);
-  const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
   if (needsUnicode || m_switches.converterMode) {
     Report(needsUnicode ? PDF_E_VALREQ : SVAL_E_VALREQ, TIssue::Unicode,
            {{"key", "ToUnicode"}, {"v1", "invalid"}, {"v2", "compliant to the ToUnicode CMap format"}});

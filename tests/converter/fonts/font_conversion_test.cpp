@@ -524,9 +524,10 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
-// A map gives no code U+0000, U+FEFF or U+FFFE (ISO 19005-2, 6.2.11.7.2), also where another entry for the code gives
-// it a text: readers differ on which entry counts, and take the later U+0000 that takes back a code's text.
-TEST_F(FontConversion, AToUnicodeMapThatGivesACodeNoTextIsWrittenAnew) {
+// At level U a map gives no code U+0000, U+FEFF or U+FFFE (ISO 19005-2, 6.2.11.7.2), also where another entry for the
+// code gives it a text: readers differ on which entry counts, and take the later U+0000 that takes back a code's text.
+// Below level U the map stays as it was written.
+TEST_F(FontConversion, AToUnicodeMapThatGivesACodeNoTextIsWrittenAnewAtLevelU) {
   const std::string simple = "/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding";
   const std::string letters = "1 beginbfrange <20> <7E> <0020> endbfrange ";
   const std::string cids = " 1 beginbfrange <0024> <0026> <0041> endbfrange";
@@ -543,19 +544,23 @@ TEST_F(FontConversion, AToUnicodeMapThatGivesACodeNoTextIsWrittenAnew) {
       {false, "1 beginbfrange <0025> <0026> <0000> endbfrange" + cids, "<0025> <0026> <0000>"},
   };
   for (const auto& [isSimple, entries, left] : cases) {
-    pdf = Support::CPdfBuilder();
-    const std::string map = pdf.AddStream(
-        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange " +
-                std::string(isSimple ? "<00> <FF>" : "<0000> <FFFF>") + " endcodespacerange " + entries +
-                " endcmap CMapName currentdict /CMap defineresource pop end end");
-    if (isSimple) {
-      Show(simple + "/ToUnicode " + map, "(Hello)");
-    } else {
-      Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic) + "/ToUnicode " + map, "<002400250026>");
+    for (const TPDFCompliance level : {ePDFA2u, ePDFA2b}) {
+      pdf = Support::CPdfBuilder();
+      const std::string map = pdf.AddStream(
+          "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange " +
+                  std::string(isSimple ? "<00> <FF>" : "<0000> <FFFF>") + " endcodespacerange " + entries +
+                  " endcmap CMapName currentdict /CMap defineresource pop end end");
+      if (isSimple) {
+        Show(simple + "/ToUnicode " + map, "(Hello)");
+      } else {
+        Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic) + "/ToUnicode " + map, "<002400250026>");
+      }
+      ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
+      EXPECT_EQ(Objects().find(left) == std::string::npos, level == ePDFA2u) << entries;
+      if (level == ePDFA2u) {
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr(isSimple ? "Hello" : "ABC")) << entries;
+      }
     }
-    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-    EXPECT_EQ(Objects().find(left), std::string::npos) << entries;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr(isSimple ? "Hello" : "ABC")) << entries;
   }
 }
 

@@ -146,9 +146,18 @@ bool HoldsUnitWithoutText(std::string_view text, uint64_t rise = 0) {
 
 }  // namespace
 
+// Among other units 0, U+FEFF and U+FFFE are units that no reader shows. A single one says that the code has no
+// text, which only the levels that ask for the text of every code forbid.
+bool CToUnicodeParser::AcceptsText(std::string_view text, uint64_t rise) {
+  if (!HoldsUnitWithoutText(text, rise)) return true;
+  if (text.size() > sizeof(char16_t)) return false;
+  m_givesCodeNoText = true;
+  return true;
+}
+
 bool CToUnicodeParser::ReadCharacter() {
   return ReadHexCode(m_scanner) && m_scanner.NextToken() && IsHexString(m_scanner) &&
-         !HoldsUnitWithoutText(m_scanner.GetString());
+         AcceptsText(m_scanner.GetString());
 }
 
 // The Unicode text of a range is a string, or an array with a string for each code. ISO 32000-1, 9.10.3: the last
@@ -164,13 +173,13 @@ bool CToUnicodeParser::ReadRange() {
   if (m_scanner.GetKind() == PS::Token::String) {
     if (!m_scanner.IsHexString()) return false;
     const std::string_view text = m_scanner.GetString();
-    if (HoldsUnitWithoutText(text, high->whole < low->whole ? 0 : high->whole - low->whole)) return false;
+    if (!AcceptsText(text, high->whole < low->whole ? 0 : high->whole - low->whole)) return false;
     return text.empty() || high->whole < low->whole ||
            static_cast<uint8_t>(text.back()) + uint64_t{high->whole - low->whole} <= UINT8_MAX;
   }
   if (m_scanner.GetKind() != PS::Token::ArrayBegin) return false;
   while (m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String) {
-    if (!m_scanner.IsHexString() || HoldsUnitWithoutText(m_scanner.GetString())) return false;
+    if (!m_scanner.IsHexString() || !AcceptsText(m_scanner.GetString())) return false;
   }
   return m_scanner.GetKind() == PS::Token::ArrayEnd;
 }

@@ -64,6 +64,10 @@ class CToUnicodeParser final : public CCMapProgramParser {
  public:
   using CCMapProgramParser::CCMapProgramParser;
 
+  // Whether an entry gives a code the single unit 0, U+FEFF or U+FFFE, which says that the code has no text: the map
+  // is sound, but not where PDF/A asks for the text of every code (ISO 19005-2, 6.2.11.7.2).
+  bool GivesCodeNoText() const { return m_givesCodeNoText; }
+
  protected:
   bool ExecuteOperator(PS::Token kind, std::string_view name) override;
 
@@ -74,6 +78,9 @@ class CToUnicodeParser final : public CCMapProgramParser {
   bool ReadCodeSpace();
   bool ReadCharacter();
   bool ReadRange();
+  bool AcceptsText(std::string_view text, uint64_t rise = 0);
+
+  bool m_givesCodeNoText = false;
 };
 
 }  // namespace PDF

@@ -259,10 +259,14 @@ TEST_F(EmbeddedCMapStream, ReadsALoopOfCMapsOnce) {
   EXPECT_TRUE(cmap.GetInfo().useCMap.empty());
 }
 
+std::string CheckedProgram(const std::string& body) {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def " + body +
+         " endcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
 template <class Parser>
 bool Accepts(const std::string& body) {
-  const std::string program = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def " + body +
-                              " endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string program = CheckedProgram(body);
   Parser parser(Bytes(program));
   return parser.Parse() && parser.GetDefinedResource()["CMapName"].EqualsName("X");
 }
@@ -301,28 +305,6 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true},
       {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false},
       {"1 beginbfrange <0044> <0046> <> endbfrange", false, true},
-      // 0, U+FEFF and U+FFFE are no text (ISO 19005-2, 6.2.11.7.2), alone or among other units, also where a later
-      // entry gives the code a text.
-      {"1 beginbfchar <00> <0000> endbfchar", false, false},
-      {"1 beginbfchar <00> <00> endbfchar", false, false},
-      {"1 beginbfchar <00> <41> endbfchar", false, true},
-      {"2 beginbfchar <00> <0000> <00> <0041> endbfchar", false, false},
-      {"1 beginbfrange <00> <01> <0000> endbfrange", false, false},
-      {"1 beginbfrange <00> <01> [<0041> <00>] endbfrange", false, false},
-      {"1 beginbfchar <00> <00410000> endbfchar", false, false},
-      {"1 beginbfchar <00> <FEFF0041> endbfchar", false, false},
-      {"1 beginbfrange <00> <01> <0041FFFE> endbfrange", false, false},
-      {"1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", false, false},
-      {"1 beginbfchar <00> <FEFF> endbfchar", false, false},
-      {"1 beginbfchar <00> <00410042> endbfchar", false, true},
-      // A range raises the last unit of its text: a range may reach U+FEFF or U+FFFE from below.
-      {"1 beginbfrange <00> <01> <0041FEFE> endbfrange", false, false},
-      {"1 beginbfrange <00> <03> <0041FFFB> endbfrange", false, false},
-      {"1 beginbfrange <00> <02> <0041FFFB> endbfrange", false, true},
-      {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", false, true},
-      {"1 beginbfrange <00> <01> <FFFD> endbfrange", false, false},
-      {"1 beginbfrange <00> <01> <FEFE> endbfrange", false, false},
-      {"1 beginbfrange <00> <01> <FEFC> endbfrange", false, true},
       // Codes and texts are hexadecimal strings: some readers take an entry with a literal string for no mapping.
       {"1 begincodespacerange (\\000) <FF> endcodespacerange", false, false},
       {"1 begincidrange <00> (\\377) 1 endcidrange", false, false},
@@ -339,6 +321,45 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
   for (const auto& [body, isCMap, isToUnicode] : cases) {
     EXPECT_EQ(Accepts<CCMapParser>(body), isCMap) << body;
     EXPECT_EQ(Accepts<CToUnicodeParser>(body), isToUnicode) << body;
+  }
+}
+
+// 0, U+FEFF and U+FFFE are no text (ISO 19005-2, 6.2.11.7.2). Among other units no reader shows them; alone they say
+// that the code has none, which the levels that ask for text judge, also where a later entry gives the code a text.
+TEST(CMapCheckers, RefuseUnitsWithoutTextAndNoteCodesWithout) {
+  const struct {
+    const char* body;
+    bool isAccepted;
+    bool givesNoText;
+  } cases[] = {
+      {"1 beginbfchar <00> <0000> endbfchar", true, true},
+      {"1 beginbfchar <00> <00> endbfchar", true, true},
+      {"1 beginbfchar <00> <FEFF> endbfchar", true, true},
+      {"1 beginbfchar <00> <41> endbfchar", true, false},
+      {"2 beginbfchar <00> <0000> <00> <0041> endbfchar", true, true},
+      {"1 beginbfrange <00> <01> <0000> endbfrange", true, true},
+      {"1 beginbfrange <00> <01> [<0041> <00>] endbfrange", true, true},
+      {"1 beginbfchar <00> <00410000> endbfchar", false, false},
+      {"1 beginbfchar <00> <FEFF0041> endbfchar", false, false},
+      {"1 beginbfrange <00> <01> <0041FFFE> endbfrange", false, false},
+      {"1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", false, false},
+      {"1 beginbfchar <00> <00410042> endbfchar", true, false},
+      // A range raises the last unit of its text: a range may reach U+FEFF or U+FFFE from below.
+      {"1 beginbfrange <00> <01> <0041FEFE> endbfrange", false, false},
+      {"1 beginbfrange <00> <03> <0041FFFB> endbfrange", false, false},
+      {"1 beginbfrange <00> <02> <0041FFFB> endbfrange", true, false},
+      {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", true, false},
+      {"1 beginbfrange <00> <01> <FFFD> endbfrange", true, true},
+      {"1 beginbfrange <00> <01> <FEFE> endbfrange", true, true},
+      {"1 beginbfrange <00> <01> <FEFC> endbfrange", true, false},
+      // A code without text hides no other fault.
+      {"2 beginbfchar <00> <0000> endbfchar", false, true},
+  };
+  for (const auto& [body, isAccepted, givesNoText] : cases) {
+    const std::string program = CheckedProgram(body);
+    CToUnicodeParser parser(Bytes(program));
+    EXPECT_EQ(parser.Parse() && parser.GetDefinedResource(), isAccepted) << body;
+    EXPECT_EQ(parser.GivesCodeNoText(), givesNoText) << body;
   }
 }
 
