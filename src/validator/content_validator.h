@@ -62,7 +62,9 @@ class CContentValidator : public CContentTraverser {
   void InlineImage(const CObjectPtr& image) override;
   void DoXObject(std::string_view name) override;
   void SetFont(std::string_view name, double size) override;
+  void ShowTextArray(TOperands elements) override;
   void ShowString(std::string_view bytes) override;
+  void ShowNoGlyph() override;
   void ShowTextWithoutFont() override;
 
  private:

@@ -171,6 +171,24 @@ std::string ToUnicode(std::string_view unicodeOfA) {
               ">endbfchar");
 }
 
+// PDF/A-1 asks for the programs of all fonts used and PDF/A-2 only for those used for rendering: a text operator that
+// shows no glyph uses its font but renders nothing.
+TEST(FontRules, AShowOfNoGlyphNeedsItsFontEmbeddedInPart1Only) {
+  const auto unembedded = [](TPDFCompliance compliance, std::string text) {
+    return Showing({.compliance = compliance, .text = std::move(text)}, "/Subtype/Type1/BaseFont/Helvetica", "");
+  };
+  ExpectCases({
+      {"empty string", unembedded(ePDFA1b, "()Tj"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"empty string on the next line", unembedded(ePDFA1b, "9 TL()'"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"empty array", unembedded(ePDFA1b, "[]TJ"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"array of numbers and empty strings", unembedded(ePDFA1b, "[-500()]TJ"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"invisible", unembedded(ePDFA1b, "3 Tr[-500]TJ")},
+      {"selected only", unembedded(ePDFA1b, "")},
+      {"empty string in part 2", unembedded(ePDFA2b, "()Tj")},
+      {"array of numbers in part 2", unembedded(ePDFA2b, "[-500]TJ")},
+  });
+}
+
 uint32_t FlagsAfterConversionAnalysis(const CSample& sample) {
   CValidation validation;
   validation.validator.SetConverterMode(true);

@@ -64,11 +64,6 @@ CTransformMatrix PlaceGlyph(CGraphicsState state, const CTextRecoder::COutlinedG
   return placement;
 }
 
-bool ShowsNoGlyph(TOperands elements) {
-  return std::ranges::none_of(
-      elements, [](const CContentOperand& element) { return element.IsString() && !element.text.empty(); });
-}
-
 }  // namespace
 
 // Positions are given whole, so that they do not depend on what has become of the glyphs before.

@@ -134,6 +134,22 @@ void CContentValidator::ShowString(std::string_view bytes) {
   }
 }
 
+void CContentValidator::ShowTextArray(TOperands elements) {
+  if (ShowsNoGlyph(elements)) ShowNoGlyph();
+  CContentParser::ShowTextArray(elements);
+}
+
+// ISO 19005-1, 6.3.4 asks for the programs of "all fonts used", and a text operator uses its font even where it shows
+// no glyph. From PDF/A-2 on only the fonts "used for rendering" (ISO 19005-2, 6.2.11.4.1), and such a font renders
+// nothing.
+void CContentValidator::ShowNoGlyph() {
+  CFont* font = GetState().font;
+  if (m_compliance.part != 1 || !font) return;
+  if (!font->HasFontFlag(FontFlagChecked)) m_validator.CheckFont(font->GetObject(), font);
+  font->SetFontFlag(FontFlagShownText);
+  if (GetState().textRenderingMode != kInvisibleText) font->SetFontFlag(FontFlagVisibleText);
+}
+
 // Text shown before any font is selected is judged as painted in the current colours.
 void CContentValidator::ShowTextWithoutFont() { CheckTextPaint(nullptr); }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/parser/content_parser.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/trace.h"
@@ -184,6 +185,11 @@ double CContentParser::GetTextAdvance(TOperands elements) const {
         element.IsString() ? m_state.GetStringAdvance(element.text) : m_state.GetAdjustmentAdvance(element.real);
   }
   return distance;
+}
+
+bool CContentParser::ShowsNoGlyph(TOperands elements) {
+  return std::ranges::none_of(
+      elements, [](const CContentOperand& element) { return element.IsString() && !element.text.empty(); });
 }
 
 void CContentParser::AdjustTextPosition(double adjustment) {

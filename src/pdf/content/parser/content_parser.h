@@ -162,8 +162,12 @@ class CContentParser : public CContentParserBase {
   virtual void PassHiddenText(TOperands elements) { m_state.AdvanceText(GetTextAdvance(elements)); }
   // Text that visible content shows before any font is selected: nothing is drawn.
   virtual void ShowTextWithoutFont() {}
+  // A Tj, ', " or TJ of visible content whose strings are all empty, or that has none: the font draws no glyph.
+  virtual void ShowNoGlyph() {}
   // How far a TJ array moves the text matrix.
   double GetTextAdvance(TOperands elements) const;
+  // Whether a TJ array holds no string with a code in it.
+  static bool ShowsNoGlyph(TOperands elements);
 
   // Type 3 glyphs.
 

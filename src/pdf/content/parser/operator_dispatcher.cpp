@@ -504,7 +504,11 @@ bool COperatorDispatcher::PassesHiddenText(bool hasText) const {
 }
 
 bool COperatorDispatcher::BeginsShowing(bool hasText) {
-  if (!hasText || !m_parser.IsVisible()) return false;
+  if (!m_parser.IsVisible()) return false;
+  if (!hasText) {
+    if (m_parser.m_state.font) m_parser.ShowNoGlyph();
+    return false;
+  }
   if (!m_parser.m_state.font) {
     m_parser.ShowTextWithoutFont();
     return false;
