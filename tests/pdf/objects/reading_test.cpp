@@ -101,6 +101,24 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
   }
 }
 
+// Data that end in an end-of-line of their own, counted by the Length, leave the one end-of-line before endstream.
+TEST(Reading, DataEndingInAnEndOfLineNeedOnlyTheOneBeforeEndstream) {
+  const struct {
+    std::string_view stream, data;
+  } cases[] = {
+      {"<</Length 6>>\nstream\nHello\n\nendstream", "Hello\n"},
+      {"<</Length 6>>\nstream\nHello\r\nendstream", "Hello\r"},
+      {"<</Length 5>>\nstream\nHello\r\nendstream", "Hello"},
+      {"<</Length 7>>\nstream\nHello\r\n\rendstream", "Hello\r\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.stream);
+    const CInput input(Assemble({kCatalog, "2 0 obj\n" + std::string(test.stream) + "\nendobj\n"}), ePDFA2b);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), test.data);
+    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+}
+
 // Nothing between obj and endobj is no value, which PDF/A does not allow; the keyword null is one. Both read as an
 // empty object, and the object after them as it stands.
 TEST(Reading, AnObjectWithoutAValueIsCorruptForPdfA) {
