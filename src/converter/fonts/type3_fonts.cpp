@@ -152,11 +152,13 @@ class CType3GlyphCopier {
   };
 
   bool IsUsed(int code) const { return code < std::ssize(m_used) && m_used[code]; }
+  bool IsShown(std::string_view name) const;
   std::pair<int, int> GetCodeSpan() const;
   CGlyph CopyNotdef();
   CGlyph GetGlyph(int code, std::string_view name);
   CGlyph GetMissingGlyph(int code, std::string_view name);
-  void CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources, const CObjectPtr& target);
+  void CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources, const CObjectPtr& target,
+                     bool isShown = true);
 
   CConverter& m_converter;
   const CObjectPtr& m_source;
@@ -216,7 +218,7 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view
   if (!procedure.IsStream()) return IsUsed(code) ? GetMissingGlyph(code, name) : CGlyph();
 
   const CObjectPtr copy = m_converter.GetOutputFile().CreateIndirectObject();
-  CopyProcedure(procedure, CObjectPtr(m_converter.GetCopyState().sourceResources), copy);
+  CopyProcedure(procedure, CObjectPtr(m_converter.GetCopyState().sourceResources), copy, IsShown(name));
   return m_glyphs[name] = {copy, ReadWidth(m_converter.GetInput(), procedure)};
 }
 
@@ -232,8 +234,22 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetMissingGlyph(int code, std::stri
   return m_glyphs[name] = {m_blank, notdef.width};
 }
 
+// Whether a used code leads to the procedure of that name, in the input or in the output.
+bool CType3GlyphCopier::IsShown(std::string_view name) const {
+  for (int code = 0; code < std::ssize(m_used); ++code) {
+    if (!m_used[code]) continue;
+    const auto byte = static_cast<uint8_t>(code);
+    if (GetOutputEncoding(m_font)->GetGlyphName(byte) == name || m_font.GetEncoding()->GetGlyphName(byte) == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The transparency removed from a procedure that no shown code selects changes nothing that readers draw, so it is
+// not reported as a loss.
 void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources,
-                                      const CObjectPtr& target) {
+                                      const CObjectPtr& target, bool isShown) {
   const CObjectLockGuard lock(target, CObjectLockGuard::Then::Flush);
   target.SetValueObject(MakeDictionary());
   KeepMetadataOfRebuilt(m_converter, procedure, target);
@@ -253,6 +269,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
   const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
   const ZEB::CScopedValue inheritsColours(state.inheritsColours, copier.InheritsColours());
+  const ZEB::CScopedValue quietTransparency(state.quietTransparency, state.quietTransparency || !isShown);
   copier.Copy(from, to, output);
 }
 

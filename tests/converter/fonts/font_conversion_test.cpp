@@ -3144,6 +3144,28 @@ TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
   }
 }
 
+// For PDF/A-1 the constant alpha of a glyph is dropped. That of a glyph that no shown code selects changes nothing
+// drawn, so it fails no conversion; that of a shown glyph is a loss.
+TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
+  const struct {
+    std::string text;
+    TConversionResult result;
+  } cases[] = {{"(A)", TConversionResult::Success}, {"(AB)", TConversionResult::ConversionErrors}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.text);
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 66/Widths[500 500]"
+        "/Encoding<</Differences[65/A/B]>>/CharProcs<</A " +
+            pdf.AddStream("", "500 0 d0 0 0 400 400 re f") + "/B " +
+            pdf.AddStream("", "500 0 d0 /G gs 0 0 400 400 re f") + ">>/Resources<</ExtGState<</G " +
+            pdf.Add("<</Type/ExtGState/ca .5>>") + ">>>>",
+        test.text);
+    EXPECT_EQ(Convert(ePDFA1b), test.result) << log;
+    EXPECT_THAT(Objects(), Not(HasSubstr("/ca")));
+  }
+}
+
 // Names such as "uni0041" and "u0042" are no glyph list entries, but they name their characters, so the new ToUnicode
 // map gives them. A code that the Differences leave without a name takes the name of the standard encoding.
 TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUnicodeMapForLevelU) {
