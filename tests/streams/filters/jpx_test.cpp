@@ -329,7 +329,7 @@ TEST_F(Jpx, ChecksTheColorSpecification) {
   EXPECT_FALSE(m_found.checks.Has(TJPXCheck::NoCIEJab));
 }
 
-// Readers take the space of a specification that they do not understand from the number of components.
+// Readers take the space of a colour box that they do not understand from the number of components.
 TEST_F(Jpx, AnUnknownColorSpecificationGivesTheSpaceOfTheComponents) {
   const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
   const std::string cmyk = Encode(
@@ -411,7 +411,7 @@ TEST_F(Jpx, TellsWhetherTheColoursDependOnNoDevice) {
   }
 }
 
-// Of several specifications a PDF/A reader uses the one marked accurate, where exactly one is; other readers, and PDF/A
+// Of several colour boxes a PDF/A reader uses the one marked accurate, where exactly one is; other readers, and PDF/A
 // readers where none or more than one is, use the first of the highest precedence.
 TEST_F(Jpx, HoldsTheColorSpecificationThatReadersUse) {
   const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
@@ -444,7 +444,7 @@ TEST_F(Jpx, HoldsTheColorSpecificationThatReadersUse) {
   }
 }
 
-// The profile is that of the specification that holds, also where an earlier one carries another.
+// The profile is that of the colour box that holds, also where an earlier box carries another.
 TEST_F(Jpx, GivesTheProfileOfTheColorSpecificationThatHolds) {
   const std::string rgb = Encode({.width = 1, .height = 1, .bitsPerComponent = 8, .components = 3}, "abc");
   const std::string first = "\x02\0\0"s + "first profile";

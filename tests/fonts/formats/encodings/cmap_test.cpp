@@ -264,12 +264,16 @@ std::string CheckedProgram(const std::string& body) {
          " endcmap CMapName currentdict /CMap defineresource pop end end";
 }
 
+// A checker run over a program of this body: whether it accepts the program, and what else it noted.
 template <class Parser>
-bool Accepts(const std::string& body) {
-  const std::string program = CheckedProgram(body);
-  Parser parser(Bytes(program));
-  return parser.Parse() && parser.GetDefinedResource()["CMapName"].EqualsName("X");
-}
+struct Checked {
+  explicit Checked(const std::string& body) : program(CheckedProgram(body)), parser(Bytes(program)) {
+    accepted = parser.Parse() && parser.GetDefinedResource()["CMapName"].EqualsName("X");
+  }
+  std::string program;
+  Parser parser;
+  bool accepted = false;
+};
 
 TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
   const struct {
@@ -319,8 +323,8 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"moveto", false, false},
   };
   for (const auto& [body, isCMap, isToUnicode] : cases) {
-    EXPECT_EQ(Accepts<CCMapParser>(body), isCMap) << body;
-    EXPECT_EQ(Accepts<CToUnicodeParser>(body), isToUnicode) << body;
+    EXPECT_EQ(Checked<CCMapParser>(body).accepted, isCMap) << body;
+    EXPECT_EQ(Checked<CToUnicodeParser>(body).accepted, isToUnicode) << body;
   }
 }
 
@@ -356,10 +360,9 @@ TEST(CMapCheckers, RefuseUnitsWithoutTextAndNoteCodesWithout) {
       {"2 beginbfchar <00> <0000> endbfchar", false, true},
   };
   for (const auto& [body, isAccepted, givesNoText] : cases) {
-    const std::string program = CheckedProgram(body);
-    CToUnicodeParser parser(Bytes(program));
-    EXPECT_EQ(parser.Parse() && parser.GetDefinedResource(), isAccepted) << body;
-    EXPECT_EQ(parser.GivesCodeNoText(), givesNoText) << body;
+    const Checked<CToUnicodeParser> checked(body);
+    EXPECT_EQ(checked.accepted, isAccepted) << body;
+    EXPECT_EQ(checked.parser.GivesCodeNoText(), givesNoText) << body;
   }
 }
 
