@@ -61,7 +61,11 @@ class CSchemaDescriptionChain : public ISchemaDescription {
   }
 
  private:
-  const ISchemaDescription& GetPrefixSource() const { return m_own->GetPrefix().empty() ? *m_inherited : *m_own; }
+  // A prefix that the inherited schema requires stays required: a file's own description of the namespace cannot
+  // waive it, as PDF/A names the prefixes of its identification schemas once and for all.
+  const ISchemaDescription& GetPrefixSource() const {
+    return m_own->GetPrefix().empty() || m_inherited->IsPrefixRequired() ? *m_inherited : *m_own;
+  }
 
   CSchemaDescriptionPtr m_own;
   CSchemaDescriptionPtr m_inherited;

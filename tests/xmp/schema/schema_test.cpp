@@ -267,6 +267,13 @@ TEST_F(XmpSchema, ValidatesTrees) {
       {"<tiff:DateTime>D:2024</tiff:DateTime>", false, {XMP_I_SVAL_PROPDEPR, XMP_W_SVAL_TYPE}},
       {"<d:source xmlns:d='http://purl.org/dc/elements/1.1/'/>", true, {XMP_I_SVAL_PREFIX}},
       {"<i:amd xmlns:i='http://www.aiim.org/pdfa/ns/id/'/>", false, {XMP_W_SVAL_PREFIX}},
+      // A file's own schema of that namespace does not waive the prefix.
+      {Replaced(Replaced(Extension(Property("part", "Integer")), "http://test.example/t/",
+                         "http://www.aiim.org/pdfa/ns/id/"),
+                ">t<", ">pdfaid<") +
+           "<i:part xmlns:i='http://www.aiim.org/pdfa/ns/id/'>2</i:part>",
+       false,
+       {XMP_W_SVAL_PREFIX}},
       {"<pdfaid:part> 2</pdfaid:part><crs:Exposure>.</crs:Exposure><xmp:BaseURL>a</xmp:BaseURL>", true, {}},
       {"<pdfaid:part> 2</pdfaid:part><exif:FNumber>2</exif:FNumber><xmp:BaseURL>a</xmp:BaseURL>", false,
        TCodes(3, SVALXMP_W_SVAL_TYPE), kStrict},
