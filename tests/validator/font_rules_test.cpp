@@ -651,6 +651,15 @@ TEST(FontRules, Unicode) {
   // The writer gives code 67 in a supplement.
   const std::string secondCode = CFFFileWithEncoding({".notdef", "A", "B"}, {{65, "A"}, {66, "B"}, {67, "A"}});
   ASSERT_FALSE(ownNames.empty() || secondCode.empty());
+  // A private-use character in marked content of an element with ActualText; objects 10 and 11 are the tree.
+  const auto tagged = [&](const std::string& page, const std::string& parentTree) {
+    CSample sample = mapped(ePDFA2a, ToUnicode("E000"), "/P<</MCID 0>>BDC(A)Tj EMC");
+    sample.catalog = "/StructTreeRoot 10 0 R";
+    sample.page = page;
+    sample.objects.push_back("<</Type/StructTreeRoot/K 11 0 R/ParentTree<</Nums[" + parentTree + "]>>>>");
+    sample.objects.push_back("<</Type/StructElem/S/P/P 10 0 R/Pg 5 0 R/K 0/ActualText(a)>>");
+    return sample;
+  };
   // Invisible text, which needs no program.
   const auto withoutProgram = [](std::string entries, std::string text = "3 Tr(A)Tj") {
     return Type1({.compliance = ePDFA2u,
@@ -723,6 +732,19 @@ TEST(FontRules, Unicode) {
        Unicode},
       {"private use", mapped(ePDFA2a, ToUnicode("DBC0DC00")), {{PDF_W_ACTUALTEXT, "65"}}, Unicode},
       {"actual text", mapped(ePDFA2a, ToUnicode("E000"), "/Span<</ActualText(a)>>BDC(A)Tj EMC")},
+      {"actual text of the element", tagged("/StructParents 0", "0[11 0 R]"), {}, {}, TMode::Conversion},
+      // Readers take the element's text only through the ParentTree, so an element that merely lists the content
+      // gives it none.
+      {"actual text of an element that the ParentTree does not give",
+       tagged("", ""),
+       {{PDF_W_ACTUALTEXT, "65"}},
+       Unicode,
+       TMode::Conversion},
+      {"actual text of an element under another key",
+       tagged("/StructParents 1", "0[11 0 R]"),
+       {{SVAL_W_INVSTRUCTPARENT, "1"}, {PDF_W_ACTUALTEXT, "65"}},
+       TIssues{Unicode, Structure},
+       TMode::Conversion},
       {"no CMap", mapped(ePDFA2b, Stream("", "junk")), {{SVAL_E_VALREQ, "ToUnicode"}}, Unicode, TMode::Conversion},
       // ISO 19005-2, 6.2.11.7.2 binds levels A and U alone: below them a code may have no text.
       {"no text below level U", mapped(ePDFA2b, ToUnicode("FEFF")), {}, {}, TMode::Conversion},

@@ -116,11 +116,12 @@ void CContentValidator::CheckMCID(int mcid) {
 
 // Content without StructParents has no ParentTree entry. An element of the tree that lists its marked content under
 // the page, and for a form under the stream (ISO 32000-1, 14.7.4.2), ties it to the structure all the same: readers
-// find it so, and the conversion keeps both. Marked content that no element lists stays without structure.
+// find it so, and the conversion keeps both. Marked content that no element lists stays without structure. The
+// element's ActualText does not reach the content this way: readers find replacement text for content only through
+// the ParentTree, so private-use characters there still need text of their own.
 void CContentValidator::CheckClaimedMCID(int mcid) {
   const CObjectPtr element = m_validator.m_memory.structureIndex.FindClaimingElement(m_structure, mcid);
   if (!element) return ZEB::TraceInfo(kConverterComponent, "Ignore MCID because of missing StructParents.");
-  NoteActualText(element);
   m_validator.m_results.documentFlags.Set(TDocumentFlag::MarkedContentSeen);
 }
 
