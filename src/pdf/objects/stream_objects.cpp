@@ -40,7 +40,9 @@ CEmbeddedStreamObject::CEmbeddedStreamObject(CIndirectObject& owner, int64_t off
       m_generation(owner.GetGenNumber()),
       m_offset(offset),
       m_length(length),
-      m_cipher(CipherOf(owner)) {}
+      m_cipher(CipherOf(owner)) {
+  if (m_cipher == CSecurityHandler::TStreamCipher::OwnFilter) m_cryptFilter = CryptFilterNameOf(&owner);
+}
 
 ZEB::CStreamPtr CEmbeddedStreamObject::GetStream() {
   CFile* file = m_link ? m_link->file : nullptr;
@@ -50,7 +52,8 @@ ZEB::CStreamPtr CEmbeddedStreamObject::GetStream() {
   CSecurityHandler* handler = file->GetSecurityHandler();
   if (m_cipher == CSecurityHandler::TStreamCipher::Clear || !handler) return window;
   return handler->DecryptStream(std::move(window),
-                                {static_cast<uint32_t>(m_number), static_cast<uint32_t>(m_generation)}, m_cipher);
+                                {static_cast<uint32_t>(m_number), static_cast<uint32_t>(m_generation)}, m_cipher,
+                                m_cryptFilter);
 }
 
 CEncodedStreamObject::CEncodedStreamObject(ZEB::CStreamPtr data, std::string_view filter, CObjectPtr dictionary,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "pdf/objects/crypt/security_handler.h"
@@ -39,6 +40,8 @@ class CEmbeddedStreamObject final : public CObject {
   int64_t m_offset;
   int64_t m_length;
   CSecurityHandler::TStreamCipher m_cipher;
+  // The crypt filter of the cipher OwnFilter.
+  std::string m_cryptFilter;
 };
 
 // Unencoded data that passes through a filter when it is written.

@@ -407,9 +407,10 @@ TEST(Encryption, AsksForThePasswordOfEmbeddedFilesOnlyWhenTheyAreOpened) {
   }
 }
 
-// ISO 32000-1, 7.4.10 and 7.6.5: a stream that names a crypt filter in its own Filter is decrypted by that filter.
-// A document that encrypts only its embedded files names their filter so. A name that the encryption dictionary does
-// not define leaves the data unreadable, as ISO 32000-1 gives it no meaning.
+// ISO 32000-1, 7.4.10 and 7.6.5: a stream that names a crypt filter in its own Filter is decrypted by that filter,
+// also one that neither StmF nor EFF names, whose method the other streams do not take. A document that encrypts only
+// its embedded files names their filter so. A name that the encryption dictionary does not define leaves the data
+// unreadable, as ISO 32000-1 gives it no meaning.
 TEST(Encryption, DecryptsAStreamWithTheCryptFilterThatItNames) {
   const CHandMadeEncryption kCases[] = {
       {.stringFilter = "Identity",
@@ -426,6 +427,9 @@ TEST(Encryption, DecryptsAStreamWithTheCryptFilterThatItNames) {
       {.method = "AESV2", .typedAttachment = false, .attachmentCryptFilter = "StdCF"},
       {.attachmentCryptFilter = "Identity"},
       {.method = "AESV2", .embeddedFileFilter = "Identity", .attachmentCryptFilter = "StdCF"},
+      {.stringFilter = "Identity", .streamFilter = "Identity", .attachmentCryptFilter = "StdCF"},
+      {.method = "AESV2", .stringFilter = "Identity", .streamFilter = "Identity", .attachmentCryptFilter = "StdCF"},
+      {.method = "AESV2", .streamFilter = "Identity", .typedAttachment = false, .attachmentCryptFilter = "StdCF"},
   };
   const CTempDir folder;
   for (const CHandMadeEncryption& encryption : kCases) {

@@ -36,12 +36,6 @@ bool HasCryptFilter(const CObjectPtr& stream) {
   return (filter.IsArray() ? filter[0] : filter).EqualsName("Crypt");
 }
 
-// The name of the crypt filter that a stream's own Crypt filter selects; Identity without one (7.4.10, table 14).
-std::string_view CryptFilterNameOf(const CObjectPtr& stream) {
-  const CObjectPtr parameters = stream["DecodeParms"];
-  return (parameters.IsArray() ? parameters[0] : parameters)["Name"].GetName("Identity");
-}
-
 bool HasIdentityCryptFilter(const CObjectPtr& stream) {
   return HasCryptFilter(stream) && CryptFilterNameOf(stream) == "Identity";
 }
@@ -61,6 +55,11 @@ CObjectPtr WithoutFirst(const CObjectPtr& array) {
 }
 
 }  // namespace
+
+std::string_view CryptFilterNameOf(const CObjectPtr& stream) {
+  const CObjectPtr parameters = stream["DecodeParms"];
+  return (parameters.IsArray() ? parameters[0] : parameters)["Name"].GetName("Identity");
+}
 
 CSecurityHandler::CSecurityHandler() = default;
 
@@ -119,14 +118,18 @@ CString CSecurityHandler::EncryptString(std::string_view plain) {
   return CString(encrypted);
 }
 
-ZEB::CStreamPtr CSecurityHandler::DecryptStream(ZEB::CStreamPtr source, ObjectId id, TStreamCipher cipher) {
+ZEB::CStreamPtr CSecurityHandler::DecryptStream(ZEB::CStreamPtr source, ObjectId id, TStreamCipher cipher,
+                                                std::string_view cryptFilter) {
   if (cipher == TStreamCipher::StreamsUnlessEmbeddedFile) {
     cipher = m_embeddedFileNumbers.contains(id.number) ? GetEmbeddedFileCipher() : TStreamCipher::Streams;
   }
   if (cipher == TStreamCipher::Unavailable) return {};
+  const auto own = m_ownFilterMethods.find(cryptFilter);
   const CCryptAlgorithm* method = cipher == TStreamCipher::EmbeddedFiles ? m_embeddedFileMethod.get()
                                   : cipher == TStreamCipher::Streams     ? m_streamMethod.get()
-                                                                         : nullptr;
+                                  : cipher == TStreamCipher::OwnFilter && own != m_ownFilterMethods.end()
+                                      ? own->second.get()
+                                      : nullptr;
   if (!method) return source;
   const ZEB::CScopedValue current(m_current, id);
   return ZEB::MakeObject<CDecryptFilter>(std::move(source), *method, *this);
@@ -153,6 +156,7 @@ CSecurityHandler::TStreamCipher CSecurityHandler::GetStreamCipher(const CObjectP
   if (HasCryptFilter(stream)) {
     const auto named = m_namedFilters.find(CryptFilterNameOf(stream));
     if (named == m_namedFilters.end()) return TStreamCipher::Streams;
+    if (named->second == TStreamCipher::OwnFilter && m_fileKey.empty()) return TStreamCipher::Unavailable;
     return named->second == TStreamCipher::EmbeddedFiles ? GetEmbeddedFileCipher() : named->second;
   }
   if (!m_embeddedFilesDiffer) return TStreamCipher::Streams;

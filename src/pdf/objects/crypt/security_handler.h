@@ -49,14 +49,18 @@ class CSecurityHandler {
     EmbeddedFiles,
     // A stream without Type, which is an embedded file where a file specification refers to it as one.
     StreamsUnlessEmbeddedFile,
+    // A crypt filter of the encryption dictionary that the stream names in its own Filter, whose method is neither that
+    // of the streams nor that of the embedded files.
+    OwnFilter,
     // Encrypted with a key that the password did not give.
     Unavailable,
   };
 
   CString DecryptString(std::string_view encrypted);
   CString EncryptString(std::string_view plain);
-  // Null where the data is not available.
-  ZEB::CStreamPtr DecryptStream(ZEB::CStreamPtr source, ObjectId id, TStreamCipher cipher = TStreamCipher::Streams);
+  // Null where the data is not available. The crypt filter names the filter of OwnFilter.
+  ZEB::CStreamPtr DecryptStream(ZEB::CStreamPtr source, ObjectId id, TStreamCipher cipher = TStreamCipher::Streams,
+                                std::string_view cryptFilter = {});
   // The data is complete once the result is released.
   ZEB::CStreamPtr EncryptStream(ZEB::CStreamPtr target, const CObjectPtr& object);
   int64_t GetEncryptedStreamLength(int64_t plainLength) const;
@@ -103,8 +107,9 @@ class CSecurityHandler {
   std::unique_ptr<CCryptAlgorithm> m_embeddedFileMethod;
   bool m_embeddedFilesInClear = false;
   // ISO 32000-1, 7.4.10: the crypt filters of the encryption dictionary that a stream may name in its own Filter, with
-  // the cipher that decrypts for each; Streams or EmbeddedFiles.
+  // the cipher that decrypts for each; Streams, EmbeddedFiles or OwnFilter, whose methods are kept apart.
   std::map<std::string, TStreamCipher, std::less<>> m_namedFilters;
+  std::map<std::string, std::unique_ptr<CCryptAlgorithm>, std::less<>> m_ownFilterMethods;
   bool m_ready = false;
   bool m_encryptMetadata = true;
   int32_t m_permissions = -1;
@@ -120,6 +125,9 @@ class CSecurityHandler {
 
 // For the stream that a file specification refers to, whatever its file.
 void TakeAsEmbeddedFile(const CObjectPtr& stream);
+// The name of the crypt filter that a stream's own Crypt filter selects; Identity without one (ISO 32000-1, 7.4.10,
+// table 14).
+std::string_view CryptFilterNameOf(const CObjectPtr& stream);
 // A copy of a stream in another file shares its data, which the handler of the stream's file decrypts, also by a crypt
 // filter other than Identity that the stream names in its own Filter. The copy names no such filter: the file that it
 // goes to defines none of that name, and encrypts by its own rules.

@@ -161,7 +161,8 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file, const CEncryptio
 }
 
 // A crypt filter decrypts as the streams or the embedded files do where the encryption dictionary names it for them or
-// gives it their method; the methods of this handler cannot decrypt for any other.
+// gives it their method; any other that has a known method decrypts with that method of its own, for the streams that
+// name it (ISO 32000-1, 7.4.10), such as those of a file whose StmF is Identity.
 void CStandardSecurityHandler::ReadNamedFilters(const CObjectPtr& dictionary) {
   if (dictionary["V"].GetIntegerValue() < kFirstCryptFilterVersion) return;
   const std::string_view embeddedFileMethod = m_embeddedFileMethod ? m_embeddedFileMethod->GetName() : "";
@@ -175,6 +176,9 @@ void CStandardSecurityHandler::ReadNamedFilters(const CObjectPtr& dictionary) {
       m_namedFilters.emplace(name, TStreamCipher::EmbeddedFiles);
     } else if (isStreams) {
       m_namedFilters.emplace(name, TStreamCipher::Streams);
+    } else if (std::unique_ptr<CCryptAlgorithm> own = method.empty() ? nullptr : CreateCryptAlgorithm(method)) {
+      m_namedFilters.emplace(name, TStreamCipher::OwnFilter);
+      m_ownFilterMethods.emplace(name, std::move(own));
     }
   }
 }
