@@ -1740,6 +1740,19 @@ TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/Type1C"), Not(HasSubstr("/OpenType"))));
 }
 
+// A symbolic TrueType font over an OpenType file of CFF outlines selects its glyphs through the cmap. The font keeps
+// its Subtype, so the output cannot conform and the conversion says so, but no code loses its glyph to a copy of
+// .notdef.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverCFFOutlinesKeepsItsGlyphs) {
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + Descriptor(kSymbolic, "FontFile3", kOpenType), "(Open)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    EXPECT_NE(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), Not(HasSubstr("/notdef")));
+    ExpectSameLook();
+  }
+}
+
 // ISO 32000-1, 9.9, pairs an OpenType file of CFF outlines with a Type1 font, not with a Multiple Master one: the
 // font and its program are made to agree at every part, not only at part 1, where the program is made plain.
 TEST_F(FontConversion, OpenTypeProgramOfAMultipleMasterFontIsRepaired) {

@@ -221,6 +221,19 @@ TEST_F(Fonts, MapCodesToGlyphs) {
   EXPECT_EQ(mapped->GetCodeToGIDMap()[glyphCount], 0);
 }
 
+// Codes of a symbolic TrueType font select their glyphs through the cmap, also where the program has CFF outlines,
+// whose glyph names the codes then take; without them every code was taken for a code without glyph.
+TEST_F(Fonts, ASymbolicTrueTypeFontWithCFFOutlinesNamesItsCodesThroughTheCMap) {
+  const std::string descriptor = "/FontDescriptor " + AddDescriptor(4, "FontFile3", Support::ReadFile(kOpenTypePath));
+  CFont* font = Font(pdf.Add("<</Subtype/TrueType/BaseFont/NimbusSans-Regular" + descriptor + ">>"));
+  ASSERT_TRUE(font->IsSymbolic());
+
+  EXPECT_EQ(font->GetEncoding()->GetGlyphName('H'), "H");
+  EXPECT_EQ(font->GetEncoding()->GetGlyphName(0), ".notdef");
+  EXPECT_EQ(std::to_string(font->GetCodeToGIDMap()['H']),
+            WithFontTools(kOpenTypePath, "print(font.getGlyphID('H'), end='')"));
+}
+
 TEST_F(Fonts, AType0FontThatIsItsOwnDescendantHasNone) {
   const std::string reference = pdf.Reserve();
   pdf.Set(reference, "<</Subtype/Type0/BaseFont/Loop/DescendantFonts[" + reference + "]>>");
