@@ -373,6 +373,21 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool IsPageOfDocument(const CObjectPtr& page);
   bool CheckPageTree(const CObjectPtr& root);
   bool CheckPageTreeKids(const CObjectPtr& node, int& pageCount);
+  // A page tree node whose kids are being checked.
+  struct CPageTreeLevel {
+    CObjectPtr node;
+    CObjectPtr kids;
+    int key = 0;
+    bool isPageWithContent = false;
+    int next = 0;
+    int pageCount = 0;
+  };
+  bool EnterPageTreeNode(const CObjectPtr& node, const CObjectPtr& parent, int& pageCount,
+                         std::vector<CPageTreeLevel>& levels);
+  bool WalkPageTreeLevels(std::vector<CPageTreeLevel>& levels, int& pageCount);
+  int LeavePageTreeNode(const CPageTreeLevel& level);
+  bool OnPageTreeLoop();
+  void CheckPageCount(const CObjectPtr& node, int pageCount);
   void CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent);
   void CheckFieldSignature(const CObjectPtr& field);
   void CheckSignatureForm(const CObjectPtr& field);
@@ -589,6 +604,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   CContextStack m_contexts;
   int m_objectNumber = 0;
   ZEB::CVisitedSet<CObjectPtr> m_path;
+  // The page tree nodes above the one being checked.
+  ZEB::CVisitedSet<CObjectPtr> m_pageTreePath;
   CObjectPtr m_currentPage;
   CObjectPtr m_currentAnnotation;  // While its appearance is checked.
   // Clear while the appearance of an annotation that the conversion empties is checked: the output draws nothing of it.

@@ -108,6 +108,31 @@ TEST(HostileStructures, AFieldTreeDeeperThanOtherWalksGoConforms) {
   EXPECT_TRUE(validation.Run(sample));
 }
 
+// A tree that chains its pages, each node holding a page and the node of the rest, is as deep as the document is long;
+// each page is checked with the whole depth of the walks of its content, as readers show it, and the conversion keeps
+// it.
+TEST(HostileStructures, APageTreeDeeperThanOtherWalksGoConforms) {
+  constexpr int kDepth = 600;
+  CSample sample = {.pageTree = ZEB::FormatA("<</Type/Pages/Count %d/Kids[5 0 R 6 0 R]>>", kDepth + 1)};
+  for (int i = 0; i < kDepth; ++i) {
+    const int node = 6 + 2 * i;
+    const std::string parent = i == 0 ? "2 0 R" : ZEB::FormatA("%d 0 R", node - 2);
+    const std::string rest = i + 1 == kDepth ? "" : ZEB::FormatA(" %d 0 R", node + 2);
+    sample.objects.push_back(ZEB::FormatA("<</Type/Pages/Parent %s/Count %d/Kids[%d 0 R%s]>>", parent.c_str(),
+                                          kDepth - i, node + 1, rest.c_str()));
+    sample.objects.push_back(ZEB::FormatA("<</Type/Page/Parent %d 0 R/MediaBox[0 0 10 10]/Resources<<>>>>", node));
+  }
+  CValidation validation;
+  EXPECT_TRUE(validation.Run(sample));
+  // The last page is checked as the others are: it paints in a device colour without an output intent.
+  const int lastNode = 4 + 2 * kDepth;
+  sample.objects.back() = ZEB::FormatA("<</Type/Page/Parent %d 0 R/MediaBox[0 0 10 10]/Resources<<>>/Contents %d 0 R>>",
+                                       lastNode, 6 + 2 * kDepth);
+  sample.objects.push_back(Stream("", "0 0 1 rg 0 0 5 5 re f"));
+  CValidation deviceColour;
+  EXPECT_FALSE(deviceColour.Run(sample));
+}
+
 TEST(HostileStructures, MarksStayWithinTheFile) {
   CValidation validation;
   ASSERT_TRUE(validation.Open(Build({}), ePDFA2b));

@@ -2,6 +2,7 @@
 #include "pdf/document/page.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/walk_guards.h"
 #include "pdf/document/document.h"
@@ -47,10 +48,16 @@ class CContentJoiner {
 
 }  // namespace
 
+// A page inherits from every node above it, however deep the tree. A Parent chain that loops back ends once a second
+// walk at half the pace meets it, by which time every node of the loop has been looked at.
 CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key) {
-  CObjectPtr node = page;
-  for (int level = 0; level <= ZEB::kMaxWalkDepth && node.IsDictionary(); ++level, node = node["Parent"]) {
+  CObjectPtr slow = page;
+  bool movesSlow = false;
+  for (CObjectPtr node = page; node.IsDictionary();) {
     if (CObjectPtr value = node[key]; !value.IsNull()) return value;
+    node = node["Parent"];
+    if (std::exchange(movesSlow, !movesSlow)) slow = slow["Parent"];
+    if (node == slow) break;
   }
   return {};
 }

@@ -2,6 +2,7 @@
 #include "pdf/document/page_tree.h"
 
 #include <functional>
+#include <vector>
 
 #include "base/error_codes.h"
 #include "base/walk_guards.h"
@@ -67,8 +68,49 @@ class CPageWalk {
   int GetSkippedNodes() const { return m_skippedNodes; }
   int GetUnreadablePages() const { return m_unreadablePages; }
 
-  // Returns the number of pages.
-  int Visit(const CObjectPtr& node, const CObjectPtr& parent = {}) {
+  // Returns the number of pages. The walk keeps its levels itself, so that a tree as deep as its file has nodes, such
+  // as one that chains each page to a node holding the rest, is read whole.
+  int Visit(const CObjectPtr& root) {
+    std::vector<CLevel> levels;
+    int count = Enter(root, {}, levels);
+    while (!levels.empty()) {
+      CLevel& level = levels.back();
+      if (level.walksKids && level.next < level.kids.GetSize()) {
+        // Copies: entering a node adds a level, which may move the others.
+        const CObjectPtr kid = level.kids[level.next++];
+        const CObjectPtr node = level.node;
+        level.kid = kid;
+        const size_t depth = levels.size();
+        count = Enter(kid, node, levels);
+        if (levels.size() > depth) continue;
+      } else {
+        count = Leave(levels.back());
+        levels.pop_back();
+        if (levels.empty()) break;
+      }
+      AddKid(levels.back(), count);
+    }
+    return count;
+  }
+
+ private:
+  // An intermediate node whose kids are being walked.
+  struct CLevel {
+    CObjectPtr node;
+    CObjectPtr kids;
+    bool walksKids = false;
+    bool isFirstVisit = false;
+    bool isPageWithContent = false;
+    // The Kids that the node gets in place of its own, in a recount at its first place.
+    CObjectPtr kept;
+    // The kid being walked is kids[next - 1].
+    int next = 0;
+    CObjectPtr kid;
+    int count = 0;
+  };
+
+  // Returns the pages of a page or of a node that has to be skipped; a node to walk is put on the levels instead.
+  int Enter(const CObjectPtr& node, const CObjectPtr& parent, std::vector<CLevel>& levels) {
     if (!node || node == parent) return 0;
     ++m_steps;
     // It stands for a page that is lost, as a kid that cannot be read does, and readers too show an empty page in its
@@ -80,37 +122,67 @@ class CPageWalk {
     }
     if (IsPage(node)) return VisitPage(node);
     const CObjectPtr kids = node["Kids"];
-    const ZEB::CDepthGuard depth(m_depth, ZEB::kMaxWalkDepth);
     // A node or a Kids array met again by another path shows its pages there too, as readers show them; one that is
     // its own ancestor is a loop.
-    const ZEB::CCycleGuard nodeOnPath(m_path, node, kMaxPathLength);
-    const ZEB::CCycleGuard kidsOnPath(m_path, kids, kMaxPathLength);
-    if (!depth || !nodeOnPath || !kidsOnPath) return Skip();
+    if (!m_path.Visit(node)) return Skip();
+    if (!m_path.Visit(kids)) {
+      m_path.Forget(node);
+      return Skip();
+    }
     const bool isNodeNew = m_visited.Visit(node);
     const bool isFirstVisit = isNodeNew && (!kids.IsIndirect() || m_visited.Visit(kids));
-    if (!isFirstVisit && HasRepeatedEnough()) return Skip();
+    if (!isFirstVisit && HasRepeatedEnough()) {
+      m_path.Forget(kids);
+      m_path.Forget(node);
+      return Skip();
+    }
     // Its first place keeps it.
     if (isFirstVisit) RepairParent(node, parent);
+    CLevel& level = levels.emplace_back();
+    level.node = node;
+    level.kids = kids;
+    level.isFirstVisit = isFirstVisit;
     // Shown where it stands, as readers show it, rather than giving its place to its Kids. Those stay, so that every
     // walk of the tree meets the same pages; copies of a page leave them out.
-    const bool isPageWithContent = IsPageWithOwnContent(node);
-    if (isPageWithContent) m_onPage(node);
-    const int count = kids.IsArray() && kids.GetSize() > 0 ? VisitKids(node, kids, isFirstVisit) : 0;
+    level.isPageWithContent = IsPageWithOwnContent(node);
+    if (level.isPageWithContent) m_onPage(node);
+    level.walksKids = kids.IsArray() && kids.GetSize() > 0;
+    if (level.walksKids) {
+      // The Kids of a node are rewritten where the walk meets it first.
+      if (isFirstVisit) m_kidsListed += static_cast<size_t>(kids.GetSize());
+      if (m_mode == TMode::Recount && isFirstVisit) level.kept = MakeArray();
+    }
+    return 0;
+  }
+
+  void AddKid(CLevel& level, int kidCount) {
+    if (kidCount > 0 && level.kept) level.kept.Add(level.kid);
+    level.count += kidCount;
+  }
+
+  // Returns the pages of a node whose kids have all been walked.
+  int Leave(const CLevel& level) {
+    const CObjectPtr& node = level.node;
+    m_path.Forget(level.kids);
+    m_path.Forget(node);
+    if (level.kept) {
+      node.AddEntry("Kids", level.kept);
+      node.AddEntry("Count", MakeInteger(level.count));
+    }
     // A page whose Kids hold no page, being empty, of another kind or the page itself, is taken at its word, as
     // readers take it, rather than lost. Without them, it is no node for the other readers of the tree either.
-    const bool holdsNoPage = count == 0 && node["Type"].EqualsName("Page");
+    const bool holdsNoPage = level.count == 0 && node["Type"].EqualsName("Page");
     if (holdsNoPage) {
       node.DeleteEntry("Kids");
       node.DeleteEntry("Count");
     }
-    if (isPageWithContent) {
+    if (level.isPageWithContent) {
       node.Unload();
-      return count + 1;
+      return level.count + 1;
     }
-    return holdsNoPage ? VisitPage(node) : count;
+    return holdsNoPage ? VisitPage(node) : level.count;
   }
 
- private:
   int VisitPage(const CObjectPtr& page) {
     m_visited.Visit(page);
     if (!page.IsDictionary()) ++m_unreadablePages;
@@ -138,32 +210,12 @@ class CPageWalk {
     if (parent.IsIndirect()) node.AddEntry("Parent", parent);
   }
 
-  // The Kids of a node are rewritten where the walk meets it first.
-  int VisitKids(const CObjectPtr& node, const CObjectPtr& kids, bool isFirstVisit) {
-    if (isFirstVisit) m_kidsListed += static_cast<size_t>(kids.GetSize());
-    const CObjectPtr kept = m_mode == TMode::Recount && isFirstVisit ? MakeArray() : nullptr;
-    int count = 0;
-    for (const CObjectPtr& kid : kids.Elements()) {
-      const int kidCount = Visit(kid, node);
-      if (kidCount > 0) kept.Add(kid);
-      count += kidCount;
-    }
-    if (kept) {
-      node.AddEntry("Kids", kept);
-      node.AddEntry("Count", MakeInteger(count));
-    }
-    return count;
-  }
-
-  // A node and its Kids for each level.
-  static constexpr size_t kMaxPathLength = 2 * ZEB::kMaxWalkDepth;
-
   CFile& m_file;
   TMode m_mode;
   std::function<void(const CObjectPtr&)> m_onPage;
   ZEB::CVisitedSet<CObjectPtr> m_visited;
+  // The nodes and Kids arrays of the levels being walked.
   ZEB::CVisitedSet<CObjectPtr> m_path;
-  int m_depth = 0;
   int m_steps = 0;
   // Entries of the Kids arrays walked at their first place.
   size_t m_kidsListed = 0;

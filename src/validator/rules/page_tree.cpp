@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "base/scoped_value.h"
 #include "pdf/document/document.h"
@@ -53,36 +54,96 @@ bool CValidator::CheckPageTree(const CObjectPtr& root) {
 }
 
 bool CValidator::OnPageTreeNode(const CObjectPtr& node, const CObjectPtr& parent, int& pageCount) {
+  std::vector<CPageTreeLevel> levels;
+  if (!EnterPageTreeNode(node, parent, pageCount, levels)) return false;
+  return levels.empty() || WalkPageTreeLevels(levels, pageCount);
+}
+
+// A node is checked before its kids and its Count after them.
+bool CValidator::EnterPageTreeNode(const CObjectPtr& node, const CObjectPtr& parent, int& pageCount,
+                                   std::vector<CPageTreeLevel>& levels) {
   const CObjectNumberGuard guard(m_objectNumber, node);
   const CStaticContextDescription context(m_contexts, "pages");
-  const ZEB::CCycleGuard onPath(m_path, node);
-  if (!onPath) {
-    Report(PDF_E_PAGEKIDS, TIssue::PdfReference);
-    // A conversion copies the pages outside the loop, and needs all findings about them.
-    return m_switches.converterMode;
-  }
-  if (node["Parent"] != parent) Report(PDF_E_PAGEPARENT, TIssue::PdfReference);
-
   const CObjectPtr kids = node["Kids"];
   if (!kids.IsArray()) {
+    const ZEB::CCycleGuard onPath(m_path, node);
+    if (!onPath) return OnPageTreeLoop();
+    if (node["Parent"] != parent) Report(PDF_E_PAGEPARENT, TIssue::PdfReference);
     pageCount = 1;
     return OnPage(node, parent);
   }
-  if (IsPageWithOwnContent(node)) {
-    if (!OnPage(node, parent) || !CheckPageTreeKids(node, pageCount)) return false;
-    pageCount = std::min(pageCount, std::numeric_limits<int>::max() - 1) + 1;
-    return true;
+  // The nodes above are on a path of their own, so that the walks of a page's content have the whole of theirs.
+  if (m_path.Contains(node) || m_pageTreePath.Contains(node)) return OnPageTreeLoop();
+  if (node["Parent"] != parent) Report(PDF_E_PAGEPARENT, TIssue::PdfReference);
+  const bool isPageWithContent = IsPageWithOwnContent(node);
+  int key = 0;
+  if (isPageWithContent) {
+    const ZEB::CCycleGuard onPath(m_path, node);
+    if (!OnPage(node, parent)) return false;
+  } else {
+    key = CDescendedNodes::GetKey(node, kids);
+    if (const auto known = m_memory.pageCounts.find(key); known != m_memory.pageCounts.end()) {
+      pageCount = known->second;
+      return true;
+    }
+    CheckKeys(kNodeKeys, node);
   }
-
-  const int key = CDescendedNodes::GetKey(node, kids);
-  if (const auto known = m_memory.pageCounts.find(key); known != m_memory.pageCounts.end()) {
-    pageCount = known->second;
-    return true;
-  }
-  CheckKeys(kNodeKeys, node);
-  if (!CheckPageTreeKids(node, pageCount)) return false;
-  if (key != 0) m_memory.pageCounts[key] = pageCount;
+  m_pageTreePath.Visit(node);
+  levels.push_back({node, kids, key, isPageWithContent});
   return true;
+}
+
+bool CValidator::OnPageTreeLoop() {
+  Report(PDF_E_PAGEKIDS, TIssue::PdfReference);
+  // A conversion copies the pages outside the loop, and needs all findings about them.
+  return m_switches.converterMode;
+}
+
+// The levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole.
+bool CValidator::WalkPageTreeLevels(std::vector<CPageTreeLevel>& levels, int& pageCount) {
+  struct CPathClearer {
+    ~CPathClearer() {
+      for (const CPageTreeLevel& level : levels) path.Forget(level.node);
+    }
+    ZEB::CVisitedSet<CObjectPtr>& path;
+    std::vector<CPageTreeLevel>& levels;
+  } clearer{m_pageTreePath, levels};
+  for (;;) {
+    CPageTreeLevel& level = levels.back();
+    int count = 0;
+    if (level.next < level.kids.GetSize()) {
+      // Copies: entering a node adds a level, which may move the others.
+      const CObjectPtr kid = level.kids[level.next++];
+      const CObjectPtr parent = level.node;
+      const size_t depth = levels.size();
+      if (!EnterPageTreeNode(kid, parent, count, levels)) return false;
+      if (levels.size() > depth) continue;
+    } else {
+      count = LeavePageTreeNode(level);
+      m_pageTreePath.Forget(level.node);
+      levels.pop_back();
+      if (levels.empty()) {
+        pageCount = count;
+        return true;
+      }
+    }
+    int& total = levels.back().pageCount;
+    total += std::min(count, std::numeric_limits<int>::max() - total);
+  }
+}
+
+int CValidator::LeavePageTreeNode(const CPageTreeLevel& level) {
+  const CObjectNumberGuard guard(m_objectNumber, level.node);
+  const CStaticContextDescription context(m_contexts, "pages");
+  CheckPageCount(level.node, level.pageCount);
+  if (level.isPageWithContent) return std::min(level.pageCount, std::numeric_limits<int>::max() - 1) + 1;
+  if (level.key != 0) m_memory.pageCounts[level.key] = level.pageCount;
+  return level.pageCount;
+}
+
+void CValidator::CheckPageCount(const CObjectPtr& node, int pageCount) {
+  const CObjectPtr stated = node["Count"];
+  if ((stated.IsInteger() ? stated.GetIntegerValue() : 0) != pageCount) Report(PDF_E_PAGECOUNT, TIssue::PdfReference);
 }
 
 bool CValidator::CheckPageTreeKids(const CObjectPtr& node, int& pageCount) {
@@ -92,8 +153,7 @@ bool CValidator::CheckPageTreeKids(const CObjectPtr& node, int& pageCount) {
     if (!OnPageTreeNode(kid, node, kidCount)) return false;
     pageCount += std::min(kidCount, std::numeric_limits<int>::max() - pageCount);
   }
-  const CObjectPtr stated = node["Count"];
-  if ((stated.IsInteger() ? stated.GetIntegerValue() : 0) != pageCount) Report(PDF_E_PAGECOUNT, TIssue::PdfReference);
+  CheckPageCount(node, pageCount);
   return true;
 }
 

@@ -63,7 +63,8 @@ TEST(PageTree, FindsThePagesWhateverTheNodesClaim) {
   }
 }
 
-// A tree whose every level lists the next node twice would hold 2^100 pages; the walk ends its repeats within a bound.
+// A tree whose every level lists the next node twice would hold 2^100 pages; the walk ends its repeats within a bound,
+// however deep the tree.
 TEST(PageTree, EndsInDoublingAndEndlessTrees) {
   for (const int levels : {100, 20000}) {
     std::vector<std::string> objects;
@@ -73,12 +74,8 @@ TEST(PageTree, EndsInDoublingAndEndlessTrees) {
     objects.push_back("<</Kids[" + Reference(levels + 4) + "]>>");
     objects.push_back("<</Type/Page>>");
     COpenDocument document(TreeOf("<</Kids[3 0 R]/Count 1>>", objects));
-    if (levels == 100) {
-      EXPECT_GT(document.GetPageCount(), 1000);
-      EXPECT_LE(document.GetPageCount(), 1 << 16);
-    } else {
-      EXPECT_EQ(document.GetPageCount(), 0);
-    }
+    EXPECT_GT(document.GetPageCount(), 1000);
+    EXPECT_LE(document.GetPageCount(), 1 << 16);
     EXPECT_THAT(document.Codes(), Contains(PDF_E_PAGEKIDS));
   }
 }
@@ -117,6 +114,44 @@ TEST(PageTree, KeepsRepeatsWithinAFewPlacesForEachKidListed) {
   COpenDocument twice(TreeOf(kids("3 0 R", 300), {kids("4 0 R", 300), "<</Type/Page>>"}));
   EXPECT_GT(twice.GetPageCount(), 600);
   EXPECT_LE(twice.GetPageCount(), 1500);
+}
+
+// Some producers chain the pages, each node holding a page and the node of the rest, so that the tree is as deep as the
+// document is long. Every page is found in its order and inherits from the root.
+TEST(PageTree, FindsThePagesOfATreeOfAnyDepth) {
+  constexpr int kPages = 5000;
+  std::vector<std::string> objects;
+  std::vector<int> pages;
+  for (int level = 0; level < kPages; ++level) {
+    const int node = 2 * level + 3;
+    const int parent = level == 0 ? 2 : node - 2;
+    const std::string rest = level + 1 < kPages ? ' ' + Reference(node + 2) : "";
+    objects.push_back("<</Type/Pages/Parent " + Reference(parent) + "/Kids[" + Reference(node + 1) + rest + "]>>");
+    objects.push_back("<</Type/Page/Parent " + Reference(node) + ">>");
+    pages.push_back(node + 1);
+  }
+  COpenDocument document(TreeOf("<</Type/Pages/Kids[3 0 R]/Rotate 90>>", objects));
+  EXPECT_EQ(PageObjectNumbers(document), pages);
+  EXPECT_EQ(document.GetPage(kPages).GetRotate(), 90);
+  EXPECT_EQ(document.GetCatalog()["Pages"]["Count"].GetIntegerValue(), kPages);
+  EXPECT_THAT(document.Codes(), Not(Contains(PDF_E_PAGEKIDS)));
+}
+
+// A Parent chain that comes back to a node that it has passed ends, and what its nodes give is still inherited.
+TEST(Page, InheritsAlongAParentChainThatLoops) {
+  const struct {
+    const char* what;
+    std::string loopNode;
+    int rotate;
+  } cases[] = {{"given in the loop", "<</Type/Pages/Parent 4 0 R/Rotate 180>>", 180},
+               {"given nowhere", "<</Type/Pages/Parent 4 0 R>>", 0}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    COpenDocument document(TreeOf("<</Type/Pages/Kids[5 0 R]/Count 1>>",
+                                  {test.loopNode, "<</Type/Pages/Parent 3 0 R>>", "<</Type/Page/Parent 4 0 R>>"}));
+    ASSERT_EQ(document.GetPageCount(), 1);
+    EXPECT_EQ(document.GetPage(1).GetRotate(), test.rotate);
+  }
 }
 
 TEST(PageTree, RepairsParentsButCountsOnlyWhereTheRootHasNone) {
