@@ -208,7 +208,7 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   const CObjectPtr procedure = m_source["CharProcs"][CGlyphList::kNotdef];
   if (!procedure.IsStream()) return {MakeBlankProcedure(file, 0), 0};
   const auto [copy, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
-  if (isNew) CopyProcedure(procedure, procedure["Resources"], copy);
+  if (isNew) CopyProcedure(procedure, procedure["Resources"], copy, IsShown(CGlyphList::kNotdef));
   return {copy, ReadWidth(m_converter.GetInput(), procedure)};
 }
 

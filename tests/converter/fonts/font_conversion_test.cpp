@@ -3158,20 +3158,29 @@ TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
 }
 
 // For PDF/A-1 the constant alpha of a glyph is dropped. That of a glyph that no shown code selects changes nothing
-// drawn, so it fails no conversion; that of a shown glyph is a loss.
+// drawn, so it fails no conversion; that of a shown glyph is a loss. The .notdef glyph is shown by a code so named.
 TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
   const struct {
-    std::string text;
+    std::string text, transparentGlyph;
     TConversionResult result;
-  } cases[] = {{"(A)", TConversionResult::Success}, {"(AB)", TConversionResult::ConversionErrors}};
+  } cases[] = {
+      {"(A)", "B", TConversionResult::Success},
+      {"(AB)", "B", TConversionResult::ConversionErrors},
+      {"(A)", ".notdef", TConversionResult::Success},
+      {"(AC)", ".notdef", TConversionResult::ConversionErrors},
+  };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.text);
+    SCOPED_TRACE(test.text + " " + test.transparentGlyph);
     pdf = Support::CPdfBuilder();
+    const auto procedure = [&](const std::string& name) {
+      return "/" + name + " " +
+             pdf.AddStream(
+                 "", name == test.transparentGlyph ? "500 0 d0 /G gs 0 0 400 400 re f" : "500 0 d0 0 0 400 400 re f");
+    };
     Show(
-        "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 66/Widths[500 500]"
-        "/Encoding<</Differences[65/A/B]>>/CharProcs<</A " +
-            pdf.AddStream("", "500 0 d0 0 0 400 400 re f") + "/B " +
-            pdf.AddStream("", "500 0 d0 /G gs 0 0 400 400 re f") + ">>/Resources<</ExtGState<</G " +
+        "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 67"
+        "/Widths[500 500 500]/Encoding<</Differences[65/A/B/.notdef]>>/CharProcs<<" +
+            procedure("A") + procedure("B") + procedure(".notdef") + ">>/Resources<</ExtGState<</G " +
             pdf.Add("<</Type/ExtGState/ca .5>>") + ">>>>",
         test.text);
     EXPECT_EQ(Convert(ePDFA1b), test.result) << log;
