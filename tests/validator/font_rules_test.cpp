@@ -171,9 +171,8 @@ std::string ToUnicode(std::string_view unicodeOfA) {
               ">endbfchar");
 }
 
-// PDF/A-1 asks for the programs of all fonts used and PDF/A-2 only for those used for rendering: a text operator that
-// shows no glyph uses its font but renders nothing.
-TEST(FontRules, AShowOfNoGlyphNeedsItsFontEmbeddedInPart1Only) {
+// A text operator that shows no glyph uses its font all the same, and renders with it unless the text is invisible.
+TEST(FontRules, AShowOfNoGlyphNeedsItsFontEmbedded) {
   const auto unembedded = [](TPDFCompliance compliance, std::string text) {
     return Showing({.compliance = compliance, .text = std::move(text)}, "/Subtype/Type1/BaseFont/Helvetica", "");
   };
@@ -184,8 +183,10 @@ TEST(FontRules, AShowOfNoGlyphNeedsItsFontEmbeddedInPart1Only) {
       {"array of numbers and empty strings", unembedded(ePDFA1b, "[-500()]TJ"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
       {"invisible", unembedded(ePDFA1b, "3 Tr[-500]TJ")},
       {"selected only", unembedded(ePDFA1b, "")},
-      {"empty string in part 2", unembedded(ePDFA2b, "()Tj")},
-      {"array of numbers in part 2", unembedded(ePDFA2b, "[-500]TJ")},
+      {"empty string in part 2", unembedded(ePDFA2b, "()Tj"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"array of numbers in part 3", unembedded(ePDFA3b, "[-500]TJ"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"clipping in part 2", unembedded(ePDFA2b, "7 Tr()Tj"), {{PDF_W_EMBED, "Helvetica"}}, Fonts},
+      {"invisible in part 2", unembedded(ePDFA2b, "3 Tr()Tj")},
   });
 }
 

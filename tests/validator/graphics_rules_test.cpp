@@ -88,12 +88,23 @@ const std::string kRamp = "<</FunctionType 2/Domain[0 1]/N 1>>";
 
 TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
   const std::string defaultRgb = "/ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[1 1 1]>>]>>";
+  const std::string type3 = "/Font<</F 6 0 R>>";
+  const std::vector<std::string> glyphs = {
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
+      "/Widths[0]/Encoding<</Type/Encoding/Differences[97/a]>>/CharProcs<</a 7 0 R>>>>",
+      Stream("", "0 0 d0")};
   ExpectCases({
       {"no intent", {.content = "1 0 0 rg"}, {{PDF_W_DEVCOLOR, "DeviceRGB"}}, DeviceColor},
       {"initial colour", {.content = "0 0 9 9 re f"}, {{PDF_W_DEVCOLOR, "DeviceGray"}}, DeviceColor},
       // Text shown before any font is selected still paints with the current colours.
       {"text without a font", {.content = "BT (a) Tj ET"}, {{PDF_W_DEVCOLOR, "DeviceGray"}}, DeviceColor},
       {"invisible text without a font", {.content = "BT 3 Tr (a) Tj ET"}},
+      // So does a text operator that shows no glyph.
+      {"text of no glyph",
+       {.resources = type3, .content = "BT/F 9 Tf ()Tj ET", .objects = glyphs},
+       {{PDF_W_DEVCOLOR, "DeviceGray"}},
+       DeviceColor},
+      {"invisible text of no glyph", {.resources = type3, .content = "BT/F 9 Tf 3 Tr[9]TJ ET", .objects = glyphs}},
       {"plain PDF", {.compliance = ePDF17, .content = "1 0 0 rg"}},
       {"matching intent", WithIntent({.content = "1 0 0 rg 0 G"})},
       {"other intent", WithIntent({.content = "0 0 0 1 K"}), {{PDF_W_DEVCOLOR, "DeviceCMYK"}}, DeviceColor},

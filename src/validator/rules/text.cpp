@@ -139,13 +139,14 @@ void CContentValidator::ShowTextArray(TOperands elements) {
   CContentParser::ShowTextArray(elements);
 }
 
-// ISO 19005-1, 6.3.4 asks for the programs of "all fonts used", and a text operator uses its font even where it shows
-// no glyph. From PDF/A-2 on only the fonts "used for rendering" (ISO 19005-2, 6.2.11.4.1), and such a font renders
-// nothing.
+// ISO 19005-1, 6.3.4 asks for the programs of "all fonts used" and ISO 19005-2, 6.2.11.4.1 for those "used for
+// rendering", which only text rendering mode 3 exempts: a text operator uses its font even where it shows no glyph,
+// and paints in the current colours as text shown without a font does.
 void CContentValidator::ShowNoGlyph() {
   CFont* font = GetState().font;
-  if (m_compliance.part != 1 || !font) return;
+  if (!font) return;
   if (!font->HasFontFlag(FontFlagChecked)) m_validator.CheckFont(font->GetObject(), font);
+  CheckTextPaint(font);
   font->SetFontFlag(FontFlagShownText);
   if (GetState().textRenderingMode != kInvisibleText) font->SetFontFlag(FontFlagVisibleText);
 }
