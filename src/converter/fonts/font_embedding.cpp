@@ -442,6 +442,8 @@ void CFontEmbedder::Embed(CFont& font) {
   if (IsType3(font) || (font.GetFontRef() && font.GetFontRef()->dropText)) return;
   if (descriptor) font.SetFontFlag(m_defectsOfDescriptor[descriptor]);
   if (!font.HasFontFlag(kFontDefects) && !(font.HasFontFlag(FontFlagShownText) && WantsOptionalProgram(font))) return;
+  // Text that shows no glyph is written as the move of the text position alone, which selects no font.
+  if (font.HasFontFlag(FontFlagShownText) && std::ranges::none_of(font.GetUsedFlags(), std::identity())) return;
 
   CFontRef& record = m_fonts.GetFontRef(font);
   if (descriptor) {

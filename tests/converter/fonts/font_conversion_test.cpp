@@ -3188,6 +3188,28 @@ TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
   }
 }
 
+// A text operator that shows no glyph uses its font, which is not embedded, but the output writes it as the move of
+// the text position alone: no program is needed, also for a font that no installed face could stand in for.
+TEST_F(FontConversion, AFontThatShowsNoGlyphNeedsNoProgram) {
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const std::string text : {"() Tj", "[-500] TJ"}) {
+      SCOPED_TRACE(text);
+      pdf = Support::CPdfBuilder();
+      const std::string descriptor = pdf.Add(
+          "<</Type/FontDescriptor/FontName/QzxSymbolic/Flags 4/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 900"
+          "/Descent -200/CapHeight 700/StemV 80>>");
+      pdf.AddPage("BT /F 24 Tf 10 100 Td " + text + " ET",
+                  "/Font<</F " +
+                      pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/QzxSymbolic/FirstChar 32/LastChar 32/Widths[500]"
+                              "/FontDescriptor " +
+                              descriptor + ">>") +
+                      ">>");
+      ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), Not(HasSubstr("/FontFile")));
+    }
+  }
+}
+
 // Names such as "uni0041" and "u0042" are no glyph list entries, but they name their characters, so the new ToUnicode
 // map gives them. A code that the Differences leave without a name takes the name of the standard encoding.
 TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUnicodeMapForLevelU) {
