@@ -2,8 +2,10 @@
 #include "converter/fonts/type3_fonts.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -152,8 +154,10 @@ class CType3GlyphCopier {
   };
 
   bool IsUsed(int code) const { return code < std::ssize(m_used) && m_used[code]; }
-  bool IsShown(std::string_view name) const;
+  bool IsShown(std::string_view name) const { return m_shownNames.contains(name); }
+  std::set<std::string, std::less<>> GetShownNames() const;
   std::pair<int, int> GetCodeSpan() const;
+  void CopyShownGlyphsFirst(int first, int last);
   CGlyph CopyNotdef();
   CGlyph GetGlyph(int code, std::string_view name);
   CGlyph GetMissingGlyph(int code, std::string_view name);
@@ -164,6 +168,7 @@ class CType3GlyphCopier {
   const CObjectPtr& m_source;
   CFont& m_font;
   const std::span<const uint8_t> m_used;
+  const std::set<std::string, std::less<>> m_shownNames = GetShownNames();
   const CObjectPtr m_resources = MakeDictionary();
   std::map<std::string_view, CGlyph> m_glyphs;
   // Shared by every code that shows nothing.
@@ -173,10 +178,10 @@ class CType3GlyphCopier {
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
   const CObjectPtr procedures = MakeDictionary();
   const CObjectPtr widths = MakeArray();
-  m_glyphs[CGlyphList::kNotdef] = CopyNotdef();
+  const auto [first, last] = GetCodeSpan();
+  CopyShownGlyphsFirst(first, last);
   procedures.AddEntry(CGlyphList::kNotdef, m_glyphs[CGlyphList::kNotdef].procedure);
 
-  const auto [first, last] = GetCodeSpan();
   for (int code = first; code <= last; ++code) {
     const std::string_view name = GetOutputEncoding(m_font)->GetGlyphName(static_cast<uint8_t>(code));
     const CGlyph glyph = name.empty() ? CGlyph() : GetGlyph(code, name);
@@ -201,6 +206,18 @@ std::pair<int, int> CType3GlyphCopier::GetCodeSpan() const {
     last = std::max(last, code);
   }
   return {first, last};
+}
+
+// A resource that a shown glyph shares with one that no shown code selects is converted once, and so for the shown
+// glyph, which reports what it loses.
+void CType3GlyphCopier::CopyShownGlyphsFirst(int first, int last) {
+  const bool showsNotdef = IsShown(CGlyphList::kNotdef);
+  if (showsNotdef) m_glyphs[CGlyphList::kNotdef] = CopyNotdef();
+  for (int code = first; code <= last; ++code) {
+    const std::string_view name = GetOutputEncoding(m_font)->GetGlyphName(static_cast<uint8_t>(code));
+    if (name != CGlyphList::kNotdef && IsShown(name) && m_source["CharProcs"][name].IsStream()) GetGlyph(code, name);
+  }
+  if (!showsNotdef) m_glyphs[CGlyphList::kNotdef] = CopyNotdef();
 }
 
 CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
@@ -234,16 +251,16 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetMissingGlyph(int code, std::stri
   return m_glyphs[name] = {m_blank, notdef.width};
 }
 
-// Whether a used code leads to the procedure of that name, in the input or in the output.
-bool CType3GlyphCopier::IsShown(std::string_view name) const {
+// The names of the procedures that used codes lead to, in the input or in the output.
+std::set<std::string, std::less<>> CType3GlyphCopier::GetShownNames() const {
+  std::set<std::string, std::less<>> names;
   for (int code = 0; code < std::ssize(m_used); ++code) {
     if (!m_used[code]) continue;
     const auto byte = static_cast<uint8_t>(code);
-    if (GetOutputEncoding(m_font)->GetGlyphName(byte) == name || m_font.GetEncoding()->GetGlyphName(byte) == name) {
-      return true;
-    }
+    names.emplace(GetOutputEncoding(m_font)->GetGlyphName(byte));
+    names.emplace(m_font.GetEncoding()->GetGlyphName(byte));
   }
-  return false;
+  return names;
 }
 
 // The transparency removed from a procedure that no shown code selects changes nothing that readers draw, so it is

@@ -3158,24 +3158,28 @@ TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
 }
 
 // For PDF/A-1 the constant alpha of a glyph is dropped. That of a glyph that no shown code selects changes nothing
-// drawn, so it fails no conversion; that of a shown glyph is a loss. The .notdef glyph is shown by a code so named.
+// drawn, so it fails no conversion; that of a shown glyph is a loss, also where a glyph that is not shown shares it.
+// The .notdef glyph is shown by a code so named.
 TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
   const struct {
-    std::string text, transparentGlyph;
+    std::string text;
+    std::vector<std::string> transparentGlyphs;
     TConversionResult result;
   } cases[] = {
-      {"(A)", "B", TConversionResult::Success},
-      {"(AB)", "B", TConversionResult::ConversionErrors},
-      {"(A)", ".notdef", TConversionResult::Success},
-      {"(AC)", ".notdef", TConversionResult::ConversionErrors},
+      {"(A)", {"B"}, TConversionResult::Success},
+      {"(AB)", {"B"}, TConversionResult::ConversionErrors},
+      {"(A)", {".notdef"}, TConversionResult::Success},
+      {"(AC)", {".notdef"}, TConversionResult::ConversionErrors},
+      {"(B)", {"A", "B"}, TConversionResult::ConversionErrors},
+      {"(B)", {".notdef", "B"}, TConversionResult::ConversionErrors},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.text + " " + test.transparentGlyph);
+    SCOPED_TRACE(test.text + " " + test.transparentGlyphs.front());
     pdf = Support::CPdfBuilder();
     const auto procedure = [&](const std::string& name) {
+      const bool isTransparent = std::ranges::find(test.transparentGlyphs, name) != test.transparentGlyphs.end();
       return "/" + name + " " +
-             pdf.AddStream(
-                 "", name == test.transparentGlyph ? "500 0 d0 /G gs 0 0 400 400 re f" : "500 0 d0 0 0 400 400 re f");
+             pdf.AddStream("", isTransparent ? "500 0 d0 /G gs 0 0 400 400 re f" : "500 0 d0 0 0 400 400 re f");
     };
     Show(
         "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 67"
