@@ -108,6 +108,20 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
+// A TrueType program with only the glyph .notdef and that of the space, as invisible text layers embed.
+std::string TrueTypeOfNoLetters() {
+  return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont(')" + std::string(kTrueType) + R"(')
+subsetter = subset.Subsetter()
+subsetter.populate(text=' ')
+subsetter.subset(font)
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
 // The TrueType program with this one cmap subtable, a Python expression that may use subtable(platform, encoding,
 // format, mapping) and letters, the glyph of each character of ASCII and of "é".
 std::string TrueTypeWithOnlySubtable(const std::string& expression) {
@@ -608,6 +622,35 @@ TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
       for (const std::string& part : gone) EXPECT_EQ(objects.find(part), objects.npos) << target;
       EXPECT_THAT(Support::ExtractText(output), HasSubstr(text)) << target;
     }
+  }
+}
+
+// Fonts of invisible text layers map every code to itself in one range, which gives code 0 the text 0 and codes U+FEFF
+// and U+FFFE those units. Written anew at level U, the map leaves out such codes, as it must (ISO 19005-2, 6.2.11.7.2),
+// and the output passes its own analysis; below level U a code may keep its lack of text.
+TEST_F(FontConversion, AnIdentityRangeOverAllCodesIsWrittenAnewWithoutCodesWithoutText) {
+  const std::string program = TrueTypeOfNoLetters();
+  const std::string font = Type0("Identity-H", "Identity",
+                                 "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
+                                     DescriptorWith(kNonsymbolic, "FontFile2", "", program)) +
+                           ToUnicode("<0000> <FFFF> <0000>");
+  pdf.AddPage("BT 3 Tr /F 24 Tf 10 100 Td <004100420043> Tj ET",
+              "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
+  const std::vector<std::string> withCodesWithoutText = {"<0000> <00FF> <0000>", "<FE00> <FEFF> <FE00>",
+                                                         "<FF00> <FFFF> <FF00>"};
+  const std::vector<std::string> withoutThem = {"<0001> <00FF> <0001>", "<FE00> <FEFE> <FE00>", "<FF00> <FFFD> <FF00>",
+                                                "<FFFF> <FFFF> <FFFF>"};
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA3u}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    const bool keeps = target == ePDFA2b;
+    for (const std::string& range : keeps ? withCodesWithoutText : withoutThem) EXPECT_THAT(objects, HasSubstr(range));
+    for (const std::string& range : keeps ? withoutThem : withCodesWithoutText) {
+      EXPECT_EQ(objects.find(range), objects.npos) << range;
+    }
+    EXPECT_THAT(objects, HasSubstr("<0100> <01FF> <0100>"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
   }
 }
 

@@ -28,6 +28,8 @@ struct CCMapWriteOptions {
   size_t keyCount = 0;
   // Leaves out the keys whose only value is their stand-in from the private use area.
   bool skipPrivateUse = false;
+  // Leaves out the keys whose only value is 0, U+FEFF or U+FFFE, which says that they have no text.
+  bool skipTextless = false;
 };
 
 // The Unicode text of a font's keys: CIDs in a composite font, codes in a simple one. Where the map has no answer it

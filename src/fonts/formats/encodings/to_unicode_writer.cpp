@@ -20,6 +20,8 @@ constexpr std::string_view kTwoByteRange = "<%04X> <%04X>";
 
 using TextRanges = std::span<const CUnicodeTextRange>;
 
+bool IsUnitWithoutText(char16_t unit) { return unit == 0 || unit == 0xFEFF || unit == 0xFFFE; }
+
 struct Entries {
   CUnicodeTextRangeList oneByte;
   CUnicodeTextRangeList twoByte;
@@ -34,13 +36,16 @@ Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const C
   const auto add = [&](size_t key, CCharCode code) {
     if (key >= count || (!options.usedKeys.empty() && !options.usedKeys[key])) return;
     std::u16string_view text(buffer.data(), map.GetUnicode(static_cast<uint16_t>(key), buffer));
-    // Beside other units, 0, U+FEFF and U+FFFE are nothing that a reader shows, and PDF/A forbids them in a map.
+    // Beside other units, 0, U+FEFF and U+FFFE are nothing that a reader shows, and PDF/A forbids them in a map
+    // (ISO 19005-2, 6.2.11.7.2). Alone they say that the key has no text, which levels U and A forbid.
     if (text.size() > 1) {
-      const auto end = std::remove_if(buffer.begin(), buffer.begin() + text.size(),
-                                      [](char16_t unit) { return unit == 0 || unit == 0xFEFF || unit == 0xFFFE; });
+      const auto end = std::remove_if(buffer.begin(), buffer.begin() + text.size(), IsUnitWithoutText);
       text = std::u16string_view(buffer.data(), static_cast<size_t>(end - buffer.begin()));
     }
-    if (text.empty() || (options.skipPrivateUse && text.size() == 1 && IsPrivateUseStandIn(key, text[0]))) return;
+    if (text.empty() || (options.skipTextless && text.size() == 1 && IsUnitWithoutText(text[0])) ||
+        (options.skipPrivateUse && text.size() == 1 && IsPrivateUseStandIn(key, text[0]))) {
+      return;
+    }
     if (code.length != 0) (code.length == 1 ? entries.oneByte : entries.twoByte).AddTextRange(code.value, text);
   };
   if (dynamic_cast<const CCMapEncoding*>(&encoding) && !encoding.IsIdentity()) {
