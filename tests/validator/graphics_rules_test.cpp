@@ -93,6 +93,7 @@ TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
       "<</Type/Font/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
       "/Widths[0]/Encoding<</Type/Encoding/Differences[97/a]>>/CharProcs<</a 7 0 R>>>>",
       Stream("", "0 0 d0")};
+  const std::string pageGroup = "/Group<</S/Transparency/CS[/CalRGB<</WhitePoint[1 1 1]>>]>>";
   ExpectCases({
       {"no intent", {.content = "1 0 0 rg"}, {{PDF_W_DEVCOLOR, "DeviceRGB"}}, DeviceColor},
       {"initial colour", {.content = "0 0 9 9 re f"}, {{PDF_W_DEVCOLOR, "DeviceGray"}}, DeviceColor},
@@ -113,6 +114,19 @@ TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
        {.resources = defaultRgb + "/XObject<</X 6 0 R>>", .content = "/X Do", .objects = {Form("", "1 0 0 rg")}},
        {{PDF_W_NORES}},
        PdfReference},
+      // The space of a form's group takes the defaults of the form's own resources.
+      {"group of a form with resources of its own",
+       {.page = pageGroup,
+        .resources = defaultRgb + "/XObject<</X 6 0 R>>",
+        .content = "/X Do",
+        .objects = {Form("/Resources<<>>/Group<</S/Transparency/CS/DeviceRGB>>")}},
+       {{PDF_W_DEVCOLOR, "DeviceRGB"}},
+       DeviceColor},
+      {"group of a form with a default of its own",
+       {.page = pageGroup,
+        .resources = "/XObject<</X 6 0 R>>",
+        .content = "/X Do",
+        .objects = {Form("/Resources<<" + defaultRgb + ">>/Group<</S/Transparency/CS/DeviceRGB>>")}}},
       {"default that is its own alternate's default",
        {.resources = "/ColorSpace<</C 6 0 R/DefaultRGB[/ICCBased 7 0 R]>>",
         .content = "/C cs",

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // XObjects, the content of forms, and the Do operator (ISO 19005-1, 6.2.5 to 6.2.7; ISO 19005-2, 6.2.9).
+#include "base/scoped_value.h"
 #include "color/images/image.h"
 #include "pdf/objects/conversions.h"
 #include "validator/content_validator.h"
@@ -74,7 +75,9 @@ bool CValidator::CheckXObject(const CObjectPtr& xObject, TXObjectPlace place) {
 bool CValidator::OnFormXObject(const CObjectPtr& form) {
   const CFormContextDescription description(m_contexts);
   CheckKeys(kFormKeys, form);
-  OnGroup(form["Group"]);
+  // The group's space is the form's own: the defaults of the form's resources stand in for a device space there,
+  // not those of the content that draws it.
+  if (!form.IsStream()) OnGroup(form["Group"]);
   if (m_compliance.isPdfA) CheckFormRestrictions(form);
 
   const ZEB::CDepthGuard depth(m_formDepth, kMaxFormDepth);
@@ -117,6 +120,10 @@ bool CValidator::CheckFormContent(const CObjectPtr& form) {
   if (m_graphicsState) {
     context.initialState = *m_graphicsState;
     context.initialState.ctm.Concat(ReadMatrix(form["Matrix"]));
+  }
+  {
+    const ZEB::CScopedValue own(m_parserContext, static_cast<CParserContext*>(&context));
+    OnGroup(form["Group"]);
   }
 
   return CheckNestedContent(form, context, [&] {
