@@ -306,7 +306,8 @@ TEST(Encryption, ReadsWhatCryptFiltersAllow) {
 
 // ISO 32000-1, table 20: Length is given for V 2 and 3 only, and StmF and StrF default to Identity. poppler, MuPDF and
 // qpdf open such files; neither entry is needed for V 4 or 5. Without Length, an RC4 crypt filter's own Length, in
-// bytes or bits, gives the key length, as MuPDF reads it, and poppler where it is in bytes.
+// bytes or bits, gives the key length, as MuPDF reads it, and poppler where it is in bytes; where StmF, StrF and EFF
+// are Identity, that of the crypt filter that a stream names.
 TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
   std::vector<std::pair<std::string, std::string>> cases;
   for (const char* encryption : {"128 --use-aes=y", "128 --force-V4", "256"}) {
@@ -328,6 +329,10 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
       .keyLength = 5, .stringFilter = "Identity", .streamFilter = "Identity", .embeddedFileFilter = "StdCF"};
   cases.emplace_back("hand-made, 40 bits in the bytes of the crypt filter of embedded files only",
                      Replaced(onlyEmbeddedFiles.Build(), "/Length 40/P", "          /P"));
+  const CHandMadeEncryption onlyNamedByAStream{
+      .keyLength = 5, .stringFilter = "Identity", .streamFilter = "Identity", .attachmentCryptFilter = "StdCF"};
+  cases.emplace_back("hand-made, 40 bits in the bytes of a crypt filter that only a stream names",
+                     Replaced(onlyNamedByAStream.Build(), "/Length 40/P", "          /P"));
   // A crypt filter Length that is no RC4 key length, in bytes or bits, leaves the key at 128 bits.
   const std::string longKey = Replaced(CHandMadeEncryption{}.Build(), "/Length 128/P", "           /P");
   for (const std::string_view length : {"/Length 0>> ", "/Length 17>>", "/Length -5>>"}) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/crypt/standard_security_handler.h"
 
+#include <optional>
+
 #include "pdf/objects/crypt/crypt_algorithm.h"
 #include "pdf/objects/file.h"
 
@@ -37,27 +39,41 @@ OutputAlgorithm ChooseAlgorithm(const CEncryptionParameters& parameters) {
   return {.version = 1, .revision = 2, .keyLength = keyLength};
 }
 
-// ISO 32000-1, table 20: Length is given for V 2 and 3, so a dictionary of V 4 or 5 need not say. AES-128 and AES-256
-// fix the key length; an RC4 crypt filter gives its own (table 25), which may be as short as 40 bits, and which writers
-// give in bytes as often as in bits; that of embedded files counts where those of streams and strings give none. A
-// value that is no RC4 key length either way tells nothing, and the 128 bits of the crypt filters stand.
-int DefaultKeyBits(const CObjectPtr& dictionary) {
+// The key length in bits that an RC4 crypt filter gives, which writers give in bytes as often as in bits; none for a
+// value that is no RC4 key length either way.
+std::optional<int> RC4KeyBits(const CObjectPtr& filter) {
   constexpr int kMinRC4KeyBytes = 5;
   constexpr int kMaxRC4KeyBytes = 16;
+  const CObjectPtr length = filter["Length"];
+  if (!filter["CFM"].EqualsName("V2") || !length.IsNumber()) return std::nullopt;
+  // Read whole and held to the shortest key first, so that neither a value beyond 32 bits nor one far below zero
+  // wraps into a key length.
+  const int64_t value = length.GetInteger64Value();
+  if (value < kMinRC4KeyBytes) return std::nullopt;
+  const int64_t bits = value <= kMaxRC4KeyBytes ? value * kBitsPerByte : value;
+  const int64_t bytes = bits / kBitsPerByte;
+  if (bytes < kMinRC4KeyBytes || bytes > kMaxRC4KeyBytes) return std::nullopt;
+  return static_cast<int>(bits);
+}
+
+// ISO 32000-1, table 20: Length is given for V 2 and 3, so a dictionary of V 4 or 5 need not say. AES-128 and AES-256
+// fix the key length; an RC4 crypt filter gives its own (table 25), which may be as short as 40 bits; that of embedded
+// files counts where those of streams and strings give none, and where all three are Identity, that of a crypt filter
+// that streams name in their own Filter (7.4.10). Otherwise the 128 bits of the crypt filters stand.
+int DefaultKeyBits(const CObjectPtr& dictionary) {
   const int version = dictionary["V"].GetIntegerValue();
   if (version >= kFirstAes256Version) return kAes256KeyBits;
   if (version < kFirstCryptFilterVersion) return kDefaultKeyBits;
+  const CObjectPtr filters = dictionary["CF"];
+  bool namesAFilter = false;
   for (const std::string_view key : {"StmF", "StrF", "EFF"}) {
-    const CObjectPtr filter = dictionary["CF"][dictionary[key].GetName()];
-    const CObjectPtr length = filter["Length"];
-    if (!filter["CFM"].EqualsName("V2") || !length.IsNumber()) continue;
-    // Read whole and held to the shortest key first, so that neither a value beyond 32 bits nor one far below zero
-    // wraps into a key length.
-    const int64_t value = length.GetInteger64Value();
-    if (value < kMinRC4KeyBytes) continue;
-    const int64_t bits = value <= kMaxRC4KeyBytes ? value * kBitsPerByte : value;
-    const int64_t bytes = bits / kBitsPerByte;
-    if (bytes >= kMinRC4KeyBytes && bytes <= kMaxRC4KeyBytes) return static_cast<int>(bits);
+    const CObjectPtr filter = filters[dictionary[key].GetName()];
+    namesAFilter = namesAFilter || filter.IsDictionary();
+    if (const std::optional<int> bits = RC4KeyBits(filter)) return *bits;
+  }
+  if (namesAFilter) return kCryptFilterKeyBits;
+  for (const auto& [name, filter] : filters.Entries()) {
+    if (const std::optional<int> bits = RC4KeyBits(filter)) return *bits;
   }
   return kCryptFilterKeyBits;
 }
