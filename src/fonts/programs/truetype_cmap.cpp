@@ -180,18 +180,23 @@ bool CFontProgramTrueType::RepairCMap() {
   return true;
 }
 
-// A font whose only Unicode subtables have format 12 would show no letter at all: what they map within the Basic
-// Multilingual Plane becomes a (3,1) subtable of format 4, where the lookups find it.
-void CFontProgramTrueType::AddUnicodeSubtableOfGroups() {
+const CCMapSubtable* CFontProgramTrueType::FindOnlySubtableOfGroups() const {
   const bool hasUsableSubtable = std::ranges::any_of(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
     return subtable.IsUsable() && (subtable.platformID == TTF::kPlatformUnicode || subtable.Is(TTF::kWindowsUnicode) ||
                                    subtable.Is(TTF::kWindowsSymbol) || subtable.Is(TTF::kMacRoman));
   });
-  if (hasUsableSubtable) return;
+  if (hasUsableSubtable) return nullptr;
   const auto source = std::ranges::find_if(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
     return subtable.HasUnicodeKeys() && !subtable.groups.empty();
   });
-  if (source == m_font.cmap.subtables.end()) return;
+  return source == m_font.cmap.subtables.end() ? nullptr : &*source;
+}
+
+// A font whose only Unicode subtables have format 12 would show no letter at all: what they map within the Basic
+// Multilingual Plane becomes a (3,1) subtable of format 4, where the lookups find it.
+void CFontProgramTrueType::AddUnicodeSubtableOfGroups() {
+  const CCMapSubtable* source = FindOnlySubtableOfGroups();
+  if (!source) return;
   CCodeRangeMap glyphs = source->groups;
   CCMapSubtable subtable(TTF::kWindowsUnicode);
   if (!BuildCMapFormat4(glyphs, subtable)) return;

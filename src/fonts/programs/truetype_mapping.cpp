@@ -219,6 +219,9 @@ std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMap(size_t count, std::s
 
 std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count, CodeLookup lookup, GlyphNames names) {
   const CCMapSubtable* subtable = GetSubtable(ConvertCMap(lookup == CodeLookup::ByCode));
+  if (lookup == CodeLookup::ByCode && (!subtable || !subtable->IsUsable())) {
+    if (std::vector<uint16_t> glyphs = MapCodesThroughGroups(count); !glyphs.empty()) return glyphs;
+  }
   if (!subtable) return {};
   std::vector<uint16_t> glyphs(count, kNoGlyph);
   names = names.first(std::min(count, names.size()));
@@ -231,6 +234,17 @@ std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count,
   // A subtable of a format that maps no code here, such as one of variation sequences, is as good as none where no
   // name finds a glyph either.
   if (!subtable->IsUsable() && std::ranges::all_of(glyphs, [](uint16_t glyph) { return glyph == kNoGlyph; })) return {};
+  return glyphs;
+}
+
+std::vector<uint16_t> CFontProgramTrueType::MapCodesThroughGroups(size_t count) const {
+  const CCMapSubtable* source = FindOnlySubtableOfGroups();
+  if (!source) return {};
+  std::vector<uint16_t> glyphs(count, kNoGlyph);
+  for (size_t code = 0; code < count; ++code) {
+    const uint32_t glyph = source->groups.Lookup(static_cast<uint32_t>(code));
+    if (IsGlyph(static_cast<int>(glyph))) glyphs[code] = static_cast<uint16_t>(glyph);
+  }
   return glyphs;
 }
 

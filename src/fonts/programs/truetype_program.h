@@ -162,6 +162,10 @@ class CFontProgramTrueType final : public CFontProgram {
   // Where no (3,1), (3,0), (1,0) or Unicode subtable is usable, adds a (3,1) subtable of format 4 with what a subtable
   // of format 12 maps within the Basic Multilingual Plane.
   void AddUnicodeSubtableOfGroups();
+  const TTF::CCMapSubtable* FindOnlySubtableOfGroups() const;
+  // Codes taken as the keys of a subtable of format 12 where no (3,1), (3,0), (1,0) or Unicode subtable is usable, as
+  // readers look a font up that has no other; empty for a font with such a subtable or without one of format 12.
+  std::vector<uint16_t> MapCodesThroughGroups(size_t count) const;
   void TakeGlyphNamesFromPost();
   void TakeUnicodesFromPost(bool symbolic);
   void TakeUnicodesFromMacRoman();

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "base/bytes.h"
 #include "fonts/pdf/font_descriptor.h"
@@ -222,16 +223,34 @@ TEST_F(Fonts, MapCodesToGlyphs) {
 }
 
 // Codes of a symbolic TrueType font select their glyphs through the cmap, also where the program has CFF outlines,
-// whose glyph names the codes then take; without them every code was taken for a code without glyph.
+// whose glyph names the codes then take, and where its only subtable has format 12, whose keys the codes then are.
 TEST_F(Fonts, ASymbolicTrueTypeFontWithCFFOutlinesNamesItsCodesThroughTheCMap) {
-  const std::string descriptor = "/FontDescriptor " + AddDescriptor(4, "FontFile3", Support::ReadFile(kOpenTypePath));
-  CFont* font = Font(pdf.Add("<</Subtype/TrueType/BaseFont/NimbusSans-Regular" + descriptor + ">>"));
-  ASSERT_TRUE(font->IsSymbolic());
+  const auto onlyGroups = [](const std::string& ids) {
+    return WithFontTools(kOpenTypePath,
+                         "from fontTools.ttLib.tables._c_m_a_p import CmapSubtable\n"
+                         "groups = CmapSubtable.newSubtable(12)\n"
+                         "groups.platformID, groups.platEncID, groups.language = " +
+                             ids +
+                             ", 0\n"
+                             "groups.cmap = dict(font.getBestCmap())\n"
+                             "font['cmap'].tables = [groups]\n"
+                             "font.save(out)");
+  };
+  const std::string glyph = WithFontTools(kOpenTypePath, "print(font.getGlyphID('H'), end='')");
+  std::vector<std::string> fonts;
+  for (const std::string& program : {Support::ReadFile(kOpenTypePath), onlyGroups("3, 10"), onlyGroups("0, 4")}) {
+    const std::string descriptor = "/FontDescriptor " + AddDescriptor(4, "FontFile3", program);
+    fonts.push_back(pdf.Add("<</Subtype/TrueType/BaseFont/NimbusSans-Regular" + descriptor + ">>"));
+  }
+  for (const std::string& reference : fonts) {
+    SCOPED_TRACE(reference);
+    CFont* font = Font(reference);
+    ASSERT_TRUE(font->IsSymbolic());
 
-  EXPECT_EQ(font->GetEncoding()->GetGlyphName('H'), "H");
-  EXPECT_EQ(font->GetEncoding()->GetGlyphName(0), ".notdef");
-  EXPECT_EQ(std::to_string(font->GetCodeToGIDMap()['H']),
-            WithFontTools(kOpenTypePath, "print(font.getGlyphID('H'), end='')"));
+    EXPECT_EQ(font->GetEncoding()->GetGlyphName('H'), "H");
+    EXPECT_EQ(font->GetEncoding()->GetGlyphName(0), ".notdef");
+    EXPECT_EQ(std::to_string(font->GetCodeToGIDMap()['H']), glyph);
+  }
 }
 
 TEST_F(Fonts, AType0FontThatIsItsOwnDescendantHasNone) {
