@@ -101,10 +101,19 @@ class CCMapRepair {
   }
 
   // A symbolic font reaches its glyphs through a (3,0) or a (1,0) subtable only (ISO 32000-1, 9.6.6.4). The codes of
-  // a symbolic font look up a subtable of any other IDs as they would a (3,0) one.
+  // a symbolic font look up a subtable of any other IDs as they would a (3,0) one, also one of format 12, which
+  // becomes a subtable of format 4 with what it maps within the Basic Multilingual Plane.
   bool RelabelLoneSubtable() {
     CCMapSubtable& lone = m_ttf.cmap.subtables.front();
-    if (lone.Is(TTF::kWindowsSymbol) || lone.Is(TTF::kMacRoman) || !lone.IsUsable()) return false;
+    if (lone.Is(TTF::kWindowsSymbol) || lone.Is(TTF::kMacRoman)) return false;
+    if (lone.format == CCMapSubtable::kFormatGroups && lone.HasUnicodeKeys()) {
+      CCodeRangeMap glyphs = lone.groups;
+      CCMapSubtable segments(TTF::kWindowsSymbol);
+      if (glyphs.empty() || !CFontProgramTrueType::BuildCMapFormat4(glyphs, segments)) return false;
+      lone = std::move(segments);
+      return true;
+    }
+    if (!lone.IsUsable()) return false;
     lone.Relabel(TTF::kWindowsSymbol);
     return true;
   }

@@ -1428,13 +1428,15 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectSameLookAt1bAnd2b();
 }
 
-// A subtable of format 12 is the only one, on the Windows or the Unicode platform; readers look for the glyphs of a
-// simple font in no such subtable, and it cannot be written as it is.
-TEST_F(FontConversion, NonsymbolicTrueTypeFontWhoseOnlySubtableHasFormat12KeepsItsText) {
-  for (const char* ids : {"3, 10", "0, 4", "0, 6"}) {
-    SCOPED_TRACE(ids);
-    pdf = Support::CPdfBuilder();
-    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+// A subtable of format 12 is the only one, on the Windows or the Unicode platform. It cannot be written as it is, and a
+// nonsymbolic font is looked up in no such subtable; readers look the codes of a symbolic font up in it as keys.
+TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat12KeepsItsText) {
+  const std::pair<int, std::string> kinds[] = {{kNonsymbolic, "/Encoding/WinAnsiEncoding"}, {kSymbolic, ""}};
+  for (const auto& [flags, encoding] : kinds) {
+    for (const char* ids : {"3, 10", "0, 4", "0, 6"}) {
+      SCOPED_TRACE(std::string(ids) + encoding);
+      pdf = Support::CPdfBuilder();
+      const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
@@ -1445,10 +1447,11 @@ table.language, table.cmap = 0, font.getBestCmap()
 font['cmap'].tables = [table]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(Plain)");
-    ExpectFaithful("Plain");
+      Show("/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) +
+               DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+           "(Plain)");
+      ExpectFaithful("Plain");
+    }
   }
 }
 
