@@ -9,6 +9,7 @@
 #include "color/spaces/color_space.h"
 #include "converter/converter.h"
 #include "pdf/objects/limits.h"
+#include "validator/findings.h"
 
 namespace PDF {
 namespace {
@@ -265,7 +266,15 @@ void CConverterContentCopier::SetExtGState(std::string_view name) {
   FlushHorizontalScaling();
   // A name that the input does not define changes nothing for any reader, and would name a resource that the output
   // lacks. The parser reports it.
-  if (!GetResources().GetExtGState(name).IsDictionary()) return CContentParser::SetExtGState(name);
+  const CObjectPtr state = GetResources().GetExtGState(name);
+  if (!state.IsDictionary()) return CContentParser::SetExtGState(name);
+  // A soft mask whose group draws, through its content, the state that sets the mask never ends. Readers give up on
+  // it, and the state is left out there as a form that draws itself is. PDF/A-1 keeps no soft mask.
+  if (const CObjectPtr group = state["SMask"]["G"];
+      !m_converter.IsPDFA1() && group.IsStream() &&
+      m_converter.GetCopyState().openForms.Contains(group.GetObjNumber())) {
+    return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_RECURXOBJ, {{"name", FormatReference(group)}});
+  }
   CContentCopier::SetExtGState(name);
 }
 

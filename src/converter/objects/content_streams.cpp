@@ -268,8 +268,8 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
   conversion->copier.SetFlag();
   if (role == RoleForm && state.inheritsColours) conversion->copier.InheritColours();
-  std::optional<ZEB::CCycleGuard<int>> open;
-  if (role == RoleTilingPattern) open.emplace(state.openPatterns, source.GetObjNumber());
+  const ZEB::CCycleGuard<int> open(role == RoleTilingPattern ? state.openPatterns : state.openForms,
+                                   source.GetObjNumber());
   const std::optional<double> scale = role == RoleForm && converter.IsPDFA1()
                                           ? FindFormScale(source, target, conversion->source.resources.GetObject())
                                           : std::nullopt;

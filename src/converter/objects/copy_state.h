@@ -54,6 +54,9 @@ struct CCopyState {
   // The object numbers of the tiling patterns whose content is being copied, each within the one before; changed
   // through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openPatterns;
+  // The object numbers of the forms whose content is being copied, soft mask groups among them, each within the one
+  // before; changed through ZEB::CCycleGuard.
+  ZEB::CVisitedSet<int> openForms;
   // The object numbers of the Order arrays of a configuration whose elements are being copied, each within the one
   // before; changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openOrderArrays;

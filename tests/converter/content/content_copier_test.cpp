@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/graphics_fixture.h"
@@ -687,6 +689,72 @@ TEST(Forms, ThatDrawThemselvesOrNestTooDeepAreCut) {
   for (CObjectPtr inner = out.Resource("XObject", "F"); inner; inner = inner["Resources"]["XObject"]["F"]) ++depth;
   EXPECT_EQ(depth, 49);
   EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+}
+
+// A soft mask whose group draws, by some way, the state that sets the mask never ends, as a form that draws itself
+// does. The state is left out where it comes back, and the mask where the page sets it keeps the rest of its group.
+TEST(SoftMasks, WhoseGroupDrawsTheStateThatSetsThemAreCut) {
+  const std::string cell = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9";
+  const std::string glyphs =
+      "/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[1 0 0 1 0 0]/FirstChar 97/LastChar 97"
+      "/Widths[9]/Encoding<</Differences[97/a]>>";
+  // Each gives the content and the resources of the group, which come back to the state S.
+  const struct {
+    const char* what;
+    std::function<std::pair<std::string, std::string>(CPdfBuilder&, const std::string& state)> build;
+  } cases[] = {
+      {"in its own content",
+       [](CPdfBuilder&, const std::string& state) {
+         return std::pair("/S gs 1 g 0 0 9 9 re f", "/ExtGState<</S " + state + ">>");
+       }},
+      {"in a form that it draws",
+       [](CPdfBuilder& pdf, const std::string& state) {
+         const std::string form = pdf.AddStream(
+             "/Subtype/Form/BBox[0 0 9 9]/Resources<</ExtGState<</S " + state + ">>>>", "/S gs 1 g 0 0 9 9 re f");
+         return std::pair("/F Do", "/XObject<</F " + form + ">>");
+       }},
+      {"in a pattern that it paints with",
+       [&](CPdfBuilder& pdf, const std::string& state) {
+         const std::string pattern =
+             pdf.AddStream(cell + "/Resources<</ExtGState<</S " + state + ">>>>", "/S gs 1 g 0 0 9 9 re f");
+         return std::pair("/Pattern cs /P scn 0 0 9 9 re f", "/Pattern<</P " + pattern + ">>");
+       }},
+      {"in a glyph that it shows",
+       [&](CPdfBuilder& pdf, const std::string& state) {
+         const std::string glyph = pdf.AddStream("", "9 0 0 0 9 9 d1 /S gs 0 0 9 9 re f");
+         const std::string font =
+             pdf.Add("<<" + glyphs + "/CharProcs<</a " + glyph + ">>/Resources<</ExtGState<</S " + state + ">>>>>>");
+         return std::pair("1 g BT /T 9 Tf (a) Tj ET", "/Font<</T " + font + ">>");
+       }},
+  };
+  for (const auto& test : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(test.what);
+      CPdfBuilder pdf;
+      const std::string state = pdf.Reserve();
+      const std::string group = pdf.Reserve();
+      const auto [content, resources] = test.build(pdf, state);
+      pdf.Set(group, CPdfBuilder::Stream("/Subtype/Form/BBox[0 0 9 9]/Group<</S/Transparency/CS/DeviceGray>>"
+                                         "/Resources<<" +
+                                             resources + ">>",
+                                         content));
+      pdf.Set(state, "<</Type/ExtGState/SMask<</S/Luminosity/G " + group + ">>>>");
+      pdf.AddPage("/S gs 0 0 1 rg 0 0 99 99 re f", "/ExtGState<</S " + state + ">>");
+      const CConvertedPage out(pdf, target, [](CConverter& converter) {
+        converter.GetSettings().conversionErrorMask &= ~uint32_t{ePDFConversionErrorTranspRemoved};
+      });
+      const std::string cut = "The form xobject " + group + " contains itself.";
+      if (target == ePDFA1b) {
+        // The mask is removed, and with it the way back.
+        EXPECT_FALSE(out.Logged(cut)) << out.Log();
+        EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+        continue;
+      }
+      EXPECT_TRUE(out.Logged(cut)) << out.Log();
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+      EXPECT_TRUE(out.Resource("ExtGState", "S")["SMask"]["G"].IsStream());
+    }
+  }
 }
 
 TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
