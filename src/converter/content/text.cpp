@@ -106,6 +106,14 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here. Validators
   // walk it also where its text is invisible, and take the colours it inherits as used (ISO 19005-2, 6.2.4.3).
   const bool isType3 = IsType3(*GetState().font);
+  // A glyph that shows text in its own font, by whatever way, never ends. Readers give up on it, and the text is left
+  // out there as the analysis reports it.
+  if (isType3 && m_converter.GetCopyState().openType3Fonts.Contains(GetState().font->GetObject().GetObjNumber())) {
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
+                            {{"key", "CharProcs"}, {"val", "<cyclic reference>"}});
+    FlushHorizontalScaling(TClipWarning::Omit);
+    return SkipText(elements);
+  }
   if (TextMode::Fills(mode) || isType3) SelectImplicitDeviceGray(Fill);
   if (TextMode::Strokes(mode) || isType3) SelectImplicitDeviceGray(Stroke);
 

@@ -57,6 +57,9 @@ struct CCopyState {
   // The object numbers of the forms whose content is being copied, soft mask groups among them, each within the one
   // before; changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openForms;
+  // The object numbers of the Type 3 fonts whose glyphs are being copied, each within the one before; changed through
+  // ZEB::CCycleGuard.
+  ZEB::CVisitedSet<int> openType3Fonts;
   // The object numbers of the Order arrays of a configuration whose elements are being copied, each within the one
   // before; changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openOrderArrays;

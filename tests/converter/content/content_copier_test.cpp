@@ -1398,6 +1398,30 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   EXPECT_TRUE(out.Shows("3 Tr"));
 }
 
+// A glyph that shows text in its own font, itself or in the group of a soft mask that it sets, never ends. That text is
+// left out and reported, and the glyph keeps the rest of what it paints, as readers draw it.
+TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
+  for (const bool throughMask : {false, true}) {
+    SCOPED_TRACE(throughMask ? "through a soft mask" : "itself");
+    CPdfBuilder pdf;
+    const std::string font = AddType3Font(pdf, throughMask ? "10 0 0 0 10 10 d1 /S gs 0 0 10 10 re f"
+                                                           : "10 0 0 0 10 10 d1 0 0 10 10 re f BT /F 1 Tf (a) Tj ET");
+    const std::string group = pdf.AddStream(
+        "/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/CS/DeviceGray>>/Resources<</Font<</F " + font + ">>>>",
+        "1 g BT /F 9 Tf (a) Tj ET");
+    pdf.AddPage("BT /F 20 Tf 10 10 Td (a) Tj ET",
+                "/Font<</F " + font + ">>/ExtGState<</S<</SMask<</S/Luminosity/G " + group + ">>>>>>");
+    const CConvertedPage out(pdf);
+
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("The key CharProcs has a value <cyclic reference> which is prohibited.")) << out.Log();
+    EXPECT_TRUE(out.Shows("(a) Tj")) << out.Content();
+    const std::string glyph = ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]);
+    EXPECT_NE(glyph.find("0 0 10 10 re f"), std::string::npos) << glyph;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // A text operator that shows no glyph paints nothing, but validators take its font as used for rendering, and that
 // font is not embedded. The output moves the text position as the operator did, so that the text after it stays.
 TEST(Text, AShowOfNoGlyphOnlyMovesTheTextPosition) {
