@@ -229,8 +229,11 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   CFile& file = m_converter.GetOutputFile();
   const CObjectPtr procedure = m_source["CharProcs"][CGlyphList::kNotdef];
   if (!procedure.IsStream()) return {MakeBlankProcedure(file, 0), 0};
-  const auto [copy, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
-  if (isNew) CopyProcedure(procedure, procedure["Resources"], copy, IsShown(CGlyphList::kNotdef));
+  // Copied before, as for another font that shares it, the procedure names resources that this font's lack; and its
+  // transparency may have been removed there without a report that this font has to give.
+  const auto [mapped, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
+  const CObjectPtr copy = isNew ? mapped : file.CreateIndirectObject();
+  CopyProcedure(procedure, procedure["Resources"], copy, IsShown(CGlyphList::kNotdef));
   return {copy, ReadWidth(m_converter.GetInput(), procedure)};
 }
 

@@ -3238,6 +3238,21 @@ TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
   }
 }
 
+// Two Type 3 fonts that share their .notdef procedure each hold the resources that it paints with.
+TEST_F(FontConversion, AType3NotdefProcedureThatFontsSharePaintsWithTheResourcesOfEach) {
+  const std::string notdef = pdf.AddStream("", "500 0 d0 /G gs 1 0 0 rg 0 0 400 400 re f");
+  const auto font = [&] {
+    return pdf.Add(
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 67/LastChar 67"
+        "/Widths[500]/Encoding<</Differences[67/.notdef]>>/CharProcs<</.notdef " +
+        notdef + ">>/Resources<</ExtGState<</G " + pdf.Add("<</Type/ExtGState/ca .5>>") + ">>>>>>");
+  };
+  pdf.AddPage("BT /F1 48 Tf 10 20 Td (C) Tj /F2 48 Tf 0 100 Td (C) Tj ET",
+              "/Font<</F1 " + font() + "/F2 " + font() + ">>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  ExpectSameLook();
+}
+
 // A text operator that shows no glyph uses its font, which is not embedded, but the output writes it as the move of
 // the text position alone: no program is needed, also for a font that no installed face could stand in for.
 TEST_F(FontConversion, AFontThatShowsNoGlyphNeedsNoProgram) {
