@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/converter.h"
 
+#include <algorithm>
+
 #include "color/cms/lcms_profile.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
@@ -129,6 +131,22 @@ void CConverter::AddMessage(CEventType type, std::u16string_view text) {
                                                 .inputName = m_inputName,
                                                 .page = m_state.page});
   if (event.count == 1) ReportConversionEvent(event);
+}
+
+void CConverter::ReportTransparencyLoss(uint32_t messageCode) {
+  if (!m_state.quietTransparency) return ReportEvent(messageCode);
+  for (const int number : m_state.quietCopies) {
+    std::vector<uint32_t>& unsaid = m_progress.unsaidTransparency[number];
+    if (std::ranges::count(unsaid, messageCode) == 0) unsaid.push_back(messageCode);
+  }
+}
+
+void CConverter::ReportUnsaidTransparency(const CObjectPtr& source) {
+  const auto unsaid = m_progress.unsaidTransparency.find(source.GetObjNumber());
+  if (unsaid == m_progress.unsaidTransparency.end()) return;
+  const std::vector<uint32_t> events = unsaid->second;
+  if (!m_state.quietTransparency) m_progress.unsaidTransparency.erase(unsaid);
+  for (const uint32_t event : events) ReportTransparencyLoss(event);
 }
 
 void CConverter::OnRepaired(CFile&) { ReportEvent(PDF_M_PDFA_EVNT_RECOVER); }

@@ -87,6 +87,9 @@ struct CCopyProgress {
   std::unordered_map<int, CObjectPtr> sharedOutEntries;
   // The numbers of input objects that have no counterpart in the output.
   std::unordered_set<int> removedObjects;
+  // By the number of an input object whose copy removed transparency without an event: the events left unsaid, for a
+  // later use of that copy that reports them.
+  std::unordered_map<int, std::vector<uint32_t>> unsaidTransparency;
   // The object numbers of the content streams of the pages copied so far, by a hash of their data: pages whose content
   // comes out the same share one stream. A number rather than the object lets a written stream leave memory.
   std::unordered_multimap<size_t, int> pageContents;
@@ -225,6 +228,11 @@ class CConverter : public CSigner, private CFileEventListener {
   void ReportEvent(uint32_t messageCode, ZEB::TErrorProperties properties = {});
   void ReportError(CEventType type, uint32_t messageCode, ZEB::TErrorProperties properties = {});
   void AddMessage(CEventType type, std::u16string_view text);
+  // For the removal of transparency: reported, or where the state keeps it quiet, held for the objects being copied.
+  void ReportTransparencyLoss(uint32_t messageCode);
+  // A copy is made once and serves every later use of its object. A use that reports the loss of transparency reports
+  // what a copy made quietly left unsaid; a quiet one holds it for the objects that it is copying in turn.
+  void ReportUnsaidTransparency(const CObjectPtr& source);
   // For a signed widget of a page that no field of the form leads to, whose signature the copy loses all the same.
   void ReportUnlistedSignature(const CObjectPtr& widget);
   // Whether a signature dictionary is yet to be named in a report of removed signatures, which it now is; a direct one

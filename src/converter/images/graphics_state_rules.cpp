@@ -54,9 +54,7 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
   if (key != "BM" && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
-    if (!transparency->isHarmless(value) && !converter.GetCopyState().quietTransparency) {
-      converter.ReportEvent(transparency->event);
-    }
+    if (!transparency->isHarmless(value)) converter.ReportTransparencyLoss(transparency->event);
     return Skip;
   }
   if (key == "TR" || key == "TR2") {

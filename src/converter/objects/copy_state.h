@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <vector>
+
+#include "base/scoped_value.h"
 #include "base/walk_guards.h"
 #include "converter/objects/roles.h"
 #include "pdf/objects/object_ptr.h"
@@ -42,6 +45,8 @@ struct CCopyState {
   bool inLuminosityMask = false;
   // Transparency is removed without an event.
   bool quietTransparency = false;
+  // The numbers of the input objects whose copies are being made while it is, outermost first.
+  std::vector<int> quietCopies;
   // Within a transparency group that is painted with transparency, for PDF/A-1.
   bool groupTransparency = false;
   // For PDF/A-1, the copy shows layers that the document uses and that the input hides.
@@ -67,6 +72,18 @@ struct CCopyState {
   ZEB::CVisitedSet<int> signedWidgetFields;
   // The object numbers of the signature dictionaries that a report of a removed signature named, each named once.
   ZEB::CVisitedSet<int> reportedSignatures;
+};
+
+// For its scope, names `source` among the objects whose copies remove transparency without an event, where the state
+// says that they do.
+class [[nodiscard]] CQuietCopyScope {
+ public:
+  CQuietCopyScope(CCopyState& state, const CObjectPtr& source) : m_saved(state.quietCopies) {
+    if (state.quietTransparency) state.quietCopies.push_back(source.GetObjNumber());
+  }
+
+ private:
+  ZEB::CScopedValue<std::vector<int>> m_saved;
 };
 
 }  // namespace PDF

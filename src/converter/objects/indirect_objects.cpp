@@ -194,6 +194,7 @@ void FillObject(CConverter& converter, const CObjectPtr& source, const CObjectPt
 
   const ZEB::CScopedValue object(state.object, source.IsDictionary() ? source : nullptr);
   const ZEB::CScopedValue holder(state.holder, source);
+  const CQuietCopyScope quietCopy(state, source);
   target.SetValueObject(converter.Copy(source.GetValueObject()).Resolve());
   if (target.IsNull()) {
     converter.GetCopyProgress().removedObjects.insert(source.GetObjNumber());
@@ -217,12 +218,17 @@ void FillObject(CConverter& converter, const CObjectPtr& source, const CObjectPt
 CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   const CObjectPtr object = SkipReferencesToReferences(reference);
   const auto isRemoved = [&] { return m_progress.removedObjects.contains(object.GetObjNumber()); };
-  if (!object || isRemoved()) return {};
+  if (!object) return {};
+  if (isRemoved()) {
+    ReportUnsaidTransparency(object);
+    return {};
+  }
 
   const ZEB::CScopedValue role(m_state.role, SettleRole(*this, object));
   if (std::optional<CObjectPtr> substitute = FindSubstitute(*this, object, m_state.role)) return *substitute;
 
   const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
+  if (!isNew) ReportUnsaidTransparency(object);
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForStateInForce(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForImageUse(object, target, isNew)) return *copy;

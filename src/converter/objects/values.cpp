@@ -80,7 +80,7 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
   if (role == RoleSoftMask && IsUnusableSoftMask(value)) {
     // Readers apply such a mask all the same where its G is a form they can draw, so that its removal shows.
-    if (!m_state.quietTransparency && value["G"].IsStream()) ReportEvent(PDF_M_PDFA_EVNT_TRANSPSMASK);
+    if (value["G"].IsStream()) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);
     return {};
   }
 

@@ -145,12 +145,12 @@ TEntryVerdict RemoveTransparency(CConverter& converter, std::string_view key, co
   // is no name, so that its removal from PDF/A-1 loses nothing.
   const bool isIgnored = !value.IsNull() && (key == "BM" ? !value.IsName() : !value.IsNumber());
   if (!converter.IsPDFA1()) return isIgnored && key != "BM" ? Skip : Copy;
-  if (isIgnored || converter.GetCopyState().quietTransparency) return Skip;
+  if (isIgnored) return Skip;
   // An alpha that rounds to 0 or 255 in eight bits is no transparency.
   if (key == "BM") {
-    if (!value.EqualsName("Normal")) converter.ReportEvent(PDF_M_PDFA_EVNT_TRANSPBM);
+    if (!value.EqualsName("Normal")) converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPBM);
   } else if (value.GetRealValue() >= kInvisibleAlpha && value.GetRealValue() <= kOpaqueAlpha) {
-    converter.ReportEvent(PDF_M_PDFA_EVNT_TRANSPCA);
+    converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPCA);
   }
   return Skip;
 }

@@ -3238,6 +3238,57 @@ TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
   }
 }
 
+// What two Type 3 fonts share is copied once, for the font that is copied first. Where that font does not show the
+// glyph that paints with the shared transparency, the font that shows it still reports its loss: for PDF/A-1 that of
+// its constant alpha, and at any level that of a soft mask whose group names no colour space.
+TEST_F(FontConversion, TheTransparencyThatType3FontsShareIsALossWhereOneOfThemShowsIt) {
+  enum class TShared { State, FormWithState, NotdefProcedure };
+  const struct {
+    TShared shared;
+    std::string secondText;
+    TConversionResult result;
+    TPDFCompliance level = ePDFA1b;
+  } cases[] = {
+      {TShared::State, "(B)", TConversionResult::ConversionErrors},
+      {TShared::State, "(A)", TConversionResult::Success},
+      {TShared::FormWithState, "(B)", TConversionResult::ConversionErrors},
+      {TShared::NotdefProcedure, "(C)", TConversionResult::ConversionErrors},
+      {TShared::NotdefProcedure, "(A)", TConversionResult::Success},
+      {TShared::State, "(B)", TConversionResult::ConversionErrors, ePDFA2b},
+      {TShared::State, "(A)", TConversionResult::Success, ePDFA2b},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.shared));
+    SCOPED_TRACE(test.secondText + " " + std::to_string(test.level));
+    pdf = Support::CPdfBuilder();
+    const std::string mask =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 500 500]/Group<</S/Transparency>>", ".5 g 0 0 500 500 re f");
+    const std::string state =
+        pdf.Add(test.level == ePDFA1b ? "<</Type/ExtGState/ca .5>>"
+                                      : "<</Type/ExtGState/SMask<</S/Luminosity/G " + mask + ">>>>");
+    const std::string form =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 500 500]/Resources<</ExtGState<</G " + state + ">>>>",
+                      "/G gs 0 0 400 400 re f");
+    const std::string opaque = "500 0 d0 0 0 400 400 re f";
+    const std::string transparent =
+        test.shared == TShared::FormWithState ? "500 0 d0 /X Do" : "500 0 d0 /G gs 0 0 400 400 re f";
+    const std::string notdef = pdf.AddStream("", test.shared == TShared::NotdefProcedure ? transparent : opaque);
+    // Glyph B is transparent, and the .notdef glyph, which code C shows, is shared.
+    const auto font = [&] {
+      const std::string glyphB = pdf.AddStream("", test.shared == TShared::NotdefProcedure ? opaque : transparent);
+      return pdf.Add(
+          "<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 67"
+          "/Widths[500 500 500]/Encoding<</Differences[65/A/B/.notdef]>>/CharProcs<</A " +
+          pdf.AddStream("", opaque) + "/B " + glyphB + "/.notdef " + notdef + ">>/Resources<</ExtGState<</G " + state +
+          ">>/XObject<</X " + form + ">>>>>>");
+    };
+    pdf.AddPage("BT /F1 24 Tf 10 100 Td (A) Tj /F2 24 Tf " + test.secondText + " Tj ET",
+                "/Font<</F1 " + font() + "/F2 " + font() + ">>");
+    EXPECT_EQ(Convert(test.level), test.result) << log;
+    EXPECT_THAT(Objects(), Not(HasSubstr("/ca")));
+  }
+}
+
 // Two Type 3 fonts that share their .notdef procedure each hold the resources that it paints with.
 TEST_F(FontConversion, AType3NotdefProcedureThatFontsSharePaintsWithTheResourcesOfEach) {
   const std::string notdef = pdf.AddStream("", "500 0 d0 /G gs 1 0 0 rg 0 0 400 400 re f");

@@ -929,5 +929,28 @@ TEST(AnnotationRules, ReportTheTransparencyOfAHighlightButNotOfInk) {
   }
 }
 
+// The copy of what an ink annotation shares with a highlight serves both: the highlight reports the loss of its
+// transparency also where the ink comes first.
+TEST(AnnotationRules, ReportTheTransparencyThatAHighlightSharesWithInk) {
+  for (const bool sharesForm : {false, true}) {
+    SCOPED_TRACE(sharesForm);
+    CPdfBuilder pdf;
+    const std::string state = pdf.Add("<</Type/ExtGState/BM/Multiply/CA 0.5>>");
+    const auto form = [&] {
+      return pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<</ExtGState<</G " + state + ">>>>",
+                           "/G gs 1 0 0 RG 0 0 m 100 40 l S");
+    };
+    const std::string inkForm = form();
+    const auto annotation = [&](std::string_view subtype, const std::string& appearance) {
+      return "<</Type/Annot/Subtype/" + std::string(subtype) + "/F 4/Rect[20 20 120 60]/AP<</N " + appearance + ">>>>";
+    };
+    pdf.AddPage("BT ET", "",
+                "/Annots[" + annotation("Ink", inkForm) + annotation("Highlight", sharesForm ? inkForm : form()) + "]");
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+    EXPECT_NE(page.Log().find("Remove transparency blend mode from graphics state."), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace PDF
