@@ -260,6 +260,74 @@ TEST(CFFWriter, DropsTheSubroutinesOfAFontDictThatNoGlyphCalls) {
   EXPECT_EQ(CFreeTypeGlyphs(file).GetCount(), 3);
 }
 
+// A CFF font by fontTools whose glyph A calls global subroutine 0, which calls 1, and whose glyph B calls global
+// subroutine `callOfB` (none when negative); nothing calls subroutines 2 and 4.
+std::string FontWithGlobalSubrs(int callOfB) {
+  return OutputOf("/usr/bin/python3 - " + std::to_string(callOfB), R"(
+import io, sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.misc.psCharStrings import T2CharString
+call = int(sys.argv[1])
+builder = FontBuilder(1000, isTTF=False)
+builder.setupGlyphOrder(['.notdef', 'A', 'B'])
+glyphs = {'.notdef': T2CharString(program=['endchar']),
+          'A': T2CharString(program=[500, -107, 'callgsubr', 'endchar']),
+          'B': T2CharString(program=[500] + ([call - 107, 'callgsubr'] if call >= 0 else []) + ['endchar'])}
+builder.setupCFF('Test', {}, glyphs, {})
+builder.font.recalcBBoxes = False
+cff = builder.font['CFF '].cff
+for program in ([10, 10, 'rmoveto', -106, 'callgsubr', 'return'], [100, 'hlineto', 100, 'vlineto', 'return'],
+                [1, 1, 'rmoveto', 'return'], [20, 20, 'rmoveto', 200, 'hlineto', 'return'], [2, 2, 'rmoveto', 'return']):
+    cff.GlobalSubrs.append(T2CharString(program=program))
+out = io.BytesIO(); cff.compile(out, builder.font); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
+// The global subroutines that a glyph calls, also through another subroutine, keep their numbers and bytes; the others
+// are emptied, and the INDEX goes whole when no glyph calls any. A call past the INDEX may have hidden others, and then
+// nothing is dropped.
+TEST(CFFWriter, DropsTheGlobalSubroutinesThatNoGlyphCalls) {
+  const struct {
+    int callOfB;
+    std::vector<bool> kept;
+  } cases[] = {
+      {3, {true, true, false, true, false}},
+      {-1, {true, true, false, false, false}},
+      {9, {true, true, true, true, true}},
+  };
+  for (const auto& [callOfB, kept] : cases) {
+    SCOPED_TRACE(callOfB);
+    const std::string original = FontWithGlobalSubrs(callOfB);
+    CCFF set;
+    ASSERT_TRUE(set.Read(*StreamOf(original), CharStringCheck::Skip));
+    ASSERT_EQ(set.GetGlobalSubrs().GetCount(), kept.size());
+    const CIndex before = set.GetGlobalSubrs();
+    set.DropUnusedSubrs();
+    const std::string file = BytesOf(set);
+
+    CCFF reread;
+    ASSERT_TRUE(reread.Read(*StreamOf(file), CharStringCheck::Skip));
+    const CIndex& after = reread.GetGlobalSubrs();
+    ASSERT_EQ(after.GetCount(), kept.size());
+    for (size_t index = 0; index < kept.size(); ++index) {
+      EXPECT_EQ(after[index], kept[index] ? before[index] : CData()) << index;
+    }
+    const CFreeTypeGlyphs judge(file);
+    EXPECT_EQ(judge.GetShape(1), CFreeTypeGlyphs(original).GetShape(1));
+    if (callOfB != 9) {
+      EXPECT_EQ(judge.GetShape(2), CFreeTypeGlyphs(original).GetShape(2));
+    }
+  }
+
+  CCFF set;
+  ASSERT_TRUE(set.Read(*StreamOf(FontWithGlobalSubrs(-1)), CharStringCheck::Skip));
+  set.GetFont().m_charStrings[1] = Type2Code("endchar");
+  set.DropUnusedSubrs();
+  CCFF reread;
+  ASSERT_TRUE(Reread(reread, BytesOf(set)));
+  EXPECT_TRUE(reread.GetGlobalSubrs().IsEmpty());
+}
+
 TEST(CFFWriter, NamesThePredefinedEncodings) {
   for (const int id : {kStandardEncodingID, kExpertEncodingID}) {
     CCFF set;
