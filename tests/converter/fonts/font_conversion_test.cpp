@@ -626,21 +626,25 @@ TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
 }
 
 // Fonts of invisible text layers map every code to itself in one range, which gives code 0 the text 0 and codes U+FEFF
-// and U+FFFE those units. Written anew at level U, the map leaves out such codes, as it must (ISO 19005-2, 6.2.11.7.2),
-// and the output passes its own analysis; below level U a code may keep its lack of text.
+// and U+FFFE those units. Written anew at levels U and A, the map leaves out such codes, as it must (ISO 19005-2,
+// 6.2.11.7.2), and the output passes its own analysis; below level U a code may keep its lack of text.
 TEST_F(FontConversion, AnIdentityRangeOverAllCodesIsWrittenAnewWithoutCodesWithoutText) {
   const std::string program = TrueTypeOfNoLetters();
   const std::string font = Type0("Identity-H", "Identity",
                                  "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
                                      DescriptorWith(kNonsymbolic, "FontFile2", "", program)) +
                            ToUnicode("<0000> <FFFF> <0000>");
-  pdf.AddPage("BT 3 Tr /F 24 Tf 10 100 Td <004100420043> Tj ET",
-              "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
+  const std::string root = pdf.Reserve();
+  const std::string page = pdf.AddPage("/P<</MCID 0>>BDC BT 3 Tr /F 24 Tf 10 100 Td <004100420043> Tj ET EMC",
+                                       "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>", "/StructParents 0");
+  const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+  pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(en)");
   const std::vector<std::string> withCodesWithoutText = {"<0000> <00FF> <0000>", "<FE00> <FEFF> <FE00>",
                                                          "<FF00> <FFFF> <FF00>"};
   const std::vector<std::string> withoutThem = {"<0001> <00FF> <0001>", "<FE00> <FEFE> <FE00>", "<FF00> <FFFD> <FF00>",
                                                 "<FFFF> <FFFF> <FFFF>"};
-  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA3u}) {
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA3u, ePDFA2a}) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     const std::string objects = Objects();
