@@ -34,10 +34,34 @@ std::string GetPathVariable(const char* name) {
   return path.starts_with(kPathSeparator) ? path : std::string();
 }
 
-bool IsDirectory(DIR* folder, const dirent& entry) {
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+SFileStatus StatusOf(const struct stat& status) {
+  return {.isDirectory = S_ISDIR(status.st_mode),
+          .isRegularFile = S_ISREG(status.st_mode),
+          .isReadOnly = (status.st_mode & kWriteBits) == 0,
+          .lastWriteSeconds = status.st_mtim.tv_sec,
+          .lastWriteNanoseconds = status.st_mtim.tv_nsec,
+          .lastStatusChangeSeconds = status.st_ctim.tv_sec,
+          .lastStatusChangeNanoseconds = status.st_ctim.tv_nsec,
+          .size = static_cast<uint64_t>(status.st_size)};
+}
+
+// The entry of a listing, with its status where it is wanted. Only a link, or a file system that does not tell the
+// kind of an entry, needs a look at the entry to tell a folder.
+SDirectoryListing::SEntry MakeEntry(const std::string& path, DIR* folder, const dirent& entry,
+                                    const StatusFilter& wantsStatus) {
+  SDirectoryListing::SEntry made{
+      .name = entry.d_name, .isDirectory = entry.d_type == DT_DIR, .isOwnDirectory = entry.d_type == DT_DIR};
+  const bool kindKnown = entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN;
+  const bool wanted = !made.isDirectory && wantsStatus && wantsStatus(made.name);
+  if (kindKnown && !wanted) return made;
   struct stat status;
-  return fstatat(dirfd(folder), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+  if (fstatat(dirfd(folder), entry.d_name, &status, 0) != 0) {
+    if (wanted) made.status = SFileStatus{.error = GetLastPathError(path + kPathSeparator + made.name)};
+    return made;
+  }
+  made.isDirectory = S_ISDIR(status.st_mode);
+  if (wanted && !made.isDirectory) made.status = StatusOf(status);
+  return made;
 }
 
 std::string MakeRandomNumber() {
@@ -53,24 +77,21 @@ std::string MakeRandomNumber() {
 SFileStatus GetFileStatus(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return {.error = GetLastPathError(path)};
-  return {.isDirectory = S_ISDIR(status.st_mode),
-          .isRegularFile = S_ISREG(status.st_mode),
-          .isReadOnly = (status.st_mode & kWriteBits) == 0,
-          .lastWriteSeconds = status.st_mtim.tv_sec,
-          .lastWriteNanoseconds = status.st_mtim.tv_nsec,
-          .lastStatusChangeSeconds = status.st_ctim.tv_sec,
-          .lastStatusChangeNanoseconds = status.st_ctim.tv_nsec,
-          .size = static_cast<uint64_t>(status.st_size)};
+  return StatusOf(status);
+}
+
+std::optional<SFileIdentity> GetFileIdentity(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return SFileIdentity{.device = status.st_dev, .node = status.st_ino};
 }
 
 bool IsSameFile(const std::string& first, const std::string& second) {
-  struct stat firstStatus;
-  struct stat secondStatus;
-  return stat(first.c_str(), &firstStatus) == 0 && stat(second.c_str(), &secondStatus) == 0 &&
-         firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+  const std::optional<SFileIdentity> firstIdentity = GetFileIdentity(first);
+  return firstIdentity && firstIdentity == GetFileIdentity(second);
 }
 
-SDirectoryListing ListDirectory(const std::string& path) {
+SDirectoryListing ListDirectory(const std::string& path, const StatusFilter& wantsStatus) {
   SDirectoryListing listing;
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path.c_str()), closedir);
   if (!folder) {
@@ -79,7 +100,7 @@ SDirectoryListing ListDirectory(const std::string& path) {
   }
   for (errno = 0; const dirent* entry = readdir(folder.get()); errno = 0) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") listing.entries.push_back({std::string(name), IsDirectory(folder.get(), *entry)});
+    if (name != "." && name != "..") listing.entries.push_back(MakeEntry(path, folder.get(), *entry, wantsStatus));
   }
   listing.error = GetLastSystemError();
   std::ranges::sort(listing.entries, {}, &SDirectoryListing::SEntry::name);

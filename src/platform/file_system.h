@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ struct SDirectoryListing {
   struct SEntry {
     std::string name;
     bool isDirectory;
+    // Of the entries other than folders that the listing was asked to look at, with links followed.
+    std::optional<SFileStatus> status;
+    // Whether the folder tells that the entry is a folder itself, not a link to one, so that its path without links
+    // is that of the listed folder followed by its name.
+    bool isOwnDirectory = false;
   };
 
   uint32_t error = 0;
@@ -36,10 +42,24 @@ struct SDirectoryListing {
   std::vector<SEntry> entries;
 };
 
-// Both follow symbolic links.
-SFileStatus GetFileStatus(const std::string& path);
-SDirectoryListing ListDirectory(const std::string& path);
+// Which entries of a folder, by name, a listing also takes the status of.
+using StatusFilter = std::function<bool(std::string_view name)>;
 
+// Both follow symbolic links. A listing takes the status of the entries that `wantsStatus` names through the folder it
+// has open, which costs less than a look at each whole path.
+SFileStatus GetFileStatus(const std::string& path);
+SDirectoryListing ListDirectory(const std::string& path, const StatusFilter& wantsStatus = {});
+
+// What tells one file from every other, also one that is no regular file, such as a pipe.
+struct SFileIdentity {
+  uint64_t device = 0;
+  uint64_t node = 0;
+
+  bool operator==(const SFileIdentity&) const = default;
+};
+
+// Of the file that the path, followed, leads to; nothing where it leads nowhere.
+std::optional<SFileIdentity> GetFileIdentity(const std::string& path);
 // Whether both paths, followed, lead to one file, also one that is no regular file, such as a pipe.
 bool IsSameFile(const std::string& first, const std::string& second);
 

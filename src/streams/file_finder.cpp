@@ -16,14 +16,16 @@ constexpr std::string_view kComponent = "File";
 
 }  // namespace
 
-CFileFinder::CFileFinder(const CFile& folder, Folders folders, std::u16string_view extension) : m_folder(folder) {
-  const Platform::SDirectoryListing listing = Platform::ListDirectory(folder.GetPathText());
-  for (const auto& [name, isDirectory] : listing.entries) {
+CFileFinder::CFileFinder(const CFile& folder, Folders folders, std::u16string_view extension,
+                         const Platform::StatusFilter& wantsStatus)
+    : m_folder(folder) {
+  Platform::SDirectoryListing listing = Platform::ListDirectory(folder.GetPathText(), wantsStatus);
+  for (auto& [name, isDirectory, status, isOwnDirectory] : listing.entries) {
     if (isDirectory && folders == Folders::Skip) continue;
     CFile file = folder;
     file.Join(name);
     if (extension.empty() || file.HasExtension(extension, CFile::Case::Ignore)) {
-      m_entries.push_back({std::move(file), isDirectory});
+      m_entries.push_back({std::move(file), isDirectory, status, isOwnDirectory});
     }
   }
 

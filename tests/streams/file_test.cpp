@@ -131,6 +131,44 @@ TEST(FileFinder, SelectsByExtensionAndKind) {
   EXPECT_EQ(PathToDisplay(list(CFileFinder(folder, CFileFinder::Folders::Skip, u"ocr"))), u"a.OCR b.ocr \u00E4.ocr ");
 }
 
+// The status is that of what a link leads to, and a link that leads nowhere has the error of the missing file.
+TEST(FileFinder, TakesTheStatusOfTheEntriesNamed) {
+  const CTempDir dir;
+  const CFile folder(dir.Path());
+  dir.Write("a.ttf", "abc");
+  dir.Write("b.txt", "de");
+  std::filesystem::create_symlink("a.ttf", dir.Path("c.ttf"));
+  std::filesystem::create_symlink("missing", dir.Path("d.ttf"));
+  std::filesystem::create_directory(dir.Path("e.ttf"));
+  const auto isFont = [](std::string_view name) { return name.ends_with(".ttf"); };
+  std::vector<std::tuple<std::u16string, bool, std::optional<Platform::SFileStatus>>> entries;
+  for (CFileFinder finder(folder, CFileFinder::Folders::Include, {}, isFont); finder.HasEntry(); finder.Next()) {
+    entries.emplace_back(finder.GetFile().GetFileName(), finder.IsDirectory(), finder.GetStatus());
+  }
+  ASSERT_EQ(entries.size(), 5u);
+  const auto& [a, aIsFolder, aStatus] = entries[0];
+  EXPECT_EQ(a, u"a.ttf");
+  ASSERT_TRUE(aStatus);
+  EXPECT_EQ(aStatus->error, 0u);
+  EXPECT_TRUE(aStatus->isRegularFile);
+  EXPECT_EQ(aStatus->size, 3u);
+  const Platform::SFileStatus whole = Platform::GetFileStatus(dir.Path("a.ttf"));
+  EXPECT_EQ(aStatus->lastStatusChangeSeconds, whole.lastStatusChangeSeconds);
+  EXPECT_EQ(aStatus->lastStatusChangeNanoseconds, whole.lastStatusChangeNanoseconds);
+  EXPECT_FALSE(std::get<2>(entries[1]));
+  const std::optional<Platform::SFileStatus>& linked = std::get<2>(entries[2]);
+  ASSERT_TRUE(linked);
+  EXPECT_TRUE(linked->isRegularFile);
+  EXPECT_EQ(linked->size, 3u);
+  const std::optional<Platform::SFileStatus>& dangling = std::get<2>(entries[3]);
+  ASSERT_TRUE(dangling);
+  EXPECT_EQ(dangling->error, Platform::kErrorFileNotFound);
+  EXPECT_FALSE(dangling->isRegularFile);
+  EXPECT_TRUE(std::get<1>(entries[4]));
+  EXPECT_FALSE(std::get<2>(entries[4]));
+  for (CFileFinder finder(folder); finder.HasEntry(); finder.Next()) EXPECT_FALSE(finder.GetStatus());
+}
+
 TEST(FileStream, ModesAndDuplicates) {
   const CTempDir dir;
   const std::string path = dir.Write("file", "old content");

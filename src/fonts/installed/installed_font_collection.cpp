@@ -23,40 +23,65 @@
 namespace PDF {
 namespace {
 
-constexpr std::u16string_view kFontExtensions[] = {u"ttf", u"ttc", u"otf", u"otc", u"pfb", u"pfa"};
+constexpr std::string_view kFontExtensions[] = {"ttf", "ttc", "otf", "otc", "pfb", "pfa"};
 constexpr size_t kMaxReplacementLength = 79;
 // The name under which the files of the registry are loaded and cached.
 constexpr const char* kRegistrySource = "fontconfig:";
 
-// The status of a file that may hold a font, by its name. Only a file holds a font: a named pipe of that name would
-// hold up the scan until something wrote to it, and a device gives no font either.
-std::optional<Platform::SFileStatus> LookAtFontFile(const ZEB::CFile& file) {
-  const std::optional<std::u16string_view> own = file.GetExtension();
-  if (!own || std::ranges::none_of(kFontExtensions, [&own](std::u16string_view extension) {
-        return ZEB::EqualsIgnoreCase(*own, extension);
-      })) {
-    return std::nullopt;
-  }
-  Platform::SFileStatus status = Platform::GetFileStatus(file.GetPathText());
-  if (status.error != 0 || !status.isRegularFile) return std::nullopt;
+// Whether a file of that name may hold a font. The extension is what follows the last dot of a name that does not
+// begin with it.
+bool HasFontFileName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view own = name.substr(dot + 1);
+  return std::ranges::any_of(kFontExtensions,
+                             [&own](std::string_view extension) { return ZEB::EqualsIgnoreCase(own, extension); });
+}
+
+// Only a file holds a font: a named pipe of that name would hold up the scan until something wrote to it, and a device
+// gives no font either.
+bool MayHoldFont(const Platform::SFileStatus& status) { return status.error == 0 && status.isRegularFile; }
+
+// The status of a file that may hold a font, by its path.
+std::optional<Platform::SFileStatus> LookAtFontFile(const std::string& path) {
+  if (!HasFontFileName(std::string_view(path).substr(path.rfind(Platform::kPathSeparator) + 1))) return std::nullopt;
+  Platform::SFileStatus status = Platform::GetFileStatus(path);
+  if (!MayHoldFont(status)) return std::nullopt;
   return status;
 }
 
 void AddIfFontFile(const ZEB::CFile& file, std::vector<CFontFileEntry>& files) {
-  if (std::optional<Platform::SFileStatus> status = LookAtFontFile(file)) files.push_back({file, *status});
+  if (std::optional<Platform::SFileStatus> status = LookAtFontFile(file.GetPathText()))
+    files.push_back({file, *status});
 }
 
-void EnumerateFontFiles(const ZEB::CFile& folder, ZEB::CVisitedSet<std::string>& visited,
+// The path without links of a folder itself within the folder at `place`.
+std::string PlaceWithin(const std::string& place, const ZEB::CFile& folder) {
+  const std::string& path = folder.GetPathText();
+  const std::string_view name = std::string_view(path).substr(path.rfind(Platform::kPathSeparator) + 1);
+  return place.ends_with(Platform::kPathSeparator) ? place + std::string(name)
+                                                   : place + Platform::kPathSeparator + std::string(name);
+}
+
+// `place` is the folder's path without links, where the listing of its parent told it.
+void EnumerateFontFiles(const ZEB::CFile& folder, std::string place, ZEB::CVisitedSet<std::string>& visited,
                         std::vector<CFontFileEntry>& files) {
   // Links may lead to the same folder again.
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::canonical(folder.GetPathText(), error);
-  if (error || !visited.Visit(target.string())) return;
-  for (ZEB::CFileFinder finder(folder); finder.HasEntry(); finder.Next()) {
+  if (place.empty()) {
+    std::error_code error;
+    place = std::filesystem::canonical(folder.GetPathText(), error).string();
+    if (error) return;
+  }
+  if (!visited.Visit(place)) return;
+  // The status of each font file is taken through the folder as it is read.
+  for (ZEB::CFileFinder finder(folder, ZEB::CFileFinder::Folders::Include, {}, HasFontFileName); finder.HasEntry();
+       finder.Next()) {
     if (finder.IsDirectory()) {
-      EnumerateFontFiles(finder.GetFile(), visited, files);
-    } else {
-      AddIfFontFile(finder.GetFile(), files);
+      EnumerateFontFiles(finder.GetFile(), finder.IsOwnDirectory() ? PlaceWithin(place, finder.GetFile()) : "", visited,
+                         files);
+    } else if (const std::optional<Platform::SFileStatus>& status = finder.GetStatus();
+               status && MayHoldFont(*status)) {
+      files.push_back({finder.GetFile(), *status});
     }
   }
 }
@@ -104,7 +129,7 @@ void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
 }
 
 bool CInstalledFontCollection::IsFontSource(const std::filesystem::path& place) {
-  if (!LookAtFontFile(ZEB::CFile(place.native()))) return false;
+  if (!LookAtFontFile(ZEB::CFile(place.native()).GetPathText())) return false;
   const auto isWithin = [&place](const std::string& folder) {
     std::error_code unreadable;
     const std::filesystem::path whole = std::filesystem::canonical(folder, unreadable);
@@ -177,7 +202,7 @@ void CInstalledFontCollection::AddDirectory(const std::string& folder) {
   m_loadedFolders.push_back(folder);
   ZEB::CVisitedSet<std::string> visited;
   std::vector<CFontFileEntry> files;
-  EnumerateFontFiles(ZEB::CFile(folder), visited, files);
+  EnumerateFontFiles(ZEB::CFile(folder), {}, visited, files);
   LoadFolder(files, folder);
 }
 

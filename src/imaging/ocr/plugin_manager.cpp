@@ -25,8 +25,9 @@ COCRPluginManager::~COCRPluginManager() = default;
 void COCRPluginManager::DiscoverIfEmpty() {
   if (!m_pluginsByName.empty()) return;
   const std::string& folder = m_folder.empty() ? ZEB::CLibrary::GetModuleDirectory() : m_folder;
-  for (const auto& [name, isDirectory] : Platform::ListDirectory(folder).entries) {
-    if (isDirectory || !name.ends_with(".ocr")) continue;
+  for (const Platform::SDirectoryListing::SEntry& entry : Platform::ListDirectory(folder).entries) {
+    const std::string& name = entry.name;
+    if (entry.isDirectory || !name.ends_with(".ocr")) continue;
     const auto plugin = ZEB::MakeObject<COCRPlugin>(folder + Platform::kPathSeparator + name);
     if (plugin->GetName().size() > kMaxNameSize) {
       ZEB::TraceError(kComponent, "The name of plugin '%s' is longer than %d bytes.", name,

@@ -343,6 +343,23 @@ TEST_F(InstalledFonts, FindsFacesInAFolderWhoseNameIsNotUtf8) {
   EXPECT_TRUE(fonts.IsFontSource(fs::weakly_canonical(file)));
 }
 
+// A folder that the walk meets again, through a link or as itself after a link to it, gives its faces once, from the
+// path on which it was met first.
+TEST_F(InstalledFonts, AFolderMetTwiceGivesItsFacesOnce) {
+  const CTempDir added;
+  fs::create_directories(added.Path("z/inner"));
+  added.Write("z/inner/x.ttf", Renamed(u"Inner"));
+  added.Write("z/y.ttf", Renamed(u"Outer"));
+  fs::create_directory_symlink(added.Path("z"), added.Path("0link"));
+  fs::create_directory_symlink(added.Path("z/inner"), added.Path("z/1link"));
+  sources.folders = {added.Path()};
+  CInstalledFontCollection fonts(sources);
+  EXPECT_EQ(ZEB::WideToPath(fonts.FindFont(u"Inner")->GetFilePath()), added.Path("0link/1link/x.ttf"));
+  EXPECT_EQ(ZEB::WideToPath(fonts.FindFont(u"Outer")->GetFilePath()), added.Path("0link/y.ttf"));
+  const std::string cache = ReadFile(fs::directory_iterator(sources.cacheFolder)->path());
+  EXPECT_EQ(cache.substr(29, 4), std::string("\2\0\0\0", 4));
+}
+
 // A named pipe or a device of a font's name is no font: the scan neither waits on the one nor reads the other.
 TEST_F(InstalledFonts, AFolderGivesFacesOnlyFromItsFiles) {
   const CTempDir added;
