@@ -216,16 +216,22 @@ void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_
   // libraries, only those that a file already there could be are asked for.
   for (const std::string& plugin : self.converter.GetOCRPlugins().GetLoadedFiles())
     files.push_back({ZEB::PathToWide(plugin), u"OCR plug-in"});
-  std::vector<std::string> libraries;
+  std::optional<std::vector<Platform::SFileIdentity>> libraries;
   for (const std::u16string_view path : written) {
     std::error_code absent;
     const std::string name = ZEB::WideToPath(path);
     if (path.empty() || !std::filesystem::is_regular_file(name, absent)) continue;
-    if (libraries.empty()) {
-      libraries = Platform::ListLoadedLibraryFiles();
-      libraries.push_back(ZEB::CLibrary::GetModuleFile());
+    if (!libraries) {
+      std::vector<std::string> libraryFiles = Platform::ListLoadedLibraryFiles();
+      libraryFiles.push_back(ZEB::CLibrary::GetModuleFile());
+      libraries.emplace();
+      for (const std::string& library : libraryFiles) {
+        if (const std::optional<Platform::SFileIdentity> identity = Platform::GetFileIdentity(library))
+          libraries->push_back(*identity);
+      }
     }
-    if (std::ranges::any_of(libraries, [&](const std::string& library) { return Platform::IsSameFile(library, name); }))
+    const std::optional<Platform::SFileIdentity> identity = Platform::GetFileIdentity(name);
+    if (identity && std::ranges::find(*libraries, *identity) != libraries->end())
       files.push_back({std::u16string(path), u"library"});
   }
 }
