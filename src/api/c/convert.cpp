@@ -206,7 +206,8 @@ void AddSharedFilesRead(TQuarnelConverter& self, std::span<const std::u16string_
     if (path.empty()) continue;
     std::error_code error;
     const std::filesystem::path place = PlaceOf(path, error);
-    if (!error && library.GetInstalledFontCollection().IsFontSource(place))
+    if (!error && PDF::CInstalledFontCollection::HasFontFileName(place.filename().native()) &&
+        library.GetInstalledFontCollection().IsFontSource(place))
       files.push_back({std::u16string(path), u"installed font"});
   }
   for (const std::string* profile : {&library.GetDefaultRGBProfilePath(), &library.GetDefaultCMYKProfilePath()}) {

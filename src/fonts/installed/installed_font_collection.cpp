@@ -28,23 +28,15 @@ constexpr size_t kMaxReplacementLength = 79;
 // The name under which the files of the registry are loaded and cached.
 constexpr const char* kRegistrySource = "fontconfig:";
 
-// Whether a file of that name may hold a font. The extension is what follows the last dot of a name that does not
-// begin with it.
-bool HasFontFileName(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view own = name.substr(dot + 1);
-  return std::ranges::any_of(kFontExtensions,
-                             [&own](std::string_view extension) { return ZEB::EqualsIgnoreCase(own, extension); });
-}
-
 // Only a file holds a font: a named pipe of that name would hold up the scan until something wrote to it, and a device
 // gives no font either.
 bool MayHoldFont(const Platform::SFileStatus& status) { return status.error == 0 && status.isRegularFile; }
 
 // The status of a file that may hold a font, by its path.
 std::optional<Platform::SFileStatus> LookAtFontFile(const std::string& path) {
-  if (!HasFontFileName(std::string_view(path).substr(path.rfind(Platform::kPathSeparator) + 1))) return std::nullopt;
+  if (!CInstalledFontCollection::HasFontFileName(
+          std::string_view(path).substr(path.rfind(Platform::kPathSeparator) + 1)))
+    return std::nullopt;
   Platform::SFileStatus status = Platform::GetFileStatus(path);
   if (!MayHoldFont(status)) return std::nullopt;
   return status;
@@ -74,8 +66,9 @@ void EnumerateFontFiles(const ZEB::CFile& folder, std::string place, ZEB::CVisit
   }
   if (!visited.Visit(place)) return;
   // The status of each font file is taken through the folder as it is read.
-  for (ZEB::CFileFinder finder(folder, ZEB::CFileFinder::Folders::Include, {}, HasFontFileName); finder.HasEntry();
-       finder.Next()) {
+  for (ZEB::CFileFinder finder(folder, ZEB::CFileFinder::Folders::Include, {},
+                               CInstalledFontCollection::HasFontFileName);
+       finder.HasEntry(); finder.Next()) {
     if (finder.IsDirectory()) {
       EnumerateFontFiles(finder.GetFile(), finder.IsOwnDirectory() ? PlaceWithin(place, finder.GetFile()) : "", visited,
                          files);
@@ -126,6 +119,15 @@ void CInstalledFontCollection::AddFontDirectory(std::u16string_view folder) {
   } else {
     m_pendingFolders.push_back(std::move(path));
   }
+}
+
+// The extension is what follows the last dot of a name that does not begin with it.
+bool CInstalledFontCollection::HasFontFileName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view own = name.substr(dot + 1);
+  return std::ranges::any_of(kFontExtensions,
+                             [&own](std::string_view extension) { return ZEB::EqualsIgnoreCase(own, extension); });
 }
 
 bool CInstalledFontCollection::IsFontSource(const std::filesystem::path& place) {

@@ -77,6 +77,9 @@ class CInstalledFontCollection {
   // of a folder that it searches, one of its own fonts, or one that it has found elsewhere. The collection is not
   // filled for the question.
   bool IsFontSource(const std::filesystem::path& place);
+  // Whether a file of that name, given without its folder, may hold faces: only such a file can be a font source, so
+  // that asking this first spares making a collection for any other file.
+  static bool HasFontFileName(std::string_view name);
 
   // Case does not matter, but blanks do: faces are registered without them.
   const CInstalledFont* FindExactFont(std::u16string_view name);

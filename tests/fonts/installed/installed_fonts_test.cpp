@@ -343,6 +343,13 @@ TEST_F(InstalledFonts, FindsFacesInAFolderWhoseNameIsNotUtf8) {
   EXPECT_TRUE(fonts.IsFontSource(fs::weakly_canonical(file)));
 }
 
+TEST(InstalledFontNames, OnlyTheExtensionsOfFontFilesInAnyCase) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"a.ttf", true}, {"A.OTC", true}, {"x.y.Pfa", true}, {"a.ttc", true},      {"a.otf", true},  {"a.pfb", true},
+      {".ttf", false}, {"ttf", false},  {"a.", false},     {"a.ttf.txt", false}, {"a_ttf", false}, {"a.ttfx", false}};
+  for (const auto& [name, isFont] : cases) EXPECT_EQ(CInstalledFontCollection::HasFontFileName(name), isFont) << name;
+}
+
 // A folder that the walk meets again, through a link or as itself after a link to it, gives its faces once, from the
 // path on which it was met first.
 TEST_F(InstalledFonts, AFolderMetTwiceGivesItsFacesOnce) {
