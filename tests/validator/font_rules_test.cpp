@@ -320,6 +320,11 @@ TEST(FontRules, SimpleEncodings) {
        TrueType({.font = kWinAnsi, .descriptor = "/Flags 4", .file = TrueTypeFile("cmaps((3, 0, 0xF000))")}),
        {{PDF_W_KEYPROHIB, "Encoding"}},
        Fonts},
+      // Read and written as the TrueType font that its program makes it.
+      {"Type1 over a TrueType program",
+       Showing({.file = TrueTypeFile()}, "/Subtype/Type1" + kSimple, "/FontFile2 8 0 R"),
+       {{PDF_E_VALREQ, "is Difference"}, {PDF_E_FONTFILE, "FontFile2"}},
+       Fonts},
   });
 }
 

@@ -79,10 +79,17 @@ std::optional<CObjectPtr> HandleFont(CDictionaryCopy& copy) {
   return result;
 }
 
+// A Type1 font over a TrueType program is written as the TrueType font that it is.
+bool IsWrittenAsTrueType(const CObjectPtr& source, CFont& font) {
+  return source["Subtype"].EqualsName("TrueType") ||
+         (!font.IsComposite() && font.GetFontProgramFormat() == FontFormat::TrueType);
+}
+
 TEntryVerdict FontKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   const CObjectPtr subtype = copy.source["Subtype"];
-  if (key == "Encoding")
-    return CopyIf(!subtype.EqualsName("TrueType") || !copy.font || !IsTreatedAsSymbolic(*copy.font));
+  if (key == "Encoding") {
+    return CopyIf(!copy.font || !IsWrittenAsTrueType(copy.source, *copy.font) || !IsTreatedAsSymbolic(*copy.font));
+  }
   if (key == "Name") return CopyIf(value.IsName() || !subtype.EqualsAnyName({"Type1", "Type3"}));
   // A reader takes the defaults for a DW2 that is no array.
   if (key == "DW2") return CopyIf(value.IsArray());

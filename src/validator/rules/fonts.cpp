@@ -138,9 +138,15 @@ bool CValidator::OnResources(const CObjectPtr& resources) {
   return true;
 }
 
+// A Type1 font over a TrueType program is read as the TrueType font that it is, and written as one, so its encoding has
+// to meet the rules of a TrueType font.
 bool CValidator::OnType1Font(const CObjectPtr& font) {
   const CObjectNumberGuard number(m_objectNumber, font);
   CheckSimpleFontKeys(font, kType1FontKeys);
+  CFont* model = CFont::Create(GetDocument(), font);
+  if (m_compliance.isPdfA && model && model->GetFontProgramFormat() == FontFormat::TrueType) {
+    CheckTrueTypeEncoding(font);
+  }
   return CheckDescriptorOf(font, font, TCIDKeyed::No, TFontKind::Type1);
 }
 

@@ -294,6 +294,20 @@ TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB")); });
 }
 
+// A Type1 font over a TrueType program is written as the TrueType font that it is, and so with the encoding that a
+// TrueType font must have: WinAnsiEncoding where it is nonsymbolic and has none, and no Encoding where it is symbolic.
+TEST_F(FontConversion, Type1FontOverATrueTypeProgramTakesTheEncodingOfATrueTypeFont) {
+  const std::pair<int, std::string> kinds[] = {{kNonsymbolic, ""},
+                                               {kSymbolic, "/Encoding<</Differences[80/P/l/a/i/n]>>"}};
+  for (const auto& [flags, encoding] : kinds) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Sample" + encoding + Widths(600) + Descriptor(flags, "FontFile2", kTrueType),
+         "(Plain)");
+    ExpectFaithful("Plain", [&] { EXPECT_THAT(Objects(), HasSubstr("/Subtype /TrueType")); });
+  }
+}
+
 // Generators that give each page its own copy of a standard font dictionary must not have the font embedded once per
 // page: alike dictionaries share one program, and those with another encoding get their own.
 TEST_F(FontConversion, AlikeStandardFontsWithoutDescriptorShareTheirProgram) {
