@@ -181,7 +181,7 @@ uint32_t CFileHandle::Open(const std::string& path, FileAccess access, FileCreat
 uint32_t CFileHandle::Prepare(FileAccess access, FileCreation creation) {
   struct stat status;
   if (fstat(m_descriptor, &status) != 0) return GetLastSystemError();
-  if (S_ISDIR(status.st_mode)) return kErrorAccessDenied;
+  if (S_ISDIR(status.st_mode)) return kErrorIsDirectory;
   if (access == FileAccess::Read && IsEndlessDevice(m_descriptor, status)) return kErrorFileTooLarge;
   m_isSeekable = S_ISREG(status.st_mode) && !(access == FileAccess::Read && IsSizeUnknown(m_descriptor, status));
   if (!m_isSeekable) return 0;

@@ -29,7 +29,7 @@ std::u16string CFileError::GetMessage() const {
 
 std::unique_ptr<CContextError> MakeCreateError(uint32_t systemCode, const CFile& file) {
   const CFileError error(systemCode, file);
-  if (systemCode == Platform::kErrorDiskFull) return error.Clone();
+  if (systemCode == Platform::kErrorDiskFull || systemCode == Platform::kErrorQuotaExceeded) return error.Clone();
   return std::make_unique<CTextError>(PDF_E_FILECREATE, ExtendMessage(PDF_E_FILECREATE, error.GetMessage()));
 }
 

@@ -22,8 +22,9 @@ class CFileError final : public CWin32Error {
   [[noreturn]] void Throw() const override { throw *this; }
 };
 
-// Why a file could not be created or written, under the code that callers know for it: a full disk under the system's
-// code, which says so; anything else as PDF_E_FILECREATE, whose message goes on with the path and the system's reason.
+// Why a file could not be created or written, under the code that callers know for it: a full disk or an exhausted
+// quota under the system's code, which says so; anything else as PDF_E_FILECREATE, whose message goes on with the path
+// and the system's reason.
 std::unique_ptr<CContextError> MakeCreateError(uint32_t systemCode, const CFile& file);
 // Throws why a write to a file stream failed, a full disk say, or else the code.
 [[noreturn]] void ThrowWriteFailure(const CStreamPtr& stream, uint32_t code);

@@ -99,6 +99,8 @@ with open("xrechnung.xml", "w") as file:
                'urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_2.3</ram:ID>'
                '</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>'
                '</rsm:CrossIndustryInvoice>')
+os.makedirs("folder")
+os.symlink("loop.pdf", "loop.pdf")
 # A socket opens as no file does, though anyone may read it.
 unicode_socket = socket.socket(socket.AF_UNIX)
 unicode_socket.bind("unicode.sock")
@@ -111,6 +113,11 @@ subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", sample, "encr
 V4_PROFILE = "/usr/share/color/icc/colord/sRGB.icc"
 VERSION = r"^quarnel-convert \d+\.\d+\.\d+\.\d+\n$"
 PDF = b"%PDF-"
+
+NOT_OPENED = r"^quarnel-convert: the conversion failed: The file couldn't be opened: "
+NOT_CREATED = r"^quarnel-convert: the conversion failed: The file couldn't be created: "
+IS_FOLDER = r": The path names a directory\. "
+IS_LOOP = r": The path has too many levels of symbolic links\. "
 
 # arguments, standard input, status, standard output holds, standard error holds, files made, files not made
 CASES = [
@@ -251,7 +258,22 @@ CASES = [
      "^quarnel-convert: cannot create the text export file dangling.tsv: No such file or directory\n$", [],
      ["ocrl.pdf"]),
     # A name that ends in a separator names a folder, and neither makes nor replaces a file.
-    (["-q", sample, "slash.pdf/"], None, 1, "", "The file couldn't be created", [], ["slash.pdf"]),
+    (["-q", sample, "slash.pdf/"], None, 1, "", NOT_CREATED + r"/.*/slash\.pdf/?" + IS_FOLDER + r"\(0x80410102\)\n$",
+     [], ["slash.pdf"]),
+    # A folder or a loop of links at a path is named as what it is, with the code that the library gives.
+    (["-q", sample, "folder"], None, 1, "", NOT_CREATED + r"/.*/folder" + IS_FOLDER + r"\(0x80410102\)\n$", [], []),
+    (["-q", "folder", "dirin.pdf"], None, 1, "", NOT_OPENED + r"/.*/folder" + IS_FOLDER + r"\(0x80410101\)\n$", [],
+     ["dirin.pdf"]),
+    (["--log", "folder", sample, "dirlog.pdf"], None, 1, "",
+     NOT_CREATED + r"/.*/folder" + IS_FOLDER + r"\(0x80410102\)\n$", [], ["dirlog.pdf"]),
+    (["-q", sample, "loop.pdf"], None, 1, "", NOT_CREATED + r"/.*/loop\.pdf" + IS_LOOP + r"\(0x80410102\)\n$", [], []),
+    (["-q", "loop.pdf", "loopin.pdf"], None, 1, "", NOT_OPENED + r"/.*/loop\.pdf" + IS_LOOP + r"\(0x80410101\)\n$",
+     [], ["loopin.pdf"]),
+    (["-q", "--color-profile", "folder", sample, "dirprofile.pdf"], None, 1, "",
+     r"^quarnel-convert: folder: The file couldn't be opened: /.*/folder" + IS_FOLDER + r"\(0x80410101\)\n$", [],
+     ["dirprofile.pdf"]),
+    (["-q", "--metadata", "loop.pdf", sample, "loopxmp.pdf"], None, 1, "",
+     r"^quarnel-convert: --metadata: /.*/loop\.pdf" + IS_LOOP + r"\(0x00000781\)\n$", [], ["loopxmp.pdf"]),
     (["--linearize", sample, "lin.pdf"], None, 0, "",
      r"^[\s\S]*successfully\.\nquarnel-convert: the output was linearized\.\n\Z", ["lin.pdf"], []),
     (["--linearize", metadata, "lin3.pdf"], None, 3, "", "quarnel-convert: the output was linearized.", ["lin3.pdf"],

@@ -223,6 +223,7 @@ TEST(FileStream, AFileThatIsWrittenTakesNoSecondWriter) {
 TEST(FileStream, ReportsWhyItDidNotOpen) {
   const CTempDir dir;
   const std::string input = dir.Write("input", "precious");
+  std::filesystem::create_symlink("loop", dir.Path("loop"));
   const CFileStream reader(input, OpenMode::Read);
   const struct {
     std::string path;
@@ -231,7 +232,11 @@ TEST(FileStream, ReportsWhyItDidNotOpen) {
   } cases[] = {
       {dir.Path("missing"), OpenMode::Read, Platform::kErrorFileNotFound},
       {dir.Path("missing/file"), OpenMode::CreateWrite, Platform::kErrorPathNotFound},
-      {dir.Path(), OpenMode::Read, Platform::kErrorAccessDenied},
+      {dir.Path(), OpenMode::Read, Platform::kErrorIsDirectory},
+      {dir.Path(), OpenMode::CreateWrite, Platform::kErrorIsDirectory},
+      {dir.Path("loop"), OpenMode::Read, Platform::kErrorTooManyLinks},
+      {dir.Path("loop"), OpenMode::CreateWrite, Platform::kErrorTooManyLinks},
+      {dir.Path(std::string(300, 'n')), OpenMode::CreateWrite, Platform::kErrorNameTooLong},
       {input + '\0', OpenMode::Read, Platform::kErrorBadArguments},
       {input, OpenMode{6}, Platform::kErrorInvalidParameter},
       {input, OpenMode::CreateReadWrite, Platform::kErrorSharingViolation},
@@ -1349,6 +1354,41 @@ TEST(OutputFile, APipeOrADeviceGetsOnlyWhatIsDelivered) {
   ASSERT_TRUE(full->WriteAll(Bytes("lost")));
   EXPECT_FALSE(DeliverOutputFile(*full, &errors));
   EXPECT_EQ(errors.Codes(), std::vector<uint32_t>{Platform::kErrorDiskFull});
+}
+
+// A path where a file system is mounted read-only, or where a file is mounted, takes no new file, and the reason says
+// which: the earlier file stays.
+TEST(OutputFile, SaysWhyAMountedPathTakesNoFile) {
+  const CTempDir dir;
+  const std::optional<std::string> found = RunInChild(
+      [&] {
+        std::filesystem::create_directory(dir.Path("read-only"));
+        dir.Write("mounted.pdf", "earlier");
+        dir.Write("other", "other");
+        return EnterNamespacesOfItsOwn() &&
+               mount(dir.Path("read-only").c_str(), dir.Path("read-only").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, dir.Path("read-only").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0 &&
+               mount(dir.Path("other").c_str(), dir.Path("mounted.pdf").c_str(), nullptr, MS_BIND, nullptr) == 0;
+      },
+      [&] {
+        CFindings findings;
+        CErrorCollector refused;
+        findings.Expect(!CreateOutputFile(AnsiToWide(dir.Path("read-only/out.pdf")), &refused)->IsValid() &&
+                            refused.Codes() == std::vector{Platform::kErrorWriteProtect},
+                        "a read-only file system is named as such");
+        CErrorCollector busy;
+        const auto output = CreateOutputFile(AnsiToWide(dir.Path("mounted.pdf")), &busy);
+        findings.Expect(
+            output->IsValid() && output->WriteAll(Bytes("new")) && !DeliverOutputFile(*output, &busy) &&
+                busy.Codes() == std::vector<uint32_t>{PDF_E_FILECREATE} &&
+                WideToAnsi(busy.Errors()[0]->GetMessage()) ==
+                    "The file couldn't be created: " + dir.Path("mounted.pdf") + ": The device or resource is busy.",
+            "a mounted file is named as busy");
+        findings.Expect(dir.Read("mounted.pdf") == "other", "the mounted file stays");
+        return findings.Text();
+      });
+  ASSERT_TRUE(found.has_value()) << "no namespace of its own";
+  EXPECT_EQ(*found, "");
 }
 
 // A named pipe is written for its reader, who gets everything; the stream is no reader of its own, which would count

@@ -693,6 +693,40 @@ TEST_F(EarlierOutput, SaysWhyItCannotBeCreatedOrWritten) {
   }
 }
 
+// A directory or a loop of links at a path that the conversion opens is named as what it is, under the code of the
+// role: the input cannot be opened, the output or the log cannot be created.
+TEST_F(EarlierOutput, NamesWhatIsAtAPathThatItCannotUse) {
+  const std::string letter = m_folder.Path("letter.pdf");
+  const std::string out = m_folder.Path("out.pdf");
+  const std::string log = m_folder.Path("log");
+  const std::string directory = m_folder.Path("places");
+  const std::string loop = m_folder.Path("places/loop");
+  std::filesystem::create_directory(directory);
+  std::filesystem::create_symlink("loop", loop);
+  const std::string isDirectory = ": The path names a directory.";
+  const std::string isLoop = ": The path has too many levels of symbolic links.";
+  const struct {
+    std::string input, output, log;
+    uint32_t code;
+    std::string message;
+  } cases[] = {
+      {directory, out, log, PDF_E_FILEOPEN, "The file couldn't be opened: " + directory + isDirectory},
+      {loop, out, log, PDF_E_FILEOPEN, "The file couldn't be opened: " + loop + isLoop},
+      {letter, directory, log, PDF_E_FILECREATE, "The file couldn't be created: " + directory + isDirectory},
+      {letter, loop, log, PDF_E_FILECREATE, "The file couldn't be created: " + loop + isLoop},
+      {letter, out, directory, PDF_E_FILECREATE, "The file couldn't be created: " + directory + isDirectory},
+      {letter, out, loop, PDF_E_FILECREATE, "The file couldn't be created: " + loop + isLoop},
+  };
+  for (const auto& [input, output, logPath, code, message] : cases) {
+    EXPECT_TRUE(FailedClearly(QuarnelConvertA(m_converter, input.c_str(), nullptr, output.c_str(), logPath.c_str())))
+        << message;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), code) << message;
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), message);
+    EXPECT_TRUE(LeftAsItWas({"letter.pdf", "log", "out.pdf", "places", "temp"})) << message;
+    EXPECT_EQ(ListFolder(directory), std::vector<std::string>{"loop"}) << message;
+  }
+}
+
 // What cannot take its place once the log has told of the conversion is named there as a file that cannot be created,
 // so that the log does not end in a success that the call does not have: a text export whose folder has gone, and a
 // caller's stream that cannot seek and takes less than the whole output.
