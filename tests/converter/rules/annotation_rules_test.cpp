@@ -952,5 +952,46 @@ TEST(AnnotationRules, ReportTheTransparencyThatAHighlightSharesWithInk) {
   }
 }
 
+// What the copy of an ink appearance shares with the content of a later page serves it too: the page reports the loss
+// of the transparency that it paints with, however it reaches the shared state.
+TEST(AnnotationRules, ReportTheTransparencyThatAPageSharesWithAnEarlierInk) {
+  const std::string stroke = "/G gs 1 0 0 RG 0 0 m 100 40 l S";
+  const struct {
+    std::string_view shared;
+    std::string content;
+  } cases[] = {
+      {"state", stroke},
+      {"form", "/X Do"},
+      {"pattern", "/Pattern CS /P SCN 0 0 m 100 40 l S"},
+      {"Type 3 font", "BT /F 1 Tf (a) Tj ET"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.shared);
+    CPdfBuilder pdf;
+    const std::string states = "/ExtGState<</G " + pdf.Add("<</Type/ExtGState/BM/Multiply/CA 0.5>>") + ">>";
+    const std::string state = "<<" + states + ">>";
+    const std::string resources =
+        states + "/XObject<</X " +
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources" + state, stroke) + ">>/Pattern<</P " +
+        pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 100 40]/XStep 100/YStep 40/Resources" + state,
+                      stroke) +
+        ">>/Font<</F " +
+        pdf.Add(
+            "<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.01 0 0 .01 0 0]/FirstChar 97/LastChar 97"
+            "/Widths[500]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+            pdf.AddStream("", "500 0 d0 " + stroke) + ">>/Resources" + state + ">>") +
+        ">>";
+    const std::string ink =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<<" + resources + ">>", test.content);
+    pdf.AddPage("BT ET", "", "/Annots[<</Type/Annot/Subtype/Ink/F 4/Rect[20 20 120 60]/AP<</N " + ink + ">>>>]");
+    pdf.AddPage(test.content, resources);
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+    EXPECT_NE(page.Log().find("Remove transparency constant alpha value from graphics state. (content of page 2)"),
+              std::string::npos)
+        << page.Log();
+  }
+}
+
 }  // namespace
 }  // namespace PDF
