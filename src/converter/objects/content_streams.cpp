@@ -14,6 +14,7 @@
 #include "base/bytes.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
+#include "converter/objects/holder_entries.h"
 #include "pdf/content/alpha_limits.h"
 #include "pdf/document/page.h"
 #include "pdf/document/page_tree.h"
@@ -51,6 +52,18 @@ struct CContentConversion {
   }
 
   void WriteTo(const CObjectPtr& stream) { WriteTo(stream.GetEncodeFilter("FlateDecode")); }
+
+  // The device space of a form's transparency group takes the defaults of the form's resources (ISO 32000-1,
+  // 8.6.5.6), which are these, where the copy of the form's dictionary saw those of the content that draws the form.
+  void ConvertGroupSpace(const CObjectPtr& copy) {
+    const CObjectPtr group = copy["Group"];
+    const CObjectPtr space = group["CS"];
+    if (!space.IsName()) return;
+    CCopyState& state = converter.GetCopyState();
+    const ZEB::CScopedValue sourceResources(state.sourceResources, source.resources.GetObject());
+    const ZEB::CScopedValue targetResources(state.targetResources, target.resources.GetObject());
+    CopyEntry(converter, group, "CS", space, RoleColorSpace);
+  }
 
   void WriteTo(const ZEB::CStreamPtr& output) {
     CCopyState& state = converter.GetCopyState();
@@ -254,6 +267,7 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   }
   conversion->UseStructParentsOf(source);
   conversion->source.owner = source;
+  if (role == RoleForm) conversion->ConvertGroupSpace(target);
 
   CCopyState& state = converter.GetCopyState();
   CGraphicsState& initialState = conversion->source.initialState;

@@ -189,6 +189,39 @@ TEST(DeviceSpaces, StayUnderADefaultSpaceEvenIfThatNamesThem) {
   }
 }
 
+// A form with resources of its own reads the device space of its transparency group with their defaults, not with
+// those of the page; a form without them with the page's, which its copy then holds itself. The post analysis judges
+// the group in the form's copy.
+TEST(DeviceSpaces, OfAFormGroupTakeTheDefaultsOfTheFormsResources) {
+  const std::string defaults = "/ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[1 1 1]>>]>>";
+  struct CCase {
+    const char* name;
+    std::string page;
+    std::string form;
+    std::string_view space;  // The family of the copy's group space, where only one will do.
+  };
+  for (const auto& [name, page, form, space] : {
+           CCase{"form with resources of its own", defaults, "/Resources<<>>", "CalRGB"},
+           CCase{"form without resources", defaults, "", "DeviceRGB"},
+           CCase{"form with a default of its own", "", "/Resources<<" + defaults + ">>", ""},
+       }) {
+    CPdfBuilder pdf;
+    const std::string x = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Group<</S/Transparency/CS/DeviceRGB>>" + form, Fill("0.5 g"));
+    pdf.AddPage("/X Do", page + "/XObject<</X " + x + ">>");
+    const CConvertedPage out(pdf);
+
+    EXPECT_TRUE(out.Succeeded()) << name << out.Log();
+    const CObjectPtr copy = out.Resource("XObject", "X");
+    if (space == "DeviceRGB") {
+      EXPECT_TRUE(copy["Group"]["CS"].EqualsName(space)) << name;
+      EXPECT_TRUE(copy["Resources"]["ColorSpace"]["DefaultRGB"][0].EqualsName("CalRGB")) << name;
+    } else if (!space.empty()) {
+      EXPECT_TRUE(copy["Group"]["CS"][0].EqualsName(space)) << name;
+    }
+  }
+}
+
 TEST(DeviceSpaces, OfAShadingPatternAreReplacedWhereverThePatternStands) {
   const std::string shading =
       "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 50 0]/Function" + Exponential("0 0 1") + ">>";
