@@ -229,8 +229,8 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   CFile& file = m_converter.GetOutputFile();
   const CObjectPtr procedure = m_source["CharProcs"][CGlyphList::kNotdef];
   if (!procedure.IsStream()) return {MakeBlankProcedure(file, 0), 0};
-  // Copied before, as for another font that shares it, the procedure names resources that this font's lack; and its
-  // transparency may have been removed there without a report that this font has to give.
+  // A copy made before, for another font that shares the procedure, names resources that only that font's hold; and
+  // its transparency may have been removed there without a report that this font has to give.
   const auto [mapped, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
   const CObjectPtr copy = isNew ? mapped : file.CreateIndirectObject();
   CopyProcedure(procedure, procedure["Resources"], copy, IsShown(CGlyphList::kNotdef));

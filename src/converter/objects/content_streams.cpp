@@ -54,7 +54,7 @@ struct CContentConversion {
   void WriteTo(const CObjectPtr& stream) { WriteTo(stream.GetEncodeFilter("FlateDecode")); }
 
   // The device space of a form's transparency group takes the defaults of the form's resources (ISO 32000-1,
-  // 8.6.5.6), which are these, where the copy of the form's dictionary saw those of the content that draws the form.
+  // 8.6.5.6), which are these, while the copy of the form's dictionary sees those of the content that draws the form.
   void ConvertGroupSpace(const CObjectPtr& copy) {
     const CObjectPtr group = copy["Group"];
     const CObjectPtr space = group["CS"];
