@@ -108,7 +108,7 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   const bool isType3 = IsType3(*GetState().font);
   // A glyph that shows text in its own font, by whatever way, never ends. Readers give up on it, and the text is left
   // out there as the analysis reports it.
-  if (isType3 && m_converter.GetCopyState().openType3Fonts.Contains(GetState().font->GetObject().GetObjNumber())) {
+  if (isType3 && m_converter.GetCopyState().openType3Fonts.Contains(GetState().font)) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
                             {{"key", "CharProcs"}, {"val", "<cyclic reference>"}});
     FlushHorizontalScaling(TClipWarning::Omit);

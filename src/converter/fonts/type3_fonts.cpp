@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -177,10 +176,7 @@ class CType3GlyphCopier {
 };
 
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
-  std::optional<ZEB::CCycleGuard<int>> open;
-  if (const CObjectPtr font = m_font.GetObject(); font.IsIndirect()) {
-    open.emplace(m_converter.GetCopyState().openType3Fonts, font.GetObjNumber());
-  }
+  const ZEB::CCycleGuard<const CFont*> open(m_converter.GetCopyState().openType3Fonts, &m_font);
   const CObjectPtr procedures = MakeDictionary();
   const CObjectPtr widths = MakeArray();
   const auto [first, last] = GetCodeSpan();

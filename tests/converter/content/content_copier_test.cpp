@@ -1380,12 +1380,14 @@ TEST(Text, GlyphOutlinesInAFormArePaintedAsTheInheritedModeSays) {
 }
 
 // A Type 3 font whose one glyph, for the code of "a", is drawn by that procedure.
-std::string AddType3Font(CPdfBuilder& pdf, const std::string& procedure) {
-  return pdf.Add(
-      "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 97/Widths[10]"
-      "/Encoding<</Differences[97/a]>>/CharProcs<</a " +
-      pdf.AddStream("", procedure) + ">>>>");
+// The dictionary of a Type 3 font whose code 97 shows the procedure.
+std::string Type3Font(CPdfBuilder& pdf, const std::string& procedure) {
+  return "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 97"
+         "/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+         pdf.AddStream("", procedure) + ">>>>";
 }
+
+std::string AddType3Font(CPdfBuilder& pdf, const std::string& procedure) { return pdf.Add(Type3Font(pdf, procedure)); }
 
 TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   CPdfBuilder pdf;
@@ -1399,13 +1401,16 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
 }
 
 // A glyph that shows text in its own font, itself or in the group of a soft mask that it sets, never ends. That text is
-// left out and reported, and the glyph keeps the rest of what it paints, as readers draw it.
+// left out and reported, and the glyph keeps the rest of what it paints, as readers draw it. A direct font that
+// borrows the resources of the page meets itself there as well.
 TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
-  for (const bool throughMask : {false, true}) {
-    SCOPED_TRACE(throughMask ? "through a soft mask" : "itself");
+  enum class TWay { Itself, ThroughMask, DirectThroughPage };
+  for (const TWay way : {TWay::Itself, TWay::ThroughMask, TWay::DirectThroughPage}) {
+    SCOPED_TRACE(static_cast<int>(way));
     CPdfBuilder pdf;
-    const std::string font = AddType3Font(pdf, throughMask ? "10 0 0 0 10 10 d1 /S gs 0 0 10 10 re f"
-                                                           : "10 0 0 0 10 10 d1 0 0 10 10 re f BT /F 1 Tf (a) Tj ET");
+    const std::string procedure = way == TWay::ThroughMask ? "10 0 0 0 10 10 d1 /S gs 0 0 10 10 re f"
+                                                           : "10 0 0 0 10 10 d1 0 0 10 10 re f BT /F 1 Tf (a) Tj ET";
+    const std::string font = way == TWay::DirectThroughPage ? Type3Font(pdf, procedure) : AddType3Font(pdf, procedure);
     const std::string group = pdf.AddStream(
         "/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/CS/DeviceGray>>/Resources<</Font<</F " + font + ">>>>",
         "1 g BT /F 9 Tf (a) Tj ET");
@@ -1418,6 +1423,54 @@ TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
     EXPECT_TRUE(out.Shows("(a) Tj")) << out.Content();
     const std::string glyph = ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]);
     EXPECT_NE(glyph.find("0 0 10 10 re f"), std::string::npos) << glyph;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
+// Without a way back there is no loop, and nothing is cut: a glyph that shows another Type 3 font, a font that a mask
+// group shows where no glyph of it sets the mask, and a mask group that draws a form which sets another mask.
+TEST(Text, ShowsAndMasksWithoutAWayBackAreKept) {
+  const std::string group = "/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/CS/DeviceGray>>";
+  // Each gives the content and the resources of the page.
+  const struct {
+    const char* what;
+    std::function<std::pair<std::string, std::string>(CPdfBuilder&)> build;
+  } cases[] = {
+      {"a glyph that shows another font",
+       [](CPdfBuilder& pdf) {
+         const std::string inner = AddType3Font(pdf, "10 0 0 0 10 10 d1 0 0 10 10 re f");
+         const std::string outer = AddType3Font(pdf, "10 0 0 0 10 10 d1 BT /G 1 Tf (a) Tj ET");
+         return std::pair("BT /F 20 Tf 10 10 Td (a) Tj ET", "/Font<</F " + outer + "/G " + inner + ">>");
+       }},
+      {"a font that the group of a mask shows",
+       [&](CPdfBuilder& pdf) {
+         const std::string font = AddType3Font(pdf, "10 0 0 0 10 10 d1 0 0 10 10 re f");
+         const std::string mask =
+             pdf.AddStream(group + "/Resources<</Font<</F " + font + ">>>>", "1 g BT /F 9 Tf (a) Tj ET");
+         return std::pair("BT /F 20 Tf 10 10 Td (a) Tj ET /S gs 0 0 9 9 re f BT /F 20 Tf 10 50 Td (a) Tj ET",
+                          "/Font<</F " + font + ">>/ExtGState<</S<</SMask<</S/Luminosity/G " + mask + ">>>>>>");
+       }},
+      {"a mask group that draws a form with another mask",
+       [&](CPdfBuilder& pdf) {
+         const std::string other = pdf.AddStream(group, "0.5 g 0 0 10 10 re f");
+         const std::string form = pdf.AddStream(
+             "/Subtype/Form/BBox[0 0 10 10]/Resources<</ExtGState<</T<</SMask<</S/Luminosity/G " + other + ">>>>>>>>",
+             "/T gs 1 g 0 0 5 5 re f");
+         const std::string mask = pdf.AddStream(group + "/Resources<</XObject<</X " + form + ">>>>", "/X Do");
+         return std::pair("/S gs 0 0 1 rg 0 0 99 99 re f",
+                          "/ExtGState<</S<</SMask<</S/Luminosity/G " + mask + ">>>>>>");
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    CPdfBuilder pdf;
+    const auto [content, resources] = test.build(pdf);
+    pdf.AddPage(content, resources);
+    const CConvertedPage out(pdf, ePDFA2b);
+
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_FALSE(out.Logged("<cyclic reference>")) << out.Log();
+    EXPECT_FALSE(out.Logged("contains itself")) << out.Log();
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
 }
