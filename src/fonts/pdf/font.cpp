@@ -38,7 +38,8 @@ bool CFont::IsSymbolic() {
   const bool declaredSymbolic = (flags & FontFlag::kSymbolic) != 0;
   const CObjectPtr encoding = (*this)["Encoding"];
 
-  if (IsSubtype("TrueType")) {
+  // A Type1 font over a TrueType program is read as the TrueType font that it is.
+  if (IsSubtype("TrueType") || (IsSubtype("Type1") && GetFontProgramFormat() == FontFormat::TrueType)) {
     if (encoding.IsNull() && SelectsGlyphsByCode()) return true;
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) {

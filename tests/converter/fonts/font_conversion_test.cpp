@@ -294,17 +294,24 @@ TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB")); });
 }
 
-// A Type1 font over a TrueType program is written as the TrueType font that it is, and so with the encoding that a
-// TrueType font must have: WinAnsiEncoding where it is nonsymbolic and has none, and no Encoding where it is symbolic.
+// A Type1 font over a TrueType program is read and written as the TrueType font that it is, and so with the encoding
+// that a TrueType font must have: WinAnsiEncoding where it is nonsymbolic and has none, and no Encoding where it is
+// symbolic. One flagged symbolic whose Differences name the characters of the program's Unicode cmap is read as a
+// nonsymbolic TrueType font is, through those names, as readers show it.
 TEST_F(FontConversion, Type1FontOverATrueTypeProgramTakesTheEncodingOfATrueTypeFont) {
-  const std::pair<int, std::string> kinds[] = {{kNonsymbolic, ""},
-                                               {kSymbolic, "/Encoding<</Differences[80/P/l/a/i/n]>>"}};
-  for (const auto& [flags, encoding] : kinds) {
+  const struct {
+    int flags;
+    std::string encoding, shown, text;
+  } kinds[] = {
+      {kNonsymbolic, "", "(Plain)", "Plain"},
+      {kSymbolic, "/Encoding<</Differences[80/P/l/a/i/n]>>", "(Plain)", "Plain"},
+      {kSymbolic, "/Encoding<</Differences[80/l 108/P]>>", "(Pl)", "lP"},
+  };
+  for (const auto& [flags, encoding, shown, text] : kinds) {
     SCOPED_TRACE(encoding);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/BaseFont/Sample" + encoding + Widths(600) + Descriptor(flags, "FontFile2", kTrueType),
-         "(Plain)");
-    ExpectFaithful("Plain", [&] { EXPECT_THAT(Objects(), HasSubstr("/Subtype /TrueType")); });
+    Show("/Subtype/Type1/BaseFont/Sample" + encoding + Widths(600) + Descriptor(flags, "FontFile2", kTrueType), shown);
+    ExpectFaithful(text, [&] { EXPECT_THAT(Objects(), HasSubstr("/Subtype /TrueType")); });
   }
 }
 
