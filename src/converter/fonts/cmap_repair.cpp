@@ -26,6 +26,7 @@ class CCMapRepair {
   CCMapRepair(CFont& font, CFontProgramTrueType& program) : m_font(font), m_program(program), m_ttf(program.GetTTF()) {}
 
   bool RepairSymbolic() {
+    if (ConvertGroupSubtableToSymbol()) return true;
     if (m_ttf.cmap.subtables.size() == 1) return RelabelLoneSubtable();
     if (m_ttf.cmap.subtables.empty()) return false;
     m_font.SetFontFlag(FontFlagDuplicateCMap);
@@ -101,20 +102,26 @@ class CCMapRepair {
   }
 
   // A symbolic font reaches its glyphs through a (3,0) or a (1,0) subtable only (ISO 32000-1, 9.6.6.4). The codes of
-  // a symbolic font look up a subtable of any other IDs as they would a (3,0) one, also one of format 12, which
-  // becomes a subtable of format 4 with what it maps within the Basic Multilingual Plane.
+  // a symbolic font look up a subtable of any other IDs as they would a (3,0) one.
   bool RelabelLoneSubtable() {
     CCMapSubtable& lone = m_ttf.cmap.subtables.front();
-    if (lone.Is(TTF::kWindowsSymbol) || lone.Is(TTF::kMacRoman)) return false;
-    if (lone.format == CCMapSubtable::kFormatGroups && lone.HasUnicodeKeys()) {
-      CCodeRangeMap glyphs = lone.groups;
-      CCMapSubtable segments(TTF::kWindowsSymbol);
-      if (glyphs.empty() || !CFontProgramTrueType::BuildCMapFormat4(glyphs, segments)) return false;
-      lone = std::move(segments);
-      return true;
-    }
-    if (!lone.IsUsable()) return false;
+    if (lone.Is(TTF::kWindowsSymbol) || lone.Is(TTF::kMacRoman) || !lone.IsUsable()) return false;
     lone.Relabel(TTF::kWindowsSymbol);
+    return true;
+  }
+
+  // The codes of a symbolic font whose only subtables have format 12 are looked up there as keys. The glyphs that they
+  // find become a (3,0) subtable of format 4, and the subtables that cannot be written go.
+  bool ConvertGroupSubtableToSymbol() {
+    const std::vector<uint16_t> byCode = m_program.MapCodesThroughGroups(kSimpleCodeCount);
+    CCodeRangeMap glyphs;
+    for (size_t code = 0; code < byCode.size(); ++code) {
+      if (IsOwnGlyph(byCode[code])) glyphs.Append(TTF::ToSymbolCode(code), TTF::ToSymbolCode(code), byCode[code]);
+    }
+    CCMapSubtable segments(TTF::kWindowsSymbol);
+    if (glyphs.empty() || !CFontProgramTrueType::BuildCMapFormat4(glyphs, segments)) return false;
+    std::erase_if(m_ttf.cmap.subtables, [](const CCMapSubtable& subtable) { return !subtable.IsWritable(); });
+    m_ttf.AddCMapSubtable(TTF::kWindowsSymbol) = std::move(segments);
     return true;
   }
 
@@ -136,9 +143,20 @@ class CCMapRepair {
       return (subtable.platformID == TTF::kPlatformWindows || subtable.platformID == TTF::kPlatformUnicode) &&
              !subtable.groups.empty();
     });
-    if (source == subtables.end() || !AddUnicodeSubtable(source->groups)) return false;
+    if (source == subtables.end() || !AddUnicodeSubtable(OwnGlyphsOf(source->groups))) return false;
     std::erase_if(subtables, [](const CCMapSubtable& subtable) { return !subtable.IsWritable(); });
     return true;
+  }
+
+  // What a subtable of format 12 maps within the Basic Multilingual Plane to glyphs of the font.
+  CCodeRangeMap OwnGlyphsOf(const CCodeRangeMap& groups) const {
+    CCodeRangeMap glyphs;
+    for (const CCodeRange& range : groups) {
+      for (uint32_t code = range.first; code <= range.last; ++code) {
+        if (IsOwnGlyph(range.ValueAt(code))) glyphs.Append(code, code, range.ValueAt(code));
+      }
+    }
+    return glyphs;
   }
 
   bool AddUnicodeSubtable(CCodeRangeMap glyphs) {

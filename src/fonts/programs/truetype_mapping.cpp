@@ -242,7 +242,10 @@ std::vector<uint16_t> CFontProgramTrueType::MapCodesThroughGroups(size_t count) 
   if (!source) return {};
   std::vector<uint16_t> glyphs(count, kNoGlyph);
   for (size_t code = 0; code < count; ++code) {
-    const uint32_t glyph = source->groups.Lookup(static_cast<uint32_t>(code));
+    // A code that the subtable does not map as it stands is looked up in the block of 0xF000, as in a (3,0) subtable.
+    uint32_t glyph = source->groups.Lookup(static_cast<uint32_t>(code));
+    if (!IsGlyph(static_cast<int>(glyph)) && code < kSimpleCodeCount)
+      glyph = source->groups.Lookup(TTF::ToSymbolCode(code));
     if (IsGlyph(static_cast<int>(glyph))) glyphs[code] = static_cast<uint16_t>(glyph);
   }
   return glyphs;

@@ -53,6 +53,9 @@ class CFontProgramTrueType final : public CFontProgram {
   // The first subtable with these IDs that has format 0, 4 or 6.
   int FindCMap(TTF::CEncodingID id) const;
   int FindCMap(uint16_t platformID, uint16_t encodingID) const { return FindCMap({platformID, encodingID}); }
+  // Codes taken as the keys of a subtable of format 12 where no (3,1), (3,0), (1,0) or Unicode subtable is usable, as
+  // readers look a font up that has no other; empty for a font with such a subtable or without one of format 12.
+  std::vector<uint16_t> MapCodesThroughGroups(size_t count) const;
   // The subtable through which a simple font selects its glyphs.
   int FindPrimaryCMap(bool symbolic) const;
   // The same, else that of the other kind of font; a subtable of format 2 is converted on the way.
@@ -163,9 +166,6 @@ class CFontProgramTrueType final : public CFontProgram {
   // of format 12 maps within the Basic Multilingual Plane.
   void AddUnicodeSubtableOfGroups();
   const TTF::CCMapSubtable* FindOnlySubtableOfGroups() const;
-  // Codes taken as the keys of a subtable of format 12 where no (3,1), (3,0), (1,0) or Unicode subtable is usable, as
-  // readers look a font up that has no other; empty for a font with such a subtable or without one of format 12.
-  std::vector<uint16_t> MapCodesThroughGroups(size_t count) const;
   void TakeGlyphNamesFromPost();
   void TakeUnicodesFromPost(bool symbolic);
   void TakeUnicodesFromMacRoman();

@@ -1453,29 +1453,58 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectSameLookAt1bAnd2b();
 }
 
-// A subtable of format 12 is the only one, on the Windows or the Unicode platform. It cannot be written as it is, and a
-// nonsymbolic font is looked up in no such subtable; readers look the codes of a symbolic font up in it as keys.
-TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat12KeepsItsText) {
-  const std::pair<int, std::string> kinds[] = {{kNonsymbolic, "/Encoding/WinAnsiEncoding"}, {kSymbolic, ""}};
-  for (const auto& [flags, encoding] : kinds) {
-    for (const char* ids : {"3, 10", "0, 4", "0, 6"}) {
-      SCOPED_TRACE(std::string(ids) + encoding);
-      pdf = Support::CPdfBuilder();
-      const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+// Subtables of format 12 are the only ones, on the Windows or the Unicode platform. They cannot be written as they are,
+// and a nonsymbolic font is looked up in no such subtable; readers look the codes of a symbolic font up in them as
+// keys, and in the block of 0xF000 those that they do not map as they stand; the code of "P" finds its glyph, not the
+// one of 0xF050. The subtable that takes their place leads to no glyph beyond the font, as "Z" does here.
+TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtablesHaveFormat12KeepsItsText) {
+  const struct {
+    int flags;
+    std::string encoding;
+    std::string written;
+    std::vector<std::string> mappings;
+  } kKinds[] = {{kNonsymbolic, "/Encoding/WinAnsiEncoding", "[(3, 1, 4)] True\n", {"dict(best) | {0xF050: best[111]}"}},
+                {kSymbolic,
+                 "",
+                 "[(3, 0, 4)] True\n",
+                 {"dict(best) | {0xF050: best[111]}", "{0xF000 + u: g for u, g in best.items() if u < 256}"}}};
+  const Support::CTempDir folder;
+  for (const auto& [flags, encoding, written, mappings] : kKinds) {
+    for (const std::string ids : {"(3, 10)", "(0, 4)", "(0, 6)", "(0, 4), (3, 10)"}) {
+      for (const std::string& mapping : mappings) {
+        SCOPED_TRACE(ids + encoding + mapping);
+        pdf = Support::CPdfBuilder();
+        const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
 font = TTFont(')" + std::string(kTrueType) + R"(')
-table = CmapSubtable.newSubtable(12)
-table.platformID, table.platEncID = )" + ids + R"(
-table.language, table.cmap = 0, font.getBestCmap()
-font['cmap'].tables = [table]
+def groups(platform, encoding):
+    table = CmapSubtable.newSubtable(12)
+    table.platformID, table.platEncID = platform, encoding
+    table.language, table.cmap = 0, )" + mapping + R"(
+    table.cmap[ord('Z')] = 'gid65000'
+    return table
+best = font.getBestCmap()
+font['cmap'].tables = [groups(*ids) for ids in [)" + ids + R"(]]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-      Show("/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) +
-               DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-           "(Plain)");
-      ExpectFaithful("Plain");
+        Show("/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) +
+                 DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+             "(Plain)");
+        ExpectFaithful("Plain", [&] {
+          EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+glyphs = set(program.getGlyphOrder())
+tables = program['cmap'].tables
+print([(t.platformID, t.platEncID, t.format) for t in tables], all(set(t.cmap.values()) <= glyphs for t in tables))
+)"),
+                    written);
+        });
+      }
     }
   }
 }
