@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "base/tls_error.h"
 #include "color/cms/lcms_profile.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
@@ -14,7 +13,6 @@
 #include "converter/images/image_converter.h"
 #include "fonts/pdf/font.h"
 #include "streams/buffer_stream.h"
-#include "streams/file_error.h"
 #include "streams/file_stream.h"
 #include "streams/stream_error_handler.h"
 
@@ -46,13 +44,7 @@ std::optional<DOC::TColorSpaceFamily> CConverter::StoreProfile(std::u16string_vi
   };
 
   ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(path, ZEB::OpenMode::Read, GetErrorContext());
-  if (!file->IsValid()) {
-    // The system's reason goes with the code, as it does for the input.
-    const uint32_t reason = ZEB::CTLSError::Get().GetCode();
-    if (!ZEB::IsSystemCode(reason)) return refuse(PDF_E_FILEOPEN);
-    ZEB::ReportError(GetErrorContext(), *ZEB::MakeOpenError(reason, ZEB::CFile(path)));
-    return std::nullopt;
-  }
+  if (!file->IsValid()) return refuse(PDF_E_FILEOPEN);
   // A pipe would give nothing, or wait for a writer, when the conversion reads the profile again.
   std::vector<uint8_t> read;
   if (!file->IsSeekable()) {

@@ -270,7 +270,7 @@ CASES = [
     (["-q", "loop.pdf", "loopin.pdf"], None, 1, "", NOT_OPENED + r"/.*/loop\.pdf" + IS_LOOP + r"\(0x80410101\)\n$",
      [], ["loopin.pdf"]),
     (["-q", "--color-profile", "folder", sample, "dirprofile.pdf"], None, 1, "",
-     r"^quarnel-convert: folder: The file couldn't be opened: /.*/folder" + IS_FOLDER + r"\(0x80410101\)\n$", [],
+     r"^quarnel-convert: folder: The file couldn't be opened\. \(0x80410101\)\n$", [],
      ["dirprofile.pdf"]),
     (["-q", "--metadata", "loop.pdf", sample, "loopxmp.pdf"], None, 1, "",
      r"^quarnel-convert: --metadata: /.*/loop\.pdf" + IS_LOOP + r"\(0x00000781\)\n$", [], ["loopxmp.pdf"]),

@@ -220,15 +220,11 @@ TEST_F(Interface, JudgesAProfileByTheComplianceOfTheMoment) {
   // The profile is for the output intent of the next conversion; no conversion holds one yet.
   EXPECT_THAT(QuarnelGetOutputIntentProfileA(m_converter), IsNull());
   EXPECT_EQ(QuarnelSetOutputIntentProfileA(m_converter, ""), 0);
-  // A profile that cannot be opened is refused with the system's reason.
-  const std::pair<const char*, const char*> unopened[] = {
-      {"/no/such.icc", "The file couldn't be opened: /no/such.icc: The path was not found."},
-      {"/usr/share/color/icc", "The file couldn't be opened: /usr/share/color/icc: The path names a directory."},
-  };
-  for (const auto& [path, message] : unopened) {
-    EXPECT_EQ(QuarnelSetOutputIntentProfileA(m_converter, path), 0);
+  // A profile that cannot be opened, a missing file or a directory, is refused with the code's own text.
+  for (const std::string& path : {std::string("/no/such.icc"), m_folder.Path()}) {
+    EXPECT_EQ(QuarnelSetOutputIntentProfileA(m_converter, path.c_str()), 0);
     EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
-    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), StrEq(message));
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), StrEq("The file couldn't be opened.")) << path;
   }
 }
 
