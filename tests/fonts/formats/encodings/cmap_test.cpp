@@ -280,89 +280,79 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
     const char* body;
     bool isCMap;
     bool isToUnicode;
-  } cases[] = {
-      {"/H usecmap 1 begincodespacerange <000000> <FFFFFF> endcodespacerange", true, true},
-      {"0 usefont 2 begincidrange <00> <01> 1 <02> <03> 5 endcidrange", true, false},
-      {"1 beginnotdefchar <00> 1 endnotdefchar 1 beginnotdefrange <01> <02> 1 endnotdefrange", true, false},
-      {"1 begincidrange <00> <01> 1 <02> <03> 5 endcidrange", false, false},
-      {"1 begincidrange <00> <0001> 1 endcidrange", false, false},
-      {"1 begincidchar <00> 70000 endcidchar", false, false},
-      {"1 begincidchar <00> -1 endcidchar", false, false},
-      {"1 beginbfchar <00> <0041> endbfchar 1 beginbfrange <00> <01> [<41> <42>] endbfrange", false, true},
-      {"1 beginbfrange <00> <01> <0041>", false, false},
-      // A reader that trusts the count loses the entries behind it, or looks for one that is not there.
-      {"1 beginbfchar <00> <0041> <01> <0042> endbfchar", false, false},
-      {"2 beginbfrange <00> <01> <0041> endbfrange", false, false},
-      {"2 begincodespacerange <00> <FF> endcodespacerange", false, false},
-      {"1 beginbfchar <00> 65 endbfchar", false, false},
-      {"1 beginbfrange <00> <0001> <0041> endbfrange", false, false},
-      {"1 beginbfrange <00> <01> [<41> /B] endbfrange", false, false},
-      {"1 beginbfchar <00> <004G> endbfchar", false, false},
-      // The last byte of a range's text reaches 255 and no further, whatever the codes.
-      {"1 beginbfrange <0044> <0045> <00FE> endbfrange", false, true},
-      {"1 beginbfrange <0044> <0046> <00FE> endbfrange", false, false},
-      {"1 beginbfrange <01> <FF> <0020> endbfrange", false, false},
-      // The codes of a range differ only in their last byte.
-      {"1 beginbfrange <00FF> <0100> <0041> endbfrange", false, false},
-      {"1 beginbfrange <00FE> <0101> [<41> <42> <43> <44>] endbfrange", false, false},
-      {"1 beginbfrange <0100> <01FF> <0100> endbfrange", false, true},
-      {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true},
-      {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false},
-      {"1 beginbfrange <0044> <0046> <> endbfrange", false, true},
-      // Codes and texts are hexadecimal strings: some readers take an entry with a literal string for no mapping.
-      {"1 begincodespacerange (\\000) <FF> endcodespacerange", false, false},
-      {"1 begincidrange <00> (\\377) 1 endcidrange", false, false},
-      {"1 begincidchar (A) 1 endcidchar", false, false},
-      {"1 beginnotdefrange (\\000) <1F> 1 endnotdefrange", false, false},
-      {"1 beginbfchar <00> (\\000A) endbfchar", false, false},
-      {"1 beginbfchar (A) <0041> endbfchar", false, false},
-      {"1 beginbfrange <00> (\\001) <0041> endbfrange", false, false},
-      {"1 beginbfrange <00> <01> (\\000A) endbfrange", false, false},
-      {"1 beginbfrange <00> <01> [<0041> (\\000B)] endbfrange", false, false},
-      {"nonesuch", false, false},
-      {"moveto", false, false},
-  };
-  for (const auto& [body, isCMap, isToUnicode] : cases) {
-    EXPECT_EQ(Checked<CCMapParser>(body).accepted, isCMap) << body;
-    EXPECT_EQ(Checked<CToUnicodeParser>(body).accepted, isToUnicode) << body;
-  }
-}
-
-// 0, U+FEFF and U+FFFE are no text (ISO 19005-2, 6.2.11.7.2). Among other units no reader shows them; alone they say
-// that the code has none, which the levels that ask for text judge, also where a later entry gives the code a text.
-TEST(CMapCheckers, RefuseUnitsWithoutTextAndNoteCodesWithout) {
-  const struct {
-    const char* body;
-    bool isAccepted;
     bool givesNoText;
   } cases[] = {
-      {"1 beginbfchar <00> <0000> endbfchar", true, true},
-      {"1 beginbfchar <00> <00> endbfchar", true, true},
-      {"1 beginbfchar <00> <FEFF> endbfchar", true, true},
-      {"1 beginbfchar <00> <41> endbfchar", true, false},
-      {"2 beginbfchar <00> <0000> <00> <0041> endbfchar", true, true},
-      {"1 beginbfrange <00> <01> <0000> endbfrange", true, true},
-      {"1 beginbfrange <00> <01> [<0041> <00>] endbfrange", true, true},
-      {"1 beginbfchar <00> <00410000> endbfchar", false, false},
-      {"1 beginbfchar <00> <FEFF0041> endbfchar", false, false},
-      {"1 beginbfrange <00> <01> <0041FFFE> endbfrange", false, false},
-      {"1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", false, false},
-      {"1 beginbfchar <00> <00410042> endbfchar", true, false},
+      {"/H usecmap 1 begincodespacerange <000000> <FFFFFF> endcodespacerange", true, true, false},
+      {"0 usefont 2 begincidrange <00> <01> 1 <02> <03> 5 endcidrange", true, false, false},
+      {"1 beginnotdefchar <00> 1 endnotdefchar 1 beginnotdefrange <01> <02> 1 endnotdefrange", true, false, false},
+      {"1 begincidrange <00> <01> 1 <02> <03> 5 endcidrange", false, false, false},
+      {"1 begincidrange <00> <0001> 1 endcidrange", false, false, false},
+      {"1 begincidchar <00> 70000 endcidchar", false, false, false},
+      {"1 begincidchar <00> -1 endcidchar", false, false, false},
+      {"1 beginbfchar <00> <0041> endbfchar 1 beginbfrange <00> <01> [<41> <42>] endbfrange", false, true, false},
+      {"1 beginbfrange <00> <01> <0041>", false, false, false},
+      // A reader that trusts the count loses the entries behind it, or looks for one that is not there.
+      {"1 beginbfchar <00> <0041> <01> <0042> endbfchar", false, false, false},
+      {"2 beginbfrange <00> <01> <0041> endbfrange", false, false, false},
+      {"2 begincodespacerange <00> <FF> endcodespacerange", false, false, false},
+      {"1 beginbfchar <00> 65 endbfchar", false, false, false},
+      {"1 beginbfrange <00> <0001> <0041> endbfrange", false, false, false},
+      {"1 beginbfrange <00> <01> [<41> /B] endbfrange", false, false, false},
+      {"1 beginbfchar <00> <004G> endbfchar", false, false, false},
+      // The last byte of a range's text reaches 255 and no further, whatever the codes.
+      {"1 beginbfrange <0044> <0045> <00FE> endbfrange", false, true, false},
+      {"1 beginbfrange <0044> <0046> <00FE> endbfrange", false, false, false},
+      {"1 beginbfrange <01> <FF> <0020> endbfrange", false, false, false},
+      // The codes of a range differ only in their last byte.
+      {"1 beginbfrange <00FF> <0100> <0041> endbfrange", false, false, false},
+      {"1 beginbfrange <00FE> <0101> [<41> <42> <43> <44>] endbfrange", false, false, false},
+      {"1 beginbfrange <0100> <01FF> <0100> endbfrange", false, true, false},
+      {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true, false},
+      {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false, false},
+      {"1 beginbfrange <0044> <0046> <> endbfrange", false, true, false},
+      // Codes and texts are hexadecimal strings: some readers take an entry with a literal string for no mapping.
+      {"1 begincodespacerange (\\000) <FF> endcodespacerange", false, false, false},
+      {"1 begincidrange <00> (\\377) 1 endcidrange", false, false, false},
+      {"1 begincidchar (A) 1 endcidchar", false, false, false},
+      {"1 beginnotdefrange (\\000) <1F> 1 endnotdefrange", false, false, false},
+      {"1 beginbfchar <00> (\\000A) endbfchar", false, false, false},
+      {"1 beginbfchar (A) <0041> endbfchar", false, false, false},
+      {"1 beginbfrange <00> (\\001) <0041> endbfrange", false, false, false},
+      {"1 beginbfrange <00> <01> (\\000A) endbfrange", false, false, false},
+      {"1 beginbfrange <00> <01> [<0041> (\\000B)] endbfrange", false, false, false},
+      {"nonesuch", false, false, false},
+      {"moveto", false, false, false},
+      // 0, U+FEFF and U+FFFE are no text (ISO 19005-2, 6.2.11.7.2). Among other units no reader shows them; alone they
+      // say that the code has none, which the levels that ask for text judge, also where a later entry gives the code a
+      // text.
+      {"1 beginbfchar <00> <0000> endbfchar", false, true, true},
+      {"1 beginbfchar <00> <00> endbfchar", false, true, true},
+      {"1 beginbfchar <00> <FEFF> endbfchar", false, true, true},
+      {"1 beginbfchar <00> <41> endbfchar", false, true, false},
+      {"2 beginbfchar <00> <0000> <00> <0041> endbfchar", false, true, true},
+      {"1 beginbfrange <00> <01> <0000> endbfrange", false, true, true},
+      {"1 beginbfrange <00> <01> [<0041> <00>] endbfrange", false, true, true},
+      {"1 beginbfchar <00> <00410000> endbfchar", false, false, false},
+      {"1 beginbfchar <00> <FEFF0041> endbfchar", false, false, false},
+      {"1 beginbfrange <00> <01> <0041FFFE> endbfrange", false, false, false},
+      {"1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", false, false, false},
+      {"1 beginbfchar <00> <00410042> endbfchar", false, true, false},
       // A range raises the last unit of its text: a range may reach U+FEFF or U+FFFE from below.
-      {"1 beginbfrange <00> <01> <0041FEFE> endbfrange", false, false},
-      {"1 beginbfrange <00> <03> <0041FFFB> endbfrange", false, false},
-      {"1 beginbfrange <00> <02> <0041FFFB> endbfrange", true, false},
-      {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", true, false},
-      {"1 beginbfrange <00> <01> <FFFD> endbfrange", true, true},
-      {"1 beginbfrange <00> <01> <FEFE> endbfrange", true, true},
-      {"1 beginbfrange <00> <01> <FEFC> endbfrange", true, false},
+      {"1 beginbfrange <00> <01> <0041FEFE> endbfrange", false, false, false},
+      {"1 beginbfrange <00> <03> <0041FFFB> endbfrange", false, false, false},
+      {"1 beginbfrange <00> <02> <0041FFFB> endbfrange", false, true, false},
+      {"1 beginbfrange <00> <01> <0041FEFC> endbfrange", false, true, false},
+      {"1 beginbfrange <00> <01> <FFFD> endbfrange", false, true, true},
+      {"1 beginbfrange <00> <01> <FEFE> endbfrange", false, true, true},
+      {"1 beginbfrange <00> <01> <FEFC> endbfrange", false, true, false},
       // A code without text hides no other fault.
-      {"2 beginbfchar <00> <0000> endbfchar", false, true},
+      {"2 beginbfchar <00> <0000> endbfchar", false, false, true},
   };
-  for (const auto& [body, isAccepted, givesNoText] : cases) {
-    const Checked<CToUnicodeParser> checked(body);
-    EXPECT_EQ(checked.accepted, isAccepted) << body;
-    EXPECT_EQ(checked.parser.GivesCodeNoText(), givesNoText) << body;
+  for (const auto& [body, isCMap, isToUnicode, givesNoText] : cases) {
+    EXPECT_EQ(Checked<CCMapParser>(body).accepted, isCMap) << body;
+    const Checked<CToUnicodeParser> toUnicode(body);
+    EXPECT_EQ(toUnicode.accepted, isToUnicode) << body;
+    EXPECT_EQ(toUnicode.parser.GivesCodeNoText(), givesNoText) << body;
   }
 }
 
