@@ -656,7 +656,15 @@ TEST(FontRules, Unicode) {
   const std::string ownNames = CFFFileWithEncoding({".notdef", "A", "mine"}, {{65, "A"}, {66, "mine"}});
   // The writer gives code 67 in a supplement.
   const std::string secondCode = CFFFileWithEncoding({".notdef", "A", "B"}, {{65, "A"}, {66, "B"}, {67, "A"}});
-  ASSERT_FALSE(ownNames.empty() || secondCode.empty());
+  const std::string codeZero = CFFFileWithEncoding({".notdef", "A", "minus"}, {{0, "minus"}, {65, "A"}});
+  ASSERT_FALSE(ownNames.empty() || secondCode.empty() || codeZero.empty());
+  std::string widthsFromZero = "/FirstChar 0/LastChar 65/Widths[500";
+  for (int code = 1; code < 65; ++code) widthsFromZero += " 0";
+  widthsFromZero += " 500]";
+  const auto showingCodeZero = [&](std::string encoding) {
+    return Type1(
+        {.compliance = ePDFA2u, .font = std::move(encoding) + widthsFromZero, .file = codeZero, .text = "<0041>Tj"});
+  };
   // A private-use character in marked content of an element with ActualText; objects 10 and 11 are the tree.
   const auto tagged = [&](const std::string& page, const std::string& parentTree) {
     CSample sample = mapped(ePDFA2a, ToUnicode("E000"), "/P<</MCID 0>>BDC(A)Tj EMC");
@@ -721,6 +729,18 @@ TEST(FontRules, Unicode) {
        Unicode},
       {"glyph with one code",
        Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = secondCode, .text = "(B)Tj"})},
+      // veraPDF gives code 0 no text from the program's names (6.2.11.7.2-1).
+      {"code 0 of the program's own encoding",
+       showingCodeZero("/Encoding 99 0 R"),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
+      {"code 0 that Differences without a base leave to the program",
+       showingCodeZero("/Encoding<</Differences[65/A]>>"),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
+      {"code 0 named by Differences", showingCodeZero("/Encoding<</Differences[0/minus]>>")},
+      {"code 0 of the program's own encoding unshown",
+       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = codeZero})},
       {"second code named by Differences",
        Type1({.compliance = ePDFA2u, .font = "/Encoding<</Differences[67/A]>>", .file = secondCode, .text = "(C)Tj"})},
       {"sound", mapped(ePDFA2u, ToUnicode("E000"))},

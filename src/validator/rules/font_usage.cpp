@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -152,6 +153,19 @@ bool TakesNamesFromAbsentProgram(CFont& font) {
   return std::ranges::any_of(GetUsedCodes(font), [&](uint16_t code) { return code >= named.size() || !named[code]; });
 }
 
+// ISO 32000-1, 9.10.2 gives text to the codes of a named encoding or of Differences, not of a program's built-in
+// encoding. Validators take the glyph names of a built-in encoding all the same, except for code 0, which veraPDF
+// leaves without text (6.2.11.7.2-1); so a shown code 0 that the font's Encoding leaves to its program needs a
+// ToUnicode map.
+bool LeavesCodeZeroToTheProgram(CFont& font) {
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  if (used.empty() || !used[0] || font.GetCodeCount() < 1) return false;
+  const CObjectPtr entry = font["Encoding"];
+  if (entry.IsNull()) return true;
+  if (!entry.IsDictionary() || !entry["BaseEncoding"].IsNull()) return false;
+  return !FindDifferenceCodes(entry["Differences"])[0];
+}
+
 }  // namespace
 
 bool CValidator::NeedsToUnicode(CFont& font) {
@@ -164,7 +178,7 @@ bool CValidator::NeedsToUnicode(CFont& font) {
   switch (font.GetFontProgramFormat()) {
     case FontFormat::Type1:
     case FontFormat::CFF: {
-      if (TakesNamesFromAbsentProgram(font)) return true;
+      if (TakesNamesFromAbsentProgram(font) || LeavesCodeZeroToTheProgram(font)) return true;
       const std::vector<bool> unnamed = FindUnnamedBuiltInCodes(font, *encoding);
       return std::ranges::any_of(GetUsedCodes(font), [&](uint16_t code) {
         const std::string_view glyph = encoding->GetGlyphName(static_cast<uint8_t>(code));

@@ -697,23 +697,26 @@ TEST_F(FontConversion, ANonsymbolicTrueTypeFontWithoutEncodingKeepsTheWinAnsiLet
 
 // Without an Encoding entry a code means the glyph that the program's own encoding names for it; a name outside the
 // standard glyph list tells a reader nothing.
-TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsOwnNamesAreNotListed) {
+TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItShowsCodeZeroOrNamesThatAreNotListed) {
   const struct {
     std::vector<std::pair<uint8_t, std::string_view>> codes;
+    std::string shown;
     std::string text;
     bool needsMap;
   } cases[] = {
-      {{{65, "T"}, {66, "e"}}, "Te", false},
-      {{{65, "T"}, {66, "uni021A"}}, "T\u021A", true},
+      {{{65, "T"}, {66, "e"}}, "(AB)", "Te", false},
+      {{{65, "T"}, {66, "uni021A"}}, "(AB)", "T\u021A", true},
+      // veraPDF gives code 0 no text from the program's names.
+      {{{0, "minus"}, {66, "e"}}, "(\\000B)", "\u2212e", true},
   };
-  for (const auto& [codes, text, needsMap] : cases) {
+  for (const auto& [codes, shown, text, needsMap] : cases) {
     SCOPED_TRACE(text);
     const std::string cff = CFFWithEncoding(kType1, codes);
     ASSERT_FALSE(cff.empty());
     pdf = Support::CPdfBuilder();
     Show(
         "/Subtype/Type1/BaseFont/Sample" + Widths(600) + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/Type1C", cff),
-        "(AB)");
+        shown);
     for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsMap && target == ePDFA2u);
