@@ -8,6 +8,7 @@
 #include "converter/embedded_files.h"
 #include "converter/objects/language.h"
 #include "pdf/objects/limits.h"
+#include "pdf/objects/text_string.h"
 
 namespace PDF {
 
@@ -20,6 +21,15 @@ TOperands SoundProperties(TOperands properties) {
   const bool isSound =
       properties.empty() || GetPropertiesName(properties) || CContentParser::SpellsDictionary(properties);
   return isSound ? properties : TOperands();
+}
+
+// A list written as it stands keeps its text strings in UTF-8, which the output's readers take for PDFDocEncoding; a
+// named one is copied with the resources, which encodes them anew.
+bool HoldsUtf8Text(const CObjectPtr& properties) {
+  for (const auto& [key, value] : properties.Entries()) {
+    if (value.IsString() && value.GetStringValue().starts_with(kUtf8TextMark)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -39,7 +49,9 @@ void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properti
   const TOperands sound = ClipPropertyNumbers(SoundProperties(properties));
   if (!sound.empty() && !GetPropertiesName(sound)) {
     const CObjectPtr list = PropertyList(sound);
-    if (IsForbiddenLanguage(m_converter, list["Lang"])) return GetGenerator().MarkPoint(tag, CopyProperties(list));
+    if (IsForbiddenLanguage(m_converter, list["Lang"]) || HoldsUtf8Text(list)) {
+      return GetGenerator().MarkPoint(tag, CopyProperties(list));
+    }
   }
   CContentCopier::MarkPoint(tag, sound);
 }
@@ -74,7 +86,7 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
         return WriteWithProperties(tag, operands, DetachFromStructure(properties, element));
       }
     }
-    if (IsForbiddenLanguage(m_converter, properties["Lang"])) {
+    if (IsForbiddenLanguage(m_converter, properties["Lang"]) || (!name && HoldsUtf8Text(properties))) {
       return WriteWithProperties(tag, operands, CopyProperties(properties));
     }
   }

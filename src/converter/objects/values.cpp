@@ -14,14 +14,13 @@
 #include "converter/trace.h"
 #include "pdf/document/name_tree_entries.h"
 #include "pdf/objects/limits.h"
+#include "pdf/objects/text_string.h"
 
 namespace PDF {
 namespace {
 
 // More than the depth at which chains are deferred, and little enough for patterns in patterns on a stack of 1 MiB.
 constexpr int kMaxCopyDepth = 256;
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct CIntegerRange {
   int32_t min;
@@ -124,8 +123,8 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
   }
 
   // Text strings in UTF-8 came with PDF 2.0.
-  if (m_state.inColorSpace || !bytes.starts_with(kUtf8ByteOrderMark) || !ZEB::IsWellFormedUtf8(bytes)) return string;
-  return MakeTextString(ZEB::AnsiToWide(bytes.View().substr(kUtf8ByteOrderMark.size())));
+  if (m_state.inColorSpace || !bytes.starts_with(kUtf8TextMark) || !ZEB::IsWellFormedUtf8(bytes)) return string;
+  return MakeTextString(ZEB::AnsiToWide(bytes.View().substr(kUtf8TextMark.size())));
 }
 
 CObjectPtr CConverter::OnName(const CObjectPtr& name) {

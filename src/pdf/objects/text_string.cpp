@@ -13,7 +13,6 @@ enum class Form { PDFDoc, Utf16BE, Utf16LE, Utf8, UnmarkedUtf16BE, UnmarkedUtf16
 
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // PDFDocEncoding has no character 0, so text whose first byte pair holds one zero is UTF-16 that lacks its mark, as
 // some producers write it; read as PDFDocEncoding it would end before its first character.
@@ -25,7 +24,7 @@ Form UnmarkedFormOf(std::string_view bytes) {
 Form FormOf(std::string_view bytes) {
   if (bytes.starts_with(kUtf16BEMark)) return Form::Utf16BE;
   if (bytes.starts_with(kUtf16LEMark)) return Form::Utf16LE;
-  return bytes.starts_with(kUtf8Mark) ? Form::Utf8 : UnmarkedFormOf(bytes);
+  return bytes.starts_with(kUtf8TextMark) ? Form::Utf8 : UnmarkedFormOf(bytes);
 }
 
 bool IsBigEndian(Form form) { return form == Form::Utf16BE || form == Form::UnmarkedUtf16BE; }
@@ -89,7 +88,7 @@ std::string EncodeText(std::u16string_view text) {
 }
 
 std::string EncodeText(std::string_view text) {
-  if (text.starts_with(kUtf8Mark)) return ToUnicodeForm(ZEB::AnsiToWide(text.substr(kUtf8Mark.size())));
+  if (text.starts_with(kUtf8TextMark)) return ToUnicodeForm(ZEB::AnsiToWide(text.substr(kUtf8TextMark.size())));
   return EncodeText(ZEB::AnsiToWide(text));
 }
 
@@ -103,7 +102,7 @@ CTextString::CTextString(std::string_view text) : CString(EncodeText(text)) {}
 
 std::u16string CTextString::GetUnicode() const {
   const Form form = FormOf(View());
-  if (form == Form::Utf8) return ZEB::Utf8ToUtf16(UpToZero(View().substr(kUtf8Mark.size()))).value_or(u"");
+  if (form == Form::Utf8) return ZEB::Utf8ToUtf16(UpToZero(View().substr(kUtf8TextMark.size()))).value_or(u"");
   std::u16string text = form == Form::PDFDoc ? DecodePDFDoc(View()) : DecodeUtf16(View(), form);
   text.resize(UpToZero<char16_t>(text).size());
   return text;
@@ -111,7 +110,7 @@ std::u16string CTextString::GetUnicode() const {
 
 std::u16string CTextString::GetWholeUnicode() const {
   const Form form = FormOf(View());
-  std::u16string text = form == Form::Utf8     ? ZEB::Utf8ToUtf16(View().substr(kUtf8Mark.size())).value_or(u"")
+  std::u16string text = form == Form::Utf8     ? ZEB::Utf8ToUtf16(View().substr(kUtf8TextMark.size())).value_or(u"")
                         : form == Form::PDFDoc ? DecodePDFDoc(View())
                                                : DecodeUtf16(View(), form);
   text.resize(text.find_last_not_of(u'\0') + 1);
@@ -154,7 +153,7 @@ CString CTextString::ToPDFDocEncoding() const {
   if (form == Form::PDFDoc) return View();
   CString bytes;
   if (form == Form::Utf8) {
-    for (size_t position = kUtf8Mark.size(); position < size();) {
+    for (size_t position = kUtf8TextMark.size(); position < size();) {
       bytes.Append(PDFDocCodeOrQuestionMark(ZEB::DecodeUtf8(View(), position)));
     }
   } else {

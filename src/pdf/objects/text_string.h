@@ -71,6 +71,9 @@ class CTextString : public CString {
   bool operator==(std::u16string_view text) const { return GetUnicode() == text; }
 };
 
+// ISO 32000-2, 7.9.2.2: the mark before a text string in UTF-8, which older readers take for PDFDocEncoding.
+inline constexpr std::string_view kUtf8TextMark = "\xEF\xBB\xBF";
+
 struct CWideConversion {
   std::u16string text;
   bool converted;  // False if the source was UTF-8.

@@ -1052,6 +1052,21 @@ TEST(MarkedContent, DamagedPropertyListsLeaveTheirTag) {
   EXPECT_TRUE(sound.Shows("/P <</A [1 ]/B <</C 2 >>>>BDC")) << sound.Content();
 }
 
+// Text strings in UTF-8 came with PDF 2.0; the output's readers would take those of an inline property list, written
+// as they stand, for PDFDocEncoding. The replacement text of "x" reads "Äctual ☃".
+TEST(MarkedContent, InlinePropertyListsGetTheirUtf8TextEncodedAnew) {
+  const std::string text = "<EFBBBFC384637475616C20E29883>";
+  const CConvertedPage out(PageWith(
+      "/Span<</ActualText" + text + ">>BDC BT /F 20 Tf 10 10 Td (x) Tj ET EMC " + "/Q<</Alt" + text + "/N 1>>DP",
+      "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"));
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_FALSE(out.Shows("EFBBBF")) << out.Content();
+  EXPECT_FALSE(out.Shows("\xEF\xBB\xBF")) << out.Content();
+  EXPECT_EQ(Count(out.Content(), "/N 1"), 1) << out.Content();
+  EXPECT_NE(Support::ExtractText(out.Bytes()).find("\u00C4ctual \u2603"), std::string::npos)
+      << Support::ExtractText(out.Bytes());
+}
+
 TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
   CPdfBuilder pdf;
   const std::string on = pdf.Add("<</Type/OCG/Name(on)>>"), off = pdf.Add("<</Type/OCG/Name(off)>>");
