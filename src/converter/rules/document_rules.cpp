@@ -267,10 +267,39 @@ void MoveEntriesBesideKidsToALeaf(CDictionaryCopy& copy, std::string_view key) {
   kids.Insert(at, output.CreateIndirectObject(leaf));
 }
 
+// ISO 32000-1, 7.9.6: the keys of a name tree are sorted by their bytes, and readers search them so. The copy writes
+// keys in UTF-8 anew in PDFDocEncoding or UTF-16, as it writes the names that look them up, which can change their
+// order: the entries of a leaf are sorted again. A leaf with a key that is no string is left as it is.
+void SortKeysOfLeaf(const CObjectPtr& node) {
+  const CObjectPtr entries = node["Names"];
+  if (!entries.IsArray() || entries.GetSize() < 4) return;
+  std::vector<std::pair<CObjectPtr, CObjectPtr>> pairs;
+  for (int i = 0; i + 1 < entries.GetSize(); i += 2) {
+    if (!entries[i].IsString()) return;
+    pairs.emplace_back(entries[i], entries[i + 1]);
+  }
+  const auto byKey = [](const auto& a, const auto& b) {
+    return a.first.GetStringValue().View() < b.first.GetStringValue().View();
+  };
+  if (std::ranges::is_sorted(pairs, byKey)) return;
+  std::ranges::stable_sort(pairs, byKey);
+  const CObjectPtr sorted = MakeArray();
+  for (const auto& [key, value] : pairs) {
+    sorted.Add(key);
+    sorted.Add(value);
+  }
+  if (entries.IsIndirect()) {
+    entries.SetValueObject(sorted);
+  } else {
+    node.AddEntry("Names", sorted);
+  }
+}
+
 // The entries of a number tree's node beside its kids are what the conversion keeps the links of content to. Those of
 // a name tree's node stay where they are, unless they are more than an array of PDF/A-1 may hold (ISO 19005-1, 6.1.12),
 // as those of an array object that another leaf has shared out are.
 void CompleteTreeArrays(CDictionaryCopy& copy, std::string_view key) {
+  if (key == "Names") SortKeysOfLeaf(copy.target);
   const CObjectPtr entries = copy.target[key];
   const bool isTooLong = entries.GetSize() > Limits::kMaxArrayLength || GetSharedOutKids(copy.converter, entries);
   if (key == "Nums" || (copy.converter.IsPDFA1() && isTooLong)) {

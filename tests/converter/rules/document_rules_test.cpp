@@ -523,6 +523,27 @@ TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
   EXPECT_THAT(Support::DumpObjects(converted.Bytes()), AllOf(Not(HasSubstr("app.alert")), Not(HasSubstr("/Trapped"))));
 }
 
+// Keys in UTF-8, which came with PDF 2.0, are written anew as the names that look them up are; readers search the keys
+// by their bytes, so the leaf is sorted again, and each key keeps its destination.
+TEST(DocumentRules, SortAgainTheKeysOfANameTreeWrittenAnew) {
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  pdf.AddToCatalog(
+      "/Names<</Dests<</Names[(b-plain)[3 0 R/FitH 1]<EFBBBF5A69656C20C3A4>[3 0 R/FitH 2]"
+      "<EFBBBF612D75746638>[3 0 R/FitH 3]]>>>>/OpenAction<</S/GoTo/D<EFBBBF612D75746638>>>");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    const CConversion conversion(pdf, target);
+    ASSERT_EQ(conversion.Result(), Success) << conversion.Log();
+    const CObjectPtr entries = conversion.Catalog()["Names"]["Dests"]["Names"];
+    std::string pairs;
+    for (int i = 0; i + 1 < entries.GetSize(); i += 2) {
+      pairs += SyntaxOf(entries[i]) + "=" + SyntaxOf(entries[i + 1][2]) + " ";
+    }
+    EXPECT_EQ(pairs, "(Ziel \\344)=2 (a-utf8)=3 (b-plain)=1 ") << target;
+    EXPECT_EQ(SyntaxOf(conversion.Catalog()["OpenAction"]["D"]), "(a-utf8)") << target;
+  }
+}
+
 // The keys of a name or number tree as a reader finds them, walking down from the root; "loop" where a node is its
 // own ancestor.
 std::string KeysOfTree(const CObjectPtr& node, std::vector<CObjectPtr>& path) {
