@@ -6,6 +6,7 @@
 
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
+#include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -88,6 +89,21 @@ std::string CFFFileWithEncoding(const std::vector<std::string_view>& glyphs,
   const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
   EXPECT_TRUE(cff->Write(*output));
   return Stream("/Subtype/Type1C", Support::Text(output->GetBytes()));
+}
+
+// A Type 1 program of a Debian package, all of its glyphs 600 wide, with its own encoding giving these codes and no
+// others.
+std::string Type1FileWithEncoding(const std::vector<std::pair<uint8_t, std::string_view>>& codes) {
+  ZEB::CMemoryStream input(Support::ReadFile("/usr/share/fonts/X11/Type1/NimbusMonoPS-Regular.pfb"));
+  const std::unique_ptr<CFontProgram> program = CFontProgram::Create(input, {}, FontLoad::Checked);
+  auto* type1 = dynamic_cast<CFontProgramType1*>(program.get());
+  std::vector<std::string_view> names(256);
+  for (const auto& [code, name] : codes) names[code] = name;
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  if (!type1 || !type1->SetEncoding(names) || !type1->Write(*output)) return {};
+  return Stream("/Length1 " + std::to_string(type1->GetLength1()) + "/Length2 " + std::to_string(type1->GetLength2()) +
+                    "/Length3 " + std::to_string(type1->GetLength3()),
+                Support::Text(output->GetBytes()));
 }
 
 std::string OpenTypeFile(std::string_view outlines) {
@@ -656,14 +672,21 @@ TEST(FontRules, Unicode) {
   const std::string ownNames = CFFFileWithEncoding({".notdef", "A", "mine"}, {{65, "A"}, {66, "mine"}});
   // The writer gives code 67 in a supplement.
   const std::string secondCode = CFFFileWithEncoding({".notdef", "A", "B"}, {{65, "A"}, {66, "B"}, {67, "A"}});
-  const std::string codeZero = CFFFileWithEncoding({".notdef", "A", "minus"}, {{0, "minus"}, {65, "A"}});
-  ASSERT_FALSE(ownNames.empty() || secondCode.empty() || codeZero.empty());
-  std::string widthsFromZero = "/FirstChar 0/LastChar 65/Widths[500";
-  for (int code = 1; code < 65; ++code) widthsFromZero += " 0";
-  widthsFromZero += " 500]";
-  const auto showingCodeZero = [&](std::string encoding) {
-    return Type1(
-        {.compliance = ePDFA2u, .font = std::move(encoding) + widthsFromZero, .file = codeZero, .text = "<0041>Tj"});
+  const std::string type1CodeZero = Type1FileWithEncoding({{0, "minus"}, {65, "A"}});
+  const std::string cffCodeZero = CFFFileWithEncoding({".notdef", "A", "minus"}, {{0, "minus"}, {65, "A"}});
+  ASSERT_FALSE(ownNames.empty() || secondCode.empty() || type1CodeZero.empty() || cffCodeZero.empty());
+  // Codes 0 and 65 of this width.
+  const auto widthsFromZero = [](int width) {
+    std::string widths = "/FirstChar 0/LastChar 65/Widths[" + std::to_string(width);
+    for (int code = 1; code < 65; ++code) widths += " 0";
+    return widths + ' ' + std::to_string(width) + ']';
+  };
+  const auto showingCodeZero = [&](std::string encoding, std::string text = "<0041>Tj") {
+    const CFontSample sample = {.compliance = ePDFA2u,
+                                .font = std::move(encoding) + widthsFromZero(600),
+                                .file = type1CodeZero,
+                                .text = std::move(text)};
+    return Showing(sample, "/Subtype/Type1" + kSimple, "/FontFile 8 0 R");
   };
   // A private-use character in marked content of an element with ActualText; objects 10 and 11 are the tree.
   const auto tagged = [&](const std::string& page, const std::string& parentTree) {
@@ -729,7 +752,7 @@ TEST(FontRules, Unicode) {
        Unicode},
       {"glyph with one code",
        Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = secondCode, .text = "(B)Tj"})},
-      // veraPDF gives code 0 no text from the program's names (6.2.11.7.2-1).
+      // veraPDF gives code 0 no text from the names of a Type 1 program (6.2.11.7.2-1), but does from a CFF program.
       {"code 0 of the program's own encoding",
        showingCodeZero("/Encoding 99 0 R"),
        {{PDF_W_KEYREQ, "ToUnicode"}},
@@ -739,8 +762,11 @@ TEST(FontRules, Unicode) {
        {{PDF_W_KEYREQ, "ToUnicode"}},
        Unicode},
       {"code 0 named by Differences", showingCodeZero("/Encoding<</Differences[0/minus]>>")},
-      {"code 0 of the program's own encoding unshown",
-       Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R", .file = codeZero})},
+      {"code 0 of the program's own encoding unshown", showingCodeZero("/Encoding 99 0 R", "(A)Tj")},
+      {"code 0 of a CFF program's own encoding", Type1({.compliance = ePDFA2u,
+                                                        .font = "/Encoding 99 0 R" + widthsFromZero(500),
+                                                        .file = cffCodeZero,
+                                                        .text = "<0041>Tj"})},
       {"second code named by Differences",
        Type1({.compliance = ePDFA2u, .font = "/Encoding<</Differences[67/A]>>", .file = secondCode, .text = "(C)Tj"})},
       {"sound", mapped(ePDFA2u, ToUnicode("E000"))},

@@ -154,12 +154,14 @@ bool TakesNamesFromAbsentProgram(CFont& font) {
 }
 
 // ISO 32000-1, 9.10.2 gives text to the codes of a named encoding or of Differences, not of a program's built-in
-// encoding. Validators take the glyph names of a built-in encoding all the same, except for code 0, which veraPDF
-// leaves without text (6.2.11.7.2-1); so a shown code 0 that the font's Encoding leaves to its program needs a
-// ToUnicode map.
+// encoding. Validators take the glyph names of a built-in encoding all the same, except for code 0 of a Type 1
+// program, which veraPDF leaves without text (6.2.11.7.2-1); so a shown code 0 that the font's Encoding leaves to
+// such a program needs a ToUnicode map.
 bool LeavesCodeZeroToTheProgram(CFont& font) {
   const std::span<const uint8_t> used = font.GetUsedFlags();
-  if (used.empty() || !used[0] || font.GetCodeCount() < 1) return false;
+  if (font.GetFontProgramFormat() != FontFormat::Type1 || used.empty() || !used[0] || font.GetCodeCount() < 1) {
+    return false;
+  }
   const CObjectPtr entry = font["Encoding"];
   if (entry.IsNull()) return true;
   if (!entry.IsDictionary() || !entry["BaseEncoding"].IsNull()) return false;

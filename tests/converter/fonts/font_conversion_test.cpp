@@ -94,6 +94,18 @@ std::string CFFWithEncoding(const char* path, const std::vector<std::pair<uint8_
   return cff->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
 }
 
+// The Type 1 program with its own encoding giving these codes and no others.
+std::string Type1WithEncoding(const char* path, const std::vector<std::pair<uint8_t, std::string_view>>& codes) {
+  ZEB::CMemoryStream input(Support::ReadFile(path));
+  const std::unique_ptr<CFontProgram> read = CFontProgram::Create(input);
+  auto* type1 = dynamic_cast<CFontProgramType1*>(read.get());
+  std::vector<std::string_view> names(256);
+  for (const auto& [code, name] : codes) names[code] = name;
+  if (!type1 || !type1->SetEncoding(names)) return {};
+  const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
+  return type1->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
+}
+
 // An OpenType program with CID-keyed CFF outlines of two glyphs: 1 for U+4E2D, 2 for U+6587.
 std::string CIDKeyedOpenTypeSubset() {
   return Support::OutputOf("/usr/bin/python3 -", R"(
@@ -697,31 +709,40 @@ TEST_F(FontConversion, ANonsymbolicTrueTypeFontWithoutEncodingKeepsTheWinAnsiLet
 
 // Without an Encoding entry a code means the glyph that the program's own encoding names for it; a name outside the
 // standard glyph list tells a reader nothing.
-TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItShowsCodeZeroOrNamesThatAreNotListed) {
+TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsOwnNamesAreNotListed) {
   const struct {
     std::vector<std::pair<uint8_t, std::string_view>> codes;
-    std::string shown;
     std::string text;
     bool needsMap;
   } cases[] = {
-      {{{65, "T"}, {66, "e"}}, "(AB)", "Te", false},
-      {{{65, "T"}, {66, "uni021A"}}, "(AB)", "T\u021A", true},
-      // veraPDF gives code 0 no text from the program's names.
-      {{{0, "minus"}, {66, "e"}}, "(\\000B)", "\u2212e", true},
+      {{{65, "T"}, {66, "e"}}, "Te", false},
+      {{{65, "T"}, {66, "uni021A"}}, "T\u021A", true},
   };
-  for (const auto& [codes, shown, text, needsMap] : cases) {
+  for (const auto& [codes, text, needsMap] : cases) {
     SCOPED_TRACE(text);
     const std::string cff = CFFWithEncoding(kType1, codes);
     ASSERT_FALSE(cff.empty());
     pdf = Support::CPdfBuilder();
     Show(
         "/Subtype/Type1/BaseFont/Sample" + Widths(600) + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/Type1C", cff),
-        shown);
+        "(AB)");
     for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsMap && target == ePDFA2u);
     }
     EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
+  }
+}
+
+// veraPDF takes no text for code 0 from the built-in encoding of a Type 1 program.
+TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUnicodeMapForLevelU) {
+  const std::string type1 = Type1WithEncoding(kType1, {{0, "minus"}, {66, "e"}});
+  ASSERT_FALSE(type1.empty());
+  Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + DescriptorWith(kSymbolic, "FontFile", "", type1), "(\\000B)");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, target == ePDFA2u);
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2212e"));
   }
 }
 
