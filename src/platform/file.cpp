@@ -308,16 +308,20 @@ uint32_t CFileHandle::Attach(StandardStream stream) {
 }
 
 std::optional<int64_t> CFileHandle::GetSize() const {
-  struct stat status;
-  if (!m_isSeekable || fstat(m_descriptor, &status) != 0) return std::nullopt;
-  return status.st_size;
+  const std::optional<SOpenFileStatus> status = GetStatus();
+  return status ? std::optional(status->size) : std::nullopt;
 }
 
 std::optional<int64_t> CFileHandle::GetLastWriteTime() const {
+  const std::optional<SOpenFileStatus> status = GetStatus();
+  return status ? std::optional(status->lastWriteTime) : std::nullopt;
+}
+
+std::optional<SOpenFileStatus> CFileHandle::GetStatus() const {
   constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
   struct stat status;
   if (!m_isSeekable || fstat(m_descriptor, &status) != 0) return std::nullopt;
-  return status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
+  return SOpenFileStatus{status.st_size, status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec};
 }
 
 uint32_t CFileHandle::SetSize(int64_t size) const {

@@ -23,6 +23,13 @@ enum class NewFile {
   PrivateStaged,
 };
 
+// What an open file on a disk is like now.
+struct SOpenFileStatus {
+  int64_t size = 0;
+  // In nanoseconds since 1970.
+  int64_t lastWriteTime = 0;
+};
+
 // An open file. One on a disk is read and written at any offset; a pipe or terminal ignores the offsets.
 class CFileHandle {
  public:
@@ -53,6 +60,8 @@ class CFileHandle {
   std::optional<int64_t> GetSize() const;
   // When the file was last written, in nanoseconds since 1970; nothing for what is not on a disk.
   std::optional<int64_t> GetLastWriteTime() const;
+  // Both from one look at the file, for whoever asks again and again whether it changed.
+  std::optional<SOpenFileStatus> GetStatus() const;
   // Cuts a file on a disk, or lengthens it with zeros. Returns a system error, or 0.
   uint32_t SetSize(int64_t size) const;
 

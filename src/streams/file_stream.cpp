@@ -161,6 +161,11 @@ bool CFileStream::IsSeekable() const { return m_file->handle.IsSeekable(); }
 
 std::optional<int64_t> CFileStream::GetLastWriteTime() const { return m_file->handle.GetLastWriteTime(); }
 
+SFileStamp CFileStream::GetStamp() const {
+  const std::optional<Platform::SOpenFileStatus> status = m_file->handle.GetStatus();
+  return status ? SFileStamp{status->size, status->lastWriteTime} : SFileStamp{};
+}
+
 bool CFileStream::Skip(int64_t count) {
   const std::optional<int64_t> target = OffsetPosition(m_position, count);
   return target && Seek(*target);

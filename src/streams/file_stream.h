@@ -28,6 +28,15 @@ enum class OpenMode {
   Temporary = 8,
 };
 
+// What tells that a file has been written to: its length and, of one on a disk, when it was last written, in
+// nanoseconds since 1970.
+struct SFileStamp {
+  int64_t length = kUnknownLength;
+  std::optional<int64_t> lastWriteTime;
+
+  bool operator==(const SFileStamp&) const = default;
+};
+
 // An unbuffered stream over a file. A file that does not open gives an invalid stream and a CFileError, which goes to
 // the error context and stays as the thread's last error. A file that another stream is reading cannot be overwritten.
 class CFileStream : public IByteStream {
@@ -56,6 +65,8 @@ class CFileStream : public IByteStream {
   bool HasWriteFailed() const override;
   // Of a file on a disk, when it was last written, in nanoseconds since 1970.
   std::optional<int64_t> GetLastWriteTime() const;
+  // Both, from one look at the file.
+  SFileStamp GetStamp() const;
   // A file on a disk gets this length; the position stays.
   bool SetLength(int64_t length);
   // The system error of the write that failed; 0 while none has.

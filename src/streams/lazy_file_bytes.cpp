@@ -32,9 +32,9 @@ uint32_t Register(const CLazyFileBytes* bytes) {
   return 0;
 }
 
-std::optional<int64_t> GetLastWriteTime(IByteStream& file) {
+SFileStamp GetStamp(IByteStream& file) {
   const auto* onDisk = dynamic_cast<const CFileStream*>(&file);
-  return onDisk ? onDisk->GetLastWriteTime() : std::nullopt;
+  return onDisk ? onDisk->GetStamp() : SFileStamp{file.GetLength(), std::nullopt};
 }
 
 }  // namespace
@@ -58,8 +58,7 @@ CLazyFileBytes::CLazyFileBytes(CStreamPtr file, uint64_t offset, size_t length)
       m_chunkCount((length + kChunkSize - 1) / kChunkSize),
       m_filled(std::make_unique<std::atomic<bool>[]>(m_chunkCount)),
       m_missing(m_chunkCount),
-      m_fileLength(file->GetLength()),
-      m_fileTime(GetLastWriteTime(*file)),
+      m_stamp(GetStamp(*file)),
       m_file(std::move(file)),
       m_id(Register(this)) {}
 
@@ -105,9 +104,7 @@ void CLazyFileBytes::ReadChunks(size_t first, size_t end) const {
   }
 }
 
-bool CLazyFileBytes::HasFileChanged() const {
-  return m_file->GetLength() != m_fileLength || GetLastWriteTime(*m_file) != m_fileTime;
-}
+bool CLazyFileBytes::HasFileChanged() const { return GetStamp(*m_file) != m_stamp; }
 
 void CLazyFileBytes::MarkCut(const char* message) const {
   if (!m_cut.exchange(true, std::memory_order_acq_rel)) TraceError(kTraceComponent, message, m_file->GetFileName());

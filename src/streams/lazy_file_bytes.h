@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "streams/file_stream.h"
 #include "streams/stream.h"
 
 namespace ZEB {
@@ -65,8 +66,7 @@ class CLazyFileBytes {
   mutable std::atomic<size_t> m_missing;
   mutable std::atomic<bool> m_cut{false};
   mutable std::mutex m_mutex;
-  const int64_t m_fileLength;
-  const std::optional<int64_t> m_fileTime;
+  const SFileStamp m_stamp;
   const CStreamPtr m_file;
   uint32_t m_id = 0;
 };

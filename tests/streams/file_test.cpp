@@ -526,6 +526,28 @@ TEST(LazyFileBytes, TellsAFileRewrittenWhileItWasRead) {
   EXPECT_EQ(bytes->GetData()[0], 'a');
 }
 
+// The stamp is the length and the time of the last write at once, and tells a write that keeps the length.
+TEST(FileStream, StampsTheLengthAndTheLastWrite) {
+  const CTempDir dir;
+  const std::string path = dir.Write("input", "12345");
+  const auto file = MakeObject<CFileStream>(path, OpenMode::Read);
+  const SFileStamp stamp = file->GetStamp();
+  EXPECT_EQ(stamp.length, 5);
+  EXPECT_EQ(stamp.lastWriteTime, file->GetLastWriteTime());
+  EXPECT_EQ(file->GetStamp(), stamp);
+
+  const auto written = std::filesystem::last_write_time(path);
+  dir.Write("input", "54321");
+  std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+  EXPECT_EQ(file->GetStamp().length, 5);
+  EXPECT_NE(file->GetStamp(), stamp);
+  dir.Write("input", "123");
+  EXPECT_EQ(file->GetStamp().length, 3);
+
+  const auto closed = MakeObject<CFileStream>(dir.Path("missing"), OpenMode::Read);
+  EXPECT_EQ(closed->GetStamp(), SFileStamp{});
+}
+
 using Support::CScopedVariable;
 
 std::vector<std::string> ListFolder(const std::string& folder) {

@@ -357,20 +357,11 @@ std::unique_ptr<ZEB::CContextError> KeepOpenFailure(std::u16string_view path, TF
                                   : ZEB::MakeCreateError(error.GetCode(), file);
 }
 
-// What tells that a file has been written to: an input that changes while the conversion reads it makes an output of
-// parts of two documents.
-struct CInputStamp {
-  static CInputStamp Of(const CStreamPtr& input) {
-    const auto* file = dynamic_cast<const ZEB::CFileStream*>(input.Get());
-    if (!file || !file->IsValid()) return {};
-    return {file->GetLength(), file->GetLastWriteTime()};
-  }
-
-  bool operator==(const CInputStamp&) const = default;
-
-  int64_t length = ZEB::kUnknownLength;
-  std::optional<int64_t> lastWrite;
-};
+// An input that changes while the conversion reads it makes an output of parts of two documents.
+ZEB::SFileStamp StampOf(const CStreamPtr& input) {
+  const auto* file = dynamic_cast<const ZEB::CFileStream*>(input.Get());
+  return file && file->IsValid() ? file->GetStamp() : ZEB::SFileStamp{};
+}
 
 bool RefuseChangedInput(TQuarnelConverter& self, const COutcome& outcome, const std::u16string& path) {
   return AbortAfter(
@@ -460,7 +451,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     ZEB::CTLSError::SetCode(0);
     const ZEB::CStreamPtr opened = ZEB::OpenInputStream(inputPath);
     const std::unique_ptr<ZEB::CContextError> openError = KeepOpenFailure(inputPath, TFileRole::Input);
-    const CInputStamp stamp = CInputStamp::Of(opened);
+    const ZEB::SFileStamp stamp = StampOf(opened);
     const auto input = MakeObject<CWatchedInput>(opened);
     // A terminal or a pipe has no position, so its log cannot be where the byte-order mark belongs.
     const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
@@ -474,7 +465,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // The log that could not be written is why there is no output.
     const bool isLogLost = log->HasWriteFailed() && !output->HasWriteFailed();
     if (outcome.result == TConversionResult::OutputUnwritable && isLogLost) return FailWrite(self, *log);
-    if (CInputStamp::Of(opened) != stamp) return RefuseChangedInput(self, outcome, inputPath);
+    if (StampOf(opened) != stamp) return RefuseChangedInput(self, outcome, inputPath);
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return AbortAfter(self, outcome, ZEB::CError(PDF_E_FILEOPEN));
     if (outcome.HasOutput()) {
