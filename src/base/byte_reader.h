@@ -55,7 +55,12 @@ class CByteReader {
     }
     return value;
   }
-  uint8_t ReadUInt8() { return static_cast<uint8_t>(ReadUInt(1)); }
+  // The commonest read, without the loop of the others.
+  uint8_t ReadUInt8() {
+    if (m_position < m_data.size()) return m_data[m_position++];
+    Fail();
+    return 0;
+  }
   uint16_t ReadUInt16() { return static_cast<uint16_t>(ReadUInt(2)); }
   uint32_t ReadUInt24() { return static_cast<uint32_t>(ReadUInt(3)); }
   uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadUInt(4)); }

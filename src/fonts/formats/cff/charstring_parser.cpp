@@ -78,18 +78,24 @@ bool CCharStringParser::Start(const CData& data) {
   return m_error == ParseError::None;
 }
 
+// Most bytes of a charstring are numbers of one or two bytes, which take the shortest way onto the stack.
+inline void CCharStringParser::Step() {
+  if (--m_stepsLeft < 0) return FailWithTooManySteps();
+  const uint8_t byte = m_input.ReadUInt8();
+  if (m_syntax == Syntax::CharString && byte >= SmallInteger::kFirstOneByte && byte < SmallInteger::kFourBytes &&
+      m_depth < kMaxOperands) {
+    if (byte < SmallInteger::kFirstPositive) return PushWhole(byte - SmallInteger::kOneByteBias);
+    if (!m_input.IsAtEnd()) return PushWhole(SmallInteger::DecodeTwoBytes(byte, m_input.ReadUInt8()));
+  }
+  Take(byte);
+}
+
 void CCharStringParser::Run(const CData& data) {
   const ZEB::CScopedValue caller(m_input, ZEB::CByteReader(data.GetBytes()));
   while (!m_input.IsAtEnd() && !m_stopped) Step();
 }
 
-void CCharStringParser::Step() {
-  if (--m_stepsLeft < 0) {
-    ZEB::TraceError(kTraceComponent, "Too many charstring operators");
-    return Fail(ParseError::LimitExceeded);
-  }
-
-  const uint8_t byte = m_input.ReadUInt8();
+void CCharStringParser::Take(uint8_t byte) {
   const bool isOperator =
       m_syntax == Syntax::Dict ? IsDictOperator(byte) : byte < SmallInteger::kFirstOneByte && byte != kShortIntegerByte;
   if (isOperator) {
@@ -106,15 +112,25 @@ void CCharStringParser::Step() {
   m_stack[m_depth++] = operand;
 }
 
+void CCharStringParser::FailWithTooManySteps() {
+  ZEB::TraceError(kTraceComponent, "Too many charstring operators");
+  Fail(ParseError::LimitExceeded);
+}
+
+// Most operands of a charstring are numbers of one or two bytes, which are taken first.
 CCharStringParser::Operand CCharStringParser::ReadOperand(uint8_t first) {
   const auto whole = [](int32_t value) { return Operand{value, static_cast<double>(value)}; };
 
+  if (first >= SmallInteger::kFirstOneByte && first < SmallInteger::kFirstPositive) {
+    return whole(first - SmallInteger::kOneByteBias);
+  }
+  if (first >= SmallInteger::kFirstPositive && first < SmallInteger::kFourBytes) {
+    return whole(SmallInteger::DecodeTwoBytes(first, GetByte()));
+  }
   if (first == SmallInteger::kFourBytes) {
     const int32_t fixed = ReadSigned(4);
     return {fixed >> 16, fixed / kFixedOne};
   }
-  if (first >= SmallInteger::kFirstPositive) return whole(SmallInteger::DecodeTwoBytes(first, GetByte()));
-  if (first >= SmallInteger::kFirstOneByte) return whole(first - SmallInteger::kOneByteBias);
   if (first == kShortIntegerByte) return whole(ReadSigned(2));
   if (first == kLongIntegerByte) return whole(ReadSigned(4));
   if (first == kRealByte) return ReadReal();
@@ -149,8 +165,12 @@ std::span<const uint8_t> CCharStringParser::GetBytes(size_t count) {
 }
 
 uint8_t CCharStringParser::GetByte() {
-  const std::span<const uint8_t> bytes = GetBytes(1);
-  return bytes.empty() ? 0 : bytes.front();
+  const uint8_t byte = m_input.ReadUInt8();
+  if (m_input.HasFailed()) {
+    ZEB::TraceError(kTraceComponent, "Parser error");
+    Fail(ParseError::EndOfData);
+  }
+  return byte;
 }
 
 std::span<const CCharStringParser::Operand> CCharStringParser::Pop(size_t count) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "base/byte_reader.h"
 #include "fonts/formats/cff/index.h"
@@ -64,11 +65,15 @@ class CCharStringParser {
   size_t GetDepth() const { return m_depth; }
   // Removes the topmost operands and returns them, bottom first. None, and an error, when there are too few.
   std::span<const Operand> Pop(size_t count);
-  std::span<const Operand> PopAll() { return Pop(m_depth); }
+  std::span<const Operand> PopAll() { return std::span(m_stack).first(std::exchange(m_depth, 0)); }
   void FailWithUnderflow();
 
  private:
   void Step();
+  void PushWhole(int32_t value) { m_stack[m_depth++] = Operand{value, static_cast<double>(value)}; }
+  // The operator or operand that begins with the byte.
+  void Take(uint8_t byte);
+  void FailWithTooManySteps();
   Operand ReadOperand(uint8_t first);
   int32_t ReadSigned(size_t byteCount);
   Operand ReadReal();

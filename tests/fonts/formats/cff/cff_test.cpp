@@ -163,6 +163,14 @@ TEST(Type2CharStrings, GiveWidthOrError) {
       {Repeated(Repeated("1 1 ", 20) + "hstem ", 13) + "hintmask " + Repeated("#00 ", 33), ParseError::LimitExceeded,
        500},
       {Repeated("1 ", 49), ParseError::StackOverflow, 500},
+      // Numbers of two bytes, which take a shorter way than the others.
+      {"#F7 #00 endchar", ParseError::None, 708},
+      {"#FA #FF endchar", ParseError::None, 1731},
+      {"#FE #FF endchar", ParseError::None, -531},
+      {"#FB #00 endchar", ParseError::None, 492},
+      {"#F7", ParseError::EndOfData, 500},
+      {Repeated("1 ", 48) + "#F7 #00", ParseError::StackOverflow, 500},
+      {Repeated("1 ", 48) + "#1C #00 #01", ParseError::StackOverflow, 500},
   };
   for (const auto& [text, error, width] : cases) {
     CCFF set;
