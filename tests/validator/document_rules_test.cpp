@@ -32,6 +32,7 @@ TEST(DocumentRules, File) {
       {ePDFA1b, "%PDF-1.4", "%PDF-a.4", {{PDF_W_HEADER}}},
       {ePDFA2b, "%PDF-1.4", "%PDF-1.0", {{PDF_W_HEADER}}},
       {ePDFA2b, "\xE2\xE3\xCF\xD3", "text", {{PDF_W_BINARY}}},
+      {ePDFA1b, "\xE2\xE3\xCF\xD3", "text", {{PDF_W_BINARY}}},
       {ePDFA2b, "%PDF", "junk\n%PDF", {{PDF_W_HEADEROFFS}}},
       {ePDFA2b, "/ID[", "/XX[", {{PDF_W_ID}}},
       {ePDF17, "/ID[", "/XX[", {}},
@@ -149,21 +150,33 @@ TEST(DocumentRules, NamesThatReadersShowAreUtf8) {
   }
 }
 
-// ISO 19005-2, 6.1.2: the comment follows the header after a single end of line.
+// ISO 19005-2, 6.1.2: the comment follows the header after a single end of line. ISO 19005-1, 6.1.2 asks only that the
+// header line be "immediately followed by" the comment: the line may end in a space, but no empty line comes between.
 TEST(DocumentRules, TheHeaderLineEndsAtOnce) {
   const struct {
+    TPDFCompliance compliance;
     std::string version;
-    bool conforms;
-  } cases[] = {{"1.4", true}, {"1.4\r", true}, {"1.4 ", false}, {"1.4\n", false}};
-  for (const auto& [version, conforms] : cases) {
+    std::vector<CExpectedFinding> findings;
+  } cases[] = {
+      {ePDFA2b, "1.4", {}},
+      {ePDFA2b, "1.4\r", {}},
+      {ePDFA2b, "1.4 ", {{PDF_W_HEADER}}},
+      {ePDFA2b, "1.4\n", {{PDF_W_HEADER}}},
+      {ePDFA1b, "1.4", {}},
+      {ePDFA1b, "1.4\r", {}},
+      {ePDFA1b, "1.4 ", {}},
+      {ePDFA1b, "1.4%x", {}},
+      {ePDFA1b, "1.4\n", {{PDF_W_BINARY}}},
+      {ePDFA1b, "1.4\r\n\r", {{PDF_W_BINARY}}},
+  };
+  for (const auto& [compliance, version, findings] : cases) {
     SCOPED_TRACE(version);
     Support::CPdfBuilder pdf(version);
-    pdf.AddToCatalog("/Metadata " + pdf.Add(MetadataStream(ePDFA2b)));
+    pdf.AddToCatalog("/Metadata " + pdf.Add(MetadataStream(compliance)));
     pdf.AddPage("", "", "");
     CValidation validation;
-    EXPECT_EQ(validation.Run(pdf.Build(), ePDFA2b), conforms);
-    ExpectFindings(validation,
-                   conforms ? std::vector<CExpectedFinding>{} : std::vector<CExpectedFinding>{{PDF_W_HEADER}});
+    EXPECT_EQ(validation.Run(pdf.Build(), compliance), findings.empty());
+    ExpectFindings(validation, findings);
   }
 }
 

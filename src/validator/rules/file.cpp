@@ -29,28 +29,47 @@ bool IsVersionHeader(std::string_view start) {
          ZEB::IsDigit(version[2]);
 }
 
+// ISO 19005-1, 6.1.2: the header line "shall be immediately followed by" the comment, so no empty line comes between.
+bool IsCommentOnNextLine(std::string_view start) {
+  const size_t end = start.find_first_of("\r\n");
+  if (end == std::string_view::npos) return false;
+  const std::string_view next = start.substr(end + (start.substr(end).starts_with("\r\n") ? 2 : 1));
+  return next.starts_with('%');
+}
+
+// The header line and the comment line after it fit in this many bytes.
+constexpr size_t kFileStartSize = 512;
+
 }  // namespace
 
 bool CValidator::OnFile(CFile& file) {
   const CStaticContextDescription context(m_contexts, "file");
   if (!m_compliance.isPdfA) return true;
   CheckHeader(file);
-  if (!file.GetHeader().hasBinaryComment) Report(PDF_W_BINARY, TIssue::FileFormat);
   if (file.GetStoredFileID()[0].empty()) Report(PDF_W_ID, TIssue::Metadata);
   if (file.GetObjectCount() - 1 > Limits::kMaxIndirectObjects) Report(PDF_W_OBJCOUNT, TIssue::PdfReference);
   return true;
 }
 
 void CValidator::CheckHeader(CFile& file) {
-  if (file.GetHeader().offset != 0) return Report(PDF_W_HEADEROFFS, TIssue::FileFormat);
+  const bool hasBinaryComment = file.GetHeader().hasBinaryComment;
+  if (file.GetHeader().offset != 0) {
+    Report(PDF_W_HEADEROFFS, TIssue::FileFormat);
+    if (!hasBinaryComment) Report(PDF_W_BINARY, TIssue::FileFormat);
+    return;
+  }
 
-  std::array<uint8_t, 11> start{};
+  std::array<uint8_t, kFileStartSize> start{};
   const ZEB::CStreamPtr& stream = file.GetWorkStream();
   const size_t count = stream && stream->Seek(0) ? stream->ReadBlock(start) : 0;
   const std::string_view header = ZEB::AsText(std::span(start).first(count));
-  if (!(m_compliance.part == 1 ? IsVersionHeader(header) : IsWellFormedHeader(header))) {
-    Report(PDF_W_HEADER, TIssue::FileFormat);
+  if (m_compliance.part == 1) {
+    if (!IsVersionHeader(header)) Report(PDF_W_HEADER, TIssue::FileFormat);
+    if (!hasBinaryComment || !IsCommentOnNextLine(header)) Report(PDF_W_BINARY, TIssue::FileFormat);
+    return;
   }
+  if (!IsWellFormedHeader(header)) Report(PDF_W_HEADER, TIssue::FileFormat);
+  if (!hasBinaryComment) Report(PDF_W_BINARY, TIssue::FileFormat);
 }
 
 // ISO 19005-1 and -2, 6.1.3: the key itself is forbidden, so an entry that refers to nothing is reported too.
