@@ -11,13 +11,13 @@
 namespace PDF {
 namespace {
 
-// ISO 19005-2, 6.1.2: "%PDF-1.n", one end-of-line marker, and at once the comment.
+// ISO 19005-2, 6.1.2: "%PDF-1.n" with n from 0 to 7, one end-of-line marker, and at once the comment.
 bool IsWellFormedHeader(std::string_view start) {
   constexpr std::string_view kPrefix = "%PDF-1.";
   if (!start.starts_with(kPrefix) || start.size() == kPrefix.size()) return false;
   const char minorVersion = start[kPrefix.size()];
   const std::string_view rest = start.substr(kPrefix.size() + 1);
-  return minorVersion >= '1' && minorVersion <= '7' &&
+  return minorVersion >= '0' && minorVersion <= '7' &&
          (rest.starts_with("\r\n%") || rest.starts_with("\r%") || rest.starts_with("\n%"));
 }
 
