@@ -71,7 +71,8 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
   };
   const Flaw kFlaws[] = {
       {"2 0", "2  0", {PDF_W_NUMSPACEGEN}},
-      {"0 obj", "0\nobj", {PDF_W_GENSPACEOBJ}},
+      {"0 obj", "0  obj", {PDF_W_GENSPACEOBJ}},
+      {"0 obj", "0\t\nobj", {PDF_W_GENSPACEOBJ}},
       {"obj\n<<", "obj<<", {PDF_W_OBJEOL}},
       {"2 0", " 2 0", {PDF_W_XREFOFF, PDF_W_EOLOBJNUM}},
       {"2 0", "\n2 0", {SVAL_W_XREFOFF}},
@@ -82,6 +83,7 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
       // The Length counts everything before the single end-of-line that endstream follows.
       {"o\nend", "o\n\nend", {PDF_W_EOLENDSTREAM}},
       {"o\nend", "o \nend", {PDF_W_EOLENDSTREAM}},
+      {"o\nend", "o\n%c\nend", {PDF_W_EOLENDSTREAM}},
       {"\nendobj\n", " endobj ", {PDF_W_EOLENDOBJ, PDF_W_ENDOBJEOL}},
       {"5>>", "5/F(file)>>", {PDF_W_EXTSTM}},
       {"endobj", "", {PDF_E_ENDOBJ}},
@@ -98,6 +100,20 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), flaw.data) << flaw.flawed;
     EXPECT_EQ(input.errors.Codes(), flaw.codes) << flaw.flawed;
     EXPECT_EQ(input.errors.Errors().at(0)->FindProperty("Object No.")->GetValue(), 2);
+  }
+}
+
+// ISO 19005-1, 6.1.8, asks for "a single white-space character" between the numbers and obj, which may be any of them;
+// the end-of-line that ends a comment is not part of it (ISO 32000-1, 7.2.3), so it may be the one before endobj.
+TEST(Reading, ASeparatorIsAnyOneWhiteSpaceAndMayFollowAComment) {
+  const std::pair<std::string_view, std::string_view> kSound[] = {
+      {"2 0", "2\t0"},     {"0 obj", "0\nobj"},          {"0 obj", "0\robj"},
+      {"0 obj", "0\fobj"}, {"\nendobj", "\n%c\nendobj"}, {"\nendobj", "\n%c\r\nendobj"},
+  };
+  for (const auto& [sound, variant] : kSound) {
+    const CInput input(Assemble({kCatalog, Replaced(kStream, sound, variant)}), ePDFA1b);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello") << variant;
+    EXPECT_THAT(input.errors.Codes(), IsEmpty()) << variant;
   }
 }
 

@@ -126,7 +126,8 @@ bool CParser::Expect(Token token, uint32_t code) {
   return m_scanner.GetType() == token;
 }
 
-// The separators are those of ISO 19005-1, 6.1.8. Answers the error that makes the header no object's, or 0.
+// The separators are those of ISO 19005-1, 6.1.8: "a single white-space character" is any one of them, an end-of-line
+// too. Answers the error that makes the header no object's, or 0.
 uint32_t CParser::ReadObjectHeader(CIndirectObject& object) {
   if (!Expect(Token::Integer, PDF_E_OBJNO)) return PDF_E_OBJNO;
   const int64_t number = m_scanner.GetInteger();
@@ -135,7 +136,7 @@ uint32_t CParser::ReadObjectHeader(CIndirectObject& object) {
   m_scanner.NextToken();
   if (!Expect(Token::Integer, PDF_E_GENNO)) return PDF_E_GENNO;
   const int64_t generation = m_scanner.GetInteger();
-  WarnUnless(m_scanner.GetSeparator().isSingleSpace, PDF_W_NUMSPACEGEN);
+  WarnUnless(m_scanner.GetSeparator().isSingleWhitespace, PDF_W_NUMSPACEGEN);
 
   m_scanner.NextToken();
   if (!Expect(Token::Obj, PDF_E_OBJ)) return PDF_E_OBJ;
@@ -147,7 +148,7 @@ uint32_t CParser::ReadObjectHeader(CIndirectObject& object) {
     // The number and the place agree: the object is the one sought, and only one of its generations is wrong.
     if (number != object.GetObjNumber()) return PDF_E_IDENTITY;
   }
-  WarnUnless(m_scanner.GetSeparator().isSingleSpace, PDF_W_GENSPACEOBJ);
+  WarnUnless(m_scanner.GetSeparator().isSingleWhitespace, PDF_W_GENSPACEOBJ);
   WarnUnless(IsEndOfLine(PeekByte()), PDF_W_OBJEOL);
   return 0;
 }
@@ -189,7 +190,7 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
   }
 
   // ISO 19005-1, 6.1.7: the Length counts every byte before the one end-of-line that endstream follows.
-  WarnUnless(m_scanner.GetSeparator().isSingleEOL, PDF_W_EOLENDSTREAM);
+  WarnUnless(m_scanner.GetSeparator().isSingleEOL && !m_scanner.GetSeparator().followsComment, PDF_W_EOLENDSTREAM);
   m_scanner.NextToken();
   WarnUnless(!dictionary.Has("F") && !dictionary.Has("FFilter") && !dictionary.Has("FDecodeParms"), PDF_W_EXTSTM);
   return true;

@@ -96,10 +96,13 @@ void CScanner::SetCompliance(const CCompliance& compliance) {
 
 bool CScanner::NextToken() {
   int first = SkipWhitespace();
+  bool followsComment = false;
   while (first == '%') {
     SkipComment();
     first = SkipWhitespace();
+    followsComment = true;
   }
+  m_separator.followsComment = followsComment;
   m_tokenPosition = m_input->Tell();
   m_isBareSign = m_isRunOnNumber = m_isMalformedNumber = false;
   m_type = first < 0 ? Token::EndOfInput : ReadToken(first);
@@ -128,7 +131,7 @@ int CScanner::SkipWhitespace() {
   }
   if (m_isPdfA) {
     m_separator = {
-        .isSingleSpace = count == 1 && previous == ' ',
+        .isSingleWhitespace = count == 1,
         .isSingleEOL =
             (count == 1 && IsEndOfLine(previous)) || (count == 2 && beforePrevious == '\r' && previous == '\n'),
         .endsWithEOL = IsEndOfLine(previous),
@@ -137,12 +140,9 @@ int CScanner::SkipWhitespace() {
   return c;
 }
 
+// ISO 32000-1, 7.2.3: the end-of-line is not part of the comment, so it is left as the white space after it.
 void CScanner::SkipComment() {
-  int c = 0;
-  do {
-    c = m_input->GetChar();
-  } while (c >= 0 && !IsEndOfLine(c));
-  if (c == '\r') ConsumeIf('\n');
+  for (int c = Peek(); c >= 0 && !IsEndOfLine(c); c = Peek()) Consume();
 }
 
 void CScanner::SkipRegular() {

@@ -28,9 +28,11 @@ struct CSavedToken {
 
 // What stood before a token. Noted only for PDF/A, whose rules ask about it.
 struct CSeparator {
-  bool isSingleSpace = false;
+  bool isSingleWhitespace = false;
   bool isSingleEOL = false;
   bool endsWithEOL = false;
+  // The white space follows a comment, whose end-of-line it begins with.
+  bool followsComment = false;
 };
 
 // The lexer of PDF files and content streams. It keeps no state but the current token, so its owner may read from and
