@@ -207,6 +207,10 @@ TEST(GraphicsRules, SpecialColorSpaces) {
       "[/DeviceN[/A/B/C/D/E/F/G/H/I]" + kCalGray + "6 0 R]",
       {Stream("/FunctionType 4/Range[0 1]/Domain[" + Repeated("0 1 ", 9) + "]", "{" + Repeated("pop ", 8) + "}")},
       ePDFA1b);
+  // ISO 19005-2, 6.1.13: as many as 32 colorants, whose tint transform takes as many inputs.
+  const CSample thirtyTwoColorants = Selecting(
+      "[/DeviceN[" + Repeated("/None ", 32) + "]" + kCalGray + "6 0 R]",
+      {Stream("/FunctionType 4/Range[0 1]/Domain[" + Repeated("0 1 ", 32) + "]", "{" + Repeated("pop ", 31) + "}")});
   ExpectCases({
       // ISO 32000-1, 8.6.5.2 to 8.6.5.4.
       {"no parameters", Selecting("[/CalRGB]"), {{PDF_E_VALTYPE, "CalRGB must be of type dictionary"}}, PdfReference},
@@ -238,6 +242,7 @@ TEST(GraphicsRules, SpecialColorSpaces) {
       {"no colorant in NChannel", deviceN("None", "/Subtype/NChannel"), {{PDF_W_KEYPROHIB, "'None'"}}, PdfReference},
       {"all colorants", deviceN("All", ""), {{PDF_W_KEYPROHIB, "'All'"}}, PdfReference},
       {"nine colorants", nineColorants, {{PDF_E_DEVICENCOMP, "9 exceeds maximum of 8"}}, PdfReference},
+      {"32 colorants", thirtyTwoColorants},
       // ISO 19005-2, 6.1.8.
       {"colorant name in UTF-8", Selecting("[/Separation/Caf#C3#A9" + kCalGray + kRamp + "]")},
       {"colorant name in another encoding",

@@ -35,10 +35,11 @@ void ReadIntervals(const CObjectPtr& array, TFunctionIntervals& intervals) {
   }
 }
 
-// Domain or Range: one wide interval when it is missing, nothing when it is too long.
+// Domain or Range: one wide interval when it is missing, nothing when it is too long. As many as a colour space has
+// components are not too many: the tint transform of a DeviceN space of 32 colorants takes 32 inputs.
 std::optional<TFunctionIntervals> ReadSignaturePart(const CObjectPtr& array) {
   const int count = array.IsArray() ? array.GetSize() / 2 : 1;
-  if (count >= DOC::kMaxComponents) return std::nullopt;
+  if (count > DOC::kMaxComponents) return std::nullopt;
   TFunctionIntervals intervals(count);
   ReadIntervals(array, intervals);
   return intervals;

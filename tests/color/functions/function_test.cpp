@@ -103,7 +103,7 @@ TEST_F(Function, RefusesWhatCannotBeEvaluated) {
       "null",
       "<</N 1.0>>",
       "<</FunctionType 1>>",
-      "<</N 1/Domain" + Numbers(64) + ">>",
+      "<</N 1/Domain" + Numbers(66) + ">>",
       "<</N 1/C0" + Numbers(33) + ">>",
       "[<</N 1>> 5]",
       "[<</N 1>> <</N 1/Domain[0 1 0 1]>>]",
@@ -123,7 +123,7 @@ TEST_F(Function, RefusesWhatCannotBeEvaluated) {
       Sampled("/Domain[0 1 0 1 0 1]/Size[65536 65536 2147483647]"),
   };
   for (const std::string& text : kObjects) EXPECT_FALSE(Create(text)) << text;
-  EXPECT_EQ(Create("<</N 1/Domain" + Numbers(62) + ">>")->GetInputCount(), 31);
+  EXPECT_EQ(Create("<</N 1/Domain" + Numbers(64) + ">>")->GetInputCount(), 32);
 }
 
 // The checks that run at each use of a function build it without its samples: it has the counts and refusals of the
