@@ -98,12 +98,16 @@ void CContentParser::SetExtGState(std::string_view name) {
 }
 
 void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value) {
+  // A line parameter or flatness of another kind leaves the state as it was, as readers take it and as the copy of the
+  // dictionary, which leaves such a value out, has it.
+  constexpr std::string_view kNumberKeys[] = {"LW", "LC", "LJ", "ML", "FL"};
+  if (!value.IsNull() && !value.IsNumber() && std::ranges::count(kNumberKeys, key) != 0) return;
   if (key == "LW") return SetLineWidth(value.GetRealValue());
   if (key == "LC") return SetLineCap(value.GetIntegerValue());
   if (key == "LJ") return SetLineJoin(value.GetIntegerValue());
   if (key == "ML") return SetMiterLimit(value.GetRealValue());
   if (key == "RI") return SetRenderingIntent(value.GetName());
-  if (key == "FL") return SetFlatness(value.GetRealValue());
+  if (key == "FL") return SetFlatness(std::clamp(value.GetRealValue(), 0.0, kMaxFlatness));
   if (key == "D" && value.IsArray()) {
     const CDashPattern dash(value);
     return SetDash(dash.GetLengths(), dash.phase);

@@ -100,6 +100,8 @@ class CContentParser : public CContentParserBase {
   virtual void SetMiterLimit(double limit) { m_state.miterLimit = limit; }
   virtual void SetDash(std::span<const double> lengths, double phase) { m_state.dash = {lengths, phase}; }
   virtual void SetRenderingIntent(std::string_view name) { m_state.SetRenderingIntent(name); }
+  // A flatness lies from 0 to 100 (ISO 32000-1, 10.6.2); one beyond is taken as the nearest limit.
+  static constexpr double kMaxFlatness = 100;
   virtual void SetFlatness(double flatness) { m_state.flatness = flatness; }
   virtual void SetExtGState(std::string_view name);
 

@@ -25,7 +25,6 @@ constexpr std::string_view kGraphicsObjectNames[] = {"page description", "path o
 
 constexpr int kLastLineStyle = 2;
 constexpr int kLastRenderingMode = 7;
-constexpr double kMaxFlatness = 100;
 constexpr int kUncoloredPaintType = 2;
 
 }  // namespace
@@ -361,7 +360,7 @@ void COperatorDispatcher::ExecuteGraphicsState() {
     case Token::d:
       return ExecuteDash();
     case Token::i: {
-      const double flatness = std::clamp(Operand(0).real, 0.0, kMaxFlatness);
+      const double flatness = std::clamp(Operand(0).real, 0.0, CContentParser::kMaxFlatness);
       if (flatness != Operand(0).real) Report(PDF_E_OPNDVALUE, {{"value", Operand(0).real}});
       return m_parser.SetFlatness(flatness);
     }
