@@ -570,6 +570,11 @@ TEST(GraphicsRules, Images) {
        WithIntent({.compliance = ePDFA1b, .content = "BI/W 1/H 1/BPC 16/CS/RGB ID abcdef EI"}),
        {{PDF_W_VALREQ, "BitsPerComponent is 16"}},
        PdfReference},
+      {"inline, without a colour space",
+       WithIntent({.content = "BI/W 1/H 1/BPC 8 ID a EI"}),
+       {{PDF_E_KEYREQ, "ColorSpace"}},
+       PdfReference},
+      {"inline mask, without a colour space", WithIntent({.content = "0 g BI/W 1/H 1/IM true ID a EI"})},
       {"inline length",
        {.compliance = ePDF20, .content = "BI/W 1/H 1/BPC 8/CS/G/L 2 ID a EI"},
        {{PDF_E_VALREQ, "L is 2 but must be 1"}},
@@ -610,6 +615,11 @@ TEST(GraphicsRules, JPEG2000ImagesNeedNoColorSpace) {
   ExpectCases({
       {"JPEG 2000", Painting({Image("/Filter/JPXDecode", data)})},
       {"other data", Painting({Image("/BitsPerComponent 8", "abcdef")}), {{PDF_E_KEYREQ, "ColorSpace"}}, PdfReference},
+      // PDF/A forbids the filter inline, but the data still bring their colour space.
+      {"inline",
+       WithIntent({.content = "BI/W 2/H 1/F[/AHx/JPXDecode] ID " + ZEB::ToHex(ZEB::AsBytes(data)) + "> EI"}),
+       {{PDF_W_KEYPROHIB, "JPXDecode"}},
+       PdfReference},
   });
 
   // The sRGB of the data defines their colours, which need no output intent; the device space named in the dictionary

@@ -92,6 +92,13 @@ bool IsStencilMask(const CObjectPtr& image) {
   return image["ImageMask"].GetBooleanValue() || image["IM"].GetBooleanValue();
 }
 
+// The filters of an inline image, under the abbreviated key or the full one, end in JPEG 2000 data.
+bool HoldsJPEG2000Data(const CObjectPtr& image) {
+  const CObjectPtr filter = image["F"].IsNull() ? image["Filter"] : image["F"];
+  const CObjectPtr last = filter.IsArray() && filter.GetSize() > 0 ? filter[filter.GetSize() - 1] : filter;
+  return last.EqualsName("JPXDecode");
+}
+
 // Reads up to `limit` bytes, keeps none and tells how many there were.
 int64_t CountBytes(const ZEB::CStreamPtr& data, int64_t limit) {
   if (!ZEB::IsUsable(data) || !data->Reset() || limit <= 0) return 0;
@@ -260,6 +267,10 @@ void CContentValidator::CheckInlineImageColor(const CObjectPtr& image) {
     }
   }
 
+  // ISO 32000-1, 8.9.7: an inline image takes the entries of an image XObject, and needs a colour space as one does.
+  if (value.IsNull() && !IsStencilMask(image) && !HoldsJPEG2000Data(image)) {
+    m_validator.Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "ColorSpace"}});
+  }
   if (value.IsNull() || GetState().uncolored) return;
   if (!IsStencilMask(image)) m_validator.CheckNotPatternSpace(value);
   m_validator.CheckColorSpaceObject(value, CValidator::TDeviceCheck::On, abbreviations);
