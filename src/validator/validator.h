@@ -342,11 +342,23 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   // rules/structure_tree.cpp
 
+  // A structure element whose kids are being checked.
+  struct CStructElementLevel {
+    CObjectPtr element;
+    std::vector<CObjectPtr> kids;
+    size_t next = 0;
+  };
+  struct CStructElementWalk {
+    std::vector<CStructElementLevel> levels;
+    // The elements of the levels.
+    ZEB::CVisitedSet<CObjectPtr> path;
+  };
   void CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent);
-  void MarkElementsBeyondDepth(const CObjectPtr& top);
+  bool EnterStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent, CStructElementWalk& walk);
+  static bool IsStructElementKid(const CObjectPtr& kid);
   void NoteContentClaims(const CObjectPtr& element);
   void CheckStructElementType(const CObjectPtr& element);
-  void CheckStructChild(const CObjectPtr& child, const CObjectPtr& element);
+  void CheckStructContentItem(const CObjectPtr& child, const CObjectPtr& element);
   void CheckStructureKeys(TKeyTable table, const CObjectPtr& dictionary);
   void CheckStructPage(const CObjectPtr& page);
   // For the SD of an action and the SE of an outline item.
@@ -391,7 +403,21 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent);
   void CheckFieldSignature(const CObjectPtr& field);
   void CheckSignatureForm(const CObjectPtr& field);
-  void CheckOutlineChildren(const CObjectPtr& owner);
+  // The outline dictionary or an item whose children are being checked.
+  struct COutlineLevel {
+    enum class TOwner { Outlines, Item };
+    CObjectPtr owner;
+    TOwner kind;
+    // The child being checked, or the next one.
+    CObjectPtr item;
+    CObjectPtr previous;
+    int64_t visibleCount = 0;
+    ZEB::CVisitedSet<int> siblings;
+    bool hasCheckedChild = false;
+  };
+  bool EnterOutlineItem(const CObjectPtr& item, const CObjectPtr& expectedParent, ZEB::CVisitedSet<CObjectPtr>& path);
+  void WalkOutline(const CObjectPtr& top, COutlineLevel::TOwner owner, ZEB::CVisitedSet<CObjectPtr> path);
+  void CountOutlineItem(COutlineLevel& level);
   void CheckOutlineCount(const CObjectPtr& owner, int64_t visibleCount);
 
   // rules/actions.cpp

@@ -39,8 +39,6 @@ struct CWalkMemory {
   };
 
   CDescendedNodes structElements;
-  // Those below the depth that the walk of the structure goes to, which are only marked.
-  CDescendedNodes structElementsBeyondDepth;
   CDescendedNodes treeNodes;
   CDescendedNodes formFields;
   CDescendedNodes outlineItems;

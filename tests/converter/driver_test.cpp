@@ -441,10 +441,11 @@ TEST(Driver, DowngradesAsFarAsNeeded) {
   }
 }
 
-// The analysis walks a structure tree only so deep. The content tagged below that depth is still tagged, and the tree
-// that the conversion cannot keep is reported as lost rather than taken for no tagging at all.
-TEST(Driver, ReportsAStructureTreeDeeperThanItsAnalysisGoesAsLost) {
-  const auto nested = [](int depth) {
+// A structure tree is analysed and copied whole however deep it goes, and a loop in it, deep down too, ends only the
+// kid that leads round it.
+TEST(Driver, KeepsAStructureTreeOfAnyDepth) {
+  enum class TLoop { None, AtDepth };
+  const auto nested = [](int depth, TLoop loop) {
     CPdfBuilder pdf;
     const std::string page =
         pdf.AddPage("/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(Deep)Tj ET EMC",
@@ -453,27 +454,32 @@ TEST(Driver, ReportsAStructureTreeDeeperThanItsAnalysisGoesAsLost) {
     for (int level = 0; level < depth; ++level) chain.push_back(pdf.Reserve());
     pdf.Set(chain[0], "<</Type/StructTreeRoot/K " + chain[1] + "/ParentTree<</Nums[0[" + chain.back() + "]]>>>>");
     for (int level = 1; level < depth; ++level) {
-      pdf.Set(chain[level], "<</Type/StructElem/S/Div/P " + chain[level - 1] + "/K[" + chain[level + 1] + "]>>");
+      const bool loops = loop == TLoop::AtDepth && level + 1 == depth;
+      pdf.Set(chain[level], "<</Type/StructElem/S/Div/P " + chain[level - 1] + "/K[" + chain[level + 1] +
+                                (loops ? " " + chain[depth / 2] : "") + "]>>");
     }
     pdf.Set(chain.back(), "<</Type/StructElem/S/P/K 0/P " + chain[depth - 1] + "/Pg " + page + ">>");
     pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + chain[0]);
     return pdf;
   };
-  const CPdfBuilder shallow = nested(200), deep = nested(300);
-  const CConversion kept(shallow, ePDFA2a);
-  EXPECT_TRUE(kept.Succeeded());
-  EXPECT_TRUE(kept.Catalog().Has("StructTreeRoot"));
-
-  const CConversion lost(deep, ePDFA2b);
-  EXPECT_TRUE(lost.Succeeded());
-  EXPECT_TRUE(lost.Logged("Remove logical structure information."));
-  EXPECT_NE(lost.Categories() & ePDFConversionErrorStructureRemoved, 0u);
-  EXPECT_FALSE(lost.Catalog().Has("StructTreeRoot"));
-  EXPECT_THAT(Support::ExtractText(lost.Bytes()), HasSubstr("Deep"));
-
-  const CConversion refused(deep, ePDFA2a);
-  EXPECT_TRUE(refused.Gave(Aborted));
-  EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions."));
+  const auto depthOf = [](const CObjectPtr& root) {
+    int depth = 0;
+    for (CObjectPtr node = root["K"];; ++depth, node = node["K"]) {
+      if (node.IsArray() && node.GetSize() == 1) node = node[0];
+      if (!node.IsDictionary()) return depth;
+    }
+  };
+  for (const auto& [depth, loop] : {std::pair{257, TLoop::None}, {10'000, TLoop::None}, {300, TLoop::AtDepth}}) {
+    SCOPED_TRACE(depth);
+    const CPdfBuilder pdf = nested(depth, loop);
+    for (const TPDFCompliance level : {ePDFA2a, ePDFA2b}) {
+      const CConversion kept(pdf, level);
+      EXPECT_EQ(kept.Result(), Success) << kept.Log();
+      EXPECT_FALSE(kept.Logged("Remove logical structure information."));
+      EXPECT_EQ(depthOf(kept.Catalog()["StructTreeRoot"]), depth);
+      EXPECT_THAT(Support::ExtractText(kept.Bytes()), HasSubstr("Deep"));
+    }
+  }
 }
 
 // Marked content is counted 49 levels deep. A structure link at the 50th level cannot be written, so the structure is

@@ -108,6 +108,57 @@ TEST(HostileStructures, AFieldTreeDeeperThanOtherWalksGoConforms) {
   EXPECT_TRUE(validation.Run(sample));
 }
 
+// An outline or a structure tree as deep as its file has objects is checked whole, and a loop at its bottom is still
+// found, as it is near the top.
+TEST(HostileStructures, AnOutlineAndAStructureTreeDeeperThanOtherWalksGoAreCheckedWhole) {
+  struct {
+    const char* name;
+    const char* catalog;
+    // Of the node at `level` (counted from 1), whose parent and child are `parent` and `child`.
+    std::string (*node)(int level, int depth, const std::string& parent, const std::string& child);
+  } const trees[] = {
+      {"outline", "/Outlines 6 0 R",
+       [](int level, int depth, const std::string& parent, const std::string& child) {
+         if (level == 0)
+           return ZEB::FormatA("<</Type/Outlines/Count %d/First %s/Last %s>>", depth, child.c_str(), child.c_str());
+         const std::string children =
+             child.empty() ? ""
+                           : ZEB::FormatA("/Count %d/First %s/Last %s", depth - level, child.c_str(), child.c_str());
+         return "<</Title(t)/Parent " + parent + children + ">>";
+       }},
+      {"structure tree", "/MarkInfo<</Marked true>>/StructTreeRoot 6 0 R",
+       [](int level, int, const std::string& parent, const std::string& child) {
+         if (level == 0) return "<</Type/StructTreeRoot/K " + child + ">>";
+         return "<</Type/StructElem/S/" + std::string(child.empty() ? "P" : "Div") + "/P " + parent +
+                (child.empty() ? "" : "/K " + child) + ">>";
+       }},
+  };
+  for (const auto& tree : trees) {
+    for (const int depth : {257, 10'000}) {
+      SCOPED_TRACE(ZEB::FormatA("%s of %d levels", tree.name, depth));
+      CSample sample = {.catalog = tree.catalog};
+      const auto reference = [](int level) { return ZEB::FormatA("%d 0 R", 6 + level); };
+      for (int level = 0; level <= depth; ++level) {
+        sample.objects.push_back(
+            tree.node(level, depth, level > 0 ? reference(level - 1) : "", level < depth ? reference(level + 1) : ""));
+      }
+      CValidation whole;
+      EXPECT_TRUE(whole.Run(sample));
+      EXPECT_TRUE(whole.Findings().empty());
+
+      // The deepest node leads back to the top one.
+      sample.objects.back() = tree.node(depth, depth, reference(depth - 1), reference(1));
+      CValidation loop;
+      loop.Run(sample);
+      if (std::string_view(tree.name) == "outline") {
+        EXPECT_TRUE(std::ranges::any_of(loop.Findings(), [](const CErrorRecord* record) {
+          return ZEB::WideToAnsi(record->message).find("<cyclic reference>") != std::string::npos;
+        }));
+      }
+    }
+  }
+}
+
 // A tree that chains its pages, each node holding a page and the node of the rest, is as deep as the document is long;
 // each page is checked with the whole depth of the walks of its content, as readers show it, and the conversion keeps
 // it.

@@ -76,8 +76,6 @@ struct CLevel {
   CObjectPtr source;
   CObjectPtr target;
   CObjectPtr nextChild = source["First"];
-  // Where the children go on once the descendants of a child of the deepest level, which follow it, are copied.
-  std::vector<CObjectPtr> laterChildren = {};
   COpenObject lastChild;
   int64_t visibleCount = 0;
 };
@@ -106,14 +104,10 @@ class COutlineCopier {
 
   bool HasNextChild(CLevel& level) {
     for (;;) {
-      while (!level.nextChild.IsDictionary() && !level.laterChildren.empty()) {
-        level.nextChild = std::move(level.laterChildren.back());
-        level.laterChildren.pop_back();
-      }
       if (!level.nextChild.IsDictionary()) return false;
       if (!level.nextChild.IsIndirect() || m_visited.Visit(level.nextChild.GetObjNumber())) return true;
       ZEB::TraceError(kConverterComponent, "Loop detected in tree for obj %d", level.nextChild.GetObjNumber());
-      // A loop ends the items that lead round it; below the deepest level those that follow them go on.
+      // A loop ends the items that lead round it.
       level.nextChild = {};
     }
   }
@@ -132,12 +126,7 @@ class COutlineCopier {
     level.lastChild.Set("Next", target);
     level.lastChild.Close();
     level.lastChild = std::move(child);
-    // The analysis, as any walk of the output, follows items only so deep. Below the deepest level the items follow
-    // the one they belong to, in their order, so that each keeps its title and destination.
-    const bool isDeepest = m_levels.size() >= ZEB::kMaxWalkDepth;
-    if (isDeepest) level.laterChildren.push_back(std::exchange(level.nextChild, source["First"]));
     Enter(source, target, TOutlineNode::Item);
-    if (isDeepest) m_levels.back().nextChild = {};
   }
 
   void Leave() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "validator/object_reading.h"
 #include "validator/validator.h"
@@ -28,42 +30,70 @@ bool CValidator::OnOutlines(const CObjectPtr& root) {
   const CObjectNumberGuard guard(m_objectNumber, root);
   const CStaticContextDescription context(m_contexts, "outlines");
   CheckKeys(kRootKeys, root);
-  CheckOutlineChildren(root);
+  WalkOutline(root, COutlineLevel::TOwner::Outlines, {});
   return true;
 }
 
 bool CValidator::OnOutlineItem(const CObjectPtr& item, const CObjectPtr& expectedParent) {
-  const CPathGuard onPath(*this, item, "First");
-  if (!onPath) return true;
+  ZEB::CVisitedSet<CObjectPtr> path;
+  if (EnterOutlineItem(item, expectedParent, path)) WalkOutline(item, COutlineLevel::TOwner::Item, std::move(path));
+  return true;
+}
+
+// True when the children of the item are to be checked; the item is then on the path.
+bool CValidator::EnterOutlineItem(const CObjectPtr& item, const CObjectPtr& expectedParent,
+                                  ZEB::CVisitedSet<CObjectPtr>& path) {
+  if (path.Contains(item)) {
+    ReportCycle("First");
+    return false;
+  }
   const CObjectNumberGuard guard(m_objectNumber, item);
   const CStaticContextDescription context(m_contexts, "outline item");
   CheckKeys(kItemKeys, item);
   CheckLink(item, "Parent", expectedParent);
-  if (!m_memory.outlineItems.Descend(item, item["First"])) return true;
-
+  if (!m_memory.outlineItems.Descend(item, item["First"])) return false;
   CheckDestinationAndAction(item);
-  CheckOutlineChildren(item);
-  CheckIsStructElement(item, "SE");
+  path.Visit(item);
   return true;
 }
 
-void CValidator::CheckOutlineChildren(const CObjectPtr& owner) {
-  ZEB::CVisitedSet<int> siblings;
-  CObjectPtr previous;
-  int64_t visibleCount = 0;
-  for (CObjectPtr item = owner["First"]; IsPresent(item); item = item["Next"]) {
-    if (item.IsIndirect() && !siblings.Visit(item.GetObjNumber())) {
+// The levels are kept here rather than on the stack of calls, so that an outline of any depth is checked whole. Each
+// step is taken in the context of the owner whose children it concerns.
+void CValidator::WalkOutline(const CObjectPtr& top, COutlineLevel::TOwner owner, ZEB::CVisitedSet<CObjectPtr> path) {
+  std::vector<COutlineLevel> levels;
+  levels.push_back({top, owner, top["First"]});
+  while (!levels.empty()) {
+    COutlineLevel& level = levels.back();
+    const CObjectNumberGuard guard(m_objectNumber, level.owner);
+    const bool isItem = level.kind == COutlineLevel::TOwner::Item;
+    const CStaticContextDescription context(m_contexts, isItem ? "outline item" : "outlines");
+    if (std::exchange(level.hasCheckedChild, false)) {
+      CountOutlineItem(level);
+    } else if (!IsPresent(level.item)) {
+      CheckLink(level.owner, "Last", level.previous);
+      CheckOutlineCount(level.owner, level.visibleCount);
+      if (isItem) CheckIsStructElement(level.owner, "SE");
+      path.Forget(level.owner);
+      levels.pop_back();
+      if (!levels.empty()) levels.back().hasCheckedChild = true;
+    } else if (level.item.IsIndirect() && !level.siblings.Visit(level.item.GetObjNumber())) {
       ReportCycle("Next");
-      break;
+      level.item = {};
+    } else if (const CObjectPtr item = level.item; EnterOutlineItem(item, level.owner, path)) {
+      levels.push_back({item, COutlineLevel::TOwner::Item, item["First"]});
+    } else {
+      CountOutlineItem(level);
     }
-    OnOutlineItem(item, owner);
-    CheckLink(item, "Prev", previous);
-    // The Count of a closed item is negative.
-    visibleCount += 1 + std::max<int64_t>(item["Count"].GetIntegerValue(), 0);
-    previous = item;
   }
-  CheckLink(owner, "Last", previous);
-  CheckOutlineCount(owner, visibleCount);
+}
+
+// After the item and its children were checked: its place among its siblings.
+void CValidator::CountOutlineItem(COutlineLevel& level) {
+  CheckLink(level.item, "Prev", level.previous);
+  // The Count of a closed item is negative.
+  level.visibleCount += 1 + std::max<int64_t>(level.item["Count"].GetIntegerValue(), 0);
+  level.previous = level.item;
+  level.item = level.item["Next"];
 }
 
 void CValidator::CheckOutlineCount(const CObjectPtr& owner, int64_t visibleCount) {

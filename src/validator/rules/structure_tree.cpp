@@ -70,14 +70,36 @@ bool CValidator::OnStructTreeRoot(const CObjectPtr& root) {
   return true;
 }
 
+// The levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole. The kids
+// of an element are checked in its context.
 void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent) {
-  if (!IsPresent(element) || m_path.Contains(element)) return;
-  const CPathGuard onPath(*this, element, "K");
-  if (!onPath) {
-    m_results.documentFlags.Set(TDocumentFlag::StructureProblem);
-    if (!m_path.Contains(element)) MarkElementsBeyondDepth(element);
-    return;
+  CStructElementWalk walk;
+  if (!EnterStructElement(element, expectedParent, walk)) return;
+  while (!walk.levels.empty()) {
+    CStructElementLevel& level = walk.levels.back();
+    const CStaticContextDescription context(m_contexts, "structure element");
+    const CObjectNumberGuard guard(m_objectNumber, level.element);
+    if (level.next < level.kids.size()) {
+      // Copies: entering an element adds a level, which may move the others.
+      const CObjectPtr kid = level.kids[level.next++];
+      const CObjectPtr parent = level.element;
+      if (IsStructElementKid(kid)) {
+        EnterStructElement(kid, parent, walk);
+      } else {
+        CheckStructContentItem(kid, parent);
+      }
+      continue;
+    }
+    CheckAssociatedFiles(level.element["AF"]);
+    walk.path.Forget(level.element);
+    walk.levels.pop_back();
   }
+}
+
+// Checks the element itself; true when its kids are put on the levels to be checked.
+bool CValidator::EnterStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent,
+                                    CStructElementWalk& walk) {
+  if (!IsPresent(element) || walk.path.Contains(element)) return false;
   const CStaticContextDescription context(m_contexts, "structure element");
   const CObjectNumberGuard guard(m_objectNumber, element);
   CheckStructureKeys(kElementKeys, element);
@@ -101,26 +123,10 @@ void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr&
   CheckLanguage(element);
 
   const CObjectPtr children = element["K"];
-  if (!m_memory.structElements.Descend(element, children)) return;
-  for (const CObjectPtr& child : GetOneOrMany(children)) CheckStructChild(child, element);
-  CheckAssociatedFiles(element["AF"]);
-}
-
-// The elements below the depth that the walk goes to are not checked, but the content tied to them is still tagged:
-// marking them lets the content's check find it so, and the conversion reports the structure that it cannot keep
-// rather than taking the document for one without tagging.
-void CValidator::MarkElementsBeyondDepth(const CObjectPtr& top) {
-  for (std::vector<CObjectPtr> pending = {top}; !pending.empty();) {
-    const CObjectPtr element = std::move(pending.back());
-    pending.pop_back();
-    if (!element.IsDictionary()) continue;
-    if (const CObjectPtr type = element["Type"]; type.IsName() && !type.EqualsName("StructElem")) continue;
-    const CObjectPtr children = element["K"];
-    if (!m_memory.structElementsBeyondDepth.Descend(element, children)) continue;
-    if (element.IsIndirect()) MarkObject(element.GetObjNumber(), TObjectMark::StructElement);
-    NoteContentClaims(element);
-    for (const CObjectPtr& child : GetOneOrMany(children)) pending.push_back(child);
-  }
+  if (!m_memory.structElements.Descend(element, children)) return false;
+  walk.path.Visit(element);
+  walk.levels.push_back({element, GetOneOrMany(children)});
+  return true;
 }
 
 // Only the conversion asks which element claims the marked content of a stream without StructParents.
@@ -139,7 +145,14 @@ void CValidator::CheckStructElementType(const CObjectPtr& element) {
   }
 }
 
-void CValidator::CheckStructChild(const CObjectPtr& child, const CObjectPtr& element) {
+bool CValidator::IsStructElementKid(const CObjectPtr& kid) {
+  if (!kid.IsDictionary()) return false;
+  const CObjectPtr type = kid["Type"];
+  return !type.IsName() || type.EqualsName("StructElem");
+}
+
+// A kid that is no element: a marked-content sequence or an object that the element holds.
+void CValidator::CheckStructContentItem(const CObjectPtr& child, const CObjectPtr& element) {
   // An MCID is checked where the content uses it.
   if (child.IsInteger()) return;
   if (!child.IsDictionary()) {
@@ -147,7 +160,6 @@ void CValidator::CheckStructChild(const CObjectPtr& child, const CObjectPtr& ele
   }
 
   const CObjectPtr type = child["Type"];
-  if (!type.IsName() || type.EqualsName("StructElem")) return CheckStructElement(child, element);
   if (!type.EqualsAnyName({"MCR", "OBJR"})) {
     return Report(PDF_E_VALREQ, TIssue::Structure,
                   {{"key", "Type"}, {"v1", type.GetName()}, {"v2", "StructElem, MCR or OBJR"}});

@@ -414,63 +414,74 @@ TEST(OutlineRules, ALongOutlineSurvivesWhole) {
   EXPECT_EQ(count, kCount);
 }
 
-// Walks of the output follow items only so deep: those below the deepest level follow the item they belong to.
-TEST(OutlineRules, ItemsBelowTheDeepestLevelFollowTheirAncestor) {
-  constexpr int kDepth = 300, kDeepest = 256;
-  CPdfBuilder pdf;
-  const std::string page = pdf.AddPage();
-  const std::string root = pdf.Reserve(), last = pdf.Reserve();
-  std::vector<std::string> items(kDepth);
-  for (std::string& item : items) item = pdf.Reserve();
-  for (int i = 0; i < kDepth; ++i) {
-    pdf.Set(items[i], "<</Title(" + std::to_string(i) + ")/Parent " + (i > 0 ? items[i - 1] : root) + "/Dest[" + page +
-                          "/Fit]" + (i + 1 < kDepth ? "/First " + items[i + 1] + "/Last " + items[i + 1] : "") +
-                          (i == 0 ? "/Next " + last : "") + ">>");
-  }
-  pdf.Set(last, "<</Title(last)/Parent " + root + "/Prev " + items[0] + ">>");
-  pdf.Set(root, "<</Type/Outlines/First " + items[0] + "/Last " + last + ">>");
-  pdf.AddToCatalog("/Outlines " + root);
+// However deep an outline goes, each item keeps its place, its title and its destination, and its counts are made
+// anew from what is kept.
+TEST(OutlineRules, AnOutlineOfAnyDepthKeepsItsShape) {
+  for (const int depth : {257, 10'000}) {
+    SCOPED_TRACE(depth);
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    const std::string root = pdf.Reserve(), last = pdf.Reserve();
+    std::vector<std::string> items(depth);
+    for (std::string& item : items) item = pdf.Reserve();
+    for (int i = 0; i < depth; ++i) {
+      pdf.Set(items[i], "<</Title(" + std::to_string(i) + ")/Parent " + (i > 0 ? items[i - 1] : root) + "/Dest[" +
+                            page + "/Fit]" + (i + 1 < depth ? "/First " + items[i + 1] + "/Last " + items[i + 1] : "") +
+                            (i == 0 ? "/Next " + last : "") + ">>");
+    }
+    pdf.Set(last, "<</Title(last)/Parent " + root + "/Prev " + items[0] + ">>");
+    pdf.Set(root, "<</Type/Outlines/First " + items[0] + "/Last " + last + ">>");
+    pdf.AddToCatalog("/Outlines " + root);
 
-  const CConvertedPage converted(pdf);
-  EXPECT_TRUE(converted.Succeeded());
-  const CObjectPtr top = converted.Catalog()["Outlines"]["First"];
-  EXPECT_EQ(top["Next"]["Title"].GetStringValue(), "last");
-  CObjectPtr item = top;
-  for (int depth = 1; depth < kDeepest; ++depth) item = item["First"];
-  for (int i = kDeepest - 1; i < kDepth; ++i, item = item["Next"]) {
-    ASSERT_TRUE(item) << i;
-    EXPECT_EQ(item["Title"].GetStringValue(), std::to_string(i));
-    EXPECT_FALSE(item.Has("First")) << i;
-    EXPECT_TRUE(item["Dest"].IsArray()) << i;
+    const CConvertedPage converted(pdf);
+    EXPECT_EQ(converted.Result(), Success) << converted.Log();
+    const CObjectPtr outlines = converted.Catalog()["Outlines"];
+    EXPECT_EQ(outlines["Count"].GetIntegerValue(), depth + 1);
+    const CObjectPtr top = outlines["First"];
+    EXPECT_EQ(top["Next"]["Title"].GetStringValue(), "last");
+    CObjectPtr item = top;
+    for (int i = 0; i < depth; ++i) {
+      ASSERT_TRUE(item.IsDictionary()) << i;
+      ASSERT_EQ(item["Title"].GetStringValue(), std::to_string(i));
+      ASSERT_TRUE(item["Dest"].IsArray()) << i;
+      ASSERT_EQ(item["Count"].GetIntegerValue(), depth - 1 - i);
+      if (i > 0) ASSERT_FALSE(item.Has("Next")) << i;
+      ASSERT_EQ(item["Last"], item["First"]) << i;
+      const CObjectPtr child = item["First"];
+      if (child) ASSERT_EQ(child["Parent"], item) << i;
+      item = child;
+    }
+    EXPECT_FALSE(item);
   }
-  EXPECT_FALSE(item);
 }
 
-// A loop among the items below the deepest level ends only the items that lead round it: those that follow stay.
-TEST(OutlineRules, ALoopBelowTheDeepestLevelLosesNoLaterItem) {
-  constexpr int kDepth = 258;
+// A loop deep in the outline ends only the items that lead round it: every item keeps its place, and those that
+// follow them stay.
+TEST(OutlineRules, ALoopAtDepthLosesNoOtherItem) {
+  constexpr int kDepth = 300, kWithLater = 280;
   CPdfBuilder pdf;
   pdf.AddPage();
   const std::string root = pdf.Reserve(), later = pdf.Reserve();
   std::vector<std::string> items(kDepth);
   for (std::string& item : items) item = pdf.Reserve();
   for (int i = 0; i < kDepth; ++i) {
-    // The last item leads back to the first, and the deepest one has a later sibling.
+    // The last item leads back to the first, and one deep item has a later sibling.
     const std::string first = i + 1 < kDepth ? items[i + 1] : items[0];
     pdf.Set(items[i], "<</Title(" + std::to_string(i) + ")/Parent " + (i > 0 ? items[i - 1] : root) + "/First " +
-                          first + "/Last " + first + (i == 255 ? "/Next " + later : "") + ">>");
+                          first + "/Last " + first + (i == kWithLater ? "/Next " + later : "") + ">>");
   }
-  pdf.Set(later, "<</Title(later)/Parent " + items[254] + "/Prev " + items[255] + ">>");
+  pdf.Set(later, "<</Title(later)/Parent " + items[kWithLater - 1] + "/Prev " + items[kWithLater] + ">>");
   pdf.Set(root, "<</Type/Outlines/First " + items[0] + "/Last " + items[0] + ">>");
   pdf.AddToCatalog("/Outlines " + root);
 
   const CConvertedPage converted(pdf);
-  EXPECT_TRUE(converted.Succeeded());
+  EXPECT_EQ(converted.Result(), Success) << converted.Log();
   CObjectPtr item = converted.Catalog()["Outlines"]["First"];
-  for (int depth = 1; depth < 256; ++depth) item = item["First"];
-  std::vector<std::string> titles;
-  for (; item && titles.size() < 8; item = item["Next"]) titles.push_back(item["Title"].GetStringValue());
-  EXPECT_EQ(titles, (std::vector<std::string>{"255", "256", "257", "later"}));
+  for (int i = 0; i < kDepth; ++i, item = item["First"]) {
+    ASSERT_EQ(item["Title"].GetStringValue(), std::to_string(i));
+    if (i == kWithLater) EXPECT_EQ(item["Next"]["Title"].GetStringValue(), "later");
+  }
+  EXPECT_FALSE(item);
 }
 
 TEST(LayerRules, LayersStayInPart2AndAreReportedInPart1) {
