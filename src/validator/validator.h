@@ -326,7 +326,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // rules/embedded_files.cpp
 
   enum class TListedInNameTree : bool { No, Yes };
-  void CheckEmbeddedFiles(const CObjectPtr& node);
+  void CheckEmbeddedFiles(const CObjectPtr& root);
   // The value of an AF entry, which may be missing.
   void CheckAssociatedFiles(const CObjectPtr& files);
   // Whether the file specifications that the walk does not meet as such are checked.
@@ -378,7 +378,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // rules/trees.cpp, rules/page_tree.cpp, rules/interactive_form.cpp, rules/outlines.cpp
 
   struct CTreeKind;
-  bool CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root);
+  bool CheckTree(const CTreeKind& kind, const CObjectPtr& top, const CObjectPtr& root);
+  void LeaveTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root);
   void LoadTreeNode(const CObjectPtr& node, std::string_view leafKey);
   void CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries);
   void CheckNumberTreeLimits(const CObjectPtr& node);
@@ -400,7 +401,19 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   int LeavePageTreeNode(const CPageTreeLevel& level);
   bool OnPageTreeLoop();
   void CheckPageCount(const CObjectPtr& node, int pageCount);
-  void CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent);
+  // A form field whose kids are being checked.
+  struct CFormFieldLevel {
+    CObjectPtr field;
+    CObjectPtr kids;
+    int next = 0;
+  };
+  struct CFormFieldWalk {
+    std::vector<CFormFieldLevel> levels;
+    // The fields of the levels.
+    ZEB::CVisitedSet<CObjectPtr> path;
+  };
+  void CheckFormField(const CObjectPtr& top, const CObjectPtr& expectedParent);
+  void EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CFormFieldWalk& walk);
   void CheckFieldSignature(const CObjectPtr& field);
   void CheckSignatureForm(const CObjectPtr& field);
   // The outline dictionary or an item whose children are being checked.

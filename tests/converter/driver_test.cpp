@@ -482,6 +482,41 @@ TEST(Driver, KeepsAStructureTreeOfAnyDepth) {
   }
 }
 
+// A parent tree and a field tree are checked whole however deep they go, as the conversion copies them whole: the
+// output conforms, and keeps the structure and the field.
+TEST(Driver, KeepsAParentTreeAndAFieldTreeOfAnyDepth) {
+  constexpr int kDepth = 1100;
+  CPdfBuilder tagged;
+  const std::string page = tagged.AddPage(
+      "/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(Deep)Tj ET EMC",
+      "/Font<</F " + tagged.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>", "/StructParents 0");
+  const std::string root = tagged.Reserve();
+  const std::string paragraph = tagged.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+  std::string node = tagged.Add("<</Limits[0 0]/Nums[0[" + paragraph + "]]>>");
+  for (int level = 1; level < kDepth; ++level) node = tagged.Add("<</Limits[0 0]/Kids[" + node + "]>>");
+  tagged.Set(root, "<</Type/StructTreeRoot/K " + paragraph + "/ParentTree<</Kids[" + node + "]>>>>");
+  tagged.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
+  const CConversion structure(tagged, ePDFA2a);
+  EXPECT_EQ(structure.Result(), Success) << structure.Log();
+  EXPECT_TRUE(structure.Catalog()["StructTreeRoot"]["K"].IsDictionary());
+
+  CPdfBuilder form;
+  std::vector<std::string> fields(kDepth);
+  for (std::string& field : fields) field = form.Reserve();
+  const std::string widget =
+      form.Add("<</Type/Annot/Subtype/Widget/FT/Tx/T(leaf)/V(deep)/F 4/Rect[20 20 90 40]/Parent " + fields.back() +
+               "/AP<</N " + form.AddStream("/Subtype/Form/BBox[0 0 70 20]", "0 0 70 20 re S") + ">>>>");
+  for (int level = 0; level < kDepth; ++level) {
+    const std::string kid = level + 1 < kDepth ? fields[level + 1] : widget;
+    form.Set(fields[level], "<</T(f)/Kids[" + kid + "]" + (level > 0 ? "/Parent " + fields[level - 1] : "") + ">>");
+  }
+  form.AddPage({}, {}, "/Annots[" + widget + "]");
+  form.AddToCatalog("/AcroForm<</Fields[" + fields.front() + "]>>");
+  const CConversion fieldTree(form, ePDFA2b);
+  EXPECT_EQ(fieldTree.Result(), Success) << fieldTree.Log();
+  EXPECT_EQ(fieldTree.Page()["Annots"][0]["V"].GetStringValue(), "deep");
+}
+
 // Marked content is counted 49 levels deep. A structure link at the 50th level cannot be written, so the structure is
 // reported as lost, and refused at level a as tagging against the conventions, not as no tagging at all.
 TEST(Driver, ReportsTaggedContentBeyondTheCountedMarkedContentAsLost) {

@@ -147,6 +147,19 @@ TEST(EmbeddedFiles, AreKeptForPart3) {
   EXPECT_EQ(detached, files);
 }
 
+// However deep the name tree that lists a file, the file is kept, and the output conforms.
+TEST(EmbeddedFiles, DeepInTheirNameTreeAreKeptForPart3) {
+  Support::CPdfBuilder pdf = OnePage();
+  const std::string stream = pdf.AddStream("/Params<</Size 4/CheckSum(x)>>", "deep");
+  std::string node = pdf.Add("<</Limits[(a.txt)(a.txt)]/Names[(a.txt)" +
+                             pdf.Add("<</Type/Filespec/F(a.txt)/EF<</F " + stream + ">>>>") + "]>>");
+  for (int level = 0; level < 300; ++level) node = pdf.Add("<</Limits[(a.txt)(a.txt)]/Kids[" + node + "]>>");
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Kids[" + node + "]>>>>");
+  const CConversion converted(pdf.Build(), ePDFA3b);
+  EXPECT_EQ(converted.Result(), Success) << converted.Log();
+  EXPECT_EQ(Detach(converted.Bytes()), (TFiles{{"a.txt", "deep"}}));
+}
+
 // The output keeps what a file decodes to, so that a filter that fails on its data loses the rest of the file; a
 // chain that decodes whole keeps it all.
 TEST(EmbeddedFiles, WhoseFilterFailsAreReportedForPart3) {

@@ -88,34 +88,43 @@ TEST(HostileStructures, DoublingAndDepthEnd) {
     ASSERT_TRUE(doubling.Open(Build(Chain(structure.sample, structure.doublingNode, 60, "null")), ePDFA2b));
     doubling.validator.Complete();
 
+    // The chains of the others lack entries that their nodes require.
     CValidation deep;
     const bool conforms = deep.Run(Chain(structure.sample, structure.node, 20'000, "null"));
-    EXPECT_EQ(conforms, structure.name.ends_with("actions"));
+    EXPECT_EQ(conforms, structure.name.ends_with("actions") || structure.name == "embedded files");
   }
 }
 
 // Fields nest a level for each part of their names, and a tree deeper than other walks go is still checked: readers
 // draw its widgets, and the conversion keeps it.
 TEST(HostileStructures, AFieldTreeDeeperThanOtherWalksGoConforms) {
-  constexpr int kDepth = 600;
-  CSample sample = {.catalog = "/AcroForm<</Fields[6 0 R]>>"};
-  for (int i = 0; i < kDepth; ++i) {
-    const std::string parent = i == 0 ? "" : ZEB::FormatA("/Parent %d 0 R", 5 + i);
-    const std::string kids = i + 1 == kDepth ? "" : ZEB::FormatA("/Kids[%d 0 R]", 7 + i);
-    sample.objects.push_back("<</T(f)" + parent + kids + ">>");
+  for (const int depth : {600, 1100, 10'000}) {
+    SCOPED_TRACE(depth);
+    CSample sample = {.catalog = "/AcroForm<</Fields[6 0 R]>>"};
+    for (int i = 0; i < depth; ++i) {
+      const std::string parent = i == 0 ? "" : ZEB::FormatA("/Parent %d 0 R", 5 + i);
+      const std::string kids = i + 1 == depth ? "" : ZEB::FormatA("/Kids[%d 0 R]", 7 + i);
+      sample.objects.push_back("<</T(f)" + parent + kids + ">>");
+    }
+    CValidation validation;
+    EXPECT_TRUE(validation.Run(sample));
+    // The deepest field leads back to the top one.
+    sample.objects.back() = ZEB::FormatA("<</T(f)/Parent %d 0 R/Kids[6 0 R]>>", 4 + depth);
+    CValidation loop;
+    EXPECT_FALSE(loop.Run(sample));
   }
-  CValidation validation;
-  EXPECT_TRUE(validation.Run(sample));
 }
 
-// An outline or a structure tree as deep as its file has objects is checked whole, and a loop at its bottom is still
-// found, as it is near the top.
-TEST(HostileStructures, AnOutlineAndAStructureTreeDeeperThanOtherWalksGoAreCheckedWhole) {
+// An outline, a structure tree, a number tree or a name tree as deep as its file has objects is checked whole, and a
+// loop at its bottom is still found, as it is near the top.
+TEST(HostileStructures, TreesDeeperThanOtherWalksGoAreCheckedWhole) {
   struct {
     const char* name;
     const char* catalog;
-    // Of the node at `level` (counted from 1), whose parent and child are `parent` and `child`.
+    // Of the node at `level`, counted from its root at 0, whose parent and child are `parent` and `child`.
     std::string (*node)(int level, int depth, const std::string& parent, const std::string& child);
+    // A part of the finding of the loop; none where a loop is no fault.
+    const char* loopFinding;
   } const trees[] = {
       {"outline", "/Outlines 6 0 R",
        [](int level, int depth, const std::string& parent, const std::string& child) {
@@ -125,13 +134,27 @@ TEST(HostileStructures, AnOutlineAndAStructureTreeDeeperThanOtherWalksGoAreCheck
              child.empty() ? ""
                            : ZEB::FormatA("/Count %d/First %s/Last %s", depth - level, child.c_str(), child.c_str());
          return "<</Title(t)/Parent " + parent + children + ">>";
-       }},
+       },
+       "<cyclic reference>"},
       {"structure tree", "/MarkInfo<</Marked true>>/StructTreeRoot 6 0 R",
        [](int level, int, const std::string& parent, const std::string& child) {
          if (level == 0) return "<</Type/StructTreeRoot/K " + child + ">>";
          return "<</Type/StructElem/S/" + std::string(child.empty() ? "P" : "Div") + "/P " + parent +
                 (child.empty() ? "" : "/K " + child) + ">>";
-       }},
+       },
+       nullptr},
+      {"number tree", "/MarkInfo<</Marked true>>/StructTreeRoot<</Type/StructTreeRoot/ParentTree 6 0 R>>",
+       [](int level, int, const std::string&, const std::string& child) {
+         const std::string limits = level == 0 ? "" : "/Limits[0 0]";
+         return "<<" + limits + (child.empty() ? "/Nums[0<<>>]" : "/Kids[" + child + "]") + ">>";
+       },
+       "The key Kids has a value 7 0 R"},
+      {"embedded files", "/Names<</EmbeddedFiles 6 0 R>>",
+       [](int level, int, const std::string&, const std::string& child) {
+         const std::string limits = level == 0 ? "" : "/Limits[(a)(a)]";
+         return "<<" + limits + (child.empty() ? "/Names[]" : "/Kids[" + child + "]") + ">>";
+       },
+       "<cyclic reference>"},
   };
   for (const auto& tree : trees) {
     for (const int depth : {257, 10'000}) {
@@ -146,13 +169,13 @@ TEST(HostileStructures, AnOutlineAndAStructureTreeDeeperThanOtherWalksGoAreCheck
       EXPECT_TRUE(whole.Run(sample));
       EXPECT_TRUE(whole.Findings().empty());
 
-      // The deepest node leads back to the top one.
+      // The deepest node leads back to the one below the root.
       sample.objects.back() = tree.node(depth, depth, reference(depth - 1), reference(1));
       CValidation loop;
-      loop.Run(sample);
-      if (std::string_view(tree.name) == "outline") {
-        EXPECT_TRUE(std::ranges::any_of(loop.Findings(), [](const CErrorRecord* record) {
-          return ZEB::WideToAnsi(record->message).find("<cyclic reference>") != std::string::npos;
+      EXPECT_EQ(loop.Run(sample), !tree.loopFinding);
+      if (tree.loopFinding) {
+        EXPECT_TRUE(std::ranges::any_of(loop.Findings(), [&](const CErrorRecord* record) {
+          return ZEB::WideToAnsi(record->message).find(tree.loopFinding) != std::string::npos;
         }));
       }
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <vector>
 
 #include "base/trace.h"
 #include "base/unicode.h"
@@ -64,18 +65,41 @@ ZEB::CStreamPtr CreateBuffer(bool inMemory) {
 
 }  // namespace
 
-void CValidator::CheckEmbeddedFiles(const CObjectPtr& node) {
+void CValidator::CheckEmbeddedFiles(const CObjectPtr& root) {
   const CStaticContextDescription context(m_contexts, "embedded files");
-  if (m_compliance.part == 1 && (IsPresent(node) || GetDocument().GetWrapperFile())) {
+  if (m_compliance.part == 1 && (IsPresent(root) || GetDocument().GetWrapperFile())) {
     return Report(PDF_W_EMBFILES, TIssue::ExternalContent);
   }
 
-  if (const CObjectPtr kids = node["Kids"]; IsPresent(kids)) {
-    const CPathGuard onPath(*this, node, "Kids");
-    if (!onPath || !m_memory.embeddedFileNodes.Descend(node, kids)) return;
-    for (const CObjectPtr& kid : kids.Elements()) CheckEmbeddedFiles(kid);
-  } else if (const CObjectPtr names = node["Names"]; m_memory.embeddedFileNodes.Descend(node, names)) {
-    for (int i = 1; i < names.GetSize(); i += 2) CheckFileSpecification(names[i], TListedInNameTree::Yes);
+  // The levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole.
+  struct CLevel {
+    CObjectPtr node;
+    CObjectPtr kids;
+    int next = 0;
+  };
+  std::vector<CLevel> levels;
+  ZEB::CVisitedSet<CObjectPtr> path;
+  const auto enter = [&](const CObjectPtr& node) {
+    if (const CObjectPtr kids = node["Kids"]; IsPresent(kids)) {
+      if (path.Contains(node)) return ReportCycle("Kids");
+      if (!m_memory.embeddedFileNodes.Descend(node, kids)) return;
+      path.Visit(node);
+      levels.push_back({node, kids});
+    } else if (const CObjectPtr names = node["Names"]; m_memory.embeddedFileNodes.Descend(node, names)) {
+      for (int i = 1; i < names.GetSize(); i += 2) CheckFileSpecification(names[i], TListedInNameTree::Yes);
+    }
+  };
+  enter(root);
+  while (!levels.empty()) {
+    CLevel& level = levels.back();
+    if (level.next < level.kids.GetSize()) {
+      // A copy: entering a node adds a level, which may move the others.
+      const CObjectPtr kid = level.kids[level.next++];
+      enter(kid);
+      continue;
+    }
+    path.Forget(level.node);
+    levels.pop_back();
   }
 }
 

@@ -21,10 +21,6 @@ constexpr CKeyRule kFormKeys[] = {
 
 constexpr CKeyRule kFieldKeys[] = {{"Kids", Array}, {"Parent", Dictionary}, {"T", String}, {"FT", Name}};
 
-// Fields nest deeper than other trees, one level for each part of a name, and readers and the conversion follow them
-// deeper than the walks of other trees go: this one goes as deep as its stack allows with room to spare.
-constexpr size_t kMaxFieldDepth = 1024;
-
 }  // namespace
 
 bool CValidator::OnAcroForm(const CObjectPtr& form) {
@@ -44,9 +40,30 @@ bool CValidator::OnAcroForm(const CObjectPtr& form) {
   return true;
 }
 
-void CValidator::CheckFormField(const CObjectPtr& field, const CObjectPtr& expectedParent) {
-  const CPathGuard onPath(*this, field, "Kids", kMaxFieldDepth);
-  if (!onPath) return;
+// Fields nest one level for each part of a name, and readers and the conversion follow them however deep they go: the
+// levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole.
+void CValidator::CheckFormField(const CObjectPtr& top, const CObjectPtr& expectedParent) {
+  CFormFieldWalk walk;
+  EnterFormField(top, expectedParent, walk);
+  while (!walk.levels.empty()) {
+    CFormFieldLevel& level = walk.levels.back();
+    if (level.next < level.kids.GetSize()) {
+      // Copies: entering a field adds a level, which may move the others.
+      const CObjectPtr kid = level.kids[level.next++];
+      const CObjectPtr field = level.field;
+      const CObjectNumberGuard guard(m_objectNumber, field);
+      const CFormFieldContextDescription context(m_contexts);
+      EnterFormField(kid, field, walk);
+      continue;
+    }
+    walk.path.Forget(level.field);
+    walk.levels.pop_back();
+  }
+}
+
+// Checks the field itself and puts it on the levels when its kids are to be checked.
+void CValidator::EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CFormFieldWalk& walk) {
+  if (!walk.path.Visit(field)) return ReportCycle("Kids");
   const CObjectNumberGuard guard(m_objectNumber, field);
   const CFormFieldContextDescription context(m_contexts);
   CheckKeys(kFieldKeys, field);
@@ -60,12 +77,15 @@ void CValidator::CheckFormField(const CObjectPtr& field, const CObjectPtr& expec
   }
 
   const CObjectPtr kids = field["Kids"];
-  if (!m_memory.formFields.Descend(field, kids)) return;
+  if (!m_memory.formFields.Descend(field, kids)) {
+    walk.path.Forget(field);
+    return;
+  }
   // ISO 19005-1, 6.6.2 and ISO 19005-2, 6.4.1. A field that is its own widget is checked as an annotation.
   if (m_compliance.isPdfA && !field["Subtype"].EqualsName("Widget")) ReportIfPresent(field, "AA", TIssue::Actions);
   if (m_compliance.part >= 2) CheckSignatureForm(field);
   if (m_profile && m_profile->validateSignatures) CheckFieldSignature(field);
-  for (const CObjectPtr& kid : kids.Elements()) CheckFormField(kid, field);
+  walk.levels.push_back({field, kids});
 }
 
 }  // namespace PDF

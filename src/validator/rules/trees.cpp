@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <vector>
+
 #include "base/scoped_value.h"
 #include "pdf/objects/limits.h"
 #include "validator/object_reading.h"
@@ -35,47 +37,73 @@ struct CValidator::CTreeKind {
   std::string_view leafKey;
   ObjectType keyType;
   std::string_view keyTypeName;
-  bool (CValidator::*checkKid)(const CObjectPtr& node, const CObjectPtr& root);
 };
 
 bool CValidator::OnNameTree(const CObjectPtr& node, const CObjectPtr& root) {
-  return CheckTreeNode({kNameTreeKeys, "Names", ObjectType::String, "string", &CValidator::OnNameTree}, node, root);
+  return CheckTree({kNameTreeKeys, "Names", ObjectType::String, "string"}, node, root);
 }
 
 bool CValidator::CheckNumberTree(const CObjectPtr& node, const CObjectPtr& root) {
-  return CheckTreeNode({kNumberTreeKeys, "Nums", ObjectType::Integer, "integer", &CValidator::CheckNumberTree}, node,
-                       root);
+  return CheckTree({kNumberTreeKeys, "Nums", ObjectType::Integer, "integer"}, node, root);
 }
 
-bool CValidator::CheckTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root) {
-  const ZEB::CCycleGuard onPath(m_path, node);
-  if (!onPath) {
-    Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "Kids"}, {"val", FormatReference(node)}});
-    return false;
-  }
-  LoadTreeNode(node, kind.leafKey);
-  const CObjectPtr kids = node["Kids"];
-  const CObjectPtr entries = node[kind.leafKey];
-  if (node == root) m_memory.treeNodes = {};
-  if (!m_memory.treeNodes.Descend(node, kids)) return true;
-
-  const CObjectNumberGuard guard(m_objectNumber, node);
-  CheckKeys(kind.keys, node);
-  if (kids.IsArray()) {
-    ReportIfPresent(node, kind.leafKey, TIssue::PdfReference);
-    for (const CObjectPtr& kid : kids.Elements()) {
-      if (!(this->*kind.checkKid)(kid, root)) return false;
+// The levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole; only a
+// node that is its own ancestor ends the check.
+bool CValidator::CheckTree(const CTreeKind& kind, const CObjectPtr& top, const CObjectPtr& root) {
+  struct CLevel {
+    CObjectPtr node;
+    CObjectPtr kids;
+    int next = 0;
+  };
+  std::vector<CLevel> levels;
+  ZEB::CVisitedSet<CObjectPtr> path;
+  const auto enter = [&](const CObjectPtr& node) {
+    if (!path.Visit(node)) {
+      Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "Kids"}, {"val", FormatReference(node)}});
+      return false;
     }
-  } else if (entries.IsArray()) {
-    CheckTreeLeaf(kind, entries);
-  }
-
-  if (IsPresent(node["Limits"])) {
-    if (kind.keyType == ObjectType::Integer) CheckNumberTreeLimits(node);
-  } else if (node != root && (IsPresent(kids) || IsPresent(entries))) {
-    Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "Limits"}});
+    LoadTreeNode(node, kind.leafKey);
+    const CObjectPtr kids = node["Kids"];
+    if (node == root) m_memory.treeNodes = {};
+    if (!m_memory.treeNodes.Descend(node, kids)) {
+      path.Forget(node);
+      return true;
+    }
+    const CObjectNumberGuard guard(m_objectNumber, node);
+    CheckKeys(kind.keys, node);
+    if (kids.IsArray()) {
+      ReportIfPresent(node, kind.leafKey, TIssue::PdfReference);
+      levels.push_back({node, kids});
+      return true;
+    }
+    if (const CObjectPtr entries = node[kind.leafKey]; entries.IsArray()) CheckTreeLeaf(kind, entries);
+    LeaveTreeNode(kind, node, root);
+    path.Forget(node);
+    return true;
+  };
+  if (!enter(top)) return false;
+  while (!levels.empty()) {
+    CLevel& level = levels.back();
+    if (level.next < level.kids.GetSize()) {
+      // A copy: entering a node adds a level, which may move the others.
+      const CObjectPtr kid = level.kids[level.next++];
+      if (!enter(kid)) return false;
+      continue;
+    }
+    const CObjectNumberGuard guard(m_objectNumber, level.node);
+    LeaveTreeNode(kind, level.node, root);
+    path.Forget(level.node);
+    levels.pop_back();
   }
   return true;
+}
+
+void CValidator::LeaveTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root) {
+  if (IsPresent(node["Limits"])) {
+    if (kind.keyType == ObjectType::Integer) CheckNumberTreeLimits(node);
+  } else if (node != root && (IsPresent(node["Kids"]) || IsPresent(node[kind.leafKey]))) {
+    Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", "Limits"}});
+  }
 }
 
 // ISO 19005-1, 6.1.12: the conversion shares out among kids the entries of a leaf that are more than an array of
