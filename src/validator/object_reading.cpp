@@ -15,6 +15,11 @@ std::vector<CObjectPtr> GetOneOrMany(const CObjectPtr& value) {
   return items;
 }
 
+std::vector<CObjectPtr> GetElements(const CObjectPtr& array) {
+  if (!array.IsArray()) return {};
+  return GetOneOrMany(array);
+}
+
 bool ReadAndDiscard(const ZEB::CStreamPtr& data) {
   if (!ZEB::IsUsable(data)) return false;
   std::array<uint8_t, 8192> block;

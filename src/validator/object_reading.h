@@ -14,6 +14,8 @@ inline bool IsPresent(const CObjectPtr& value) { return !value.IsNull(); }
 
 // For an entry that holds one value or an array of them.
 std::vector<CObjectPtr> GetOneOrMany(const CObjectPtr& value);
+// The elements of an array, and none of anything else.
+std::vector<CObjectPtr> GetElements(const CObjectPtr& array);
 
 // Reads to the end, for the findings of the decoders. False if that fails.
 bool ReadAndDiscard(const ZEB::CStreamPtr& data);

@@ -24,6 +24,7 @@
 #include "validator/key_rules.h"
 #include "validator/object_marks.h"
 #include "validator/resource_checks.h"
+#include "validator/tree_levels.h"
 #include "validator/walk_memory.h"
 
 namespace TTF {
@@ -327,6 +328,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   enum class TListedInNameTree : bool { No, Yes };
   void CheckEmbeddedFiles(const CObjectPtr& root);
+  void EnterEmbeddedFilesNode(const CObjectPtr& node, CTreeLevels& levels);
   // The value of an AF entry, which may be missing.
   void CheckAssociatedFiles(const CObjectPtr& files);
   // Whether the file specifications that the walk does not meet as such are checked.
@@ -342,19 +344,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   // rules/structure_tree.cpp
 
-  // A structure element whose kids are being checked.
-  struct CStructElementLevel {
-    CObjectPtr element;
-    std::vector<CObjectPtr> kids;
-    size_t next = 0;
-  };
-  struct CStructElementWalk {
-    std::vector<CStructElementLevel> levels;
-    // The elements of the levels.
-    ZEB::CVisitedSet<CObjectPtr> path;
-  };
   void CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent);
-  bool EnterStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent, CStructElementWalk& walk);
+  void EnterStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent, CTreeLevels& levels);
   static bool IsStructElementKid(const CObjectPtr& kid);
   void NoteContentClaims(const CObjectPtr& element);
   void CheckStructElementType(const CObjectPtr& element);
@@ -379,6 +370,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   struct CTreeKind;
   bool CheckTree(const CTreeKind& kind, const CObjectPtr& top, const CObjectPtr& root);
+  bool EnterTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root, CTreeLevels& levels);
   void LeaveTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root);
   void LoadTreeNode(const CObjectPtr& node, std::string_view leafKey);
   void CheckTreeLeaf(const CTreeKind& kind, const CObjectPtr& entries);
@@ -401,19 +393,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   int LeavePageTreeNode(const CPageTreeLevel& level);
   bool OnPageTreeLoop();
   void CheckPageCount(const CObjectPtr& node, int pageCount);
-  // A form field whose kids are being checked.
-  struct CFormFieldLevel {
-    CObjectPtr field;
-    CObjectPtr kids;
-    int next = 0;
-  };
-  struct CFormFieldWalk {
-    std::vector<CFormFieldLevel> levels;
-    // The fields of the levels.
-    ZEB::CVisitedSet<CObjectPtr> path;
-  };
   void CheckFormField(const CObjectPtr& top, const CObjectPtr& expectedParent);
-  void EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CFormFieldWalk& walk);
+  void EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CTreeLevels& levels);
   void CheckFieldSignature(const CObjectPtr& field);
   void CheckSignatureForm(const CObjectPtr& field);
   // The outline dictionary or an item whose children are being checked.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
-#include <vector>
+#include <optional>
 
 #include "base/trace.h"
 #include "base/unicode.h"
@@ -71,35 +71,23 @@ void CValidator::CheckEmbeddedFiles(const CObjectPtr& root) {
     return Report(PDF_W_EMBFILES, TIssue::ExternalContent);
   }
 
-  // The levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole.
-  struct CLevel {
-    CObjectPtr node;
-    CObjectPtr kids;
-    int next = 0;
-  };
-  std::vector<CLevel> levels;
-  ZEB::CVisitedSet<CObjectPtr> path;
-  const auto enter = [&](const CObjectPtr& node) {
-    if (const CObjectPtr kids = node["Kids"]; IsPresent(kids)) {
-      if (path.Contains(node)) return ReportCycle("Kids");
-      if (!m_memory.embeddedFileNodes.Descend(node, kids)) return;
-      path.Visit(node);
-      levels.push_back({node, kids});
-    } else if (const CObjectPtr names = node["Names"]; m_memory.embeddedFileNodes.Descend(node, names)) {
-      for (int i = 1; i < names.GetSize(); i += 2) CheckFileSpecification(names[i], TListedInNameTree::Yes);
+  CTreeLevels levels;
+  EnterEmbeddedFilesNode(root, levels);
+  while (!levels.IsEmpty()) {
+    if (const std::optional<CObjectPtr> kid = levels.TakeNextKid()) {
+      EnterEmbeddedFilesNode(*kid, levels);
+    } else {
+      levels.Leave();
     }
-  };
-  enter(root);
-  while (!levels.empty()) {
-    CLevel& level = levels.back();
-    if (level.next < level.kids.GetSize()) {
-      // A copy: entering a node adds a level, which may move the others.
-      const CObjectPtr kid = level.kids[level.next++];
-      enter(kid);
-      continue;
-    }
-    path.Forget(level.node);
-    levels.pop_back();
+  }
+}
+
+void CValidator::EnterEmbeddedFilesNode(const CObjectPtr& node, CTreeLevels& levels) {
+  if (const CObjectPtr kids = node["Kids"]; IsPresent(kids)) {
+    if (levels.IsOnPath(node)) return ReportCycle("Kids");
+    if (m_memory.embeddedFileNodes.Descend(node, kids)) levels.Enter(node, GetElements(kids));
+  } else if (const CObjectPtr names = node["Names"]; m_memory.embeddedFileNodes.Descend(node, names)) {
+    for (int i = 1; i < names.GetSize(); i += 2) CheckFileSpecification(names[i], TListedInNameTree::Yes);
   }
 }
 

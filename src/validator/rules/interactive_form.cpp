@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <optional>
+
 #include "validator/object_reading.h"
 #include "validator/organisation_profile.h"
 #include "validator/validator.h"
@@ -43,27 +45,24 @@ bool CValidator::OnAcroForm(const CObjectPtr& form) {
 // Fields nest one level for each part of a name, and readers and the conversion follow them however deep they go: the
 // levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole.
 void CValidator::CheckFormField(const CObjectPtr& top, const CObjectPtr& expectedParent) {
-  CFormFieldWalk walk;
-  EnterFormField(top, expectedParent, walk);
-  while (!walk.levels.empty()) {
-    CFormFieldLevel& level = walk.levels.back();
-    if (level.next < level.kids.GetSize()) {
-      // Copies: entering a field adds a level, which may move the others.
-      const CObjectPtr kid = level.kids[level.next++];
-      const CObjectPtr field = level.field;
+  CTreeLevels levels;
+  EnterFormField(top, expectedParent, levels);
+  while (!levels.IsEmpty()) {
+    // A copy: entering a field adds a level.
+    const CObjectPtr field = levels.GetNode();
+    if (const std::optional<CObjectPtr> kid = levels.TakeNextKid()) {
       const CObjectNumberGuard guard(m_objectNumber, field);
       const CFormFieldContextDescription context(m_contexts);
-      EnterFormField(kid, field, walk);
-      continue;
+      EnterFormField(*kid, field, levels);
+    } else {
+      levels.Leave();
     }
-    walk.path.Forget(level.field);
-    walk.levels.pop_back();
   }
 }
 
-// Checks the field itself and puts it on the levels when its kids are to be checked.
-void CValidator::EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CFormFieldWalk& walk) {
-  if (!walk.path.Visit(field)) return ReportCycle("Kids");
+// Checks the field itself, and puts it on the levels when its kids are to be checked.
+void CValidator::EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CTreeLevels& levels) {
+  if (levels.IsOnPath(field)) return ReportCycle("Kids");
   const CObjectNumberGuard guard(m_objectNumber, field);
   const CFormFieldContextDescription context(m_contexts);
   CheckKeys(kFieldKeys, field);
@@ -77,15 +76,12 @@ void CValidator::EnterFormField(const CObjectPtr& field, const CObjectPtr& expec
   }
 
   const CObjectPtr kids = field["Kids"];
-  if (!m_memory.formFields.Descend(field, kids)) {
-    walk.path.Forget(field);
-    return;
-  }
+  if (!m_memory.formFields.Descend(field, kids)) return;
   // ISO 19005-1, 6.6.2 and ISO 19005-2, 6.4.1. A field that is its own widget is checked as an annotation.
   if (m_compliance.isPdfA && !field["Subtype"].EqualsName("Widget")) ReportIfPresent(field, "AA", TIssue::Actions);
   if (m_compliance.part >= 2) CheckSignatureForm(field);
   if (m_profile && m_profile->validateSignatures) CheckFieldSignature(field);
-  walk.levels.push_back({field, kids});
+  levels.Enter(field, GetElements(kids));
 }
 
 }  // namespace PDF

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,36 +71,31 @@ bool CValidator::OnStructTreeRoot(const CObjectPtr& root) {
   return true;
 }
 
-// The levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole. The kids
-// of an element are checked in its context.
+// The kids of an element are checked in its context.
 void CValidator::CheckStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent) {
-  CStructElementWalk walk;
-  if (!EnterStructElement(element, expectedParent, walk)) return;
-  while (!walk.levels.empty()) {
-    CStructElementLevel& level = walk.levels.back();
+  CTreeLevels levels;
+  EnterStructElement(element, expectedParent, levels);
+  while (!levels.IsEmpty()) {
+    // A copy: entering an element adds a level.
+    const CObjectPtr parent = levels.GetNode();
     const CStaticContextDescription context(m_contexts, "structure element");
-    const CObjectNumberGuard guard(m_objectNumber, level.element);
-    if (level.next < level.kids.size()) {
-      // Copies: entering an element adds a level, which may move the others.
-      const CObjectPtr kid = level.kids[level.next++];
-      const CObjectPtr parent = level.element;
-      if (IsStructElementKid(kid)) {
-        EnterStructElement(kid, parent, walk);
+    const CObjectNumberGuard guard(m_objectNumber, parent);
+    if (const std::optional<CObjectPtr> kid = levels.TakeNextKid()) {
+      if (IsStructElementKid(*kid)) {
+        EnterStructElement(*kid, parent, levels);
       } else {
-        CheckStructContentItem(kid, parent);
+        CheckStructContentItem(*kid, parent);
       }
       continue;
     }
-    CheckAssociatedFiles(level.element["AF"]);
-    walk.path.Forget(level.element);
-    walk.levels.pop_back();
+    CheckAssociatedFiles(parent["AF"]);
+    levels.Leave();
   }
 }
 
-// Checks the element itself; true when its kids are put on the levels to be checked.
-bool CValidator::EnterStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent,
-                                    CStructElementWalk& walk) {
-  if (!IsPresent(element) || walk.path.Contains(element)) return false;
+// Checks the element itself, and puts it on the levels when its kids are to be checked.
+void CValidator::EnterStructElement(const CObjectPtr& element, const CObjectPtr& expectedParent, CTreeLevels& levels) {
+  if (!IsPresent(element) || levels.IsOnPath(element)) return;
   const CStaticContextDescription context(m_contexts, "structure element");
   const CObjectNumberGuard guard(m_objectNumber, element);
   CheckStructureKeys(kElementKeys, element);
@@ -123,10 +119,7 @@ bool CValidator::EnterStructElement(const CObjectPtr& element, const CObjectPtr&
   CheckLanguage(element);
 
   const CObjectPtr children = element["K"];
-  if (!m_memory.structElements.Descend(element, children)) return false;
-  walk.path.Visit(element);
-  walk.levels.push_back({element, GetOneOrMany(children)});
-  return true;
+  if (m_memory.structElements.Descend(element, children)) levels.Enter(element, GetOneOrMany(children));
 }
 
 // Only the conversion asks which element claims the marked content of a stream without StructParents.

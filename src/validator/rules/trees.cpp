@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <vector>
+#include <optional>
 
 #include "base/scoped_value.h"
 #include "pdf/objects/limits.h"
@@ -47,54 +47,42 @@ bool CValidator::CheckNumberTree(const CObjectPtr& node, const CObjectPtr& root)
   return CheckTree({kNumberTreeKeys, "Nums", ObjectType::Integer, "integer"}, node, root);
 }
 
-// The levels are kept here rather than on the stack of calls, so that a tree of any depth is checked whole; only a
-// node that is its own ancestor ends the check.
+// Only a node that is its own ancestor ends the check.
 bool CValidator::CheckTree(const CTreeKind& kind, const CObjectPtr& top, const CObjectPtr& root) {
-  struct CLevel {
-    CObjectPtr node;
-    CObjectPtr kids;
-    int next = 0;
-  };
-  std::vector<CLevel> levels;
-  ZEB::CVisitedSet<CObjectPtr> path;
-  const auto enter = [&](const CObjectPtr& node) {
-    if (!path.Visit(node)) {
-      Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "Kids"}, {"val", FormatReference(node)}});
-      return false;
-    }
-    LoadTreeNode(node, kind.leafKey);
-    const CObjectPtr kids = node["Kids"];
-    if (node == root) m_memory.treeNodes = {};
-    if (!m_memory.treeNodes.Descend(node, kids)) {
-      path.Forget(node);
-      return true;
-    }
-    const CObjectNumberGuard guard(m_objectNumber, node);
-    CheckKeys(kind.keys, node);
-    if (kids.IsArray()) {
-      ReportIfPresent(node, kind.leafKey, TIssue::PdfReference);
-      levels.push_back({node, kids});
-      return true;
-    }
-    if (const CObjectPtr entries = node[kind.leafKey]; entries.IsArray()) CheckTreeLeaf(kind, entries);
-    LeaveTreeNode(kind, node, root);
-    path.Forget(node);
-    return true;
-  };
-  if (!enter(top)) return false;
-  while (!levels.empty()) {
-    CLevel& level = levels.back();
-    if (level.next < level.kids.GetSize()) {
-      // A copy: entering a node adds a level, which may move the others.
-      const CObjectPtr kid = level.kids[level.next++];
-      if (!enter(kid)) return false;
+  CTreeLevels levels;
+  if (!EnterTreeNode(kind, top, root, levels)) return false;
+  while (!levels.IsEmpty()) {
+    if (const std::optional<CObjectPtr> kid = levels.TakeNextKid()) {
+      if (!EnterTreeNode(kind, *kid, root, levels)) return false;
       continue;
     }
-    const CObjectNumberGuard guard(m_objectNumber, level.node);
-    LeaveTreeNode(kind, level.node, root);
-    path.Forget(level.node);
-    levels.pop_back();
+    const CObjectNumberGuard guard(m_objectNumber, levels.GetNode());
+    LeaveTreeNode(kind, levels.GetNode(), root);
+    levels.Leave();
   }
+  return true;
+}
+
+// Checks the node itself, and puts it on the levels when it has kids; false on a loop.
+bool CValidator::EnterTreeNode(const CTreeKind& kind, const CObjectPtr& node, const CObjectPtr& root,
+                               CTreeLevels& levels) {
+  if (levels.IsOnPath(node)) {
+    Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", "Kids"}, {"val", FormatReference(node)}});
+    return false;
+  }
+  LoadTreeNode(node, kind.leafKey);
+  const CObjectPtr kids = node["Kids"];
+  if (node == root) m_memory.treeNodes = {};
+  if (!m_memory.treeNodes.Descend(node, kids)) return true;
+  const CObjectNumberGuard guard(m_objectNumber, node);
+  CheckKeys(kind.keys, node);
+  if (kids.IsArray()) {
+    ReportIfPresent(node, kind.leafKey, TIssue::PdfReference);
+    levels.Enter(node, GetElements(kids));
+    return true;
+  }
+  if (const CObjectPtr entries = node[kind.leafKey]; entries.IsArray()) CheckTreeLeaf(kind, entries);
+  LeaveTreeNode(kind, node, root);
   return true;
 }
 
