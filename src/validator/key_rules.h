@@ -111,6 +111,10 @@ TKeyTable GetGroupKeys();
 TKeyTable GetSoftMaskKeys();
 TKeyTable GetOutputIntentKeys();
 TKeyTable GetOptionalContentGroupKeys();
+// The keys of a CIDFont, and those of a font descriptor that every kind of font shares, where none of the metrics is
+// required.
+TKeyTable GetCIDFontKeys();
+TKeyTable GetFontDescriptorKeys();
 // The keys of a tiling pattern, of a shading pattern, of every shading, and those of its type (none for a type that
 // there is not).
 TKeyTable GetTilingPatternKeys();

@@ -421,7 +421,7 @@ void CCopiedFont::RepairToUnicode() {
 // Readers look such a font up by its name, which therefore has to be one that they can find.
 void CCopiedFont::DescribeAsNotEmbedded() {
   const auto flags = static_cast<uint32_t>(m_descriptor["Flags"].GetIntegerValue());
-  if (flags & FontFlag::kSymbolic) SetInDescriptor("Flags", MakeInteger(WithSymbolicState(flags, false)));
+  if (flags & FontFlag::kSymbolic) SetInDescriptor("Flags", MakeFlagsEntry(WithSymbolicState(flags, false)));
 
   const CEncoding& encoding = *m_font.GetEncoding();
   const bool isIdentity = m_font.IsComposite() && encoding.GetName().starts_with("Identity-");

@@ -45,6 +45,8 @@ uint32_t WithSymbolicState(uint32_t flags, bool symbolic) {
   return flags | (symbolic ? FontFlag::kSymbolic : FontFlag::kNonsymbolic);
 }
 
+CObjectPtr MakeFlagsEntry(uint32_t flags) { return MakeInteger(static_cast<int32_t>(flags)); }
+
 bool IsNameless(const CConverter& converter, std::string_view glyphName) {
   return glyphName.empty() || (converter.IsPDFA2OrLater() && glyphName == CGlyphList::kNotdef);
 }

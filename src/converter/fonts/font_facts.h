@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/objects/object_ptr.h"
+
 // Small questions about fonts that several steps of their conversion ask.
 namespace PDF {
 
@@ -32,6 +34,9 @@ bool LacksWidths(CFont& font);
 bool IsTreatedAsSymbolic(CFont& font);
 // Descriptor flags with exactly one of Symbolic and Nonsymbolic.
 uint32_t WithSymbolicState(uint32_t flags, bool symbolic);
+// The Flags entry of descriptor flags: the 32 bits as the integer that a file holds them in, so that flags whose high
+// bit is set, as those of a Flags of -5, stay a number that PDF/A allows (ISO 19005-2, 6.1.13).
+CObjectPtr MakeFlagsEntry(uint32_t flags);
 // Whether the target allows no code to have this glyph name.
 bool IsNameless(const CConverter& converter, std::string_view glyphName);
 // Levels u and a.

@@ -91,8 +91,11 @@ TEntryVerdict FontKeyRule(CDictionaryCopy& copy, std::string_view key, const COb
     return CopyIf(!copy.font || !IsWrittenAsTrueType(copy.source, *copy.font) || !IsTreatedAsSymbolic(*copy.font));
   }
   if (key == "Name") return CopyIf(value.IsName() || !subtype.EqualsAnyName({"Type1", "Type3"}));
-  // A reader takes the defaults for a DW2 that is no array.
+  // A reader takes the defaults for a DW2 that is no array, and for a DW or a W of another type.
   if (key == "DW2") return CopyIf(value.IsArray());
+  if (subtype.EqualsAnyName({"CIDFontType0", "CIDFontType2"}) && IsOfATypeReadersIgnore(GetCIDFontKeys(), key, value)) {
+    return TEntryVerdict::Skip;
+  }
   if (key != "ToUnicode") return TEntryVerdict::Copy;
 
   if (copy.font && value.IsName() && value.GetName().starts_with("Identity")) {
@@ -165,7 +168,11 @@ TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, con
   if (key == "FontBBox") return CopyIf(value.IsArray() && !CompleteNumberArray(value, kBoxSize));
   if (key == "ItalicAngle") return CopyIf(isWithin(-kMaxItalicAngle, kMaxItalicAngle));
   if (key == "StemV") return CopyIf(isWithin(0, kMaxStemWidth));
-  return CopyIf(key != "FontFamily" || value.IsString());
+  // Readers pass over an entry of another type, such as an Ascent given as a string or a FontName given as a number.
+  // The completion takes what is required from the program, as for an entry that is missing. A FontName given as a
+  // string is read for the name that it spells.
+  const CKeyRule* rule = FindKeyRule(GetFontDescriptorKeys(), key);
+  return CopyIf(!rule || value.IsNull() || AllowsValue(*rule, value) || (key == "FontName" && value.IsString()));
 }
 
 // Supplies the required entries that the copy of a descriptor lacks.
@@ -215,10 +222,10 @@ class CDescriptorCompletion {
   void SettleFlags() {
     const auto flags = static_cast<uint32_t>(m_target["Flags"].GetIntegerValue());
     if (m_record && m_record->newFlags != 0) {
-      m_target.AddEntry("Flags", MakeInteger(m_record->newFlags));
+      m_target.AddEntry("Flags", MakeFlagsEntry(m_record->newFlags));
     } else if (!(flags & FontFlag::kSymbolic) == !(flags & FontFlag::kNonsymbolic)) {
       const bool symbolic = !GetProgram() || (GetProgram()->GetFlags() & FontFlag::kSymbolic);
-      m_target.AddEntry("Flags", MakeInteger(WithSymbolicState(flags, symbolic)));
+      m_target.AddEntry("Flags", MakeFlagsEntry(WithSymbolicState(flags, symbolic)));
     }
   }
 

@@ -135,7 +135,7 @@ CObjectPtr CFontBuilder::DescribeProgram(std::u16string_view name) {
   const uint32_t forceBold = CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kForceBold;
   const CObjectPtr descriptor = MakeFontDescriptor(m_program, name);
   descriptor.AddEntry("FontName", m_converter.MakeValidName(descriptor["FontName"]));
-  descriptor.AddEntry("Flags", MakeInteger(WithSymbolicState(m_program.GetFlags() | forceBold, m_record.symbolic)));
+  descriptor.AddEntry("Flags", MakeFlagsEntry(WithSymbolicState(m_program.GetFlags() | forceBold, m_record.symbolic)));
   descriptor.AddEntry("StemH", MakeReal(m_program.GetStemH()));
   const int missingWidth = m_record.IsWrittenAsComposite() ? 0 : GetRoundedWidth(m_program, 0);
   if (missingWidth != 0) descriptor.AddEntry("MissingWidth", MakeInteger(missingWidth));

@@ -75,7 +75,10 @@ void CCIDFont::GrowWidthTable(size_t count) {
 }
 
 void CCIDFont::ReadWidths() {
-  m_defaultWidth = (*this)["DW"].GetRealValue(m_defaultWidth);
+  // ISO 32000-1, table 117: readers take the default of 1000 for a DW that is no number, as for one that is missing.
+  if (const CObjectPtr defaultWidth = (*this)["DW"]; defaultWidth.IsNumber()) {
+    m_defaultWidth = defaultWidth.GetRealValue();
+  }
   ForEachMetricsEntry((*this)["W"], 1, [this](int64_t first, int64_t last, const CObjectPtr& values, int position) {
     AddWidthRange(first, last, values[position].GetRealValue());
   });

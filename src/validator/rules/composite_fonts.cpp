@@ -38,6 +38,8 @@ constexpr int kVerticalMetricsPerRange = 3;
 
 }  // namespace
 
+TKeyTable GetCIDFontKeys() { return kCIDFontKeys; }
+
 bool CValidator::OnType0Font(const CObjectPtr& font) {
   const CObjectNumberGuard number(m_objectNumber, font);
   CheckKeys(kType0FontKeys, font);

@@ -56,6 +56,8 @@ TKeyTable GetMetricsKeys(TCIDKeyed cidKeyed, TFontKind kind, int flags) {
 
 }  // namespace
 
+TKeyTable GetFontDescriptorKeys() { return kDescriptorKeys<0, 0>; }
+
 bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed,
                                   TFontKind kind) {
   if (descriptor.IsNull()) return true;

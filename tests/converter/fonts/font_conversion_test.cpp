@@ -164,8 +164,7 @@ class FontConversion : public testing::Test {
   std::string DescriptorWith(int flags, const std::string& key, const std::string& dictionary,
                              const std::string& program) {
     const std::string file = key.empty() ? "" : "/" + key + ' ' + pdf.AddStream(dictionary, program);
-    return "/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box +
-                                        "/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80/Flags " +
+    return "/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics + "/Flags " +
                                         std::to_string(flags) + file + ">>");
   }
 
@@ -283,6 +282,7 @@ class FontConversion : public testing::Test {
   CConverterSettings settings;
   // Of the descriptors made by Descriptor.
   std::string box = "[0 -300 600 900]";
+  std::string metrics = "/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80";
   std::string log;
   std::string output;
 };
@@ -370,6 +370,50 @@ TEST_F(FontConversion, ADescriptorBoxOfNoFourNumbersIsBuiltAnew) {
     ASSERT_NE(written, objects.npos);
     EXPECT_THAT(objects.substr(written, objects.find(']', written) - written),
                 testing::MatchesRegex("/FontBBox \\[" + test.written + "\\s*"));
+  }
+}
+
+// Readers pass over an entry of a descriptor or a CIDFont of another type than its key takes. The copy leaves it out
+// and takes what is required from the program, the text keeps its place under the default width that a DW given as a
+// string leaves, and the flags of a Flags of -1, whose high bit is set, stay a 32-bit integer.
+TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTakenFromTheProgram) {
+  const struct {
+    std::string metrics;
+    std::string cidEntries;
+    int flags;
+    std::vector<std::string> written;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"/ItalicAngle 0/Ascent(900)/Descent true/CapHeight(700)/StemV 80",
+       "/DW 600",
+       kSymbolic,
+       {"/Ascent -?[0-9.]+\\s", "/Descent -?[0-9.]+\\s", "/CapHeight -?[0-9.]+\\s"},
+       {"(900)", "true", "(700)"}},
+      {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80/XHeight/x/MissingWidth(5)",
+       "/DW(600)",
+       kSymbolic,
+       {"/Ascent 900\\s"},
+       {"/XHeight", "(5)", "(600)"}},
+      {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80", "/DW 600/W 3", kSymbolic, {}, {"/W 3"}},
+      {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80", "/DW 600", -1, {"/Flags -(33|5)\\s"}, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.metrics + test.cidEntries);
+    pdf = Support::CPdfBuilder();
+    metrics = test.metrics;
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample" + test.cidEntries + "/CIDToGIDMap/Identity" +
+                   Descriptor(test.flags, "FontFile2", kTrueType)) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "ABC");
+      ExpectSameLook();
+      const std::string objects = Objects();
+      for (const std::string& written : test.written) EXPECT_THAT(objects, ContainsRegex(written));
+      for (const std::string& absent : test.absent) EXPECT_THAT(objects, Not(HasSubstr(absent)));
+    }
   }
 }
 
