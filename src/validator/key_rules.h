@@ -111,6 +111,8 @@ TKeyTable GetGroupKeys();
 TKeyTable GetSoftMaskKeys();
 TKeyTable GetOutputIntentKeys();
 TKeyTable GetOptionalContentGroupKeys();
+// The keys of every annotation.
+TKeyTable GetAnnotationKeys();
 // The keys of a CIDFont, and those of a font descriptor that every kind of font shares, where none of the metrics is
 // required.
 TKeyTable GetCIDFontKeys();

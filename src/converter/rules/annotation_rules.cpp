@@ -9,6 +9,7 @@
 #include "annotations/annotation_types.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/images/graphics_rules.h"
 #include "converter/objects/form_fields.h"
 #include "converter/rules/action_rules.h"
 #include "converter/rules/annotation_appearance.h"
@@ -219,9 +220,16 @@ bool IsTextOfOtherKind(const CEntryCopy& entry, std::initializer_list<std::strin
   return std::ranges::find(keys, entry.key) != keys.end() && !entry.value.IsString();
 }
 
+// Readers pass over an entry of another type, such as a Border given as a number or a P given as an array. The flags
+// are written anew, the action is converted and the structure rules decide on StructParent.
+bool IsOfATypeReadersIgnore(const CEntryCopy& entry) {
+  return entry.key != "F" && entry.key != "A" && entry.key != "StructParent" &&
+         IsOfATypeReadersIgnore(GetAnnotationKeys(), entry.key, entry.value);
+}
+
 TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   CConverter& converter = copy.converter;
-  if (IsTextOfOtherKind(entry, {"T", "TU", "TM"})) return Skip;
+  if (IsTextOfOtherKind(entry, {"T", "TU", "TM"}) || IsOfATypeReadersIgnore(entry)) return Skip;
   // The action beside a destination is written, or reported as removed, once the destination is copied.
   if (entry.key == "A") {
     if (!copy.source.Has("Dest")) WriteAction(copy, entry.value);

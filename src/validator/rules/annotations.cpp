@@ -68,6 +68,8 @@ std::string DescribeFlag(std::string_view name, bool isSet) { return ZEB::Format
 
 }  // namespace
 
+TKeyTable GetAnnotationKeys() { return kAnnotationKeys; }
+
 bool CValidator::OnAnnotation(const CObjectPtr& annotation) {
   const CObjectNumberGuard guard(m_objectNumber, annotation);
   const CAnnotContextDescription context(m_contexts, annotation);

@@ -660,6 +660,28 @@ TEST(AnnotationRules, RepairARectangleThatIsNotFourNumbers) {
   }
 }
 
+// Readers pass over an entry of another type than its key takes, and the output, which could not hold it, leaves it
+// out. Entries of their own types stay.
+TEST(AnnotationRules, LeaveOutEntriesOfAnotherTypeThanTheirKeyTakes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/Border 2", "Border"}, {"/Border<<>>", "Border"}, {"/C 1", "C"},
+      {"/C[(1) 0 0]", "C"},    {"/BS[1]", "BS"},          {"/P[1 2]", "P"},
+      {"/M/Yesterday", "M"},   {"/NM 5", "NM"},           {"/Contents/Note", "Contents"},
+      {"/Popup[0]", "Popup"},
+  };
+  for (const auto& [entry, key] : cases) {
+    SCOPED_TRACE(entry);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage page(PageWithAnnotation("/Subtype/Square/F 4" + std::string(entry), true), target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      EXPECT_FALSE(page.Annotation().Has(key));
+    }
+  }
+  const CConvertedPage page(PageWithAnnotation("/Subtype/Square/F 4/Border[0 0 2]/C[1 0 0]/M(D:2020)/NM(a)", true));
+  EXPECT_TRUE(page.Succeeded()) << page.Log();
+  for (const char* key : {"Border", "C", "M", "NM"}) EXPECT_TRUE(page.Annotation().Has(key)) << key;
+}
+
 // The text of a free-text annotation reads upright on a turned page: turned against the page, unless the annotation
 // does not rotate with the page, which viewers show as it stands.
 TEST(AnnotationRules, DrawTheTextOfAFreeTextAnnotationUpright) {
