@@ -105,6 +105,8 @@ class CInstalledFontCollection {
   // Populates, and keeps writers out.
   std::shared_lock<std::shared_mutex> LockForLookup();
   const CInstalledFont* LookupName(std::u16string_view name) const;
+  // Whether `later` holds the name of `earlier`, having been added under it afterwards.
+  bool TookOverName(const CInstalledFont& later, const CInstalledFont& earlier) const;
 
   void AddBuiltInFont(const CFontSources::CBuiltInFont& font);
   void AddDefaultDirectories();

@@ -235,12 +235,19 @@ const CInstalledFont* CInstalledFontCollection::FindNearestByCharacteristics(con
   const CInstalledFont* nearest = nullptr;
   double shortest = Penalty::kUnacceptable;
   for (const CInstalledFont& face : m_fonts) {
-    if (const double distance = GetDistance(face, target); distance < shortest) {
+    // Of two faces at the same distance the earlier one stays, unless the later one took over its name: a font
+    // installed again in a later folder, in a newer version say, then stands in for fonts as it does for its name.
+    const double distance = GetDistance(face, target);
+    if (distance < shortest || (distance == shortest && nearest && TookOverName(face, *nearest))) {
       shortest = distance;
       nearest = &face;
     }
   }
   return nearest;
+}
+
+bool CInstalledFontCollection::TookOverName(const CInstalledFont& later, const CInstalledFont& earlier) const {
+  return !earlier.GetName().empty() && LookupName(earlier.GetName()) == &later;
 }
 
 double CInstalledFontCollection::GetDistance(const CFontCharacteristics& face, const CFontCharacteristics& target) {

@@ -800,6 +800,48 @@ TEST_F(InstalledFonts, OtherFontsGetTheNearestFace) {
   EXPECT_EQ(renamed.flags, 0u);
 }
 
+// A face of fixed pitch for Latin 1 that has the letter "a" alone, by fontTools.
+std::string MonospacedFace(const std::string& name) {
+  return OutputOf("/usr/bin/python3 - " + name, R"(
+import io, sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+name = sys.argv[1]
+b = FontBuilder(1000, isTTF=True)
+b.setupGlyphOrder(['.notdef', 'a']); b.setupCharacterMap({0x61: 'a'})
+b.setupGlyf({'.notdef': TTGlyphPen(None).glyph(), 'a': TTGlyphPen(None).glyph()})
+b.setupHorizontalMetrics({'.notdef': (600, 0), 'a': (600, 0)}); b.setupHorizontalHeader(ascent=800, descent=-200)
+b.setupNameTable({'familyName': name, 'styleName': 'Regular', 'psName': name})
+b.setupOS2(ulCodePageRange1=1, sFamilyClass=0x0805, xAvgCharWidth=600, sTypoAscender=800, sTypoDescender=-200,
+           sxHeight=500, sCapHeight=700)
+b.setupPost(isFixedPitch=1)
+out = io.BytesIO(); b.font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
+// Of faces at the same distance the first one stands in for a font, unless a later one took over its name, as a
+// newer version of a font installed in a later folder does.
+TEST_F(InstalledFonts, AtEqualDistanceTheFaceThatTookOverTheNameWins) {
+  CFont& font = *Font(AddSimple("Unknown",
+                                "/Encoding/WinAnsiEncoding/FirstChar 97/LastChar 97/Widths[600]"
+                                "/FontDescriptor<</Flags 33>>"));
+  struct CCase {
+    std::string firstName, secondName;
+    bool secondWins;
+  };
+  for (const CCase& names : {CCase{"Same", "Same", true}, CCase{"First", "Second", false}}) {
+    CTempDir first, second;
+    first.Write("face.ttf", MonospacedFace(names.firstName));
+    second.Write("face.ttf", MonospacedFace(names.secondName));
+    sources.folders = {first.Path(), second.Path()};
+    CInstalledFontCollection fonts(sources);
+    const CInstalledFont* face = fonts.GetNearestFont(font).font;
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetFilePath(), ZEB::AnsiToWide((names.secondWins ? second : first).Path("face.ttf")))
+        << names.firstName << " " << names.secondName;
+  }
+}
+
 TEST_F(InstalledFonts, AMultipleMasterFontIsInstantiatedWhenItHasTheGlyphs) {
   folder.Write("master.pfb", OutputOf("t1asm -b", kMasterFont));
   CFont& font = *Font(AddSimple("Unknown",
