@@ -27,6 +27,7 @@
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_file.h"
 #include "fonts/pdf/font_store.h"
+#include "fonts/pdf/type0_font.h"
 #include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1c_program.h"
 
@@ -148,6 +149,8 @@ void RemoveFontFiles(CConverter& converter, CFont& font) {
   const CObjectPtr holder = font.IsComposite() ? font["DescendantFonts"][0] : font.GetObject();
   const CObjectPtr descriptor = holder["FontDescriptor"];
   const CFontContextDescription where(converter.GetContextStack(), &font);
+  auto* const type0 = dynamic_cast<CType0Font*>(&font);
+  CFont* const descendant = type0 ? type0->GetDescendantFont() : nullptr;
   for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
     converter.DropMetadata(descriptor[key]["Metadata"]);
     descriptor.DeleteEntry(key);
@@ -155,6 +158,10 @@ void RemoveFontFiles(CConverter& converter, CFont& font) {
   if (descriptor.IsIndirect()) return;
   holder.SetDirty();
   if (!holder.IsIndirect()) font.SetDirty();
+  // A direct dictionary is known by its content, which has just changed; the page that shows the font still has to
+  // find the font that the analysis marked.
+  font.GetStore().Reenter(font);
+  if (descendant) font.GetStore().Reenter(*descendant);
 }
 
 void MakeComposite(CFontRef& record) {

@@ -58,6 +58,10 @@ CFont* CFontStore::GetFont(const CObjectPtr& dictionary) {
   return font;
 }
 
+void CFontStore::Reenter(CFont& font) {
+  if (!font.IsIndirect()) m_directFonts.insert_or_assign(IdentityKey(font), &font);
+}
+
 CFontDescriptor* CFontStore::GetDescriptor(CFont* font, const CObjectPtr& dictionary) {
   std::string key = IdentityKey(dictionary);
   if (font) key += CompositeKey(*font) + EncodingKey(*font);

@@ -31,6 +31,8 @@ class CFontStore {
   // What CFont::Create and the two GetOrCreate forward to.
   CFont* GetFont(const CObjectPtr& dictionary);
   CFontDescriptor* GetDescriptor(CFont* font, const CObjectPtr& dictionary);
+  // After a change to the content of a direct font dictionary, so that the dictionary is still found as this font.
+  void Reenter(CFont& font);
   CFontFile* GetFontFile(CFont* font, const CObjectPtr& stream);
 
   // In the order of their creation. Asking a Type 0 font for its descendant adds one, so walk this by index.

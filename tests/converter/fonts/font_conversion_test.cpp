@@ -735,6 +735,32 @@ TEST_F(FontConversion, AnIdentityRangeOverAllCodesIsWrittenAnewWithoutCodesWitho
   }
 }
 
+// Text layers of scans may give their font as a direct dictionary, down to its descriptor, which the document knows
+// by its content. Dropping the program that lacks the glyphs of the invisible text changes that content, and the copy
+// of the page must still meet the font that the analysis marked: here its map, which has to be written anew for level
+// U.
+TEST_F(FontConversion, ADirectFontWhoseProgramIsDroppedKeepsWhatTheAnalysisFoundOfIt) {
+  const std::string descriptor =
+      "<</Type/FontDescriptor/FontName/Sample/FontBBox[0 0 500 1000]/ItalicAngle 0/Ascent 900/Descent -300"
+      "/CapHeight 700/StemV 80/Flags 4/FontFile2 " +
+      pdf.AddStream("", TrueTypeOfNoLetters()) + ">>";
+  const std::string font =
+      "<</Type/Font/Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+      "/Subtype/CIDFontType2/BaseFont/Sample/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+      "/DW 500/CIDToGIDMap/Identity/FontDescriptor " +
+      descriptor + ">>]" + ToUnicode("<0000> <FFFF> <0000>") + ">>";
+  pdf.AddPage("BT 3 Tr /F 24 Tf 10 100 Td <004100420043> Tj ET", "/Font<</F " + font + ">>");
+  for (const TPDFCompliance target : {ePDFA2u, ePDFA3u}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    const std::string objects = Objects();
+    EXPECT_EQ(objects.find("/FontFile2"), objects.npos);
+    EXPECT_EQ(objects.find("<0000> <FFFF> <0000>"), objects.npos);
+    EXPECT_THAT(objects, HasSubstr("<0100> <01FF> <0100>"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  }
+}
+
 // Readers take the codes of an embedded nonsymbolic TrueType program whose font names no encoding, or one that no font
 // has, as WinAnsiEncoding; PDF/A-1 asks that such a font name it.
 TEST_F(FontConversion, ANonsymbolicTrueTypeFontWithoutEncodingKeepsTheWinAnsiLettersOfItsCodes) {

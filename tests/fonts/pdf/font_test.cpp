@@ -91,6 +91,16 @@ TEST_F(Fonts, AreMadeOnceAndShareTheirDescriptors) {
   EXPECT_FALSE(Object(first).HasUserData());
 }
 
+// A direct dictionary is known by its content; once it has changed, the font has to be entered under the new one.
+TEST_F(Fonts, ADirectDictionaryChangedInPlaceIsFoundAgainOnceReentered) {
+  const CObjectPtr direct = Object(pdf.Add("[<</BaseFont/A/FirstChar 1>>]"));
+  CFont* const font = Store().GetFont(direct[0]);
+  direct[0].DeleteEntry("FirstChar");
+  EXPECT_NE(Store().GetFont(direct[0]), font);
+  Store().Reenter(*font);
+  EXPECT_EQ(Store().GetFont(direct[0]), font);
+}
+
 TEST_F(Fonts, KnowWhetherTheyAreSymbolic) {
   const std::string unicode = "/FontDescriptor " + AddDescriptor(4, "FontFile2", TrueType());
   const std::string symbol = "/FontDescriptor " + AddDescriptor(4, "FontFile2", WithFontTools(kTrueTypePath, R"(
