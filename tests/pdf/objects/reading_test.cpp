@@ -85,6 +85,11 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
       {"o\nend", "o \nend", {PDF_W_EOLENDSTREAM}},
       {"o\nend", "o\n%c\nend", {PDF_W_EOLENDSTREAM}},
       {"\nendobj\n", " endobj ", {PDF_W_EOLENDOBJ, PDF_W_ENDOBJEOL}},
+      // A comment counts as white space of its own and takes its end-of-line with it.
+      {"2 0", "2%c\n0", {PDF_W_NUMSPACEGEN}},
+      {"0 obj", "0 %c\nobj", {PDF_W_GENSPACEOBJ}},
+      {"\nendobj", "%c\nendobj", {PDF_W_EOLENDOBJ}},
+      {"\nendobj", "\n %c\nendobj", {PDF_W_EOLENDOBJ}},
       {"5>>", "5/F(file)>>", {PDF_W_EXTSTM}},
       {"endobj", "", {PDF_E_ENDOBJ}},
       {"Length 5", "Length 2", {PDF_E_LENGTH, PDF_W_EOLENDSTREAM}, "Hello\n"},
@@ -103,12 +108,18 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
   }
 }
 
-// ISO 19005-1, 6.1.8, asks for "a single white-space character" between the numbers and obj, which may be any of them;
-// the end-of-line that ends a comment is not part of it (ISO 32000-1, 7.2.3), so it may be the one before endobj.
-TEST(Reading, ASeparatorIsAnyOneWhiteSpaceAndMayFollowAComment) {
+// ISO 19005-1, 6.1.8, asks for "a single white-space character" between the numbers and obj, which may be any of them.
+// A comment takes its end-of-line with it, so the end-of-line before endobj may stand before the comment.
+TEST(Reading, ASeparatorIsAnyOneWhiteSpaceAndAnEndOfLineMayPrecedeAComment) {
   const std::pair<std::string_view, std::string_view> kSound[] = {
-      {"2 0", "2\t0"},     {"0 obj", "0\nobj"},          {"0 obj", "0\robj"},
-      {"0 obj", "0\fobj"}, {"\nendobj", "\n%c\nendobj"}, {"\nendobj", "\n%c\r\nendobj"},
+      {"2 0", "2\t0"},
+      {"0 obj", "0\nobj"},
+      {"0 obj", "0\robj"},
+      {"0 obj", "0\fobj"},
+      {"\nendobj", "\n%c\nendobj"},
+      {"\nendobj", "\n%c\r\nendobj"},
+      {"\nendobj", "\n%c\n%d\rendobj"},
+      {"\nendobj", "\n%c\n\nendobj"},
   };
   for (const auto& [sound, variant] : kSound) {
     const CInput input(Assemble({kCatalog, Replaced(kStream, sound, variant)}), ePDFA1b);

@@ -190,7 +190,7 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
   }
 
   // ISO 19005-1, 6.1.7: the Length counts every byte before the one end-of-line that endstream follows.
-  WarnUnless(m_scanner.GetSeparator().isSingleEOL && !m_scanner.GetSeparator().followsComment, PDF_W_EOLENDSTREAM);
+  WarnUnless(m_scanner.GetSeparator().isSingleEOL, PDF_W_EOLENDSTREAM);
   m_scanner.NextToken();
   WarnUnless(!dictionary.Has("F") && !dictionary.Has("FFilter") && !dictionary.Has("FDecodeParms"), PDF_W_EXTSTM);
   return true;

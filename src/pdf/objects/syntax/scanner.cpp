@@ -94,15 +94,18 @@ void CScanner::SetCompliance(const CCompliance& compliance) {
   }
 }
 
+// ISO 32000-1, 7.2.3: a comment counts as a white-space character, so white space with a comment in it is never a
+// single character or a single end-of-line. The comment takes its end-of-line with it: an end-of-line stands before
+// the token where the last white space before or after the comments ends in one.
 bool CScanner::NextToken() {
+  m_separator = {};
   int first = SkipWhitespace();
-  bool followsComment = false;
+  const bool followsComment = first == '%';
   while (first == '%') {
     SkipComment();
     first = SkipWhitespace();
-    followsComment = true;
   }
-  m_separator.followsComment = followsComment;
+  if (followsComment) m_separator.isSingleWhitespace = m_separator.isSingleEOL = false;
   m_tokenPosition = m_input->Tell();
   m_isBareSign = m_isRunOnNumber = m_isMalformedNumber = false;
   m_type = first < 0 ? Token::EndOfInput : ReadToken(first);
@@ -129,7 +132,7 @@ int CScanner::SkipWhitespace() {
     beforePrevious = std::exchange(previous, c);
     Consume();
   }
-  if (m_isPdfA) {
+  if (m_isPdfA && count > 0) {
     m_separator = {
         .isSingleWhitespace = count == 1,
         .isSingleEOL =
@@ -140,9 +143,12 @@ int CScanner::SkipWhitespace() {
   return c;
 }
 
-// ISO 32000-1, 7.2.3: the end-of-line is not part of the comment, so it is left as the white space after it.
 void CScanner::SkipComment() {
-  for (int c = Peek(); c >= 0 && !IsEndOfLine(c); c = Peek()) Consume();
+  int c = 0;
+  do {
+    c = m_input->GetChar();
+  } while (c >= 0 && !IsEndOfLine(c));
+  if (c == '\r') ConsumeIf('\n');
 }
 
 void CScanner::SkipRegular() {

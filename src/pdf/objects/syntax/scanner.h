@@ -31,8 +31,6 @@ struct CSeparator {
   bool isSingleWhitespace = false;
   bool isSingleEOL = false;
   bool endsWithEOL = false;
-  // The white space follows a comment, whose end-of-line it begins with.
-  bool followsComment = false;
 };
 
 // The lexer of PDF files and content streams. It keeps no state but the current token, so its owner may read from and
