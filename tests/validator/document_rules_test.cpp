@@ -167,6 +167,7 @@ TEST(DocumentRules, TheHeaderLineEndsAtOnce) {
       {ePDFA1b, "1.4\r", {}},
       {ePDFA1b, "1.4 ", {}},
       {ePDFA1b, "1.4%x", {}},
+      {ePDFA1b, "1.4" + std::string(9000, ' '), {}},
       {ePDFA1b, "1.4\n", {{PDF_W_BINARY}}},
       {ePDFA1b, "1.4\r\n\r", {{PDF_W_BINARY}}},
   };

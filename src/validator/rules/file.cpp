@@ -30,15 +30,24 @@ bool IsVersionHeader(std::string_view start) {
 }
 
 // ISO 19005-1, 6.1.2: the header line "shall be immediately followed by" the comment, so no empty line comes between.
-bool IsCommentOnNextLine(std::string_view start) {
-  const size_t end = start.find_first_of("\r\n");
-  if (end == std::string_view::npos) return false;
-  const std::string_view next = start.substr(end + (start.substr(end).starts_with("\r\n") ? 2 : 1));
-  return next.starts_with('%');
+// The header line may be of any length.
+bool IsCommentOnNextLine(ZEB::IByteStream& stream) {
+  std::array<uint8_t, ZEB::kDefaultBlockSize> block{};
+  bool endsLine = false, endsWithCR = false;
+  for (size_t count = stream.Seek(0) ? stream.ReadBlock(block) : 0; count > 0; count = stream.ReadBlock(block)) {
+    for (const uint8_t byte : std::span(block).first(count)) {
+      if (endsWithCR && byte == '\n') {
+        endsWithCR = false;
+      } else if (endsLine) {
+        return byte == '%';
+      } else {
+        endsLine = byte == '\r' || byte == '\n';
+        endsWithCR = byte == '\r';
+      }
+    }
+  }
+  return false;
 }
-
-// The header line and the comment line after it fit in this many bytes.
-constexpr size_t kFileStartSize = 512;
 
 }  // namespace
 
@@ -59,13 +68,13 @@ void CValidator::CheckHeader(CFile& file) {
     return;
   }
 
-  std::array<uint8_t, kFileStartSize> start{};
+  std::array<uint8_t, 11> start{};
   const ZEB::CStreamPtr& stream = file.GetWorkStream();
   const size_t count = stream && stream->Seek(0) ? stream->ReadBlock(start) : 0;
   const std::string_view header = ZEB::AsText(std::span(start).first(count));
   if (m_compliance.part == 1) {
     if (!IsVersionHeader(header)) Report(PDF_W_HEADER, TIssue::FileFormat);
-    if (!hasBinaryComment || !IsCommentOnNextLine(header)) Report(PDF_W_BINARY, TIssue::FileFormat);
+    if (!hasBinaryComment || !stream || !IsCommentOnNextLine(*stream)) Report(PDF_W_BINARY, TIssue::FileFormat);
     return;
   }
   if (!IsWellFormedHeader(header)) Report(PDF_W_HEADER, TIssue::FileFormat);
