@@ -23,13 +23,13 @@ TOperands SoundProperties(TOperands properties) {
   return isSound ? properties : TOperands();
 }
 
-// A list written as it stands keeps its text strings in UTF-8, which the output's readers take for PDFDocEncoding; a
-// named one is copied with the resources, which encodes them anew.
-bool HoldsUtf8Text(const CObjectPtr& properties) {
-  for (const auto& [key, value] : properties.Entries()) {
-    if (value.IsString() && value.GetStringValue().starts_with(kUtf8TextMark)) return true;
-  }
-  return false;
+// An inline list written as it stands keeps its text strings in UTF-8, also those of its arrays and dictionaries,
+// which the output's readers take for PDFDocEncoding; a named one is copied with the resources, which encodes them
+// anew.
+bool HoldsUtf8Text(TOperands properties) {
+  return std::ranges::any_of(properties, [](const CContentOperand& operand) {
+    return operand.IsString() && operand.text.starts_with(kUtf8TextMark);
+  });
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properti
   const TOperands sound = ClipPropertyNumbers(SoundProperties(properties));
   if (!sound.empty() && !GetPropertiesName(sound)) {
     const CObjectPtr list = PropertyList(sound);
-    if (IsForbiddenLanguage(m_converter, list["Lang"]) || HoldsUtf8Text(list)) {
+    if (IsForbiddenLanguage(m_converter, list["Lang"]) || HoldsUtf8Text(sound)) {
       return GetGenerator().MarkPoint(tag, CopyProperties(list));
     }
   }
@@ -86,7 +86,7 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
         return WriteWithProperties(tag, operands, DetachFromStructure(properties, element));
       }
     }
-    if (IsForbiddenLanguage(m_converter, properties["Lang"]) || (!name && HoldsUtf8Text(properties))) {
+    if (IsForbiddenLanguage(m_converter, properties["Lang"]) || HoldsUtf8Text(operands)) {
       return WriteWithProperties(tag, operands, CopyProperties(properties));
     }
   }

@@ -1074,12 +1074,14 @@ TEST(MarkedContent, DamagedPropertyListsLeaveTheirTag) {
 }
 
 // Text strings in UTF-8 came with PDF 2.0; the output's readers would take those of an inline property list, written
-// as they stand, for PDFDocEncoding. The replacement text of "x" reads "Äctual ☃".
+// as they stand, for PDFDocEncoding, also those of its arrays and dictionaries. The replacement text of "x" reads
+// "Äctual ☃".
 TEST(MarkedContent, InlinePropertyListsGetTheirUtf8TextEncodedAnew) {
   const std::string text = "<EFBBBFC384637475616C20E29883>";
-  const CConvertedPage out(PageWith(
-      "/Span<</ActualText" + text + ">>BDC BT /F 20 Tf 10 10 Td (x) Tj ET EMC " + "/Q<</Alt" + text + "/N 1>>DP",
-      "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"));
+  const CConvertedPage out(PageWith("/Span<</ActualText" + text + ">>BDC BT /F 20 Tf 10 10 Td (x) Tj ET EMC " +
+                                        "/Q<</Alt" + text + "/N 1>>DP /Span<</A<</E" + text + ">>>>BDC EMC " +
+                                        "/Span<</B[1" + text + "]>>BDC EMC /Q<</C<</D[" + text + "]>>>>DP",
+                                    "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"));
   EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
   EXPECT_FALSE(out.Shows("EFBBBF")) << out.Content();
   EXPECT_FALSE(out.Shows("\xEF\xBB\xBF")) << out.Content();
