@@ -321,9 +321,11 @@ void CompleteTreeNode(CDictionaryCopy& copy) {
   UpdateLimits(copy);
 }
 
+// The root and the nodes of the tree share one role; only the nodes have Limits.
 void CompleteIDTreeNode(CDictionaryCopy& copy) {
   LeaveOutWaysBack(copy);
   CompleteTreeArrays(copy, "Names");
+  if (copy.target.Has("Limits")) SetLimitsOfContent(copy.target, "Names");
 }
 
 // These need a navigator, which is a program.

@@ -544,6 +544,48 @@ TEST(DocumentRules, SortAgainTheKeysOfANameTreeWrittenAnew) {
   }
 }
 
+// A leaf sorted again below the root spans other keys than before: its Limits, by which readers go down the tree,
+// follow them, in a tree of destinations as in one of structure identifiers, whose root has none.
+TEST(DocumentRules, LimitsFollowTheKeysOfALeafSortedAgain) {
+  const std::string keys[] = {"(b-plain)", "<EFBBBF5A69656C20C3A4>", "<EFBBBF612D75746638>"};
+  for (const bool isIDTree : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage("/P<</MCID 0>>BDC 0 0 9 9 re f EMC", {}, "/StructParents 0");
+    const std::string structure = pdf.Reserve();
+    std::string entries, elements;
+    for (const std::string& key : keys) {
+      const std::string value =
+          isIDTree ? pdf.Add("<</Type/StructElem/S/P/P " + structure + "/ID" + key + "/Pg " + page + "/K 0>>")
+                   : "[" + page + "/Fit]";
+      entries += key + value;
+      elements += value + " ";
+    }
+    const std::string root =
+        pdf.Add("<</Kids[" + pdf.Add("<</Limits[" + keys[0] + keys[2] + "]/Names[" + entries + "]>>") + "]>>");
+    if (isIDTree) {
+      pdf.Set(structure, "<</Type/StructTreeRoot/K[" + elements + "]/ParentTree<</Nums[0[" + elements + "]]>>/IDTree " +
+                             root + ">>");
+      pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + structure);
+    } else {
+      pdf.AddToCatalog("/Names<</Dests " + root + ">>");
+    }
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+      SCOPED_TRACE(std::to_string(isIDTree) + " " + std::to_string(target));
+      const CConversion conversion(pdf, target);
+      ASSERT_EQ(conversion.Result(), Success) << conversion.Log();
+      const CObjectPtr tree =
+          isIDTree ? conversion.Catalog()["StructTreeRoot"]["IDTree"] : conversion.Catalog()["Names"]["Dests"];
+      const CObjectPtr leaf = tree["Kids"][0];
+      EXPECT_EQ(SyntaxOf(leaf["Names"][0]) + SyntaxOf(leaf["Names"][4]), "(Ziel \\344)(b-plain)") << conversion.Log();
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(leaf["Limits"])), "[(Ziel\\344)(b-plain)]");
+      EXPECT_FALSE(tree.Has("Limits"));
+      if (isIDTree) {
+        EXPECT_EQ(SyntaxOf(leaf["Names"][1]["ID"]), "(Ziel \\344)");
+      }
+    }
+  }
+}
+
 // The keys of a name or number tree as a reader finds them, walking down from the root; "loop" where a node is its
 // own ancestor.
 std::string KeysOfTree(const CObjectPtr& node, std::vector<CObjectPtr>& path) {
