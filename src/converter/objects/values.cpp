@@ -50,6 +50,13 @@ std::string_view CutString(std::string_view bytes, size_t limit) {
   return cut;
 }
 
+// Text strings in UTF-8 came with PDF 2.0; the output's readers take them for PDFDocEncoding.
+CObjectPtr EncodeUtf8TextAnew(const CObjectPtr& string) {
+  const CString bytes = string.GetStringValue();
+  if (!bytes.starts_with(kUtf8TextMark) || !ZEB::IsWellFormedUtf8(bytes)) return string;
+  return MakeTextString(ZEB::AnsiToWide(bytes.View().substr(kUtf8TextMark.size())));
+}
+
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
 // luminosity of a group without a colour space, or of one that names no subtype, which the copy of a form leaves out.
 // Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
@@ -114,17 +121,17 @@ CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
                                                                : real;
 }
 
+// The limit holds for the bytes that are written: a text in UTF-8 is written anew first, in UTF-16 perhaps longer
+// than it was, and then cut where it must be, so that it is cut between whole characters and keeps its encoding.
 CObjectPtr CConverter::OnString(const CObjectPtr& string) {
-  const CString bytes = string.GetStringValue();
+  const CObjectPtr written = m_state.inColorSpace ? string : EncodeUtf8TextAnew(string);
+  const CString bytes = written.GetStringValue();
   const size_t limit = GetStringLimit();
   if (bytes.size() > limit) {
     if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(CutString(bytes.View(), limit));
     ZEB::TraceError(kConverterComponent, "Unable to fix string length overflow %d.", bytes.size());
   }
-
-  // Text strings in UTF-8 came with PDF 2.0.
-  if (m_state.inColorSpace || !bytes.starts_with(kUtf8TextMark) || !ZEB::IsWellFormedUtf8(bytes)) return string;
-  return MakeTextString(ZEB::AnsiToWide(bytes.View().substr(kUtf8TextMark.size())));
+  return written;
 }
 
 CObjectPtr CConverter::OnName(const CObjectPtr& name) {

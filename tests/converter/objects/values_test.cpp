@@ -46,10 +46,13 @@ TEST(Values, NumbersStayWithinTheLimits) {
 
 TEST(Values, StringsAndNamesAreRepaired) {
   const auto text = [](size_t length) { return '(' + std::string(length, 'a') + ')'; };
-  const auto utf16 = [](size_t length, const std::string& more) {
-    std::string hex = "<FEFF";
-    for (size_t i = 0; i < length; ++i) hex += "0416";
-    return hex + more + ">";
+  const auto repeat = [](size_t count, const std::string& hex) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += hex;
+    return text;
+  };
+  const auto utf16 = [&](size_t length, const std::string& more) {
+    return "<FEFF" + repeat(length, "0416") + more + ">";
   };
   ExpectCopies({
       {ePDFA1b, RoleFieldValue, text(70000), text(65535)},
@@ -58,6 +61,9 @@ TEST(Values, StringsAndNamesAreRepaired) {
       // UTF-16 is cut between characters: 32766 bytes, less the first half of a pair.
       {ePDFA2b, RoleFieldValue, utf16(20000, ""), utf16(16382, "")},
       {ePDFA2b, RoleTitle, utf16(16381, "D83DDE00"), utf16(16381, "")},
+      // UTF-8 is cut as it is written anew: in PDFDocEncoding, and in UTF-16, which is longer.
+      {ePDFA2b, RoleFieldValue, "<EFBBBFC3A4" + repeat(40000, "61") + ">", "<E4" + repeat(32766, "61") + ">"},
+      {ePDFA2b, RoleTitle, "<EFBBBF" + repeat(20000, "61") + "E29883>", "<FEFF" + repeat(16382, "0061") + ">"},
       {ePDFA2b, RoleNone, "[<EFBBBF41C3A9> <EFBBBFE282AC31> <EFBBBFE4B8AD>]", "[<41E9> <A031> <FEFF4E2D>]"},
       {ePDFA2b, RoleNone, "<EFBBBFFF00>", "<EFBBBFFF00>"},
       {ePDFA2b, RoleNone, "<</#E9/#80>>", "<</#C3#A9/#E2#82#AC>>"},
