@@ -14,7 +14,9 @@
 #include "converter/embedded_files.h"
 #include "converter/rules/role_rules.h"
 #include "converter/trace.h"
+#include "pdf/document/name_tree_entries.h"
 #include "pdf/objects/limits.h"
+#include "pdf/objects/text_string.h"
 #include "validator/key_rules.h"
 
 namespace PDF {
@@ -89,7 +91,57 @@ TEntryVerdict NameDictionaryKeyRule(CDictionaryCopy& copy, std::string_view key,
   return SkipIf(IsOneOf(key, {"EmbeddedFiles", "JavaScript", "AlternatePresentations", "Renditions"}));
 }
 
-TEntryVerdict TreeRootKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr&) {
+// ISO 32000-1, 7.9.6: readers go down the kids of a name tree by their Limits, so each leaf's keys come after those of
+// the leaf before it. Keys in UTF-8 are written anew in PDFDocEncoding or UTF-16, as the names that look them up are,
+// and may then belong before the keys of an earlier leaf. Such a tree keeps its entries in one leaf, which is sorted
+// when it is complete. Empty for a tree whose leaves stay in order, and for one with a node that has both entries and
+// kids, whose entries readers find in different places.
+CObjectPtr GatherLeavesOutOfOrder(CConverter& converter, const CObjectPtr& root) {
+  std::vector<std::pair<CObjectPtr, CObjectPtr>> entries;
+  std::vector<size_t> leafEnds;
+  bool isWrittenAnew = false;
+  for (const CObjectPtr& leaf : GetNameTreeLeaves(root)) {
+    if (leaf.Has("Kids")) return {};
+    const CObjectPtr names = leaf["Names"];
+    for (int index = 1; index < names.GetSize(); index += 2) {
+      if (!names[index - 1].IsString()) return {};
+      isWrittenAnew = isWrittenAnew || names[index - 1].GetStringValue().starts_with(kUtf8TextMark);
+      entries.emplace_back(names[index - 1], names[index]);
+    }
+    leafEnds.push_back(entries.size());
+  }
+  if (!isWrittenAnew) return {};
+
+  std::vector<std::string> keys;
+  for (auto& [key, value] : entries) {
+    key = converter.TraverseUnderKey(key, RoleNone);
+    if (!key.IsString()) return {};
+    keys.emplace_back(key.GetStringValue().View());
+  }
+  std::string_view previousHigh;
+  bool isOrdered = true;
+  for (size_t leaf = 0, begin = 0; leaf < leafEnds.size(); begin = leafEnds[leaf++]) {
+    if (begin == leafEnds[leaf]) continue;
+    const auto [low, high] = std::minmax_element(keys.begin() + begin, keys.begin() + leafEnds[leaf]);
+    isOrdered = isOrdered && *low >= previousHigh;
+    previousHigh = *high;
+  }
+  if (isOrdered) return {};
+  const CObjectPtr pairs = MakeArray();
+  for (const auto& [key, value] : entries) {
+    pairs.Add(key);
+    pairs.Add(converter.TraverseUnderKey(value, RoleNone));
+  }
+  return pairs;
+}
+
+TEntryVerdict TreeRootKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr&) {
+  if (key == "Kids" && copy.role == RoleNameTree && !copy.source.Has("Names")) {
+    if (const CObjectPtr pairs = GatherLeavesOutOfOrder(copy.converter, copy.source)) {
+      copy.target.AddEntry("Names", pairs);
+      return Skip;
+    }
+  }
   return SkipIf(key == "Limits");
 }
 

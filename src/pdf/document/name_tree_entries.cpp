@@ -7,6 +7,17 @@ namespace PDF {
 
 std::vector<CNameTreeEntry> GetNameTreeEntries(const CObjectPtr& root) {
   std::vector<CNameTreeEntry> entries;
+  for (const CObjectPtr& leaf : GetNameTreeLeaves(root)) {
+    const CObjectPtr names = leaf["Names"];
+    for (int index = 1; index < names.GetSize(); index += 2) {
+      if (const CObjectPtr value = names[index]) entries.push_back({names[index - 1].GetStringValue(), value});
+    }
+  }
+  return entries;
+}
+
+std::vector<CObjectPtr> GetNameTreeLeaves(const CObjectPtr& root) {
+  std::vector<CObjectPtr> leaves;
   ZEB::CVisitedSet<CObjectPtr> visited;
   std::vector<CObjectPtr> waiting = {root};
   while (!waiting.empty()) {
@@ -17,14 +28,12 @@ std::vector<CNameTreeEntry> GetNameTreeEntries(const CObjectPtr& root) {
     const CObjectPtr list = names ? names : node["Kids"];
     if (!list.IsArray() || !visited.Visit(list)) continue;
     if (names) {
-      for (int index = 1; index < names.GetSize(); index += 2) {
-        if (const CObjectPtr value = names[index]) entries.push_back({names[index - 1].GetStringValue(), value});
-      }
+      leaves.push_back(node);
     } else {
       for (int index = list.GetSize() - 1; index >= 0; --index) waiting.push_back(list[index]);
     }
   }
-  return entries;
+  return leaves;
 }
 
 }  // namespace PDF

@@ -15,4 +15,8 @@ struct CNameTreeEntry {
 // All entries of a name tree in their order. A node that is met again is skipped.
 std::vector<CNameTreeEntry> GetNameTreeEntries(const CObjectPtr& root);
 
+// The nodes of a name tree that hold its entries, in their order: those with a Names array, which a reader takes for
+// leaves whatever else they hold. A node or an array that is met again is skipped.
+std::vector<CObjectPtr> GetNameTreeLeaves(const CObjectPtr& root);
+
 }  // namespace PDF

@@ -599,6 +599,45 @@ std::string KeysOfTree(const CObjectPtr& node, std::vector<CObjectPtr>& path) {
   return keys;
 }
 
+// Keys written anew may belong before those of an earlier leaf, where a reader going down by the Limits would not find
+// them: the tree's entries are then gathered in one leaf, sorted, each with its destination. Leaves that stay in order
+// stay as they were.
+TEST(DocumentRules, KeysWrittenAnewThatLeaveTheirLeafGatherInOne) {
+  const struct {
+    std::vector<std::vector<std::string>> leaves;
+    std::string keys;
+    int kids;
+  } kTrees[] = {
+      {{{"(a)", "(f)"}, {"(g)", "(p)"}, {"(q)", "<EFBBBF41>", "<EFBBBF68>"}}, "Aafghpq", 0},
+      {{{"(a)", "(f)"}, {"(q)", "<EFBBBF72>", "<EFBBBF73>"}}, "afqrs", 2},
+  };
+  for (const auto& tree : kTrees) {
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    std::string kids;
+    int destination = 0;
+    for (const std::vector<std::string>& leaf : tree.leaves) {
+      std::string entries;
+      for (const std::string& key : leaf) entries += key + "[" + page + "/FitH " + std::to_string(++destination) + "]";
+      kids += pdf.Add("<</Limits[" + leaf.front() + leaf.back() + "]/Names[" + entries + "]>>") + " ";
+    }
+    pdf.AddToCatalog("/Names<</Dests<</Kids[" + kids + "]>>>>/OpenAction<</S/GoTo/D<EFBBBF41>>>");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+      SCOPED_TRACE(tree.keys + " " + std::to_string(target));
+      const CConversion conversion(pdf, target);
+      ASSERT_EQ(conversion.Result(), Success) << conversion.Log();
+      const CObjectPtr dests = conversion.Catalog()["Names"]["Dests"];
+      std::vector<CObjectPtr> path;
+      EXPECT_EQ(KeysOfTree(dests, path), tree.keys);
+      EXPECT_EQ(dests["Kids"].GetSize(), tree.kids);
+      if (tree.kids == 0) {
+        EXPECT_EQ(SyntaxOf(dests["Names"][1][2]) + SyntaxOf(dests["Names"][9][2]), "67");
+        EXPECT_EQ(SyntaxOf(conversion.Catalog()["OpenAction"]["D"]), "(A)");
+      }
+    }
+  }
+}
+
 // The trees of a document, each with what a leaf holds and where the tree stands. %E is a structure element.
 struct CTreeUse {
   std::string_view name;
