@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "base/checked_size.h"
 #include "base/trace.h"
@@ -19,8 +20,9 @@ enum FunctionType { kUnknown = -1, kSampled = 0, kExponential = 2, kStitching = 
 
 constexpr int kSampleDepths[] = {1, 2, 4, 8, 12, 16, 24, 32};
 
-// The limits hold for a function together with all those that it is made of.
-constexpr size_t kMaxDepth = 32;
+// The limits hold for a function together with all those that it is made of. Each level of a stitching function
+// takes a few of the levels that the copy of a document writes, so that one nested as deep as this is written whole.
+constexpr size_t kMaxDepth = 64;
 constexpr int kMaxFunctions = 1 << 16;
 constexpr uint64_t kMaxSamples = 1 << 26;
 constexpr size_t kMaxProgramBytes = 1 << 24;
@@ -261,6 +263,23 @@ bool CFunction::LacksWhatItsTypeNeeds(const CObjectPtr& object) {
     if (function.IsArray() || LacksEntriesOfItsType(function)) return true;
     if (function["FunctionType"].GetIntegerValue() != kStitching) continue;
     for (const CObjectPtr& part : function["Functions"].Elements()) pending.push_back(part);
+  }
+  return false;
+}
+
+bool CFunction::IsNestedTooDeeply(const CObjectPtr& object) {
+  struct CPending {
+    CObjectPtr function;
+    size_t depth;
+  };
+  std::vector<CPending> pending = {{object, 1}};
+  // A function that lists another twice at each level is refused for its count; only so many are looked at.
+  for (int count = 0; !pending.empty() && count < kMaxFunctions; ++count) {
+    const CPending next = std::move(pending.back());
+    pending.pop_back();
+    if (next.depth > kMaxDepth) return true;
+    const CObjectPtr parts = next.function.IsArray() ? next.function : next.function["Functions"];
+    for (const CObjectPtr& part : parts.Elements()) pending.push_back({part, next.depth + 1});
   }
   return false;
 }

@@ -99,11 +99,12 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
     converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
     return true;
   }
-  // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds.
+  // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds, but not one
+  // nested deeper than readers and the analysis go.
   const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(function);
-  if (!built) return false;
+  if (!built && !CFunction::IsNestedTooDeeply(function)) return false;
   const CDeviceFamily* declared = FindDeclaredDevice(converter, spaceObject);
-  if (built->GetInputCount() == GetShadingFunctionInputs(type) &&
+  if (built && built->GetInputCount() == GetShadingFunctionInputs(type) &&
       (built->GetOutputCount() == space->GetComponentCount() ||
        (declared && built->GetOutputCount() == declared->components))) {
     return false;

@@ -152,5 +152,33 @@ TEST_F(Function, MadeWithoutSamplesHasTheCountsOfTheWholeFunction) {
   EXPECT_FALSE(CFunction::CreateWithoutSamples(Parse(Sampled("/Domain[0 1 0 1]/Size[2]"))));
 }
 
+// Each level a function of its own, as in the files that nest them deepest.
+TEST_F(Function, StitchingFunctionsNestSixtyFourLevelsDeep) {
+  const auto chain = [this](int depth) {
+    std::string function = m_pdf.Add("<</N 1/C0[1 0 0]/C1[0 0 1]>>");
+    for (int i = 1; i < depth; ++i) {
+      function = m_pdf.Add("<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]/Functions[" + function + "]>>");
+    }
+    return function;
+  };
+  // An array of functions is a level of its own.
+  const std::tuple<int, bool, bool> kDepths[] = {
+      {33, true, true}, {64, true, false}, {65, false, false}, {300, false, false}};
+  for (const auto& [depth, isRead, isReadInArray] : kDepths) {
+    const std::string reference = chain(depth);
+    const CObjectPtr function = Parse(reference);
+    const auto made = CFunction::Create(function);
+    EXPECT_EQ(bool(made), isRead) << depth;
+    if (made) {
+      EXPECT_THAT(made->Evaluate({1}).GetComponents(), ElementsAre(0, 0, 1)) << depth;
+    }
+    EXPECT_EQ(CFunction::IsNestedTooDeeply(function), !isRead) << depth;
+    EXPECT_EQ(CFunction::IsNestedTooDeeply(Parse("[<</N 1>> " + reference + "]")), !isReadInArray) << depth;
+  }
+  const std::string cycle = m_pdf.Reserve();
+  m_pdf.Set(cycle, "<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]/Functions[" + cycle + "]>>");
+  EXPECT_TRUE(CFunction::IsNestedTooDeeply(Parse(cycle)));
+}
+
 }  // namespace
 }  // namespace PDF

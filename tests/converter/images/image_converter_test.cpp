@@ -831,6 +831,25 @@ TEST(PatternRules,
   }
 }
 
+// Nested deeper than a function is read, a stitching function failed the analysis of the output as it did that of the
+// input; nested as deep as that, the analysis called it invalid from 33 levels on, where veraPDF and readers take it.
+TEST(PatternRules, AShadingWhoseStitchingFunctionsNestDeeperThanTheyAreReadIsReportedAndPaintsNothing) {
+  for (const auto& [depth, isKept] : {std::pair{60, true}, {70, false}}) {
+    CPdfBuilder pdf;
+    std::string function = pdf.Add("<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>");
+    for (int i = 1; i < depth; ++i) {
+      function = pdf.Add("<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]/Functions[" + function + "]>>");
+    }
+    pdf.AddPage("/S sh 1 0 0 rg 10 10 20 20 re f",
+                "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_EQ(out.Result(), isKept ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << depth << out.Log();
+    EXPECT_EQ(bool(out.Logged("The function is invalid.")), !isKept) << depth << out.Log();
+    EXPECT_EQ(bool(out.Resource("Shading", "S")), isKept) << depth;
+  }
+}
+
 // ISO 32000-1, tables 75, 76 and 78: the Matrix of a pattern is six numbers and the box of a tiling pattern or a
 // shading four, as for a form. Readers take an element that is no number as 0 and a Matrix that is no array as the
 // identity, and pass over a shading's box that is no array. Of an array of fewer numbers MuPDF takes them first and 0
