@@ -16,6 +16,7 @@
 #include "converter/content/content_copier.h"
 #include "converter/content/default_color_spaces.h"
 #include "converter/converter.h"
+#include "pdf/content/content_nesting.h"
 #include "validator/key_rules.h"
 
 // The colour operators, and the colours that stand in for those of the input while transparency is emulated.
@@ -356,6 +357,11 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
   if (pattern && ReportUnusablePattern(m_converter, GetResources().GetPattern(*pattern), *pattern)) {
     return SelectNoPattern(color, side);
   }
+  if (pattern && IsBeyondContentNesting()) {
+    // The analysis of the output, as readers, stops at a cell nested deeper.
+    m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
+    return SelectNoPattern(color, side);
+  }
   CActualPaint& actual = GetActual(side);
   if (actual.standIn && paint.colorSpace) {
     if (actual.standIn->colorSpace != paint.colorSpace) WriteSpace(*paint.colorSpace, side);
@@ -363,6 +369,12 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
   }
   side == Stroke ? CContentCopier::SetStrokeColor(color, pattern) : CContentCopier::SetFillColor(color, pattern);
   actual.patternName = pattern.value_or("");
+}
+
+// The patterns and forms whose content is being copied are as many as the analysis follows nested contents.
+bool CConverterContentCopier::IsBeyondContentNesting() const {
+  const CCopyState& state = m_converter.GetCopyState();
+  return state.openPatterns.GetCount() + state.openForms.GetCount() >= CContentNesting::kMaxDepth;
 }
 
 void CConverterContentCopier::SelectNoPattern(const DOC::CColor& color, TPaintSide side) {

@@ -176,6 +176,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side);
   // In the place of a pattern that readers paint nothing with; the pattern space then paints nothing.
   void SelectNoPattern(const DOC::CColor& color, TPaintSide side);
+  bool IsBeyondContentNesting() const;
   void WriteSpace(const CColorSpace& space, std::string_view name, TPaintSide side);
   void WriteSpace(const CColorSpace& space, TPaintSide side);
   void WritePaintOf(TPaintSide owner, TPaintSide side);

@@ -685,6 +685,24 @@ TEST(PatternRules, ACellThatPaintsWithItsOwnPatternPaintsNothingWithIt) {
   }
 }
 
+// The analysis follows 64 nested contents, and a cell nested deeper failed the analysis of the output: it paints
+// nothing, which is reported, and the cells above it keep what they paint.
+TEST(PatternRules, ACellNestedDeeperThanTheAnalysisGoesPaintsNothing) {
+  for (const auto& [depth, isWhole] : {std::pair{64, true}, {65, false}}) {
+    CPdfBuilder pdf;
+    std::string pattern = AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>", "0 0 1 rg 0 0 5 5 re f");
+    for (int i = 1; i < depth; ++i) {
+      pattern = AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<</Pattern<</P " + pattern + ">>>>",
+                          "/Pattern cs /P scn 0 0 10 10 re f");
+    }
+    pdf.AddPage("/Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P " + pattern + ">>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << depth << out.Log();
+    EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << depth << out.Log();
+  }
+}
+
 // A tiling pattern that lost its stream has no cell: readers paint nothing with it, and the output neither, which
 // says that the input was damaged.
 TEST(PatternRules, ATilingPatternWithoutAStreamPaintsNothing) {

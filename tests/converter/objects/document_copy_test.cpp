@@ -63,7 +63,10 @@ TEST(DocumentCopy, EndlessNestingIsCutAndReported) {
         "/Pattern cs/P scn 0 0 9 9 re f");
   });
   pdf.AddPage("/Pattern cs/P scn 0 0 9 9 re f", "/Pattern<</P " + pattern + ">>");
-  EXPECT_TRUE(CConversion(pdf).Logged("* Corrupt: Remove objects that are nested too deeply."));
+  // Where the analysis stops following the cells, so that the output conforms.
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("* Corrupt: The analysis has been stopped."));
 }
 
 // The dictionary at the bound keeps its own entries, so that the last action of the chain is one that names its type
