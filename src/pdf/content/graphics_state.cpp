@@ -66,7 +66,7 @@ constexpr CParameter kParameters[] = {
     {"LC", SetInteger<&CGraphicsState::lineCap>},
     {"LJ", SetInteger<&CGraphicsState::lineJoin>},
     {"ML", SetNumber<&CGraphicsState::miterLimit>},
-    {"D", [](CGraphicsState& s, const CObjectPtr& v) { s.dash = v.IsArray() ? CDashPattern(v) : s.dash; }},
+    {"D", [](CGraphicsState& s, const CObjectPtr& v) { s.dash = CDashPattern::FromEntry(v).value_or(s.dash); }},
     {"RI",
      [](CGraphicsState& s, const CObjectPtr& v) {
        if (v.IsName()) s.SetRenderingIntent(v.GetName());
@@ -188,11 +188,15 @@ CDashPattern::CDashPattern(std::span<const double> newLengths, double newPhase)
   std::copy_n(newLengths.begin(), count, lengths.begin());
 }
 
-CDashPattern::CDashPattern(const CObjectPtr& entry) : phase(entry[1].GetRealValue()) {
+std::optional<CDashPattern> CDashPattern::FromEntry(const CObjectPtr& entry) {
+  if (!entry.IsArray() || entry.GetSize() != 2 || !entry[0].IsArray() || !entry[1].IsNumber()) return std::nullopt;
+  CDashPattern dash;
+  dash.phase = entry[1].GetRealValue();
   for (const CObjectPtr& length : entry[0].Elements()) {
-    if (count == kMaxCount) break;
-    lengths[count++] = length.GetRealValue();
+    if (dash.count == kMaxCount) break;
+    dash.lengths[dash.count++] = length.GetRealValue();
   }
+  return dash;
 }
 
 bool CDashPattern::operator==(const CDashPattern& other) const {

@@ -54,8 +54,9 @@ struct CDashPattern {
   CDashPattern() = default;
   // Both drop the lengths beyond kMaxCount.
   CDashPattern(std::span<const double> newLengths, double newPhase);
-  // From the D entry of an ExtGState.
-  explicit CDashPattern(const CObjectPtr& entry);
+  // From the D entry of an ExtGState, which is an array of a dash array and a phase (ISO 32000-1, Table 58); an entry
+  // of another shape gives none, and readers keep the dash pattern in force.
+  static std::optional<CDashPattern> FromEntry(const CObjectPtr& entry);
 
   std::span<const double> GetLengths() const { return std::span(lengths).first(count > 0 ? count : 0); }
   bool operator==(const CDashPattern& other) const;

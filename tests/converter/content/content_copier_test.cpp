@@ -163,19 +163,26 @@ TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
-// Readers keep the line style in force where a graphics state gives a value of another kind, and take a flatness beyond
-// its range as the nearest limit. The copy leaves the first out of the state, and writes the flatness as an operator
-// for PDF/A-2, so what it writes has to be what readers take.
+// Readers keep the line style in force where a graphics state gives a value of another kind or a dash pattern of
+// another shape, and take a flatness beyond its range as the nearest limit. The copy leaves the first out of the state,
+// keeps the second, and writes the flatness as an operator for PDF/A-2, so what it writes has to be what readers take.
 TEST(ContentCopier, TakesTheLineStyleAndFlatnessOfAGraphicsStateAsReadersDo) {
   const struct {
     std::string state, absent, present;
   } cases[] = {
-      {"/LW/Thick", "0 w", "9 w"}, {"/LW(3)", "0 w", "9 w"},      {"/LJ/Round/LC[1]", "0 j", "9 w"},
-      {"/FL -1", "-1 i", "0 i"},   {"/FL 500", "500 i", "100 i"}, {"/FL(5)", " i", "9 w"},
+      {"/LW/Thick", "0 w", "9 w"},
+      {"/LW(3)", "0 w", "9 w"},
+      {"/LJ/Round/LC[1]", "0 j", "9 w"},
+      {"/FL -1", "-1 i", "0 i"},
+      {"/FL 500", "500 i", "100 i"},
+      {"/FL(5)", " i", "9 w"},
+      {"/D[2 2]", "[] 2 d", "[12 6 ] 0 d"},
+      {"/D[[2 2]]", "[2 2 ]", "[12 6 ] 0 d"},
+      {"/D[[2 2]/Start]", "[2 2 ]", "[12 6 ] 0 d"},
   };
   for (const auto& [state, absent, present] : cases) {
     const CPdfBuilder pdf =
-        PageWith("q 9 w /G gs 0 0 1 RG 20 20 m 280 280 l 280 20 l S Q", "/ExtGState<</G<<" + state + ">>>>");
+        PageWith("q 9 w [12 6] 0 d /G gs 0 0 1 RG 20 20 m 280 280 l 280 20 l S Q", "/ExtGState<</G<<" + state + ">>>>");
     const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << state << out.Log();
     EXPECT_EQ(Count(out.Content(), absent), 0) << state << out.Content();

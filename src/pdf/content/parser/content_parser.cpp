@@ -108,9 +108,10 @@ void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObject
   if (key == "ML") return SetMiterLimit(value.GetRealValue());
   if (key == "RI") return SetRenderingIntent(value.GetName());
   if (key == "FL") return SetFlatness(std::clamp(value.GetRealValue(), 0.0, kMaxFlatness));
-  if (key == "D" && value.IsArray()) {
-    const CDashPattern dash(value);
-    return SetDash(dash.GetLengths(), dash.phase);
+  if (key == "D") {
+    if (const std::optional<CDashPattern> dash = CDashPattern::FromEntry(value))
+      SetDash(dash->GetLengths(), dash->phase);
+    return;
   }
   if (key == "Font" && value.IsArray()) {
     const std::string name = value[0] ? GetResources().AddFont(&GetDocument(), value[0]) : std::string();
