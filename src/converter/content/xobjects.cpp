@@ -195,7 +195,7 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   if (form == GetParserContext()->owner || std::ranges::count(openForms, form) > 0) {
     return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_RECURXOBJ, {{"name", name}});
   }
-  if (openForms.size() >= kMaxFormNesting) {
+  if (openForms.size() >= kMaxFormNesting || IsBeyondContentNesting()) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
   }
   openForms.push_back(form);

@@ -703,6 +703,29 @@ TEST(PatternRules, ACellNestedDeeperThanTheAnalysisGoesPaintsNothing) {
   }
 }
 
+// Forms and cells count together, as the analysis counts them: a form that a cell draws at that depth is not drawn.
+TEST(PatternRules, AFormThatACellDrawsDeeperThanTheAnalysisGoesIsNotDrawn) {
+  for (const auto& [depth, isWhole] : {std::pair{64, true}, {65, false}}) {
+    CPdfBuilder pdf;
+    std::string content = pdf.AddStream("/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", "0 0 1 rg 0 0 5 5 re f");
+    for (int i = 1; i < depth; ++i) {
+      content = i % 2 ? AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<</XObject<</X " + content + ">>>>",
+                                  "/X Do")
+                      : pdf.AddStream("/Subtype/Form/BBox[0 0 10 10]/Resources<</Pattern<</P " + content + ">>>>",
+                                      "/Pattern cs /P scn 0 0 10 10 re f");
+    }
+    if (depth % 2) {
+      pdf.AddPage("/X Do", "/XObject<</X " + content + ">>");
+    } else {
+      pdf.AddPage("/Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P " + content + ">>");
+    }
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << depth << out.Log();
+    EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << depth << out.Log();
+  }
+}
+
 // A tiling pattern that lost its stream has no cell: readers paint nothing with it, and the output neither, which
 // says that the input was damaged.
 TEST(PatternRules, ATilingPatternWithoutAStreamPaintsNothing) {
