@@ -445,10 +445,14 @@ TEST(OutlineRules, AnOutlineOfAnyDepthKeepsItsShape) {
       ASSERT_EQ(item["Title"].GetStringValue(), std::to_string(i));
       ASSERT_TRUE(item["Dest"].IsArray()) << i;
       ASSERT_EQ(item["Count"].GetIntegerValue(), depth - 1 - i);
-      if (i > 0) ASSERT_FALSE(item.Has("Next")) << i;
+      if (i > 0) {
+        ASSERT_FALSE(item.Has("Next")) << i;
+      }
       ASSERT_EQ(item["Last"], item["First"]) << i;
       const CObjectPtr child = item["First"];
-      if (child) ASSERT_EQ(child["Parent"], item) << i;
+      if (child) {
+        ASSERT_EQ(child["Parent"], item) << i;
+      }
       item = child;
     }
     EXPECT_FALSE(item);
@@ -479,7 +483,9 @@ TEST(OutlineRules, ALoopAtDepthLosesNoOtherItem) {
   CObjectPtr item = converted.Catalog()["Outlines"]["First"];
   for (int i = 0; i < kDepth; ++i, item = item["First"]) {
     ASSERT_EQ(item["Title"].GetStringValue(), std::to_string(i));
-    if (i == kWithLater) EXPECT_EQ(item["Next"]["Title"].GetStringValue(), "later");
+    if (i == kWithLater) {
+      EXPECT_EQ(item["Next"]["Title"].GetStringValue(), "later");
+    }
   }
   EXPECT_FALSE(item);
 }
