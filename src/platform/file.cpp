@@ -312,11 +312,6 @@ std::optional<int64_t> CFileHandle::GetSize() const {
   return status ? std::optional(status->size) : std::nullopt;
 }
 
-std::optional<int64_t> CFileHandle::GetLastWriteTime() const {
-  const std::optional<SOpenFileStatus> status = GetStatus();
-  return status ? std::optional(status->lastWriteTime) : std::nullopt;
-}
-
 std::optional<SOpenFileStatus> CFileHandle::GetStatus() const {
   constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
   struct stat status;

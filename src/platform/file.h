@@ -58,9 +58,8 @@ class CFileHandle {
   bool IsSeekable() const { return m_isSeekable; }
   // Nothing for what is not on a disk.
   std::optional<int64_t> GetSize() const;
-  // When the file was last written, in nanoseconds since 1970; nothing for what is not on a disk.
-  std::optional<int64_t> GetLastWriteTime() const;
-  // Both from one look at the file, for whoever asks again and again whether it changed.
+  // The size and when the file was last written, from one look at it, for whoever asks again and again whether it
+  // changed; nothing for what is not on a disk.
   std::optional<SOpenFileStatus> GetStatus() const;
   // Cuts a file on a disk, or lengthens it with zeros. Returns a system error, or 0.
   uint32_t SetSize(int64_t size) const;

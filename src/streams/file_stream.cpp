@@ -159,8 +159,6 @@ int64_t CFileStream::GetLength() const { return m_file->handle.GetSize().value_o
 
 bool CFileStream::IsSeekable() const { return m_file->handle.IsSeekable(); }
 
-std::optional<int64_t> CFileStream::GetLastWriteTime() const { return m_file->handle.GetLastWriteTime(); }
-
 SFileStamp CFileStream::GetStamp() const {
   const std::optional<Platform::SOpenFileStatus> status = m_file->handle.GetStatus();
   return status ? SFileStamp{status->size, status->lastWriteTime} : SFileStamp{};

@@ -63,9 +63,7 @@ class CFileStream : public IByteStream {
   size_t ReadSome(std::span<uint8_t> buffer) override;
   size_t Write(std::span<const uint8_t> data) override;
   bool HasWriteFailed() const override;
-  // Of a file on a disk, when it was last written, in nanoseconds since 1970.
-  std::optional<int64_t> GetLastWriteTime() const;
-  // Both, from one look at the file.
+  // Of a file on a disk, its length and when it was last written, from one look at the file.
   SFileStamp GetStamp() const;
   // A file on a disk gets this length; the position stays.
   bool SetLength(int64_t length);

@@ -533,10 +533,11 @@ TEST(FileStream, StampsTheLengthAndTheLastWrite) {
   const auto file = MakeObject<CFileStream>(path, OpenMode::Read);
   const SFileStamp stamp = file->GetStamp();
   EXPECT_EQ(stamp.length, 5);
-  EXPECT_EQ(stamp.lastWriteTime, file->GetLastWriteTime());
+  const auto written = std::filesystem::last_write_time(path);
+  const auto sinceEpoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
+  EXPECT_EQ(stamp.lastWriteTime, std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count());
   EXPECT_EQ(file->GetStamp(), stamp);
 
-  const auto written = std::filesystem::last_write_time(path);
   dir.Write("input", "54321");
   std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
   EXPECT_EQ(file->GetStamp().length, 5);
