@@ -45,12 +45,12 @@ TEST_F(Function, InterpolatesSamples) {
   const std::string grid = Sampled("/Domain[0 1 0 1]/Range[0 255 0 255]/Size[2 2]", "\x0A\x01\x14\x02\x1E\x03\x50\x04");
   ExpectValues(grid, {1, 0}, {20, 2});
   ExpectValues(grid, {0.5, 0.25}, {25, 2});
-  // As many inputs as a colour has components: the last of 32 varies slowest.
-  std::string sizes = "/Size[";
-  for (int i = 0; i < 31; ++i) sizes += "1 ";
+  // As many inputs as a colour has components: the last of 32 varies slowest, the first fastest.
+  std::string sizes = "/Size[2 ";
+  for (int i = 1; i < 31; ++i) sizes += "1 ";
   DOC::CColor inputs(std::vector<double>(32, 0.0));
   inputs[31] = 0.5;
-  ExpectValues(Sampled("/Domain" + Numbers(64) + "/Range[0 255]" + sizes + "2]", "\x0A\x14"), inputs, {15});
+  ExpectValues(Sampled("/Domain" + Numbers(64) + "/Range[0 255]" + sizes + "2]", "\x0A\x14\x1E\x28"), inputs, {20});
 }
 
 TEST_F(Function, ExponentialStitchingCalculatorAndArray) {
