@@ -21,8 +21,9 @@ extern const CDictionaryRules kShadingPatternRules;
 extern const CDictionaryRules kFunctionRules;
 
 // Readers pass over an entry of another type than its key takes, with too few elements or another value than it must
-// have, such as a parameter of a graphics state, which the rules would read as 0 and the analysis refuses. A required
-// entry is left to the rules of its dictionary.
+// have, such as a parameter of a graphics state, which the rules would read as 0 and the analysis refuses, and a direct
+// object where the key refers to one, such as the page of an annotation. A required entry is left to the rules of its
+// dictionary.
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value);
 
 // ISO 32000-1, tables 75, 76, 78 and 95: the Matrix of a form, a pattern or a shading is six numbers. Readers draw with

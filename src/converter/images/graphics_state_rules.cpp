@@ -138,7 +138,8 @@ TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry)
 
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
   const CKeyRule* rule = FindKeyRule(table, key);
-  return rule && !rule->HasAny(Keys::Required) && !value.IsNull() && !AllowsValue(*rule, value);
+  return rule && !rule->HasAny(Keys::Required) && !value.IsNull() &&
+         (!AllowsValue(*rule, value) || (rule->HasAny(Keys::Indirect) && !value.IsIndirect()));
 }
 
 const CDictionaryRules kExtGStateRules = {.keyRule = KeyRule, .valueRule = ValueRule};

@@ -220,8 +220,9 @@ bool IsTextOfOtherKind(const CEntryCopy& entry, std::initializer_list<std::strin
   return std::ranges::find(keys, entry.key) != keys.end() && !entry.value.IsString();
 }
 
-// Readers pass over an entry of another type, such as a Border given as a number or a P given as an array. The flags
-// are written anew, the action is converted and the structure rules decide on StructParent.
+// Readers pass over an entry of another type, such as a Border given as a number or a P given as an array or as a
+// direct dictionary. The flags are written anew, the action is converted and the structure rules decide on
+// StructParent.
 bool IsOfATypeReadersIgnore(const CEntryCopy& entry) {
   return entry.key != "F" && entry.key != "A" && entry.key != "StructParent" &&
          IsOfATypeReadersIgnore(GetAnnotationKeys(), entry.key, entry.value);

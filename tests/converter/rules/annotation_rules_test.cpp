@@ -660,14 +660,14 @@ TEST(AnnotationRules, RepairARectangleThatIsNotFourNumbers) {
   }
 }
 
-// Readers pass over an entry of another type than its key takes, and the output, which could not hold it, leaves it
-// out. Entries of their own types stay.
+// Readers pass over an entry of another type than its key takes, or a direct page, and the output, which could not
+// hold it, leaves it out. Entries of their own types stay.
 TEST(AnnotationRules, LeaveOutEntriesOfAnotherTypeThanTheirKeyTakes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"/Border 2", "Border"}, {"/Border<<>>", "Border"}, {"/C 1", "C"},
       {"/C[(1) 0 0]", "C"},    {"/BS[1]", "BS"},          {"/P[1 2]", "P"},
       {"/M/Yesterday", "M"},   {"/NM 5", "NM"},           {"/Contents/Note", "Contents"},
-      {"/Popup[0]", "Popup"},
+      {"/Popup[0]", "Popup"},  {"/P<</Type/Page>>", "P"},
   };
   for (const auto& [entry, key] : cases) {
     SCOPED_TRACE(entry);
