@@ -113,10 +113,11 @@ TKeyTable GetOutputIntentKeys();
 TKeyTable GetOptionalContentGroupKeys();
 // The keys of every annotation.
 TKeyTable GetAnnotationKeys();
-// The keys of a CIDFont, and those of a font descriptor that every kind of font shares, where none of the metrics is
-// required.
+// The keys of a CIDFont, those of a font descriptor that every kind of font shares, where none of the metrics is
+// required, and those that only the descriptor of a CIDFont has.
 TKeyTable GetCIDFontKeys();
 TKeyTable GetFontDescriptorKeys();
+TKeyTable GetCIDFontDescriptorKeys();
 // The keys of a tiling pattern, of a shading pattern, of every shading, and those of its type (none for a type that
 // there is not).
 TKeyTable GetTilingPatternKeys();

@@ -168,10 +168,11 @@ TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, con
   if (key == "FontBBox") return CopyIf(value.IsArray() && !CompleteNumberArray(value, kBoxSize));
   if (key == "ItalicAngle") return CopyIf(isWithin(-kMaxItalicAngle, kMaxItalicAngle));
   if (key == "StemV") return CopyIf(isWithin(0, kMaxStemWidth));
-  // Readers pass over an entry of another type, such as an Ascent given as a string or a FontName given as a number.
-  // The completion takes what is required from the program, as for an entry that is missing. A FontName given as a
-  // string is read for the name that it spells.
+  // Readers pass over an entry of another type, such as an Ascent given as a string, a FontName given as a number or
+  // the Style of a CIDFont given as an array. The completion takes what is required from the program, as for an entry
+  // that is missing. A FontName given as a string is read for the name that it spells.
   const CKeyRule* rule = FindKeyRule(GetFontDescriptorKeys(), key);
+  if (!rule) rule = FindKeyRule(GetCIDFontDescriptorKeys(), key);
   return CopyIf(!rule || value.IsNull() || AllowsValue(*rule, value) || (key == "FontName" && value.IsString()));
 }
 

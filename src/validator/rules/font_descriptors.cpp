@@ -57,6 +57,7 @@ TKeyTable GetMetricsKeys(TCIDKeyed cidKeyed, TFontKind kind, int flags) {
 }  // namespace
 
 TKeyTable GetFontDescriptorKeys() { return kDescriptorKeys<0, 0>; }
+TKeyTable GetCIDFontDescriptorKeys() { return kCIDDescriptorKeys; }
 
 bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed,
                                   TFontKind kind) {

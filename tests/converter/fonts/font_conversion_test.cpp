@@ -395,6 +395,11 @@ TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTaken
        {"/Ascent 900\\s"},
        {"/XHeight", "(5)", "(600)"}},
       {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80", "/DW 600/W 3", kSymbolic, {}, {"/W 3"}},
+      {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80/Style[1]/Lang(en)/FD 2",
+       "/DW 600",
+       kSymbolic,
+       {},
+       {"/Style", "/Lang", "/FD"}},
       {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80", "/DW 600", -1, {"/Flags -(33|5)\\s"}, {}},
   };
   for (const auto& test : cases) {
