@@ -371,11 +371,12 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
   actual.patternName = pattern.value_or("");
 }
 
-// The patterns and forms whose content is being copied, within each other, are as many as the analysis follows nested
-// contents.
+// The patterns, forms and Type 3 glyphs whose content is being copied, within each other, are as many as the analysis
+// follows nested contents.
 bool CConverterContentCopier::IsBeyondContentNesting() const {
   const CCopyState& state = m_converter.GetCopyState();
-  return state.openPatterns.GetCount() + state.openForms.GetCount() >= CContentNesting::kMaxDepth;
+  return state.openPatterns.GetCount() + state.openForms.GetCount() + state.openType3Fonts.GetCount() >=
+         CContentNesting::kMaxDepth;
 }
 
 void CConverterContentCopier::SelectNoPattern(const DOC::CColor& color, TPaintSide side) {

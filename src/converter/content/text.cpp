@@ -114,6 +114,12 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
     FlushHorizontalScaling(TClipWarning::Omit);
     return SkipText(elements);
   }
+  if (isType3 && IsBeyondContentNesting()) {
+    // The analysis of the output, as readers, stops at a glyph nested deeper.
+    m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
+    FlushHorizontalScaling(TClipWarning::Omit);
+    return SkipText(elements);
+  }
   if (TextMode::Fills(mode) || isType3) SelectImplicitDeviceGray(Fill);
   if (TextMode::Strokes(mode) || isType3) SelectImplicitDeviceGray(Stroke);
 

@@ -1425,11 +1425,11 @@ TEST(Text, GlyphOutlinesInAFormArePaintedAsTheInheritedModeSays) {
 }
 
 // A Type 3 font whose one glyph, for the code of "a", is drawn by that procedure.
-// The dictionary of a Type 3 font whose code 97 shows the procedure.
-std::string Type3Font(CPdfBuilder& pdf, const std::string& procedure) {
+// The dictionary of a Type 3 font whose code 97 shows the procedure, with those resources if any are given.
+std::string Type3Font(CPdfBuilder& pdf, const std::string& procedure, const std::string& resources = "") {
   return "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 97"
          "/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
-         pdf.AddStream("", procedure) + ">>>>";
+         pdf.AddStream("", procedure) + ">>" + (resources.empty() ? "" : "/Resources<<" + resources + ">>") + ">>";
 }
 
 std::string AddType3Font(CPdfBuilder& pdf, const std::string& procedure) { return pdf.Add(Type3Font(pdf, procedure)); }
@@ -1469,6 +1469,35 @@ TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
     const std::string glyph = ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]);
     EXPECT_NE(glyph.find("0 0 10 10 re f"), std::string::npos) << glyph;
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
+// Glyphs count with forms and cells as the analysis counts nested contents: text of a Type 3 font whose glyph would
+// open deeper is left out and reported, as a form there is not drawn.
+TEST(Text, AGlyphNestedDeeperThanTheAnalysisGoesIsLeftOut) {
+  for (const bool withForms : {false, true}) {
+    for (const auto& [depth, isWhole] : {std::pair{64, true}, {65, false}}) {
+      SCOPED_TRACE(std::to_string(depth) + (withForms ? " with forms" : ""));
+      CPdfBuilder pdf;
+      // What draws the content of the level below.
+      std::string resources;
+      std::string drawing = "0 0 5 5 re f";
+      for (int level = 0; level < depth; ++level) {
+        if (withForms && level % 2) {
+          resources = "/XObject<</X " +
+                      pdf.AddStream("/Subtype/Form/BBox[0 0 10 10]/Resources<<" + resources + ">>", drawing) + ">>";
+          drawing = "/X Do";
+        } else {
+          resources = "/Font<</F " + pdf.Add(Type3Font(pdf, "10 0 d0 " + drawing, resources)) + ">>";
+          drawing = "BT /F 10 Tf (a) Tj ET";
+        }
+      }
+      pdf.AddPage(drawing, resources);
+      const CConvertedPage out(pdf, ePDFA2b);
+
+      EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
+      EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << out.Log();
+    }
   }
 }
 
