@@ -43,6 +43,8 @@ CFont* CFontStore::GetFont(const CObjectPtr& dictionary) {
   const std::string key = isIndirect ? std::string() : IdentityKey(dictionary);
   if (isIndirect) {
     if (CFont* known = dictionary.GetUserData<CFont>()) return known;
+  } else if (const auto changed = m_changedFonts.find(dictionary); changed != m_changedFonts.end()) {
+    return changed->second;
   } else if (const auto known = m_directFonts.find(key); known != m_directFonts.end()) {
     return known->second;
   }
@@ -59,7 +61,7 @@ CFont* CFontStore::GetFont(const CObjectPtr& dictionary) {
 }
 
 void CFontStore::Reenter(CFont& font) {
-  if (!font.IsIndirect()) m_directFonts.insert_or_assign(IdentityKey(font), &font);
+  if (!font.IsIndirect()) m_changedFonts.insert_or_assign(font.GetObject(), &font);
 }
 
 CFontDescriptor* CFontStore::GetDescriptor(CFont* font, const CObjectPtr& dictionary) {
@@ -90,6 +92,7 @@ CFontProgram* CFontStore::GetInstalledProgram(const CInstalledFont& face) {
 
 void CFontStore::Clear() {
   m_directFonts.clear();
+  m_changedFonts.clear();
   m_fonts.clear();
   m_descriptors.clear();
   m_fontFiles.clear();

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/objects/object_ptr.h"
+
 namespace PDF {
 
 class CDocument;
@@ -14,7 +16,6 @@ class CFontDescriptor;
 class CFontFile;
 class CFontProgram;
 class CInstalledFont;
-class CObjectPtr;
 
 // Owns the fonts, descriptors and font files of one document, and makes each of them once. Clear it before the
 // document's file is closed.
@@ -31,7 +32,8 @@ class CFontStore {
   // What CFont::Create and the two GetOrCreate forward to.
   CFont* GetFont(const CObjectPtr& dictionary);
   CFontDescriptor* GetDescriptor(CFont* font, const CObjectPtr& dictionary);
-  // After a change to the content of a direct font dictionary, so that the dictionary is still found as this font.
+  // After a change to the content of a direct font dictionary, so that this dictionary is still found as this font.
+  // Its new content may be that of another font's dictionary, which keeps its own font.
   void Reenter(CFont& font);
   CFontFile* GetFontFile(CFont* font, const CObjectPtr& stream);
 
@@ -51,6 +53,7 @@ class CFontStore {
   int m_measuringDepth = 0;  // How many Type 3 fonts are being measured, one for the sake of the other.
   std::vector<std::unique_ptr<CFont>> m_fonts;
   std::unordered_map<std::string, CFont*> m_directFonts;
+  std::unordered_map<CObjectPtr, CFont*> m_changedFonts;  // Direct dictionaries changed in place, by identity.
   std::unordered_map<std::string, std::unique_ptr<CFontDescriptor>> m_descriptors;
   std::unordered_map<std::string, std::unique_ptr<CFontFile>> m_fontFiles;
   std::unordered_map<const CInstalledFont*, std::unique_ptr<CFontProgram>> m_installedPrograms;

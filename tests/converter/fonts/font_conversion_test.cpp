@@ -766,6 +766,26 @@ TEST_F(FontConversion, ADirectFontWhoseProgramIsDroppedKeepsWhatTheAnalysisFound
   }
 }
 
+// Without its program the direct font of the invisible text has the content of the direct font of the visible text,
+// which is still the font that needs an installed program.
+TEST_F(FontConversion, ADirectFontWhoseProgramIsDroppedLeavesAFontOfItsNewContentAsItWas) {
+  const auto font = [&](const std::string& file) {
+    return "<</Type/Font/Subtype/TrueType/BaseFont/Arial/Encoding/WinAnsiEncoding" + Widths(600) +
+           "/FontDescriptor<</Type/FontDescriptor/FontName/Arial/FontBBox[0 0 500 1000]/ItalicAngle 0/Ascent 900"
+           "/Descent -300/CapHeight 700/StemV 80/Flags 32" +
+           file + ">>>>";
+  };
+  pdf.AddPage("BT 3 Tr /F 24 Tf 10 100 Td (Hidden) Tj ET",
+              "/Font<</F " + font("/FontFile2 " + pdf.AddStream("", TrueTypeOfNoLetters())) + ">>");
+  pdf.AddPage("BT /F 24 Tf 10 100 Td (Shown) Tj ET", "/Font<</F " + font("") + ">>");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), AllOf(HasSubstr("Hidden"), HasSubstr("Shown")));
+    EXPECT_EQ(Count(Objects(), "/FontFile2"), 1);
+  }
+}
+
 // Readers take the codes of an embedded nonsymbolic TrueType program whose font names no encoding, or one that no font
 // has, as WinAnsiEncoding; PDF/A-1 asks that such a font name it.
 TEST_F(FontConversion, ANonsymbolicTrueTypeFontWithoutEncodingKeepsTheWinAnsiLettersOfItsCodes) {

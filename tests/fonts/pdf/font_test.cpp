@@ -91,14 +91,20 @@ TEST_F(Fonts, AreMadeOnceAndShareTheirDescriptors) {
   EXPECT_FALSE(Object(first).HasUserData());
 }
 
-// A direct dictionary is known by its content; once it has changed, the font has to be entered under the new one.
+// A direct dictionary is known by its content; once it has changed, the font has to be entered again. The dictionary
+// whose content it now has, and one with the content it had, keep the fonts they were found as.
 TEST_F(Fonts, ADirectDictionaryChangedInPlaceIsFoundAgainOnceReentered) {
-  const CObjectPtr direct = Object(pdf.Add("[<</BaseFont/A/FirstChar 1>>]"));
+  const CObjectPtr direct =
+      Object(pdf.Add("[<</BaseFont/A/FirstChar 1>> <</BaseFont/A>> <</BaseFont/A/FirstChar 1>>]"));
   CFont* const font = Store().GetFont(direct[0]);
+  CFont* const other = Store().GetFont(direct[1]);
+  ASSERT_NE(other, font);
   direct[0].DeleteEntry("FirstChar");
   EXPECT_NE(Store().GetFont(direct[0]), font);
   Store().Reenter(*font);
   EXPECT_EQ(Store().GetFont(direct[0]), font);
+  EXPECT_EQ(Store().GetFont(direct[1]), other);
+  EXPECT_EQ(Store().GetFont(direct[2]), font);
 }
 
 TEST_F(Fonts, KnowWhetherTheyAreSymbolic) {
