@@ -275,6 +275,10 @@ void CConverterContentCopier::SetExtGState(std::string_view name) {
       m_converter.GetCopyState().openForms.Contains(group.GetObjNumber())) {
     return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_RECURXOBJ, {{"name", FormatReference(group)}});
   }
+  // The analysis of the output, as readers, stops at a group nested deeper, and the state is left out there.
+  if (!m_converter.IsPDFA1() && state["SMask"]["G"].IsStream() && IsBeyondFormNesting()) {
+    return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
+  }
   CContentCopier::SetExtGState(name);
 }
 

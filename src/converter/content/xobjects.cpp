@@ -190,12 +190,18 @@ void CConverterContentCopier::WriteBoundsOf(const CObjectPtr& form) {
   if (!matrix.IsIdentity()) generator.RestoreGraphicsState();
 }
 
+// The forms that are drawn, and the groups of soft masks, within each other, are as many as the analysis follows forms.
+bool CConverterContentCopier::IsBeyondFormNesting() const {
+  return m_converter.GetCopyProgress().formXObjectStack.size() >= kMaxFormNesting ||
+         m_converter.GetCopyState().openForms.GetCount() >= kMaxFormNesting || IsBeyondContentNesting();
+}
+
 void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& form) {
   std::vector<CObjectPtr>& openForms = m_converter.GetCopyProgress().formXObjectStack;
   if (form == GetParserContext()->owner || std::ranges::count(openForms, form) > 0) {
     return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_RECURXOBJ, {{"name", name}});
   }
-  if (openForms.size() >= kMaxFormNesting || IsBeyondContentNesting()) {
+  if (IsBeyondFormNesting()) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
   }
   openForms.push_back(form);

@@ -785,6 +785,35 @@ TEST(SoftMasks, WhoseGroupDrawsTheStateThatSetsThemAreCut) {
   }
 }
 
+// The groups of soft masks count with the forms around them, as the analysis counts forms: a state whose group would
+// open deeper is left out there and reported, as a form there is not drawn.
+TEST(SoftMasks, NestedDeeperThanTheAnalysisFollowsFormsAreCut) {
+  for (const bool withForms : {false, true}) {
+    for (const auto& [depth, isWhole] : {std::pair{49, true}, {50, false}}) {
+      SCOPED_TRACE(std::to_string(depth) + (withForms ? " with forms" : ""));
+      CPdfBuilder pdf;
+      // What draws the content of the level below.
+      std::string resources;
+      std::string drawing = "0 0 5 5 re f";
+      for (int level = 0; level < depth; ++level) {
+        const bool isForm = withForms && level % 2;
+        const std::string form =
+            pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]"s + (isForm ? "" : "/Group<</S/Transparency/CS/DeviceGray>>") +
+                              "/Resources<<" + resources + ">>",
+                          drawing);
+        resources =
+            isForm ? "/XObject<</X " + form + ">>" : "/ExtGState<</S<</SMask<</S/Luminosity/G " + form + ">>>>>>";
+        drawing = isForm ? "/X Do" : "/S gs 0 0 9 9 re f";
+      }
+      pdf.AddPage(drawing, resources);
+      const CConvertedPage out(pdf, ePDFA2b);
+
+      EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
+      EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << out.Log();
+    }
+  }
+}
+
 TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   const struct {
     std::string image, expected, absent;
