@@ -290,6 +290,15 @@ TEntryVerdict FontNameValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return TEntryVerdict::Copy;
 }
 
+// ISO 32000-1, table 123: the flags are 32 bits, which some producers write as an unsigned number beyond the integers
+// that PDF/A allows. The copy keeps those bits, as the fonts read them, where the nearest integer would set them all.
+TEntryVerdict DescriptorValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key == "Flags" && entry.value.IsInteger()) {
+    entry.replacement = MakeFlagsEntry(static_cast<uint32_t>(entry.value.GetIntegerValue()));
+  }
+  return FontNameValueRule(copy, entry);
+}
+
 TEntryVerdict FontValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "DW2" && !IsWholeDefaultVerticalMetrics(entry.value))
     entry.replacement = CompleteDefaultVerticalMetrics(entry.value);
@@ -311,7 +320,7 @@ const CDictionaryRules kFontRules = {
 const CDictionaryRules kType3FontRules = {
     .keyRule = Type3FontKeyRule, .valueRule = Type3FontValueRule, .postStep = CompleteType3Font};
 const CDictionaryRules kFontDescriptorRules = {
-    .keyRule = DescriptorKeyRule, .valueRule = FontNameValueRule, .postStep = CompleteDescriptor};
+    .keyRule = DescriptorKeyRule, .valueRule = DescriptorValueRule, .postStep = CompleteDescriptor};
 const CDictionaryRules kEncodingRules = {.keyRule = EncodingKeyRule, .valueRule = EncodingValueRule};
 const CDictionaryRules kCIDSystemInfoRules = {.valueRule = CIDSystemInfoValueRule};
 

@@ -155,13 +155,13 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 
 class FontConversion : public testing::Test {
  protected:
-  std::string Descriptor(int flags, const std::string& key = {}, const char* path = nullptr) {
+  std::string Descriptor(int64_t flags, const std::string& key = {}, const char* path = nullptr) {
     return path ? DescriptorWith(flags, key, key == "FontFile3" ? "/Subtype/OpenType" : "", Support::ReadFile(path))
                 : DescriptorWith(flags, {}, {}, {});
   }
 
   // With the program in a stream of that dictionary under the key, unless the key is empty.
-  std::string DescriptorWith(int flags, const std::string& key, const std::string& dictionary,
+  std::string DescriptorWith(int64_t flags, const std::string& key, const std::string& dictionary,
                              const std::string& program) {
     const std::string file = key.empty() ? "" : "/" + key + ' ' + pdf.AddStream(dictionary, program);
     return "/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics + "/Flags " +
@@ -375,12 +375,13 @@ TEST_F(FontConversion, ADescriptorBoxOfNoFourNumbersIsBuiltAnew) {
 
 // Readers pass over an entry of a descriptor or a CIDFont of another type than its key takes. The copy leaves it out
 // and takes what is required from the program, the text keeps its place under the default width that a DW given as a
-// string leaves, and the flags of a Flags of -1, whose high bit is set, stay a 32-bit integer.
+// string leaves, and the flags of a Flags of -1, whose high bit is set, stay a 32-bit integer, also where they are
+// written as an unsigned number.
 TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTakenFromTheProgram) {
   const struct {
     std::string metrics;
     std::string cidEntries;
-    int flags;
+    int64_t flags;
     std::vector<std::string> written;
     std::vector<std::string> absent;
   } cases[] = {
@@ -401,6 +402,12 @@ TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTaken
        {},
        {"/Style", "/Lang", "/FD"}},
       {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80", "/DW 600", -1, {"/Flags -(33|5)\\s"}, {}},
+      // The same bits as -33, written unsigned.
+      {"/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80",
+       "/DW 600",
+       4294967263,
+       {"/Flags -(33|5)\\s"},
+       {}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.metrics + test.cidEntries);
