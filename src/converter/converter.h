@@ -129,17 +129,6 @@ struct CCopyProgress {
   std::unordered_map<int, std::vector<CDefaultSpacesCopy>> defaultSpacesCopies;
   // By the number of a form's copy that has taken over the style of the place that drew it: that style.
   std::unordered_map<int, CInheritedStyle> inheritedStyles;
-  // By the number of a form's copy whose box of the 16-bit extremes is cut: the page where it was made, and the
-  // matrix from the form's space to that page.
-  std::unordered_map<int, std::pair<int, CTransformMatrix>> cutUnboundedBoxes;
-  // By the number of a form: the forms with such a cut box that its content draws, their copies, and the matrices from
-  // their space to that of the form.
-  struct CCutInForm {
-    CObjectPtr form;
-    CObjectPtr copy;
-    CTransformMatrix placement;
-  };
-  std::unordered_map<int, std::vector<CCutInForm>> cutsInForms;
   // By the number of a metadata stream of the input: the number of its converted copy, or 0 where it could not be
   // kept. Objects that share a stream, such as a page and an image, and resources that pages share or inherit and that
   // are rebuilt for each of them, share the one copy.

@@ -214,10 +214,11 @@ void CValidator::CheckNumberValue(const CObjectPtr& number, TNumberRange range) 
   const bool isTolerant = range == TNumberRange::Tolerant;
   if (m_compliance.code > ePDFA1a) {
     if (!FitsInteger(value)) reportRange(isTolerant, PDF_W_NUMBERVAL2, SVAL_W_NUMBERVAL2);
-  } else if (number.IsInteger() && !FitsInteger(value)) {
-    Report(PDF_W_INTEGERVAL, TIssue::PdfReference);
+  } else if (number.IsInteger()) {
+    // ISO 19005-1, 6.1.12, after PDF 1.4, Annex C: only reals are held to 32,767, integers to the range of 32 bits.
+    if (!FitsInteger(value)) Report(PDF_W_INTEGERVAL, TIssue::PdfReference);
   } else if (std::abs(value) > Limits::kMaxRealOfPart1) {
-    reportRange(isTolerant && number.IsInteger(), PDF_W_NUMBERVAL, SVAL_W_NUMBERVAL);
+    Report(PDF_W_NUMBERVAL, TIssue::PdfReference);
   }
 }
 

@@ -515,15 +515,21 @@ TEST(DamagedInput, NoOutlineRootIsMadeForADocumentWithoutOne) {
   }
 }
 
+// PDF/A-1 holds reals to 32767 and integers to 32 bits: a step beyond the reals is written as the nearest integer,
+// and only one beyond the integers is clipped.
 TEST(DamagedInput, PatternStepsAreClippedForPart1) {
-  Support::CPdfBuilder pdf;
-  const std::string pattern = pdf.AddStream(
-      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 99999/YStep 20/Resources<<>>", "0 g 0 0 9 9 re f");
-  pdf.AddPage("/Pattern cs /P scn 0 0 50 50 re f", "/Pattern<</P " + pattern + ">>");
-  const CConvertedPage page(pdf, ePDFA1b);
-  ASSERT_TRUE(page.Gave(ConversionErrors));
-  EXPECT_EQ(page.Resource("Pattern", "P")["XStep"].GetRealValue(), 32767);
-  EXPECT_EQ(page.Resource("Pattern", "P")["YStep"].GetRealValue(), 20);
+  for (const auto& [step, written, result] :
+       {std::tuple("3000000000", 2147483647.0, ConversionErrors), std::tuple("99999.6", 100000.0, Success)}) {
+    Support::CPdfBuilder pdf;
+    const std::string pattern = pdf.AddStream(
+        "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep " + std::string(step) + "/YStep 20/Resources<<>>",
+        "0 g 0 0 9 9 re f");
+    pdf.AddPage("/Pattern cs /P scn 0 0 50 50 re f", "/Pattern<</P " + pattern + ">>");
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Gave(result)) << page.Log();
+    EXPECT_EQ(page.Resource("Pattern", "P")["XStep"].GetRealValue(), written);
+    EXPECT_EQ(page.Resource("Pattern", "P")["YStep"].GetRealValue(), 20);
+  }
 }
 
 // No reader draws an image without a size, nor takes notice of a name that leads to nothing; kept, they would leave

@@ -255,13 +255,14 @@ TEST(Driver, ACheckBoxWhoseStateHasNoAppearanceConformsAndGetsOneWhenConverted) 
   EXPECT_TRUE(conversion.Page()["Annots"][0]["AP"]["N"]["Yes"].IsStream());
 }
 
-// A page duration beyond the numbers of PDF/A-1 is a finding for the converter, which a conforming file may have.
-TEST(Driver, AnalysisFindsConformingWhatHasOnlyHintsForTheConverter) {
-  const CConversion analysis(CConversion(OnePage("/Dur 99999"), ePDFA1b).Bytes(), ePDFA1b,
-                             With(&CConverterSettings::analyzeOnly));
+// PDF/A-1 holds only reals to 32767: a page duration of an integer beyond is kept, and no finding.
+TEST(Driver, AnalysisTakesIntegersBeyondTheRealsOfPart1) {
+  const CConversion conversion(OnePage("/Dur 99999"), ePDFA1b);
+  EXPECT_EQ(conversion.Page()["Dur"].GetIntegerValue(), 99999);
+  const CConversion analysis(conversion.Bytes(), ePDFA1b, With(&CConverterSettings::analyzeOnly));
   EXPECT_TRUE(analysis.Succeeded());
   EXPECT_EQ(analysis.ErrorCode(), 0u);
-  EXPECT_TRUE(analysis.Logged("0x0342831F"));
+  EXPECT_FALSE(analysis.Logged("0x0342831F")) << analysis.Log();
 }
 
 TEST(Driver, AbortsWithAReason) {

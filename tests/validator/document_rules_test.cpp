@@ -92,6 +92,7 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
       {{.content = "0 0 m 3000000000.5 -3000000000.5 l 340000000000000000000000000000000000000.5 w n"}, {}},
       {{.content = "0 0 m 3000000000 0 l n"}, {{PDF_W_NUMBERVAL2}}},
       {{.compliance = ePDFA1b, .content = "0 0 m 40000.5 0 l n"}, {{PDF_W_NUMBERVAL}}},
+      {{.compliance = ePDFA1b, .content = "0 0 m 40000 -2147483648 l 2147483647 w n"}, {}},
   };
   for (const auto& [sample, findings] : cases) {
     SCOPED_TRACE(sample.page + sample.content);

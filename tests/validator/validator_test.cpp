@@ -132,7 +132,10 @@ TEST(KeyCheck, Rules) {
       {{"K", Integers}, "/K[1.5]", {{PDF_E_VALTYPE, "integer"}}},
       {{"K", Dictionary | Indirect}, "/K<<>>", {{PDF_E_VALIND}}},
       {{"K", Dictionary | Direct}, "/K 5 0 R", {{PDF_E_VALDIR}}},
-      {{"K", Number}, "/K 40000", {{PDF_W_NUMBERVAL}}},
+      // PDF/A-1 holds reals to 32767, integers only to 32 bits.
+      {{"K", Number}, "/K 40000"},
+      {{"K", Number}, "/K 40000.5", {{PDF_W_NUMBERVAL}}},
+      {{"K", Number}, "/K 3000000000", {{PDF_W_INTEGERVAL}}},
       {{"K", TolerantNumber}, "/K 40000"},
       {{"K", TolerantNumber}, "/K 40000.5", {{PDF_W_NUMBERVAL}}},
       {{"K", Number}, "/K 40000", {}, ePDFA2b},

@@ -286,7 +286,8 @@ void CConverterContentCopier::FlushHorizontalScaling(TClipWarning warning) {
   constexpr double kPercent = 100;
   if (!m_pendingHorizontalScaling) return;
   const double percentage = *std::exchange(m_pendingHorizontalScaling, std::nullopt) * kPercent;
-  const double clipped = warning == TClipWarning::Report ? ClipNumber(percentage) : ClampToLimits(percentage, m_limits);
+  const double clipped =
+      warning == TClipWarning::Report ? ClipNumber(percentage) : FitToLimits(percentage, m_limits, nullptr);
   CContentCopier::SetHorizontalScaling(clipped / kPercent);
 }
 

@@ -102,8 +102,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr CopyFont(const CObjectPtr& font) override;
   CObjectPtr CopyShading(const CObjectPtr& shading) override;
   CObjectPtr CopyProperties(const CObjectPtr& properties) override;
-  // To the limits of the target, with a warning where it changes.
-  double ClipNumber(double value) { return ClampToLimits(value, m_limits, this); }
+  // To the limits of the target, with a warning where it is clipped.
+  double ClipNumber(double value) { return FitToLimits(value, m_limits, this); }
 
  private:
   enum class TClipWarning : bool { Omit, Report };
@@ -209,7 +209,6 @@ class CConverterContentCopier : public COCRContentProcessor {
   void ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn);
   void CheckMaskedDraw(CImageConverter::CMaskedDraw draw);
   void CheckMaskedDrawsOf(const CObjectPtr& form, const CTransformMatrix& place);
-  void CheckCutOfUnboundedBox(const CObjectPtr& form, const CObjectPtr& copy, const CTransformMatrix& place);
   std::optional<int> ToSpaceOfDrawingForm(CTransformMatrix& placement) const;
   void DrawForm(std::string_view name, const CObjectPtr& form);
   std::string NameAnotherCopy(const std::string& name, const CObjectPtr& copy);

@@ -199,7 +199,7 @@ void CConverterContentCopier::EmulateByStroke(int mode) {
   CContentGeneratorEx& generator = GetGenerator();
   generator.SetDash({});
   generator.SetTextRenderingMode(mode);
-  generator.SetLineWidth(ClampToLimits(height * kEmulatingLineWidth, m_limits));
+  generator.SetLineWidth(FitToLimits(height * kEmulatingLineWidth, m_limits, nullptr));
 }
 
 // Text in another font may follow on the line.

@@ -146,27 +146,6 @@ std::optional<int> CConverterContentCopier::ToSpaceOfDrawingForm(CTransformMatri
   return context.owner.GetObjNumber();
 }
 
-// The cut box of a form drawn through `place` on the page, and those of the forms that its content draws, which a
-// shared copy does not draw here again. The forms that draw this one keep them for their own later places.
-void CConverterContentCopier::CheckCutOfUnboundedBox(const CObjectPtr& form, const CObjectPtr& copy,
-                                                     const CTransformMatrix& place) {
-  CCopyProgress& progress = m_converter.GetCopyProgress();
-  ReportCutOfUnboundedBox(m_converter, form, copy, place);
-  if (progress.cutUnboundedBoxes.contains(copy.GetObjNumber())) {
-    CTransformMatrix placement = place;
-    if (const std::optional<int> drawing = ToSpaceOfDrawingForm(placement)) {
-      progress.cutsInForms[*drawing].push_back({form, copy, placement});
-    }
-  }
-  const auto inner = progress.cutsInForms.find(form.GetObjNumber());
-  if (inner == progress.cutsInForms.end()) return;
-  for (const CCopyProgress::CCutInForm& cut : std::vector(inner->second)) {
-    CTransformMatrix placement = cut.placement;
-    placement.Multiply(place);
-    CheckCutOfUnboundedBox(cut.form, cut.copy, placement);
-  }
-}
-
 // A form copied before does not draw its content here again, so the images of its content are checked from here.
 void CConverterContentCopier::CheckMaskedDrawsOf(const CObjectPtr& form, const CTransformMatrix& place) {
   for (CImageConverter::CMaskedDraw draw : m_converter.GetImages().GetDrawnInForm(form.GetObjNumber())) {
@@ -184,7 +163,7 @@ void CConverterContentCopier::WriteBoundsOf(const CObjectPtr& form) {
     generator.SaveGraphicsState();
     generator.ConcatMatrix(matrix);
   }
-  const auto limit = [this](double value) { return ClampToLimits(value, m_limits); };
+  const auto limit = [this](double value) { return FitToLimits(value, m_limits, nullptr); };
   generator.Rectangle(limit(box.x1), limit(box.y1), limit(box.GetWidth()), limit(box.GetHeight()));
   generator.EndPath();
   if (!matrix.IsIdentity()) generator.RestoreGraphicsState();
@@ -229,7 +208,6 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
       CTransformMatrix place = GetState().ctm;
       place.Concat(ReadMatrix(form["Matrix"]));
       CheckMaskedDrawsOf(form, place);
-      CheckCutOfUnboundedBox(form, copy, place);
     }
   }
   CContentCopier::DoXObject(outputName);

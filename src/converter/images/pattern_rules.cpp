@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -21,17 +22,22 @@ using enum TEntryVerdict;
 
 constexpr int kStitchingFunction = 3;
 
-// Both are empty for a value within the limits.
-CObjectPtr ClipBox(const CRect& box, TNumberLimits limits) {
-  const CRect clipped(ClampToLimits(box.x1, limits), ClampToLimits(box.y1, limits), ClampToLimits(box.x2, limits),
-                      ClampToLimits(box.y2, limits));
-  if (clipped == box && std::max(box.GetWidth(), box.GetHeight()) <= kLargestNumber) return {};
-  return MakeRectArray(clipped);
+// Both are empty for a value within the limits. A number beyond the reals of PDF/A-1 becomes the nearest integer,
+// which draws the same; one beyond the integers is clipped, and `clipped` says so.
+CObjectPtr ClipBox(const CRect& box, TNumberLimits limits, bool& clipped) {
+  const auto fit = [limits](double value) { return FitToLimits(value, limits, nullptr); };
+  const CRect fitted(fit(box.x1), fit(box.y1), fit(box.x2), fit(box.y2));
+  const auto isBeyondIntegers = [](double value) { return !IsWithinLimits(value, TNumberLimits::General); };
+  clipped = std::ranges::any_of(std::array{box.x1, box.y1, box.x2, box.y2}, isBeyondIntegers) ||
+            std::max(box.GetWidth(), box.GetHeight()) > kLargestNumber;
+  if (fitted == box && !clipped) return {};
+  return MakeRectArray(fitted);
 }
 
-CObjectPtr ClipStep(double step, TNumberLimits limits) {
-  const double clipped = ClampToLimits(step, limits);
-  return clipped != step ? MakeReal(clipped) : CObjectPtr();
+CObjectPtr ClipStep(double step, TNumberLimits limits, bool& clipped) {
+  const double fitted = FitToLimits(step, limits, nullptr);
+  clipped = !IsWithinLimits(step, TNumberLimits::General);
+  return fitted != step ? MakeReal(fitted) : CObjectPtr();
 }
 
 TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -43,18 +49,19 @@ TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, 
   if (key == "Group") return Skip;
 
   const TNumberLimits limits = copy.converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General;
-  CObjectPtr clipped;
-  if (key == "BBox") clipped = ClipBox(ReadRect(value), limits);
-  if (key == "XStep" || key == "YStep") clipped = ClipStep(value.GetRealValue(), limits);
-  if (!clipped) return Copy;
-  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
-  copy.target.AddEntry(key, clipped);
+  CObjectPtr fitted;
+  bool clipped = false;
+  if (key == "BBox") fitted = ClipBox(ReadRect(value), limits, clipped);
+  if (key == "XStep" || key == "YStep") fitted = ClipStep(value.GetRealValue(), limits, clipped);
+  if (!fitted) return Copy;
+  if (clipped) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  copy.target.AddEntry(key, fitted);
   return Skip;
 }
 
 // ISO 32000-1, 8.7.3.1: the cells repeat at every whole step of the pattern's space, so a translation moved by whole
-// steps paints the same. At PDF/A-1 one beyond 32,767 is brought to the nearest cell of the origin; the clip of what
-// stays beyond it is reported.
+// steps paints the same. At PDF/A-1 one beyond 32,767 is brought to the nearest cell of the origin; what stays beyond
+// it is written in integers, and only cut beyond them.
 void FitTilingTranslation(CDictionaryCopy& copy, CEntryCopy& entry) {
   constexpr double kLimit = Limits::kMaxRealOfPart1;
   const CTransformMatrix m = ReadMatrix(entry.value);
@@ -72,7 +79,11 @@ void FitTilingTranslation(CDictionaryCopy& copy, CEntryCopy& entry) {
       return;
     }
   }
-  copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  // The copy holds what is cut already.
+  const CTransformMatrix given = ReadMatrix(copy.source["Matrix"]);
+  if (!IsWithinLimits(given.e, TNumberLimits::General) || !IsWithinLimits(given.f, TNumberLimits::General)) {
+    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  }
 }
 
 // ISO 32000-1, table 75: the entries that a tiling pattern requires and that readers assume where they are missing.

@@ -15,6 +15,7 @@
 #include "converter/images/image_converter.h"
 #include "converter/images/image_samples.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/limits.h"
 
@@ -325,11 +326,11 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry) {
 }
 
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry) {
-  // Only the numbers of such an array are cut. Elsewhere an integer stays, and a real beyond the limit becomes the
-  // integer of its whole part, which moves nothing.
+  // Only the numbers of such an array are cut, and only beyond the integers. A real beyond the limit of PDF/A-1 becomes
+  // the integer of its whole part, which moves nothing.
   if (!copy.converter.IsPDFA1() || entry.role != RoleNumberArray || !entry.value.IsArray()) return;
   if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
-        return number.IsNumber() && std::abs(number.GetRealValue()) > Limits::kMaxRealOfPart1;
+        return number.IsNumber() && !IsWithinLimits(number.GetRealValue(), TNumberLimits::General);
       })) {
     copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
   }

@@ -166,41 +166,11 @@ bool PassesNumberLimitOfPart1(const std::optional<double>& largest) {
   return largest && std::isfinite(*largest) && *largest > Limits::kMaxRealOfPart1;
 }
 
-constexpr double kUnboundedBox = 32768;
-
-// Writers give a box without bounds as the 16-bit extremes, -32,768 and 32,768, and its cut to the limit takes strips
-// of one unit off its sides. What the form draws there shows where a strip, drawn by `toPage` from the form's space,
-// meets the page on which the form is drawn; where the form is not drawn by content, that is not known.
-bool CutOfUnboundedBoxShows(CConverter& converter, const CObjectPtr& source, const CTransformMatrix* toPage) {
-  constexpr double kLimit = Limits::kMaxRealOfPart1;
-  const CPage page(converter.GetInput().GetPageTree()->GetPage(converter.GetCopyState().page));
-  if (!toPage || !page) return true;
-  const CRect box = ReadRect(source["BBox"]), visible = page.GetCropBox();
-  std::vector<CRect> strips;
-  if (box.x1 < -kLimit) strips.emplace_back(box.x1, box.y1, -kLimit, box.y2);
-  if (box.x2 > kLimit) strips.emplace_back(kLimit, box.y1, box.x2, box.y2);
-  if (box.y1 < -kLimit) strips.emplace_back(box.x1, box.y1, box.x2, -kLimit);
-  if (box.y2 > kLimit) strips.emplace_back(box.x1, kLimit, box.x2, box.y2);
-  return std::ranges::any_of(strips, [&](const CRect& strip) {
-    const CRect drawn = toPage->TransformRect(strip);
-    return drawn.x1 < visible.x2 && drawn.x2 > visible.x1 && drawn.y1 < visible.y2 && drawn.y2 > visible.y1;
-  });
-}
-
-// The copy of a form is shared by the places that draw it alike, and its cut strips may meet the page at a later one.
-void ReportCutOfUnboundedBox(CConverter& converter, const CObjectPtr& source, const CObjectPtr& copy,
-                             const CTransformMatrix& toPage) {
-  const auto& cuts = converter.GetCopyProgress().cutUnboundedBoxes;
-  const auto made = cuts.find(copy.GetObjNumber());
-  if (made == cuts.end() || made->second == std::pair(converter.GetCopyState().page, toPage)) return;
-  if (CutOfUnboundedBoxShows(converter, source, &toPage)) converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
-}
-
-// ISO 19005-1, 6.1.12: no number passes 32,767 at PDF/A-1, and a form's box beyond it would be cut to a part of what
-// the form draws. Its space is scaled down instead by a power of ten until the box fits, its Matrix scaled up to match
-// and its content drawn through the same scale, which draws the same. A pattern paints in the space of the form, which
-// would move, so a form whose resources hold one keeps the cut box, and reports it. The scale, or nothing where none is
-// needed or fits.
+// ISO 19005-1, 6.1.12: no real passes 32,767 at PDF/A-1. A form's box beyond it has its space scaled down by a power
+// of ten until the box fits, its Matrix scaled up to match and its content drawn through the same scale, which draws
+// the same, also where the box lies beyond the integers, which would be cut. A pattern paints in the space of the form,
+// which would move, so a form whose resources hold one keeps its box in integers, cut only beyond them. The scale, or
+// nothing where none is needed or fits.
 std::optional<double> FindFormScale(const CObjectPtr& source, const CObjectPtr& target, const CObjectPtr& resources) {
   constexpr double kLimit = Limits::kMaxRealOfPart1;
   const std::optional<double> largest = FindLargestBoxNumber(source);
@@ -294,17 +264,11 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     output->Write(ZEB::AsBytes(factor + " 0 0 " + factor + " 0 0 cm\n"));
     conversion->WriteTo(output);
   } else {
-    // A box that stays beyond the limit is written cut, and what the form draws beyond it is lost.
+    // Every part keeps the integers of a box (ISO 19005-1, 6.1.12), and the reals of PDF/A-1 become integers. Only a
+    // box beyond the integers is written cut, and what the form draws beyond it is lost.
     const std::optional<double> largest = FindLargestBoxNumber(source);
-    if (role == RoleForm && converter.IsPDFA1() && PassesNumberLimitOfPart1(largest)) {
-      const CTransformMatrix* toPage = state.graphicsState ? &initialState.ctm : nullptr;
-      if (*largest > kUnboundedBox || CutOfUnboundedBoxShows(converter, source, toPage)) {
-        converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
-      }
-      if (toPage && *largest <= kUnboundedBox) {
-        converter.GetCopyProgress().cutUnboundedBoxes.emplace(target.GetObjNumber(),
-                                                              std::pair(converter.GetCopyState().page, *toPage));
-      }
+    if (role == RoleForm && converter.IsPDFA1() && largest && !IsWithinLimits(*largest, TNumberLimits::General)) {
+      converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
     }
     conversion->WriteTo(target);
   }

@@ -24,8 +24,5 @@ ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& cont
 // The resources that the content of a form or pattern names: its own, or else those it takes from where it is drawn.
 CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream);
 bool HasOwnResources(const CObjectPtr& stream);
-// At PDF/A-1, where a copy made before of a form whose box was cut to the largest number is drawn by `toPage`.
-void ReportCutOfUnboundedBox(CConverter& converter, const CObjectPtr& source, const CObjectPtr& copy,
-                             const CTransformMatrix& toPage);
 
 }  // namespace PDF

@@ -27,7 +27,6 @@ struct CIntegerRange {
   int32_t max;
 };
 
-constexpr CIntegerRange kRangeOfPart1{-Limits::kMaxIntegerOfPart1, Limits::kMaxIntegerOfPart1};
 constexpr CIntegerRange kIntegerRange{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
 
 CObjectPtr ClipNumber(const CObjectPtr& number, CIntegerRange range) {
@@ -81,7 +80,9 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   const TRole role = m_state.role;
   if (role == RoleNumber || role == RoleCIDWidthEntry) {
     if (!value.IsNumber()) return TraverseUnderKey(value, RoleNone);
-    return ClipNumber(value, role == RoleNumber && IsPDFA1() ? kRangeOfPart1 : kIntegerRange);
+    // Every part holds integers to 32 bits (ISO 19005-1, 6.1.12); a real within them is held to the limit of reals.
+    const CObjectPtr number = ClipNumber(value, kIntegerRange);
+    return role == RoleNumber && number.IsReal() ? OnReal(number) : number;
   }
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
   if (role == RoleSoftMask && IsUnusableSoftMask(value)) {

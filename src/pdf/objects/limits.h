@@ -8,8 +8,7 @@
 // 6.1.13). The reader and the validator report what exceeds them, and whatever writes for PDF/A keeps within them.
 namespace PDF::Limits {
 
-// PDF 1.4, which PDF/A-1 follows; later parts take the 32-bit range for integers.
-inline constexpr int32_t kMaxIntegerOfPart1 = 32767;
+// Of reals in PDF 1.4, which PDF/A-1 follows; integers of every part keep within 32 bits.
 inline constexpr double kMaxRealOfPart1 = 32767;
 inline constexpr double kMaxReal = 3.403e38;
 // Later parts also forbid a real closer to 0 than this, other than 0 itself.

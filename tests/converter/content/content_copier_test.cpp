@@ -49,15 +49,20 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
     std::string content, expected;
     bool clipped;
   } cases[] = {
-      {ePDFA1b, "40000 w", "32767 w", true},
+      // PDF/A-1 holds reals to 32767 and integers to 32 bits: a real beyond is written as the nearest integer.
+      {ePDFA1b, "40000 w", "40000 w", false},
+      {ePDFA1b, "40000.6 w", "40001 w", false},
+      {ePDFA1b, "3000000000 w", "2147483647 w", true},
       {ePDFA2b, "40000 w", "40000 w", false},
-      {ePDFA1b, "-40000 1 m", "-32767 1 m", true},
+      {ePDFA2b, "3000000000.5 w", "2147483647 w", true},
+      {ePDFA1b, "-40000.4 1 m", "-40000 1 m", false},
+      {ePDFA1b, "-3000000000 1 m", "-2147483648 1 m", true},
       {ePDFA1b, "100000 0 0 100000 0 0 cm", "4 0 0 4 0 0 cm 25000 0 0 25000 0 0 cm", false},
       {ePDFA1b, "1000000000 0 0 1000000000 0 0 cm", "16384 0 0 16384 0 0 cm 2 0 0 2 0 0 cm 30517.578125 0 0", false},
       {ePDFA1b, "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", false},
-      {ePDFA1b, "40000 M", "32767 M", true},
-      {ePDFA1b, "[3 40000] 50000 d", "32767 ] 32767 d", true},
-      {ePDFA1b, "/L CS 40000 0 0 SCN", "32767 0 0", true},
+      {ePDFA1b, "40000.5 M", "40001 M", false},
+      {ePDFA1b, "[3 40000.2] 3000000000 d", "40000 ] 2147483647 d", true},
+      {ePDFA1b, "/L CS 40000.7 0 0 SCN", "40001 0 0", false},
       {ePDFA2b, "/L CS 40000 0 0 SCN", "40000 0 0", false},
   };
   // A space whose components may lie beyond the limit.
@@ -66,6 +71,31 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
     const CConvertedPage out(PageWith("0 G " + content + " 0 0 m 1 1 l S", lab), target);
     EXPECT_TRUE(out.Shows(expected));
     EXPECT_EQ(bool(out.Logged("Clip number value")), clipped) << content;
+  }
+}
+
+// Producers draw at a scale of hundredths or thousandths of a point, as Type 3 glyphs of 0.01 0 0 0.01 0 0 cm with
+// their 80000 80000 re. PDF/A-1 holds only reals to 32767: the integers stay, and a real beyond is written as the
+// nearest integer, so that the drawing keeps its place and size.
+TEST(ContentCopier, KeepsDrawingsInNumbersBeyondTheRealsOfPart1) {
+  const struct {
+    TPDFCompliance target;
+    std::string content, expected;
+  } cases[] = {
+      {ePDFA1b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re"},
+      {ePDFA2b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re"},
+      {ePDFA1b, "0.0005 0 0 0.0005 0 0 cm 100000.0 40000 m 302400.4 -40000 l 40000.0 302400.6 l f",
+       "100000 40000 m 302400 -40000 l 40000 302401 l"},
+      {ePDFA2b, "0.0005 0 0 0.0005 0 0 cm 100000.0 40000 m 302400.4 -40000 l 40000.0 302400.6 l f",
+       "100000 40000 m 302400.4 -40000 l 40000 302400.6 l"},
+  };
+  for (const auto& [target, content, expected] : cases) {
+    const CPdfBuilder page = PageWith("0 0 1 rg q " + content + " Q");
+    const CConvertedPage out(page, target);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_TRUE(out.Shows(expected)) << out.Content();
+    EXPECT_FALSE(out.Logged("Clip number value")) << out.Log();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render())) << content;
   }
 }
 
@@ -350,7 +380,7 @@ void AddPlaces(CPdfBuilder& pdf, const std::string& first, const std::string& th
 // The box of a Type 3 glyph is held to the limits as coordinates are. Its width goes with the Widths of the font.
 TEST(ContentCopier, KeepsTheBoxOfAType3GlyphWithinTheLimits) {
   CPdfBuilder pdf;
-  const std::string glyph = pdf.AddStream({}, "1000 0 -40000 0 40000 40000 d1 0 0 800 800 re f");
+  const std::string glyph = pdf.AddStream({}, "1000 0 -40000.4 0 3000000000 40000 d1 0 0 800 800 re f");
   pdf.AddPage("BT /F 20 Tf 10 100 Td (A) Tj ET",
               "/Font<</F <</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
               "/CharProcs<</A " +
@@ -358,7 +388,7 @@ TEST(ContentCopier, KeepsTheBoxOfAType3GlyphWithinTheLimits) {
   const CConvertedPage out(pdf, ePDFA1b);
   EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
   EXPECT_TRUE(out.Logged("VisualDiff: Clip number value")) << out.Log();
-  EXPECT_NE(ContentOf(out.Resource("Font", "F")["CharProcs"]["A"]).find("1000 0 -32767 0 32767 32767 d1"),
+  EXPECT_NE(ContentOf(out.Resource("Font", "F")["CharProcs"]["A"]).find("1000 0 -40000 0 2147483647 40000 d1"),
             std::string::npos);
 }
 
@@ -1217,12 +1247,15 @@ CPdfBuilder TextPage(const std::string& text) {
 TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(CConvertedPage(TextPage("[(A) 40000 (B)] TJ"), ePDFA1b).Shows("32767<>7233"));
   for (const std::string parameter : {"Tc", "Tw", "Ts"}) {
-    const CConvertedPage out(TextPage("40000 " + parameter + " (A) Tj"), ePDFA1b);
-    EXPECT_TRUE(out.Shows("32767 " + parameter)) << out.Content();
-    EXPECT_TRUE(out.Logged("Clip number value")) << parameter;
+    const CConvertedPage out(TextPage("40000.5 " + parameter + " (A) Tj"), ePDFA1b);
+    EXPECT_TRUE(out.Shows("40001 " + parameter)) << out.Content();
+    EXPECT_FALSE(out.Logged("Clip number value")) << parameter;
+    const CConvertedPage clipped(TextPage("3000000000 " + parameter + " (A) Tj"), ePDFA1b);
+    EXPECT_TRUE(clipped.Shows("2147483647 " + parameter)) << clipped.Content();
+    EXPECT_TRUE(clipped.Logged("Clip number value")) << parameter;
   }
   // A leading that no line uses is clipped all the same, as the parser of the analysis clips it.
-  EXPECT_TRUE(CConvertedPage(TextPage("40000 TL (A) Tj"), ePDFA1b).Logged("Clip number value"));
+  EXPECT_TRUE(CConvertedPage(TextPage("3000000000 TL (A) Tj"), ePDFA1b).Logged("Clip number value"));
   EXPECT_TRUE(CConvertedPage(TextPage("/None gs (A) Tj"), ePDFA1b).Shows("3 Tr"));
   const CConvertedPage outlined(TextPage("/Half gs (A) Tj"), ePDFA1b);
   EXPECT_TRUE(outlined.Shows("0.4 w"));

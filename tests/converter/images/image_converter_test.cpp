@@ -42,14 +42,6 @@ std::string AddTiling(CPdfBuilder& pdf, std::string_view entries, std::string_vi
   return pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1" + std::string(entries), std::string(cell));
 }
 
-// A form whose box is given by the 16-bit extremes that writers use for no bounds, painting `paint` with a 9-unit
-// tiling pattern.
-std::string AddUnboundedPatternForm(CPdfBuilder& pdf, std::string_view paint) {
-  const std::string cell = AddTiling(pdf, "/BBox[0 0 9 9]/XStep 9/YStep 9", "0 0 5 5 re f");
-  return pdf.AddStream("/Subtype/Form/BBox[-32768 -32768 32768 32768]/Resources<</Pattern<</P " + cell + ">>>>",
-                       "/Pattern cs /P scn " + std::string(paint));
-}
-
 template <class Encoder, class Parameters>
 std::string Encode(const std::string& samples, const Parameters& parameters) {
   const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
@@ -379,59 +371,30 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
   }
 
-  CPdfBuilder pdf;
-  const std::string tiling = AddTiling(pdf, "/BBox[0 0 9 9]/XStep 9/YStep 9", "0 1 0 rg 0 0 5 5 re f");
-  pdf.AddPage("q 0.002 0 0 0.002 0 0 cm /X Do Q",
-              "/XObject<</X " +
-                  pdf.AddStream("/Subtype/Form/BBox[0 0 100000 100000]/Resources<</Pattern<</P " + tiling + ">>>>",
-                                std::string(kSquares) + " /Pattern cs /P scn 0 0 9 9 re f") +
-                  ">>");
-  const CConvertedPage out(pdf, ePDFA1b);
-  const CObjectPtr form = out.Resource("XObject", "X");
-  EXPECT_FALSE(form.Has("Matrix"));
-  EXPECT_EQ(form["BBox"].GetRealValues(), (std::vector<double>{0, 0, 32767, 32767}));
-  EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
-
-  // The 16-bit extremes that writers give a box without bounds lose strips of one unit to the cut, which show only
-  // where the form is drawn so that they meet the page, also where a later place shares the copy made before.
-  const struct {
-    std::string_view draw, paint;
-    bool clipped;
-  } unboundedCases[] = {
-      {"/X Do", "0 0 90 90 re f", false},
-      {"20 0 0 20 0 0 cm 1 0 0 1 -32760 -32760 cm /X Do", "32760 32760 8 8 re f", true},
-      {"20 0 0 20 0 0 cm 1 0 0 1 -32000 -32000 cm /X Do", "32000 32000 8 8 re f", false},
-      {"q /X Do Q 20 0 0 20 0 0 cm 1 0 0 1 -32760 -32760 cm /X Do", "0 0 90 90 re f 32760 32760 8 8 re f", true},
-      {"q /X Do Q 1 0 0 1 50 50 cm /X Do", "0 0 90 90 re f 32760 32760 8 8 re f", false},
-  };
-  for (const auto& [draw, paint, clipped] : unboundedCases) {
-    SCOPED_TRACE(draw);
-    CPdfBuilder unbounded;
-    unbounded.AddPage(draw, "/XObject<</X " + AddUnboundedPatternForm(unbounded, paint) + ">>");
-    const CConvertedPage kept(unbounded, ePDFA1b);
-    EXPECT_EQ(kept.Logged("Clip number value that exceeds the allowed maximum."), clipped) << kept.Log();
-    if (clipped) continue;
-    EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
-  }
-  // The same through a form that draws it, whose copy is shared by its later places as well.
-  for (const auto& [draw, clipped] : {std::pair("q /G Do Q 40 0 0 40 0 0 cm 1 0 0 1 -16380 -16380 cm /G Do", true),
-                                      std::pair("q /G Do Q 1 0 0 1 50 50 cm /G Do", false)}) {
-    SCOPED_TRACE(draw);
-    CPdfBuilder nested;
-    const std::string form = AddUnboundedPatternForm(nested, "0 0 90 90 re f 32760 32760 8 8 re f");
-    const std::string drawing =
-        nested.AddStream("/Subtype/Form/BBox[-16385 -16385 16385 16385]/Resources<</XObject<</X " + form + ">>>>",
-                         "0.5 0 0 0.5 0 0 cm /X Do");
-    nested.AddPage(draw, "/XObject<</G " + drawing + ">>");
-    const CConvertedPage kept(nested, ePDFA1b);
-    EXPECT_EQ(kept.Logged("Clip number value that exceeds the allowed maximum."), clipped) << kept.Log();
-    if (!clipped) {
-      EXPECT_EQ(kept.Result(), TConversionResult::Success) << kept.Log();
-    }
+  // A pattern paints in the space of the form, which keeps its box: in integers, which PDF/A-1 holds to 32 bits. So
+  // does a box of the 16-bit extremes that writers give one without bounds, wherever it is drawn.
+  for (const std::string_view box : {"[0 0 100000 100000]", "[-32768 -32768 32768 32768]"}) {
+    SCOPED_TRACE(box);
+    CPdfBuilder pdf;
+    const std::string tiling = AddTiling(pdf, "/BBox[0 0 9 9]/XStep 9/YStep 9", "0 1 0 rg 0 0 5 5 re f");
+    pdf.AddPage(
+        "q 0.002 0 0 0.002 0 0 cm /X Do Q 20 0 0 20 0 0 cm 1 0 0 1 -32760 -32760 cm /X Do",
+        "/XObject<</X " +
+            pdf.AddStream("/Subtype/Form/BBox" + std::string(box) + "/Resources<</Pattern<</P " + tiling + ">>>>",
+                          std::string(kSquares) + " /Pattern cs /P scn 0 0 9 9 re f 32760 32760 8 8 re f") +
+            ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const CObjectPtr form = out.Resource("XObject", "X");
+    EXPECT_FALSE(form.Has("Matrix"));
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(form["BBox"])), WithoutBlanks(std::string(box)));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
 
-  // A Matrix beyond the numbers moves what the form draws, and is reported.
-  for (const std::string_view matrix : {"[500 0 0 500 40000 0]", "[40000 0 0 1 0 0]"}) {
+  // A Matrix of integers beyond 32767 is kept, and moves nothing; one beyond the integers is cut, and reported.
+  for (const auto& [matrix, clipped] :
+       {std::pair("[500 0 0 500 40000 0]", false), std::pair("[40000 0 0 1 0 0]", false),
+        std::pair("[1 0 0 1 3000000000 0]", true)}) {
     SCOPED_TRACE(matrix);
     CPdfBuilder moved;
     moved.AddPage("q 0.002 0 0 0.002 0 0 cm /X Do Q",
@@ -439,8 +402,11 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
                       moved.AddStream("/Subtype/Form/BBox[0 0 100 100]/Matrix" + std::string(matrix),
                                       "1 0 0 rg 0 0 100 100 re f") +
                       ">>");
-    const CConvertedPage clipped(moved, ePDFA1b);
-    EXPECT_TRUE(clipped.Logged("Clip number value that exceeds the allowed maximum.")) << clipped.Log();
+    const CConvertedPage out(moved, ePDFA1b);
+    EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
+    if (clipped) continue;
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("XObject", "X")["Matrix"])), WithoutBlanks(std::string(matrix)));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(moved.Build()), out.Render()));
   }
 }
 
@@ -1222,14 +1188,15 @@ TEST(PatternRules, ATilingPatternHasNoGroup) {
 
 TEST(PatternRules, RepairBoxesAndBounds) {
   CPdfBuilder pdf;
-  const std::string tiling = AddTiling(pdf, "/BBox[0 0 40000 10]/XStep 9/YStep 9", "0 0 5 5 re f");
+  const std::string tiling = AddTiling(pdf, "/BBox[0 0 40000.4 -3000000000]/XStep 9/YStep 9", "0 0 5 5 re f");
   pdf.AddPage("/Pattern cs /P scn 0 0 50 50 re f /S sh",
               "/Pattern<</P " + tiling +
                   ">>/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 9 9]"
                   "/Function<</FunctionType 3/Domain[0 1]/Encode[0 1 0 1 0 1]/Bounds[0.3]/Functions[" +
                   kInvert + kInvert + kInvert + "]>>>>>>");
   const CConvertedPage out(pdf, ePDFA1b);
-  EXPECT_EQ(out.Resource("Pattern", "P")["BBox"].GetRealValues(), (std::vector<double>{0, 0, 32767, 10}));
+  EXPECT_EQ(out.Resource("Pattern", "P")["BBox"].GetRealValues(), (std::vector<double>{0, -2147483648.0, 40000, 0}));
+  EXPECT_TRUE(out.Logged("Clip number value")) << out.Log();
   EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3, 0.3}));
 }
 
@@ -1244,8 +1211,10 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
       {"/XStep 20/YStep 30/Matrix[1 0 0 1 40007 -40011]", "[1 0 0 1 7 9]", false},
       {"/XStep 20/YStep 20/Matrix[0 2 -2 0 50000 50003]", "[0 2 -2 0 0 3]", false},
       {"/XStep 20/YStep 20/Matrix[1 0 0 1 50 60]", "[1 0 0 1 50 60]", false},
-      {"/XStep 100000/YStep 20/Matrix[1 0 0 1 60000 0]", "", true},
-      {"/XStep 20/YStep 20/Matrix[0 0 0 0 40000 0]", "", true},
+      // What stays beyond is kept in integers, and cut only beyond them.
+      {"/XStep 100000/YStep 20/Matrix[1 0 0 1 60000 0]", "[1 0 0 1 60000 0]", false},
+      {"/XStep 20/YStep 20/Matrix[0 0 0 0 40000 0]", "[0 0 0 0 40000 0]", false},
+      {"/XStep 20/YStep 20/Matrix[0 0 0 0 3000000000 0]", "", true},
   };
   for (const auto& [entries, written, clipped] : cases) {
     SCOPED_TRACE(entries);
@@ -1263,21 +1232,23 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
 
   CPdfBuilder pdf;
   pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f",
-              "/Pattern<</P<</PatternType 2/Matrix[1 0 0 1 40000 0]/Shading<</ShadingType 2/ColorSpace/DeviceGray"
-              "/Coords[-40000 0 -39800 0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>>>>>");
+              "/Pattern<</P<</PatternType 2/Matrix[1 0 0 1 3000000000 0]/Shading<</ShadingType 2/ColorSpace/DeviceGray"
+              "/Coords[-3000000000 0 -2999999800 0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>>>>>");
   const CConvertedPage out(pdf, ePDFA1b);
   EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
 }
 
-// At PDF/A-1 a Coords or Domain number of a shading beyond the largest one is written at the limit, which changes how
-// the colours run, and is reported. The integers of a function are held to no such limit, and stay as they are.
+// At PDF/A-1 a Coords or Domain number of a shading beyond the integers is written at the limit, which changes how
+// the colours run, and is reported; an integer beyond the reals of PDF/A-1 stays as it is. The integers of a function
+// are held to no such limit, and stay as they are.
 TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
   const struct {
     std::string_view coords, domain, function;
     bool clipped;
   } cases[] = {
-      {"[0 0 100000 0]", "", "[0 1]", true},
-      {"[0 0 200 0]", "/Domain[0 100000]", "[0 1]", true},
+      {"[0 0 100000 0]", "", "[0 1]", false},
+      {"[0 0 3000000000 0]", "", "[0 1]", true},
+      {"[0 0 200 0]", "/Domain[0 3000000000]", "[0 1]", true},
       {"[0 0 200 0]", "/Domain[0 1]", "[0 1]", false},
   };
   for (const auto& [coords, domain, function, clipped] : cases) {

@@ -28,13 +28,15 @@ void ExpectCopies(std::initializer_list<CCase> cases) {
 
 TEST(Values, NumbersStayWithinTheLimits) {
   ExpectCopies({
-      {ePDFA1b, RoleNumberArray, "[40000 -40000 32767 1.5 (x) [40000]]", "[32767 -32767 32767 1.5 (x) [40000]]"},
+      // PDF/A-1 holds only reals to 32767; an integer keeps within 32 bits.
+      {ePDFA1b, RoleNumberArray, "[40000 -40000 32767 1.5 40000.75 3000000000 (x) [40000]]",
+       "[40000 -40000 32767 1.5 40000 2147483647 (x) [40000]]"},
       {ePDFA2b, RoleNumberArray, "[40000 3000000000 -3000000000]", "[40000 2147483647 -2147483648]"},
       {ePDFA1b, RoleNone, "[40000.75 -1000000000000.5 40000]", "[40000 -2147483648 40000]"},
       {ePDFA2b, RoleNone, "<</Private<</N 4294967296/M -3000000000/K 7>>>>",
        "<</Private<</N 2147483647/M -2147483648/K 7>>>>"},
-      {ePDFA1b, RoleNumberArrayList, "[[40000]]", "[[32767]]"},
-      {ePDFA1b, RoleCIDWidths, "[40000 [40000] 1 3000000000 5]", "[40000 [32767] 1 2147483647 5]"},
+      {ePDFA1b, RoleNumberArrayList, "[[40000 -50000.5]]", "[[40000 -50000]]"},
+      {ePDFA1b, RoleCIDWidths, "[40000 [40000] 1 3000000000 5]", "[40000 [40000] 1 2147483647 5]"},
   });
   CFileConverter converter(nullptr);
   // Written without a point, such reals would be integers beyond 32 bits.

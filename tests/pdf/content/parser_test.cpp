@@ -248,11 +248,14 @@ TEST_F(ContentParser, ClampsNumbersWhenAskedTo) {
   EXPECT_EQ(Parse("3000000000.5 -3000000000.5 m n", true).calls, "m 2147483647 -2147483648;n;");
   EXPECT_THAT(document.Codes(), IsEmpty());
   document.GetFile()->SetCompliance(ePDFA1b);
-  EXPECT_EQ(Parse("-40000 32767 m n", true).calls, "m -32767 32767;n;");
+  // PDF/A-1 holds reals to 32767, and integers only to 32 bits (ISO 19005-1, 6.1.12).
+  EXPECT_EQ(Parse("-40000.5 32767 m 40000 -40000 l n", true).calls, "m -32767 32767;l 40000 -40000;n;");
   EXPECT_THAT(document.Codes(), ElementsAre(PDF_W_NUMBERVAL));
-  EXPECT_EQ(Parse("-40000 0 m n").calls, "m -40000 0;n;");
+  EXPECT_EQ(Parse("-3000000000 0 m n", true).calls, "m -2147483648 0;n;");
+  EXPECT_THAT(document.Codes(), ElementsAre(PDF_W_NUMBERVAL2));
+  EXPECT_EQ(Parse("-40000.5 0 m n").calls, "m -40000.5 0;n;");
   // A negative width is read as 0, and its operand is held to the limits as well.
-  EXPECT_EQ(Parse("-40000 w 40000 w", true).calls, "w 0;w 32767;");
+  EXPECT_EQ(Parse("-40000.5 w 40000.5 w", true).calls, "w 0;w 32767;");
   EXPECT_THAT(document.Codes(), ElementsAre(PDF_E_OPNDVALUE, PDF_W_NUMBERVAL, PDF_W_NUMBERVAL));
 }
 

@@ -267,7 +267,7 @@ void CContentGeneratorEx::WriteTextMatrix(const CTransformMatrix& matrix) {
 
 double CContentGeneratorEx::Limited(double value) const {
   if (!m_limitsEnabled) return value;
-  return ClampToLimits(value, m_limits, m_document ? m_document->GetErrorContext() : nullptr);
+  return FitToLimits(value, m_limits, m_document ? m_document->GetErrorContext() : nullptr);
 }
 
 void CContentGeneratorEx::SaveGraphicsState() {

@@ -115,7 +115,7 @@ void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObject
   }
   if (key == "Font" && value.IsArray()) {
     const std::string name = value[0] ? GetResources().AddFont(&GetDocument(), value[0]) : std::string();
-    return SetFont(name, LimitNumber(value[1].GetRealValue()));
+    return SetFont(name, LimitNumber(value[1].GetRealValue(), value[1].IsInteger() ? Token::Integer : Token::Real));
   }
   m_state.SetParameter(key, value, kTraceComponent);
 }

@@ -208,10 +208,12 @@ class CContentParser : public CContentParserBase {
   void SelectColor(CPaint& paint, const DOC::CColor& color, TPatternName pattern);
   void ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value);
   // ISO 19005-2, 6.1.13, allows reals beyond the range of integers: the operators take them clamped to it, and the
-  // limit of reals is held where they are read.
-  double LimitNumber(double value, Token type = Token::Integer) {
+  // limit of reals is held where they are read. ISO 19005-1, 6.1.12, holds only reals to 32,767, and integers to the
+  // range of 32 bits.
+  double LimitNumber(double value, Token type) {
     if (!m_checkNumbers) return value;
-    if (type == Token::Real && m_numberLimits == TNumberLimits::General) return ClampToLimits(value, m_numberLimits);
+    if (type != Token::Real) return ClampToLimits(value, TNumberLimits::General, this);
+    if (m_numberLimits == TNumberLimits::General) return ClampToLimits(value, m_numberLimits);
     return ClampToLimits(value, m_numberLimits, this);
   }
   void ParseForm(CContentParser& parser, const CObjectPtr& form);
