@@ -31,9 +31,9 @@ class CFunction : public CTypedObject {
   // that is no array counting as the default of one value), the Functions of a stitching
   // one, of one input and as many outputs as each other. Readers make nothing of such a function.
   static bool LacksWhatItsTypeNeeds(const CObjectPtr& object);
-  // True for a function, or an array of functions, whose stitching functions nest deeper than a function is read, as
-  // one that is a part of itself does without end.
-  static bool IsNestedTooDeeply(const CObjectPtr& object);
+  // True for a function, or an array of functions, whose stitching functions nest deeper, or are more, than a function
+  // is read with, as one that is a part of itself does without end, or one that lists another twice at each level.
+  static bool IsBeyondReadLimits(const CObjectPtr& object);
 
   ~CFunction() override;
 

@@ -267,14 +267,15 @@ bool CFunction::LacksWhatItsTypeNeeds(const CObjectPtr& object) {
   return false;
 }
 
-bool CFunction::IsNestedTooDeeply(const CObjectPtr& object) {
+bool CFunction::IsBeyondReadLimits(const CObjectPtr& object) {
   struct CPending {
     CObjectPtr function;
     size_t depth;
   };
   std::vector<CPending> pending = {{object, 1}};
-  // A function that lists another twice at each level is refused for its count; only so many are looked at.
-  for (int count = 0; !pending.empty() && count < kMaxFunctions; ++count) {
+  // Each part counts as often as it is listed, as the reader counts it.
+  for (int count = 0; !pending.empty(); ++count) {
+    if (count == kMaxFunctions) return true;
     const CPending next = std::move(pending.back());
     pending.pop_back();
     if (next.depth > kMaxDepth) return true;

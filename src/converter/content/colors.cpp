@@ -101,9 +101,9 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
     return true;
   }
   // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds, but not one
-  // nested deeper than readers and the analysis go.
+  // nested deeper, or made of more functions, than readers and the analysis go.
   const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(function);
-  if (!built && !CFunction::IsNestedTooDeeply(function)) return false;
+  if (!built && !CFunction::IsBeyondReadLimits(function)) return false;
   const CDeviceFamily* declared = FindDeclaredDevice(converter, spaceObject);
   if (built && built->GetInputCount() == GetShadingFunctionInputs(type) &&
       (built->GetOutputCount() == space->GetComponentCount() ||

@@ -172,12 +172,26 @@ TEST_F(Function, StitchingFunctionsNestSixtyFourLevelsDeep) {
     if (made) {
       EXPECT_THAT(made->Evaluate({1}).GetComponents(), ElementsAre(0, 0, 1)) << depth;
     }
-    EXPECT_EQ(CFunction::IsNestedTooDeeply(function), !isRead) << depth;
-    EXPECT_EQ(CFunction::IsNestedTooDeeply(Parse("[<</N 1>> " + reference + "]")), !isReadInArray) << depth;
+    EXPECT_EQ(CFunction::IsBeyondReadLimits(function), !isRead) << depth;
+    EXPECT_EQ(CFunction::IsBeyondReadLimits(Parse("[<</N 1>> " + reference + "]")), !isReadInArray) << depth;
   }
   const std::string cycle = m_pdf.Reserve();
   m_pdf.Set(cycle, "<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]/Functions[" + cycle + "]>>");
-  EXPECT_TRUE(CFunction::IsNestedTooDeeply(Parse(cycle)));
+  EXPECT_TRUE(CFunction::IsBeyondReadLimits(Parse(cycle)));
+}
+
+// A part listed twice counts twice: a function whose every level lists the one below twice is read while it is made of
+// no more than 65,536 functions.
+TEST_F(Function, StitchingFunctionsAreCountedAsOftenAsTheyAreListed) {
+  for (const auto& [depth, isRead] : {std::pair{16, true}, {17, false}}) {
+    std::string function = m_pdf.Add("<</N 1/C0[1 0 0]/C1[0 0 1]>>");
+    for (int i = 1; i < depth; ++i) {
+      function = m_pdf.Add("<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]/Functions[" + function + " " +
+                           function + "]>>");
+    }
+    EXPECT_EQ(bool(CFunction::Create(Parse(function))), isRead) << depth;
+    EXPECT_EQ(CFunction::IsBeyondReadLimits(Parse(function)), !isRead) << depth;
+  }
 }
 
 }  // namespace

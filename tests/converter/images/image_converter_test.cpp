@@ -840,12 +840,16 @@ TEST(PatternRules,
 
 // Nested deeper than a function is read, a stitching function failed the analysis of the output as it did that of the
 // input; nested as deep as that, the analysis called it invalid from 33 levels on, where veraPDF and readers take it.
-TEST(PatternRules, AShadingWhoseStitchingFunctionsNestDeeperThanTheyAreReadIsReportedAndPaintsNothing) {
-  for (const auto& [depth, isKept] : {std::pair{60, true}, {70, false}}) {
+TEST(PatternRules, AShadingWhoseStitchingFunctionsAreBeyondWhatIsReadIsReportedAndPaintsNothing) {
+  // Each level lists the one below once or twice.
+  for (const auto& [depth, isTwice, isKept] :
+       {std::tuple{60, false, true}, {70, false, false}, {16, true, true}, {17, true, false}}) {
     CPdfBuilder pdf;
     std::string function = pdf.Add("<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>");
     for (int i = 1; i < depth; ++i) {
-      function = pdf.Add("<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]/Functions[" + function + "]>>");
+      function = pdf.Add(isTwice ? "<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]/Functions[" + function +
+                                       " " + function + "]>>"
+                                 : "<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]/Functions[" + function + "]>>");
     }
     pdf.AddPage("/S sh 1 0 0 rg 10 10 20 20 re f",
                 "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
