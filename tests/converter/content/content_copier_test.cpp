@@ -7,6 +7,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -815,35 +816,6 @@ TEST(SoftMasks, WhoseGroupDrawsTheStateThatSetsThemAreCut) {
   }
 }
 
-// The groups of soft masks count with the forms around them, as the analysis counts forms: a state whose group would
-// open deeper is left out there and reported, as a form there is not drawn.
-TEST(SoftMasks, NestedDeeperThanTheAnalysisFollowsFormsAreCut) {
-  for (const bool withForms : {false, true}) {
-    for (const auto& [depth, isWhole] : {std::pair{49, true}, {50, false}}) {
-      SCOPED_TRACE(std::to_string(depth) + (withForms ? " with forms" : ""));
-      CPdfBuilder pdf;
-      // What draws the content of the level below.
-      std::string resources;
-      std::string drawing = "0 0 5 5 re f";
-      for (int level = 0; level < depth; ++level) {
-        const bool isForm = withForms && level % 2;
-        const std::string form =
-            pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]"s + (isForm ? "" : "/Group<</S/Transparency/CS/DeviceGray>>") +
-                              "/Resources<<" + resources + ">>",
-                          drawing);
-        resources =
-            isForm ? "/XObject<</X " + form + ">>" : "/ExtGState<</S<</SMask<</S/Luminosity/G " + form + ">>>>>>";
-        drawing = isForm ? "/X Do" : "/S gs 0 0 9 9 re f";
-      }
-      pdf.AddPage(drawing, resources);
-      const CConvertedPage out(pdf, ePDFA2b);
-
-      EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
-      EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << out.Log();
-    }
-  }
-}
-
 TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   const struct {
     std::string image, expected, absent;
@@ -1534,31 +1506,49 @@ TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
   }
 }
 
-// Glyphs count with forms and cells as the analysis counts nested contents: text of a Type 3 font whose glyph would
-// open deeper is left out and reported, as a form there is not drawn.
-TEST(Text, AGlyphNestedDeeperThanTheAnalysisGoesIsLeftOut) {
-  for (const bool withForms : {false, true}) {
-    for (const auto& [depth, isWhole] : {std::pair{64, true}, {65, false}}) {
-      SCOPED_TRACE(std::to_string(depth) + (withForms ? " with forms" : ""));
-      CPdfBuilder pdf;
-      // What draws the content of the level below.
-      std::string resources;
-      std::string drawing = "0 0 5 5 re f";
-      for (int level = 0; level < depth; ++level) {
-        if (withForms && level % 2) {
-          resources = "/XObject<</X " +
-                      pdf.AddStream("/Subtype/Form/BBox[0 0 10 10]/Resources<<" + resources + ">>", drawing) + ">>";
-          drawing = "/X Do";
-        } else {
-          resources = "/Font<</F " + pdf.Add(Type3Font(pdf, "10 0 d0 " + drawing, resources)) + ">>";
-          drawing = "BT /F 10 Tf (a) Tj ET";
+// Glyphs count with the forms and cells around them, as the analysis counts nested contents, and the groups of soft
+// masks with the forms around them, as it counts forms: text or a state whose content would open deeper is left out
+// there and reported, as a form there is not drawn.
+TEST(NestedContent, WhatWouldOpenDeeperThanTheAnalysisGoesIsLeftOutAndReported) {
+  // Each makes a level that draws the one below, and gives the resources and the operators that draw it in turn.
+  using TLevel = std::function<std::pair<std::string, std::string>(CPdfBuilder&, const std::string& resources,
+                                                                   const std::string& drawing)>;
+  const TLevel form = [](CPdfBuilder& pdf, const std::string& resources, const std::string& drawing) {
+    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Resources<<" + resources + ">>", drawing);
+    return std::pair("/XObject<</X " + form + ">>", "/X Do"s);
+  };
+  const TLevel glyph = [](CPdfBuilder& pdf, const std::string& resources, const std::string& drawing) {
+    const std::string font = pdf.Add(Type3Font(pdf, "10 0 d0 " + drawing, resources));
+    return std::pair("/Font<</F " + font + ">>", "BT /F 10 Tf (a) Tj ET"s);
+  };
+  const TLevel mask = [](CPdfBuilder& pdf, const std::string& resources, const std::string& drawing) {
+    const std::string group = pdf.AddStream(
+        "/Subtype/Form/BBox[0 0 9 9]/Group<</S/Transparency/CS/DeviceGray>>/Resources<<" + resources + ">>", drawing);
+    return std::pair("/ExtGState<</S<</SMask<</S/Luminosity/G " + group + ">>>>>>", "/S gs 0 0 9 9 re f"s);
+  };
+  const struct {
+    const char* what;
+    const TLevel& level;
+    int deepest;
+  } cases[] = {{"glyphs", glyph, 64}, {"soft masks", mask, 49}};
+  for (const auto& test : cases) {
+    for (const bool withForms : {false, true}) {
+      for (const int depth : {test.deepest, test.deepest + 1}) {
+        SCOPED_TRACE(test.what + (withForms ? " with forms "s : " "s) + std::to_string(depth));
+        CPdfBuilder pdf;
+        std::string resources;
+        std::string drawing = "0 0 5 5 re f";
+        for (int level = 0; level < depth; ++level) {
+          std::tie(resources, drawing) = (withForms && level % 2 ? form : test.level)(pdf, resources, drawing);
         }
-      }
-      pdf.AddPage(drawing, resources);
-      const CConvertedPage out(pdf, ePDFA2b);
+        pdf.AddPage(drawing, resources);
+        const CConvertedPage out(pdf, ePDFA2b);
 
-      EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
-      EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << out.Log();
+        const bool isWhole = depth == test.deepest;
+        EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors)
+            << out.Log();
+        EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << out.Log();
+      }
     }
   }
 }
