@@ -1532,14 +1532,15 @@ TEST(NestedContent, WhatWouldOpenDeeperThanTheAnalysisGoesIsLeftOutAndReported) 
     int deepest;
   } cases[] = {{"glyphs", glyph, 64}, {"soft masks", mask, 49}};
   for (const auto& test : cases) {
-    for (const bool withForms : {false, true}) {
+    // Forms at no level, at the odd levels, or at the even ones, the innermost among them.
+    for (const int formParity : {-1, 1, 0}) {
       for (const int depth : {test.deepest, test.deepest + 1}) {
-        SCOPED_TRACE(test.what + (withForms ? " with forms "s : " "s) + std::to_string(depth));
+        SCOPED_TRACE(test.what + " with forms at parity "s + std::to_string(formParity) + " " + std::to_string(depth));
         CPdfBuilder pdf;
         std::string resources;
         std::string drawing = "0 0 5 5 re f";
         for (int level = 0; level < depth; ++level) {
-          std::tie(resources, drawing) = (withForms && level % 2 ? form : test.level)(pdf, resources, drawing);
+          std::tie(resources, drawing) = (level % 2 == formParity ? form : test.level)(pdf, resources, drawing);
         }
         pdf.AddPage(drawing, resources);
         const CConvertedPage out(pdf, ePDFA2b);
