@@ -519,7 +519,8 @@ TEST(DamagedInput, NoOutlineRootIsMadeForADocumentWithoutOne) {
 // and only one beyond the integers is clipped.
 TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   for (const auto& [step, written, result] :
-       {std::tuple("3000000000", 2147483647.0, ConversionErrors), std::tuple("99999.6", 100000.0, Success)}) {
+       {std::tuple("3000000000", 2147483647.0, ConversionErrors), std::tuple("99999.6", 100000.0, ConversionErrors),
+        std::tuple("99999", 99999.0, Success)}) {
     Support::CPdfBuilder pdf;
     const std::string pattern = pdf.AddStream(
         "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep " + std::string(step) + "/YStep 20/Resources<<>>",

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -22,22 +21,19 @@ using enum TEntryVerdict;
 
 constexpr int kStitchingFunction = 3;
 
-// Both are empty for a value within the limits. A number beyond the reals of PDF/A-1 becomes the nearest integer,
-// which draws the same; one beyond the integers is clipped, and `clipped` says so.
+// Both are empty for a value within the limits. A number beyond the reals of PDF/A-1 becomes the nearest integer, and
+// one beyond the integers is clipped; `clipped` says where either moves it.
 CObjectPtr ClipBox(const CRect& box, TNumberLimits limits, bool& clipped) {
   const auto fit = [limits](double value) { return FitToLimits(value, limits, nullptr); };
   const CRect fitted(fit(box.x1), fit(box.y1), fit(box.x2), fit(box.y2));
-  const auto isBeyondIntegers = [](double value) { return !IsWithinLimits(value, TNumberLimits::General); };
-  clipped = std::ranges::any_of(std::array{box.x1, box.y1, box.x2, box.y2}, isBeyondIntegers) ||
-            std::max(box.GetWidth(), box.GetHeight()) > kLargestNumber;
-  if (fitted == box && !clipped) return {};
-  return MakeRectArray(fitted);
+  clipped = fitted != box || std::max(box.GetWidth(), box.GetHeight()) > kLargestNumber;
+  return clipped ? MakeRectArray(fitted) : CObjectPtr();
 }
 
 CObjectPtr ClipStep(double step, TNumberLimits limits, bool& clipped) {
   const double fitted = FitToLimits(step, limits, nullptr);
-  clipped = !IsWithinLimits(step, TNumberLimits::General);
-  return fitted != step ? MakeReal(fitted) : CObjectPtr();
+  clipped = fitted != step;
+  return clipped ? MakeReal(fitted) : CObjectPtr();
 }
 
 TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {

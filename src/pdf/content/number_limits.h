@@ -40,15 +40,17 @@ inline double ClampToLimits(double value, TNumberLimits limits, ZEB::IErrorConte
 
 // The number that the target holds in place of `value`, for what is written. ISO 19005-1, 6.1.12, limits reals to
 // 32,767 and integers to 2^31-1, as PDF 1.4, Annex C, does: at PDF/A-1 a number beyond the reals is written as the
-// nearest integer, which moves it by at most half a unit. A real carries about five significant digits there, so
-// that is within its own precision, where the limit would lose what it draws. Only beyond the integers is a number
-// clipped, with a warning.
+// nearest integer, which moves it by at most half a unit, where the limit would lose what it draws. Half a unit
+// shows where the space is scaled up, so a number that moves is reported as one beyond the limit; an integer stays.
+// Beyond the integers a number is clipped, with a warning.
 inline double FitToLimits(double value, TNumberLimits limits, ZEB::IErrorContext* context) {
   if (IsWithinLimits(value, limits)) [[likely]] {
     return value;
   }
-  if (IsWithinLimits(value, TNumberLimits::General)) return std::round(value);
-  return ClampToLimits(value, TNumberLimits::General, context);
+  if (!IsWithinLimits(value, TNumberLimits::General)) return ClampToLimits(value, TNumberLimits::General, context);
+  const double nearest = std::round(value);
+  if (nearest != value) ReportNumberLimit(context, limits);
+  return nearest;
 }
 
 }  // namespace PDF

@@ -50,20 +50,22 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
     std::string content, expected;
     bool clipped;
   } cases[] = {
-      // PDF/A-1 holds reals to 32767 and integers to 32 bits: a real beyond is written as the nearest integer.
+      // PDF/A-1 holds reals to 32767 and integers to 32 bits: a real beyond is written as the nearest integer, and
+      // where that moves it, the move is reported.
       {ePDFA1b, "40000 w", "40000 w", false},
-      {ePDFA1b, "40000.6 w", "40001 w", false},
+      {ePDFA1b, "40000.0 w", "40000 w", false},
+      {ePDFA1b, "40000.6 w", "40001 w", true},
       {ePDFA1b, "3000000000 w", "2147483647 w", true},
       {ePDFA2b, "40000 w", "40000 w", false},
       {ePDFA2b, "3000000000.5 w", "2147483647 w", true},
-      {ePDFA1b, "-40000.4 1 m", "-40000 1 m", false},
+      {ePDFA1b, "-40000.4 1 m", "-40000 1 m", true},
       {ePDFA1b, "-3000000000 1 m", "-2147483648 1 m", true},
       {ePDFA1b, "100000 0 0 100000 0 0 cm", "4 0 0 4 0 0 cm 25000 0 0 25000 0 0 cm", false},
       {ePDFA1b, "1000000000 0 0 1000000000 0 0 cm", "16384 0 0 16384 0 0 cm 2 0 0 2 0 0 cm 30517.578125 0 0", false},
       {ePDFA1b, "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", "300 0 0 1 0 0 cm 200 0 0 1 0 0 cm", false},
-      {ePDFA1b, "40000.5 M", "40001 M", false},
+      {ePDFA1b, "40000.5 M", "40001 M", true},
       {ePDFA1b, "[3 40000.2] 3000000000 d", "40000 ] 2147483647 d", true},
-      {ePDFA1b, "/L CS 40000.7 0 0 SCN", "40001 0 0", false},
+      {ePDFA1b, "/L CS 40000.7 0 0 SCN", "40001 0 0", true},
       {ePDFA2b, "/L CS 40000 0 0 SCN", "40000 0 0", false},
   };
   // A space whose components may lie beyond the limit.
@@ -76,27 +78,30 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
 }
 
 // Producers draw at a scale of hundredths or thousandths of a point, as Type 3 glyphs of 0.01 0 0 0.01 0 0 cm with
-// their 80000 80000 re. PDF/A-1 holds only reals to 32767: the integers stay, and a real beyond is written as the
-// nearest integer, so that the drawing keeps its place and size.
+// their 80000 80000 re. PDF/A-1 holds only reals to 32767: the integers stay, so that the drawing keeps its place and
+// size. A real beyond is written as the nearest integer, which moves it by up to half a unit, and that shows where the
+// space is scaled up, so the move is reported.
 TEST(ContentCopier, KeepsDrawingsInNumbersBeyondTheRealsOfPart1) {
   const struct {
     TPDFCompliance target;
     std::string content, expected;
+    bool moved;
   } cases[] = {
-      {ePDFA1b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re"},
-      {ePDFA2b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re"},
+      {ePDFA1b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re", false},
+      {ePDFA2b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re", false},
       {ePDFA1b, "0.0005 0 0 0.0005 0 0 cm 100000.0 40000 m 302400.4 -40000 l 40000.0 302400.6 l f",
-       "100000 40000 m 302400 -40000 l 40000 302401 l"},
+       "100000 40000 m 302400 -40000 l 40000 302401 l", true},
       {ePDFA2b, "0.0005 0 0 0.0005 0 0 cm 100000.0 40000 m 302400.4 -40000 l 40000.0 302400.6 l f",
-       "100000 40000 m 302400.4 -40000 l 40000 302400.6 l"},
+       "100000 40000 m 302400.4 -40000 l 40000 302400.6 l", false},
+      {ePDFA1b, "100 0 0 100 -3999990 -3999990 cm 40000.4 40000.4 1 1 re f", "40000 40000 1 1 re", true},
   };
-  for (const auto& [target, content, expected] : cases) {
+  for (const auto& [target, content, expected, moved] : cases) {
     const CPdfBuilder page = PageWith("0 0 1 rg q " + content + " Q");
     const CConvertedPage out(page, target);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(out.Result(), moved ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
     EXPECT_TRUE(out.Shows(expected)) << out.Content();
-    EXPECT_FALSE(out.Logged("Clip number value")) << out.Log();
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render())) << content;
+    EXPECT_EQ(bool(out.Logged("Clip number value")), moved) << out.Log();
+    if (!moved) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render())) << content;
   }
 }
 
@@ -1219,9 +1224,12 @@ CPdfBuilder TextPage(const std::string& text) {
 TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(CConvertedPage(TextPage("[(A) 40000 (B)] TJ"), ePDFA1b).Shows("32767<>7233"));
   for (const std::string parameter : {"Tc", "Tw", "Ts"}) {
-    const CConvertedPage out(TextPage("40000.5 " + parameter + " (A) Tj"), ePDFA1b);
-    EXPECT_TRUE(out.Shows("40001 " + parameter)) << out.Content();
+    const CConvertedPage out(TextPage("40000 " + parameter + " (A) Tj"), ePDFA1b);
+    EXPECT_TRUE(out.Shows("40000 " + parameter)) << out.Content();
     EXPECT_FALSE(out.Logged("Clip number value")) << parameter;
+    const CConvertedPage moved(TextPage("40000.5 " + parameter + " (A) Tj"), ePDFA1b);
+    EXPECT_TRUE(moved.Shows("40001 " + parameter)) << moved.Content();
+    EXPECT_TRUE(moved.Logged("Clip number value")) << parameter;
     const CConvertedPage clipped(TextPage("3000000000 " + parameter + " (A) Tj"), ePDFA1b);
     EXPECT_TRUE(clipped.Shows("2147483647 " + parameter)) << clipped.Content();
     EXPECT_TRUE(clipped.Logged("Clip number value")) << parameter;
