@@ -516,7 +516,7 @@ TEST(DamagedInput, NoOutlineRootIsMadeForADocumentWithoutOne) {
 }
 
 // PDF/A-1 holds reals to 32767 and integers to 32 bits: a step beyond the reals is written as the nearest integer,
-// and only one beyond the integers is clipped.
+// one beyond the integers is clipped, and either move is reported; an integer stays.
 TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   for (const auto& [step, written, result] :
        {std::tuple("3000000000", 2147483647.0, ConversionErrors), std::tuple("99999.6", 100000.0, ConversionErrors),

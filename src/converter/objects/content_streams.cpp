@@ -162,6 +162,15 @@ std::optional<double> FindLargestBoxNumber(const CObjectPtr& source) {
   return largest;
 }
 
+bool IsBoxCutForPart1(const CObjectPtr& source) {
+  if (!FindLargestBoxNumber(source)) return false;
+  return std::ranges::any_of(source["BBox"].Resolve().Elements(), [](const CObjectPtr& number) {
+    const double value = number.GetRealValue();
+    return !IsWithinLimits(value, TNumberLimits::General) ||
+           (!IsWithinLimits(value, TNumberLimits::PdfA1) && value != std::trunc(value));
+  });
+}
+
 bool PassesNumberLimitOfPart1(const std::optional<double>& largest) {
   return largest && std::isfinite(*largest) && *largest > Limits::kMaxRealOfPart1;
 }
@@ -264,12 +273,11 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     output->Write(ZEB::AsBytes(factor + " 0 0 " + factor + " 0 0 cm\n"));
     conversion->WriteTo(output);
   } else {
-    // Every part keeps the integers of a box (ISO 19005-1, 6.1.12), and the reals of PDF/A-1 become integers. Only a
-    // box beyond the integers is written cut, and what the form draws beyond it is lost.
-    const std::optional<double> largest = FindLargestBoxNumber(source);
-    if (role == RoleForm && converter.IsPDFA1() && largest && !IsWithinLimits(*largest, TNumberLimits::General)) {
+    // Every part keeps the integers of a box (ISO 19005-1, 6.1.12), and the reals of PDF/A-1 become integers, which
+    // cut off their fraction. A box that this or the limit of the integers moves is written cut, and what the form
+    // draws beyond it is lost.
+    if (role == RoleForm && converter.IsPDFA1() && IsBoxCutForPart1(source))
       converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
-    }
     conversion->WriteTo(target);
   }
   if (const TInheritedStyle taken = conversion->copier.GetTakenStyle();

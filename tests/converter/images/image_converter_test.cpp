@@ -391,6 +391,21 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
 
+  // A real of such a box beyond 32767 loses its fraction, and the strip it cuts off is reported.
+  {
+    CPdfBuilder pdf;
+    const std::string tiling = AddTiling(pdf, "/BBox[0 0 9 9]/XStep 9/YStep 9", "0 1 0 rg 0 0 5 5 re f");
+    pdf.AddPage(
+        "q 0.002 0 0 0.002 0 0 cm /X Do Q",
+        "/XObject<</X " +
+            pdf.AddStream("/Subtype/Form/BBox[0 0 100000.5 100000.5]/Resources<</Pattern<</P " + tiling + ">>>>",
+                          std::string(kSquares)) +
+            ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Clip number value")) << out.Log();
+  }
+
   // A Matrix of integers beyond 32767 is kept, and moves nothing; one beyond the integers is cut, and reported.
   for (const auto& [matrix, clipped] :
        {std::pair("[500 0 0 500 40000 0]", false), std::pair("[40000 0 0 1 0 0]", false),

@@ -331,7 +331,8 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
     g.ShowText("a");
   };
   EXPECT_EQ(Generate(farAway, ePDFA2b), "BT|40000 0 Td|(a) Tj|ET|");
-  // PDF/A-1 holds reals to 32767: a number beyond is written as the nearest integer, and clipped only beyond those.
+  // PDF/A-1 holds reals to 32767: a number beyond is written as the nearest integer, reported where that moves it,
+  // and clipped only beyond the integers.
   EXPECT_EQ(Generate(farAway, ePDFA1b), "BT|1 0 0 1 40000 0 Tm|(a) Tj|ET|");
   EXPECT_THAT(document->Codes(), testing::IsEmpty());
   const auto fraction = [](auto& g) {
@@ -339,7 +340,7 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
     g.ShowText("a");
   };
   EXPECT_EQ(Generate(fraction, ePDFA1b), "BT|1 0 0 1 40000 2147483647 Tm|(a) Tj|ET|");
-  EXPECT_THAT(document->Codes(), ElementsAre(PDF_W_NUMBERVAL2));
+  EXPECT_THAT(document->Codes(), ElementsAre(PDF_W_NUMBERVAL, PDF_W_NUMBERVAL2));
 }
 
 // A predefined CMap answers a one-byte code that it lacks with 0xFFFFFFFF, its own CMaps with 0xFFFF: either way the
