@@ -221,23 +221,17 @@ TEST(OcrText, PlacesEachRunOnTheFragmentsLine) {
 }
 
 // A full stop read over a box a hundred and twenty times as wide as it would need a horizontal scaling beyond the
-// numbers that PDF/A-1 allows in content, so it gets the largest allowed, and the clip is reported; PDF/A-2 allows it.
+// reals that PDF/A-1 allows; the scaling is a whole number, an integer that PDF/A-1 allows, so it is kept at both
+// levels and nothing is clipped.
 TEST(OcrText, IsScaledWithinTheNumbersOfTheLevel) {
   const auto input = Scan("2400 0 0 160 0 20 cm /I Do");
-  for (const auto& [target, clips] : {std::pair{ePDFA1b, true}, std::pair{ePDFA2b, false}}) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     SCOPED_TRACE(target);
     const CConversion output(input, target, Script(u"text=."));
-    ASSERT_TRUE(output.Gave(clips ? TConversionResult::ConversionErrors : TConversionResult::Success)) << output.Log();
-    EXPECT_EQ(output.Logged("Clip number value that exceeds the allowed maximum."), clips);
+    ASSERT_TRUE(output.Gave(TConversionResult::Success)) << output.Log();
+    EXPECT_FALSE(output.Logged("Clip number value that exceeds the allowed maximum."));
     const std::string content = ContentOf(output.Page()["Contents"]);
-    std::smatch scaling;
-    ASSERT_TRUE(std::regex_search(content, scaling, std::regex(R"(([0-9.]+) Tz)"))) << content;
-    const double percent = std::stod(scaling[1]);
-    if (clips) {
-      EXPECT_EQ(percent, 32767) << content;
-    } else {
-      EXPECT_GT(percent, 32767) << content;
-    }
+    EXPECT_THAT(content, HasSubstr(" 40000 Tz ")) << content;
   }
 }
 
