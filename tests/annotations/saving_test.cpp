@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <array>
+
 #include "annotations/annotation_fixture.h"
 #include "annotations/free_text_annotation.h"
 #include "annotations/icon_annotations.h"
@@ -12,9 +14,7 @@ namespace PDF {
 namespace {
 
 TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
-  const struct {
-    std::string entries, key, saved;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"/Link/Border[0 0 1]", "Border", ""},
       {"/Link/Border[5 5 2]", "Border", "[0 0 2]"},
       {"/Link/Border[0 0 1[3 2]]", "Border", "[0 0 1 [3 2]]"},

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <array>
 #include <set>
 
 #include "annotations/appearances/drawing_fixture.h"
@@ -11,9 +12,7 @@ namespace {
 const std::string kQuad = "/C[0]/Rect[0 0 120 20]/QuadPoints[10 10 110 10 10 0 110 0]";
 
 TEST(MarkupAppearance, FollowsTheGeometry) {
-  const struct {
-    std::string entries, box, operators;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"Square/Rect[100 100 200 150]/BS<</W 2>>/C[1 0 0]", "[0 0 100 50]", "2 w 1 0 0 RG 1 1 m 1 1 98 48 re S"},
       {"Square/Rect[0 0 100 50]/BS<</W 2/S/D/D[3 2]>>/C[0]/IC[1]/RD[5 10 5 0]", "[0 0 100 50]",
        "[3 2 ] 0 d 0 G 1 g 6 11 m 6 11 88 38 re B"},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -392,9 +393,7 @@ TEST(ColorSpaces, AnAlternateOfTheComponentsOfItsProfileStreamKeepsThem) {
 
 // Readers draw an ICCBased space whose profile is a bare dictionary in the device space of its N.
 TEST(ColorSpaces, AProfileThatIsNoStreamGivesWayToTheDeviceSpaceOfItsN) {
-  const struct {
-    std::string profile, color, substitute;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"<</N 3>>", "0.5 0.2 0.1", "CalRGB"},
       {"<</N 1/Alternate/DeviceGray>>", "0.5", "CalGray"},
   };
@@ -556,9 +555,7 @@ TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
 // Readers pass over a default space of that kind and draw the device space, and fall back on the alternate of a
 // profile only where they can read it.
 TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsNoDefaultNorAlternate) {
-  const struct {
-    std::string key, space, color;
-  } defaults[] = {
+  const std::array<std::string, 3> defaults[] = {
       {"DefaultRGB", "[/Lab]", "0.8 0.2 0.1 rg"},
       {"DefaultCMYK", "[/Lab 5]", "0 0.8 0.9 0 k"},
       {"DefaultRGB", "[/CalRGB]", "0.8 0.2 0.1 rg"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <functional>
 #include <numeric>
@@ -170,9 +171,7 @@ TEST(ContentCopier, DropsUnknownIntentsAndIdleScaling) {
 // A graphics state that the resources lack changes nothing for any reader, and a Q that restores nothing leaves the
 // scaling to come as it was.
 TEST(ContentCopier, WritesOnlyWhatHasAMeaning) {
-  const struct {
-    std::string content, absent, present;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"/Nowhere gs", " gs", "0 0 m"},
       {"150 Tz Q BT /F 20 Tf (a) Tj ET", " Q", "150 Tz"},
   };
@@ -203,9 +202,7 @@ TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
 // another shape, and take a flatness beyond its range as the nearest limit. The copy leaves the first out of the state,
 // keeps the second, and writes the flatness as an operator for PDF/A-2, so what it writes has to be what readers take.
 TEST(ContentCopier, TakesTheLineStyleAndFlatnessOfAGraphicsStateAsReadersDo) {
-  const struct {
-    std::string state, absent, present;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"/LW/Thick", "0 w", "9 w"},
       {"/LW(3)", "0 w", "9 w"},
       {"/LJ/Round/LC[1]", "0 j", "9 w"},
@@ -645,9 +642,7 @@ TEST(Transparency, AFormKeepsItsOwnPaintBesideAnInheritedOne) {
   }
   const std::string resources =
       "/ExtGState<</S<</ca 0.3>>/O<</ca 1>>>>/ColorSpace<<" + spaces + ">>/Pattern<<" + patterns + ">>";
-  const struct {
-    std::string inherited, ownBefore, ownAfter;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"0 0 1 RG", "/CS", " cs 1 sc"},
       {"/Pattern CS /P0 SCN", "/Pattern cs /P", " scn"},
   };
@@ -679,9 +674,7 @@ TEST(Transparency, AFormKeepsItsOwnPaintBesideAnInheritedOne) {
 // Ink is drawn translucent as a matter of course, but painted opaque over a page it may cover the text.
 TEST(Transparency, AnOpaqueAnnotationIsReported) {
   const std::string font = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
-  const struct {
-    std::string content, graphicsState, event;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"/G gs 1 1 0 rg 0 0 100 10 re f", "<</BM/Multiply>>", "Remove transparency blend mode"},
       {"/G gs 1 1 0 RG 10 w 0 5 m 100 5 l S", "<</CA 0.4>>", "Remove transparency constant alpha"},
       {"/G gs 1 1 0 rg BT /F 9 Tf 0 2 Td (Note) Tj ET", "<</ca 0.4>>", "Remove transparency constant alpha"},
@@ -822,9 +815,7 @@ TEST(SoftMasks, WhoseGroupDrawsTheStateThatSetsThemAreCut) {
 }
 
 TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
-  const struct {
-    std::string image, expected, absent;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"/W 5/H 2/BPC 8/CS/G/I true/F[/AHx/LZW] ID 800B6050220C0C8501>", "-----A---B", "LZW"},
       {"/W 1/H 1/BPC 8/CS/RGB/I true/F/AHx ID 414243>", "414243>", "true"},
       {"/W 1/H 1/BPC 8/CS/RGB ID abc", "/DevRGBCS", "/RGB"},

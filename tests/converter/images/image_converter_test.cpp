@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -350,9 +352,7 @@ TEST(ImageRules, ASoftMaskDrawnUnderATransferFunctionKeepsItsSamples) {
 // and reports it.
 TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) {
   constexpr std::string_view kSquares = "100 0 0 100 0 0 cm 1 0 0 rg 0 0 600 600 re f 0 0 1 rg 400 400 600 600 re f";
-  const struct {
-    std::string_view page, entries, written;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"q 0.002 0 0 0.002 0 0 cm /X Do Q", "/BBox[0 0 100000 100000]", "[10 0 0 10 0 0]"},
       {"/X Do", "/BBox[-100000 -100000 100000 100000]/Matrix[0.001 0 0 0.001 100 100]", "[0.01 0 0 0.01 100 100]"},
       {"q 0.0002 0 0 0.0002 0 0 cm /X Do Q", "/BBox[0 0 1000000 1000000]", "[100 0 0 100 0 0]"},
@@ -360,12 +360,11 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   for (const auto& [page, entries, written] : cases) {
     SCOPED_TRACE(entries);
     CPdfBuilder pdf;
-    pdf.AddPage(std::string(page),
-                "/XObject<</X " + pdf.AddStream("/Subtype/Form" + std::string(entries), std::string(kSquares)) + ">>");
+    pdf.AddPage(page, "/XObject<</X " + pdf.AddStream("/Subtype/Form" + entries, std::string(kSquares)) + ">>");
     const CConvertedPage out(pdf, ePDFA1b);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     const CObjectPtr form = out.Resource("XObject", "X");
-    EXPECT_EQ(WithoutBlanks(SyntaxOf(form["Matrix"])), WithoutBlanks(std::string(written)));
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(form["Matrix"])), WithoutBlanks(written));
     for (const double number : form["BBox"].GetRealValues()) EXPECT_LE(std::abs(number), 32767);
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
@@ -452,9 +451,7 @@ TEST(FormRules, AnAppearanceMatrixBeyondTheLargestNumberOfPart1IsFittedToTheRect
 // fewer elements, or of others, first and 0 for the rest, and the identity for a Matrix that is no array; the output is
 // drawn as they draw the input. They take the first numbers of a longer array, which is kept.
 TEST(FormRules, ABoxOrMatrixOfOtherNumbersIsWrittenAsReadersTakeIt) {
-  const struct {
-    std::string_view key, value, written;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"Matrix", "[0.5 0 0 0.5]", "[0.5 0 0 0.5 0 0]"},
       {"Matrix", "[0.5 0 0]", "[0.5 0 0 0 0 0]"},
       {"Matrix", "[0.5 0 0 0.5 10 10 3]", "[0.5 0 0 0.5 10 10 3]"},
@@ -466,16 +463,16 @@ TEST(FormRules, ABoxOrMatrixOfOtherNumbersIsWrittenAsReadersTakeIt) {
   };
   for (const auto& [key, value, written] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(std::string(key) + " " + std::string(value) + " " + std::to_string(target));
+      SCOPED_TRACE(key + " " + value + " " + std::to_string(target));
       CPdfBuilder pdf;
-      std::string entries = "/Type/XObject/Subtype/Form/" + std::string(key) + std::string(value);
+      std::string entries = "/Type/XObject/Subtype/Form/" + key + value;
       if (key != "BBox") entries += "/BBox[0 0 100 100]";
       pdf.AddPage("q 1 0 0 1 50 50 cm /X Do Q",
                   "/XObject<</X " + pdf.AddStream(entries, "1 0 0 rg 0 0 100 100 re f") + ">>");
       const CConvertedPage out(pdf, target);
       EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
       const CObjectPtr copy = out.Resource("XObject", "X")[key];
-      EXPECT_EQ(copy ? WithoutBlanks(SyntaxOf(copy)) : "", WithoutBlanks(std::string(written)));
+      EXPECT_EQ(copy ? WithoutBlanks(SyntaxOf(copy)) : "", WithoutBlanks(written));
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
     }
@@ -666,17 +663,12 @@ TEST(PatternRules, ACellThatPaintsWithItsOwnPatternPaintsNothingWithIt) {
   }
 }
 
-// The analysis follows 64 nested contents, and a cell nested deeper failed the analysis of the output: it paints
-// nothing, which is reported, and the cells above it keep what they paint.
-TEST(PatternRules, ACellNestedDeeperThanTheAnalysisGoesPaintsNothing) {
+// The analysis follows 64 nested contents. Builds a page that nests `depth` of them with `build`, at 64 and at 65: the
+// first converts whole, the second reports the cut.
+void ExpectCutOnlyBeyondTheAnalysisDepth(const std::function<void(CPdfBuilder& pdf, int depth)>& build) {
   for (const auto& [depth, isWhole] : {std::pair{64, true}, {65, false}}) {
     CPdfBuilder pdf;
-    std::string pattern = AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>", "0 0 1 rg 0 0 5 5 re f");
-    for (int i = 1; i < depth; ++i) {
-      pattern = AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<</Pattern<</P " + pattern + ">>>>",
-                          "/Pattern cs /P scn 0 0 10 10 re f");
-    }
-    pdf.AddPage("/Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P " + pattern + ">>");
+    build(pdf, depth);
     const CConvertedPage out(pdf, ePDFA2b);
     EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors)
         << depth << out.Log();
@@ -684,10 +676,22 @@ TEST(PatternRules, ACellNestedDeeperThanTheAnalysisGoesPaintsNothing) {
   }
 }
 
+// A cell nested deeper than the analysis goes failed the analysis of the output: it paints nothing, which is reported,
+// and the cells above it keep what they paint.
+TEST(PatternRules, ACellNestedDeeperThanTheAnalysisGoesPaintsNothing) {
+  ExpectCutOnlyBeyondTheAnalysisDepth([](CPdfBuilder& pdf, int depth) {
+    std::string pattern = AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>", "0 0 1 rg 0 0 5 5 re f");
+    for (int i = 1; i < depth; ++i) {
+      pattern = AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<</Pattern<</P " + pattern + ">>>>",
+                          "/Pattern cs /P scn 0 0 10 10 re f");
+    }
+    pdf.AddPage("/Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P " + pattern + ">>");
+  });
+}
+
 // Forms and cells count together, as the analysis counts them: a form that a cell draws at that depth is not drawn.
 TEST(PatternRules, AFormThatACellDrawsDeeperThanTheAnalysisGoesIsNotDrawn) {
-  for (const auto& [depth, isWhole] : {std::pair{64, true}, {65, false}}) {
-    CPdfBuilder pdf;
+  ExpectCutOnlyBeyondTheAnalysisDepth([](CPdfBuilder& pdf, int depth) {
     std::string content = pdf.AddStream("/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", "0 0 1 rg 0 0 5 5 re f");
     for (int i = 1; i < depth; ++i) {
       content = i % 2 ? AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<</XObject<</X " + content + ">>>>",
@@ -700,11 +704,7 @@ TEST(PatternRules, AFormThatACellDrawsDeeperThanTheAnalysisGoesIsNotDrawn) {
     } else {
       pdf.AddPage("/Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P " + content + ">>");
     }
-    const CConvertedPage out(pdf, ePDFA2b);
-    EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors)
-        << depth << out.Log();
-    EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << depth << out.Log();
-  }
+  });
 }
 
 // A tiling pattern that lost its stream has no cell: readers paint nothing with it, and the output neither, which
@@ -1061,9 +1061,7 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
 TEST(PatternRules, AnObjectDrawnUnderOtherDefaultSpacesHasACopyForEach) {
   const std::string function = "<</FunctionType 2/Domain[0 1]/C0[0.9 0.2 0.1]/C1[0.1 0.3 0.9]/N 1>>";
   const std::string shading = "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]/Function" + function + ">>";
-  const struct {
-    std::string category, object, content;
-  } kinds[] = {
+  const std::array<std::string, 3> kinds[] = {
       {"Shading", shading, "/O sh"},
       {"XObject", "", "q 180 0 0 180 10 10 cm /O Do Q"},
       {"ColorSpace", "[/Indexed/DeviceRGB 1<C81E1E1E1EC8>]", "/O cs 0 sc 0 0 100 200 re f 1 sc 100 0 100 200 re f"},
@@ -1775,9 +1773,7 @@ TEST(ImageRecoding, WritesOutAbbreviatedFilterNamesOfMeshData) {
   const std::string entries =
       "/ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
       "/Decode[0 200 0 200 0 1 0 1 0 1]";
-  const struct {
-    std::string filter, data, written;
-  } cases[] = {
+  const std::array<std::string, 3> cases[] = {
       {"/AHx", mesh + ">", "ASCIIHexDecode"},
       {"[/AHx/RL]", runLength + ">", "RunLengthDecode"},
       {"[/ASCIIHexDecode/RL]", runLength + ">", "RunLengthDecode"},
