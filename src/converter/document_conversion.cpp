@@ -14,6 +14,7 @@
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/document/page_tree.h"
 #include "pdf/document/signature_fields.h"
+#include "pdf/objects/inherited_value.h"
 #include "signatures/signature_data.h"
 #include "streams/file_error.h"
 #include "validator/validator.h"
@@ -181,6 +182,7 @@ bool CConverter::CopyConvertedDocument() {
   const ZEB::CScopedValue holder(m_state.afHolder, catalog);
   GetOutputFile().SetMappedObject(&GetInputFile(), GetInput().GetCatalog().GetObjNumber(), catalog.GetObjNumber());
   const CErrorObserver observer(*this);
+  const CInheritedFieldValues inherited(&GetInputFile());
   {
     const ZEB::CScopedValue role(m_state.role, RoleDocumentMetadata);
     const CDocumentMetadataContextDescription where(m_contextStack);

@@ -5,6 +5,7 @@
 #include "base/scoped_value.h"
 #include "base/walk_guards.h"
 #include "pdf/document/document.h"
+#include "pdf/objects/inherited_value.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
 #include "xmp/schema/pool.h"
@@ -136,6 +137,7 @@ void CValidator::BeginRun() {
 
 bool CValidator::RunChecks() {
   const ZEB::CDynamicContextGuard current(this);
+  const CInheritedFieldValues inherited(GetDocument().GetFile());
   try {
     const ZEB::CScopedValue walking(m_walking, true);
     if (!Walk()) return false;

@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
 #include "converter/conversion_fixture.h"
+#include "pdf/objects/inherited_value.h"
 #include "signatures/signature_data.h"
 #include "streams/file_stream.h"
 #include "support/command.h"
@@ -516,6 +518,55 @@ TEST(Driver, KeepsAParentTreeAndAFieldTreeOfAnyDepth) {
   const CConversion fieldTree(form, ePDFA2b);
   EXPECT_EQ(fieldTree.Result(), Success) << fieldTree.Log();
   EXPECT_EQ(fieldTree.Page()["Annots"][0]["V"].GetStringValue(), "deep");
+}
+
+// In a deep field tree whose levels each hold a widget and change some inheritable entries, every widget keeps what the
+// nearest ancestor with each entry gives it, and its look shows that value.
+TEST(Driver, KeepsWhatEachWidgetOfADeepFieldTreeInherits) {
+  constexpr int kDepth = 2800;
+  constexpr int kPerPage = 400;
+  CPdfBuilder form;
+  std::vector<std::string> fields(kDepth);
+  std::vector<std::string> widgets(kDepth);
+  for (std::string& field : fields) field = form.Reserve();
+  std::string annots;
+  for (int level = 0; level < kDepth; ++level) {
+    const int cell = level % kPerPage;
+    widgets[level] = form.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[" + std::to_string(20 + cell % 20 * 28) + " " +
+                              std::to_string(20 + cell / 20 * 28) + " " + std::to_string(44 + cell % 20 * 28) + " " +
+                              std::to_string(40 + cell / 20 * 28) + "]/Parent " + fields[level] + ">>");
+    std::string body = "<</T(f)";
+    if (level == 0) body += "/FT/Tx";
+    if (level % 3 == 0) body += "/V(v" + std::to_string(level) + ")";
+    if (level % 5 == 0) body += "/DA(/Helv " + std::to_string(6 + level % 7) + " Tf 0 g)";
+    if (level % 7 == 0) body += "/Q " + std::to_string(level % 3);
+    if (level > 0) body += "/Parent " + fields[level - 1];
+    body += "/Kids[" + widgets[level] + (level + 1 < kDepth ? " " + fields[level + 1] : "") + "]>>";
+    form.Set(fields[level], body);
+    annots += widgets[level] + " ";
+    if (cell + 1 == kPerPage) form.AddPage({}, {}, "/Annots[" + std::exchange(annots, {}) + "]");
+  }
+  const std::string font = form.Add(std::string("<</Type/Font") + kHelvetica + ">>");
+  form.AddToCatalog("/AcroForm<</Fields[" + fields.front() + "]/NeedAppearances true/DR<</Font<</Helv " + font +
+                    ">>>>>>");
+  const CConversion converted(form, ePDFA2b);
+  ASSERT_EQ(converted.Result(), Success) << converted.Log();
+  for (int page = 1; page <= kDepth / kPerPage; ++page) {
+    const CObjectPtr kept = converted.Page(page)["Annots"];
+    ASSERT_EQ(kept.GetSize(), kPerPage);
+    for (int index = 0; index < kPerPage; ++index) {
+      const int level = (page - 1) * kPerPage + index;
+      SCOPED_TRACE(level);
+      const CObjectPtr widget = kept[index];
+      EXPECT_EQ(GetInheritedFieldValue(widget, "FT").GetName(), "Tx");
+      EXPECT_EQ(GetInheritedFieldValue(widget, "V").GetStringValue(), "v" + std::to_string(level / 3 * 3));
+      EXPECT_EQ(GetInheritedFieldValue(widget, "DA").GetStringValue(),
+                "/Helv " + std::to_string(6 + level / 5 * 5 % 7) + " Tf 0 g");
+      EXPECT_EQ(GetInheritedFieldValue(widget, "Q").GetIntegerValue(), level / 7 * 7 % 3);
+      EXPECT_THAT(Support::Text(widget["AP"]["N"].GetDecodedData().value_or(std::vector<uint8_t>())),
+                  HasSubstr("(v" + std::to_string(level / 3 * 3) + ")"));
+    }
+  }
 }
 
 // Marked content is counted 49 levels deep. A structure link at the 50th level cannot be written, so the structure is

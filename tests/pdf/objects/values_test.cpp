@@ -294,6 +294,70 @@ TEST(Walks, EndInCycles) {
   EXPECT_EQ(GetInheritedFieldValue(node, "Q", ParseValue("<</Q 2>>")).GetIntegerValue(), 2);
 }
 
+// A field far down a deep tree gets what the nearest ancestor with the key holds, whatever fields were asked before it
+// and in whatever order, while the fields of the file keep what they inherit; a loop gives the form's value.
+TEST(InheritedFieldValues, AreTheSameWhenKeptForADeepTree) {
+  constexpr int kDepth = 300;
+  constexpr std::string_view kKeys[] = {"FT", "Ff", "V", "DA", "Q", "MaxLen"};
+  COutput output;
+  std::vector<CObjectPtr> chain;
+  for (int level = 0; level < kDepth; ++level) {
+    const CObjectPtr field = output.file.CreateIndirectObject();
+    if (level > 0) field.AddEntry("Parent", chain.back());
+    if (level == 0) field.AddEntry("FT", MakeName("Tx"));
+    if (level % 3 == 0) field.AddEntry("V", MakeInteger(level));
+    if (level % 5 == 0) field.AddEntry("DA", MakeInteger(level));
+    if (level % 7 == 0 && level > 0) field.AddEntry("Ff", MakeInteger(level));
+    if (level == 40) field.AddEntry("Q", MakeInteger(level));
+    chain.push_back(field);
+  }
+  // Kids named by one parent and listed by another inherit from the one they name; a loop below the top of the chain
+  // ends each climb with the form's value for a key that no field in the loop holds.
+  const CObjectPtr shared = output.file.CreateIndirectObject();
+  shared.AddEntry("Parent", chain[200]);
+  chain[100].AddEntry("Kids", MakeArray({shared}));
+  std::vector<CObjectPtr> loop;
+  for (int level = 0; level < 40; ++level) {
+    const CObjectPtr field = output.file.CreateIndirectObject();
+    if (!loop.empty()) field.AddEntry("Parent", loop.back());
+    if (level == 10) field.AddEntry("V", MakeInteger(-1));
+    loop.push_back(field);
+  }
+  loop.front().AddEntry("Parent", loop[30]);
+  std::vector<CObjectPtr> fields = chain;
+  fields.push_back(shared);
+  fields.insert(fields.end(), loop.begin(), loop.end());
+  const CObjectPtr form = ParseValue("<</Q 9/MaxLen 4/DA(form)>>");
+
+  const auto expected = [&](const CObjectPtr& field, std::string_view key) {
+    return GetInheritedFieldValue(field, key, form, TLoopTrace::Silent);
+  };
+  EXPECT_EQ(expected(chain[kDepth - 1], "V").GetIntegerValue(), 297);
+  EXPECT_EQ(expected(chain[kDepth - 1], "Ff").GetIntegerValue(), 294);
+  EXPECT_EQ(expected(chain[kDepth - 1], "Q").GetIntegerValue(), 40);
+  EXPECT_EQ(expected(chain[30], "Q").GetIntegerValue(), 9);
+  EXPECT_EQ(expected(shared, "DA").GetIntegerValue(), 200);
+  EXPECT_EQ(expected(loop.back(), "V").GetIntegerValue(), -1);
+  EXPECT_EQ(expected(loop.back(), "DA").GetStringValue(), "form");
+
+  std::unordered_map<CObjectPtr, std::vector<CObjectPtr>> unkept;
+  for (const CObjectPtr& field : fields) {
+    for (const std::string_view key : kKeys) unkept[field].push_back(expected(field, key));
+  }
+  std::vector<CObjectPtr> bottomUp(fields.rbegin(), fields.rend());
+  std::vector<CObjectPtr> mixed = fields;
+  for (size_t i = 0; i < mixed.size(); ++i) std::swap(mixed[i], mixed[i * 7919 % mixed.size()]);
+  for (const std::vector<CObjectPtr>* order : {&fields, &bottomUp, &mixed}) {
+    const CInheritedFieldValues kept(&output.file);
+    for (const CObjectPtr& field : *order) {
+      for (size_t key = 0; key < std::size(kKeys); ++key) {
+        ASSERT_EQ(GetInheritedFieldValue(field, kKeys[key], form, TLoopTrace::Silent), unkept[field][key])
+            << kKeys[key] << " of " << field.GetObjNumber();
+      }
+    }
+  }
+}
+
 TEST(ErrorRecorder, CountsEqualFindings) {
   CErrorCollector handler;
   CErrorRecorder recorder(&handler);
