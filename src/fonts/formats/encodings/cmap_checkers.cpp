@@ -76,7 +76,7 @@ bool CCMapParser::ExecuteOperator(PS::Token kind, std::string_view name) {
 }
 
 bool CCMapParser::ReadBlock(const Block& block) {
-  const int64_t expectedCount = PopOperand().GetIntegerValue();
+  const int64_t expectedCount = PopOperand().GetInteger64Value();
   const std::string endName = "end" + std::string(block.name);
   for (int64_t count = 0; m_scanner.NextToken(); ++count) {
     if (IsAtKeyword(m_scanner, endName)) return count == expectedCount;
@@ -112,7 +112,7 @@ bool CToUnicodeParser::ExecuteOperator(PS::Token kind, std::string_view name) {
 }
 
 bool CToUnicodeParser::ReadBlock(std::string_view endName, EntryReader readEntry) {
-  const int64_t expectedCount = PopOperand().GetIntegerValue();
+  const int64_t expectedCount = PopOperand().GetInteger64Value();
   for (int64_t count = 0; m_scanner.NextToken(); ++count) {
     if (IsAtKeyword(m_scanner, endName)) return count == expectedCount;
     if (!(this->*readEntry)()) return false;

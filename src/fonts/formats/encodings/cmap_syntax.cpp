@@ -25,7 +25,8 @@ std::optional<CCodeToken> ReadNextCode(PS::CScanner& scanner) {
 
 std::optional<uint32_t> ReadNextCID(PS::CScanner& scanner) {
   if (!scanner.NextToken() || scanner.GetKind() != PS::Token::Integer) return std::nullopt;
-  return static_cast<uint32_t>(scanner.GetInteger());
+  const int64_t cid = scanner.GetInteger();
+  return cid >= 0 && cid <= UINT32_MAX ? static_cast<uint32_t>(cid) : UINT32_MAX;
 }
 
 bool IsAtKeyword(const PS::CScanner& scanner, std::string_view keyword) {

@@ -36,7 +36,7 @@ std::optional<CCodeToken> ReadCodeToken(const PS::CScanner& scanner);
 
 // These move to the next token, and give nothing if it is of another kind.
 std::optional<CCodeToken> ReadNextCode(PS::CScanner& scanner);
-// A negative number comes out far above kMaxCID.
+// A negative number, or one beyond 32 bits, comes out far above kMaxCID.
 std::optional<uint32_t> ReadNextCID(PS::CScanner& scanner);
 
 // Whether the scanner's current token is this executable name.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/checked_size.h"
 #include "base/error_context.h"
 #include "base/trace.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
@@ -119,7 +120,7 @@ class CEmbeddedCMapEncoding::CReader {
     } else if (name == "Ordering") {
       if (NextIs(PS::Token::String)) info.ordering = m_scanner.GetString();
     } else if (name == "Supplement") {
-      if (NextIs(PS::Token::Integer)) info.supplement = m_scanner.GetInteger();
+      if (NextIs(PS::Token::Integer)) info.supplement = ZEB::SaturatingCast<int32_t>(m_scanner.GetReal());
     } else if (name == "begincidrange") {
       ReadBlock(TEntry::Range, &CReader::AddCIDs, TLongCodes::Keep);
     } else if (name == "begincidchar") {

@@ -197,8 +197,8 @@ bool CParser::ExecuteBuiltIn(Token kind) {
 }
 
 void CParser::DoArray() {
-  const int32_t size = PopOperand().GetIntegerValue();
-  m_allocatedElements += size;
+  const int64_t size = PopOperand().GetInteger64Value();
+  if (size >= 0 && size <= kMaxArraySize) m_allocatedElements += size;
   if (size < 0 || size > kMaxArraySize || m_allocatedElements > kMaxArrayElements) {
     m_limitExceeded = true;
     return;
@@ -221,7 +221,7 @@ void CParser::DoDef() {
 }
 
 void CParser::DoIndex() {
-  const int32_t depth = PopOperand().GetIntegerValue();
+  const int64_t depth = PopOperand().GetInteger64Value();
   // The first `2 index` of a font fetches the font dictionary; later ones belong to code that we do not follow.
   if (depth == 2 && std::exchange(m_hasIndexedTwo, true)) return;
   const bool exists = depth >= 0 && depth < std::ssize(m_operands);
@@ -253,9 +253,9 @@ void CParser::DoWhere() {
 void CParser::Store(const CObjectPtr& container, const CObjectPtr& key, const CObjectPtr& value) {
   if (container.IsDictionary() && key.IsName()) {
     container.AddEntry(key.GetName(), value);
-  } else if (const int32_t index = key.GetIntegerValue();
+  } else if (const int64_t index = key.GetInteger64Value();
              container.IsArray() && index >= 0 && index < container.GetSize()) {
-    container.SetAt(index, value);
+    container.SetAt(static_cast<int>(index), value);
   } else {
     return;
   }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/postscript/scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "base/ascii.h"
 #include "base/bytes.h"
@@ -26,9 +28,21 @@ bool IsWhiteSpace(int c) { return c >= 0 && kCharClasses[c] == CharClass::WhiteS
 bool IsRegular(int c) { return c >= 0 && kCharClasses[c] == CharClass::Regular; }
 bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
 
+// An integer beyond 32 bits keeps its value, so that a CID or a count out of range is seen as such rather than as
+// the low bits it wraps to. The magnitude stops growing at 2^63, which a negative 64-bit integer can still hold.
+constexpr uint64_t kMaxMagnitude = uint64_t{1} << 63;
+
+uint64_t Accumulate(uint64_t value, uint64_t base, int digit) {
+  uint64_t result = 0;
+  if (__builtin_mul_overflow(value, base, &result) || __builtin_add_overflow(result, digit, &result)) {
+    return kMaxMagnitude;
+  }
+  return std::min(result, kMaxMagnitude);
+}
+
 struct Number {
   bool isReal = false;
-  uint32_t integer = 0;  // Wraps on overflow.
+  uint64_t integer = 0;  // The magnitude, held at kMaxMagnitude.
   double real = 0;
 };
 
@@ -49,13 +63,14 @@ std::string_view TakeDigits(std::string_view& text) {
   return digits;
 }
 
-std::optional<Number> ParseRadixDigits(uint32_t base, std::string_view digits) {
+std::optional<Number> ParseRadixDigits(uint64_t base, std::string_view digits) {
   Number number;
   for (const char c : digits) {
     const int value = HexDigitValue(c);
     if (value < 0 || (value > 9 && base <= 10)) return std::nullopt;
-    number.integer = number.integer * base + value;
+    number.integer = Accumulate(number.integer, base, value);
   }
+  number.real = static_cast<double>(number.integer);
   return number;
 }
 
@@ -63,10 +78,12 @@ std::optional<Number> ParseUnsignedNumber(std::string_view text) {
   constexpr int kMaxExponent = 300;
 
   Number number;
-  for (const char c : TakeDigits(text)) number.integer = number.integer * 10 + (c - '0');
+  for (const char c : TakeDigits(text)) {
+    number.integer = Accumulate(number.integer, 10, c - '0');
+    number.real = number.real * 10 + (c - '0');
+  }
   if (TakeOneOf(text, "#")) return ParseRadixDigits(number.integer, text);
 
-  number.real = static_cast<int32_t>(number.integer);
   if (TakeOneOf(text, ".")) {
     // One division at the end rounds once, so that "0.039625" equals the constant of that spelling.
     constexpr size_t kMaxFractionDigits = 30;
@@ -280,9 +297,14 @@ Token CScanner::ReadNumber() {
   const std::optional<Number> number = ParseUnsignedNumber(text);
   if (!number) return Token::ExecutableName;
 
-  m_integer = static_cast<int32_t>(negative ? 0 - number->integer : number->integer);
+  if (!negative) {
+    m_integer = static_cast<int64_t>(std::min(number->integer, kMaxMagnitude - 1));
+  } else {
+    m_integer =
+        number->integer == kMaxMagnitude ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(number->integer);
+  }
   if (!number->isReal) {
-    m_real = m_integer;
+    m_real = static_cast<double>(m_integer);
     return Token::Integer;
   }
   m_real = negative ? -number->real : number->real;

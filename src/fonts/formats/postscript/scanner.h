@@ -25,8 +25,8 @@ class CScanner {
   bool NextToken();
 
   Token GetKind() const { return m_kind; }
-  // Of a real, the digits before the point or the exponent.
-  int32_t GetInteger() const { return m_integer; }
+  // Of a real, the digits before the point or the exponent. Held to the range of 64 bits; callers check theirs.
+  int64_t GetInteger() const { return m_integer; }
   double GetReal() const { return m_real; }
   // The bytes of a string token; valid until the next token is read.
   std::string_view GetString() const { return m_string; }
@@ -63,7 +63,7 @@ class CScanner {
   std::span<const uint8_t> m_input;
   size_t m_position = 0;
   Token m_kind = Token::Invalid;
-  int32_t m_integer = 0;
+  int64_t m_integer = 0;
   double m_real = 0;
   std::string m_string;
   bool m_isHexString = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/checked_size.h"
 #include "base/trace.h"
 #include "fonts/formats/type1/charstring_operators.h"
 #include "fonts/formats/type1/eexec.h"
@@ -39,9 +40,10 @@ class CCharStringDecoder {
 
 std::string_view NameOf(const CObjectPtr& value) { return value.IsName() ? value.GetName() : std::string_view(); }
 
-// A value of another kind counts as missing, and so gives the default.
+// A value of another kind counts as missing, and so gives the default. A number beyond 32 bits is held to their
+// range, so that a lenIV of 2^32 + 4 stays far too large rather than turning into 4.
 int32_t IntegerOr(const CObjectPtr& value, int32_t byDefault) {
-  return value.IsNumber() ? value.GetIntegerValue() : byDefault;
+  return value.IsNumber() ? ZEB::SaturatingCast<int32_t>(value.GetRealValue()) : byDefault;
 }
 
 double RealOr(const CObjectPtr& value, double byDefault) { return value.IsNumber() ? value.GetRealValue() : byDefault; }
@@ -66,13 +68,13 @@ void ReadFontValues(CPFB& font, const CObjectPtr& dictionary) {
   for (int code = 0; code < SizeOf(encoding, kEncodingSize); ++code) {
     font.m_encoding[code] = font.InternGlyphName(NameOf(encoding[code]));
   }
-  font.m_paintType = dictionary["PaintType"].GetIntegerValue();
+  font.m_paintType = IntegerOr(dictionary["PaintType"], 0);
   font.m_fontType = IntegerOr(dictionary["FontType"], font.m_fontType);
   ReadReals(dictionary["FontMatrix"], font.m_fontMatrix);
   ReadReals(dictionary["FontBBox"], font.m_fontBBox);
-  font.m_uniqueID = dictionary["UniqueID"].GetIntegerValue();
+  font.m_uniqueID = IntegerOr(dictionary["UniqueID"], 0);
   font.m_strokeWidth = dictionary["StrokeWidth"].GetRealValue();
-  font.m_fid = dictionary["FID"].GetIntegerValue();
+  font.m_fid = IntegerOr(dictionary["FID"], 0);
 }
 
 void ReadFontInfo(CPFB& font, const CObjectPtr& info) {
@@ -105,7 +107,7 @@ void ReadPrivate(CFontValues& font, const CObjectPtr& dictionary) {
   font.m_stdHW = dictionary["StdHW"][0].GetRealValue();
   font.m_stdVW = dictionary["StdVW"][0].GetRealValue();
   font.m_forceBold = dictionary["ForceBold"].GetBooleanValue();
-  font.m_languageGroup = dictionary["LanguageGroup"].GetIntegerValue();
+  font.m_languageGroup = IntegerOr(dictionary["LanguageGroup"], 0);
   font.m_expansionFactor = RealOr(dictionary["ExpansionFactor"], font.m_expansionFactor);
 }
 

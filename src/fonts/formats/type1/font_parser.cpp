@@ -65,7 +65,7 @@ bool CParser::ExecuteName(std::string_view name) {
 bool CParser::ReadBinaryString() {
   constexpr size_t kSeparatorLength = 1;
 
-  const int32_t count = PopOperand().GetIntegerValue();
+  const int64_t count = PopOperand().GetInteger64Value();
   if (count < 0 || static_cast<size_t>(count) > PS::CScanner::kMaxStringLength) return false;
   const auto bytes = m_scanner.ReadBytes(kSeparatorLength + count);
   if (bytes) PushOperand(PDF::MakeString(bytes->subspan(kSeparatorLength)));

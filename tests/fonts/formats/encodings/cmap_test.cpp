@@ -180,6 +180,29 @@ TEST(EmbeddedCMap, ReportsWhatItCannotHold) {
   EXPECT_EQ(cmap.GetCID2(0x100), 0u);
 }
 
+// ISO 19005-2, 6.1.13: a CID beyond 65535 is reported, also one beyond 32 bits, which must not pass for its low bits.
+TEST(EmbeddedCMap, ReportsCIDsBeyond32Bits) {
+  const struct {
+    const char* body;
+    uint16_t code;
+  } cases[] = {
+      {"1 begincidchar <0041> 4294967296 endcidchar", 0x41},
+      {"1 begincidchar <0041> 4294967361 endcidchar", 0x41},
+      {"1 begincidchar <0041> -4294967231 endcidchar", 0x41},
+      {"1 begincidrange <0041> <0042> 4294967296 endcidrange", 0x42},
+      {"1 beginnotdefrange <0041> <0042> 4294967296 endnotdefrange", 0x41},
+      {"1 begincidrange <00000041> <00000042> 4294967296 endcidrange", 0},
+  };
+  for (const auto& [body, code] : cases) {
+    Support::CErrorCollector errors;
+    const CEmbeddedCMapEncoding cmap(Bytes(body), &errors);
+    EXPECT_THAT(errors.Codes(), ElementsAre(PDF_E_CIDMAX)) << body;
+    if (code) {
+      EXPECT_NE(cmap.GetCID2(code), 65u) << body;
+    }
+  }
+}
+
 TEST(EmbeddedCMap, FallsBackOnTheCMapItUses) {
   const CEmbeddedCMapEncoding japanese(Bytes("/90ms-RKSJ-H usecmap 1 begincidchar <8141> 9 endcidchar"), nullptr);
   EXPECT_EQ(japanese.GetCID2(0x8141), 9u);
@@ -289,6 +312,14 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 begincidrange <00> <0001> 1 endcidrange", false, false, false},
       {"1 begincidchar <00> 70000 endcidchar", false, false, false},
       {"1 begincidchar <00> -1 endcidchar", false, false, false},
+      // CIDs and counts beyond 32 bits are not taken for their low bits.
+      {"1 begincidchar <00> 4294967296 endcidchar", false, false, false},
+      {"1 begincidrange <00> <01> 4294967297 endcidrange", false, false, false},
+      {"1 beginnotdefchar <00> -4294967295 endnotdefchar", false, false, false},
+      {"1 beginnotdefrange <00> <01> 16#100000000 endnotdefrange", false, false, false},
+      {"4294967297 begincidchar <00> 1 endcidchar", false, false, false},
+      {"4294967297 beginbfchar <00> <0041> endbfchar", false, false, false},
+      {"4294967297 begincodespacerange <00> <FF> endcodespacerange", false, false, false},
       {"1 beginbfchar <00> <0041> endbfchar 1 beginbfrange <00> <01> [<41> <42>] endbfrange", false, true, false},
       {"1 beginbfrange <00> <01> <0041>", false, false, false},
       // A reader that trusts the count loses the entries behind it, or looks for one that is not there.

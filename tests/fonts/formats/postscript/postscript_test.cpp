@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,38 @@ TEST(PostScriptScanner, ReadsNumbers) {
   }
 }
 
+// A number beyond 32 bits keeps its value, where the low 32 bits would make a CID of 2^32 into CID 0.
+TEST(PostScriptScanner, KeepsIntegersBeyond32Bits) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  const struct {
+    std::string input;
+    Token kind;
+    int64_t integer;
+    double real;
+  } cases[] = {
+      {"2147483647", Token::Integer, 2147483647, 2147483647.0},
+      {"4294967296", Token::Integer, 4294967296, 4294967296.0},
+      {"4294967297", Token::Integer, 4294967297, 4294967297.0},
+      {"-4294967296", Token::Integer, -4294967296, -4294967296.0},
+      {"16#100000000", Token::Integer, 4294967296, 4294967296.0},
+      {"9223372036854775808", Token::Integer, kMax, 9223372036854775807.0},
+      {"-9223372036854775808", Token::Integer, kMin, -9223372036854775808.0},
+      {"99999999999999999999999", Token::Integer, kMax, 9223372036854775807.0},
+      {"-0", Token::Integer, 0, 0},
+      {"4294967296.5", Token::Real, 4294967296, 4294967296.5},
+      {"-4294967296.5", Token::Real, -4294967296, -4294967296.5},
+      {"4294967296e-3", Token::Real, 4294967296, 4294967.296},
+  };
+  for (const auto& [input, kind, integer, real] : cases) {
+    CScanner scanner(Bytes(input));
+    scanner.NextToken();
+    EXPECT_EQ(scanner.GetKind(), kind) << input;
+    EXPECT_EQ(scanner.GetInteger(), integer) << input;
+    EXPECT_DOUBLE_EQ(scanner.GetReal(), real) << input;
+  }
+}
+
 std::string Describe(const PDF::CObjectPtr& value) {
   std::string text;
   for (const auto& element : value.Elements()) text += Describe(element) + " ";
@@ -93,7 +126,7 @@ std::string Describe(const PDF::CObjectPtr& value) {
   if (value.IsDictionary()) return "<" + text + ">";
   if (value.IsName()) return "/" + std::string(value.GetName());
   if (value.IsBoolean()) return value.GetBooleanValue() ? "true" : "false";
-  return value ? std::to_string(value.GetIntegerValue()) : "null";
+  return value ? std::to_string(value.GetInteger64Value()) : "null";
 }
 
 // Knows one name, "=", which prints the top of the stack.
@@ -123,6 +156,9 @@ TEST(PostScriptParser, BuildsData) {
       {"1 dict begin /a 1 def /shareddict where { unknown } currentfile =", "<a=1 >;"},
       {Repeated("1 ", 50) + "2 =", "1;"},
       {"1 closefile =", ""},
+      {"4294967296 =", "4294967296;"},
+      {"3 array dup 4294967297 7 put =", "[null null null ];"},
+      {"1 2 3 4294967298 index =", "null;"},
   };
   for (const auto& [program, output] : cases) {
     CPrinter parser(Bytes(program));
@@ -139,6 +175,7 @@ TEST(PostScriptParser, FailsOnUnknownNamesAndBeyondItsLimits) {
       {"65535 array ", true},
       {"65536 array ", false},
       {"-1 array ", false},
+      {"4294967297 array ", false},
       {Repeated("65535 array pop ", 100), false},
       {Repeated("[", 100) + Repeated("]", 100), true},
       {Repeated("[{<</a", 100000), false},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <string>
 
 #include "base/bytes.h"
@@ -89,6 +90,39 @@ TEST(Type1Reader, AppliesDefaultsAndLimits) {
   EXPECT_EQ(withoutInfo.m_uniqueID, 0);
 }
 
+// Numbers beyond 32 bits keep their size: a lenIV of 2^32 + 4 is no lenIV of 4, and 2^32 + 65 is no code 65.
+TEST(Type1Reader, TakesNumbersBeyond32BitsForWhatTheyAre) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const struct {
+    std::string fontEntries;
+    std::string privateEntries;
+    int32_t lenIV;
+    int32_t paintType;
+    double matrix;
+    std::string_view codeA;
+  } cases[] = {
+      {"", "/lenIV 4294967300 def", kMax, 0, 0.001, "A"},
+      {"", "/lenIV -4294967295 def", kMin, 0, 0.001, "A"},
+      {"/PaintType 4294967298 def", "", -1, kMax, 0.001, "A"},
+      {"/FontMatrix [4294967296 0 0 0.001 0 0] def", "", -1, 0, 4294967296.0, "A"},
+      {"/FontMatrix [4294967296.001 0 0 0.001 0 0] def", "", -1, 0, 4294967296.001, "A"},
+      {"/Encoding 256 array dup 4294967361 /B put def", "", -1, 0, 0.001, ""},
+  };
+  for (const auto& [fontEntries, privateEntries, lenIV, paintType, matrix, codeA] : cases) {
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(MakeType1Program(kGlyphs, fontEntries, privateEntries)), CharStringCheck::Skip))
+        << fontEntries << privateEntries;
+    EXPECT_EQ(font.m_lenIV, lenIV) << privateEntries;
+    EXPECT_EQ(font.m_paintType, paintType) << fontEntries;
+    EXPECT_DOUBLE_EQ(font.m_fontMatrix[0], matrix) << fontEntries;
+    EXPECT_EQ(font.m_encoding['A'], codeA) << fontEntries;
+    const std::optional<size_t> glyph = font.FindGlyph("A");
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(font.GetGlyphs()[*glyph].charString == Type1Code(kGlyphs[0].second), lenIV < 0) << privateEntries;
+  }
+}
+
 TEST(Type1Reader, RefusesWhatIsNoFont) {
   const std::string cases[] = {
       "%!PS no encrypted section",
@@ -96,6 +130,7 @@ TEST(Type1Reader, RefusesWhatIsNoFont) {
       MakeType1Program(kGlyphs, "", "/x 2000000000 RD "),
       MakeType1Program(kGlyphs, "", "/x 60000 RD "),
       MakeType1Program(kGlyphs, "", "/x -1 RD "),
+      MakeType1Program(kGlyphs, "", "/x 4294967297 RD "),
   };
   for (const std::string& program : cases) EXPECT_FALSE(CPFB().Read(*StreamOf(program), CharStringCheck::Skip));
 
