@@ -20,6 +20,7 @@
 #include "converter/objects/resource_comparison.h"
 #include "converter/trace.h"
 #include "fonts/formats/encodings/cjk_tables.h"
+#include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/cid_font.h"
@@ -78,6 +79,7 @@ class CCopiedFont {
   size_t CountCIDsOfSharedSet() const;
   void RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCount);
   void RepairSubtype();
+  void NameGlyphsOfSymbolicCodes();
   void RepairDescendantSubtype();
   void RewriteFontFile();
   void RepairEncoding();
@@ -212,10 +214,27 @@ void CCopiedFont::RepairSubtype() {
   if (outlines->IsCIDKeyed()) {
     ZEB::TraceError(kConverterComponent, "%s font program in simple font has CIDFont operators.", kind);
   } else if (subtype.EqualsName("TrueType") && m_font.IsSymbolicCached()) {
-    ZEB::TraceError(kConverterComponent, "Unable to set proper Subtype of simple font with %s font program.", kind);
+    NameGlyphsOfSymbolicCodes();
   } else if (!isBare || !subtype.EqualsName("MMType1")) {
     m_target.AddEntry("Subtype", MakeName("Type1"));
   }
+}
+
+// ISO 19005-2, 6.2.11.4.1: the program is of the kind that the Subtype names. A symbolic TrueType font over CFF
+// outlines finds its glyphs by the names that its codes take from the program, which a Type 1 font reads from
+// Differences over the program's own encoding; such a font shows the same glyphs, where one left a TrueType font
+// has no program of its kind.
+void CCopiedFont::NameGlyphsOfSymbolicCodes() {
+  const CEncoding* encoding = GetOutputEncoding(m_font);
+  if (!encoding) return;
+  CDifferenceEncoding names;
+  for (int code = 0; code <= UINT8_MAX; ++code) {
+    const std::string_view name = encoding->GetGlyphName(static_cast<uint8_t>(code));
+    if (!name.empty() && name != CGlyphList::kNotdef) names.SetGlyphName(static_cast<uint8_t>(code), name);
+  }
+  names.Complete();
+  m_target.AddEntry("Subtype", MakeName("Type1"));
+  m_target.AddEntry("Encoding", CreateEncoding(m_converter, names, m_font));
 }
 
 void CCopiedFont::RepairDescendantSubtype() {

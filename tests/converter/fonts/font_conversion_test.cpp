@@ -1966,16 +1966,36 @@ TEST_F(FontConversion, OpenTypeProgramIsUnwrappedForPDFA1) {
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/Type1C"), Not(HasSubstr("/OpenType"))));
 }
 
-// A symbolic TrueType font over an OpenType file of CFF outlines selects its glyphs through the cmap. The font keeps
-// its Subtype, so the output cannot conform and the conversion says so, but no code loses its glyph to a copy of
-// .notdef.
-TEST_F(FontConversion, SymbolicTrueTypeFontOverCFFOutlinesKeepsItsGlyphs) {
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + Descriptor(kSymbolic, "FontFile3", kOpenType), "(Open)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    EXPECT_NE(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Objects(), Not(HasSubstr("/notdef")));
-    ExpectSameLook();
+// A symbolic TrueType font over CFF outlines, in an OpenType file or bare, under FontFile3 or FontFile2, selects its
+// glyphs through the cmap or the program's own encoding. No code loses its glyph to a copy of .notdef, and the font
+// becomes a Type 1 font whose Differences name those glyphs, where it kept a Subtype without a program of its kind
+// and the conversion failed.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverCFFOutlinesBecomesType1WithItsGlyphs) {
+  const std::string otf = Support::ReadFile(kOpenType);
+  const std::string cff = Support::OutputOf("/usr/bin/python3 -", R"(
+import sys
+from fontTools.ttLib import TTFont
+sys.stdout.buffer.write(TTFont(')" + std::string(kOpenType) + R"(').reader['CFF '])
+)");
+  ASSERT_EQ(cff.substr(0, 1), std::string(1, '\1'));
+  const struct {
+    const char* key;
+    const char* dictionary;
+    const std::string& program;
+  } cases[] = {
+      {"FontFile3", "/Subtype/OpenType", otf},
+      {"FontFile2", "", otf},
+      {"FontFile2", "", cff},
+  };
+  for (const auto& [key, dictionary, program] : cases) {
+    SCOPED_TRACE(std::string(key) + (&program == &cff ? " CFF" : " OpenType"));
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + DescriptorWith(kSymbolic, key, dictionary, program),
+         "(Open)");
+    ExpectFaithful("Open", [&] {
+      EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/notdef")), HasSubstr("/Differences")));
+      EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1C +.* yes"));
+    });
   }
 }
 
