@@ -68,26 +68,9 @@ TEST(PostScriptScanner, FindsEveryOperatorAndNoOtherName) {
   }
 }
 
+// An integer beyond 32 bits keeps its value, where the low 32 bits would make a CID of 2^32 into CID 0. The integer
+// of a real is the part before its point or exponent.
 TEST(PostScriptScanner, ReadsNumbers) {
-  const struct {
-    std::string input;
-    Token kind;
-    double value;
-  } cases[] = {
-      {"16#FE", Token::Integer, 254}, {"8#17", Token::Integer, 15},        {"-17", Token::Integer, -17},
-      {"-.5", Token::Real, -0.5},     {"1.5e3", Token::Real, 1500},        {"1E-2", Token::Real, 0.01},
-      {"1e+2", Token::Real, 100},     {"0.039625", Token::Real, 0.039625},
-  };
-  for (const auto& [input, kind, value] : cases) {
-    CScanner scanner(Bytes(input));
-    scanner.NextToken();
-    EXPECT_EQ(scanner.GetKind(), kind) << input;
-    EXPECT_EQ(scanner.GetReal(), value) << input;
-  }
-}
-
-// A number beyond 32 bits keeps its value, where the low 32 bits would make a CID of 2^32 into CID 0.
-TEST(PostScriptScanner, KeepsIntegersBeyond32Bits) {
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   const struct {
@@ -96,6 +79,14 @@ TEST(PostScriptScanner, KeepsIntegersBeyond32Bits) {
     int64_t integer;
     double real;
   } cases[] = {
+      {"16#FE", Token::Integer, 254, 254},
+      {"8#17", Token::Integer, 15, 15},
+      {"-17", Token::Integer, -17, -17},
+      {"-.5", Token::Real, 0, -0.5},
+      {"1.5e3", Token::Real, 1, 1500},
+      {"1E-2", Token::Real, 1, 0.01},
+      {"1e+2", Token::Real, 1, 100},
+      {"0.039625", Token::Real, 0, 0.039625},
       {"2147483647", Token::Integer, 2147483647, 2147483647.0},
       {"4294967296", Token::Integer, 4294967296, 4294967296.0},
       {"4294967297", Token::Integer, 4294967297, 4294967297.0},
@@ -114,7 +105,7 @@ TEST(PostScriptScanner, KeepsIntegersBeyond32Bits) {
     scanner.NextToken();
     EXPECT_EQ(scanner.GetKind(), kind) << input;
     EXPECT_EQ(scanner.GetInteger(), integer) << input;
-    EXPECT_DOUBLE_EQ(scanner.GetReal(), real) << input;
+    EXPECT_EQ(scanner.GetReal(), real) << input;
   }
 }
 
