@@ -14,6 +14,7 @@
 #include "converter/images/image_converter.h"
 #include "converter/images/image_samples.h"
 #include "converter/objects/content_streams.h"
+#include "pdf/content/content_nesting.h"
 #include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
 #include "streams/stream_error_handler.h"
@@ -21,7 +22,6 @@
 namespace PDF {
 namespace {
 
-constexpr size_t kMaxFormNesting = 49;
 // Some readers draw a form without a box whole, others not at all. ISO 32000-1, 8.10.2, requires the box, and one as
 // wide as numbers go in every part cuts off nothing that the content can reach.
 constexpr CRect kBoxOfUnboundedForm(-kPdfA1NumberLimit, -kPdfA1NumberLimit, kPdfA1NumberLimit, kPdfA1NumberLimit);
@@ -171,8 +171,9 @@ void CConverterContentCopier::WriteBoundsOf(const CObjectPtr& form) {
 
 // The forms that are drawn, and the groups of soft masks, within each other, are as many as the analysis follows forms.
 bool CConverterContentCopier::IsBeyondFormNesting() const {
-  return m_converter.GetCopyProgress().formXObjectStack.size() >= kMaxFormNesting ||
-         m_converter.GetCopyState().openForms.GetCount() >= kMaxFormNesting || IsBeyondContentNesting();
+  constexpr size_t kMaxDepth = CContentNesting::kMaxFormDepth;
+  return m_converter.GetCopyProgress().formXObjectStack.size() >= kMaxDepth ||
+         m_converter.GetCopyState().openForms.GetCount() >= kMaxDepth || IsBeyondContentNesting();
 }
 
 void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& form) {

@@ -13,6 +13,8 @@ namespace PDF {
 class CContentNesting {
  public:
   static constexpr size_t kMaxDepth = 64;
+  // Forms, the groups of soft masks among them, nest at most this deep within each other.
+  static constexpr int kMaxFormDepth = 50;
   // For what nested content draws. What the page draws itself is bounded by its length, and is not counted.
   static constexpr int kBudget = 250'000;
 

@@ -2,6 +2,7 @@
 // XObjects, the content of forms, and the Do operator (ISO 19005-1, 6.2.5 to 6.2.7; ISO 19005-2, 6.2.9).
 #include "base/scoped_value.h"
 #include "color/images/image.h"
+#include "pdf/content/content_nesting.h"
 #include "pdf/objects/conversions.h"
 #include "validator/content_validator.h"
 #include "validator/validator.h"
@@ -29,8 +30,6 @@ constexpr CKeyRule kFormKeys[] = {
     {"OC", Dictionary, Since(ePDF15)},
     {"Name", Name},
 };
-
-constexpr int kMaxFormDepth = 50;
 
 enum class TXObjectKind { Other, Form, Image };
 
@@ -80,7 +79,7 @@ bool CValidator::OnFormXObject(const CObjectPtr& form) {
   if (!form.IsStream()) OnGroup(form["Group"]);
   if (m_compliance.isPdfA) CheckFormRestrictions(form);
 
-  const ZEB::CDepthGuard depth(m_formDepth, kMaxFormDepth);
+  const ZEB::CDepthGuard depth(m_formDepth, CContentNesting::kMaxFormDepth);
   if (!depth) {
     Report(PDF_E_STOPPED, TIssue::FileFormat);
     return false;

@@ -744,7 +744,7 @@ TEST(Forms, ThatDrawThemselvesOrNestTooDeepAreCut) {
   const CConvertedPage out(deep);
   int depth = 0;
   for (CObjectPtr inner = out.Resource("XObject", "F"); inner; inner = inner["Resources"]["XObject"]["F"]) ++depth;
-  EXPECT_EQ(depth, 49);
+  EXPECT_EQ(depth, 50);
   EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
 }
 
@@ -1505,9 +1505,9 @@ TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
   }
 }
 
-// Glyphs count with the forms and cells around them, as the analysis counts nested contents, and the groups of soft
-// masks with the forms around them, as it counts forms: text or a state whose content would open deeper is left out
-// there and reported, as a form there is not drawn.
+// Glyphs and cells count with the forms around them, as the analysis counts nested contents, and the groups of soft
+// masks with the forms around them, as it counts forms: what would open deeper than the analysis goes is left out there
+// and reported, as the analysis reports it in the input, and what is nested exactly that deep is kept whole.
 TEST(NestedContent, WhatWouldOpenDeeperThanTheAnalysisGoesIsLeftOutAndReported) {
   // Each makes a level that draws the one below, and gives the resources and the operators that draw it in turn.
   using TLevel = std::function<std::pair<std::string, std::string>(CPdfBuilder&, const std::string& resources,
@@ -1525,15 +1525,21 @@ TEST(NestedContent, WhatWouldOpenDeeperThanTheAnalysisGoesIsLeftOutAndReported) 
         "/Subtype/Form/BBox[0 0 9 9]/Group<</S/Transparency/CS/DeviceGray>>/Resources<<" + resources + ">>", drawing);
     return std::pair("/ExtGState<</S<</SMask<</S/Luminosity/G " + group + ">>>>>>", "/S gs 0 0 9 9 re f"s);
   };
+  const TLevel cell = [](CPdfBuilder& pdf, const std::string& resources, const std::string& drawing) {
+    const std::string pattern = pdf.AddStream(
+        "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 9]/XStep 9/YStep 9/Resources<<" + resources + ">>",
+        drawing);
+    return std::pair("/Pattern<</P " + pattern + ">>", "/Pattern cs /P scn 0 0 9 9 re f"s);
+  };
   const struct {
     const char* what;
     const TLevel& level;
     int deepest;
-  } cases[] = {{"glyphs", glyph, 64}, {"soft masks", mask, 49}};
+  } cases[] = {{"forms", form, 50}, {"soft masks", mask, 50}, {"glyphs", glyph, 64}, {"cells", cell, 64}};
   for (const auto& test : cases) {
     // Forms at no level, at the odd levels, or at the even ones, the innermost among them.
     for (const int formParity : {-1, 1, 0}) {
-      for (const int depth : {test.deepest, test.deepest + 1}) {
+      for (const int depth : {test.deepest - 1, test.deepest, test.deepest + 1}) {
         SCOPED_TRACE(test.what + " with forms at parity "s + std::to_string(formParity) + " " + std::to_string(depth));
         CPdfBuilder pdf;
         std::string resources;
@@ -1544,10 +1550,12 @@ TEST(NestedContent, WhatWouldOpenDeeperThanTheAnalysisGoesIsLeftOutAndReported) 
         pdf.AddPage(drawing, resources);
         const CConvertedPage out(pdf, ePDFA2b);
 
-        const bool isWhole = depth == test.deepest;
+        const bool isWhole = depth <= test.deepest;
         EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors)
             << out.Log();
         EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << out.Log();
+        // The analysis of the input, whose findings are logged in detail, stops at the same level.
+        EXPECT_EQ(bool(out.Logged("0x80410601")), !isWhole) << out.Log();
       }
     }
   }
