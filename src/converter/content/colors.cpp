@@ -375,7 +375,7 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
 // follows nested contents.
 bool CConverterContentCopier::IsBeyondContentNesting() const {
   const CCopyState& state = m_converter.GetCopyState();
-  return state.openPatterns.GetCount() + state.openForms.GetCount() + state.openType3Fonts.GetCount() >=
+  return state.openPatterns.GetCount() + state.openForms.GetCount() + state.openGlyphs.GetCount() >=
          CContentNesting::kMaxDepth;
 }
 

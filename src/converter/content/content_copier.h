@@ -177,6 +177,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // In the place of a pattern that readers paint nothing with; the pattern space then paints nothing.
   void SelectNoPattern(const DOC::CColor& color, TPaintSide side);
   bool IsBeyondContentNesting() const;
+  // Whether the Type 3 text leads back to a glyph whose procedure is being copied.
+  bool ShowsGlyphBeingCopied(TOperands elements);
   bool IsBeyondFormNesting() const;
   void WriteSpace(const CColorSpace& space, std::string_view name, TPaintSide side);
   void WriteSpace(const CColorSpace& space, TPaintSide side);

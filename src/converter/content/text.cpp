@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/content/content_copier.h"
+#include "converter/content/glyph_loops.h"
 #include "converter/content/glyph_outlines.h"
 #include "converter/content/text_rendering_mode.h"
 #include "converter/converter.h"
@@ -106,9 +107,9 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   // The procedure of a Type 3 glyph may stroke as well as fill, in the colours that it inherits from here. Validators
   // walk it also where its text is invisible, and take the colours it inherits as used (ISO 19005-2, 6.2.4.3).
   const bool isType3 = IsType3(*GetState().font);
-  // A glyph that shows text in its own font, by whatever way, never ends. Readers give up on it, and the text is left
-  // out there as the analysis reports it.
-  if (isType3 && m_converter.GetCopyState().openType3Fonts.Contains(GetState().font)) {
+  // A glyph that shows itself, directly or through other glyphs, never ends. Readers give up on it, and the text is
+  // left out there as the analysis reports it. Other glyphs of its own font it may show.
+  if (isType3 && ShowsGlyphBeingCopied(elements)) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
                             {{"key", "CharProcs"}, {"val", "<cyclic reference>"}});
     FlushHorizontalScaling(TClipWarning::Omit);
@@ -290,6 +291,19 @@ std::vector<CContentOperand> CConverterContentCopier::FitOperands(TOperands elem
     }
   }
   return fitted;
+}
+
+bool CConverterContentCopier::ShowsGlyphBeingCopied(TOperands elements) {
+  const CCopyState& state = m_converter.GetCopyState();
+  const ZEB::CVisitedSet<int>& open = state.openGlyphs;
+  if (open.GetCount() == 0) return false;
+  // A glyph that shows other glyphs of a font whose copy is being made names that font in the resources of that
+  // font, and some validators of PDF/A-3 do not come back from such resources.
+  if (m_converter.IsPDFA3() && state.openType3Fonts.Contains(GetState().font)) return true;
+  CGlyphLoopSearch search(GetDocument(), open);
+  return std::ranges::any_of(elements, [&](const CContentOperand& element) {
+    return element.IsString() && search.LeadsBack(*GetState().font, element.text, GetResources().GetObject());
+  });
 }
 
 // A number beyond the limits of PDF/A-1 becomes several that add up to it.

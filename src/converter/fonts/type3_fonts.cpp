@@ -285,6 +285,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   CGeneratorContext to(m_resources);
 
   CCopyState& state = m_converter.GetCopyState();
+  const ZEB::CCycleGuard<int> open(state.openGlyphs, procedure.GetObjNumber());
   const ZEB::CScopedValue sourceResources(state.sourceResources, resources);
   const ZEB::CScopedValue targetResources(state.targetResources, m_resources);
   const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());

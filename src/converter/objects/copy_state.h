@@ -63,6 +63,9 @@ struct CCopyState {
   // The object numbers of the forms whose content is being copied, soft mask groups among them, each within the one
   // before; changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openForms;
+  // The object numbers of the Type 3 glyph procedures whose content is being copied, each within the one before;
+  // changed through ZEB::CCycleGuard.
+  ZEB::CVisitedSet<int> openGlyphs;
   // The Type 3 fonts whose glyphs are being copied, each within the one before; changed through ZEB::CCycleGuard. A
   // font is known by its record, as a direct font has no object number.
   ZEB::CVisitedSet<const CFont*> openType3Fonts;

@@ -277,11 +277,13 @@ void CContentValidator::CheckType3Codes(CShownFont& shown, std::string_view byte
     m_validator.m_transparencyUsed |= m_validator.TestObjectFlags(number, TObjectMark::GlyphTransparent);
   }
   // Every glyph procedure is a content stream of the file, whether or not a code selects it; only those shown
-  // paint, so the others leave the transparency of the page as it is.
+  // paint, so the others leave the transparency of the page as it is. One being checked further up, which shows other
+  // glyphs of its font, is not shown by them, and is no loop.
   if (shown.font.HasFontFlag(FontFlagGlyphsChecked) || !procedures.IsDictionary()) return;
   shown.font.SetFontFlag(FontFlagGlyphsChecked);
   for (const auto& [name, procedure] : procedures.Entries()) {
-    if (procedure.IsIndirect() && !m_validator.TestObjectFlags(procedure.GetObjNumber(), TObjectMark::GlyphChecked)) {
+    if (procedure.IsIndirect() && !m_validator.TestObjectFlags(procedure.GetObjNumber(), TObjectMark::GlyphChecked) &&
+        !m_validator.m_path.Contains(procedure)) {
       CheckGlyphProcedure(procedure, shown.font["Resources"]);
     }
   }

@@ -1505,6 +1505,52 @@ TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
   }
 }
 
+// A glyph may show other glyphs of its own font, which readers draw; one that comes back to itself through them never
+// ends and is cut there, in the copy and in the analysis alike. For PDF/A-3 the font would name itself in its own
+// resources, which some validators do not come back from, and such text is left out and reported.
+TEST(Text, AGlyphShowsOtherGlyphsOfItsOwnFontAndOnlyALoopIsCut) {
+  const auto glyph = [](const std::string& square, const std::string& shown) {
+    return "10 0 d0 0 0 " + square + " re f" + (shown.empty() ? "" : " BT /F 5 Tf 5 5 Td (" + shown + ") Tj ET");
+  };
+  const struct {
+    const char* what;
+    std::string a, b, c;
+    bool loops;
+    // The glyph that is looked at; one that only leads into a loop keeps its text.
+    const char* looked;
+  } cases[] = {
+      {"a shows b", glyph("5 5", "b"), glyph("10 3", ""), glyph("3 10", ""), false, "a"},
+      {"a shows b, which shows c", glyph("5 5", "b"), glyph("10 3", "c"), glyph("3 10", ""), false, "b"},
+      {"a shows b twice and c", glyph("5 5", "bcb"), glyph("10 3", ""), glyph("3 10", ""), false, "a"},
+      {"a shows a", glyph("5 5", "a"), glyph("10 3", ""), glyph("3 10", ""), true, "a"},
+      {"a shows b, which shows a", glyph("5 5", "b"), glyph("10 3", "a"), glyph("3 10", ""), true, "b"},
+      {"a shows b, which shows c, which shows b", glyph("5 5", "b"), glyph("10 3", "c"), glyph("3 10", "b"), true, "c"},
+  };
+  for (const auto& test : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(test.what + " at part "s + std::to_string(target == ePDFA1b ? 1 : target == ePDFA2b ? 2 : 3));
+      CPdfBuilder pdf;
+      const std::string font = pdf.Reserve();
+      pdf.Set(font,
+              "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97"
+              "/LastChar 99/Widths[10 10 10]/Encoding<</Differences[97/a/b/c]>>/CharProcs<</a " +
+                  pdf.AddStream("", test.a) + "/b " + pdf.AddStream("", test.b) + "/c " + pdf.AddStream("", test.c) +
+                  ">>/Resources<</Font<</F " + font + ">>>>>>");
+      pdf.AddPage("0 0 1 rg BT /F 40 Tf 10 10 Td (abc) Tj ET", "/Font<</F " + font + ">>");
+      const CConvertedPage out(pdf, target);
+
+      const bool isCut = test.loops || target == ePDFA3b;
+      EXPECT_EQ(out.Result(), isCut ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
+      EXPECT_EQ(bool(out.Logged("Corrupt: The key CharProcs has a value <cyclic reference>")), isCut) << out.Log();
+      // The analysis of the input, whose findings are logged in detail, finds the loop and nothing else.
+      EXPECT_EQ(bool(out.Logged("0x80410609")), test.loops) << out.Log();
+      const std::string shown = ContentOf(out.Resource("Font", "F")["CharProcs"][test.looked]);
+      EXPECT_EQ(shown.find("/F 5 Tf") != std::string::npos && shown.find(") Tj") != std::string::npos, !isCut) << shown;
+      if (!isCut) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
+  }
+}
+
 // Glyphs and cells count with the forms around them, as the analysis counts nested contents, and the groups of soft
 // masks with the forms around them, as it counts forms: what would open deeper than the analysis goes is left out there
 // and reported, as the analysis reports it in the input, and what is nested exactly that deep is kept whole.

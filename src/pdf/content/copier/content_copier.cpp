@@ -317,7 +317,11 @@ void CContentCopier::WriteFont(std::string_view name) {
   const auto& [dictionary, font] = found->second;
   if (dictionary && !name.empty())
     GetTargetResources().SetResource("Font", name, font ? font->GetObject() : dictionary);
-  if (!font) return;
+  if (!font) {
+    // The copy of a Type 3 font that one of its own glyphs shows is being made.
+    if (dictionary && !name.empty()) m_generator->SetFontByName(name, GetState().fontSize);
+    return;
+  }
   m_generator->SetFont(font);
   m_generator->SetFontSize(GetState().fontSize);
 }

@@ -407,6 +407,12 @@ void CContentGeneratorEx::SetFont(CFont* font) {
   if (font) m_wanted.SetFont(*font);
 }
 
+void CContentGeneratorEx::SetFontByName(std::string_view name, double size) {
+  m_wanted.font = m_written.font = nullptr;
+  m_wanted.fontSize = m_written.fontSize = size;
+  CContentGenerator::SetFont(name, size);
+}
+
 void CContentGeneratorEx::BeginText() {
   FlushState();
   if (!m_textMatrixLost) m_wanted.textMatrix = m_wanted.textLineMatrix = {};

@@ -96,6 +96,9 @@ class CContentGeneratorEx : public CContentGenerator {
   // Text state. A null font changes nothing.
 
   void SetFont(CFont* font);
+  // For a font whose dictionary is not complete yet, as one whose copy is still being made: the font is written at
+  // once, by its name, and the text it shows is not measured.
+  void SetFontByName(std::string_view name, double size);
   void SetFontSize(double size) { m_wanted.fontSize = size; }
   void SetCharSpacing(double spacing) { m_wanted.charSpacing = spacing; }
   void SetWordSpacing(double spacing) { m_wanted.wordSpacing = spacing; }
