@@ -99,6 +99,9 @@ class CDateParser {
     if (IsDigit(Peek()) || Peek() == ':') {
       DeviatesIf(Skip(":") ? m_isPdf : m_isIso);
       if (!ReadZonePart(ZoneMinutes, minutes)) return false;
+    } else {
+      // An XMP date's zone is Z or a sign with hours and minutes (W3C date and time formats, TZD).
+      DeviatesIf(m_isXmp);
     }
     m_date.zone = static_cast<int16_t>(sign * (hours * 60 + minutes));
     return true;

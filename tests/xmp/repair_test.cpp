@@ -62,6 +62,8 @@ TEST_F(XmpRepair, NormalizesValues) {
         {"D:20240131120304Z", "2024-01-31T12:03:04Z"},
         {"soon", kRemoved},
         {" 2024-01-31T12:03:04Z ", "2024-01-31T12:03:04Z"},
+        // The zone of an XMP date has its minutes.
+        {"2024-01-31T12:03:04+05", "2024-01-31T12:03:04+05:00"},
         // A time after a blank is kept; a text that is no time is still dropped.
         {"2024-01-31 12:03:04Z", "2024-01-31T12:03:04Z"},
         {"2024-01-31 12:03:04.5+01:00", "2024-01-31T12:03:04.5+01:00"},
