@@ -107,11 +107,18 @@ class CCMapText {
     Put("endcodespacerange\n");
   }
 
-  void WriteCodeSpaceOf(const CCMapRanges& ranges) {
+  // A CMap that maps no code and uses no other one still defines a code space (ISO 32000-1, 9.7.6.2), as one that
+  // keeps the codes of no used character does: of the length of its notdef codes, else of two bytes.
+  void WriteCodeSpaceOf(const CCMapRanges& ranges, bool usesOther) {
     constexpr CCodeRange kAllBytes[] = {{0, UINT8_MAX, 0}};
     constexpr CCodeRange kAllPairs[] = {{0, UINT16_MAX, 0}};
     if (ranges.oneByteCIDs.empty()) {
-      if (!ranges.twoByteCIDs.empty()) WriteCodeSpace({}, kAllPairs);
+      if (!ranges.twoByteCIDs.empty()) {
+        WriteCodeSpace({}, kAllPairs);
+      } else if (!usesOther) {
+        const bool oneByteOnly = !ranges.oneByteNotdefs.empty() && ranges.twoByteNotdefs.empty();
+        oneByteOnly ? WriteCodeSpace(kAllBytes, {}) : WriteCodeSpace({}, kAllPairs);
+      }
     } else if (ranges.twoByteCIDs.empty()) {
       WriteCodeSpace(kAllBytes, {});
     } else {
@@ -173,7 +180,7 @@ std::string MakeCMapText(const CCMapInfo& info, const CCMapRanges& ranges, int u
   if (!info.useCMap.empty()) text.Print("%s usecmap\n", ToNameSyntax(info.useCMap));
   text.Print("/CMapType 1 def\n/XUID [ 99 10 %d] def\n", uniqueId);
   text.Print("/WMode %d def\n", info.writingMode == TWritingMode::Vertical ? 1 : 0);
-  text.WriteCodeSpaceOf(ranges);
+  text.WriteCodeSpaceOf(ranges, !info.useCMap.empty());
   text.WriteSections("cidrange", kOneByteRange, ranges.oneByteCIDs);
   text.WriteTwoByteCIDs(ranges.twoByteCIDs);
   text.WriteSections("notdefrange", kOneByteRange, ranges.oneByteNotdefs);

@@ -15,6 +15,7 @@ namespace {
 
 using testing::AllOf;
 using testing::HasSubstr;
+using testing::Not;
 
 TEST(CMapText, MixedCodeLengthsAreWrittenInFull) {
   const CCMapInfo info = {"My CMap", 1, "Adobe", "Japan1", 6, "H", TWritingMode::Vertical};
@@ -87,6 +88,40 @@ TEST(CMapText, OneByteSpansEndAtTheFirstBytesOfTwoByteCodes) {
   const CCodeRange twoByte[] = {{0x8140, 0x8150, 100}, {0xE040, 0xE041, 200}};
   EXPECT_THAT(MakeCMapText({}, {oneByte, twoByte, {}, {}}, 1),
               HasSubstr("4 begincodespacerange\n  <20> <40>\n  <70> <A8>\n  <8100> <81FF>\n  <E000> <E0FF>\n"));
+}
+
+// A CMap that maps no code still defines a code space, unless the CMap that it uses defines one.
+TEST(CMapText, ACMapWithoutMappingsDefinesACodeSpaceOfItsOwnUnlessItUsesAnother) {
+  const CCodeRange oneByteNotdefs[] = {{0, 0x1F, 1}};
+  const CCodeRange twoByteNotdefs[] = {{0, 0x1F, 1}};
+  const struct {
+    const char* name;
+    CCMapRanges ranges;
+    std::string useCMap;
+    const char* codeSpace;
+  } cases[] = {
+      {"no ranges", {}, "", "1 begincodespacerange\n  <0000> <FFFF>\nendcodespacerange\n"},
+      {"one-byte notdefs", {{}, {}, oneByteNotdefs, {}}, "", "1 begincodespacerange\n  <00> <FF>\nendcodespacerange\n"},
+      {"two-byte notdefs",
+       {{}, {}, {}, twoByteNotdefs},
+       "",
+       "1 begincodespacerange\n  <0000> <FFFF>\nendcodespacerange\n"},
+      {"a CMap used", {}, "GBK-EUC-H", nullptr},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    CCMapInfo info;
+    info.useCMap = test.useCMap;
+    const std::string text = MakeCMapText(info, test.ranges, 1);
+    CCMapParser parser(Support::Bytes(text));
+    ASSERT_TRUE(parser.Parse());
+    if (test.codeSpace) {
+      EXPECT_THAT(text, HasSubstr(test.codeSpace));
+      EXPECT_FALSE(parser.GetCodeSpaces().oneByte.empty() && parser.GetCodeSpaces().twoByte.empty());
+    } else {
+      EXPECT_THAT(text, Not(HasSubstr("codespacerange")));
+    }
+  }
 }
 
 TEST(CMapText, HostileNamesStayData) {

@@ -3341,6 +3341,31 @@ TEST_F(FontConversion, ChineseUnicodeCMapsAreEmbedded) {
   }
 }
 
+// Such a CMap of a font that shows nothing, as one of the fields' resources may be, keeps no code of its own, and still
+// defines a code space, so that the output is analysed as conforming where it was converted again.
+TEST_F(FontConversion, AChineseUnicodeCMapOfAFontThatShowsNothingDefinesACodeSpace) {
+  const std::string font = pdf.Add(
+      "<</Type/Font" +
+      Type0("UniGB-UTF16-H", "GB1", "/Subtype/CIDFontType0/BaseFont/STSong-Light" + Descriptor(kSymbolic)) + ">>");
+  pdf.AddPage("0 0 50 50 re f");
+  pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</Font<</F " + font + ">>>>>>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), AllOf(HasSubstr("1 begincodespacerange\n  <0000> <FFFF>\nendcodespacerange"),
+                               Not(HasSubstr("/UniGB-UTF16-H"))));
+
+  settings.analyzeOnly = true;
+  const auto logged = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::CStreamErrorHandler handler(logged);
+  CFileConverter analysis(&handler);
+  analysis.GetSettings() = settings;
+  analysis.GetSettings().compliance = ePDFA2b;
+  analysis.GetSettings().reportDetails = true;
+  ZEB::CStreamPtr nothing = ZEB::MakeObject<ZEB::CMemoryStream>();
+  EXPECT_EQ(ConvertDocumentSafely(analysis, ZEB::MakeObject<ZEB::CMemoryStream>(output), {}, nothing),
+            TConversionResult::Success)
+      << Support::Text(logged->GetBytes());
+}
+
 // A predefined CMap names its character collection, which the CIDFont under it must name too (veraPDF 6.2.11.3.1-1):
 // where they differ, the CMap is embedded with the collection of the CIDFont.
 TEST_F(FontConversion, APredefinedCMapOfAnotherCollectionIsEmbeddedWithTheCollectionOfTheCIDFont) {
