@@ -294,7 +294,8 @@ TEST(Metadata, CarriesInfoIntoEveryLevelOfPdfA) {
 }
 
 // At PDF/A-1 both sides must hold the same date (ISO 19005-1, 6.7.3). A PDF date has no fraction of a second, and
-// one without month or day means the first of them, where an XMP date says only the year or the month.
+// one without month or day means the first of them, where an XMP date says only the year or the month. Info writes
+// a time with its seconds, which XMP then states too.
 TEST(Metadata, MakesAnXmpDateThatInfoCanHoldForPdfA1Only) {
   const struct {
     std::string info, xmp, atPart1, atPart2;
@@ -304,6 +305,11 @@ TEST(Metadata, MakesAnXmpDateThatInfoCanHoldForPdfA1Only) {
        "2019:05:05 10:00:00Z\n", "2019:05:05 10:00:00.25Z\n", false},
       {"/CreationDate(D:2019)", "", "2019:01:01\n", "2019\n", true},
       {"/CreationDate(D:201905)", "<xmp:CreateDate>2019-05</xmp:CreateDate>", "2019:05:01\n", "2019:05\n", true},
+      // Info says the seconds of a time.
+      {"/CreationDate(D:20091207215100Z)", "<xmp:CreateDate>2009-12-07T21:51Z</xmp:CreateDate>",
+       "2009:12:07 21:51:00Z\n", "2009:12:07 21:51Z\n", false},
+      {"", "<xmp:CreateDate>2009-12-07T21:51+01:00</xmp:CreateDate>", "2009:12:07 21:51:00+01:00\n",
+       "2009:12:07 21:51+01:00\n", false},
   };
   for (const auto& test : cases) {
     const std::string input = WithMetadata(test.info, test.xmp).Build();

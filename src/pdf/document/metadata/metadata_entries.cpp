@@ -37,7 +37,8 @@ XMP::CNodePtr CreateTextNode(XMP::CMeta& meta, TInfoKind kind, std::u16string_vi
 
 // ISO 19005-1, 6.7.3: both sides hold the same date. A PDF date has no fraction of a second, and one without month
 // or day means the first (ISO 32000-1, 7.9.4), where an XMP date of a year or a month says only that year or month.
-// True if the date had to change.
+// A time that Info writes with its seconds has them in XMP too, so that both state the same fields. True if the date
+// had to change.
 bool MakeEquivalentToInfo(ZEB::CDate& date) {
   bool changed = false;
   if (date.fields.Has(ZEB::TDateField::Millisecond)) {
@@ -50,6 +51,11 @@ bool MakeEquivalentToInfo(ZEB::CDate& date) {
     if (date.fields.Has(field)) continue;
     *value = 1;
     date.fields.Set(field);
+    changed = true;
+  }
+  if (date.fields.Has(ZEB::TDateField::Hour) && !date.fields.Has(ZEB::TDateField::Second)) {
+    date.second = 0;
+    date.fields.Set(ZEB::TDateField::Second);
     changed = true;
   }
   return changed;
