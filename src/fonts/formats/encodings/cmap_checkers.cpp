@@ -92,6 +92,8 @@ bool CCMapParser::ReadEntry(const Block& block) {
   if (!high || high->length != low->length) return false;
   const std::optional<uint32_t> value = block.hasCID ? ReadNextCID(m_scanner) : low->value;
   if (!value || *value > kMaxCID) return false;
+  // ISO 19005-2, 6.1.13: the last CID of a range is within the limit too.
+  if (block.hasCID && high->whole >= low->whole && high->whole - low->whole > kMaxCID - *value) return false;
 
   if (!block.target) return true;
   if (low->IsSupported()) {
