@@ -42,6 +42,12 @@ void SetInteger(CGraphicsState& state, const CObjectPtr& value) {
   if (value.IsNumber()) state.*Member = value.GetIntegerValue();
 }
 
+// Readers leave the style of caps or joins as it was where a real stands for it (ISO 32000-1, table 58).
+template <auto Member>
+void SetStyle(CGraphicsState& state, const CObjectPtr& value) {
+  if (value.IsInteger()) state.*Member = value.GetIntegerValue();
+}
+
 template <auto Member>
 void SetBoolean(CGraphicsState& state, const CObjectPtr& value) {
   if (value.IsBoolean()) state.*Member = value.GetBooleanValue();
@@ -63,8 +69,8 @@ constexpr CParameter kParameters[] = {
     {"SM", SetNumber<&CGraphicsState::smoothness>},
     {"TK", SetBoolean<&CGraphicsState::textKnockout>},
     {"LW", SetNumber<&CGraphicsState::lineWidth>},
-    {"LC", SetInteger<&CGraphicsState::lineCap>},
-    {"LJ", SetInteger<&CGraphicsState::lineJoin>},
+    {"LC", SetStyle<&CGraphicsState::lineCap>},
+    {"LJ", SetStyle<&CGraphicsState::lineJoin>},
     {"ML", SetNumber<&CGraphicsState::miterLimit>},
     {"D", [](CGraphicsState& s, const CObjectPtr& v) { s.dash = CDashPattern::FromEntry(v).value_or(s.dash); }},
     {"RI",

@@ -224,6 +224,19 @@ TEST(ContentCopier, TakesTheLineStyleAndFlatnessOfAGraphicsStateAsReadersDo) {
   }
 }
 
+// Readers leave the caps and joins as they were where a graphics state gives a real for them, and so a cap or join
+// that the content sets after it changes the look, and is written.
+TEST(ContentCopier, LeavesTheCapsAndJoinsAsTheyWereWhereAGraphicsStateGivesARealForThem) {
+  for (const auto& [state, style] : {std::pair{"/LC 1.7", "1 J"}, {"/LJ 1.6", "1 j"}, {"/LC 2.0", "2 J"}}) {
+    const CPdfBuilder pdf = PageWith("20 w 0 J 0 j q /G gs "s + style + " 0 0 1 RG 40 40 m 160 40 l 160 160 l S Q",
+                                     "/ExtGState<</G<<"s + state + ">>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << state << out.Log();
+    EXPECT_TRUE(out.Shows(style)) << state << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << state;
+  }
+}
+
 // In a Pattern space a colour is a pattern: an scn or SCN that names none is refused by readers, which then paint
 // nothing, and its copy would leave a space that PDF/A validators take for DeviceGray.
 TEST(ContentCopier, LeavesOutAPatternColorWithoutItsPattern) {

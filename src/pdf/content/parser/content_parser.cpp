@@ -102,6 +102,8 @@ void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObject
   // dictionary, which leaves such a value out, has it.
   constexpr std::string_view kNumberKeys[] = {"LW", "LC", "LJ", "ML", "FL"};
   if (!value.IsNull() && !value.IsNumber() && std::ranges::count(kNumberKeys, key) != 0) return;
+  // So does a real where the style of caps or joins wants an integer (ISO 32000-1, table 58).
+  if ((key == "LC" || key == "LJ") && value.IsReal()) return;
   if (key == "LW") return SetLineWidth(value.GetRealValue());
   if (key == "LC") return SetLineCap(value.GetIntegerValue());
   if (key == "LJ") return SetLineJoin(value.GetIntegerValue());
