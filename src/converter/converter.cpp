@@ -116,6 +116,14 @@ bool CConverter::IsShownOutsideActualText(CFont& font, int code) const {
   return shown.size() < font.GetCodeCount() || static_cast<size_t>(code) >= shown.size() || shown[code] != 0;
 }
 
+bool CConverter::IsShownInsideActualText(CFont& font, int code) const {
+  if (!m_validator) return false;
+  const auto record = m_validator->GetFontTable().find(&font);
+  if (record == m_validator->GetFontTable().end()) return false;
+  const std::vector<uint8_t>& shown = record->second.shownWithActualText;
+  return static_cast<size_t>(code) < shown.size() && shown[code] != 0;
+}
+
 void CConverter::ReportEvent(uint32_t messageCode, ZEB::TErrorProperties properties) {
   ReportError(GetEventType(messageCode), messageCode, properties);
 }

@@ -210,6 +210,7 @@ class CConverter : public CSigner, private CFileEventListener {
   }
   // Also true if the analysis has no record of the font, or one of fewer codes than the font has.
   bool IsShownOutsideActualText(CFont& font, int code) const;
+  bool IsShownInsideActualText(CFont& font, int code) const;
 
   // Events. Each distinct one is logged once.
 

@@ -71,6 +71,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   struct CFontProps {
     // For each code or CID, whether it was shown outside of marked content that has an ActualText.
     std::vector<uint8_t> shownWithoutActualText;
+    // For each code or CID, whether it was shown inside such marked content.
+    std::vector<uint8_t> shownWithActualText;
     // For a CIDFont over a TrueType program, the glyph indexes that its CIDToGIDMap stream stores, as they stand, and
     // none without such a stream; read with the first string that the font shows.
     std::optional<std::vector<uint16_t>> storedGlyphs;

@@ -48,6 +48,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   // with: that is not selected again here.
   void InheritColours() { m_inheritsColours = true; }
   bool InheritsColours() const { return m_inheritsColours; }
+  // The content is drawn inside marked content whose replacement text stands for all that it shows.
+  void SetUnderActualText(bool covered) { m_underActualText[0] = covered; }
+  bool IsUnderActualText() const { return m_underActualText[GetMarkedContentDepth()]; }
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;
@@ -229,6 +232,7 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   // marked_content.cpp
   bool CopyMarkedContent(std::string_view tag, TOperands operands);
+  void NoteActualText(std::string_view tag, TOperands operands);
   void ReportFilesBeyondLimit(std::string_view tag, TOperands operands);
   CObjectPtr PropertyList(TOperands operands);
   bool WriteWithProperties(std::string_view tag, TOperands operands, const CObjectPtr& properties);
@@ -257,6 +261,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // For each level of marked content, whether the output left out its BMC or BDC. Every level starts as left out, so
   // that the output closes only a level that it opened.
   std::bitset<kMaxMarkedContentDepth + 1> m_markedContentDropped{~0ULL};
+  // For each level, whether a replacement text stands for what it shows, its own or that of a level around it.
+  std::bitset<kMaxMarkedContentDepth + 1> m_underActualText;
   // The operands of the marked content being written, where their numbers had to be clipped.
   std::vector<CContentOperand> m_clippedProperties;
 };

@@ -37,8 +37,11 @@ bool HoldsUtf8Text(TOperands properties) {
 // The copier writes those of the levels the parser counts that CopyMarkedContent keeps, the deepest counted level
 // with its structure link, language and replacement text as any other; deeper ones are neither opened nor closed.
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
+  const bool outerUnderActualText = IsUnderActualText();
   CContentParser::BeginMarkedContent(tag, properties);
   if (IsMarkedContentBeyondLimit()) return ReportFilesBeyondLimit(tag, SoundProperties(properties));
+  m_underActualText[GetMarkedContentDepth()] = outerUnderActualText;
+  NoteActualText(tag, SoundProperties(properties));
   m_markedContentDropped[GetMarkedContentDepth()] =
       !CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
 }
@@ -62,6 +65,22 @@ void CConverterContentCopier::EndMarkedContent() {
   const bool isCounted = !IsMarkedContentBeyondLimit();
   CContentParser::EndMarkedContent();
   if (isCounted && !m_markedContentDropped[depth]) CContentCopier::EndMarkedContent();
+}
+
+// As the analysis has it: at level a a Span's own replacement text, then that of the structure element that the
+// sequence belongs to. An entry that is no string takes the cover away.
+void CConverterContentCopier::NoteActualText(std::string_view tag, TOperands operands) {
+  if (operands.empty()) return;
+  const CObjectPtr properties = PropertyList(operands);
+  const auto note = [this](const CObjectPtr& holder) {
+    if (const CObjectPtr text = holder["ActualText"]; !text.IsNull()) {
+      m_underActualText[GetMarkedContentDepth()] = text.IsString();
+    }
+  };
+  if (tag == "Span" && m_converter.GetCompliance().level == ConformanceLevel::A) note(properties);
+  if (const CObjectPtr identifier = properties["MCID"]; identifier.IsInteger() && m_structParentEntries.IsArray()) {
+    note(m_structParentEntries[identifier.GetIntegerValue()]);
+  }
 }
 
 // False if the operator is dropped.

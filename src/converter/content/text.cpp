@@ -48,7 +48,8 @@ class CInputScaling {
 };
 
 bool NeedsRecoding(const CFontRef& record) {
-  return record.IsRemapEnabled() || !record.widthCorrections.empty() || record.toCIDFont || record.font.IsComposite();
+  return record.IsRemapEnabled() || !record.widthCorrections.empty() || !record.markedWhereUncovered.empty() ||
+         record.toCIDFont || record.font.IsComposite();
 }
 
 // From the em square of a glyph to user space (ISO 32000-1, 9.4.4).
@@ -212,6 +213,7 @@ void CConverterContentCopier::SkipText(TOperands elements) {
 void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRef& record) {
   CGraphicsState& state = GetState();
   CContentGeneratorEx& generator = GetGenerator();
+  m_recoder.SetUnderActualText(IsUnderActualText());
   m_recoder.Recode(elements, state, record, generator.GetState().font);
   if (m_recoder.HasInvalidCodes() && state.textRenderingMode != TextMode::kInvisible) {
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJCODES, {{"font", state.font->GetNameW()}});

@@ -91,6 +91,9 @@ int32_t CTextRecoder::Decide(uint32_t cid) const {
   int32_t target = static_cast<int32_t>(cid);
   if (cid == kNotdef || cid < m_record->codeCount) {
     target = m_record->GetRemap(cid);
+    if (target >= 0 && !m_underActualText && m_record->IsMarkedWhereUncovered(cid)) {
+      target = CFontRef::Marked(static_cast<size_t>(target));
+    }
   } else if (mode != TextMode::kInvisible && !IsUsableUnicode(GetCodeText(m_state->font->GetToUnicode(), cid), cid)) {
     target = CFontRef::Marked(kNotdef);
   }

@@ -28,6 +28,8 @@ class CTextRecoder {
 
   // The font of the state is that of the record. The output font may be null.
   void Recode(TOperands elements, const CGraphicsState& state, const CFontRef& record, CFont* outputFont);
+  // Whether a replacement text covers the text of the next calls.
+  void SetUnderActualText(bool covered) { m_underActualText = covered; }
 
   // Empty if no glyph is left.
   TOperands GetOperands() const { return std::span(m_operands).first(m_hasGlyphs ? m_operandCount : 0); }
@@ -71,6 +73,7 @@ class CTextRecoder {
   double m_advance = 0;
   bool m_hasGlyphs = false;
   bool m_hasInvalidCodes = false;
+  bool m_underActualText = false;
 };
 
 }  // namespace PDF

@@ -106,6 +106,14 @@ class CFontRef {
   void RemapCode(size_t from, int32_t to);
   void RemoveCode(size_t code) { RemapCode(code, kRemoved); }
   void MarkCode(size_t code) { RemapCode(code, Marked(code)); }
+  // The code stays in the font, but its glyph is drawn as an outline where no replacement text covers it.
+  void MarkWhereUncovered(size_t code) {
+    if (markedWhereUncovered.size() <= code) markedWhereUncovered.resize(code + 1);
+    markedWhereUncovered[code] = 1;
+  }
+  bool IsMarkedWhereUncovered(size_t code) const {
+    return code < markedWhereUncovered.size() && markedWhereUncovered[code] != 0;
+  }
 
   // Replaces the encoding, with a ToUnicode map if the codes would otherwise change their meaning.
   void SetEncoding(std::unique_ptr<CEncoding> replacement);
@@ -123,6 +131,8 @@ class CFontRef {
   // By input code. A correction is the width in the output less that in the input, in thousandths of text space.
   std::vector<int32_t> codeRemap;
   std::vector<int32_t> widthCorrections;
+  // By input code: the codes of MarkWhereUncovered.
+  std::vector<uint8_t> markedWhereUncovered;
   // Input codes, by length and value, that show the glyph of a CID shared with codes of another text, and the CID of
   // their own that they take in the output so that each keeps its text.
   std::map<std::pair<uint8_t, uint32_t>, uint16_t> cidsOfSharedCodes;

@@ -58,6 +58,8 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
 
   const std::vector<CShownCode> shown = GetShownCodes(font);
   std::vector<CShownCode> marked;
+  // Private-use text shown both inside and outside replacement text: the code stays text where one covers it.
+  std::vector<size_t> markedWhereUncovered;
   bool tookGuess = false;
   for (const auto [code, target] : shown) {
     std::u16string text = GetCodeText(map, target);
@@ -71,10 +73,19 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
         tookGuess = true;
       }
     }
-    if (IsMissingUnicode(text, target) ||
-        (isLevelA && IsPrivateUseText(text) && converter.IsShownOutsideActualText(font, static_cast<int>(code)))) {
+    if (IsMissingUnicode(text, target)) {
       marked.push_back({code, target});
+    } else if (isLevelA && IsPrivateUseText(text) && converter.IsShownOutsideActualText(font, static_cast<int>(code))) {
+      if (canBeOutlined && converter.IsShownInsideActualText(font, static_cast<int>(code))) {
+        markedWhereUncovered.push_back(code);
+      } else {
+        marked.push_back({code, target});
+      }
     }
+  }
+  if (!markedWhereUncovered.empty()) {
+    CFontRef& record = fonts.GetFontRef(font);
+    for (const size_t code : markedWhereUncovered) record.MarkWhereUncovered(code);
   }
   const bool marksAll = canBeOutlined && !marked.empty() && marked.size() == shown.size();
   // Where every code is drawn as an outline, no text is left that needs the new map.

@@ -81,6 +81,13 @@ struct CContentConversion {
   CConverterContentCopier copier;
 };
 
+// A form that is one content item as a whole, of a structure element whose replacement text stands for it.
+bool IsItemWithActualText(CConverter& converter, const CObjectPtr& form) {
+  const CObjectPtr key = form["StructParent"];
+  if (!key.IsInteger() || !form["StructParents"].IsNull() || converter.GetAnalysis().structureRemoved) return false;
+  return converter.GetInput().GetStructParentTree(key.GetIntegerValue())["ActualText"].IsString();
+}
+
 bool RemovesGroupTransparency(CConverter& converter, const CObjectPtr& stream) {
   const CCopyState& state = converter.GetCopyState();
   if (!state.graphicsState || !stream["Group"]["S"].EqualsName("Transparency")) return state.groupTransparency;
@@ -261,6 +268,8 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
   conversion->copier.SetFlag();
   if (role == RoleForm && state.inheritsColours) conversion->copier.InheritColours();
+  // As the analysis has it, the replacement text of the place that draws the form does not cover its content.
+  if (role == RoleForm) conversion->copier.SetUnderActualText(IsItemWithActualText(converter, source));
   const ZEB::CCycleGuard<int> open(role == RoleTilingPattern ? state.openPatterns : state.openForms,
                                    source.GetObjNumber());
   const std::optional<double> scale = role == RoleForm && converter.IsPDFA1()

@@ -51,7 +51,8 @@ struct CContentValidator::CShownFont {
         encoding(encoding),
         toUnicode(font.GetToUnicode()),
         program(font.GetFontProgramFromDescriptor()),
-        withoutActualText(props.shownWithoutActualText) {
+        withoutActualText(props.shownWithoutActualText),
+        withActualText(props.shownWithActualText) {
     if (!props.hasReadStoredGlyphs) {
       props.storedGlyphs = ReadStoredGlyphs(font, program);
       props.hasReadStoredGlyphs = true;
@@ -83,6 +84,7 @@ struct CContentValidator::CShownFont {
     drawn = font.GetDrawnFlags();
     if (program) glyphs = font.GetCodeToGIDMap();
     if (withoutActualText.size() < codeCount) withoutActualText.resize(codeCount);
+    if (withActualText.size() < codeCount) withActualText.resize(codeCount);
   }
 
   void GrowToInclude(uint16_t cid) {
@@ -95,6 +97,7 @@ struct CContentValidator::CShownFont {
   const IToUnicode* toUnicode;
   const CFontProgram* program;
   std::vector<uint8_t>& withoutActualText;
+  std::vector<uint8_t>& withActualText;
   size_t codeCount = 0;
   std::span<uint8_t> used;
   std::span<uint8_t> drawn;
@@ -175,7 +178,8 @@ void CContentValidator::NoteShownCode(CShownFont& shown, uint16_t code) {
   const size_t index = code < shown.used.size() ? code : 0;
   shown.used[index] = 1;
   if (m_validator.m_drawsShownText && GetState().textRenderingMode != kInvisibleText) shown.drawn[index] = 1;
-  if (code < shown.withoutActualText.size() && !HasActualText()) shown.withoutActualText[code] = 1;
+  if (code < shown.withoutActualText.size())
+    (HasActualText() ? shown.withActualText : shown.withoutActualText)[code] = 1;
   if (!m_hasUnicodeText && shown.toUnicode) m_hasUnicodeText = shown.toUnicode->GetSingleUnicode(code) != 0;
 }
 

@@ -747,6 +747,48 @@ TEST_F(FontConversion, AnIdentityRangeOverAllCodesIsWrittenAnewWithoutCodesWitho
   }
 }
 
+// At level A a code whose text is private use needs replacement text (ISO 19005-2, 6.2.11.7.3). Shown also outside
+// ActualText, it is drawn as an outline there, but stays text wherever a Span's ActualText covers it, so that readers
+// still find that replacement text over a glyph. A span covers the levels within it and the text objects after the
+// one that opened it, up to its EMC or the end of the content; one opened in a form covers nothing after the form,
+// and one around a form does not cover the form's own text, as the analysis has it.
+TEST_F(FontConversion, APrivateUseCodeStaysTextWhereActualTextCoversIt) {
+  const std::string span = "/Span<</ActualText(X)>>BDC ";
+  const std::string alone = "BT /F 24 Tf 10 150 Td (A) Tj ET ";
+  const std::string formText = "BT /F 24 Tf 10 50 Td (A) Tj ET";
+  const struct {
+    const char* name;
+    std::string content;
+    std::string form;
+  } cases[] = {
+      {"alone and inside", alone + "BT /F 24 Tf 10 100 Td (B) Tj " + span + "(A) Tj EMC (B) Tj ET", ""},
+      {"nested", alone + span + "/Span<<>>BDC BT /F 24 Tf 10 100 Td (A) Tj ET EMC EMC", ""},
+      {"across text objects", alone + "BT /F 24 Tf 10 100 Td (B) Tj " + span + "ET BT /F 24 Tf 10 80 Td (A) Tj EMC ET",
+       ""},
+      {"without its EMC", alone + span + "BT /F 24 Tf 10 100 Td (A) Tj ET", ""},
+      {"opened in a form", "/Fm Do " + alone + "BT /F 24 Tf 10 100 Td (B) Tj ET", span + formText},
+      {"around a form", span + "BT /F 24 Tf 10 100 Td (A) Tj ET /Fm Do EMC " + alone, formText},
+  };
+  for (const auto& [name, content, form] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    const std::string fontObject =
+        pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]" +
+                Descriptor(kSymbolic, "FontFile2", kTrueType) + ToUnicode("<41> <41> <E100> <42> <42> <0042>") + ">>");
+    const std::string forms =
+        form.empty() ? "" : "/XObject<</Fm " + pdf.AddStream("/Subtype/Form/BBox[0 0 300 300]", form) + ">>";
+    const std::string root = pdf.Reserve();
+    const std::string page = pdf.AddPage("/P<</MCID 0>>BDC " + content + " EMC",
+                                         "/Font<</F " + fontObject + ">>" + forms, "/StructParents 0");
+    const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(en)");
+    // The analysis of the output finds no private-use glyph outside replacement text.
+    ASSERT_EQ(Convert(ePDFA2a), TConversionResult::Success) << log;
+    EXPECT_THAT(Letters(), HasSubstr("X"));
+  }
+}
+
 // Text layers of scans may give their font as a direct dictionary, down to its descriptor, which the document knows
 // by its content. Dropping the program that lacks the glyphs of the invisible text changes that content, and the copy
 // of the page must still meet the font that the analysis marked: here its map, which has to be written anew for level
