@@ -2,6 +2,7 @@
 #include "streams/cached_input_stream.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace ZEB {
@@ -51,6 +52,19 @@ size_t CCachedInputStream::ReadSome(std::span<uint8_t> buffer) {
   std::copy_n(m_cache.begin() + m_position, count, buffer.begin());
   m_position += count;
   return static_cast<size_t>(count);
+}
+
+bool CCachedInputStream::ReadToEnd(std::vector<uint8_t>& data) {
+  // A length known beforehand is what the data must reach; without one, the data end where the source does.
+  const bool isKnown = m_length != kUnknownLength;
+  const int64_t expected = isKnown ? std::max<int64_t>(m_length - m_position, 0) : 0;
+  // As ReadSome would, reading up to the end loads the next block too.
+  CacheThrough(isKnown ? m_length - (m_blockSize >= 2 ? 0 : 1) : std::numeric_limits<int64_t>::max());
+  const int64_t end = m_length != kUnknownLength ? std::min(m_length, GetCachedSize()) : GetCachedSize();
+  const int64_t begin = std::min(m_position, end);
+  data.assign(m_cache.begin() + begin, m_cache.begin() + end);
+  m_position += std::ssize(data);
+  return isKnown ? std::ssize(data) >= expected : m_state != SourceState::Failed;
 }
 
 void CCachedInputStream::CacheThrough(int64_t position) {

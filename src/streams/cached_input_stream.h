@@ -26,6 +26,8 @@ class CCachedInputStream final : public IByteStream {
   size_t OnRead(std::span<uint8_t> buffer) override { return ZeroIfFailed(ReadSome(buffer)); }
   size_t ReadSome(std::span<uint8_t> buffer) override;
   size_t Write(std::span<const uint8_t>) override { return 0; }
+  // Copies what is left straight from the cache, once.
+  bool ReadToEnd(std::vector<uint8_t>& data) override;
 
  private:
   enum class SourceState { Open, Ended, Failed };

@@ -78,7 +78,7 @@ class IStreamBase : public CObject {
   size_t ReadBlock(std::span<T> buffer) { return ZeroIfFailed(ReadFull(buffer)); }
   // Replaces `data` by all that is left. False when a read fails or the stream is shorter than it said; `data` then
   // holds what did arrive.
-  bool ReadToEnd(std::vector<T>& data);
+  virtual bool ReadToEnd(std::vector<T>& data);
 };
 
 template <typename T>

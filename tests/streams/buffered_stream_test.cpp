@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "streams/buffered_input_stream.h"
 #include "streams/buffered_output_stream.h"
 #include "streams/cached_input_stream.h"
+#include "streams/embedded_stream.h"
 #include "streams/test_streams.h"
 
 namespace ZEB {
@@ -288,6 +291,43 @@ TEST(CachedInput, LearnsItsLengthAndRefusesToSeekToIt) {
   const auto bytewise = MakeObject<CCachedInputStream>(PipeOf("abc", {.blockSize = 0}));
   EXPECT_EQ(bytewise->GetBlockSize(), 1u);
   EXPECT_EQ(Take(bytewise, 5), "abc");
+}
+
+// Taking all that is left straight from the cache gives what reading it piece by piece gives: the data, the outcome,
+// the position and what the cache learns of the length.
+TEST(CachedInput, ReadsToTheEndAsReadingPieceByPieceDoes) {
+  const std::string data = MixedData(10000);
+  const struct {
+    std::string_view name;
+    std::function<CStreamPtr()> source;
+    int64_t start;
+  } cases[] = {
+      {"unknown length", [&] { return PipeOf(data, {.maxRead = 999, .blockSize = 4096}); }, 0},
+      {"unknown length, from the middle", [&] { return PipeOf(data, {.blockSize = 4096}); }, 5000},
+      {"unknown length, failing at the end", [&] { return PipeOf(data, {.failsAtEnd = true}); }, 100},
+      {"byte by byte", [&] { return PipeOf("abc", {.blockSize = 0}); }, 1},
+      {"known length", [&] { return MakeObject<CEmbeddedStream>(PipeOf(data), 0, 10000); }, 3000},
+      {"known length, byte by byte",
+       [&] { return MakeObject<CEmbeddedStream>(PipeOf("abcd", {.blockSize = 0}), 0, 3); }, 1},
+      {"shorter than it claims", [&] { return MakeObject<CEmbeddedStream>(PipeOf(data), 0, 20000); }, 10},
+      {"longer than it claims", [&] { return MakeObject<CEmbeddedStream>(PipeOf(data), 0, 7000); }, 0},
+      {"cut by a failure", [&] { return MakeObject<CEmbeddedStream>(PipeOf(data, {.failsAtEnd = true}), 0, 20000); },
+       0},
+      {"at the end", [&] { return MakeObject<CEmbeddedStream>(PipeOf(data), 0, 7000); }, 7000},
+      {"empty", [] { return PipeOf(""); }, 0},
+  };
+  for (const auto& [name, source, start] : cases) {
+    CCachedInputStream piecewise(source());
+    CCachedInputStream whole(source());
+    for (CCachedInputStream* stream : {&piecewise, &whole}) stream->Seek(start);
+    std::vector<uint8_t> expected{1};
+    std::vector<uint8_t> taken{1};
+    const bool expectedResult = piecewise.IStreamBase<uint8_t>::ReadToEnd(expected);
+    EXPECT_EQ(whole.ReadToEnd(taken), expectedResult) << name;
+    EXPECT_EQ(taken, expected) << name;
+    EXPECT_EQ(whole.Tell(), piecewise.Tell()) << name;
+    EXPECT_EQ(whole.GetLength(), piecewise.GetLength()) << name;
+  }
 }
 
 // What a source fails to give is neither the end of the data nor bytes of another place.
