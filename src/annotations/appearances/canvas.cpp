@@ -68,8 +68,8 @@ void CCanvas::Draw(std::string_view operators) {
   }
 }
 
-void CCanvas::SetLineStyle(const CBaseAnnotBorder& border) {
-  SetLineWidth(border.GetWidth());
+void CCanvas::SetLineStyle(const CBaseAnnotBorder& border, double width) {
+  SetLineWidth(width);
   // Readers draw a border for a pattern that paints nothing or that the format forbids, solid or dashed in their own
   // way, so it is drawn solid rather than lost or written as an operator the format forbids.
   if (border.IsDashed() && PaintsDashes(border.GetDashArray())) SetDash(border.GetDashArray(), 0);

@@ -29,8 +29,9 @@ class CCanvas : public CAPGenerator {
   // Path construction and painting operators as a content stream has them: m, l, c, re, h, f, B and S.
   void Draw(std::string_view operators);
 
-  // The width and the dashes.
-  void SetLineStyle(const CBaseAnnotBorder& border);
+  // The width and the dashes; the second form draws the dashes with another width.
+  void SetLineStyle(const CBaseAnnotBorder& border) { SetLineStyle(border, border.GetWidth()); }
+  void SetLineStyle(const CBaseAnnotBorder& border, double width);
 
   CObjectPtr FinishForm() { return FinishForm(GetBox()); }
   CObjectPtr FinishForm(const CRect& box);

@@ -193,9 +193,14 @@ bool CLinkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState st
   if (GetBorder().GetWidth() < 1 || !GetColorSpace()) return RemoveAppearance(*this, kind, state);
   CCanvas canvas(*GetDocument(), GetRect());
   canvas.SetStroke(GetColor());
-  canvas.SetLineStyle(GetBorder());
+  // A border at least half as wide as the rectangle is high, or wide, covers all of it, as readers draw it inside the
+  // rectangle. Drawn that wide, its edges would be pulled onto one line, and a stroke along a line of no height covers
+  // only the length of that line: the rest of the rectangle would stay bare.
+  const double halfSide = std::min(GetRect().GetWidth(), GetRect().GetHeight()) / 2;
+  const double width = halfSide > 0 ? std::min(GetBorder().GetWidth(), halfSide) : GetBorder().GetWidth();
+  canvas.SetLineStyle(GetBorder(), width);
 
-  const CRect inside = Inset(GetRect(), GetBorder().GetWidth() / 2);
+  const CRect inside = Inset(GetRect(), width / 2);
   const std::span<const double> coordinates = GetQuadPoints();
   for (TQuad& quad : ToQuads(coordinates.first(coordinates.size() / kQuadNumbers * kQuadNumbers))) {
     for (auto& [x, y] : quad) {
