@@ -342,6 +342,9 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
       {ePDFA1b, "[0 1 1 0]", false, true},
       {ePDFA1b, "[1 0 0]", true, false},
       {ePDFA2b, "[1 0 0]", false, false},
+      // No components: no border, in the input and in the output.
+      {ePDFA1b, "[]", false, false},
+      {ePDFA2b, "[]", false, false},
   };
   const auto isRed = [](Support::Rgb pixel) { return pixel.red > 200 && pixel.green < 80 && pixel.blue < 80; };
   for (const auto& [target, color, hasRGBIntent, isDrawn] : cases) {
@@ -354,8 +357,13 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
     const CConvertedPage page(pdf, target);
     EXPECT_TRUE(page.Succeeded());
     const CObjectPtr link = page.Annotation();
-    EXPECT_EQ(link.Has("C"), !isDrawn);
     EXPECT_EQ(link["AP"]["N"].IsStream(), isDrawn);
+    if (color == "[]") {
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+      EXPECT_EQ(page.Render().At(20, 160), (Support::Rgb{255, 255, 255}));
+      continue;
+    }
+    EXPECT_EQ(link.Has("C"), !isDrawn);
     EXPECT_EQ(WithoutBlanks(SyntaxOf(link["Border"])), isDrawn ? "[000]" : "[002]");
     EXPECT_TRUE(isRed(page.Render().At(20, 160)));
   }
