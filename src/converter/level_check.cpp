@@ -68,8 +68,10 @@ class CFontUnicodeCheck {
 
  private:
   void CheckCode(uint16_t code) {
-    const std::u16string text =
-        m_font.IsComposite() ? GetCodeText(m_font.GetToUnicode(), code) : GetSimpleCodeText(m_font, code);
+    const IToUnicode* map = m_font.GetToUnicode();
+    const std::u16string text = m_font.IsComposite() ? GetCodeText(map, code) : GetSimpleCodeText(m_font, code);
+    // An empty text in the map leaves the code's text to its neighbour's entry.
+    if (text.empty() && map && map->GivesNoText(code)) return;
     if (!MeansSomething(text, code)) {
       Note(m_verdicts.u, GetSeverity(code), u"Incomplete ToUnicode information for font %s.");
     } else if (m_verdicts.a.IsReachable() && IsPrivateUseText(text) &&

@@ -773,6 +773,15 @@ TEST(FontRules, Unicode) {
       {"gap", mapped(ePDFA2u, ToUnicode("0041"), "(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
       // Text at size 0 paints nothing, yet readers extract it.
       {"gap at size 0", mapped(ePDFA2u, ToUnicode("0041"), "/F 0 Tf(AB)Tj"), {{PDF_W_NOUNICODE, "66"}}, Unicode},
+      // An empty text leaves a code's text to its neighbour's entry, as shaping producers write clusters.
+      {"empty text beside the cluster's",
+       mapped(ePDFA2u,
+              CMap("1 begincodespacerange<00><FF>endcodespacerange 2 beginbfchar<41><00410042><42><>endbfchar"),
+              "(AB)Tj")},
+      {"empty text and a gap",
+       mapped(ePDFA2a, CMap("1 begincodespacerange<00><FF>endcodespacerange 1 beginbfchar<42><>endbfchar"), "(AB)Tj"),
+       {{PDF_W_NOUNICODE, "65"}},
+       Unicode},
       {"byte order mark",
        mapped(ePDFA2u, ToUnicode("FEFF")),
        {{PDF_E_VALREQ, "ToUnicode"}, {PDF_W_NOUNICODE, "65"}},

@@ -63,10 +63,13 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
   bool tookGuess = false;
   for (const auto [code, target] : shown) {
     std::u16string text = GetCodeText(map, target);
+    const bool isEmpty = text.empty() && map && map->GivesNoText(static_cast<uint16_t>(target));
     if (IsMissingUnicode(text, target)) {
       // Readers take a glyph name for the text that Adobe's glyph naming gives it, and so must the map that the
       // output gets; the guesses, which read no ligature or "u" name, come after it.
       if (!font.IsComposite()) text = GetGlyphNameText(font, code);
+      // A code that the map gives an empty text shares the text of its neighbour, and a guess would add to it.
+      if (isEmpty && text.empty()) continue;
       if (IsMissingUnicode(text, target) && guesses) text = GetCodeText(guesses, target);
       if (!IsMissingUnicode(text, target)) {
         GetOutputToUnicode(font)->SetUnicodeString(static_cast<uint16_t>(target), text);

@@ -789,6 +789,50 @@ TEST_F(FontConversion, APrivateUseCodeStaysTextWhereActualTextCoversIt) {
   }
 }
 
+// A shaping producer gives the text of a cluster to its first glyph and an empty text to the others. Such a code has
+// its text in its neighbour's entry: the analysis finds no text missing, and levels U and A keep the empty entry, also
+// where the map is written anew, and add no guessed text, which readers would read twice. A code of a symbolic font
+// without any entry still gets the text of the program's glyph.
+TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
+  const std::string entries = "<0024> <00410042> <0025> <> <0026> <0043>";
+  const struct {
+    int flags;
+    const char* shown;
+    const char* text;
+    const char* kept;
+  } fonts[] = {
+      {kSymbolic, "<0024002500260027>", "ABCD", "<0024> <0024> <00410042>"},
+      {kNonsymbolic, "<002400250026>", "ABC", entries.c_str()},
+  };
+  for (const auto& [flags, shown, text, kept] : fonts) {
+    pdf = Support::CPdfBuilder();
+    const std::string map = pdf.AddStream("",
+                                          "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U "
+                                          "def 1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfchar " +
+                                              entries +
+                                              " endbfchar endcmap CMapName currentdict /CMap defineresource pop end "
+                                              "end");
+    const std::string font = IdentityTrueType("/CIDToGIDMap/Identity", flags) + "/ToUnicode " + map;
+    const std::string root = pdf.Reserve();
+    const std::string page =
+        pdf.AddPage("/P<</MCID 0>>BDC BT /F 24 Tf 10 100 Td " + std::string(shown) + " Tj ET EMC",
+                    "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>", "/StructParents 0");
+    const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(en)");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA2a}) {
+      SCOPED_TRACE(testing::Message() << target << ' ' << shown);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(log, Not(HasSubstr("ToUnicode")));
+      const std::string objects = Objects();
+      EXPECT_THAT(objects, AllOf(HasSubstr("<0025> <>"), HasSubstr(target == ePDFA2b ? entries : kept)));
+      const std::string letters = Letters();
+      EXPECT_EQ(letters.find("ABB"), letters.npos) << letters;
+      if (target != ePDFA2b) EXPECT_EQ(letters, text);
+    }
+  }
+}
+
 // Text layers of scans may give their font as a direct dictionary, down to its descriptor, which the document knows
 // by its content. Dropping the program that lacks the glyphs of the invisible text changes that content, and the copy
 // of the page must still meet the font that the analysis marked: here its map, which has to be written anew for level

@@ -38,6 +38,9 @@ class IToUnicode {
   virtual uint32_t GetCode(char16_t unicode) const = 0;
   // The code whose whole text is this character of any plane; kNoCode if there is none.
   virtual uint32_t GetCodeOfCodePoint(char32_t codePoint) const;
+  // Whether an entry of the map gives the code an empty text, as a producer that shapes text does for each glyph of a
+  // cluster but the one whose entry carries the whole cluster's text. Such a code has text, held by its neighbour.
+  virtual bool GivesNoText(uint16_t /*code*/) const { return false; }
 
   // 0 unless the text of the code is exactly one unit long.
   char16_t GetSingleUnicode(uint16_t code) const;

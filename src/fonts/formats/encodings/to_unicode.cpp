@@ -101,6 +101,12 @@ size_t CToUnicode::GetOwnUnicode(uint16_t key, std::span<char16_t> text) const {
   return length;
 }
 
+bool CToUnicode::GivesNoText(uint16_t key) const {
+  if (FindRange(m_singles, key)) return false;
+  const Sequence* sequence = m_sequences.Find(key);
+  return sequence ? sequence->text.empty() : m_inner && m_inner->GivesNoText(key);
+}
+
 bool CToUnicode::GetUnicodes(std::span<char16_t> unicodes) const {
   std::ranges::fill(unicodes, 0);
   const bool innerKnows = m_inner && m_inner->GetUnicodes(unicodes);

@@ -30,6 +30,8 @@ struct CCMapWriteOptions {
   bool skipPrivateUse = false;
   // Leaves out the keys whose only value is 0, U+FEFF or U+FFFE, which says that they have no text.
   bool skipTextless = false;
+  // Writes an empty text for the keys that the map gives one, where otherwise they are left out.
+  bool keepEmptyTexts = false;
 };
 
 // The Unicode text of a font's keys: CIDs in a composite font, codes in a simple one. Where the map has no answer it
@@ -52,6 +54,7 @@ class CToUnicode : public IToUnicode {
   UnicodeRangeBits GetUnicodeRanges() const override;
   uint32_t GetCode(char16_t unicode) const override;
   uint32_t GetCodeOfCodePoint(char32_t codePoint) const override;
+  bool GivesNoText(uint16_t key) const override;
   // The text that the map itself gives the key, without falling back on its inner map; its length, 0 for none.
   size_t GetOwnUnicode(uint16_t key, std::span<char16_t> text) const;
 

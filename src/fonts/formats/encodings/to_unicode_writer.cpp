@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
@@ -36,6 +37,11 @@ Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const C
   const auto add = [&](size_t key, CCharCode code) {
     if (key >= count || (!options.usedKeys.empty() && !options.usedKeys[key])) return;
     std::u16string_view text(buffer.data(), map.GetUnicode(static_cast<uint16_t>(key), buffer));
+    // Where the encoding beneath gives a key that the map gives an empty text a letter, readers differ, and the key
+    // keeps the letter; otherwise it keeps the empty text, which its neighbour's entry fills.
+    if (text.empty() && options.keepEmptyTexts && code.length != 0 && map.GivesNoText(static_cast<uint16_t>(key))) {
+      return (code.length == 1 ? entries.oneByte : entries.twoByte).AddEmptyText(static_cast<uint16_t>(code.value));
+    }
     // Beside other units, 0, U+FEFF and U+FFFE are nothing that a reader shows, and PDF/A forbids them in a map
     // (ISO 19005-2, 6.2.11.7.2). Alone they say that the key has no text, which levels U and A forbid.
     if (text.size() > 1) {
@@ -129,7 +135,21 @@ class CToUnicodeWriter {
     Put("endcodespacerange\n");
   }
 
-  void WriteMappings(std::string_view format, TextRanges entries) {
+  void WriteMappings(std::string_view format, TextRanges all) {
+    std::vector<CUnicodeTextRange> entries;
+    std::vector<uint16_t> emptyCodes;
+    for (const CUnicodeTextRange& entry : all) {
+      if (entry.text.empty()) {
+        emptyCodes.push_back(entry.first);
+      } else {
+        entries.push_back(entry);
+      }
+    }
+    WriteRanges(format, entries);
+    WriteEmptyTexts(format, emptyCodes);
+  }
+
+  void WriteRanges(std::string_view format, TextRanges entries) {
     while (!entries.empty()) {
       const size_t count = std::min(entries.size(), kMaxEntriesPerBlock);
       Put(ZEB::FormatA("%d beginbfrange\n", count));
@@ -141,6 +161,18 @@ class CToUnicodeWriter {
       }
       Put("endbfrange\n");
       entries = entries.subspan(count);
+    }
+  }
+
+  // Single entries, as producers write them: readers differ on an empty text that a range gives.
+  void WriteEmptyTexts(std::string_view format, std::span<const uint16_t> codes) {
+    const std::string_view codeFormat = format.substr(0, format.find(' '));
+    while (!codes.empty()) {
+      const size_t count = std::min(codes.size(), kMaxEntriesPerBlock);
+      Put(ZEB::FormatA("%d beginbfchar\n", count));
+      for (const uint16_t code : codes.first(count)) Put(ZEB::FormatA(codeFormat, code) + " <>\n");
+      Put("endbfchar\n");
+      codes = codes.subspan(count);
     }
   }
 

@@ -11,6 +11,7 @@ namespace PDF {
 namespace {
 
 bool CanAbsorb(const CUnicodeTextRange& range, const CUnicodeTextRange& next) {
+  if (range.text.empty() || next.text.empty()) return false;
   const bool codesShareHighByte = range.first >> 8 == next.last >> 8;
   const bool textStaysInLastByte = (range.text.back() & UINT8_MAX) + (next.last - range.first) <= UINT8_MAX;
   return next.first == range.last + 1 && codesShareHighByte && textStaysInLastByte &&
@@ -28,6 +29,8 @@ std::u16string CUnicodeTextRange::TextAtCode(uint16_t code) const {
 void CUnicodeTextRangeList::AddTextRange(uint16_t code, std::u16string_view text) {
   if (!text.empty()) m_ranges.push_back({code, code, std::u16string(text.substr(0, kMaxTextLength))});
 }
+
+void CUnicodeTextRangeList::AddEmptyText(uint16_t code) { m_ranges.push_back({code, code, {}}); }
 
 void CUnicodeTextRangeList::Normalize() {
   std::ranges::stable_sort(m_ranges, {}, &CUnicodeTextRange::first);

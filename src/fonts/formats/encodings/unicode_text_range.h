@@ -28,6 +28,8 @@ class CUnicodeTextRangeList {
 
   // An empty text is ignored, and one longer than any map gives is cut.
   void AddTextRange(uint16_t code, std::u16string_view text);
+  // An entry that gives the code an empty text; it joins no other.
+  void AddEmptyText(uint16_t code);
   // Sorts the entries and joins those that continue each other, as far as a "bfrange" allows: only the last byte of
   // the code and of the text may change within it (ISO 32000-1, 9.10.3). A code keeps the first text it was given.
   void Normalize();

@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/format.h"
@@ -23,6 +25,7 @@ namespace {
 using Support::Bytes;
 using Support::TextOf;
 using testing::HasSubstr;
+using testing::Not;
 
 const CEncoding& WinAnsi() { return CWinAnsiEncoding::Shared(); }
 
@@ -215,6 +218,46 @@ TEST(ToUnicodeWriter, WritesEveryCodeOfACID) {
   const std::string program = Written(map, {.usedKeys = used});
   EXPECT_THAT(program, HasSubstr("<0000> <65FF>"));
   EXPECT_THAT(program, HasSubstr("<2F42> <2F42> <6587>\n<6587> <6587> <6587>"));
+}
+
+// A shaping producer gives one glyph of a cluster the cluster's text and the others an empty one, which says that
+// their text is that of their neighbour: a code without entry has no text at all.
+TEST(ToUnicode, AnEmptyTextIsKeptApartFromNoEntry) {
+  const CStandardCMapEncoding identity;
+  const auto read = CToUnicode::Parse(
+      Bytes("beginbfchar <0011> <00410042> <0012> <> <0013> <> <0015> <0043> endbfchar beginbfrange <0020> <0021> <> "
+            "endbfrange"),
+      identity);
+  ASSERT_TRUE(read);
+  for (const auto& [key, givesNoText] : std::to_array<std::pair<uint16_t, bool>>(
+           {{0x11, false}, {0x12, true}, {0x13, true}, {0x14, false}, {0x15, false}, {0x21, true}, {0x22, false}})) {
+    EXPECT_EQ(read->GivesNoText(key), givesNoText) << key;
+  }
+
+  const std::string kept = Written(*read, {.keepEmptyTexts = true});
+  EXPECT_THAT(kept, HasSubstr("<0000> <0021>\nendcodespacerange\n2 beginbfrange\n<0011> <0011> <00410042>\n"
+                              "<0015> <0015> <0043>\nendbfrange\n4 beginbfchar\n<0012> <>\n<0013> <>\n<0020> <>\n"
+                              "<0021> <>\nendbfchar\n"));
+  CToUnicodeParser checker(Bytes(kept));
+  EXPECT_TRUE(checker.Parse() && checker.GetDefinedResource());
+  const auto reread = CToUnicode::Parse(Bytes(kept), identity);
+  ASSERT_TRUE(reread);
+  EXPECT_TRUE(reread->GivesNoText(0x12) && reread->GivesNoText(0x21) && !reread->GivesNoText(0x14));
+  EXPECT_EQ(TextOf(*reread, 0x11), u"AB");
+  EXPECT_THAT(Written(*read), Not(HasSubstr("<>")));
+
+  read->SetUnicodeString(0x12, u"x");
+  EXPECT_FALSE(read->GivesNoText(0x12));
+
+  // Where the encoding beneath a simple font's map gives the key a letter, readers differ on the empty entry, and the
+  // key keeps the letter.
+  const auto simple = CToUnicode::Parse(Bytes("beginbfchar <41> <00410042> <42> <> endbfchar"), WinAnsi());
+  ASSERT_TRUE(simple);
+  EXPECT_EQ(TextOf(*simple, 0x42), u"B");
+  std::vector<uint8_t> used(256);
+  used[0x41] = used[0x42] = 1;
+  EXPECT_THAT(Written(*simple, {.usedKeys = used, .keepEmptyTexts = true}),
+              HasSubstr("<41> <41> <00410042>\n<42> <42> <0042>\nendbfrange\nendcmap"));
 }
 
 TEST(ToUnicodeWriter, FailsWithoutEncodingOrRoom) {
