@@ -19,16 +19,14 @@ CInheritedFieldValues::~CInheritedFieldValues() { s_current = m_outer; }
 
 CInheritedFieldValues* CInheritedFieldValues::GetCurrent() { return s_current; }
 
-bool CInheritedFieldValues::Find(const CObjectPtr& node, std::string_view key, CObjectPtr& value) const {
+const CInheritedFieldValues::CValue* CInheritedFieldValues::Find(const CObjectPtr& node, std::string_view key) const {
   const auto values = m_byKey.find(std::string(key));
-  if (values == m_byKey.end()) return false;
+  if (values == m_byKey.end()) return nullptr;
   const auto found = values->second.find(node);
-  if (found == values->second.end()) return false;
-  value = found->second;
-  return true;
+  return found == values->second.end() ? nullptr : &found->second;
 }
 
-void CInheritedFieldValues::Keep(const CObjectPtr& node, std::string_view key, const CObjectPtr& value) {
+void CInheritedFieldValues::Keep(const CObjectPtr& node, std::string_view key, const CValue& value) {
   m_byKey[std::string(key)].insert_or_assign(node, value);
 }
 
@@ -41,20 +39,27 @@ CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key,
   CInheritedFieldValues* const known = CInheritedFieldValues::GetCurrent();
   std::vector<CObjectPtr> climbed;
   ZEB::CVisitedSet<CObjectPtr> visited;
-  CObjectPtr value;
+  CInheritedFieldValues::CValue found;
   int depth = 0;
   for (CObjectPtr node = field; node; node = node["Parent"]) {
-    const bool isFar = depth >= kUnguardedDepth;
-    if (isFar && known && known->Holds(node) && known->Find(node, key, value)) break;
-    if ((value = node[key])) break;
-    if (++depth > kUnguardedDepth && !visited.Visit(node)) {
-      if (loopTrace == TLoopTrace::Written) ZEB::TraceError("PDF Annotation", "Loop in form field hierarchy detected.");
+    const bool isKept = depth >= kUnguardedDepth && known && known->Holds(node);
+    if (const CInheritedFieldValues::CValue* kept = isKept ? known->Find(node, key) : nullptr) {
+      found = *kept;
       break;
     }
-    if (isFar && known && known->Holds(node)) climbed.push_back(node);
+    if ((found.value = node[key])) break;
+    if (++depth > kUnguardedDepth && !visited.Visit(node)) {
+      found.endsInLoop = true;
+      break;
+    }
+    if (isKept) climbed.push_back(node);
   }
-  for (const CObjectPtr& node : climbed) known->Keep(node, key, value);
-  return value ? value : acroForm[key];
+  for (const CObjectPtr& node : climbed) known->Keep(node, key, found);
+  // Each climb that ends in a loop says so, also where it ends at a field whose value was kept.
+  if (found.endsInLoop && loopTrace == TLoopTrace::Written) {
+    ZEB::TraceError("PDF Annotation", "Loop in form field hierarchy detected.");
+  }
+  return found.value ? found.value : acroForm[key];
 }
 
 }  // namespace PDF

@@ -32,16 +32,22 @@ class CInheritedFieldValues {
   // The one in force on this thread, if any.
   static CInheritedFieldValues* GetCurrent();
 
+  // What a field inherits for one key: empty where neither it nor an ancestor has the key, and whether its chain of
+  // parents leads back into itself before one has it.
+  struct CValue {
+    CObjectPtr value;
+    bool endsInLoop = false;
+  };
+
   bool Holds(const CObjectPtr& node) const { return node.IsIndirect() && node.GetFile() == m_file; }
-  // Whether the node's inherited value for the key is known; `value` is empty where neither it nor its ancestors have
-  // one.
-  bool Find(const CObjectPtr& node, std::string_view key, CObjectPtr& value) const;
-  void Keep(const CObjectPtr& node, std::string_view key, const CObjectPtr& value);
+  // Null where the node's value for the key is not known.
+  const CValue* Find(const CObjectPtr& node, std::string_view key) const;
+  void Keep(const CObjectPtr& node, std::string_view key, const CValue& value);
 
  private:
   const CFile* m_file;
   CInheritedFieldValues* m_outer;
-  std::unordered_map<std::string, std::unordered_map<CObjectPtr, CObjectPtr>> m_byKey;
+  std::unordered_map<std::string, std::unordered_map<CObjectPtr, CValue>> m_byKey;
 };
 
 }  // namespace PDF

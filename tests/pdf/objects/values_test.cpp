@@ -358,6 +358,38 @@ TEST(InheritedFieldValues, AreTheSameWhenKeptForADeepTree) {
   }
 }
 
+// Each lookup whose climb ends in a loop traces it once, also where a lookup before it, quiet or not, kept what the
+// fields of the loop inherit; a key that a field of the loop holds is found without a trace.
+TEST(InheritedFieldValues, TraceEachClimbThatEndsInALoop) {
+  COutput output;
+  std::vector<CObjectPtr> chain;
+  for (int level = 0; level < 40; ++level) {
+    chain.push_back(output.file.CreateIndirectObject());
+    if (level > 0) chain.back().AddEntry("Parent", chain[level - 1]);
+  }
+  chain[0].AddEntry("Parent", chain[9]);
+  chain[3].AddEntry("Q", MakeInteger(1));
+  const auto loopTraces = [](const std::string& trace) {
+    int count = 0;
+    for (size_t at = trace.find("Loop in form field hierarchy detected."); at != std::string::npos;
+         at = trace.find("Loop in form field hierarchy detected.", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+
+  const CTraceCapture trace;
+  const CInheritedFieldValues kept(&output.file);
+  EXPECT_FALSE(GetInheritedFieldValue(chain[39], "V", {}, TLoopTrace::Silent));
+  EXPECT_EQ(loopTraces(trace.Read()), 0);
+  EXPECT_EQ(GetInheritedFieldValue(chain[39], "V", ParseValue("<</V 2>>")).GetIntegerValue(), 2);
+  EXPECT_FALSE(GetInheritedFieldValue(chain[38], "V"));
+  EXPECT_FALSE(GetInheritedFieldValue(chain[37], "V"));
+  EXPECT_EQ(GetInheritedFieldValue(chain[39], "Q").GetIntegerValue(), 1);
+  EXPECT_EQ(GetInheritedFieldValue(chain[38], "Q").GetIntegerValue(), 1);
+  EXPECT_EQ(loopTraces(trace.Read()), 3);
+}
+
 TEST(ErrorRecorder, CountsEqualFindings) {
   CErrorCollector handler;
   CErrorRecorder recorder(&handler);
