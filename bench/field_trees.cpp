@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The time of a conversion whose form is a chain of fields, each one the parent of the next, with a widget at the end
-// or a widget on each level, and of one whose form is a single field with many widgets as its kids. The inheritable
-// entries of the chain change from level to level, so that each widget takes them from another ancestor. Prints the
-// processor time for each, which grows with the fields, not with their square.
+// or a widget on each level, and of one whose form is a single field with many widgets as its kids, or two fields that
+// both list them. The inheritable entries of the chain change from level to level, so that each widget takes them from
+// another ancestor. Prints the processor time for each, which grows with the fields, not with their square.
 //
 //   bench_field_trees [--deep=1000,10000,20000] [--wide=50000]    the levels of the chains, and the widgets of the wide
 
@@ -94,21 +94,26 @@ std::string MakeChain(int levels, bool widgetOnEachLevel) {
              : std::string();
 }
 
-std::string MakeWide(int count) {
+// The widgets are the kids of each of the fields, and name the last of them as their Parent.
+std::string MakeWide(int count, int fieldCount) {
   std::ostringstream out;
   CPdfWriter pdf(out);
   const int pages = pdf.Reserve();
-  const int field = pdf.Reserve();
+  std::vector<int> fields(fieldCount);
+  for (int& field : fields) field = pdf.Reserve();
   std::vector<int> widgets;
   std::string kids;
   for (int index = 0; index < count; ++index) {
-    widgets.push_back(
-        pdf.Add("<</Type/Annot/Subtype/Widget/F 4" + Rect(index) + "/Parent " + CPdfWriter::Reference(field) + ">>"));
+    widgets.push_back(pdf.Add("<</Type/Annot/Subtype/Widget/F 4" + Rect(index) + "/Parent " +
+                              CPdfWriter::Reference(fields.back()) + ">>"));
     kids += CPdfWriter::Reference(widgets.back()) + ' ';
   }
-  pdf.Write(field, "<</T(wide)/FT/Tx/V(all the same)/Kids[" + kids + "]>>");
-  return pdf.Finish(pdf.Add(FinishDocument(pdf, widgets, pages, CPdfWriter::Reference(field)))) ? out.str()
-                                                                                                : std::string();
+  std::string listed;
+  for (const int field : fields) {
+    pdf.Write(field, "<</T(wide" + std::to_string(field) + ")/FT/Tx/V(all the same)/Kids[" + kids + "]>>");
+    listed += CPdfWriter::Reference(field) + ' ';
+  }
+  return pdf.Finish(pdf.Add(FinishDocument(pdf, widgets, pages, listed))) ? out.str() : std::string();
 }
 
 bool Measure(const char* what, int count, const std::string& document) {
@@ -147,7 +152,10 @@ int main(int argc, char** argv) {
     converted = Measure("levels, one widget    ", levels, MakeChain(levels, false)) && converted;
     converted = Measure("levels, widget on each", levels, MakeChain(levels, true)) && converted;
   }
-  for (const int count : wide) converted = Measure("widgets of one field    ", count, MakeWide(count)) && converted;
+  for (const int count : wide) {
+    converted = Measure("widgets of one field    ", count, MakeWide(count, 1)) && converted;
+    converted = Measure("widgets of two fields   ", count, MakeWide(count, 2)) && converted;
+  }
   QuarnelUnInitialize();
   return converted ? 0 : 1;
 }

@@ -129,9 +129,10 @@ bool IsReachedThroughListedAncestor(const CObjectPtr& field, const std::unordere
 // names that other field and is listed by it, is the other's: the copies of those kids, each with its source.
 std::unordered_map<CObjectPtr, CObjectPtr> FindKidsOfOtherFields(CConverter& converter, const CObjectPtr& source) {
   std::unordered_map<CObjectPtr, CObjectPtr> copies;
+  CKidLists kidLists;
   for (const CObjectPtr& kid : source["Kids"].Elements()) {
     const CObjectPtr parent = kid["Parent"];
-    if (!parent.IsDictionary() || parent == source || !IsListedByParent(kid, kid)) continue;
+    if (!parent.IsDictionary() || parent == source || !kidLists.Lists(parent, kid)) continue;
     if (converter.GetCopyProgress().fieldLoops.IsWayBack(converter, parent, kid)) continue;
     if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
       copies.emplace(copy, kid);
