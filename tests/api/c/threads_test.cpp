@@ -86,8 +86,9 @@ std::vector<CJob> MakeJobs() {
 }
 
 // Fonts that are not embedded, which the installed fonts, the font-name mapping, the predefined CMaps and the standard
-// fonts of the process replace; a form field whose appearance takes an installed font; and an embedded PDF that a
-// conversion of its own converts.
+// fonts of the process replace; a form field whose appearance takes an installed font; a field tree deep enough that
+// the lookups of inherited entries keep what its fields inherit; and an embedded PDF that a conversion of its own
+// converts.
 std::vector<CJob> MakeSharingJobs() {
   std::vector<CJob> jobs;
   const auto addFont = [&](const std::string& font, const std::string& text, uint32_t compliance) {
@@ -118,6 +119,26 @@ std::vector<CJob> MakeSharingJobs() {
                     "]/DR<</Font<</Helv<</Type/Font/Subtype/Type1"
                     "/BaseFont/Helvetica>>>>>>/DA(/Helv 0 Tf 0 g)>>");
   jobs.push_back({form.Build(), ePDFA2b});
+
+  constexpr int kLevels = 40;
+  Support::CPdfBuilder deepForm;
+  std::vector<std::string> fields(kLevels);
+  for (std::string& field : fields) field = deepForm.Reserve();
+  std::string annots;
+  for (int level = 0; level < kLevels; ++level) {
+    const std::string widget =
+        deepForm.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[20 " + std::to_string(20 + level * 18) + " 180 " +
+                     std::to_string(36 + level * 18) + "]/Parent " + fields[level] + ">>");
+    std::string body = level == 0 ? "<</T(f)/FT/Tx/DA(/Helv 9 Tf 0 g)" : "<</T(f)/Parent " + fields[level - 1];
+    if (level % 9 == 0) body += "/V(v" + std::to_string(level) + ")";
+    deepForm.Set(fields[level],
+                 body + "/Kids[" + widget + (level + 1 < kLevels ? " " + fields[level + 1] : "") + "]>>");
+    annots += widget + " ";
+  }
+  deepForm.AddPage({}, {}, "/Annots[" + annots + "]");
+  deepForm.AddToCatalog("/AcroForm<</Fields[" + fields.front() +
+                        "]/NeedAppearances true/DR<</Font<</Helv<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>");
+  jobs.push_back({deepForm.Build(), ePDFA2b});
 
   Support::CPdfBuilder carrier;
   Support::CPdfBuilder letter;
