@@ -193,11 +193,13 @@ bool CLinkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState st
   if (GetBorder().GetWidth() < 1 || !GetColorSpace()) return RemoveAppearance(*this, kind, state);
   CCanvas canvas(*GetDocument(), GetRect());
   canvas.SetStroke(GetColor());
-  // A border at least half as wide as the rectangle is high, or wide, covers all of it, as readers draw it inside the
-  // rectangle. Drawn that wide, its edges would be pulled onto one line, and a stroke along a line of no height covers
-  // only the length of that line: the rest of the rectangle would stay bare.
-  const double halfSide = std::min(GetRect().GetWidth(), GetRect().GetHeight()) / 2;
-  const double width = halfSide > 0 ? std::min(GetBorder().GetWidth(), halfSide) : GetBorder().GetWidth();
+  // A border as wide as the rectangle is high, or wide, or wider, covers all of it, as readers draw it inside the
+  // rectangle. Drawn that wide, the edges of its outline would be pulled onto one line, and a stroke along a line of no
+  // height covers only the length of that line: the rest of the rectangle would stay bare. Half the side covers it all.
+  // An underline is one line, which covers the height of the rectangle however wide it is.
+  const double side = std::min(GetRect().GetWidth(), GetRect().GetHeight());
+  const bool isOutline = GetBorder().GetStyle() != TBorderStyle::Underline;
+  const double width = isOutline && side > 0 && GetBorder().GetWidth() >= side ? side / 2 : GetBorder().GetWidth();
   canvas.SetLineStyle(GetBorder(), width);
 
   const CRect inside = Inset(GetRect(), width / 2);

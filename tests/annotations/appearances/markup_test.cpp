@@ -87,10 +87,13 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]", "[0 0 100 20]", "0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1[3 0]]", "[0 0 100 20]", "[3 0 ] 0 d 0 G 0.5 0.5 99 19 re S"},
       {"Link/C[0]/Rect[100 100 200 120]/BS<</W 1/S/U>>", "[0 0 100 20]", "0.5 0.5 m 99.5 0.5 l S"},
-      // A border wider than half the height covers the rectangle: drawn half the height wide, not as a line.
+      // A border as wide as the height, or wider, covers the rectangle: drawn half the height wide, not as a line of
+      // no height. A narrower one is drawn as it is, and so is an underline, which covers the height as it is.
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 112]", "[0 0 100 20]", "10 w 0 G 5 5 90 10 re S"},
-      {"Link/C[0]/Rect[100 100 200 120]/BS<</W 30/S/U>>", "[0 0 100 20]", "10 w 0 G 5 5 m 95 5 l S"},
-      {"Link/C[0]/Rect[100 100 130 200]/Border[0 0 16]", "[0 0 30 100]", "15 w 0 G 7.5 7.5 15 85 re S"},
+      {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 20]", "[0 0 100 20]", "10 w 0 G 5 5 90 10 re S"},
+      {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 19]", "[0 0 100 20]", "19 w 0 G 9.5 9.5 81 1 re S"},
+      {"Link/C[0]/Rect[100 100 200 120]/BS<</W 30/S/U>>", "[0 0 100 20]", "30 w 0 G 15 15 m 85 15 l S"},
+      {"Link/C[0]/Rect[100 100 130 200]/Border[0 0 31]", "[0 0 30 100]", "15 w 0 G 7.5 7.5 15 85 re S"},
       // Its corners in the order of the text, as in a text markup annotation.
       {"Link/C[0]/Rect[100 100 200 120]/Border[0 0 1]/QuadPoints[100 120 200 120 100 100 200 100]", "[0 0 100 20]",
        "0.5 0.5 99 19 re S"},

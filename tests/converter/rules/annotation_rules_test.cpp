@@ -369,14 +369,14 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
   }
 }
 
-// A border at least half as wide as the link is high covers all of the link where PDF/A-1 draws it into an
-// appearance, as it does inside the link, and not only a strip in its middle; where the link keeps its border, it looks
-// as in the input.
+// A border as wide as the link is high, or wider, covers all of the link where PDF/A-1 draws it into an appearance, as
+// it does inside the link, and not only a strip in its middle; where the link keeps its border, it looks as in the
+// input.
 TEST(AnnotationRules, DrawAThickBorderOfALinkOverAllOfIt) {
   const auto isRed = [](Support::Rgb pixel) { return pixel.red > 200 && pixel.green < 80 && pixel.blue < 80; };
   // The link covers 20 to 120 across and 140 to 180 down the image.
   const std::pair<int, int> inside[] = {{22, 142}, {22, 178}, {70, 160}, {118, 142}, {118, 178}, {30, 160}};
-  for (const char* width : {"20", "45", "112"}) {
+  for (const char* width : {"20", "40", "45", "112"}) {
     const CPdfBuilder pdf = PageWithAnnotation(std::string("/Subtype/Link/F 4/C[1 0 0]/Border[0 0 ") + width + "]");
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(std::string(width) + (target == ePDFA1b ? " 1b" : " 2b"));
