@@ -206,8 +206,9 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
     if (!parent.empty()) CheckCMapName(parent, font);
   }
 
-  const int declaredMode = cmap["WMode"].GetIntegerValue();
-  const int mode = program.GetDefinedResource()["WMode"].GetIntegerValue();
+  // Whole, so that a mode beyond 32 bits is not taken for its low bits, as the encoding does not take it.
+  const int64_t declaredMode = cmap["WMode"].GetInteger64Value();
+  const int64_t mode = program.GetDefinedResource()["WMode"].GetInteger64Value();
   if (declaredMode != mode) {
     ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts, {{"key", "WMode"}, {"v1", declaredMode}, {"v2", mode}});
   }

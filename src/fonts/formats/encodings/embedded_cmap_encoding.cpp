@@ -110,8 +110,10 @@ class CEmbeddedCMapEncoding::CReader {
     if (name == "CMapName") {
       if (NextIs(PS::Token::LiteralName)) info.name = m_scanner.GetName();
     } else if (name == "WMode") {
+      // Readers take the mode by its low 32 bits, so that one of 4294967296 writes horizontally.
       if (NextIs(PS::Token::Integer)) {
-        info.writingMode = m_scanner.GetInteger() != 0 ? TWritingMode::Vertical : TWritingMode::Horizontal;
+        const bool vertical = static_cast<uint32_t>(m_scanner.GetInteger()) != 0;
+        info.writingMode = vertical ? TWritingMode::Vertical : TWritingMode::Horizontal;
       }
     } else if (name == "CMapVersion") {
       if (NextIs(PS::Token::Real) || m_scanner.GetKind() == PS::Token::Integer) info.version = m_scanner.GetReal();

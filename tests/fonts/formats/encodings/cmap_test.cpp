@@ -203,6 +203,18 @@ TEST(EmbeddedCMap, ReportsCIDsBeyond32Bits) {
   }
 }
 
+// As readers draw it: the low 32 bits of the mode tell whether it is vertical.
+TEST(EmbeddedCMap, TakesTheWritingModeByItsLow32Bits) {
+  const struct {
+    const char* mode;
+    bool isVertical;
+  } cases[] = {{"0", false}, {"1", true}, {"4294967296", false}, {"4294967297", true}};
+  for (const auto& [mode, isVertical] : cases) {
+    const std::string body = std::string("/WMode ") + mode + " def 1 begincidchar <0041> 1 endcidchar";
+    EXPECT_EQ(CEmbeddedCMapEncoding(Bytes(body), nullptr).IsVertical(), isVertical) << mode;
+  }
+}
+
 TEST(EmbeddedCMap, FallsBackOnTheCMapItUses) {
   const CEmbeddedCMapEncoding japanese(Bytes("/90ms-RKSJ-H usecmap 1 begincidchar <8141> 9 endcidchar"), nullptr);
   EXPECT_EQ(japanese.GetCID2(0x8141), 9u);
