@@ -108,22 +108,29 @@ class CCMapText {
   }
 
   // A CMap that maps no code and uses no other one still defines a code space (ISO 32000-1, 9.7.6.2), as one that
-  // keeps the codes of no used character does: of the length of its notdef codes, else of two bytes.
+  // keeps the codes of no used character does: of two bytes where it has no notdef codes either. Where no CID range
+  // has codes of a length, its notdef ranges give the space of that length, so that the codes they keep are read
+  // with the same length as before.
   void WriteCodeSpaceOf(const CCMapRanges& ranges, bool usesOther) {
     constexpr CCodeRange kAllBytes[] = {{0, UINT8_MAX, 0}};
     constexpr CCodeRange kAllPairs[] = {{0, UINT16_MAX, 0}};
-    if (ranges.oneByteCIDs.empty()) {
-      if (!ranges.twoByteCIDs.empty()) {
-        WriteCodeSpace({}, kAllPairs);
-      } else if (!usesOther) {
-        const bool oneByteOnly = !ranges.oneByteNotdefs.empty() && ranges.twoByteNotdefs.empty();
-        oneByteOnly ? WriteCodeSpace(kAllBytes, {}) : WriteCodeSpace({}, kAllPairs);
+    const auto codesOf = [usesOther](CodeRanges cids, CodeRanges notdefs) {
+      std::vector<CCodeRange> codes(cids.begin(), cids.end());
+      if (codes.empty() && !usesOther) {
+        codes.assign(notdefs.begin(), notdefs.end());
+        std::ranges::sort(codes, {}, &CCodeRange::first);
       }
-    } else if (ranges.twoByteCIDs.empty()) {
+      return codes;
+    };
+    const std::vector<CCodeRange> oneByte = codesOf(ranges.oneByteCIDs, ranges.oneByteNotdefs);
+    const std::vector<CCodeRange> twoByte = codesOf(ranges.twoByteCIDs, ranges.twoByteNotdefs);
+    if (oneByte.empty()) {
+      if (!twoByte.empty() || !usesOther) WriteCodeSpace({}, kAllPairs);
+    } else if (twoByte.empty()) {
       WriteCodeSpace(kAllBytes, {});
     } else {
-      const CCodeRangeMap twoByte = GetTwoByteSpans(ranges.twoByteCIDs);
-      WriteCodeSpace(GetOneByteSpans(ranges.oneByteCIDs, twoByte), twoByte);
+      const CCodeRangeMap twoByteSpans = GetTwoByteSpans(twoByte);
+      WriteCodeSpace(GetOneByteSpans(oneByte, twoByteSpans), twoByteSpans);
     }
   }
 

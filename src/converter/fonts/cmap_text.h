@@ -13,8 +13,8 @@ struct CCMapRanges;
 
 inline constexpr std::string_view kAdobeRegistry = "Adobe";
 
-// The code space is derived from the CID ranges; one without any, that uses no other CMap, gets one all the same.
-// `uniqueId` becomes part of the XUID.
+// The code space is derived from the CID ranges, and for a length of codes without any from the notdef ranges; one
+// without either, that uses no other CMap, gets one all the same. `uniqueId` becomes part of the XUID.
 std::string MakeCMapText(const CCMapInfo& info, const CCMapRanges& ranges, int uniqueId);
 
 // Maps each of up to 256 one-byte codes to the CID of the same number. The name is also that of the ordering.

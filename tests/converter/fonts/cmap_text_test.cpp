@@ -90,10 +90,13 @@ TEST(CMapText, OneByteSpansEndAtTheFirstBytesOfTwoByteCodes) {
               HasSubstr("4 begincodespacerange\n  <20> <40>\n  <70> <A8>\n  <8100> <81FF>\n  <E000> <E0FF>\n"));
 }
 
-// A CMap that maps no code still defines a code space, unless the CMap that it uses defines one.
-TEST(CMapText, ACMapWithoutMappingsDefinesACodeSpaceOfItsOwnUnlessItUsesAnother) {
+// A CMap that maps no code still defines a code space, unless the CMap that it uses defines one, and a length of
+// codes that only notdef ranges have is part of it.
+TEST(CMapText, ACodeSpaceCoversTheNotdefCodesOfALengthWithoutCIDs) {
   const CCodeRange oneByteNotdefs[] = {{0, 0x1F, 1}};
   const CCodeRange twoByteNotdefs[] = {{0, 0x1F, 1}};
+  const CCodeRange lowBytes[] = {{0, 0x7F, 1}};
+  const CCodeRange highPairs[] = {{0x8000, 0xFFFF, 1}};
   const struct {
     const char* name;
     CCMapRanges ranges;
@@ -107,6 +110,19 @@ TEST(CMapText, ACMapWithoutMappingsDefinesACodeSpaceOfItsOwnUnlessItUsesAnother)
        "",
        "1 begincodespacerange\n  <0000> <FFFF>\nendcodespacerange\n"},
       {"a CMap used", {}, "GBK-EUC-H", nullptr},
+      // Codes of either length keep it, also where only notdef ranges give one of them.
+      {"notdefs of both lengths",
+       {{}, {}, lowBytes, highPairs},
+       "",
+       "2 begincodespacerange\n  <00> <7F>\n  <8000> <FFFF>\nendcodespacerange\n"},
+      {"one-byte CIDs beside two-byte notdefs",
+       {lowBytes, {}, {}, highPairs},
+       "",
+       "2 begincodespacerange\n  <00> <7F>\n  <8000> <FFFF>\nendcodespacerange\n"},
+      {"two-byte CIDs beside one-byte notdefs",
+       {{}, highPairs, lowBytes, {}},
+       "",
+       "2 begincodespacerange\n  <00> <7F>\n  <8000> <FFFF>\nendcodespacerange\n"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -2358,6 +2358,28 @@ TEST_F(FontConversion, AnEmbeddedCMapOfLiteralStringsIsWrittenAnew) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
 }
 
+// A CMap whose CIDs all lie beyond 65535 is written with notdef ranges alone, whose codes of one byte and of two are
+// both part of its code space, so that readers still take (ABC) for three codes and extract its text, where a code
+// space of two bytes alone made the three bytes one code and a byte left over.
+TEST_F(FontConversion, ACMapOfCIDsBeyondTheLimitKeepsTheLengthsOfItsCodes) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string cff = CIDKeyedCFF(kType1);
+  ASSERT_FALSE(cff.empty());
+  const std::string codeSpace = "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange ";
+  Show(
+      "/Subtype/Type0/BaseFont/Sample/Encoding " +
+          CMap("/Type/CMap/CMapName/High" + identity,
+               "/CMapName /High def " + codeSpace + "2 begincidrange <00> <7F> 70000 <8000> <FFFF> 70000 endcidrange") +
+          "/ToUnicode " + CMap("", codeSpace + "1 beginbfrange <41> <43> <0041> endbfrange") + "/DescendantFonts[" +
+          pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType0" +
+                  DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>") +
+          "]",
+      "(ABC)");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), HasSubstr("2 begincodespacerange\n  <00> <7F>\n  <8000> <FFFF>\nendcodespacerange"));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+}
+
 // Where more codes than one select CID 0, or another CID that the text uses, the CID stands for the texts of all of
 // them, which no text going by CID keeps: the conversion leaves CID 0, and the output is not called conforming.
 TEST_F(FontConversion, CIDZeroOfManyCodesStaysAndIsFound) {
