@@ -51,6 +51,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   // The content is drawn inside marked content whose replacement text stands for all that it shows.
   void SetUnderActualText(bool covered) { m_underActualText[0] = covered; }
   bool IsUnderActualText() const { return m_underActualText[GetMarkedContentDepth()]; }
+  // The marked content takes no replacement text from the structure elements that it names, as the analysis has it
+  // for a pattern.
+  void TakeNoActualTextFromStructure() { m_actualTextFromStructure = false; }
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;
@@ -246,6 +249,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   int m_contentWithoutStructParents = 0;
   bool m_removeGroupTransparency = false;
   bool m_inheritsColours = false;
+  bool m_actualTextFromStructure = true;
   TInheritedStyle m_takenStyle = TInheritedStyle::None;
   bool m_reportedOpaquePainting = false;
 

@@ -78,7 +78,8 @@ void CConverterContentCopier::NoteActualText(std::string_view tag, TOperands ope
     }
   };
   if (tag == "Span" && m_converter.GetCompliance().level == ConformanceLevel::A) note(properties);
-  if (const CObjectPtr identifier = properties["MCID"]; identifier.IsInteger() && m_structParentEntries.IsArray()) {
+  if (const CObjectPtr identifier = properties["MCID"];
+      identifier.IsInteger() && m_actualTextFromStructure && m_structParentEntries.IsArray()) {
     note(m_structParentEntries[identifier.GetIntegerValue()]);
   }
 }

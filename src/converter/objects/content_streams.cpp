@@ -270,6 +270,7 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   if (role == RoleForm && state.inheritsColours) conversion->copier.InheritColours();
   // As the analysis has it, the replacement text of the place that draws the form does not cover its content.
   if (role == RoleForm) conversion->copier.SetUnderActualText(IsItemWithActualText(converter, source));
+  if (role == RoleTilingPattern) conversion->copier.TakeNoActualTextFromStructure();
   const ZEB::CCycleGuard<int> open(role == RoleTilingPattern ? state.openPatterns : state.openForms,
                                    source.GetObjNumber());
   const std::optional<double> scale = role == RoleForm && converter.IsPDFA1()

@@ -833,6 +833,31 @@ TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
   }
 }
 
+// A pattern's content has no structure of its own: an element with ActualText that names its marked content covers
+// nothing there, and the code shown in it is drawn as an outline as it is outside the span.
+TEST_F(FontConversion, APrivateUseCodeInAPatternTakesNoActualTextFromTheStructure) {
+  const std::string fontObject =
+      pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]" +
+              Descriptor(kSymbolic, "FontFile2", kTrueType) + ToUnicode("<41> <41> <E100> <42> <42> <0042>") + ">>");
+  const std::string resources = "/Resources<</Font<</F " + fontObject + ">>>>";
+  const std::string pattern = pdf.AddStream(
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 100 40]/XStep 100/YStep 40/StructParents 1" + resources,
+      "/P<</MCID 0>>BDC BT /F 24 Tf 10 10 Td (A) Tj ET EMC");
+  const std::string root = pdf.Reserve();
+  const std::string page = pdf.AddPage(
+      "/P<</MCID 0>>BDC BT /F 24 Tf 10 150 Td (A) Tj ET /Span<</ActualText(X)>>BDC BT /F 24 Tf 10 100 Td (A) Tj ET EMC "
+      "/Pattern cs /P0 scn 10 10 200 60 re f EMC",
+      "/Font<</F " + fontObject + ">>/Pattern<</P0 " + pattern + ">>", "/StructParents 0");
+  const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+  const std::string inPattern = pdf.Add("<</Type/StructElem/S/Span/ActualText(Y)/P " + root + "/Pg " + page +
+                                        "/K<</Type/MCR/MCID 0/Stm " + pattern + ">>>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + " " + inPattern + "]/ParentTree<</Nums[0[" + element + "] 1[" +
+                    inPattern + "]]>>>>");
+  pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(en)");
+  ASSERT_EQ(Convert(ePDFA2a), TConversionResult::Success) << log;
+  EXPECT_THAT(Letters(), HasSubstr("X"));
+}
+
 // Text layers of scans may give their font as a direct dictionary, down to its descriptor, which the document knows
 // by its content. Dropping the program that lacks the glyphs of the invisible text changes that content, and the copy
 // of the page must still meet the font that the analysis marked: here its map, which has to be written anew for level
