@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
+#include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
 
 namespace PDF {
@@ -35,6 +36,13 @@ std::u16string GetCodeText(const IToUnicode* map, size_t code) {
   if (!map || code > UINT16_MAX) return {};
   std::array<char16_t, IToUnicode::kMaxTextLength> text;
   return {text.data(), std::min(map->GetUnicode(static_cast<uint16_t>(code), text), text.size())};
+}
+
+std::u16string GetEnteredCodeText(const IToUnicode* map, size_t code) {
+  const auto* toUnicode = dynamic_cast<const CToUnicode*>(map);
+  if (!toUnicode || code > UINT16_MAX) return GetCodeText(map, code);
+  std::array<char16_t, IToUnicode::kMaxTextLength> text;
+  return {text.data(), std::min(toUnicode->GetEnteredUnicode(static_cast<uint16_t>(code), text), text.size())};
 }
 
 std::u16string GetSimpleCodeText(CFont& font, size_t code) {

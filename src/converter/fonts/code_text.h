@@ -15,6 +15,9 @@ class IToUnicode;
 
 // Empty if the code has no text, or without a map.
 std::u16string GetCodeText(const IToUnicode* map, size_t code);
+// The same, but a ligature that a ToUnicode map holds as one character has the letters that the map was given: what
+// a map copied from it must say.
+std::u16string GetEnteredCodeText(const IToUnicode* map, size_t code);
 // The text of a simple font's code in its Unicode source, else the character that a glyph name of the form "uni" and
 // four hexadecimal digits names, which readers take as its text although the glyph list does not hold the name.
 std::u16string GetSimpleCodeText(CFont& font, size_t code);

@@ -94,8 +94,8 @@ void CFontRef::RemapCode(size_t from, int32_t to) {
   if (to < 0) return;
   if (std::cmp_less(to, usedCodes.size())) usedCodes[to] = 1;
   const IToUnicode* map = GetOutputUnicodeMap(font);
-  const std::u16string text = GetCodeText(map, from);
-  if (IsUsableUnicode(text, from) && text != GetCodeText(map, to)) SetUnicode(to, text);
+  const std::u16string text = GetEnteredCodeText(map, from);
+  if (IsUsableUnicode(text, from) && text != GetEnteredCodeText(map, to)) SetUnicode(to, text);
 }
 
 void CFontRef::SetEncoding(std::unique_ptr<CEncoding> replacement) {
@@ -109,7 +109,7 @@ void CFontRef::SetEncoding(std::unique_ptr<CEncoding> replacement) {
   for (size_t code = 0; code < codeCount; ++code) {
     const int32_t target = GetRemap(code);
     if (target < 0 || (std::cmp_equal(code, target) && !IsUsed(code))) continue;
-    const std::u16string text = GetCodeText(own, code);
+    const std::u16string text = GetEnteredCodeText(own, code);
     if (text.empty() || text == GetCodeText(encoding.get(), target)) continue;
     map->SetUnicodeString(static_cast<uint16_t>(target), text);
     differs = true;

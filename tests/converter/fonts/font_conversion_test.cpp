@@ -627,6 +627,28 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
+// A TrueType font whose Differences name its ligatures by their characters ("uniFB01") becomes a CIDFont, whose map
+// is written anew: it gives the ligatures the letters that the font's own map gave them, as readers of the input took
+// them, and not the ligature characters that their names and the map's lookups take.
+TEST_F(FontConversion, ARewrittenMapKeepsTheLettersThatItGaveALigature) {
+  const std::string map = pdf.AddStream(
+      "",
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> "
+      "<FF> endcodespacerange 2 beginbfchar <41> <00660069> <42> <0066006C> endbfchar endcmap CMapName "
+      "currentdict /CMap defineresource pop end end");
+  Show(
+      "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uniFB01/uniFB02]>>"
+      "/ToUnicode " +
+          map + Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+      "(xAyB)");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Fonts(), HasSubstr("CID TrueType"));
+    EXPECT_EQ(Letters(), "xfiyfl");
+  }
+}
+
 // At level U a map gives no code U+0000, U+FEFF or U+FFFE (ISO 19005-2, 6.2.11.7.2), also where another entry for the
 // code gives it a text: readers differ on which entry counts, and take the later U+0000 that takes back a code's text.
 // Below level U the map stays as it was written.
@@ -1481,7 +1503,7 @@ TEST_F(FontConversion, UnembeddedFontThatBecomesACIDFontKeepsTheTextOfNamesByAdo
       "(ABCDExyz)");
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_EQ(Letters(), "\u0416a\ufb03\u00e9Bxyz") << target;
+    EXPECT_EQ(Letters(), "\u0416affi\u00e9Bxyz") << target;
   }
 }
 
@@ -3729,7 +3751,7 @@ TEST_F(FontConversion, ASymbolicFontWhoseNamesFollowAdobesGlyphNamingKeepsTheirT
        "(abcde)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_THAT(log, Not(HasSubstr("downgraded")));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("\uFB03\U0001F600ThCD\u0410"));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ffi\U0001F600ThCD\u0410"));
 }
 
 // Where such names leave a font that is not symbolic, or a Type 3 font, without Unicode, level u cannot be reached;

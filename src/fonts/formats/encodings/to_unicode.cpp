@@ -87,6 +87,15 @@ size_t CToUnicode::GetUnicode(uint16_t key, std::span<char16_t> text) const {
   return length == 0 && m_inner ? m_inner->GetUnicode(key, text) : length;
 }
 
+size_t CToUnicode::GetEnteredUnicode(uint16_t key, std::span<char16_t> text) const {
+  const auto letters = m_ligatureLetters.find(key);
+  const CCodeRange* range = letters != m_ligatureLetters.end() ? FindRange(m_singles, key) : nullptr;
+  const char16_t held = range ? range->ValueAt(key) : 0;
+  if (!range || ComposeLigature(letters->second) != std::u16string_view(&held, 1)) return GetUnicode(key, text);
+  std::copy_n(letters->second.begin(), std::min(letters->second.size(), text.size()), text.begin());
+  return letters->second.size();
+}
+
 size_t CToUnicode::GetOwnUnicode(uint16_t key, std::span<char16_t> text) const {
   if (const CCodeRange* range = FindRange(m_singles, key)) {
     if (!text.empty()) text[0] = range->ValueAt(key);
@@ -140,7 +149,13 @@ uint32_t CToUnicode::GetCodeOfCodePoint(char32_t codePoint) const {
 
 bool CToUnicode::AddRange(uint16_t first, uint16_t last, std::u16string_view text) {
   if (first > last) return false;
+  const std::u16string_view letters = text;
   text = ComposeLigature(text);
+  if (text.size() == 1 && letters.size() > 1 && first == last) {
+    const bool changed = SetSingles(first, last, text[0]);
+    m_ligatureLetters.insert_or_assign(first, std::u16string(letters));
+    return changed;
+  }
   if (text.size() == 1 && first == last && text[0] == 0) {
     // Readers take the later of two entries, so U+0000 takes back the text that an earlier one gave: the key is read
     // through the inner map, if at all.
@@ -182,6 +197,7 @@ void CToUnicode::SetFromRanges(CCodeRangeMap keysByUnicode, CCodeRangeMap unicod
   m_programKeys.Sort();
   m_programKeys.Normalize();
   m_singles = std::move(unicodesByKey);
+  m_ligatureLetters.clear();
   m_singleKeys.Invalidate();
   Normalize();
 }
@@ -204,6 +220,7 @@ void CToUnicode::SetSupplementaryKeys(std::vector<CCodePointRange> keysByCodePoi
 }
 
 void CToUnicode::Clear() {
+  m_ligatureLetters.clear();
   m_supplementaryKeys.clear();
   m_supplementaryByKey.clear();
   m_singles.Clear();
@@ -223,14 +240,20 @@ void CToUnicode::Normalize() {
 }
 
 bool CToUnicode::SetSingles(uint16_t first, uint16_t last, char16_t unicode) {
+  EraseLetters(first, last);
   m_sequences.Erase(first, last);
   m_singleKeys.Invalidate();
   return m_singles.AddRange(first, last, unicode, CCodeRangeMap::TOverlaps::eResolve);
 }
 
 void CToUnicode::RemoveSingles(uint16_t first, uint16_t last) {
+  EraseLetters(first, last);
   m_singles.Remove(first, last);
   m_singleKeys.Invalidate();
+}
+
+void CToUnicode::EraseLetters(uint16_t first, uint16_t last) {
+  m_ligatureLetters.erase(m_ligatureLetters.lower_bound(first), m_ligatureLetters.upper_bound(last));
 }
 
 }  // namespace PDF

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,10 +58,14 @@ class CToUnicode : public IToUnicode {
   bool GivesNoText(uint16_t key) const override;
   // The text that the map itself gives the key, without falling back on its inner map; its length, 0 for none.
   size_t GetOwnUnicode(uint16_t key, std::span<char16_t> text) const;
+  // The text as it was entered: a ligature that the map holds as one character has the letters that it was given
+  // ("ffl" rather than U+FB04). Otherwise the same as GetUnicode. What a rewritten map must say.
+  size_t GetEnteredUnicode(uint16_t key, std::span<char16_t> text) const;
 
   // The first key gets the text, and each further key the text before it plus one. The five Latin ligatures become
   // single characters. A single key given U+0000 loses the text that earlier entries gave it. False if the range is
-  // reversed, or if it changed the single value of a key.
+  // reversed, or if it changed the single value of a key. A single key keeps the letters of its ligature as the text
+  // that it was entered with.
   bool AddRange(uint16_t first, uint16_t last, std::u16string_view text);
   void SetUnicode(uint16_t key, char16_t unicode);
   void SetUnicodeString(uint16_t key, std::u16string_view text);
@@ -99,11 +104,14 @@ class CToUnicode : public IToUnicode {
 
   bool SetSingles(uint16_t first, uint16_t last, char16_t unicode);
   void RemoveSingles(uint16_t first, uint16_t last);
+  void EraseLetters(uint16_t first, uint16_t last);
 
   const IToUnicode* m_inner;
   const CCharacterCollection* m_collection = nullptr;
   CCodeRangeMap m_singles;
   CIntervalMap<Sequence> m_sequences;
+  // The letters of the single keys whose ligature became one character; they hold while the key has that character.
+  std::map<uint16_t, std::u16string> m_ligatureLetters;
   CCodeRangeMap m_programKeys;  // By Unicode value, from a font program.
   CReverseRangeIndex m_singleKeys;
   std::vector<CCodePointRange> m_supplementaryKeys;   // By character.

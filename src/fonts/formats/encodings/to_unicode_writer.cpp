@@ -28,7 +28,8 @@ struct Entries {
   CUnicodeTextRangeList twoByte;
 };
 
-Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const CCMapWriteOptions& options) {
+// The texts as they were entered: a map rewritten from the input says what the input said.
+Entries CollectEntries(const CToUnicode& map, const CEncoding& encoding, const CCMapWriteOptions& options) {
   size_t count = std::min<size_t>(options.keyCount != 0 ? options.keyCount : encoding.GetCodeCount(), kMaxCID + 1);
   if (!options.usedKeys.empty()) count = std::min(count, options.usedKeys.size());
 
@@ -36,7 +37,7 @@ Entries CollectEntries(const IToUnicode& map, const CEncoding& encoding, const C
   std::array<char16_t, CUnicodeTextRangeList::kMaxTextLength + 1> buffer;
   const auto add = [&](size_t key, CCharCode code) {
     if (key >= count || (!options.usedKeys.empty() && !options.usedKeys[key])) return;
-    std::u16string_view text(buffer.data(), map.GetUnicode(static_cast<uint16_t>(key), buffer));
+    std::u16string_view text(buffer.data(), map.GetEnteredUnicode(static_cast<uint16_t>(key), buffer));
     // Where the encoding beneath gives a key that the map gives an empty text a letter, readers differ, and the key
     // keeps the letter; otherwise it keeps the empty text, which its neighbour's entry fills.
     if (text.empty() && options.keepEmptyTexts && code.length != 0 && map.GivesNoText(static_cast<uint16_t>(key))) {

@@ -151,6 +151,30 @@ TEST(ToUnicode, TheTextOfARunIsReadAndWrittenWhole) {
   }
 }
 
+// A ligature given as its letters reads as one character, but a map written anew gives it the letters again, as the
+// map that it was read from did. A key given a text of its own since has that text.
+TEST(ToUnicode, ALigatureIsWrittenWithTheLettersThatItWasGiven) {
+  const auto read = CToUnicode::Parse(
+      Bytes("beginbfchar <01> <00660069> <02> <00660066> <03> <0066006C> <04> <FB02> <05> <00660066006C> endbfchar"),
+      WinAnsi());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->GetSingleUnicode(1), u'\uFB01');
+  EXPECT_EQ(read->GetSingleUnicode(5), u'\uFB04');
+  read->SetUnicode(3, u'x');
+  read->SetUnicodeString(2, u"st");
+  const std::string written = Written(*read, {.keyCount = 6});
+  EXPECT_THAT(written, HasSubstr("<01> <01> <00660069>\n<02> <02> <00730074>\n<03> <03> <0078>\n<04> <04> <FB02>\n"
+                                 "<05> <05> <00660066006C>\n"));
+  const auto reread = CToUnicode::Parse(Bytes(written), WinAnsi());
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->GetSingleUnicode(5), u'\uFB04');
+  std::array<char16_t, IToUnicode::kMaxTextLength> text;
+  EXPECT_EQ(std::u16string_view(text.data(), reread->GetEnteredUnicode(5, text)), u"ffl");
+  reread->Clear();
+  reread->SetUnicode(5, u'\uFB04');
+  EXPECT_THAT(Written(*reread, {.keyCount = 6}), HasSubstr("<05> <05> <FB04>"));
+}
+
 TEST(ToUnicode, TheLongerOfTwoConflictingRangesWins) {
   CToUnicode map;
   map.SetFromRanges({},
