@@ -296,12 +296,8 @@ std::vector<CContentOperand> CConverterContentCopier::FitOperands(TOperands elem
 }
 
 bool CConverterContentCopier::ShowsGlyphBeingCopied(TOperands elements) {
-  const CCopyState& state = m_converter.GetCopyState();
-  const ZEB::CVisitedSet<int>& open = state.openGlyphs;
+  const ZEB::CVisitedSet<int>& open = m_converter.GetCopyState().openGlyphs;
   if (open.GetCount() == 0) return false;
-  // A glyph that shows other glyphs of a font whose copy is being made names that font in the resources of that
-  // font, and some validators of PDF/A-3 do not come back from such resources.
-  if (m_converter.IsPDFA3() && state.openType3Fonts.Contains(GetState().font)) return true;
   CGlyphLoopSearch search(GetDocument(), open);
   return std::ranges::any_of(elements, [&](const CContentOperand& element) {
     return element.IsString() && search.LeadsBack(*GetState().font, element.text, GetResources().GetObject());

@@ -1519,8 +1519,7 @@ TEST(Text, AGlyphThatShowsItsOwnFontLeavesThatTextOut) {
 }
 
 // A glyph may show other glyphs of its own font, which readers draw; one that comes back to itself through them never
-// ends and is cut there, in the copy and in the analysis alike. For PDF/A-3 the font would name itself in its own
-// resources, which some validators do not come back from, and such text is left out and reported.
+// ends and is cut there, in the copy and in the analysis alike, at every part.
 TEST(Text, AGlyphShowsOtherGlyphsOfItsOwnFontAndOnlyALoopIsCut) {
   const auto glyph = [](const std::string& square, const std::string& shown) {
     return "10 0 d0 0 0 " + square + " re f" + (shown.empty() ? "" : " BT /F 5 Tf 5 5 Td (" + shown + ") Tj ET");
@@ -1552,7 +1551,7 @@ TEST(Text, AGlyphShowsOtherGlyphsOfItsOwnFontAndOnlyALoopIsCut) {
       pdf.AddPage("0 0 1 rg BT /F 40 Tf 10 10 Td (abc) Tj ET", "/Font<</F " + font + ">>");
       const CConvertedPage out(pdf, target);
 
-      const bool isCut = test.loops || target == ePDFA3b;
+      const bool isCut = test.loops;
       EXPECT_EQ(out.Result(), isCut ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
       EXPECT_EQ(bool(out.Logged("Corrupt: The key CharProcs has a value <cyclic reference>")), isCut) << out.Log();
       // The analysis of the input, whose findings are logged in detail, finds the loop and nothing else.
