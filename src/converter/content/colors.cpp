@@ -374,9 +374,12 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
 // The patterns, forms and Type 3 glyphs whose content is being copied, within each other, are as many as the analysis
 // follows nested contents.
 bool CConverterContentCopier::IsBeyondContentNesting() const {
+  return GetContentNesting() >= CContentNesting::kMaxDepth;
+}
+
+size_t CConverterContentCopier::GetContentNesting() const {
   const CCopyState& state = m_converter.GetCopyState();
-  return state.openPatterns.GetCount() + state.openForms.GetCount() + state.openGlyphs.GetCount() >=
-         CContentNesting::kMaxDepth;
+  return state.openPatterns.GetCount() + state.openForms.GetCount() + state.openGlyphs.GetCount();
 }
 
 void CConverterContentCopier::SelectNoPattern(const DOC::CColor& color, TPaintSide side) {

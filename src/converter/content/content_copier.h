@@ -182,9 +182,13 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side);
   // In the place of a pattern that readers paint nothing with; the pattern space then paints nothing.
   void SelectNoPattern(const DOC::CColor& color, TPaintSide side);
+  // The forms, tiling cells and glyphs whose content is being copied, each within the one before.
+  size_t GetContentNesting() const;
   bool IsBeyondContentNesting() const;
-  // Whether the Type 3 text leads back to a glyph whose procedure is being copied.
-  bool ShowsGlyphBeingCopied(TOperands elements);
+  // Whether the Type 3 text leads back to a glyph whose procedure is being copied, or opens contents nested deeper
+  // than the analysis follows.
+  enum class TShownGlyphs { End, LeadBack, NestTooDeep };
+  TShownGlyphs FollowShownGlyphs(TOperands elements);
   bool IsBeyondFormNesting() const;
   void WriteSpace(const CColorSpace& space, std::string_view name, TPaintSide side);
   void WriteSpace(const CColorSpace& space, TPaintSide side);

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/content/glyph_loops.h"
 
+#include <algorithm>
+
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/content_nesting.h"
 #include "pdf/content/parser/content_parser.h"
 
 namespace PDF {
+namespace {
+
+constexpr int kBeyond = static_cast<int>(CContentNesting::kMaxDepth) + 1;
+
+}  // namespace
 
 // Reads content for what it shows and draws, and asks the search about each.
 class CShownGlyphs : public CContentParser {
@@ -17,14 +24,15 @@ class CShownGlyphs : public CContentParser {
     SetShowTextOfSizeZero(true);
   }
 
-  bool HasFound() const { return m_found; }
+  // The levels that the deepest of what the content draws opens.
+  int GetDeepest() const { return m_deepest; }
 
   void ShowString(std::string_view bytes) override {
-    if (!m_found && GetState().font) m_found = m_search.LeadsBack(*GetState().font, bytes, GetResources().GetObject());
+    if (GetState().font) Note(m_search.InGlyphs(*GetState().font, bytes, GetResources().GetObject()));
   }
   void DoForm(std::string_view name) override {
     const CObjectPtr form = GetResources().GetXObject(name);
-    if (!m_found) m_found = m_search.InContent(form, OwnOrThese(form["Resources"]));
+    Note(m_search.InContent(form, OwnOrThese(form["Resources"])));
   }
   void SetStrokeColor(const DOC::CColor& color, TPatternName pattern) override {
     CContentParser::SetStrokeColor(color, pattern);
@@ -36,46 +44,61 @@ class CShownGlyphs : public CContentParser {
   }
 
  private:
+  void Note(int levels) { m_deepest = std::max(m_deepest, levels); }
   CObjectPtr OwnOrThese(const CObjectPtr& resources) {
     return resources.IsDictionary() ? resources : GetResources().GetObject();
   }
   void FollowCell(TPatternName name) {
-    if (m_found || !name) return;
+    if (!name) return;
     const CObjectPtr pattern = GetResources().GetPattern(*name);
-    if (pattern["PatternType"].GetIntegerValue() == 1) m_found = m_search.InContent(pattern, pattern["Resources"]);
+    if (pattern["PatternType"].GetIntegerValue() == 1) Note(m_search.InContent(pattern, pattern["Resources"]));
   }
 
   CGlyphLoopSearch& m_search;
-  bool m_found = false;
+  int m_deepest = 0;
 };
 
-bool CGlyphLoopSearch::LeadsBack(CFont& font, std::string_view bytes, const CObjectPtr& resources) {
-  if (font.GetFontProgramFormat() != FontFormat::Type3 || !font.GetEncoding()) return false;
+std::optional<int> CGlyphLoopSearch::Follow(CFont& font, std::string_view bytes, const CObjectPtr& resources) {
+  const int levels = InGlyphs(font, bytes, resources);
+  if (m_leadsBack) return std::nullopt;
+  return levels;
+}
+
+int CGlyphLoopSearch::InGlyphs(CFont& font, std::string_view bytes, const CObjectPtr& resources) {
+  if (m_leadsBack || font.GetFontProgramFormat() != FontFormat::Type3 || !font.GetEncoding()) return 0;
   const CObjectPtr procedures = font["CharProcs"];
   const CObjectPtr own = font["Resources"];
+  int deepest = 0;
   for (const char byte : bytes) {
     const std::string_view name = font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(byte));
     CObjectPtr procedure = name.empty() ? CObjectPtr() : procedures[name];
     if (!procedure.IsStream()) procedure = procedures[".notdef"];
-    if (procedure.IsStream() && InGlyph(procedure, own.IsDictionary() ? own : resources)) return true;
+    if (!procedure.IsStream()) continue;
+    m_leadsBack = m_leadsBack || m_open.Contains(procedure.GetObjNumber());
+    deepest = std::max(deepest, InContent(procedure, own.IsDictionary() ? own : resources));
   }
-  return false;
+  return deepest;
 }
 
-bool CGlyphLoopSearch::InGlyph(const CObjectPtr& procedure, const CObjectPtr& resources) {
-  return m_open.Contains(procedure.GetObjNumber()) || InContent(procedure, resources);
-}
-
-bool CGlyphLoopSearch::InContent(const CObjectPtr& stream, const CObjectPtr& resources) {
-  // Deeper than the copy goes nothing is drawn.
-  const ZEB::CDepthGuard depth(m_depth, static_cast<int>(CContentNesting::kMaxDepth));
-  if (!depth || !stream.IsStream() || !stream.IsIndirect() || !m_seen.Visit(stream.GetObjNumber())) return false;
-  const ZEB::CStreamPtr content = stream.GetDecodedStream();
-  if (!ZEB::IsUsable(content)) return false;
-  CShownGlyphs shown(*this, content);
-  CParserContext context(&m_document, resources);
-  shown.Parse(&context);
-  return shown.HasFound();
+int CGlyphLoopSearch::InContent(const CObjectPtr& stream, const CObjectPtr& resources) {
+  if (m_leadsBack || !stream.IsStream() || !stream.IsIndirect()) return 0;
+  // What is being looked into further up leads back there, to a glyph that is cut where its copy is made.
+  const auto [known, isNew] = m_levels.try_emplace(stream.GetObjNumber(), 0);
+  if (!isNew) return known->second;
+  const ZEB::CDepthGuard depth(m_depth, kBeyond);
+  int levels = kBeyond;
+  if (depth) {
+    const ZEB::CStreamPtr content = stream.GetDecodedStream();
+    levels = 1;
+    if (ZEB::IsUsable(content)) {
+      CShownGlyphs shown(*this, content);
+      CParserContext context(&m_document, resources);
+      shown.Parse(&context);
+      levels = std::min(kBeyond, 1 + shown.GetDeepest());
+    }
+  }
+  m_levels[stream.GetObjNumber()] = levels;
+  return levels;
 }
 
 }  // namespace PDF

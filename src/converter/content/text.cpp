@@ -11,6 +11,7 @@
 #include "converter/converter.h"
 #include "converter/fonts/font_records.h"
 #include "fonts/pdf/font.h"
+#include "pdf/content/content_nesting.h"
 
 namespace PDF {
 namespace {
@@ -110,13 +111,14 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   const bool isType3 = IsType3(*GetState().font);
   // A glyph that shows itself, directly or through other glyphs, never ends. Readers give up on it, and the text is
   // left out there as the analysis reports it. Other glyphs of its own font it may show.
-  if (isType3 && ShowsGlyphBeingCopied(elements)) {
+  const TShownGlyphs shown = isType3 ? FollowShownGlyphs(elements) : TShownGlyphs::End;
+  if (shown == TShownGlyphs::LeadBack) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
                             {{"key", "CharProcs"}, {"val", "<cyclic reference>"}});
     FlushHorizontalScaling(TClipWarning::Omit);
     return SkipText(elements);
   }
-  if (isType3 && IsBeyondContentNesting()) {
+  if (isType3 && (shown == TShownGlyphs::NestTooDeep || IsBeyondContentNesting())) {
     // The analysis of the output, as readers, stops at a glyph nested deeper.
     m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
     FlushHorizontalScaling(TClipWarning::Omit);
@@ -295,13 +297,22 @@ std::vector<CContentOperand> CConverterContentCopier::FitOperands(TOperands elem
   return fitted;
 }
 
-bool CConverterContentCopier::ShowsGlyphBeingCopied(TOperands elements) {
-  const ZEB::CVisitedSet<int>& open = m_converter.GetCopyState().openGlyphs;
-  if (open.GetCount() == 0) return false;
-  CGlyphLoopSearch search(GetDocument(), open);
-  return std::ranges::any_of(elements, [&](const CContentOperand& element) {
-    return element.IsString() && search.LeadsBack(*GetState().font, element.text, GetResources().GetObject());
-  });
+CConverterContentCopier::TShownGlyphs CConverterContentCopier::FollowShownGlyphs(TOperands elements) {
+  const CCopyState& state = m_converter.GetCopyState();
+  if (state.openGlyphs.GetCount() == 0) return TShownGlyphs::End;
+  CGlyphLoopSearch search(GetDocument(), state.openGlyphs);
+  int levels = 0;
+  for (const CContentOperand& element : elements) {
+    if (!element.IsString()) continue;
+    const std::optional<int> opened = search.Follow(*GetState().font, element.text, GetResources().GetObject());
+    if (!opened) return TShownGlyphs::LeadBack;
+    levels = std::max(levels, *opened);
+  }
+  // The glyphs of a font whose copy is being made are copied beside each other, not within the glyph that shows them,
+  // and so what they open is counted here.
+  const bool isOpen = state.openType3Fonts.Contains(GetState().font);
+  return isOpen && GetContentNesting() + levels > CContentNesting::kMaxDepth ? TShownGlyphs::NestTooDeep
+                                                                             : TShownGlyphs::End;
 }
 
 // A number beyond the limits of PDF/A-1 becomes several that add up to it.

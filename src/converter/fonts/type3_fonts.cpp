@@ -176,6 +176,7 @@ class CType3GlyphCopier {
 };
 
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
+  const ZEB::CCycleGuard<const CFont*> open(m_converter.GetCopyState().openType3Fonts, &m_font);
   const CObjectPtr procedures = MakeDictionary();
   const CObjectPtr widths = MakeArray();
   const auto [first, last] = GetCodeSpan();

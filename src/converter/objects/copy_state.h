@@ -10,6 +10,7 @@
 
 namespace PDF {
 
+class CFont;
 struct CGraphicsState;
 
 // The circumstances under which a value is being copied. Change a member only through ZEB::CScopedValue.
@@ -65,6 +66,9 @@ struct CCopyState {
   // The object numbers of the Type 3 glyph procedures whose content is being copied, each within the one before;
   // changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openGlyphs;
+  // The Type 3 fonts whose glyphs are being copied, each within the one before; changed through ZEB::CCycleGuard. A
+  // font is known by its record, as a direct font has no object number.
+  ZEB::CVisitedSet<const CFont*> openType3Fonts;
   // The object numbers of the Order arrays of a configuration whose elements are being copied, each within the one
   // before; changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openOrderArrays;

@@ -21,6 +21,9 @@ class CContentNesting {
   // False if the content is open already, lies too deep, or the budget is used up. Otherwise Leave must follow.
   bool Enter(const CObjectPtr& content);
   void Leave(const CObjectPtr& content) { m_open.Forget(content); }
+  // The content that is open. Content that none of it draws, as the glyphs of a font that no code shows, may enter
+  // with none open, within the same budget.
+  ZEB::CVisitedSet<CObjectPtr>& GetOpen() { return m_open; }
   // For the next page.
   void RenewBudget() { m_budget = kBudget; }
 

@@ -285,11 +285,18 @@ void CContentValidator::CheckType3Codes(CShownFont& shown, std::string_view byte
   // glyphs of its font, is not shown by them, and is no loop.
   if (shown.font.HasFontFlag(FontFlagGlyphsChecked) || !procedures.IsDictionary()) return;
   shown.font.SetFontFlag(FontFlagGlyphsChecked);
+  const auto isUnchecked = [&](const CObjectPtr& procedure) {
+    return procedure.IsIndirect() && !m_validator.TestObjectFlags(procedure.GetObjNumber(), TObjectMark::GlyphChecked);
+  };
+  std::vector<CObjectPtr> unshown;
   for (const auto& [name, procedure] : procedures.Entries()) {
-    if (procedure.IsIndirect() && !m_validator.TestObjectFlags(procedure.GetObjNumber(), TObjectMark::GlyphChecked) &&
-        !m_validator.m_path.Contains(procedure)) {
-      CheckGlyphProcedure(procedure, shown.font["Resources"]);
-    }
+    if (isUnchecked(procedure) && !m_validator.m_path.Contains(procedure)) unshown.push_back(procedure);
+  }
+  // Nothing here draws them, and so what they show of the glyphs further up leads back to none of these.
+  const ZEB::CScopedValue path(m_validator.m_path, {});
+  const ZEB::CScopedValue nesting(m_validator.m_contentNesting.GetOpen(), {});
+  for (const CObjectPtr& procedure : unshown) {
+    if (isUnchecked(procedure)) CheckGlyphProcedure(procedure, shown.font["Resources"]);
   }
 }
 

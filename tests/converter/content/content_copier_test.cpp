@@ -1563,6 +1563,51 @@ TEST(Text, AGlyphShowsOtherGlyphsOfItsOwnFontAndOnlyALoopIsCut) {
   }
 }
 
+// The glyphs of one font are copied beside each other, not within the glyph that shows them; a chain of them that
+// goes deeper than the analysis follows nested contents is still cut, at its head, and reported, and one exactly that
+// deep is kept whole. A font of glyphs that each show many of the next level is followed once for each glyph.
+TEST(NestedContent, AChainOfGlyphsOfOneFontDeeperThanTheAnalysisGoesIsCut) {
+  // Levels of glyphs, each of which shows every glyph of the level below, from code 33 on.
+  const auto chain = [](int levels, int width) {
+    CPdfBuilder pdf;
+    const std::string font = pdf.Reserve();
+    std::string procedures;
+    std::string differences;
+    std::string widths;
+    for (int level = 0; level < levels; ++level) {
+      std::string below;
+      for (int i = 0; level + 1 < levels && i < width; ++i) {
+        const int code = 33 + (level + 1) * width + i;
+        below += {'\\', static_cast<char>('0' + code / 64), static_cast<char>('0' + code / 8 % 8),
+                  static_cast<char>('0' + code % 8)};
+      }
+      for (int i = 0; i < width; ++i) {
+        const std::string name = "g" + std::to_string(level * width + i);
+        const std::string shows = below.empty() ? "" : " BT /F 5 Tf 1 1 Td (" + below + ") Tj ET";
+        procedures += "/" + name + " " + pdf.AddStream("", "10 0 d0 0 0 5 5 re f" + shows);
+        differences += "/" + name;
+        widths += " 10";
+      }
+    }
+    pdf.Set(font, "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 33/LastChar " +
+                      std::to_string(32 + levels * width) + "/Widths[" + widths + "]/Encoding<</Differences[33" +
+                      differences + "]>>/CharProcs<<" + procedures + ">>/Resources<</Font<</F " + font + ">>>>>>");
+    pdf.AddPage("BT /F 40 Tf 10 10 Td (!) Tj ET", "/Font<</F " + font + ">>");
+    return pdf;
+  };
+  for (const auto& [levels, width] : {std::pair{64, 1}, {65, 1}, {10, 20}}) {
+    SCOPED_TRACE(std::to_string(levels) + " levels of " + std::to_string(width));
+    const CConvertedPage out(chain(levels, width), ePDFA2b);
+
+    const bool isWhole = levels <= 64;
+    EXPECT_EQ(out.Result(), isWhole ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_EQ(bool(out.Logged("Corrupt: The analysis has been stopped.")), !isWhole) << out.Log();
+    EXPECT_EQ(bool(out.Logged("0x80410601")), !isWhole) << out.Log();
+    const std::string head = ContentOf(out.Resource("Font", "F")["CharProcs"]["g0"]);
+    EXPECT_EQ(head.find(") Tj") != std::string::npos, isWhole) << head;
+  }
+}
+
 // Glyphs and cells count with the forms around them, as the analysis counts nested contents, and the groups of soft
 // masks with the forms around them, as it counts forms: what would open deeper than the analysis goes is left out there
 // and reported, as the analysis reports it in the input, and what is nested exactly that deep is kept whole.
