@@ -240,14 +240,15 @@ TEST(Interpreter, AppliesExtGStateEntries) {
                  "/ExtGState<</G<</LW 3/LC 9/D[[1 2]4]/RI/Foo/BM[/Foo/Multiply]/ca 0.5/CA 0.25/OP true/op false"
                  "/TR<</FunctionType 2/Domain[0 1]/N 1>>/HT/Default/BG/Default/UCR<<>>/SMask<</S/Alpha>>"
                  "/OPM 1/SA true/TK false/AIS true/FL 5/SM 0.5>>"
-                 "/Bad<</LW/Thick/OPM 7/BM/Nonsense/TR 7/SMask/Bogus>>"
+                 "/Bad<</LW/Thick/LC 1.7/LJ 1.6/OPM 7/BM/Nonsense/TR 7/SMask/Bogus>>"
                  "/NoMask<</SMask/None/BM/Compatible/OP true>>>>");
   EXPECT_TRUE(run.result);
   EXPECT_EQ(run.Calls(), "smask dict;smask none;smask name;end;");
   EXPECT_THAT(run.Codes(), ElementsAre(ZEB_E_NOTIMPL));
   const CGraphicsState& state = run.State();
   EXPECT_EQ(state.lineStyle.width, 3);
-  EXPECT_EQ(state.lineStyle.cap, 9);
+  EXPECT_EQ(state.lineStyle.cap, 9);  // Not the integer part of a real.
+  EXPECT_EQ(state.lineStyle.join, 0);
   EXPECT_THAT(state.lineStyle.dash, ElementsAre(1, 2));
   EXPECT_EQ(state.lineStyle.dashPhase, 4);
   EXPECT_EQ(state.compositing.renderingIntent, 1);

@@ -34,9 +34,10 @@ void Number(CGraphicsState& state, const CObjectPtr& value) {
   if (value.IsNumber()) (state.*Setter)(value.GetRealValue());
 }
 
+// Readers leave the style of caps or joins, and the overprint mode, as they were where a real stands for them.
 template <auto Setter>
 void Integer(CGraphicsState& state, const CObjectPtr& value) {
-  if (value.IsNumber()) (state.*Setter)(value.GetIntegerValue());
+  if (value.IsInteger()) (state.*Setter)(value.GetIntegerValue());
 }
 
 template <auto Setter>
