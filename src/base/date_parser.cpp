@@ -4,6 +4,7 @@
 #include "base/ascii.h"
 #include "base/date.h"
 #include "base/trace.h"
+#include "base/unicode.h"
 
 namespace ZEB {
 namespace {
@@ -96,7 +97,10 @@ class CDateParser {
     uint16_t hours = 0;
     uint16_t minutes = 0;
     if (!ReadZonePart(ZoneHours, hours)) return false;
-    if (IsDigit(Peek()) || Peek() == ':') {
+    if (SkipOtherZoneSeparator()) {
+      DeviatesIf(true);
+      if (!ReadZonePart(ZoneMinutes, minutes)) return false;
+    } else if (IsDigit(Peek()) || Peek() == ':') {
       DeviatesIf(Skip(":") ? m_isPdf : m_isIso);
       if (!ReadZonePart(ZoneMinutes, minutes)) return false;
     } else {
@@ -104,6 +108,18 @@ class CDateParser {
       DeviatesIf(m_isXmp);
     }
     m_date.zone = static_cast<int16_t>(sign * (hours * 60 + minutes));
+    return true;
+  }
+
+  // Some producers part the zone's hours from its minutes with a sign of their own, such as the typographic
+  // apostrophe U+2019. Taken for the end of the zone, it would move the time by the minutes that follow.
+  bool SkipOtherZoneSeparator() {
+    size_t next = 0;
+    const char32_t separator = DecodeUtf8(m_rest, next);
+    if (separator == ':' || IsAlnum(separator) || IsSpace(separator)) return false;
+    const std::string_view minutes = m_rest.substr(next, 2);
+    if (minutes.size() < 2 || !std::ranges::all_of(minutes, IsDigit)) return false;
+    m_rest.remove_prefix(next);
     return true;
   }
 

@@ -71,6 +71,14 @@ TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
       {Pdf, "D:2024-06-29T14:31+02:00", kLoose, "202406291431+0200"},
       {Pdf, "D:2024-05'00'", kStrict, "2024-0500"},
       {Pdf, std::string_view("D:2024\0", 7), kStrict, "2024"},
+      // A zone whose hours and minutes another sign parts, as a typographic apostrophe; white space or a letter
+      // there ends the zone.
+      {Pdf, "D:20240131120304+05\u201930\u2019", kLoose, "20240131120304+0530"},
+      {Pdf, "D:20240131120304-05\"30\"", kLoose, "20240131120304-0530"},
+      {Pdf, "D:20240131120304+05\22230", kLoose, "20240131120304+0530"},
+      {Pdf, "D:20240131120304+05 30", kLoose, "20240131120304+05"},
+      {Pdf, "D:20240131120304+05h30", kLoose, "20240131120304+05"},
+      {Pdf, "D:20240131120304+05\u20193", kLoose, "20240131120304+05"},
       {Xmp, "2024-01", kStrict, "202401"},
       {Xmp, "2024-01-31T12:03Z", kStrict, "202401311203Z"},
       {Xmp, "2024-01-31T12:03:04.00599-01:30", kStrict, "20240131120304.005-0130"},

@@ -70,6 +70,8 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       // A date that a producer wrote as ISO 8601 does keeps its month, its day and its time.
       {"/CreationDate(D:2006-06-29T14:31:44+02:00)/ModDate(2006-06-30)", "", "1.7",
        "CreationDate=D:20060629143144+02'00'|ModDate=D:20060630|"},
+      // Parted by a typographic apostrophe (PDFDocEncoding 0x90), the zone keeps its minutes.
+      {"/CreationDate(D:20200102030405+05\\22030\\220)", "", "1.7", "CreationDate=D:20200102030405+05'30'|"},
       {"/Title(a)/ModDate(D:20200102030405+01'00')/Trapped/True", "", "2.0", "ModDate=D:20200102030405+01'00'|"},
       // Also at the levels u and a the title moves into XMP rather than being lost.
       {"/Title(t)", "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>U</pdfaid:conformance>", "1.7", "Title=t|"},
