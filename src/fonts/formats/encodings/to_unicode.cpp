@@ -149,11 +149,10 @@ uint32_t CToUnicode::GetCodeOfCodePoint(char32_t codePoint) const {
 
 bool CToUnicode::AddRange(uint16_t first, uint16_t last, std::u16string_view text) {
   if (first > last) return false;
-  const std::u16string_view letters = text;
-  text = ComposeLigature(text);
-  if (text.size() == 1 && letters.size() > 1 && first == last) {
-    const bool changed = SetSingles(first, last, text[0]);
-    m_ligatureLetters.insert_or_assign(first, std::u16string(letters));
+  // The text of a range advances from key to key ("ff", "fg"), which that of one ligature character would not.
+  if (const std::u16string_view ligature = ComposeLigature(text); ligature != text && first == last) {
+    const bool changed = SetSingles(first, last, ligature[0]);
+    m_ligatureLetters.insert_or_assign(first, std::u16string(text));
     return changed;
   }
   if (text.size() == 1 && first == last && text[0] == 0) {

@@ -63,9 +63,9 @@ class CToUnicode : public IToUnicode {
   size_t GetEnteredUnicode(uint16_t key, std::span<char16_t> text) const;
 
   // The first key gets the text, and each further key the text before it plus one. The five Latin ligatures become
-  // single characters. A single key given U+0000 loses the text that earlier entries gave it. False if the range is
-  // reversed, or if it changed the single value of a key. A single key keeps the letters of its ligature as the text
-  // that it was entered with.
+  // single characters for a single key. A single key given U+0000 loses the text that earlier entries gave it. False if
+  // the range is reversed, or if it changed the single value of a key. A single key keeps the letters of its ligature
+  // as the text that it was entered with.
   bool AddRange(uint16_t first, uint16_t last, std::u16string_view text);
   void SetUnicode(uint16_t key, char16_t unicode);
   void SetUnicodeString(uint16_t key, std::u16string_view text);

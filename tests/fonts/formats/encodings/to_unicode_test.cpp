@@ -151,8 +151,8 @@ TEST(ToUnicode, TheTextOfARunIsReadAndWrittenWhole) {
   }
 }
 
-// A ligature given as its letters reads as one character, but a map written anew gives it the letters again, as the
-// map that it was read from did. A key given a text of its own since has that text.
+// A ligature given to a key as its letters reads as one character, but a map written anew gives it the letters again,
+// as the map that it was read from did. A key given a text of its own since has that text.
 TEST(ToUnicode, ALigatureIsWrittenWithTheLettersThatItWasGiven) {
   const auto read = CToUnicode::Parse(
       Bytes("beginbfchar <01> <00660069> <02> <00660066> <03> <0066006C> <04> <FB02> <05> <00660066006C> endbfchar"),
@@ -173,6 +173,11 @@ TEST(ToUnicode, ALigatureIsWrittenWithTheLettersThatItWasGiven) {
   reread->Clear();
   reread->SetUnicode(5, u'\uFB04');
   EXPECT_THAT(Written(*reread, {.keyCount = 6}), HasSubstr("<05> <05> <FB04>"));
+  // The text of a range advances key by key: "ff", then "fg".
+  const CStandardCMapEncoding identity;
+  const auto range = CToUnicode::Parse(Bytes("beginbfrange <0001> <0002> <00660066> endbfrange"), identity);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(TextOf(*range, 2), u"fg");
 }
 
 TEST(ToUnicode, TheLongerOfTwoConflictingRangesWins) {
