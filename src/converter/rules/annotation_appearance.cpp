@@ -53,8 +53,13 @@ class CAppearanceWriter {
 
   void Write() {
     const bool isHidden = IsHidden(m_converter, m_source);
+    // A C without components draws no border at all (ISO 32000-1, 12.5.2); without C, viewers draw a black one, also
+    // beside an appearance.
+    const CObjectPtr color = m_source["C"];
+    const bool showsNoBorder = LosesBorderColor() && color.IsArray() && color.GetSize() == 0;
+    if (showsNoBorder) RemoveBorder();
     if (!isHidden && !NeedsAppearance()) {
-      if (LosesBorderColor()) DrawBorder();
+      if (LosesBorderColor() && !showsNoBorder) DrawBorder();
       return;
     }
     if (isHidden) {
@@ -107,11 +112,6 @@ class CAppearanceWriter {
   // The border drawn into an appearance keeps its colour: the copy of the appearance replaces its device colour space
   // by one that the target allows.
   void DrawBorder() {
-    // A C without components draws no border at all (ISO 32000-1, 12.5.2); without C, viewers draw a black one.
-    if (const CObjectPtr color = m_source["C"]; color.IsArray() && color.GetSize() == 0) {
-      RemoveBorder();
-      return;
-    }
     const CObjectPtr copy = CopyAppearance(m_converter, m_source, CreateLinkAppearance());
     if (!copy) return;
     m_target.AddEntry("AP", MakeDictionary({{"N", copy}}));

@@ -369,6 +369,29 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
   }
 }
 
+// A link whose colour has no components shows no border beside its own appearance either, also once PDF/A-1 takes
+// the colour away.
+TEST(AnnotationRules, ShowNoBorderBesideTheAppearanceOfALinkWithoutColour) {
+  for (const char* border : {"/Border[0 0 2]", "/BS<</W 2>>"}) {
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "40 10 20 20 re f");
+    pdf.AddPage("", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/C[]" + std::string(border) + "/AP<</N " +
+                            appearance + ">>>>") +
+                    "]");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(border) + (target == ePDFA1b ? " 1b" : " 2b"));
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded());
+      const Support::PageImage image = page.Render();
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), image));
+      EXPECT_EQ(image.At(20, 160), (Support::Rgb{255, 255, 255}));
+      EXPECT_EQ(image.At(70, 160), (Support::Rgb{0, 0, 0}));
+    }
+  }
+}
+
 // A border as wide as the link is high, or wider, covers all of the link where PDF/A-1 draws it into an appearance, as
 // it does inside the link, and not only a strip in its middle; where the link keeps its border, it looks as in the
 // input.
