@@ -782,6 +782,14 @@ TEST(FontRules, Unicode) {
        mapped(ePDFA2u,
               CMap("1 begincodespacerange<00><FF>endcodespacerange 2 beginbfchar<41><00410042><42><>endbfchar"),
               "(AB)Tj")},
+      // Some readers take the empty text of a range for no mapping at all.
+      {"empty text of a range",
+       mapped(ePDFA2u,
+              CMap("1 begincodespacerange<00><FF>endcodespacerange 1 beginbfchar<41><00410042>endbfchar "
+                   "1 beginbfrange<42><42><>endbfrange"),
+              "(AB)Tj"),
+       {{PDF_W_NOUNICODE, "66"}},
+       Unicode},
       {"empty text and a gap",
        mapped(ePDFA2a, CMap("1 begincodespacerange<00><FF>endcodespacerange 1 beginbfchar<42><>endbfchar"), "(AB)Tj"),
        {{PDF_W_NOUNICODE, "65"}},

@@ -330,7 +330,7 @@ void CValidator::CheckUnicodeCoverage(CFont& font, const IToUnicode* map) {
     if (code == 0 && m_compliance.part != 1) continue;
     const std::u16string_view text(buffer.data(), map ? map->GetUnicode(code, buffer) : 0);
     // A shaping producer gives the whole text of a cluster to one glyph and an empty text to the others.
-    if (text.empty() && map && map->GivesNoText(code)) continue;
+    if (text.empty() && map && map->GivesNoTextToEveryReader(code)) continue;
     if (!IsUnicodeText(text)) {
       font.SetFontFlag(FontFlagUnicodeMissing);
       if (m_compliance.level < ConformanceLevel::U) return;

@@ -814,25 +814,30 @@ TEST_F(FontConversion, APrivateUseCodeStaysTextWhereActualTextCoversIt) {
 // A shaping producer gives the text of a cluster to its first glyph and an empty text to the others. Such a code has
 // its text in its neighbour's entry: the analysis finds no text missing, and levels U and A keep the empty entry, also
 // where the map is written anew, and add no guessed text, which readers would read twice. A code of a symbolic font
-// without any entry still gets the text of the program's glyph.
+// without any entry still gets the text of the program's glyph. Some readers take the empty text of a range for no
+// mapping at all, and levels U and A write a map that gives one anew, with the empty text in a single entry.
 TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
-  const std::string entries = "<0024> <00410042> <0025> <> <0026> <0043>";
+  const std::string entries = "3 beginbfchar <0024> <00410042> <0025> <> <0026> <0043> endbfchar";
+  const std::string ranged =
+      "2 beginbfchar <0024> <00410042> <0026> <0043> endbfchar 1 beginbfrange <0025> <0025> <> endbfrange";
   const struct {
+    const std::string& blocks;
     int flags;
     const char* shown;
     const char* text;
     const char* kept;
   } fonts[] = {
-      {kSymbolic, "<0024002500260027>", "ABCD", "<0024> <0024> <00410042>"},
-      {kNonsymbolic, "<002400250026>", "ABC", entries.c_str()},
+      {entries, kSymbolic, "<0024002500260027>", "ABCD", "<0024> <0024> <00410042>"},
+      {entries, kNonsymbolic, "<002400250026>", "ABC", "<0024> <00410042> <0025> <> <0026> <0043>"},
+      {ranged, kSymbolic, "<002400250026>", "ABC", "beginbfchar\n<0025> <>\nendbfchar"},
   };
-  for (const auto& [flags, shown, text, kept] : fonts) {
+  for (const auto& [blocks, flags, shown, text, kept] : fonts) {
     pdf = Support::CPdfBuilder();
     const std::string map = pdf.AddStream("",
                                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U "
-                                          "def 1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfchar " +
-                                              entries +
-                                              " endbfchar endcmap CMapName currentdict /CMap defineresource pop end "
+                                          "def 1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+                                              blocks +
+                                              " endcmap CMapName currentdict /CMap defineresource pop end "
                                               "end");
     const std::string font = IdentityTrueType("/CIDToGIDMap/Identity", flags) + "/ToUnicode " + map;
     const std::string root = pdf.Reserve();
@@ -847,7 +852,7 @@ TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(log, Not(HasSubstr("ToUnicode")));
       const std::string objects = Objects();
-      EXPECT_THAT(objects, AllOf(HasSubstr("<0025> <>"), HasSubstr(target == ePDFA2b ? entries : kept)));
+      EXPECT_THAT(objects, AllOf(HasSubstr("<0025> <>"), HasSubstr(target == ePDFA2b ? blocks : kept)));
       const std::string letters = Letters();
       EXPECT_EQ(letters.find("ABB"), letters.npos) << letters;
       if (target != ePDFA2b) EXPECT_EQ(letters, text);

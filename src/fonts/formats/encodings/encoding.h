@@ -41,6 +41,9 @@ class IToUnicode {
   // Whether an entry of the map gives the code an empty text, as a producer that shapes text does for each glyph of a
   // cluster but the one whose entry carries the whole cluster's text. Such a code has text, held by its neighbour.
   virtual bool GivesNoText(uint16_t /*code*/) const { return false; }
+  // The same for an entry that every reader takes for an empty text: some take the empty text of a "bfrange" for no
+  // mapping at all, so a map that gives one has to be written anew, with single entries.
+  virtual bool GivesNoTextToEveryReader(uint16_t /*code*/) const { return false; }
 
   // 0 unless the text of the code is exactly one unit long.
   char16_t GetSingleUnicode(uint16_t code) const;

@@ -116,6 +116,12 @@ bool CToUnicode::GivesNoText(uint16_t key) const {
   return sequence ? sequence->text.empty() : m_inner && m_inner->GivesNoText(key);
 }
 
+bool CToUnicode::GivesNoTextToEveryReader(uint16_t key) const {
+  if (FindRange(m_singles, key)) return false;
+  const Sequence* sequence = m_sequences.Find(key);
+  return sequence ? sequence->text.empty() && !sequence->isRanged : m_inner && m_inner->GivesNoTextToEveryReader(key);
+}
+
 bool CToUnicode::GetUnicodes(std::span<char16_t> unicodes) const {
   std::ranges::fill(unicodes, 0);
   const bool innerKnows = m_inner && m_inner->GetUnicodes(unicodes);
@@ -166,6 +172,12 @@ bool CToUnicode::AddRange(uint16_t first, uint16_t last, std::u16string_view tex
   RemoveSingles(first, last);
   m_sequences.Assign(first, last, {first, std::u16string(text)});
   return true;
+}
+
+void CToUnicode::AddEmptyRange(uint16_t first, uint16_t last) {
+  if (first > last) return;
+  RemoveSingles(first, last);
+  m_sequences.Assign(first, last, {first, {}, true});
 }
 
 void CToUnicode::SetUnicode(uint16_t key, char16_t unicode) { SetSingles(key, key, unicode); }

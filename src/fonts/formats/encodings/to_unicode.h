@@ -56,6 +56,7 @@ class CToUnicode : public IToUnicode {
   uint32_t GetCode(char16_t unicode) const override;
   uint32_t GetCodeOfCodePoint(char32_t codePoint) const override;
   bool GivesNoText(uint16_t key) const override;
+  bool GivesNoTextToEveryReader(uint16_t key) const override;
   // The text that the map itself gives the key, without falling back on its inner map; its length, 0 for none.
   size_t GetOwnUnicode(uint16_t key, std::span<char16_t> text) const;
   // The text as it was entered: a ligature that the map holds as one character has the letters that it was given
@@ -67,6 +68,8 @@ class CToUnicode : public IToUnicode {
   // the range is reversed, or if it changed the single value of a key. A single key keeps the letters of its ligature
   // as the text that it was entered with.
   bool AddRange(uint16_t first, uint16_t last, std::u16string_view text);
+  // The keys get the empty text of a "bfrange".
+  void AddEmptyRange(uint16_t first, uint16_t last);
   void SetUnicode(uint16_t key, char16_t unicode);
   void SetUnicodeString(uint16_t key, std::u16string_view text);
   // Replaces all entries; 0 stands for no value.
@@ -98,6 +101,8 @@ class CToUnicode : public IToUnicode {
   struct Sequence {
     uint16_t origin;
     std::u16string text;
+    // An empty text that a range gives.
+    bool isRanged = false;
 
     bool operator==(const Sequence&) const = default;
   };

@@ -125,18 +125,26 @@ class CToUnicodeReader {
     return true;
   }
 
-  void AddCharacter(CCodeToken code) {
-    if (const std::optional<uint16_t> key = FindKey(code)) m_map.AddRange(*key, *key, m_text);
+  void AddCharacter(CCodeToken code, bool isRange = false) {
+    if (const std::optional<uint16_t> key = FindKey(code)) AddText(*key, *key, isRange);
+  }
+
+  void AddText(uint16_t first, uint16_t last, bool isRange) {
+    if (isRange && m_text.empty()) {
+      m_map.AddEmptyRange(first, last);
+    } else {
+      m_map.AddRange(first, last, m_text);
+    }
   }
 
   void AddIdentityRange(CCodeToken low, uint16_t high) {
-    if (FindKey(low)) m_map.AddRange(low.value, static_cast<uint16_t>(std::min<size_t>(high, m_keyLimit - 1)), m_text);
+    if (FindKey(low)) AddText(low.value, static_cast<uint16_t>(std::min<size_t>(high, m_keyLimit - 1)), true);
   }
 
   bool AddTranslatedRange(CCodeToken low, uint16_t high) {
     for (size_t code = low.value; code <= high; ++code) {
       if (++m_translatedCodes > kMaxTranslatedCodes) return false;
-      AddCharacter(Advance(low, code - low.value));
+      AddCharacter(Advance(low, code - low.value), true);
       if (!AdvanceText(m_text, 1) && code < high) ZEB::TraceError(kComponent, "Unicode overflow");
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -258,9 +259,20 @@ TEST(ToUnicode, AnEmptyTextIsKeptApartFromNoEntry) {
             "endbfrange"),
       identity);
   ASSERT_TRUE(read);
-  for (const auto& [key, givesNoText] : std::to_array<std::pair<uint16_t, bool>>(
-           {{0x11, false}, {0x12, true}, {0x13, true}, {0x14, false}, {0x15, false}, {0x21, true}, {0x22, false}})) {
+  // Some readers take the empty text of a range for no mapping at all; an array gives single entries.
+  const auto arrayed = CToUnicode::Parse(Bytes("beginbfrange <0030> <0031> [<0041> <>] endbfrange"), identity);
+  ASSERT_TRUE(arrayed);
+  EXPECT_TRUE(arrayed->GivesNoText(0x31) && arrayed->GivesNoTextToEveryReader(0x31));
+  for (const auto& [key, givesNoText, toEveryReader] :
+       std::to_array<std::tuple<uint16_t, bool, bool>>({{0x11, false, false},
+                                                        {0x12, true, true},
+                                                        {0x13, true, true},
+                                                        {0x14, false, false},
+                                                        {0x15, false, false},
+                                                        {0x21, true, false},
+                                                        {0x22, false, false}})) {
     EXPECT_EQ(read->GivesNoText(key), givesNoText) << key;
+    EXPECT_EQ(read->GivesNoTextToEveryReader(key), toEveryReader) << key;
   }
 
   const std::string kept = Written(*read, {.keepEmptyTexts = true});
@@ -271,7 +283,8 @@ TEST(ToUnicode, AnEmptyTextIsKeptApartFromNoEntry) {
   EXPECT_TRUE(checker.Parse() && checker.GetDefinedResource());
   const auto reread = CToUnicode::Parse(Bytes(kept), identity);
   ASSERT_TRUE(reread);
-  EXPECT_TRUE(reread->GivesNoText(0x12) && reread->GivesNoText(0x21) && !reread->GivesNoText(0x14));
+  EXPECT_TRUE(reread->GivesNoTextToEveryReader(0x12) && reread->GivesNoTextToEveryReader(0x21) &&
+              !reread->GivesNoText(0x14));
   EXPECT_EQ(TextOf(*reread, 0x11), u"AB");
   EXPECT_THAT(Written(*read), Not(HasSubstr("<>")));
 
