@@ -102,7 +102,9 @@ TEST(ContentCopier, KeepsDrawingsInNumbersBeyondTheRealsOfPart1) {
     EXPECT_EQ(out.Result(), moved ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
     EXPECT_TRUE(out.Shows(expected)) << out.Content();
     EXPECT_EQ(bool(out.Logged("Clip number value")), moved) << out.Log();
-    if (!moved) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render())) << content;
+    if (!moved) {
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render())) << content;
+    }
   }
 }
 
@@ -1558,7 +1560,9 @@ TEST(Text, AGlyphShowsOtherGlyphsOfItsOwnFontAndOnlyALoopIsCut) {
       EXPECT_EQ(bool(out.Logged("0x80410609")), test.loops) << out.Log();
       const std::string shown = ContentOf(out.Resource("Font", "F")["CharProcs"][test.looked]);
       EXPECT_EQ(shown.find("/F 5 Tf") != std::string::npos && shown.find(") Tj") != std::string::npos, !isCut) << shown;
-      if (!isCut) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+      if (!isCut) {
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+      }
     }
   }
 }

@@ -855,7 +855,9 @@ TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
       EXPECT_THAT(objects, AllOf(HasSubstr("<0025> <>"), HasSubstr(target == ePDFA2b ? blocks : kept)));
       const std::string letters = Letters();
       EXPECT_EQ(letters.find("ABB"), letters.npos) << letters;
-      if (target != ePDFA2b) EXPECT_EQ(letters, text);
+      if (target != ePDFA2b) {
+        EXPECT_EQ(letters, text);
+      }
     }
   }
 }
