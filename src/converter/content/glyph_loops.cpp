@@ -74,7 +74,7 @@ int CGlyphLoopSearch::InGlyphs(CFont& font, std::string_view bytes, const CObjec
     CObjectPtr procedure = name.empty() ? CObjectPtr() : procedures[name];
     if (!procedure.IsStream()) procedure = procedures[".notdef"];
     if (!procedure.IsStream()) continue;
-    m_leadsBack = m_leadsBack || m_open.Contains(procedure.GetObjNumber());
+    m_leadsBack = m_leadsBack || IsOpen(procedure.GetObjNumber());
     deepest = std::max(deepest, InContent(procedure, own.IsDictionary() ? own : resources));
   }
   return deepest;

@@ -19,8 +19,10 @@ class CFont;
 // its own font, and none of them comes back, is drawn by readers.
 class CGlyphLoopSearch {
  public:
-  // `open` holds the object numbers of the glyph procedures being drawn.
-  CGlyphLoopSearch(CDocument& document, const ZEB::CVisitedSet<int>& open) : m_document(document), m_open(open) {}
+  // `open` holds the object numbers of the glyph procedures being drawn, but for those in `outside`, when given, which
+  // are open around the copy of the whole font and are not drawn by its glyphs.
+  CGlyphLoopSearch(CDocument& document, const ZEB::CVisitedSet<int>& open, const ZEB::CVisitedSet<int>* outside)
+      : m_document(document), m_open(open), m_outside(outside) {}
 
   // The levels of nested content that the text opens at most, its glyphs among them, or nothing where it leads back.
   // Beyond CContentNesting::kMaxDepth levels no more are counted. `resources` are those of the content that shows the
@@ -30,11 +32,15 @@ class CGlyphLoopSearch {
  private:
   friend class CShownGlyphs;
 
+  bool IsOpen(int procedure) const {
+    return m_open.Contains(procedure) && !(m_outside && m_outside->Contains(procedure));
+  }
   int InGlyphs(CFont& font, std::string_view bytes, const CObjectPtr& resources);
   int InContent(const CObjectPtr& stream, const CObjectPtr& resources);
 
   CDocument& m_document;
   const ZEB::CVisitedSet<int>& m_open;
+  const ZEB::CVisitedSet<int>* m_outside;
   // The levels that each procedure, form or cell looked into opens; 0 while it is being looked into.
   std::unordered_map<int, int> m_levels;
   bool m_leadsBack = false;

@@ -300,7 +300,7 @@ std::vector<CContentOperand> CConverterContentCopier::FitOperands(TOperands elem
 CConverterContentCopier::TShownGlyphs CConverterContentCopier::FollowShownGlyphs(TOperands elements) {
   const CCopyState& state = m_converter.GetCopyState();
   if (state.openGlyphs.GetCount() == 0) return TShownGlyphs::End;
-  CGlyphLoopSearch search(GetDocument(), state.openGlyphs);
+  CGlyphLoopSearch search(GetDocument(), state.openGlyphs, state.glyphsOpenOutsideFont);
   int levels = 0;
   for (const CContentOperand& element : elements) {
     if (!element.IsString()) continue;

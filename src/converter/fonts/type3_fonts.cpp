@@ -176,7 +176,10 @@ class CType3GlyphCopier {
 };
 
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
-  const ZEB::CCycleGuard<const CFont*> open(m_converter.GetCopyState().openType3Fonts, &m_font);
+  CCopyState& state = m_converter.GetCopyState();
+  const ZEB::CCycleGuard<const CFont*> open(state.openType3Fonts, &m_font);
+  const ZEB::CVisitedSet<int> openOutside = state.openGlyphs;
+  const ZEB::CScopedValue outside(state.glyphsOpenOutsideFont, &openOutside);
   const CObjectPtr procedures = MakeDictionary();
   const CObjectPtr widths = MakeArray();
   const auto [first, last] = GetCodeSpan();

@@ -66,6 +66,9 @@ struct CCopyState {
   // The object numbers of the Type 3 glyph procedures whose content is being copied, each within the one before;
   // changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openGlyphs;
+  // While the glyphs of a Type 3 font are copied: the glyphs that were open before. The font's procedures are copied
+  // all at once, not drawn from within those, so reaching one of them is no loop of their own.
+  const ZEB::CVisitedSet<int>* glyphsOpenOutsideFont = nullptr;
   // The Type 3 fonts whose glyphs are being copied, each within the one before; changed through ZEB::CCycleGuard. A
   // font is known by its record, as a direct font has no object number.
   ZEB::CVisitedSet<const CFont*> openType3Fonts;

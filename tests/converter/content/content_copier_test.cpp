@@ -1535,6 +1535,7 @@ TEST(Text, AGlyphShowsOtherGlyphsOfItsOwnFontAndOnlyALoopIsCut) {
   } cases[] = {
       {"a shows b", glyph("5 5", "b"), glyph("10 3", ""), glyph("3 10", ""), false, "a"},
       {"a shows b, which shows c", glyph("5 5", "b"), glyph("10 3", "c"), glyph("3 10", ""), false, "b"},
+      {"c shows a, which shows b", glyph("5 5", "b"), glyph("10 3", ""), glyph("3 10", "a"), false, "c"},
       {"a shows b twice and c", glyph("5 5", "bcb"), glyph("10 3", ""), glyph("3 10", ""), false, "a"},
       {"a shows a", glyph("5 5", "a"), glyph("10 3", ""), glyph("3 10", ""), true, "a"},
       {"a shows b, which shows a", glyph("5 5", "b"), glyph("10 3", "a"), glyph("3 10", ""), true, "b"},
@@ -1682,6 +1683,21 @@ TEST(Text, ShowsAndMasksWithoutAWayBackAreKept) {
          const std::string inner = AddType3Font(pdf, "10 0 0 0 10 10 d1 0 0 10 10 re f");
          const std::string outer = AddType3Font(pdf, "10 0 0 0 10 10 d1 BT /G 1 Tf (a) Tj ET");
          return std::pair("BT /F 20 Tf 10 10 Td (a) Tj ET", "/Font<</F " + outer + "/G " + inner + ">>");
+       }},
+      {"a glyph that shows a font whose other glyph shows it",
+       [](CPdfBuilder& pdf) {
+         const std::string shown = pdf.Reserve();
+         const std::string showing = pdf.Reserve();
+         const std::string fonts = "/Font<</F " + shown + "/G " + showing + ">>";
+         const std::string font =
+             "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97/LastChar 99"
+             "/Widths[10 10 10]/Encoding<</Differences[97/a/b/c]>>/Resources<<" +
+             fonts + ">>/CharProcs<</a ";
+         const std::string box = "10 0 0 0 10 10 d1 0 0 10 10 re f";
+         pdf.Set(shown, font + pdf.AddStream("", box) + "/b " + pdf.AddStream("", box) + "/c " +
+                            pdf.AddStream("", "10 0 0 0 10 10 d1 BT /G 1 Tf (a) Tj ET") + ">>>>");
+         pdf.Set(showing, font + pdf.AddStream("", "10 0 0 0 10 10 d1 BT /F 1 Tf (a) Tj ET") + ">>>>");
+         return std::pair("BT /G 20 Tf 10 10 Td (a) Tj /F 20 Tf (abc) Tj ET", fonts);
        }},
       {"a font that the group of a mask shows",
        [&](CPdfBuilder& pdf) {
