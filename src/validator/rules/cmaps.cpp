@@ -206,7 +206,7 @@ void CValidator::CheckCMapStream(const CObjectPtr& cmap, const CObjectPtr& font)
     if (!parent.empty()) CheckCMapName(parent, font);
   }
 
-  // Whole, so that a mode beyond 32 bits is not taken for its low bits, as the encoding does not take it.
+  // Compared whole: a mode beyond 32 bits differs from one of its low 32 bits, though readers write by those.
   const int64_t declaredMode = cmap["WMode"].GetInteger64Value();
   const int64_t mode = program.GetDefinedResource()["WMode"].GetInteger64Value();
   if (declaredMode != mode) {
