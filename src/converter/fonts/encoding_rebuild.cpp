@@ -316,10 +316,10 @@ class CSharedCodeSplit {
     for (auto group = shared.begin(); group != shared.end();) {
       const uint32_t cid = group->cid;
       const auto end = std::find_if(group, shared.end(), [cid](const Code& code) { return code.cid != cid; });
-      const std::u16string kept = GetCodeText(GetOutputUnicodeMap(m_font), cid);
+      const std::u16string kept = GetEnteredCodeText(GetOutputUnicodeMap(m_font), cid);
       std::map<std::u16string, uint16_t> cidsOfTexts;
       for (; group != end; ++group) {
-        std::u16string text = GetCodeText(texts.get(), static_cast<size_t>(group - shared.begin()) + 1);
+        std::u16string text = GetEnteredCodeText(texts.get(), static_cast<size_t>(group - shared.begin()) + 1);
         if (text.empty() || text == kept || !IsUsableUnicode(text, cid)) continue;
         if (nextCID > kMaxNewCID) return;
         const auto [entry, isNew] = cidsOfTexts.try_emplace(text, static_cast<uint16_t>(nextCID));

@@ -2971,6 +2971,26 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// A code that shares a CID takes to its own CID the letters that the map gave its ligature ("ffl"), as readers took
+// them, and not the ligature character that reading them made of them.
+TEST_F(FontConversion, ACodeThatSharesACIDKeepsTheLettersOfItsLigature) {
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+    return CMap(dictionary, "2 begincodespacerange <00> <7F> <E08080> <EFBFBF> endcodespacerange " + body);
+  };
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+           cmap("/Type/CMap/CMapName/Utf8" + collection,
+                "/CMapName /Utf8 def 1 begincidchar <41> 36 endcidchar "
+                "2 begincidrange <E38081> <E38081> 37 <E38082> <E38082> 37 endcidrange") +
+           "/ToUnicode " + cmap("", "3 beginbfchar <41> <0041> <E38081> <00660066006C> <E38082> <0042> endbfchar") +
+           "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + collection + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+           "]",
+       "<41E38081E38082E38081>");
+  ExpectFaithful("AfflBffl");
+}
+
 // Where an installed font takes the place of one that is not embedded, the CIDs that codes sharing a CID take show the
 // glyph that it gives that CID: each code keeps its text, and the look is that of the same codes with one text. A
 // TrueType program is led there by the CIDToGIDMap, a CID-keyed CFF program (a face of Noto CJK) gets a copy.
