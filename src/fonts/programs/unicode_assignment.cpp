@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -43,6 +46,21 @@ bool NumbersThroughPrivateUse(const IToUnicode& map) {
   return std::all_of(unicodes.begin() + static_cast<ptrdiff_t>(end), unicodes.end(), [](char16_t u) { return u == 0; });
 }
 
+// The codes that keep the ligature character that the map held for the letters it was given ("ffl"): a map written
+// anew gives them those letters again.
+std::vector<std::pair<uint16_t, std::u16string>> ListLigatureLetters(const CToUnicode& map,
+                                                                     std::span<const char16_t> unicodes) {
+  std::vector<std::pair<uint16_t, std::u16string>> ligatures;
+  std::array<char16_t, IToUnicode::kMaxTextLength> text;
+  for (size_t code = 0; code < unicodes.size() && code <= UINT16_MAX; ++code) {
+    const auto key = static_cast<uint16_t>(code);
+    if (unicodes[code] == 0 || map.GetSingleUnicode(key) != unicodes[code]) continue;
+    const size_t length = std::min(map.GetEnteredUnicode(key, text), text.size());
+    if (length > 1) ligatures.emplace_back(key, std::u16string(text.data(), length));
+  }
+  return ligatures;
+}
+
 std::vector<char16_t> ListUnicodes(const IToUnicode& map, size_t count) {
   std::vector<char16_t> unicodes(count);
   map.GetUnicodes(unicodes);
@@ -62,8 +80,10 @@ class CUnicodeAssigner {
     std::vector<char16_t> unicodes(count);
     for (const CUnicodeAssignment& record : m_records) unicodes[record.code] = record.unicode;
     if (CToUnicode* map = m_font.GetOrCreateToUnicode()) {
+      const std::vector<std::pair<uint16_t, std::u16string>> ligatures = ListLigatureLetters(*map, unicodes);
       map->Clear();
       map->SetFromArray(unicodes);
+      for (const auto& [code, letters] : ligatures) map->AddRange(code, code, letters);
     }
     return unicodes;
   }

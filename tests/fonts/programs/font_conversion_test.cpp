@@ -188,6 +188,32 @@ TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {
   EXPECT_NE(moved[2], 0x416);
 }
 
+// Where the values are assigned anew, a code that keeps the ligature character that its letters gave it keeps those
+// letters for a map written anew, in a simple font and in a composite one.
+TEST_F(FontConversion, ACodeThatKeepsItsLigatureKeepsItsLettersWhenValuesAreAssigned) {
+  const auto lettersOf = [](CFont& font, uint16_t code) {
+    const auto* map = dynamic_cast<const CToUnicode*>(font.GetToUnicode());
+    if (!map) return std::u16string();
+    std::array<char16_t, IToUnicode::kMaxTextLength> text;
+    return std::u16string(text.data(), map->GetEnteredUnicode(code, text));
+  };
+  const std::string descriptor = "/FontDescriptor " + AddDescriptor(4, "FontFile2", LiberationSans());
+  const std::string type0 =
+      AddType0(descriptor, "/ToUnicode " + AddToUnicode("<0003><0051> <0025><0051> <0004><00660066006C>"));
+  CFont& simple =
+      SimpleTrueType(32, "/Encoding<</Differences[1/f/B]>>/ToUnicode " + AddToUnicode("<01><00660066006C> <02><0009>"));
+  const std::vector<char16_t> unicodes = simple.AssignUnicodesSimple(256);
+  EXPECT_NE(unicodes[2], 0x0009);
+  EXPECT_EQ(unicodes[1], 0xFB04);
+  EXPECT_EQ(lettersOf(simple, 1), u"ffl");
+
+  CFont& composite = *Font(type0);
+  const std::vector<char16_t> cids = composite.AssignUnicodesComposite(*composite.GetEncoding(), 40);
+  EXPECT_EQ(cids[3], u'q');
+  EXPECT_EQ(cids[4], 0xFB04);
+  EXPECT_EQ(lettersOf(composite, 4), u"ffl");
+}
+
 TEST_F(FontConversion, EachCIDGetsItsOwnValue) {
   const std::string descriptor = "/FontDescriptor " + AddDescriptor(4, "FontFile2", LiberationSans());
   const std::string mapped = AddType0(descriptor, "/ToUnicode " + AddToUnicode("<0003><0051> <0025><0051>"));
