@@ -110,7 +110,12 @@ void CFontRef::SetEncoding(std::unique_ptr<CEncoding> replacement) {
     const int32_t target = GetRemap(code);
     if (target < 0 || (std::cmp_equal(code, target) && !IsUsed(code))) continue;
     const std::u16string text = GetEnteredCodeText(own, code);
-    if (text.empty() || text == GetCodeText(encoding.get(), target)) continue;
+    // An entry that gives the code no text leaves it to its neighbour, whose text carries it, and goes along.
+    const bool givesNoText = text.empty() && own && own->GivesNoText(static_cast<uint16_t>(code));
+    if (givesNoText ? encoding->GivesNoText(static_cast<uint16_t>(target))
+                    : text.empty() || text == GetCodeText(encoding.get(), target)) {
+      continue;
+    }
     map->SetUnicodeString(static_cast<uint16_t>(target), text);
     differs = true;
   }

@@ -202,6 +202,21 @@ class FontConversion : public testing::Test {
                 "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
   }
 
+  // Under an embedded CMap of one-byte codes and the three-byte codes of UTF-8, with the TrueType program keyed by CID.
+  void ShowByLongCodes(const std::string& cids, const std::string& toUnicode, int flags, const std::string& text) {
+    const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+    const auto cmap = [&](const std::string& dictionary, const std::string& body) {
+      return CMap(dictionary, "2 begincodespacerange <00> <7F> <E08080> <EFBFBF> endcodespacerange " + body);
+    };
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             cmap("/Type/CMap/CMapName/Utf8" + collection, "/CMapName /Utf8 def " + cids) + "/ToUnicode " +
+             cmap("", toUnicode) + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + collection + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                     Descriptor(flags, "FontFile2", kTrueType) + ">>") +
+             "]",
+         text);
+  }
+
   // Under this Encoding and ToUnicode, with the TrueType program keyed by CID in the character collection.
   void ShowByCID(const std::string& encoding, const std::string& toUnicode, const std::string& collection,
                  const std::string& text) {
@@ -857,6 +872,24 @@ TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
       EXPECT_EQ(letters.find("ABB"), letters.npos) << letters;
       if (target != ePDFA2b) {
         EXPECT_EQ(letters, text);
+      }
+    }
+  }
+}
+
+// Codes of three bytes become CIDs under Identity, and the map goes along with them: an empty text stays one, so that
+// level U neither adds the guess of the program nor draws the code as an outline.
+TEST_F(FontConversion, AnEmptyTextGoesAlongWhenLongCodesBecomeCIDs) {
+  for (const int flags : {kSymbolic, kNonsymbolic}) {
+    pdf = Support::CPdfBuilder();
+    ShowByLongCodes("1 begincidchar <43> 38 endcidchar 1 begincidrange <E38081> <E38082> 36 endcidrange",
+                    "3 beginbfchar <E38081> <00410042> <E38082> <> <43> <0043> endbfchar", flags, "<E38081E3808243>");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+      SCOPED_TRACE(testing::Message() << target << ' ' << flags);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "ABC");
+      if (target == ePDFA2u) {
+        EXPECT_THAT(Objects(), HasSubstr("<0025> <>"));
       }
     }
   }
@@ -2974,20 +3007,10 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // A code that shares a CID takes to its own CID the letters that the map gave its ligature ("ffl"), as readers took
 // them, and not the ligature character that reading them made of them.
 TEST_F(FontConversion, ACodeThatSharesACIDKeepsTheLettersOfItsLigature) {
-  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
-  const auto cmap = [&](const std::string& dictionary, const std::string& body) {
-    return CMap(dictionary, "2 begincodespacerange <00> <7F> <E08080> <EFBFBF> endcodespacerange " + body);
-  };
-  Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
-           cmap("/Type/CMap/CMapName/Utf8" + collection,
-                "/CMapName /Utf8 def 1 begincidchar <41> 36 endcidchar "
-                "2 begincidrange <E38081> <E38081> 37 <E38082> <E38082> 37 endcidrange") +
-           "/ToUnicode " + cmap("", "3 beginbfchar <41> <0041> <E38081> <00660066006C> <E38082> <0042> endbfchar") +
-           "/DescendantFonts[" +
-           pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + collection + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
-                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
-           "]",
-       "<41E38081E38082E38081>");
+  ShowByLongCodes(
+      "1 begincidchar <41> 36 endcidchar 2 begincidrange <E38081> <E38081> 37 <E38082> <E38082> 37 endcidrange",
+      "3 beginbfchar <41> <0041> <E38081> <00660066006C> <E38082> <0042> endbfchar", kSymbolic,
+      "<41E38081E38082E38081>");
   ExpectFaithful("AfflBffl");
 }
 
