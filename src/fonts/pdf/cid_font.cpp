@@ -2,6 +2,7 @@
 #include "fonts/pdf/cid_font.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "base/byte_reader.h"
 
@@ -153,11 +154,18 @@ void CCIDFont::ReadCIDToGIDMap() {
   const size_t programCount = program ? program->GetCodeCount(CodeSpace::Glyphs) : 0;
   // A CFF program has CIDs of its own, and CIDToGIDMap leads to those; but the map of a CIDFontType2 holds glyph
   // indexes, which readers take as they stand also where the program has CFF outlines.
-  if (program && program->GetFormat() == FontFormat::CFF && GetFontProgramFormat() != FontFormat::TrueType) {
+  const CObjectPtr stream = (*this)["CIDToGIDMap"];
+  const bool isTrueTypeKind = GetFontProgramFormat() == FontFormat::TrueType;
+  if (program && program->GetFormat() == FontFormat::CFF && !isTrueTypeKind) {
     m_cidToGID = MapCodesToGlyphs(*program, programCount);
+  } else if (program && program->GetFormat() == FontFormat::CFF && program->IsCIDKeyed() && !stream.IsStream()) {
+    // Without a map, a CID that is no glyph index of a CID-keyed program is one of its own CIDs, and readers that
+    // draw anything for it draw the glyph that its charset gives it.
+    m_cidToGID = MapCodesToGlyphs(*program, programCount);
+    const size_t glyphCount = std::min<size_t>(program->GetNumGlyphs(), m_cidToGID->size());
+    std::iota(m_cidToGID->begin(), m_cidToGID->begin() + glyphCount, uint16_t{0});
   }
 
-  const CObjectPtr stream = (*this)["CIDToGIDMap"];
   if (!stream.IsStream()) {
     m_codeCount = programCount;
     return;

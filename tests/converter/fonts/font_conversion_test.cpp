@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -2660,6 +2661,54 @@ TEST_F(FontConversion, IdentityMapOverCIDKeyedCFFOutlinesHoldsGlyphIndexes) {
                            "<0002> <6587> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"),
          "<00010002>");
     ExpectFaithful("\u4e2d\u6587");
+  }
+}
+
+// A CID beyond the glyphs of such a program is one of its own CIDs: poppler draws nothing for it, MuPDF the glyph that
+// the charset gives it, as for a CIDFontType0, and so does the output in both (the analysis after the conversion found
+// no glyph for these CIDs, and the conversion failed).
+TEST_F(FontConversion, IdentityMapOverCIDKeyedCFFOutlinesTakesCIDsBeyondTheGlyphsFromTheCharset) {
+  const std::string program = CIDKeyedOpenTypeSubset();
+  ASSERT_TRUE(program.starts_with("OTTO"));
+  ZEB::CMemoryStream input(program);
+  const std::unique_ptr<CFontProgram> read = CFontProgram::Create(input);
+  ASSERT_TRUE(read && read->IsCIDKeyed());
+  const std::span<const uint16_t> cids = read->GetGlyphCodes();
+  ASSERT_GE(cids.size(), 3U);
+  ASSERT_GE(cids[1], cids.size());
+  ASSERT_GE(cids[2], cids.size());
+  char text[16];
+  std::snprintf(text, sizeof text, "<%04X%04X>", cids[1], cids[2]);
+  // Poppler draws the charset's glyphs of the bare program.
+  std::string cff;
+  const auto number = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(program[at]) << 24 | static_cast<uint8_t>(program[at + 1]) << 16 |
+                                 static_cast<uint8_t>(program[at + 2]) << 8 | static_cast<uint8_t>(program[at + 3]));
+  };
+  for (size_t table = 0; table < (number(4) >> 16); ++table) {
+    if (program.compare(12 + 16 * table, 4, "CFF ") == 0) {
+      cff = program.substr(number(12 + 16 * table + 8), number(12 + 16 * table + 12));
+    }
+  }
+  ASSERT_FALSE(cff.empty());
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 1000" +
+                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
+       text);
+  const Support::PageImage byCharset = Support::RenderWithPoppler(pdf.Build(), 1, 100);
+  for (const auto& [key, dictionary] : {std::pair("FontFile3", "/Subtype/OpenType"), std::pair("FontFile2", "")}) {
+    SCOPED_TRACE(key);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 1000" + DescriptorWith(kSymbolic, key, dictionary, program)),
+         text);
+    const Support::PageImage drawn = Support::RenderWithMuPdf(pdf.Build(), 1, 100);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_TRUE(Support::LookAlike(drawn, Support::RenderWithMuPdf(output, 1, 100)));
+      EXPECT_TRUE(Support::LookAlike(byCharset, Support::RenderWithPoppler(output, 1, 100)));
+    }
   }
 }
 
