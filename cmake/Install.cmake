@@ -14,7 +14,11 @@ set(libraries quarnel)
 if(QUARNEL_COM)
   list(APPEND libraries quarnel_com)
 endif()
-set_target_properties(quarnel PROPERTIES INSTALL_RPATH "$ORIGIN")
+# CMake would edit a run path when it installs a program, and to make room for that it pads the build tree's with an
+# empty element, which has the loader look in the working folder first. So no run path is left to be edited: the
+# libraries carry the one of the install also in the build tree, and the command line, which needs the build tree's
+# there, is linked with it and loses it when it is installed.
+set_target_properties(quarnel PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS ${libraries} EXPORT Quarnel)
 # The library looks for its font-name mapping in the folder Fonts beside its own file.
 install(FILES src/fonts/installed/fonts.ini DESTINATION "${CMAKE_INSTALL_LIBDIR}/Fonts")
@@ -40,13 +44,16 @@ Libs: -L${prefix}@CMAKE_INSTALL_LIBDIR@ -lquarnel
 ]])
 install(FILES "${PROJECT_BINARY_DIR}/quarnel.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 
+set_target_properties(quarnel-convert PROPERTIES SKIP_BUILD_RPATH ON)
+target_link_options(quarnel-convert PRIVATE "LINKER:-rpath,$<TARGET_FILE_DIR:quarnel>")
 install(TARGETS quarnel-convert)
+install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:quarnel-convert>\")")
 set(VERSION "${PROJECT_VERSION}")
 configure_file(docs/quarnel-convert.1.in quarnel-convert.1 @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/quarnel-convert.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 if(QUARNEL_JAVA)
-  set_target_properties(quarnel_java PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(quarnel_java PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS quarnel_java LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
   install(FILES "${PROJECT_BINARY_DIR}/lib/quarnel.jar" "${PROJECT_BINARY_DIR}/lib/quarnel-javadoc.jar"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/java")

@@ -82,6 +82,21 @@ foreach(program IN LISTS programs)
   endif()
 endforeach()
 
+# An empty element of a run path stands for the working folder, where the loader would then look first.
+file(GLOB built "${BUILD}/bin/*" "${BUILD}/lib/*.so*")
+foreach(program IN LISTS built)
+  if(IS_SYMLINK "${program}" OR IS_DIRECTORY "${program}")
+    continue()
+  endif()
+  execute_process(COMMAND "${READELF}" --dynamic "${program}" OUTPUT_VARIABLE section ERROR_QUIET)
+  string(REGEX MATCHALL "\\(R[A-Z]*PATH\\)[^\n]*" lines "${section}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "\\[(.*:)?\\]$" OR line MATCHES "\\[:" OR line MATCHES "::")
+      message(FATAL_ERROR "${program} is built with an empty element in its run path: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
 unset(ENV{LD_LIBRARY_PATH})
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/lib" "${prefix}/bin/quarnel-convert" --version RESULT_VARIABLE result OUTPUT_VARIABLE version
   ERROR_VARIABLE version)

@@ -838,8 +838,14 @@ class OcrExports : public testing::Test {
     return CALL(QuarnelConvertStreamA, handle, &sourceDescriptor, nullptr, &targetDescriptor, nullptr) != 0;
   }
 
+  // The library takes its companions from its own folder, as where it is installed.
   static std::string WithPlugin(const Support::CTempDir& folder) {
     folder.Write("scripted.ocr", Support::ReadFile(OCR_PLUGIN_DIR "/ocr_scripted.ocr"));
+    const std::filesystem::path built = QUARNEL_LIBRARY;
+    if (const std::filesystem::path companion = built.parent_path() / "libquarnel_com.so.1";
+        std::filesystem::exists(companion)) {
+      folder.Write(companion.filename().string(), Support::ReadFile(companion.string()));
+    }
     return folder.Write("libquarnel.so", Support::ReadFile(QUARNEL_LIBRARY));
   }
 
