@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/trace.h"
 #include "streams/file_stream.h"
@@ -87,6 +88,26 @@ void CLazyFileBytes::Fill(size_t offset, size_t size) const {
     ReadChunks(chunk, runEnd);
     for (size_t filled = chunk; filled < runEnd; ++filled) m_filled[filled].store(true, std::memory_order_release);
     m_missing.fetch_sub(runEnd - chunk, std::memory_order_release);
+    chunk = runEnd;
+  }
+}
+
+void CLazyFileBytes::FillEach(std::span<const size_t> offsets, size_t width) const {
+  if (m_missing.load(std::memory_order_acquire) == 0 || width == 0) return;
+  std::vector<bool> wanted(m_chunkCount);
+  for (const size_t offset : offsets) {
+    if (offset >= m_length) continue;
+    const size_t last = (offset + std::min(width, m_length - offset) - 1) / kChunkSize;
+    for (size_t chunk = offset / kChunkSize; chunk <= last; ++chunk) wanted[chunk] = true;
+  }
+  for (size_t chunk = 0; chunk < m_chunkCount;) {
+    if (!wanted[chunk]) {
+      ++chunk;
+      continue;
+    }
+    size_t runEnd = chunk + 1;
+    while (runEnd < m_chunkCount && wanted[runEnd]) ++runEnd;
+    Fill(chunk * kChunkSize, (runEnd - chunk) * kChunkSize);
     chunk = runEnd;
   }
 }

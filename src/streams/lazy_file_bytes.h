@@ -46,6 +46,9 @@ class CLazyFileBytes {
   // The same for bytes at `begin`, which lie within these.
   void FillFrom(const uint8_t* begin, size_t size) const { Fill(static_cast<size_t>(begin - GetData()), size); }
   void FillAll() const { Fill(0, m_length); }
+  // The same for `width` bytes at each of `offsets`, in any order; the chunks that these need are read in runs, so that
+  // many small parts close together cost a few reads where they would cost one each.
+  void FillEach(std::span<const size_t> offsets, size_t width) const;
   // Whether a read came out short, so that the bytes hold zeros that are not those of the file, or the file was
   // rewritten since the bytes were taken, so that they may not all be of one file.
   bool WasCut() const { return m_cut.load(std::memory_order_acquire); }

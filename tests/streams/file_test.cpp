@@ -42,6 +42,7 @@
 #include "streams/file_stream.h"
 #include "streams/lazy_file_bytes.h"
 #include "streams/mapped_file_stream.h"
+#include "streams/memory_stream.h"
 #include "streams/slash_path.h"
 #include "streams/test_streams.h"
 #include "support/command.h"
@@ -501,6 +502,58 @@ TEST(LazyFileBytes, ReadsTheChunksThatAreUsedAndZerosWhereTheFileWasCut) {
   // A stream without a second cursor cannot lend one.
   CBufferStream memory(std::vector<uint8_t>(content.begin(), content.end()));
   EXPECT_EQ(CLazyFileBytes::Open(memory, 0, 10), nullptr);
+}
+
+// Small parts at scattered places are read as the runs of chunks that hold them, one read a run, and no chunk is read
+// that none of them lies in, nor twice.
+TEST(LazyFileBytes, FillsScatteredPartsARunOfChunksAtATime) {
+  // A memory stream that notes where each read starts and how much it asks for.
+  class CNotingStream final : public CMemoryStream {
+   public:
+    using CMemoryStream::CMemoryStream;
+    std::vector<std::pair<int64_t, size_t>> reads;
+    size_t OnRead(std::span<uint8_t> buffer) override {
+      reads.emplace_back(Tell(), buffer.size());
+      return CMemoryStream::OnRead(buffer);
+    }
+  };
+  constexpr size_t kChunk = CLazyFileBytes::kChunkSize;
+  std::string content(10 * kChunk + 100, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  const auto stream = MakeObject<CNotingStream>(std::vector<uint8_t>(content.begin(), content.end()));
+  auto& reads = stream->reads;
+  constexpr size_t kOffset = 9;
+  const size_t length = content.size() - kOffset;
+  const CLazyFileBytes bytes(stream, kOffset, length);
+
+  // Out of order, two in one chunk, one across the end of a chunk, one cut by the end and one beyond it.
+  const size_t offsets[] = {5 * kChunk + 7,  100,        2 * kChunk - 1, 5,
+                            9 * kChunk + 50, length - 1, length + 3,     kChunk + 3};
+  bytes.FillEach(offsets, 2);
+  const std::vector<std::pair<int64_t, size_t>> expected = {
+      {kOffset, 3 * kChunk}, {kOffset + 5 * kChunk, kChunk}, {kOffset + 9 * kChunk, length - 9 * kChunk}};
+  EXPECT_EQ(reads, expected);
+  for (const size_t offset : offsets) {
+    if (offset >= length) continue;
+    const size_t size = std::min<size_t>(2, length - offset);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetData()) + offset, size),
+              content.substr(kOffset + offset, size));
+  }
+  EXPECT_FALSE(bytes.WasCut());
+
+  // What is read is not read again; a width of nothing reads nothing.
+  bytes.FillEach(offsets, 2);
+  bytes.FillEach(std::vector<size_t>{3 * kChunk}, 0);
+  bytes.Fill(0, 3 * kChunk);
+  EXPECT_EQ(reads, expected);
+  bytes.FillAll();
+  const std::vector<std::pair<int64_t, size_t>> rest = {{kOffset + 3 * kChunk, 2 * kChunk},
+                                                        {kOffset + 6 * kChunk, 3 * kChunk}};
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), reads.begin() + 3, reads.end()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetData()), length), content.substr(kOffset));
+  const size_t readCount = reads.size();
+  bytes.FillEach(offsets, 2);
+  EXPECT_EQ(reads.size(), readCount);
 }
 
 // A file that another program rewrites in place, as long as it was, gives bytes of another file where they were not

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "base/trace.h"
 
@@ -31,6 +32,7 @@ bool CGlyphChecker::Run(GlyphCheck glyphCheck) {
 
 void CGlyphChecker::LocateGlyphs() {
   const uint32_t tableLength = m_font.glyf.GetLength();
+  FillContourCounts();
   bool ascending = true;
   for (size_t glyph = 0; glyph < m_glyphs.size(); ++glyph) {
     CEntry& entry = m_glyphs[glyph];
@@ -71,6 +73,18 @@ void CGlyphChecker::MeasureUnorderedGlyphs() {
   for (CEntry& entry : m_glyphs) {
     if (entry.length > 0) entry.length = *std::ranges::upper_bound(starts, entry.offset) - entry.offset;
   }
+}
+
+void CGlyphChecker::FillContourCounts() {
+  if (m_font.glyf.GetLazyBytes() == nullptr) return;
+  const uint32_t tableLength = m_font.glyf.GetLength();
+  std::vector<size_t> starts;
+  starts.reserve(m_glyphs.size());
+  for (size_t glyph = 0; glyph < m_glyphs.size(); ++glyph) {
+    const uint32_t offset = m_font.loca.GetEntry(m_font.head, glyph);
+    if (offset < tableLength && m_font.loca.GetEntry(m_font.head, glyph + 1) != offset) starts.push_back(offset);
+  }
+  m_font.glyf.FillEach(starts, sizeof(int16_t));
 }
 
 int16_t CGlyphChecker::GetContourCount(const CEntry& entry) {

@@ -31,6 +31,8 @@ class CGlyphChecker {
   };
 
   void LocateGlyphs();
+  // Reads at once, from a table read lazily, the bytes where LocateGlyph takes the contour count of each glyph.
+  void FillContourCounts();
   void LocateGlyph(CEntry& entry, size_t glyph, uint32_t next);
   void MeasureUnorderedGlyphs();
   int16_t GetContourCount(const CEntry& entry);

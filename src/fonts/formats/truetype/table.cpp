@@ -27,6 +27,10 @@ std::span<const uint8_t> CTable::GetData(size_t offset, size_t size) const {
 
 void CTable::FillAt(size_t offset, size_t size) const { m_lazy->Fill(offset, size); }
 
+void CTable::FillEach(std::span<const size_t> offsets, size_t width) const {
+  if (m_lazy) m_lazy->FillEach(offsets, width);
+}
+
 void CTable::SetLength(uint32_t length) {
   std::vector<uint8_t>& data = OwnData();
   data.resize(length);

@@ -75,6 +75,9 @@ class CTable {
   // Whoever reads them fills them first through GetLazyBytes, where that is not null.
   std::shared_ptr<const uint8_t> ShareData();
   const ZEB::CLazyFileBytes* GetLazyBytes() const { return m_lazy; }
+  // Reads at once, where the bytes are read from their file when first used, the `width` bytes at each of `offsets`
+  // that the cursor is about to visit.
+  void FillEach(std::span<const size_t> offsets, size_t width) const;
   // Leaves the table absent, as far as its bytes go; the fields stay.
   void FreeData();
 
