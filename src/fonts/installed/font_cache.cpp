@@ -14,7 +14,6 @@
 #include "fonts/installed/installed_font_collection.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/system_error.h"
 #include "streams/file_stream.h"
 #include "streams/hash.h"
 
@@ -197,15 +196,6 @@ void WritePath(CByteWriter& out, std::string_view path) {
 
 std::string ReadPath(CByteReader& in) { return std::string(in.ReadText(in.ReadUInt32())); }
 
-// Reads the sources of a list, after its version, up to the first that has changed since the list was written.
-std::optional<std::string> FindChangedSource(CByteReader& in) {
-  for (uint32_t count = in.ReadUInt32(); count > 0 && !in.HasFailed(); --count) {
-    std::string source = ReadPath(in);
-    if (in.ReadUInt64() != GetChangeStamp(source) && !in.HasFailed()) return source;
-  }
-  return std::nullopt;
-}
-
 // The files of a list whose sources have not changed since it was written.
 std::optional<std::vector<std::string>> ReadRegistryList(const ZEB::CFile& cacheFile) {
   if (!cacheFile.FindEntry()) return std::nullopt;
@@ -213,9 +203,12 @@ std::optional<std::vector<std::string>> ReadRegistryList(const ZEB::CFile& cache
   if (!content) return std::nullopt;
   CByteReader in(*content, kByteOrder);
   if (in.ReadUInt8() != kRegistryListVersion) return Refuse("Font registry cache has incompatible version.");
-  if (const std::optional<std::string> source = FindChangedSource(in)) {
-    ZEB::TraceInfo(kFontCollectionTrace, "Font registry cache is outdated: %s changed.", *source);
-    return std::nullopt;
+  for (uint32_t count = in.ReadUInt32(); count > 0 && !in.HasFailed(); --count) {
+    const std::string source = ReadPath(in);
+    if (in.ReadUInt64() != GetChangeStamp(source) && !in.HasFailed()) {
+      ZEB::TraceInfo(kFontCollectionTrace, "Font registry cache is outdated: %s changed.", source);
+      return std::nullopt;
+    }
   }
   std::vector<std::string> files;
   for (uint32_t count = in.ReadUInt32(); count > 0 && !in.HasFailed(); --count) files.push_back(ReadPath(in));
@@ -234,37 +227,6 @@ void WriteRegistryList(const ZEB::CFile& cacheFile, const Platform::CFontRegistr
   out.WriteUInt32(static_cast<uint32_t>(listing.files.size()));
   for (const std::string& file : listing.files) WritePath(out, file);
   ReplaceCacheFile(cacheFile, out.GetData());
-}
-
-bool IsGone(const std::string& path) {
-  const uint32_t error = Platform::GetFileStatus(path).error;
-  return error == Platform::kErrorFileNotFound || error == Platform::kErrorPathNotFound;
-}
-
-// Whether a cache file can never be taken again, so that removing it loses nothing: the cache of a folder that names a
-// font file which is gone (its digest took the path and status of each file, so no listing can match it any more), or
-// a list of the registry of which a source has changed (the time of a change never goes back). Anything else, a file
-// of another version among them, is left alone.
-bool CanNeverBeTaken(std::span<const uint8_t> start) {
-  CByteReader in(start, kByteOrder);
-  const uint8_t version = in.ReadUInt8();
-  if (version == kRegistryListVersion) return FindChangedSource(in).has_value();
-  if (version != kCacheVersion || in.ReadUInt32() != kCharacteristicsSize ||
-      in.ReadUInt32() != ZEB::CHashSHA1::kDigestSize || !in.Skip(ZEB::CHashSHA1::kDigestSize)) {
-    return false;
-  }
-  const uint32_t count = in.ReadUInt32();
-  if (in.HasFailed() || count == 0 || count == kUnfinishedCount || !in.Skip(kCharacteristicsSize)) return false;
-  // The first face tells enough: one file that is gone already makes the digest one that no listing matches.
-  const std::u16string path = ReadCacheString(in);
-  return !in.HasFailed() && !path.empty() && IsGone(ZEB::WideToPath(path));
-}
-
-bool IsCacheFileName(std::string_view name) {
-  constexpr std::string_view kExtension = ".dat";
-  return name.size() == 2 * ZEB::CHashSHA1::kDigestSize + kExtension.size() && name.ends_with(kExtension) &&
-         std::ranges::all_of(name.substr(0, 2 * ZEB::CHashSHA1::kDigestSize),
-                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 }  // namespace
@@ -298,32 +260,8 @@ void CInstalledFontCollection::LoadFolder(std::span<const CFontFileEntry> files,
   } else if (const ZEB::CFile cacheFile = GetCacheFileName(m_sources.cacheFolder, folder);
              !ReadCache(files, cacheFile)) {
     WriteCache(files, cacheFile, folder);
-    SweepCacheFolder();
   }
   if (m_fonts.size() > firstNew) ApplyReplacements();
-}
-
-// Each folder ever loaded leaves its cache behind, and folders made for a while and removed again would fill the cache
-// folder without end. Once a process writes a cache, it removes those that no source can take any more; a cache is
-// read before it is kept, so this costs nothing on a run that finds every cache valid.
-void CInstalledFontCollection::SweepCacheFolder() {
-  if (std::exchange(m_cacheFolderSwept, true)) return;
-  // Enough for the header and the path of the first face.
-  constexpr size_t kLookedAt = 64 * 1024;
-  std::error_code error;
-  for (const std::filesystem::directory_entry& entry :
-       std::filesystem::directory_iterator(m_sources.cacheFolder, error)) {
-    std::error_code unknown;
-    if (!IsCacheFileName(entry.path().filename().native()) || !entry.is_regular_file(unknown)) continue;
-    const ZEB::CFile file(entry.path().native());
-    std::vector<uint8_t> start(kLookedAt);
-    const auto stream = ZEB::MakeObject<ZEB::CFileStream>(file, ZEB::OpenMode::Read);
-    start.resize(stream->IsValid() ? stream->ReadBlock(start) : 0);
-    if (CanNeverBeTaken(start)) {
-      ZEB::TraceDebug(kFontCollectionTrace, "Removing outdated font cache %S", file.GetPath());
-      file.Delete();
-    }
-  }
 }
 
 // Reading the registry's configuration costs a process milliseconds; the list that it gave is kept until one of the
@@ -338,10 +276,7 @@ std::vector<std::string> CInstalledFontCollection::ListRegistry() {
   Platform::CFontRegistryListing listing = m_sources.listRegistry();
   const bool settled = std::ranges::none_of(
       listing.sources, [start](const std::string& source) { return MayHaveChangedSince(source, start); });
-  if (!listing.sources.empty() && settled) {
-    WriteRegistryList(cacheFile, listing);
-    SweepCacheFolder();
-  }
+  if (!listing.sources.empty() && settled) WriteRegistryList(cacheFile, listing);
   return std::move(listing.files);
 }
 

@@ -118,7 +118,6 @@ class CInstalledFontCollection {
   bool ReadCache(std::span<const CFontFileEntry> files, const ZEB::CFile& cacheFile);
   // Adds the faces of the files, whether or not the cache can be written.
   void WriteCache(std::span<const CFontFileEntry> files, const ZEB::CFile& cacheFile, const std::string& folder);
-  void SweepCacheFolder();
   void ReadFontFiles(std::span<const CFontFileEntry> files, const std::string& folder);
   void ReadFontFile(const ZEB::CFile& file);
   void ReadFontStream(CInstalledFont::Stream& stream);
@@ -136,7 +135,6 @@ class CInstalledFontCollection {
   std::unordered_map<std::u16string, const CInstalledFont*> m_fontsByName;
   std::vector<std::string> m_loadedFolders;
   std::vector<std::string> m_pendingFolders;
-  bool m_cacheFolderSwept = false;
 };
 
 }  // namespace PDF

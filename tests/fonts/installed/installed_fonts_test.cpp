@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <set>
 #include <thread>
 
-#include "base/byte_writer.h"
 #include "base/bytes.h"
 #include "base/trace_capture.h"
 #include "base/unicode.h"
@@ -201,73 +199,6 @@ TEST_F(InstalledFonts, ACacheThatCannotBeReplacedIsReportedAndLeavesNothingBehin
   EXPECT_EQ(log.find(sources.cacheFolder, at), std::string::npos) << log;
   EXPECT_EQ(std::distance(fs::directory_iterator(sources.cacheFolder), {}), 1);
   EXPECT_TRUE(fs::exists(file + "/kept"));
-}
-
-std::set<std::string> FilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
-TEST_F(InstalledFonts, ACacheThatNoSourceCanTakeAnyMoreIsRemovedWhenACacheIsWritten) {
-  const auto load = [this](const std::vector<std::string>& folders) {
-    sources.folders = folders;
-    CInstalledFontCollection fonts(sources);
-    fonts.FindFont(u"any");
-  };
-  const auto cacheOf = [this](const std::function<void()>& loadIt) {
-    const std::set<std::string> before = FilesIn(sources.cacheFolder);
-    loadIt();
-    std::vector<std::string> added;
-    std::ranges::set_difference(FilesIn(sources.cacheFolder), before, std::back_inserter(added));
-    EXPECT_EQ(added.size(), 1u);
-    return added.empty() ? std::string() : added.front();
-  };
-  load({folder.Path()});
-  const std::set<std::string> kept = FilesIn(sources.cacheFolder);
-  auto removed = std::make_unique<CTempDir>(), emptied = std::make_unique<CTempDir>();
-  removed->Write("gone.ttf", Renamed(u"GoneSans"));
-  emptied->Write("gone.ttf", Renamed(u"EmptiedSans"));
-  const std::string removedCache = cacheOf([&] { load({removed->Path()}); });
-  const std::string emptiedCache = cacheOf([&] { load({emptied->Path()}); });
-  CTempDir empty;
-  const std::string emptyCache = cacheOf([&] { load({empty.Path()}); });
-
-  // Lists of the registry: one whose source has changed since, and one whose source was missing and still is.
-  const auto registryList = [](std::string_view source, uint64_t stamp) {
-    ZEB::CByteWriter out(ZEB::TByteOrder::LittleEndian);
-    out.WriteUInt8(2);
-    out.WriteUInt32(1);
-    out.WriteUInt32(static_cast<uint32_t>(source.size()));
-    out.WriteText(source);
-    out.WriteUInt64(stamp);
-    out.WriteUInt32(0);
-    return std::string(ZEB::AsText(out.GetData()));
-  };
-  const std::string changedList = std::string(40, 'A') + ".dat", missingList = std::string(40, 'B') + ".dat";
-  WriteFile(sources.cacheFolder + '/' + changedList, registryList(folder.Path(), 5));
-  WriteFile(sources.cacheFolder + '/' + missingList, registryList(folder.Path("none"), 0));
-  // Files of another version, or not the cache's own, are left alone.
-  const std::string otherVersion = std::string(40, 'C') + ".dat", foreign = "notes.dat";
-  WriteFile(sources.cacheFolder + '/' + otherVersion, "\x06");
-  WriteFile(sources.cacheFolder + '/' + foreign, registryList(folder.Path(), 5));
-
-  removed.reset();
-  fs::remove(emptied->Path("gone.ttf"));
-  // A run that takes every cache as it is removes nothing.
-  const std::set<std::string> all = FilesIn(sources.cacheFolder);
-  load({folder.Path(), empty.Path()});
-  EXPECT_EQ(FilesIn(sources.cacheFolder), all);
-
-  CTempDir added;
-  const std::string addedCache = cacheOf([&] { load({folder.Path(), added.Path()}); });
-  std::set<std::string> expected = kept;
-  expected.insert({emptyCache, missingList, otherVersion, foreign, addedCache});
-  EXPECT_EQ(FilesIn(sources.cacheFolder), expected);
-  EXPECT_FALSE(expected.contains(removedCache) || expected.contains(emptiedCache) || expected.contains(changedList));
-
-  // The folder emptied of its fonts is read anew, and its cache written again.
-  EXPECT_EQ(cacheOf([&] { load({emptied->Path()}); }), emptiedCache);
 }
 
 // A file replaced in its place, as an update of its package does, gives its new faces and not the names of the old.
