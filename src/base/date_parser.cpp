@@ -28,6 +28,13 @@ bool IsInRange(TDateField field, uint16_t value) {
   return range == std::end(kFieldRanges) || (value >= range->lowest && value <= range->highest);
 }
 
+// The Gregorian calendar: a day that its month does not have, 30 February, is no date either (ISO 8601 has none such).
+bool IsDayOfMonth(uint16_t year, uint16_t month, uint16_t day) {
+  constexpr uint16_t kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool isLeapYear = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kDaysInMonth[month - 1] + (month == 2 && isLeapYear ? 1 : 0);
+}
+
 // Reads all forms with one grammar. The form asked for settles what is ambiguous, and what counts as strict. Each
 // Read function answers false when a field that has begun is broken or out of its range.
 class CDateParser {
@@ -54,7 +61,7 @@ class CDateParser {
     if (!SkipToDatePart()) return true;
     if (!ReadField(Month, m_date.month)) return false;
     if (!SkipToDatePart()) return true;
-    if (!ReadField(Day, m_date.day)) return false;
+    if (!ReadField(Day, m_date.day) || !IsDayOfMonth(m_date.year, m_date.month, m_date.day)) return false;
     return !SkipToTime() || ReadTime();
   }
 

@@ -115,12 +115,17 @@ TEST_F(Date, RejectsBrokenFields) {
 TEST_F(Date, RejectsFieldsOutOfRange) {
   CDate date;
   for (const char* text : {"D:20241301", "D:20240100", "D:20240132", "D:2024013124", "D:202401312360",
-                           "D:20240131235960", "D:20240131235959+24'00'", "D:20240131235959+01'60'"}) {
+                           "D:20240131235960", "D:20240131235959+24'00'", "D:20240131235959+01'60'", "D:20240230",
+                           "D:20230229120000Z", "D:21000229", "D:20240431"}) {
     EXPECT_FALSE(date.ParseA(text, Pdf)) << text;
   }
   EXPECT_FALSE(date.ParseA("2024-13-01", Xmp));
   EXPECT_TRUE(date.ParseA("D:20241231235959-23'59'", Pdf));
   EXPECT_TRUE(date.ParseA("D:00000101000000Z", Pdf));
+  EXPECT_FALSE(date.ParseA("2023-02-29T12:00:00Z", Xmp));
+  for (const char* text : {"D:20240229", "D:20000229", "D:20240430", "D:20241231"}) {
+    EXPECT_TRUE(date.ParseA(text, Pdf)) << text;
+  }
 }
 
 TEST_F(Date, ConvertsToAndFromFileTimes) {

@@ -67,6 +67,8 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/ModDate(later)", "<xmp:ModifyDate>soon</xmp:ModifyDate>", "1.7", "", 1},
       // A month that no calendar has would give XMP a date that readers refuse (ISO 19005-1, 6.7.3).
       {"/Title(t)/CreationDate(D:20201301)", "", "1.7", "Title=t|", 1},
+      // So would a day that its month lacks.
+      {"/Title(t)/CreationDate(D:20210229120000Z)", "", "1.7", "Title=t|", 1},
       // A date that a producer wrote as ISO 8601 does keeps its month, its day and its time.
       {"/CreationDate(D:2006-06-29T14:31:44+02:00)/ModDate(2006-06-30)", "", "1.7",
        "CreationDate=D:20060629143144+02'00'|ModDate=D:20060630|"},
