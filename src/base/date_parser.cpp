@@ -221,4 +221,18 @@ CDate::TParseResult CDate::ParseA(std::string_view text, TDateForm form) {
 
 CDate::TParseResult CDate::ParseW(std::u16string_view text, TDateForm form) { return ParseA(WideToAnsi(text), form); }
 
+CDate::TParseResult CDate::ParseKeepingTimeA(std::string_view text, TDateForm form) {
+  const TParseResult parsed = ParseA(text, form);
+  if (!parsed || parsed.strict) return parsed;
+  // Text after such a time, " PM" or a word, may change what it means; so only a lenient reading of all of it counts.
+  CDate lenient;
+  const TParseResult lenientParsed = lenient.ParseA(text, TDateForm::Lenient);
+  if (lenientParsed && lenientParsed.strict && lenient.fields != fields && lenient.fields.Has(fields)) *this = lenient;
+  return parsed;
+}
+
+CDate::TParseResult CDate::ParseKeepingTimeW(std::u16string_view text, TDateForm form) {
+  return ParseKeepingTimeA(WideToAnsi(text), form);
+}
+
 }  // namespace ZEB

@@ -103,6 +103,29 @@ TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
   }
 }
 
+// A time after a blank is read where the lenient form takes all of the text; otherwise the form's reading holds.
+TEST_F(Date, KeepsATimeAfterABlank) {
+  const struct {
+    TDateForm form;
+    std::string_view text;
+    std::string_view compact;
+  } cases[] = {
+      {Pdf, "D:20240131 120304+01'00'", "20240131120304+0100"},
+      {Pdf, "D:20240131 12:03:04Z", "20240131120304Z"},
+      {Xmp, "2024-01-31 12:03:04Z", "20240131120304Z"},
+      {Pdf, "D:20240131 120304 PM", "20240131"},
+      {Pdf, "D:20240131  1203", "20240131"},
+      {Pdf, "D:20240131120304+01'00'", "20240131120304+0100"},
+  };
+  for (const auto& test : cases) {
+    CDate date;
+    const CDate::TParseResult result = date.ParseKeepingTimeA(test.text, test.form);
+    EXPECT_TRUE(result.success) << test.text;
+    EXPECT_EQ(result.strict, test.text.find(' ') == test.text.npos) << test.text;
+    EXPECT_EQ(date.FormatA(Compact), test.compact) << test.text;
+  }
+}
+
 TEST_F(Date, RejectsBrokenFields) {
   CDate date;
   for (const char* text : {"", "202", "2024-1", "2024-01-31T", "2024-01-31T12:03+1", "2024/01/31", "2024:01:31"}) {

@@ -41,7 +41,8 @@ ZEB::CDate ReadDate(std::string_view text) {
   constexpr size_t kMaxDateLength = 39;
   text = text.substr(0, kMaxDateLength);
   ZEB::CDate date;
-  return date.ParseA(text.substr(0, text.find('\0')), ZEB::TDateForm::Pdf) ? date : ZEB::CDate();
+  // Some producers part the day from the time with a blank, "D:20240131 120304", which would otherwise lose the time.
+  return date.ParseKeepingTimeA(text.substr(0, text.find('\0')), ZEB::TDateForm::Pdf) ? date : ZEB::CDate();
 }
 
 CObjectPtr MakeRectArray(const CRect& rect) { return MakeRealArray(std::array{rect.x1, rect.y1, rect.x2, rect.y2}); }

@@ -104,17 +104,11 @@ SNormalizedValue NormalizeBoolean(std::u16string_view text) {
 
 SNormalizedValue NormalizeDate(std::u16string_view text) {
   ZEB::CDate date;
-  const ZEB::CDate::TParseResult parsed = date.ParseW(text, ZEB::TDateForm::Xmp);
+  // The date form stops at a blank, so that a time written after one, "2024-01-31 12:03:04Z", would be dropped from
+  // the value without a word.
+  const ZEB::CDate::TParseResult parsed = date.ParseKeepingTimeW(text, ZEB::TDateForm::Xmp);
   if (!parsed) return {TOutcome::eInvalid};
   if (IsStrictDate(parsed, text)) return Usable({text});
-  // The date form stops at a blank, so that a time written after one, "2024-01-31 12:03:04Z", would be dropped from
-  // the value without a word. The lenient form reads it, and is taken where it finds more and reads the whole text:
-  // text after such a time, " PM" or a word, may change what it means.
-  ZEB::CDate lenient;
-  const ZEB::CDate::TParseResult lenientParsed = lenient.ParseW(text, ZEB::TDateForm::Lenient);
-  if (lenientParsed && lenientParsed.strict && lenient.fields != date.fields && lenient.fields.Has(date.fields)) {
-    date = lenient;
-  }
   return Usable({date.FormatW(ZEB::TDateForm::Xmp)});
 }
 
