@@ -474,6 +474,23 @@ TEST(Metadata, ReplacesTheIdentificationOfTheInput) {
 
 // A property of a type that nothing defines loses its description and its value, with a report, and the rest of the
 // metadata stays. A field of such a type inside a defined structure type still fails validation, and the XMP goes.
+// Saving gives the output the time of its metadata, so the input's, readable or not, is no loss.
+TEST(Metadata, ReplacesTheTimeOfTheMetadataWithoutReportingItsLoss) {
+  for (const std::string time : {"2021-02-29T10:00:00Z", "2021-13-01", "2020-05-01T10:00:00Z"}) {
+    const std::string input = WithMetadata("/Title(t)", "<xmp:MetadataDate>" + time + "</xmp:MetadataDate>").Build();
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDF17}) {
+      SCOPED_TRACE(testing::Message() << time << ' ' << compliance);
+      Support::CErrorCollector errors;
+      const std::string copy = CopyAs(input, compliance, {}, &errors);
+      EXPECT_EQ(std::ranges::count(errors.Codes(), XMP_W_SREP_RM), 0);
+      const std::string written = ReadXmp("-XMP-xmp:MetadataDate -XMP-xmp:ModifyDate", copy);
+      const size_t lineEnd = written.find('\n');
+      ASSERT_NE(lineEnd, written.npos);
+      EXPECT_EQ(written.substr(0, lineEnd + 1), written.substr(lineEnd + 1));
+    }
+  }
+}
+
 TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
   const auto declaring = [](std::string_view propertyType, std::string_view valueTypes) {
     return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"

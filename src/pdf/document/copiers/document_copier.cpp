@@ -271,6 +271,8 @@ bool CDocumentCopierT::CopyMetadata() {
     packet->ReportReadLosses();
     XMP::CMeta& meta = *packet->GetMeta();
     meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"format");
+    // Saving sets the time of the metadata anew as well, so an input time that cannot be read is no loss to report.
+    meta.RemoveProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eBasic), u"MetadataDate");
     // The amendment, the corrigendum and the revision of a PDF/A-4 identification (ISO 19005-4, 6.1) belong to the
     // claim that the output's own identification replaces, which removes the first two; the schemas of the output's
     // part need not know them.
