@@ -474,6 +474,34 @@ TEST(Metadata, ReplacesTheIdentificationOfTheInput) {
 
 // A property of a type that nothing defines loses its description and its value, with a report, and the rest of the
 // metadata stays. A field of such a type inside a defined structure type still fails validation, and the XMP goes.
+// The schemas of PDF/A have no pdf:Trapped. Its "Unknown" is the state of no value and goes without a word; a value
+// of no state goes with its report.
+TEST(Metadata, LeavesAnUnknownTrappingOutOfPdfAXmpWithoutReportingItsLoss) {
+  const struct {
+    std::string info, trapped;
+    int removals;
+  } cases[] = {
+      {"/Trapped/Unknown", "Unknown", 0},
+      {"", "Unknown", 0},
+      {"/Trapped/True", "Unknown", 0},
+      {"", "maybe", 1},
+  };
+  for (const auto& test : cases) {
+    const std::string input =
+        WithMetadata("/Title(t)" + test.info, "<pdf:Trapped>" + test.trapped + "</pdf:Trapped>").Build();
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << test.info << ' ' << test.trapped << ' ' << compliance);
+      Support::CErrorCollector errors;
+      const std::string copy = CopyAs(input, compliance, {}, &errors);
+      EXPECT_EQ(std::ranges::count(errors.Codes(), XMP_W_SREP_RM), test.removals);
+      EXPECT_EQ(ReadXmp("-XMP-pdf:Trapped", copy), "-\n");
+      COpenDocument reopened(copy);
+      const CObjectPtr trapped = reopened.GetMetadata().GetInfo()["Trapped"];
+      EXPECT_EQ(trapped ? trapped.GetName() : "", test.info.empty() ? "" : test.info.substr(9));
+    }
+  }
+}
+
 // Saving gives the output the time of its metadata, so the input's, readable or not, is no loss.
 TEST(Metadata, ReplacesTheTimeOfTheMetadataWithoutReportingItsLoss) {
   for (const std::string time : {"2021-02-29T10:00:00Z", "2021-13-01", "2020-05-01T10:00:00Z"}) {

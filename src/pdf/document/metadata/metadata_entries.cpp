@@ -237,7 +237,13 @@ void CMetadata::SyncInfoAndXMP() {
   if (!m_info || !meta) return;
   SetModified();
   for (const CInfoMapping& mapping : GetInfoMappings()) SyncEntry(mapping);
-  if (const std::optional<bool> trapped = GetTrapped()) SetTrapped(trapped);
+  if (const std::optional<bool> trapped = GetTrapped()) {
+    SetTrapped(trapped);
+  } else if (const XMP::CNode* property = FindProperty(meta, ePdf, u"Trapped");
+             property && property->GetText() == u"Unknown" && GetCompliance().isPdfA) {
+    // "Unknown" says what no value says (ISO 32000-1, table 317), and the schemas of PDF/A have no pdf:Trapped.
+    RemoveProperty(*meta, ePdf, u"Trapped");
+  }
   const XMP::CNode* keywords = FindProperty(meta, ePdf, u"Keywords");
   if (keywords && !keywords->GetText().value_or(u"").empty() && !FindProperty(meta, eDublinCore, u"subject")) {
     SetSingleKeywords(*meta, *keywords->GetText());
