@@ -110,14 +110,15 @@ void CFontRef::SetEncoding(std::unique_ptr<CEncoding> replacement) {
     const int32_t target = GetRemap(code);
     if (target < 0 || (std::cmp_equal(code, target) && !IsUsed(code))) continue;
     const std::u16string text = GetEnteredCodeText(own, code);
-    // An entry that gives the code no text leaves it to its neighbour, whose text carries it, and goes along.
+    // An entry that gives the code no text leaves it to its neighbour, whose text carries it: it goes along with a
+    // map that is written anew, but is no reason to write one, as the map it stands in keeps it.
     const bool givesNoText = text.empty() && own && own->GivesNoText(static_cast<uint16_t>(code));
     if (givesNoText ? encoding->GivesNoText(static_cast<uint16_t>(target))
                     : text.empty() || text == GetCodeText(encoding.get(), target)) {
       continue;
     }
     map->SetUnicodeString(static_cast<uint16_t>(target), text);
-    differs = true;
+    differs = differs || !givesNoText;
   }
   if (differs || (IsRemapEnabled() && font.Has("ToUnicode"))) {
     toUnicode = std::move(map);

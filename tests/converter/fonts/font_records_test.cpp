@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_entries.h"
+#include "fonts/formats/encodings/cmap_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_fixture.h"
@@ -57,6 +59,31 @@ TEST_F(FontRecord, CodesKeepTheirTextWhenTheyMoveOrTheEncodingChanges) {
 
   record.TakeCodesFromFont();
   EXPECT_TRUE(record.IsUsed('A'));
+}
+
+// An entry that gives a code an empty text goes along into a map written anew, but does not by itself have the map
+// written anew: the input's map keeps it as it stands.
+TEST_F(FontRecord, AnEmptyTextGoesAlongWhenTheEncodingChanges) {
+  const auto add = [&](const std::string& entries) {
+    const std::string map = pdf.AddStream("", "1 begincodespacerange <0000> <FFFF> endcodespacerange " + entries);
+    return pdf.Add("<</Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/ToUnicode " + map +
+                   "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample"
+                   "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>>>]>>");
+  };
+  const std::string withText = add("2 beginbfchar <0041> <0058> <0042> <> endbfchar");
+  const std::string emptyOnly = add("1 beginbfchar <0042> <> endbfchar");
+  for (const std::string& reference : {withText, emptyOnly}) {
+    SCOPED_TRACE(reference);
+    CFont& font = *Font(reference);
+    font.GetUsedFlags()['A'] = font.GetUsedFlags()['B'] = 1;
+    CFontRef record(font);
+    font.SetFontRef(&record);
+
+    record.SetEncoding(std::make_unique<CStandardCMapEncoding>("Identity-H"));
+    EXPECT_EQ(font.HasFontFlag(FontFlagToUnicodeDefect), reference == withText);
+    EXPECT_TRUE(GetOutputToUnicode(font)->GivesNoText('B'));
+    font.SetFontRef(nullptr);
+  }
 }
 
 // FirstChar and LastChar span the codes that have a glyph. A used code without one shows .notdef: inside the span it
