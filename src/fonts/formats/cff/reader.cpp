@@ -44,11 +44,16 @@ bool ReadCharsetTable(ZEB::CByteReader table, std::span<uint16_t> charset) {
   if (format > kWordRangeFormat) return Refuse("Charset format not supported: %8d", format);
 
   // The format is also the size of the count that follows each SID.
-  for (size_t glyph = 1; glyph < charset.size() && !table.IsAtEnd();) {
+  size_t glyph = 1;
+  while (glyph < charset.size() && !table.IsAtEnd()) {
     uint16_t id = table.ReadUInt16();
     const size_t end = std::min<size_t>(glyph + 1 + table.ReadUInt(format), charset.size());
     while (glyph < end) charset[glyph++] = id++;
   }
+  // Readers cannot read a font whose charset ends with the file before it names every glyph; the glyphs beyond would
+  // have no name, and the text that shows them nothing to show.
+  if (glyph < charset.size() || table.HasFailed())
+    return Refuse("Charset ends before glyph %d.", static_cast<int>(glyph));
   return true;
 }
 

@@ -414,6 +414,19 @@ TEST(CFFReader, HandlesOddSets) {
   EXPECT_EQ(CFreeTypeGlyphs(BytesOf(reread)).GetCount(), 1);
 }
 
+// The font with the DICT entry of the operator `op` that holds the offset `at` made to hold the end of the font, where
+// a table added to it can be cut. The offset keeps its length of two bytes, so nothing else moves. Empty when the
+// entry is not found.
+std::string PointedAtItsEnd(const std::string& file, size_t at, const std::string& op) {
+  const auto entry = [&op](size_t offset) {
+    EXPECT_TRUE(offset >= 108 && offset <= 1131) << offset;
+    return std::string{static_cast<char>(247 + ((offset - 108) >> 8)), static_cast<char>(offset - 108)} + op;
+  };
+  const size_t entryAt = file.find(entry(at));
+  if (entryAt == std::string::npos) return {};
+  return std::string(file).replace(entryAt, 2 + op.size(), entry(file.size()));
+}
+
 // Readers that take the ranges of a format 3 FDSelect as they come and readers that take each range alone give the
 // glyphs other font dictionaries when the ranges do not ascend, and no reader reads an FDSelect of a format it does not
 // know or one that the font ends within; so the program counts as flawed and is written anew.
@@ -442,15 +455,9 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
     EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
   }
 
-  // The same table moved to the end of the font, where it can be cut; its offset keeps its length, so nothing else
-  // moves.
-  const auto offsetOperand = [](size_t offset) {
-    EXPECT_TRUE(offset >= 108 && offset <= 1131) << offset;
-    return std::string{static_cast<char>(247 + ((offset - 108) >> 8)), static_cast<char>(offset - 108), '\x0C', '\x25'};
-  };
-  const size_t operandAt = file.find(offsetOperand(at));
-  ASSERT_NE(operandAt, std::string::npos);
-  const std::string moved = std::string(file).replace(operandAt, 4, offsetOperand(file.size()));
+  // The same table moved to the end of the font, where it can be cut.
+  const std::string moved = PointedAtItsEnd(file, at, "\x0C\x25");
+  ASSERT_FALSE(moved.empty());
   const struct {
     std::string table;
     bool isFlawed;
@@ -465,6 +472,41 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
     ASSERT_TRUE(Reread(reread, moved + table));
     EXPECT_EQ(reread.HasDictErrors(), isFlawed);
     EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
+  }
+}
+
+// Readers do not read a font whose charset the file ends within: the glyphs beyond would have no names, and a simple
+// font that shows them by name nothing to show.
+TEST(CFFReader, RefusesACharsetThatTheFontEndsWithin) {
+  CCFF set;
+  AddCFFFont(set, {{"A", kTriangle}, {"B", kTriangle}});
+  // A long name puts the charset where its offset, like that of the end of the font, takes two bytes in a DICT.
+  set.SetName(0, std::string(100, 'N'));
+  const std::string file = BytesOf(set);
+  const std::string names("\0\0\x22\0\x23", 5);
+  const size_t at = file.find(names);
+  ASSERT_NE(at, std::string::npos);
+  const std::string moved = PointedAtItsEnd(file, at, "\x0F");
+  ASSERT_FALSE(moved.empty());
+  const struct {
+    std::string table;
+    bool isRead;
+  } kMoved[] = {
+      {names, true},
+      {std::string("\1\0\x22\1", 4), true},    // one range of both glyphs
+      {std::string("\2\0\x22\0\1", 5), true},  // the same with a count of two bytes
+      {names.substr(0, 3), false},             // only the first glyph named
+      {names.substr(0, 4), false},             // the second name cut
+      {std::string("\1\0\x22", 3), false},     // a range without its count
+      {std::string("\0", 1), false},           // the format alone
+  };
+  for (const auto& [table, isRead] : kMoved) {
+    SCOPED_TRACE(&table - &kMoved[0].table);
+    CCFF reread;
+    ASSERT_EQ(Reread(reread, moved + table), isRead);
+    if (isRead) {
+      EXPECT_THAT(reread.GetFont().m_charset, ElementsAre(0, 0x22, 0x23));
+    }
   }
 }
 
