@@ -29,6 +29,7 @@
 #include "fonts/pdf/font_store.h"
 #include "fonts/pdf/type0_font.h"
 #include "fonts/programs/truetype_program.h"
+#include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
 
 namespace PDF {
@@ -144,6 +145,13 @@ bool LacksFontFileLengths(CFont& font) {
   return !file.Has("Length1") || (hasSections && !(file.Has("Length2") && file.Has("Length3")));
 }
 
+// Not every reader of a PDF/A file takes the charstrings of a Type 1 program as plain bytes (lenIV -1): validators find
+// no glyphs in them. The program written anew has them encrypted as usual.
+bool HasPlainCharStrings(CFont& font) {
+  const auto* type1 = dynamic_cast<const CFontProgramType1*>(GetEmbeddedProgram(font));
+  return type1 && type1->GetType1().m_lenIV < 0;
+}
+
 // The output keeps no copy of the program, so what its metadata said is lost with it.
 void RemoveFontFiles(CConverter& converter, CFont& font) {
   const CObjectPtr holder = font.IsComposite() ? font["DescendantFonts"][0] : font.GetObject();
@@ -197,7 +205,7 @@ void CFontConverter::ConvertFonts() {
   UniteFindings();
   if (!settings.embedAllFonts) DropInvisiblePrograms();
   for (CFont* font : m_fonts) {
-    if (LacksFontFileLengths(*font)) font->SetFontFlag(FontFlagProgramDefect);
+    if (LacksFontFileLengths(*font) || HasPlainCharStrings(*font)) font->SetFontFlag(FontFlagProgramDefect);
   }
   if (NeedsUnicode(m_converter)) GuessUnicodeFromGlyphNames();
   EmbedFonts(*this);

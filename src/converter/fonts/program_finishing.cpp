@@ -79,6 +79,14 @@ void UnwrapOpenType(const CConverter& converter, CFontRef& record) {
   }
 }
 
+// Charstrings that a Type 1 program keeps as plain bytes (lenIV -1) are written encrypted, which readers draw the same.
+void EncryptCharStrings(CFontDescRef& shared) {
+  auto* type1 = dynamic_cast<CFontProgramType1*>(shared.program);
+  if (!type1 || type1->GetType1().m_lenIV >= 0) return;
+  type1->GetType1().m_lenIV = PFB::CFontValues::kDefaultLenIV;
+  shared.programChanged = true;
+}
+
 // ISO 32000-1, table 126: a CIDFont cannot hold a Type 1 program. Readers disagree on which CID each of its glyphs has.
 void ReplaceType1OfCIDFont(CConverter& converter, const CFontRef& record) {
   CFontDescRef& shared = *record.descRef;
@@ -201,6 +209,7 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
   }
   UnwrapOpenType(converter, record);
   ReplaceType1OfCIDFont(converter, record);
+  EncryptCharStrings(*record.descRef);
   if (record.font.IsComposite()) {
     MapCIDsToGlyphs(record);
   } else if (IsKeyedByCodes(record)) {
