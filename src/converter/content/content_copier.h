@@ -240,7 +240,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   // marked_content.cpp
   bool CopyMarkedContent(std::string_view tag, TOperands operands);
   void NoteActualText(std::string_view tag, TOperands operands);
-  void ReportFilesBeyondLimit(std::string_view tag, TOperands operands);
+  void ReportLevelBeyondLimit(std::string_view tag, TOperands operands);
   CObjectPtr PropertyList(TOperands operands);
   bool WriteWithProperties(std::string_view tag, TOperands operands, const CObjectPtr& properties);
   CObjectPtr DetachFromStructure(const CObjectPtr& properties, const CObjectPtr& element);

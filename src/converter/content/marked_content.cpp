@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/format.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
@@ -35,11 +36,12 @@ bool HoldsUtf8Text(TOperands properties) {
 }  // namespace
 
 // The copier writes those of the levels the parser counts that CopyMarkedContent keeps, the deepest counted level
-// with its structure link, language and replacement text as any other; deeper ones are neither opened nor closed.
+// with its structure link, language and replacement text as any other; deeper ones are neither opened nor closed, and
+// the loss of what their property lists say is reported.
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
   const bool outerUnderActualText = IsUnderActualText();
   CContentParser::BeginMarkedContent(tag, properties);
-  if (IsMarkedContentBeyondLimit()) return ReportFilesBeyondLimit(tag, SoundProperties(properties));
+  if (IsMarkedContentBeyondLimit()) return ReportLevelBeyondLimit(tag, SoundProperties(properties));
   m_underActualText[GetMarkedContentDepth()] = outerUnderActualText;
   NoteActualText(tag, SoundProperties(properties));
   m_markedContentDropped[GetMarkedContentDepth()] =
@@ -114,14 +116,20 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
   return true;
 }
 
-// Readers know no limit, but the output cannot hold a level past those the parser counts, so the files that such a
-// level associates are lost with it.
-void CConverterContentCopier::ReportFilesBeyondLimit(std::string_view tag, TOperands operands) {
-  if (tag != "AF" || operands.empty()) return;
-  const CObjectPtr properties = PropertyList(operands);
-  if (CEmbeddedFileConverter::AsFileList(properties)[0]["Type"].EqualsName("Filespec")) {
-    m_converter.GetEmbeddedFiles().ReportLostFiles(properties);
+// Readers know no limit, but the output cannot hold a level past those the parser counts, so what its property list
+// says is lost with it: the files that it associates, or else its structure link, language and replacement text,
+// which extractors would have given for the text under it. A layer goes for PDF/A-1 with all the others, and that is
+// said with them.
+void CConverterContentCopier::ReportLevelBeyondLimit(std::string_view tag, TOperands operands) {
+  if (operands.empty() || (tag == "OC" && m_converter.IsPDFA1())) return;
+  if (tag == "AF") {
+    const CObjectPtr properties = PropertyList(operands);
+    if (CEmbeddedFileConverter::AsFileList(properties)[0]["Type"].EqualsName("Filespec")) {
+      return m_converter.GetEmbeddedFiles().ReportLostFiles(properties);
+    }
   }
+  m_converter.AddMessage({TEventKind::Structure},
+                         ZEB::FormatW(u"Remove marked content nested deeper than %d levels.", kMaxMarkedContentDepth));
 }
 
 // The named property list of the input, or the inline one.

@@ -1091,6 +1091,28 @@ TEST(MarkedContent, TheDeepestCountedLevelIsKept) {
   EXPECT_EQ(Count(beyond.Content(), "EMC"), 49);
 }
 
+// A level past those the output can hold takes its replacement text with it, which extractors gave for the text under
+// it; that is said, and the levels that are kept say nothing of it.
+TEST(MarkedContent, ALevelPastTheLimitIsNotLostWithoutAWord) {
+  const std::string span = "/Span<</ActualText(fi)>>BDC 0 0 5 5 re f EMC ";
+  const struct {
+    int depth;
+    bool isKept;
+  } cases[] = {{48, true}, {49, true}, {50, false}};
+  for (const auto& [depth, isKept] : cases) {
+    const CConvertedPage out(PageWith(Repeat("/A BMC ", depth - 1) + span + Repeat("EMC ", depth - 1)));
+    EXPECT_EQ(bool(out.Shows("/Span <</ActualText (fi)>>BDC")), isKept) << depth << "\n" << out.Content();
+    EXPECT_EQ(bool(out.Logged("Structure: Remove marked content nested deeper than 49 levels. (content of page 1)")),
+              !isKept)
+        << depth;
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(Count(out.Content(), "EMC"), std::min(depth, 49)) << depth;
+  }
+  // A bare tag past the limit says nothing that text or structure would miss.
+  const CConvertedPage bare(PageWith(Repeat("/A BMC ", 49) + "/Span BMC 0 0 5 5 re f EMC " + Repeat("EMC ", 49)));
+  EXPECT_FALSE(bare.Logged("nested deeper")) << bare.Log();
+}
+
 // No reader draws the numbers of a property list, so those beyond the limits of the target are clipped as those of
 // objects are, with nothing to report (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
 TEST(MarkedContent, PropertyListsKeepTheirNumbersWithinTheLimits) {
