@@ -113,20 +113,28 @@ CObjectPtr FindInNameTree(const CObjectPtr& root, std::string_view key) {
 }
 
 CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key) {
-  const auto excludes = [key](const CObjectPtr& lower, const CObjectPtr& upper) {
-    return key < lower.GetIntegerValue() || key > upper.GetIntegerValue();
+  bool isAnyExcluded = false;
+  const auto excludes = [key, &isAnyExcluded](const CObjectPtr& lower, const CObjectPtr& upper) {
+    const bool isExcluded = key < lower.GetIntegerValue() || key > upper.GetIntegerValue();
+    isAnyExcluded |= isExcluded;
+    return isExcluded;
   };
   // A leaf whose keys stand out of order, or whose Limits are missing or wider than its keys, does not hold the
   // answer for certain: a later leaf may hold the key itself. Only the key itself ends the search; otherwise the
   // greatest number below it that any leaf holds is the answer, the last of equal ones in a leaf.
   CNumberTreeEntry best;
-  const CObjectPtr exact = SearchTree(root, "Nums", excludes, [&](const CObjectPtr& numbers) {
+  const auto searchLeaf = [&](const CObjectPtr& numbers) {
     for (int i = 0; i + 1 < numbers.GetSize(); i += 2) {
       const int32_t number = numbers[i].GetIntegerValue();
       if (number <= key && (!best.value || number >= best.key)) best = {number, numbers[i + 1]};
     }
     return best.value && best.key == key ? best.value : CObjectPtr();
-  });
+  };
+  CObjectPtr exact = SearchTree(root, "Nums", excludes, searchLeaf);
+  // Limits that do not span the keys below them may also pass over the node that holds the key, which readers that
+  // read the whole tree find, and which the copy of the tree keeps with its Limits made right: then every node is read.
+  constexpr auto excludesNothing = [](const CObjectPtr&, const CObjectPtr&) { return false; };
+  if (!exact && isAnyExcluded) exact = SearchTree(root, "Nums", excludesNothing, searchLeaf);
   if (exact) best.value = exact;
   return best;
 }

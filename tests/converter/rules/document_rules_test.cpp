@@ -268,12 +268,15 @@ TEST(StructureRules, KeepAStructParentThatTheParentTreeAnswers) {
 }
 
 // A page keeps its link into the tree where a leaf of the ParentTree holds its key, also behind a leaf whose Limits
-// are missing or wider than its keys, or whose keys stand out of order, as readers that read every leaf find it.
+// are missing or wider than its keys, or whose keys stand out of order, and under Limits that leave its key out, as
+// readers that read every leaf find it and the copy of the tree makes the Limits right.
 TEST(StructureRules, KeepStructParentsThatALaterLeafAnswers) {
   constexpr std::string_view kParentTrees[] = {
       "<</Kids[<</Nums[0 %O]>><</Nums[1 %E]>>]>>",
       "<</Kids[<</Limits[0 5]/Nums[0 %O]>><</Limits[1 1]/Nums[1 %E]>>]>>",
       "<</Nums[1 %E 0 %O]>>",
+      "<</Kids[<</Limits[0 0]/Nums[0 %O]>><</Limits[5 9]/Nums[1 %E]>>]>>",
+      "<</Kids[<</Limits[3 4]/Kids[<</Limits[0 1]/Nums[0 %O 1 %E]>>]>>]>>",
   };
   for (const std::string_view parentTree : kParentTrees) {
     SCOPED_TRACE(parentTree);

@@ -256,7 +256,7 @@ TEST(NumberTree, FindsTheEntryAtOrBeforeTheKey) {
 }
 
 // A leaf that does not hold the key itself may not be the last word: its Limits may be missing or lie, or its keys
-// stand out of order, and another leaf holds the key.
+// stand out of order, and another leaf holds the key; Limits that leave a key out do not hide the leaf that holds it.
 TEST(NumberTree, FindsTheKeyInALeafAfterOneThatOnlyComesClose) {
   const struct {
     std::string_view tree;
@@ -272,6 +272,12 @@ TEST(NumberTree, FindsTheKeyInALeafAfterOneThatOnlyComesClose) {
       {"<</Nums [0 /a 0 /b 1 /c]>>", 0, 0, "b"},
       {"<</Nums [0 /a 1 /b 7]>>", 9, 1, "b"},
       {"<</Kids [<</Nums [0 /a]>> <</Nums [1 /b]>>]>>", -1, 0, ""},
+      // Limits that leave out the keys below them.
+      {"<</Kids [<</Limits [5 9] /Nums [0 /a]>>]>>", 0, 0, "a"},
+      {"<</Kids [<</Limits [3 4] /Kids [<</Limits [0 0] /Nums [0 /a]>>]>>]>>", 0, 0, "a"},
+      {"<</Kids [<</Limits [0 0] /Nums [0 /a]>> <</Limits [5 9] /Nums [5 /b]>>]>>", 3, 0, "a"},
+      {"<</Kids [<</Limits [0 0] /Nums [0 /a]>> <</Limits [5 9] /Nums [5 /b]>>]>>", 7, 5, "b"},
+      {"<</Kids [<</Limits [1 1] /Nums [1 /a]>>]>>", 0, 0, ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::string(test.tree) + " " + std::to_string(test.key));
