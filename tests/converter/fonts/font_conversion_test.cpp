@@ -2202,6 +2202,35 @@ sys.stdout.buffer.write(TTFont(')" + std::string(kOpenType) + R"(').reader['CFF 
   }
 }
 
+// A subsetter that repeats ".notdef" in the charset for the glyph after it, the space that the cmap gives code 32: the
+// code keeps that empty glyph under a name of its own, where the name led it to .notdef, which PDF/A-2 replaced by a
+// visible copy and PDF/A-1 failed on the width.
+TEST_F(FontConversion, SymbolicCFFGlyphWhoseNameRepeatsNotdefKeepsItsGlyph) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.sfnt import SFNTWriter
+from fontTools import subset
+font = TTFont(')" + std::string(kOpenType) + R"(')
+options = subset.Options(); options.glyph_names = True; options.notdef_outline = True
+subsetter = subset.Subsetter(options); subsetter.populate(glyphs=['space', 'O', 'p', 'e', 'n']); subsetter.subset(font)
+assert font.getGlyphOrder()[1] == 'space'
+font['CFF '].cff.topDictIndex[0].charset[1] = '.notdef'
+cff = io.BytesIO(); font['CFF '].cff.compile(cff, font)
+data = io.BytesIO(); font.save(data); data.seek(0)
+source = TTFont(data)
+out = io.BytesIO(); writer = SFNTWriter(out, len(source.reader.keys()))
+writer.sfntVersion = source.reader.sfntVersion
+for tag in source.reader.keys(): writer[tag] = cff.getvalue() if tag == 'CFF ' else source.reader[tag]
+writer.close(); sys.stdout.buffer.write(out.getvalue())
+)");
+  ASSERT_EQ(program.substr(0, 4), "OTTO");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + DescriptorWith(kSymbolic, "FontFile2", "", program),
+       "(Open Open)");
+  ExpectFaithful("Open Open",
+                 [&] { EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/notdef")), HasSubstr("/Differences"))); });
+}
+
 // ISO 32000-1, 9.9, pairs an OpenType file of CFF outlines with a Type1 font, not with a Multiple Master one: the
 // font and its program are made to agree at every part, not only at part 1, where the program is made plain.
 TEST_F(FontConversion, OpenTypeProgramOfAMultipleMasterFontIsRepaired) {
