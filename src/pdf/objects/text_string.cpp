@@ -61,6 +61,18 @@ std::u16string DecodeUtf16(std::string_view bytes, Form form) {
   return text;
 }
 
+// A broken sequence, such as the end of a text cut inside a character, gives one replacement character; the text
+// around it stays.
+std::u16string DecodeUtf8(std::string_view bytes) {
+  std::u16string text;
+  for (size_t position = kUtf8TextMark.size(); position < bytes.size();) {
+    const char32_t character = ZEB::DecodeUtf8(bytes, position);
+    const bool isBroken = character > ZEB::kMaxCodePoint || ZEB::IsSurrogate(character);
+    ZEB::EncodeUtf16(text, isBroken ? ZEB::kReplacementCharacter : character);
+  }
+  return text;
+}
+
 std::u16string DecodePDFDoc(std::string_view bytes) {
   std::u16string text;
   for (const uint8_t byte : bytes) {
@@ -102,7 +114,7 @@ CTextString::CTextString(std::string_view text) : CString(EncodeText(text)) {}
 
 std::u16string CTextString::GetUnicode() const {
   const Form form = FormOf(View());
-  if (form == Form::Utf8) return ZEB::Utf8ToUtf16(UpToZero(View().substr(kUtf8TextMark.size()))).value_or(u"");
+  if (form == Form::Utf8) return DecodeUtf8(UpToZero(View()));
   std::u16string text = form == Form::PDFDoc ? DecodePDFDoc(View()) : DecodeUtf16(View(), form);
   text.resize(UpToZero<char16_t>(text).size());
   return text;
@@ -110,7 +122,7 @@ std::u16string CTextString::GetUnicode() const {
 
 std::u16string CTextString::GetWholeUnicode() const {
   const Form form = FormOf(View());
-  std::u16string text = form == Form::Utf8     ? ZEB::Utf8ToUtf16(View().substr(kUtf8TextMark.size())).value_or(u"")
+  std::u16string text = form == Form::Utf8     ? DecodeUtf8(View())
                         : form == Form::PDFDoc ? DecodePDFDoc(View())
                                                : DecodeUtf16(View(), form);
   text.resize(text.find_last_not_of(u'\0') + 1);

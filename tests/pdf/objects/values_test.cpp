@@ -32,9 +32,15 @@ TEST(TextString, ChoosesItsEncoding) {
 
 TEST(TextString, DecodesEveryForm) {
   const std::pair<std::string_view, std::u16string_view> kCases[] = {
-      {"\xFE\xFF\0A\x20\xAC\x01"sv, u"A€"}, {"\xFF\xFE\x41\0"sv, u"A"},
-      {"\xEF\xBB\xBF\xC3\xA4", u"ä"},       {"\xEF\xBB\xBF\xC3", u""},
-      {"x\xADy\x7Fz", u"x\uFFFDy\uFFFDz"},  {"x\x18\n", u"x˘\n"},
+      {"\xFE\xFF\0A\x20\xAC\x01"sv, u"A€"},
+      {"\xFF\xFE\x41\0"sv, u"A"},
+      {"\xEF\xBB\xBF\xC3\xA4", u"ä"},
+      {"\xEF\xBB\xBF\xC3", u"\uFFFD"},
+      // Broken UTF-8 loses only its broken sequences.
+      {"\xEF\xBB\xBF\xFF\xFE ok\xC3", u"\uFFFD\uFFFD ok\uFFFD"},
+      {"\xEF\xBB\xBF\xED\xA0\x80!", u"\uFFFD!"},
+      {"x\xADy\x7Fz", u"x\uFFFDy\uFFFDz"},
+      {"x\x18\n", u"x˘\n"},
   };
   for (const auto& [bytes, text] : kCases) EXPECT_TRUE(CTextString(CString(bytes)).GetUnicode() == text) << bytes;
   EXPECT_TRUE(CTextString(CString("AB")) == CTextString(CString("\xFE\xFF\0A\0B"sv)));
