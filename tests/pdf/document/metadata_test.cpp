@@ -84,6 +84,8 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/Title<FEFF001B0065006E001B00480069>/Subject<FEFF0041001B0066007200430048001B00210042>/Author<FEFF001B0041>",
        "", "1.7", "Title=Hi|Author= A|Subject=A!B|"},
       {"/Title<FEFF0041001B00780079007A001B0042>", "", "1.7", "Title=A xyz B|"},
+      // As ISO 32000-1 writes it, each code is two bytes of ASCII, one unit of UTF-16.
+      {"/Title<FEFF001B6465001B00480069>/Subject<FEFF0041001B64654348001B0042>", "", "1.7", "Title=Hi|Subject=AB|"},
       // UTF-8 with a broken sequence keeps the rest of its text.
       {"/Title<EFBBBFFFFE206F6B>/Author<EFBBBF43C3A9C3>", "", "1.7",
        "Title=\xEF\xBF\xBD\xEF\xBF\xBD ok|Author=C\xC3\xA9\xEF\xBF\xBD|"},

@@ -62,15 +62,23 @@ bool MakeEquivalentToInfo(ZEB::CDate& date) {
 }
 
 // A text string may name the language of what follows: an escape character, a language code of two letters, perhaps
-// a country code of two more, and another escape character (ISO 32000-1, 7.9.2.2). That is no part of the text.
+// a country code of two more, and another escape character (ISO 32000-1, 7.9.2.2). That is no part of the text. The
+// codes are bytes of ASCII, so in UTF-16 each fills one unit; some producers write each letter as a unit of its own.
+bool IsLetterPair(char16_t unit) { return ZEB::IsAlpha(unit >> 8) && ZEB::IsAlpha(unit & 0xFF); }
+
+bool IsLanguageCode(std::u16string_view code) {
+  const bool isInUnits =
+      (code.size() == 2 || code.size() == 4) && std::ranges::all_of(code, [](char16_t c) { return ZEB::IsAlpha(c); });
+  return isInUnits || ((code.size() == 1 || code.size() == 2) && std::ranges::all_of(code, IsLetterPair));
+}
+
 std::u16string WithoutLanguageEscapes(std::u16string text) {
   constexpr char16_t kEscape = u'\x1B';
   for (size_t start = text.find(kEscape); start != std::u16string::npos; start = text.find(kEscape, start)) {
     const size_t end = text.find(kEscape, start + 1);
     if (end == std::u16string::npos) break;
     const std::u16string_view code = std::u16string_view(text).substr(start + 1, end - start - 1);
-    if ((code.size() == 2 || code.size() == 4) &&
-        std::ranges::all_of(code, [](char16_t c) { return ZEB::IsAlpha(c); })) {
+    if (IsLanguageCode(code)) {
       text.erase(start, code.size() + 2);
     } else {
       start = end;
