@@ -209,7 +209,12 @@ CObjectPtr ConvertStandingAction(CConverter& converter, const CObjectPtr& action
 CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) {
   // An array in the place of an action is a destination; anything else that is no dictionary is nothing.
   if (!action.IsDictionary()) return {"Dest", converter.TraverseUnderKey(action, RoleAction)};
-  return {IsGoTo(action) ? "Dest" : "A", converter.TraverseUnderKey(action, RoleAction)};
+  // The copy decides where it goes. An action that a place of another role copied first, as a named destination's
+  // dictionary is, keeps the form that it took there: a GoTo action stays one, and a dictionary of no type is none.
+  CObjectPtr copy = converter.TraverseUnderKey(action, RoleAction);
+  if (copy.IsArray() || copy.IsString() || copy.IsName()) return {"Dest", std::move(copy)};
+  if (copy.IsDictionary() && !copy["S"].IsName()) return {"A"};
+  return {"A", std::move(copy)};
 }
 
 void ReportRemovedAction(CConverter& converter, const CObjectPtr& action) {

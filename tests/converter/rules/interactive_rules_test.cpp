@@ -332,6 +332,31 @@ TEST(OutlineRules, AnItemTakesADestinationFromAnArrayUnderAButNothingElseThatIsN
   EXPECT_EQ(item["Next"]["Next"]["Dest"].GetStringValue(), "named");
 }
 
+// A Dests dictionary is copied before the outline, and a page's links before both: an item's action or destination
+// that one of them holds comes as it was copied there. It must still make an action or a destination of the item.
+TEST(OutlineRules, AnActionCopiedFirstAsANamedDestinationStaysAnAction) {
+  CPdfBuilder pdf;
+  const std::string link = pdf.Reserve();
+  const std::string page = pdf.AddPage({}, {}, "/Annots[" + link + "]");
+  const std::string root = pdf.Reserve(), first = pdf.Reserve(), second = pdf.Reserve();
+  const std::string action = pdf.Add("<</S/GoTo/D[" + page + "/Fit]>>");
+  const std::string destination = pdf.Add("<</D[" + page + "/FitH 5]>>");
+  pdf.Set(first, "<</Title(1)/Parent " + root + "/Next " + second + "/A " + action + ">>");
+  pdf.Set(second, "<</Title(2)/Parent " + root + "/Prev " + first + "/Dest " + destination + ">>");
+  pdf.Set(root, "<</Type/Outlines/First " + first + "/Last " + second + ">>");
+  pdf.AddToCatalog("/Outlines " + root + "/Dests<</a " + action + ">>");
+  pdf.Set(link, "<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest " + destination + ">>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_EQ(converted.Result(), Success);
+  const CObjectPtr item = converted.Catalog()["Outlines"]["First"];
+  EXPECT_FALSE(item.Has("Dest"));
+  EXPECT_TRUE(item["A"]["S"].EqualsName("GoTo"));
+  EXPECT_EQ(item["A"]["D"][0], converted.Page());
+  // A dictionary of no type is neither an action nor a destination of an item, as it is not where it stands alone.
+  EXPECT_FALSE(item["Next"].Has("A") || item["Next"].Has("Dest"));
+}
+
 CPdfBuilder OutlineOfOneItem(const std::string& entries, const std::string& rootType = "/Outlines") {
   CPdfBuilder pdf;
   pdf.AddPage();
