@@ -7,7 +7,7 @@
 # examples/Convert.java against the installed jar. No program installed has a run path: the callers are built without
 # LD_LIBRARY_PATH and run with it, as the README says. The libraries find their companions in their own folder, so a
 # caller that names only the library and finds it by a path of its own also runs. The README shows both callers, and
-# must show them as they are here.
+# must show them as they are here. No program or library of the build tree has an empty element in its run path.
 
 # The install is moved after it is made, since nothing in it may depend on where it was made.
 set(staged "${WORK}/staged")
