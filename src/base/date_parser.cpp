@@ -35,17 +35,22 @@ bool IsDayOfMonth(uint16_t year, uint16_t month, uint16_t day) {
   return day <= kDaysInMonth[month - 1] + (month == 2 && isLeapYear ? 1 : 0);
 }
 
+// Whether a blank between the time and its zone, "120304 +01'00'", ends the date, as every form has it, or is passed.
+enum class TBlankBeforeZone { EndsDate, Passed };
+
 // Reads all forms with one grammar. The form asked for settles what is ambiguous, and what counts as strict. Each
 // Read function answers false when a field that has begun is broken or out of its range.
 class CDateParser {
  public:
-  CDateParser(std::string_view text, TDateForm form, CDate& date)
+  CDateParser(std::string_view text, TDateForm form, CDate& date,
+              TBlankBeforeZone blankBeforeZone = TBlankBeforeZone::EndsDate)
       : m_rest(text),
         m_date(date),
         m_isXmp(form == TDateForm::Xmp),
         m_isIso(form == TDateForm::Iso || m_isXmp),
         m_isPdf(form == TDateForm::Pdf),
-        m_isLenient(form == TDateForm::Lenient) {}
+        m_isLenient(form == TDateForm::Lenient),
+        m_passesBlankBeforeZone(blankBeforeZone == TBlankBeforeZone::Passed) {}
 
   CDate::TParseResult Parse() {
     while (IsSpace(Peek())) m_rest.remove_prefix(1);
@@ -85,6 +90,10 @@ class CDateParser {
   }
 
   bool ReadZone() {
+    if (m_passesBlankBeforeZone && m_date.fields.Has(Hour) && m_rest.size() > 1 && m_rest[0] == ' ' &&
+        std::string_view("+-Z").find(m_rest[1]) != std::string_view::npos) {
+      m_rest.remove_prefix(1);
+    }
     const bool hasZone = !m_rest.empty() && !IsSpace(Peek());
     DeviatesIf(m_isXmp && hasZone != m_date.fields.Has(Hour));
     if (!hasZone) {
@@ -203,6 +212,7 @@ class CDateParser {
   const bool m_isIso;
   const bool m_isPdf;
   const bool m_isLenient;
+  const bool m_passesBlankBeforeZone;
   bool m_hasIsoDate = false;
   bool m_strict = true;
 };
@@ -225,8 +235,9 @@ CDate::TParseResult CDate::ParseKeepingTimeA(std::string_view text, TDateForm fo
   const TParseResult parsed = ParseA(text, form);
   if (!parsed || parsed.strict) return parsed;
   // Text after such a time, " PM" or a word, may change what it means; so only a lenient reading of all of it counts.
-  CDate lenient;
-  const TParseResult lenientParsed = lenient.ParseA(text, TDateForm::Lenient);
+  CDate lenient{.month = 1, .day = 1};
+  const TParseResult lenientParsed =
+      CDateParser(text.substr(0, text.find('\0')), TDateForm::Lenient, lenient, TBlankBeforeZone::Passed).Parse();
   if (lenientParsed && lenientParsed.strict && lenient.fields != fields && lenient.fields.Has(fields)) *this = lenient;
   return parsed;
 }

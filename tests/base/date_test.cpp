@@ -103,8 +103,9 @@ TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
   }
 }
 
-// A time after a blank is read where the lenient form takes all of the text; otherwise the form's reading holds.
-TEST_F(Date, KeepsATimeAfterABlank) {
+// A time or a zone after a blank is read where the lenient form takes all of the text; otherwise the form's reading
+// holds.
+TEST_F(Date, KeepsATimeAndAZoneAfterABlank) {
   const struct {
     TDateForm form;
     std::string_view text;
@@ -113,6 +114,11 @@ TEST_F(Date, KeepsATimeAfterABlank) {
       {Pdf, "D:20240131 120304+01'00'", "20240131120304+0100"},
       {Pdf, "D:20240131 12:03:04Z", "20240131120304Z"},
       {Xmp, "2024-01-31 12:03:04Z", "20240131120304Z"},
+      {Pdf, "D:20240131120304 +01'00'", "20240131120304+0100"},
+      {Pdf, "D:20240131 120304 Z", "20240131120304Z"},
+      {Xmp, "2024-01-31T12:03:04 -05:00", "20240131120304-0500"},
+      {Pdf, "D:20240131 +01'00'", "20240131"},
+      {Pdf, "D:20240131120304  +01'00'", "20240131120304"},
       {Pdf, "D:20240131 120304 PM", "20240131"},
       {Pdf, "D:20240131  1203", "20240131"},
       {Pdf, "D:20240131120304+01'00'", "20240131120304+0100"},

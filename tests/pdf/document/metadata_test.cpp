@@ -69,9 +69,10 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/Title(t)/CreationDate(D:20201301)", "", "1.7", "Title=t|", 1},
       // So would a day that its month lacks.
       {"/Title(t)/CreationDate(D:20210229120000Z)", "", "1.7", "Title=t|", 1},
-      // A blank between the day and the time: the time is kept, where the date alone would have been.
+      // A blank between the day and the time, or the time and the zone: both are kept, where the date ended there.
       {"/CreationDate(D:20200102 030405+01'00')/ModDate(D:20200102 03:04)", "", "1.7",
        "CreationDate=D:20200102030405+01'00'|ModDate=D:20200102030400Z|"},
+      {"/CreationDate(D:20200102030405 -05'30')", "", "1.7", "CreationDate=D:20200102030405-05'30'|"},
       // A date that a producer wrote as ISO 8601 does keeps its month, its day and its time.
       {"/CreationDate(D:2006-06-29T14:31:44+02:00)/ModDate(2006-06-30)", "", "1.7",
        "CreationDate=D:20060629143144+02'00'|ModDate=D:20060630|"},
