@@ -30,6 +30,15 @@ bool IsMissingUnit(char16_t unit, size_t code) {
          (unit >= kPrivateUseBaseOfCIDs && (unit & kStandInMask) == code);
 }
 
+// The text by a reading of a ToUnicode map's own; any other map gives what GetCodeText reads.
+std::u16string ReadMapText(const IToUnicode* map, size_t code,
+                           size_t (CToUnicode::*read)(uint16_t, std::span<char16_t>) const) {
+  const auto* toUnicode = dynamic_cast<const CToUnicode*>(map);
+  if (!toUnicode || code > UINT16_MAX) return GetCodeText(map, code);
+  std::array<char16_t, IToUnicode::kMaxTextLength> text;
+  return {text.data(), std::min((toUnicode->*read)(static_cast<uint16_t>(code), text), text.size())};
+}
+
 }  // namespace
 
 std::u16string GetCodeText(const IToUnicode* map, size_t code) {
@@ -39,10 +48,11 @@ std::u16string GetCodeText(const IToUnicode* map, size_t code) {
 }
 
 std::u16string GetEnteredCodeText(const IToUnicode* map, size_t code) {
-  const auto* toUnicode = dynamic_cast<const CToUnicode*>(map);
-  if (!toUnicode || code > UINT16_MAX) return GetCodeText(map, code);
-  std::array<char16_t, IToUnicode::kMaxTextLength> text;
-  return {text.data(), std::min(toUnicode->GetEnteredUnicode(static_cast<uint16_t>(code), text), text.size())};
+  return ReadMapText(map, code, &CToUnicode::GetEnteredUnicode);
+}
+
+std::u16string GetComposedCodeText(const IToUnicode* map, size_t code) {
+  return ReadMapText(map, code, &CToUnicode::GetComposedUnicode);
 }
 
 std::u16string GetSimpleCodeText(CFont& font, size_t code) {

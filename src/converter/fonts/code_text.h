@@ -18,6 +18,9 @@ std::u16string GetCodeText(const IToUnicode* map, size_t code);
 // The same, but a ligature that a ToUnicode map holds as one character has the letters that the map was given: what
 // a map copied from it must say.
 std::u16string GetEnteredCodeText(const IToUnicode* map, size_t code);
+// The same, but the letters of a ligature are its one character, as a ToUnicode map holds them for a single code and
+// its ranges advance from them.
+std::u16string GetComposedCodeText(const IToUnicode* map, size_t code);
 // The text of a simple font's code in its Unicode source, else the character that a glyph name of the form "uni" and
 // four hexadecimal digits names, which readers take as its text although the glyph list does not hold the name.
 std::u16string GetSimpleCodeText(CFont& font, size_t code);

@@ -275,8 +275,9 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
   const std::vector<uint8_t> drawn = KeepDrawnCodes(record.usedCodes, font, {});
   for (size_t code = 1; code < record.codeCount; ++code) {
     if (!record.IsUsed(code) || (code < drawn.size() && !drawn[code])) continue;
-    const std::u16string text =
-        font.IsComposite() ? GetCodeText(font.GetToUnicode(), code) : GetSimpleCodeText(font, code);
+    // The letters of a ligature ask for its character, as the map holds them for a single code.
+    std::u16string text = GetComposedCodeText(font.GetToUnicode(), code);
+    if (text.empty() && !font.IsComposite()) text = GetCharacterNameText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
     if (unicode == 0 && text.empty() && IsNamelessCode(converter, font, code)) continue;
     if (unicode == 0) {

@@ -4177,6 +4177,39 @@ TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
   }
 }
 
+// A substitute is asked for the character of a ligature whose letters the map gives a code, as a single entry and a
+// range that starts with them hold it; the map keeps the letters. Other texts of several characters have none.
+TEST_F(FontConversion, ASubstituteIsAskedForTheCharacterOfALigature) {
+  const struct {
+    std::string entries;
+    std::string text;
+    bool converts;
+  } cases[] = {
+      {"1 beginbfchar <43> <00660069> endbfchar", "(C)", true},
+      {"1 beginbfrange <43> <44> <00660069> endbfrange", "(CD)", true},
+      {"1 beginbfchar <43> <00540068> endbfchar", "(C)", false},
+  };
+  for (const auto& [entries, text, converts] : cases) {
+    SCOPED_TRACE(entries);
+    pdf = Support::CPdfBuilder();
+    const std::string map = CMap("", "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange " + entries);
+    Show("/Subtype/TrueType/BaseFont/Unheard/Encoding/WinAnsiEncoding/ToUnicode " + map + Widths(500) +
+             Descriptor(kNonsymbolic),
+         text);
+    if (!converts) {
+      EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted) << log;
+      EXPECT_THAT(log, HasSubstr("Font 'Unheard' required but missing in font directories."));
+      continue;
+    }
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
+      EXPECT_EQ(Letters(), text == "(C)" ? "fi" : "fifj");
+    }
+  }
+}
+
 // Nor does a substitute need the character of a code that the output does not draw.
 TEST_F(FontConversion, ASubstituteNeedsNoCharacterForInvisibleText) {
   const struct {

@@ -96,6 +96,13 @@ size_t CToUnicode::GetEnteredUnicode(uint16_t key, std::span<char16_t> text) con
   return letters->second.size();
 }
 
+size_t CToUnicode::GetComposedUnicode(uint16_t key, std::span<char16_t> text) const {
+  const Sequence* sequence = FindRange(m_singles, key) ? nullptr : m_sequences.Find(key);
+  const std::u16string_view ligature = sequence ? ComposeLigature(sequence->text) : std::u16string_view();
+  if (!sequence || ligature == sequence->text) return GetUnicode(key, text);
+  return CopySequence(ligature, key, key - sequence->origin, text);
+}
+
 size_t CToUnicode::GetOwnUnicode(uint16_t key, std::span<char16_t> text) const {
   if (const CCodeRange* range = FindRange(m_singles, key)) {
     if (!text.empty()) text[0] = range->ValueAt(key);

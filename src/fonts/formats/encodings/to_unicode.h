@@ -62,6 +62,9 @@ class CToUnicode : public IToUnicode {
   // The text as it was entered: a ligature that the map holds as one character has the letters that it was given
   // ("ffl" rather than U+FB04). Otherwise the same as GetUnicode. What a rewritten map must say.
   size_t GetEnteredUnicode(uint16_t key, std::span<char16_t> text) const;
+  // The text with the letters of a ligature as its one character, as a single key holds them: a range that starts
+  // with them advances from that character (U+FB01 "fi", then U+FB02). Otherwise the same as GetUnicode.
+  size_t GetComposedUnicode(uint16_t key, std::span<char16_t> text) const;
 
   // The first key gets the text, and each further key the text before it plus one. The five Latin ligatures become
   // single characters for a single key. A single key given U+0000 loses the text that earlier entries gave it. False if

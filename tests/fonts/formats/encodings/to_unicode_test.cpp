@@ -179,6 +179,17 @@ TEST(ToUnicode, ALigatureIsWrittenWithTheLettersThatItWasGiven) {
   const auto range = CToUnicode::Parse(Bytes("beginbfrange <0001> <0002> <00660066> endbfrange"), identity);
   ASSERT_TRUE(range);
   EXPECT_EQ(TextOf(*range, 2), u"fg");
+  // Read composed, the letters are the ligature characters, from which a range advances.
+  const auto composed = [](const CToUnicode& map, uint16_t key) {
+    std::array<char16_t, IToUnicode::kMaxTextLength> text{};
+    return std::u16string(text.data(), map.GetComposedUnicode(key, text));
+  };
+  EXPECT_EQ(composed(*range, 1), u"\uFB00");
+  EXPECT_EQ(composed(*range, 2), u"\uFB01");
+  EXPECT_EQ(composed(*read, 1), u"\uFB01");
+  const auto other = CToUnicode::Parse(Bytes("beginbfrange <0001> <0002> <00540068> endbfrange"), identity);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(composed(*other, 2), u"Ti");
 }
 
 TEST(ToUnicode, TheLongerOfTwoConflictingRangesWins) {
