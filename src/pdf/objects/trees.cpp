@@ -16,7 +16,7 @@ constexpr int kMaxSuffix = 32768;
 
 // Goes through the nodes in order, each once, until `searchLeaf` finds something in the array under `leafKey`.
 template <class Excludes, class SearchLeaf>
-CObjectPtr SearchTree(const CObjectPtr& root, std::string_view leafKey, Excludes excludes, SearchLeaf searchLeaf) {
+CObjectPtr SearchNodes(const CObjectPtr& root, std::string_view leafKey, Excludes excludes, SearchLeaf searchLeaf) {
   ZEB::CVisitedSet<CObjectPtr> visited;
   std::vector<CObjectPtr> pending = {root};
   while (!pending.empty()) {
@@ -34,6 +34,22 @@ CObjectPtr SearchTree(const CObjectPtr& root, std::string_view leafKey, Excludes
     }
   }
   return {};
+}
+
+// Limits that do not span the keys below them may also pass over the node that holds the key, which readers that read
+// the whole tree find, and which the copy of the tree keeps with its Limits made right: when Limits left a node out and
+// nothing was found, every node is read.
+template <class Excludes, class SearchLeaf>
+CObjectPtr SearchTree(const CObjectPtr& root, std::string_view leafKey, Excludes excludes, SearchLeaf searchLeaf) {
+  bool isAnyExcluded = false;
+  const auto notesExcluded = [&](const CObjectPtr& lower, const CObjectPtr& upper) {
+    const bool isExcluded = excludes(lower, upper);
+    isAnyExcluded |= isExcluded;
+    return isExcluded;
+  };
+  if (CObjectPtr found = SearchNodes(root, leafKey, notesExcluded, searchLeaf)) return found;
+  constexpr auto excludesNothing = [](const CObjectPtr&, const CObjectPtr&) { return false; };
+  return isAnyExcluded ? SearchNodes(root, leafKey, excludesNothing, searchLeaf) : CObjectPtr();
 }
 
 // Writes a tree from the leaves up, with one open node on each level above them.
@@ -113,28 +129,20 @@ CObjectPtr FindInNameTree(const CObjectPtr& root, std::string_view key) {
 }
 
 CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key) {
-  bool isAnyExcluded = false;
-  const auto excludes = [key, &isAnyExcluded](const CObjectPtr& lower, const CObjectPtr& upper) {
-    const bool isExcluded = key < lower.GetIntegerValue() || key > upper.GetIntegerValue();
-    isAnyExcluded |= isExcluded;
-    return isExcluded;
+  const auto excludes = [key](const CObjectPtr& lower, const CObjectPtr& upper) {
+    return key < lower.GetIntegerValue() || key > upper.GetIntegerValue();
   };
   // A leaf whose keys stand out of order, or whose Limits are missing or wider than its keys, does not hold the
   // answer for certain: a later leaf may hold the key itself. Only the key itself ends the search; otherwise the
   // greatest number below it that any leaf holds is the answer, the last of equal ones in a leaf.
   CNumberTreeEntry best;
-  const auto searchLeaf = [&](const CObjectPtr& numbers) {
+  const CObjectPtr exact = SearchTree(root, "Nums", excludes, [&](const CObjectPtr& numbers) {
     for (int i = 0; i + 1 < numbers.GetSize(); i += 2) {
       const int32_t number = numbers[i].GetIntegerValue();
       if (number <= key && (!best.value || number >= best.key)) best = {number, numbers[i + 1]};
     }
     return best.value && best.key == key ? best.value : CObjectPtr();
-  };
-  CObjectPtr exact = SearchTree(root, "Nums", excludes, searchLeaf);
-  // Limits that do not span the keys below them may also pass over the node that holds the key, which readers that
-  // read the whole tree find, and which the copy of the tree keeps with its Limits made right: then every node is read.
-  constexpr auto excludesNothing = [](const CObjectPtr&, const CObjectPtr&) { return false; };
-  if (!exact && isAnyExcluded) exact = SearchTree(root, "Nums", excludesNothing, searchLeaf);
+  });
   if (exact) best.value = exact;
   return best;
 }

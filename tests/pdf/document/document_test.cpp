@@ -8,13 +8,14 @@ namespace PDF {
 namespace {
 
 // Two pages, and a file that the catalog entries may refer to as 3 0 R and by the name "inner".
-CPdfBuilder Container(const std::string& content, const std::string& catalogEntries) {
+CPdfBuilder Container(const std::string& content, const std::string& catalogEntries,
+                      const std::string& embeddedFiles = "<</Names[(inner)3 0 R]>>") {
   CPdfBuilder pdf;
   pdf.Add("<</F(inner)/EF<</F 4 0 R>>/AFRelationship/EncryptedPayload>>");
   pdf.AddStream("", content);
   pdf.AddPage();
   pdf.AddPage();
-  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(inner)3 0 R]>>>>" + catalogEntries);
+  pdf.AddToCatalog("/Names<</EmbeddedFiles" + embeddedFiles + ">>" + catalogEntries);
   return pdf;
 }
 
@@ -47,6 +48,20 @@ TEST(Document, OpensInitialDocumentsAndPayloads) {
     EXPECT_EQ(document.GetWrapperFile() != nullptr, test.pages == 1);
     EXPECT_EQ(document.IsPortableCollection(), test.isCollection);
     EXPECT_EQ(document.Codes(), test.codes);
+  }
+}
+
+// Readers that read the whole tree find the initial document also where the Limits of the tree leave its name out.
+TEST(Document, OpensTheInitialDocumentThatTheLimitsOfTheTreeLeaveOut) {
+  const std::string inner = OnePage().Build();
+  for (const std::string tree :
+       {"<</Kids[<</Limits[(x)(y)]/Names[(inner)3 0 R]>>]>>",
+        "<</Kids[<</Limits[(a)(b)]/Kids[<</Limits[(inner)(inner)]/Names[(inner)3 0 R]>>]>>]>>"}) {
+    SCOPED_TRACE(tree);
+    COpenDocument document;
+    ASSERT_TRUE(document.LoadParts(StreamOf(Container(inner, "/Collection<</D(inner)/View/H>>", tree).Build())));
+    EXPECT_EQ(document.GetPageCount(), 1);
+    EXPECT_FALSE(document.IsPortableCollection());
   }
 }
 

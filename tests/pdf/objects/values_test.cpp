@@ -233,6 +233,24 @@ TEST(NameTree, IsWrittenBalancedAndFoundAgain) {
   }
 }
 
+// Limits that leave out a key that a leaf holds do not hide it; a key that no leaf holds is not found.
+TEST(NameTree, FindsAKeyThatTheLimitsLeaveOut) {
+  const struct {
+    std::string_view tree, key;
+    int value;
+  } cases[] = {
+      {"<</Kids [<</Limits [(x) (y)] /Names [(a) 1]>>]>>", "a", 1},
+      {"<</Kids [<</Limits [(m) (n)] /Kids [<</Limits [(a) (a)] /Names [(a) 1]>>]>>]>>", "a", 1},
+      {"<</Kids [<</Limits [(a) (a)] /Names [(a) 1]>> <</Limits [(x) (y)] /Names [(c) 2]>>]>>", "c", 2},
+      {"<</Kids [<</Limits [(a) (a)] /Names [(a) 1]>> <</Limits [(c) (d)] /Names [(c) 2]>>]>>", "b", -1},
+      {"<</Kids [<</Limits [(x) (y)] /Names [(a) 1]>>]>>", "b", -1},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.tree) + " " + std::string(test.key));
+    EXPECT_EQ(FindInNameTree(ParseValue(test.tree), test.key).GetIntegerValue(-1), test.value);
+  }
+}
+
 // An output tree is built and written, never read back: loading one binds nothing and leaves it empty.
 TEST(NameTree, AnOutputTreeRefusesToLoad) {
   COutputNameTree tree;
