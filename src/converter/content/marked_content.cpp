@@ -117,18 +117,19 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
 }
 
 // Readers know no limit, but the output cannot hold a level past those the parser counts, so what its property list
-// says is lost with it: the files that it associates, or else its structure link, language and replacement text,
-// which extractors would have given for the text under it. A layer goes for PDF/A-1 with all the others, and that is
-// said with them.
+// says is lost with it: the files that it associates, the layer that shows or hides the content under it, or else its
+// structure link, language and replacement text, which extractors would have given for that content. A layer goes for
+// PDF/A-1 with all the others, and that is said with them.
 void CConverterContentCopier::ReportLevelBeyondLimit(std::string_view tag, TOperands operands) {
-  if (operands.empty() || (tag == "OC" && m_converter.IsPDFA1())) return;
+  const bool isLayer = tag == "OC";
+  if (operands.empty() || (isLayer && m_converter.IsPDFA1())) return;
   if (tag == "AF") {
     const CObjectPtr properties = PropertyList(operands);
     if (CEmbeddedFileConverter::AsFileList(properties)[0]["Type"].EqualsName("Filespec")) {
       return m_converter.GetEmbeddedFiles().ReportLostFiles(properties);
     }
   }
-  m_converter.AddMessage({TEventKind::Structure},
+  m_converter.AddMessage({isLayer ? TEventKind::OptionalContent : TEventKind::Structure},
                          ZEB::FormatW(u"Remove marked content nested deeper than %d levels.", kMaxMarkedContentDepth));
 }
 

@@ -1225,6 +1225,25 @@ TEST(MarkedContent, HiddenTextKeepsTheTextThatFollowsInItsPlace) {
   }
 }
 
+// The output for PDF/A-2 cannot hold a layer nested deeper than marked content is counted, so what it hides is shown
+// and what it shows can no longer be hidden: that is said as a loss of optional content.
+TEST(MarkedContent, ALayerBeyondTheCountedLevelsIsNotLostWithoutAWord) {
+  CPdfBuilder pdf;
+  const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]>>>>");
+  for (const auto& [enclosing, isKept] : {std::pair(48, true), std::pair(49, false)}) {
+    SCOPED_TRACE(enclosing);
+    CPdfBuilder page = pdf;
+    page.AddPage(Repeat("/A BMC ", enclosing) + "/OC/Off BDC 100 100 50 50 re f EMC " + Repeat("EMC ", enclosing),
+                 "/Properties<</Off " + off + ">>");
+    const CConvertedPage out(page, ePDFA2b);
+    EXPECT_EQ(bool(out.Shows("/OC /Off BDC")), isKept) << out.Content();
+    EXPECT_EQ(bool(out.Logged("OCG: Remove marked content nested deeper than 49 levels. (content of page 1)")), !isKept)
+        << out.Log();
+    EXPECT_EQ(out.Result() == TConversionResult::Success, isKept) << out.Log();
+  }
+}
+
 // A layer nested deeper than marked content is counted hides its content from readers all the same.
 TEST(MarkedContent, HiddenLayerBeyondTheCountedLevelsStaysHiddenInPart1) {
   CPdfBuilder pdf;
