@@ -35,13 +35,14 @@ bool MeansSomething(std::u16string_view text, uint16_t code) {
          !(code <= kMaxStandInCode && IsPrivateUseStandIn(code, unit));
 }
 
+// A structure tree whose faults leave no content tied to it is tagging all the same, against the conventions.
 CLevelVerdict JudgeTagging(TDocumentFlags flags) {
+  constexpr char16_t kAgainstConventions[] = u"Input file does not conform to Tagged PDF conventions.";
+  if (flags.Has(TDocumentFlag::StructureProblem)) return {TSeverity::Unreachable, kAgainstConventions};
   if (!flags.Has(TDocumentFlag::MarkedContentSeen)) {
     return {TSeverity::Unreachable, u"Input file contains no tagging information."};
   }
-  if (flags.HasAny({TDocumentFlag::TaggingMissing, TDocumentFlag::StructureProblem})) {
-    return {TSeverity::Unreachable, u"Input file does not conform to Tagged PDF conventions."};
-  }
+  if (flags.Has(TDocumentFlag::TaggingMissing)) return {TSeverity::Unreachable, kAgainstConventions};
   return {};
 }
 

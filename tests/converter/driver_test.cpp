@@ -569,6 +569,47 @@ TEST(Driver, KeepsWhatEachWidgetOfADeepFieldTreeInherits) {
   }
 }
 
+// A structure tree whose faults tie no content to it is tagging all the same: the refusal says it is against the
+// conventions, not that there is none.
+TEST(Driver, RefusesATreeThatTiesNoContentAsAgainstTheConventions) {
+  // The page's paragraph is marked as MCID 0; the ParentTree names `parent` for it.
+  const auto tagged = [](const std::string& element, const std::string& other, const std::string& parent) {
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), elementRef = pdf.Reserve(), otherRef = pdf.Reserve();
+    const std::string page =
+        pdf.AddPage("/P<</MCID 0>>BDC BT/F 12 Tf 20 100 Td(A)Tj ET EMC",
+                    "/Font<</F " + pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>", "/StructParents 0");
+    const auto fill = [&](std::string body) {
+      for (const auto& [mark, reference] :
+           {std::pair("%R", root), {"%G", page}, {"%E", elementRef}, {"%O", otherRef}}) {
+        for (size_t at; (at = body.find(mark)) != std::string::npos;) body.replace(at, 2, reference);
+      }
+      return body;
+    };
+    pdf.Set(elementRef, fill(element));
+    pdf.Set(otherRef, fill(other));
+    pdf.Set(root, fill("<</Type/StructTreeRoot/K %E/ParentTree<</Nums[0[" + parent + "]]>>>>"));
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
+    return pdf;
+  };
+  const struct {
+    std::string_view fault;
+    std::string element, other, parent;
+  } cases[] = {
+      {"the element claims another MCID", "<</Type/StructElem/S/P/K 1/P %R/Pg %G>>", "null", "%E"},
+      {"the ParentTree names an element outside the tree", "<</Type/StructElem/S/P/K 0/P %R/Pg %G>>",
+       "<</Type/StructElem/S/P/K 0/Pg %G>>", "%O"},
+      {"the tree loops", "<</Type/StructElem/S/P/K %O/P %R/Pg %G>>", "<</Type/StructElem/S/Div/K[0 %E]/P %E/Pg %G>>",
+       "%E"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.fault);
+    const CConversion refused(tagged(test.element, test.other, test.parent), ePDFA2a);
+    EXPECT_TRUE(refused.Gave(Aborted));
+    EXPECT_TRUE(refused.Logged("Input file does not conform to Tagged PDF conventions.")) << refused.Log();
+  }
+}
+
 // Marked content is counted 49 levels deep. A structure link at the 50th level cannot be written, so the structure is
 // reported as lost, and refused at level a as tagging against the conventions, not as no tagging at all.
 TEST(Driver, ReportsTaggedContentBeyondTheCountedMarkedContentAsLost) {
