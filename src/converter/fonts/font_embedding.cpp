@@ -275,11 +275,14 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
   const std::vector<uint8_t> drawn = KeepDrawnCodes(record.usedCodes, font, {});
   for (size_t code = 1; code < record.codeCount; ++code) {
     if (!record.IsUsed(code) || (code < drawn.size() && !drawn[code])) continue;
-    // The letters of a ligature ask for its character, as the map holds them for a single code.
-    std::u16string text = GetComposedCodeText(font.GetToUnicode(), code);
+    // Where a glyph name chooses the glyph, the letters of a ligature ask for its character, as the map holds them for
+    // a single code. Where the text chooses it, letters that a range gives choose none.
+    const bool isNameless = IsNamelessCode(converter, font, code);
+    const IToUnicode* map = font.GetToUnicode();
+    std::u16string text = font.IsComposite() || isNameless ? GetCodeText(map, code) : GetComposedCodeText(map, code);
     if (text.empty() && !font.IsComposite()) text = GetCharacterNameText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
-    if (unicode == 0 && text.empty() && IsNamelessCode(converter, font, code)) continue;
+    if (unicode == 0 && text.empty() && isNameless) continue;
     if (unicode == 0) {
       ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
                        code);

@@ -4177,8 +4177,9 @@ TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
   }
 }
 
-// A substitute is asked for the character of a ligature whose letters the map gives a code, as a single entry and a
-// range that starts with them hold it; the map keeps the letters. Other texts of several characters have none.
+// A substitute is asked for the character of a ligature whose letters the map gives a named code, as a single entry
+// and a range that starts with them hold it; the map keeps the letters. Other texts of several characters have none,
+// nor have the letters of a range where the text chooses the glyph, as for a code without name.
 TEST_F(FontConversion, ASubstituteIsAskedForTheCharacterOfALigature) {
   const struct {
     std::string entries;
@@ -4188,6 +4189,7 @@ TEST_F(FontConversion, ASubstituteIsAskedForTheCharacterOfALigature) {
       {"1 beginbfchar <43> <00660069> endbfchar", "(C)", true},
       {"1 beginbfrange <43> <44> <00660069> endbfrange", "(CD)", true},
       {"1 beginbfchar <43> <00540068> endbfchar", "(C)", false},
+      {"1 beginbfrange <03> <04> <00660069> endbfrange", "(\\003\\004)", false},
   };
   for (const auto& [entries, text, converts] : cases) {
     SCOPED_TRACE(entries);
