@@ -49,11 +49,12 @@ std::string_view CutString(std::string_view bytes, size_t limit) {
   return cut;
 }
 
-// Text strings in UTF-8 came with PDF 2.0; the output's readers take them for PDFDocEncoding.
+// Text strings in UTF-8 came with PDF 2.0; the output's readers take them for PDFDocEncoding. The text is read as
+// every text string is, with a replacement character for a broken sequence.
 CObjectPtr EncodeUtf8TextAnew(const CObjectPtr& string) {
   const CString bytes = string.GetStringValue();
-  if (!bytes.starts_with(kUtf8TextMark) || !ZEB::IsWellFormedUtf8(bytes)) return string;
-  return MakeTextString(ZEB::AnsiToWide(bytes.View().substr(kUtf8TextMark.size())));
+  if (!bytes.starts_with(kUtf8TextMark)) return string;
+  return MakeTextString(CTextString(bytes).GetWholeUnicode());
 }
 
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the

@@ -67,7 +67,9 @@ TEST(Values, StringsAndNamesAreRepaired) {
       {ePDFA2b, RoleFieldValue, "<EFBBBFC3A4" + repeat(40000, "61") + ">", "<E4" + repeat(32766, "61") + ">"},
       {ePDFA2b, RoleTitle, "<EFBBBF" + repeat(20000, "61") + "E29883>", "<FEFF" + repeat(16382, "0061") + ">"},
       {ePDFA2b, RoleNone, "[<EFBBBF41C3A9> <EFBBBFE282AC31> <EFBBBFE4B8AD>]", "[<41E9> <A031> <FEFF4E2D>]"},
-      {ePDFA2b, RoleNone, "<EFBBBFFF00>", "<EFBBBFFF00>"},
+      // A broken sequence is read as the Info entry's is, and the text around it stays.
+      {ePDFA2b, RoleNone, "<EFBBBFFF00>", "<FEFFFFFD>"},
+      {ePDFA2b, RoleTitle, "<EFBBBF41FFFE2042C3>", "<FEFF0041FFFDFFFD00200042FFFD>"},
       {ePDFA2b, RoleNone, "<</#E9/#80>>", "<</#C3#A9/#E2#82#AC>>"},
       {ePDFA1b, RoleNone, "<</#E9/#80>>", "<</#E9/#80>>"},
   });
