@@ -12,6 +12,7 @@
 #include "converter/objects/form_fields.h"
 #include "converter/objects/holder_entries.h"
 #include "converter/objects/language.h"
+#include "converter/rules/action_rules.h"
 #include "converter/rules/role_rules.h"
 
 namespace PDF {
@@ -72,8 +73,10 @@ void CopyOtherOutputIntents(CConverter& converter, const CObjectPtr& catalog, co
   if (intents.GetSize() != 0) catalog.AddEntry("OutputIntents", intents);
 }
 
+// The action is converted as an item's or a link's is, so that one that the Dests dictionary or a link copied first
+// is written as what it became there.
 void CopyOpenAction(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& action) {
-  CObjectPtr copy = converter.TraverseUnderKey(action, action.IsArray() ? RoleDestination : RoleAction);
+  CObjectPtr copy = ConvertAction(converter, action).value;
   // A GoTo action gives way to its destination, but a named one cannot stand here on its own.
   if (copy.IsName() || copy.IsString()) copy = MakeDictionary({{"S", MakeName("GoTo")}, {"D", copy}});
   if (copy) catalog.AddEntry("OpenAction", copy);

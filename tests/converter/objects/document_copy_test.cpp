@@ -942,6 +942,29 @@ TEST(Catalog, PointsDestinationsAtCopiedPages) {
   }
 }
 
+// The Dests dictionary and the pages' links are copied before the open action, which takes an object that one of them
+// holds as it was copied there: a GoTo action stays one, and a dictionary of no type is none.
+TEST(Catalog, TakesAnOpenActionCopiedFirstAsWhatItBecame) {
+  for (const bool byLink : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string link = pdf.Reserve();
+    const std::string page = pdf.AddPage("0 0 50 50 re f", {}, byLink ? "/Annots[" + link + "]" : "");
+    const std::string destination = pdf.Add("<</D[" + page + "/Fit]>>");
+    pdf.Set(link, "<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/Dest " + destination + ">>");
+    pdf.AddToCatalog("/Dests<</a " + destination + ">>/OpenAction " + destination);
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << byLink;
+    EXPECT_FALSE(conversion.Catalog().Has("OpenAction")) << byLink;
+  }
+  CPdfBuilder pdf;
+  const std::string action = pdf.Add("<</S/GoTo/D[" + pdf.AddPage("0 0 50 50 re f") + "/Fit]>>");
+  pdf.AddToCatalog("/Dests<</a " + action + ">>/OpenAction " + action);
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_TRUE(conversion.Catalog()["OpenAction"]["S"].EqualsName("GoTo"));
+  EXPECT_EQ(conversion.Catalog()["OpenAction"]["D"][0], conversion.Page());
+}
+
 // The destination of a link of the output: one written in place, or the one that the key of the name tree gives for a
 // name that is still the tree's key.
 CObjectPtr DestinationOf(const CConversion& conversion, const CObjectPtr& annot) {
