@@ -1226,21 +1226,28 @@ TEST(MarkedContent, HiddenTextKeepsTheTextThatFollowsInItsPlace) {
 }
 
 // The output for PDF/A-2 cannot hold a layer nested deeper than marked content is counted, so what it hides is shown
-// and what it shows can no longer be hidden: that is said as a loss of optional content.
+// and what it shows can no longer be hidden: that is said as a loss of optional content. A name that the resources
+// do not answer names no layer, and nothing is lost with it.
 TEST(MarkedContent, ALayerBeyondTheCountedLevelsIsNotLostWithoutAWord) {
   CPdfBuilder pdf;
   const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
   pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]>>>>");
-  for (const auto& [enclosing, isKept] : {std::pair(48, true), std::pair(49, false)}) {
-    SCOPED_TRACE(enclosing);
+  const struct {
+    int enclosing;
+    std::string_view name;
+    bool isWritten, isLost;
+  } cases[] = {{48, "/Off", true, false}, {49, "/Off", false, true}, {49, "/Unknown", false, false}};
+  for (const auto& [enclosing, name, isWritten, isLost] : cases) {
+    SCOPED_TRACE(std::to_string(enclosing) + std::string(name));
     CPdfBuilder page = pdf;
-    page.AddPage(Repeat("/A BMC ", enclosing) + "/OC/Off BDC 100 100 50 50 re f EMC " + Repeat("EMC ", enclosing),
+    page.AddPage(Repeat("/A BMC ", enclosing) + "/OC" + std::string(name) + " BDC 100 100 50 50 re f EMC " +
+                     Repeat("EMC ", enclosing),
                  "/Properties<</Off " + off + ">>");
     const CConvertedPage out(page, ePDFA2b);
-    EXPECT_EQ(bool(out.Shows("/OC /Off BDC")), isKept) << out.Content();
-    EXPECT_EQ(bool(out.Logged("OCG: Remove marked content nested deeper than 49 levels. (content of page 1)")), !isKept)
+    EXPECT_EQ(bool(out.Shows("/OC " + std::string(name) + " BDC")), isWritten) << out.Content();
+    EXPECT_EQ(bool(out.Logged("OCG: Remove marked content nested deeper than 49 levels. (content of page 1)")), isLost)
         << out.Log();
-    EXPECT_EQ(out.Result() == TConversionResult::Success, isKept) << out.Log();
+    EXPECT_EQ(out.Result() == TConversionResult::Success, !isLost) << out.Log();
   }
 }
 
