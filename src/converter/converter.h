@@ -120,6 +120,9 @@ struct CCopyProgress {
     int asSoftMask = 0;
   };
   std::unordered_map<int, CImageUses> imageUses;
+  // By the number of a stream that is the thumbnail of a page: the number of its copy as a thumbnail, which is never
+  // the copy that content or a mask may draw of the same stream.
+  std::unordered_map<int, int> thumbnailCopies;
   // For each image, shading, shading pattern or colour space array that may hold a device space: the resources in
   // force where each copy was made, and its number.
   struct CDefaultSpacesCopy {
@@ -342,6 +345,7 @@ class CConverter : public CSigner, private CFileEventListener {
                                                           bool isNew);
   std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   std::optional<CObjectPtr> FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
+  CObjectPtr CopyThumbnail(const CObjectPtr& source);
   std::optional<CObjectPtr> FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   int GetPlaceKindInForce() const;
   bool FitsStyleInForce(int number) const;

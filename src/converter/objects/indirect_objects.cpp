@@ -226,6 +226,7 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
 
   const ZEB::CScopedValue role(m_state.role, SettleRole(*this, object));
   if (std::optional<CObjectPtr> substitute = FindSubstitute(*this, object, m_state.role)) return *substitute;
+  if (m_state.role == RoleThumbnail && object.IsStream()) return CopyThumbnail(object);
 
   const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
   if (!isNew) ReportUnsaidTransparency(object);
@@ -347,6 +348,19 @@ std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& sour
   if (number != 0) return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
   number = copy.GetObjNumber();
+  FillNowOrLater(source, copy);
+  return copy;
+}
+
+// ISO 32000-1, 12.3.4: a thumbnail has fewer entries than an image, and draws nothing on the page. A stream that is a
+// page's thumbnail and is drawn by content, or masks an image, too gets a copy as a thumbnail apart from the copy for
+// the other use, so that neither use takes over what the other leaves out or adds; pages that share a thumbnail share
+// its copy.
+CObjectPtr CConverter::CopyThumbnail(const CObjectPtr& source) {
+  const auto [known, isFirst] = m_progress.thumbnailCopies.try_emplace(source.GetObjNumber());
+  if (!isFirst) return GetOutputFile().GetObject(known->second);
+  const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
+  known->second = copy.GetObjNumber();
   FillNowOrLater(source, copy);
   return copy;
 }

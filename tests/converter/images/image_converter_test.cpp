@@ -2404,6 +2404,48 @@ TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDevice
   EXPECT_EQ(DataOf(out.Page()["Thumb"]), samples);
 }
 
+// A stream that is a page's thumbnail and an image that content draws keeps its soft mask where content draws it, and
+// only the entries of a thumbnail as the thumbnail, whichever use comes first.
+TEST(ImageRecoding, AStreamThatIsAThumbnailAndAnImageHasACopyForEachUse) {
+  for (const bool thumbnailFirst : {true, false}) {
+    CPdfBuilder pdf;
+    const std::string mask =
+        pdf.AddStream("/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace/DeviceGray", "\0\x50\xA0\xFF"s);
+    const std::string image = pdf.AddStream(
+        "/Type/XObject/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace/DeviceGray/SMask " + mask,
+        "\x10\x40\x80\xC0"s);
+    const std::string draws = "q 10 0 0 10 0 0 cm /I Do Q";
+    const std::string resources = "/XObject<</I " + image + ">>";
+    pdf.AddPage(thumbnailFirst ? "" : draws, thumbnailFirst ? "" : resources, "/Thumb " + image);
+    pdf.AddPage(thumbnailFirst ? draws : "", thumbnailFirst ? resources : "", thumbnailFirst ? "" : "/Thumb " + image);
+    const CConversion out(pdf);
+    const int drawing = thumbnailFirst ? 2 : 1;
+    const CObjectPtr drawn = out.Page(drawing)["Resources"]["XObject"]["I"];
+    const CObjectPtr thumbnail = out.Page(3 - drawing)["Thumb"];
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_TRUE(drawn["SMask"].IsStream()) << thumbnailFirst << SyntaxOf(drawn);
+    EXPECT_TRUE(drawn["Subtype"].EqualsName("Image")) << thumbnailFirst;
+    EXPECT_TRUE(thumbnail.IsStream()) << thumbnailFirst;
+    EXPECT_FALSE(thumbnail.Has("SMask")) << thumbnailFirst << SyntaxOf(thumbnail);
+    EXPECT_NE(thumbnail.GetObjNumber(), drawn.GetObjNumber()) << thumbnailFirst;
+    EXPECT_EQ(DataOf(thumbnail), "\x10\x40\x80\xC0"s);
+    EXPECT_EQ(DataOf(drawn), "\x10\x40\x80\xC0"s);
+  }
+}
+
+// Pages that share a thumbnail share its copy.
+TEST(ImageRecoding, PagesThatShareAThumbnailShareItsCopy) {
+  CPdfBuilder pdf;
+  const std::string thumbnail =
+      pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace/DeviceGray", "\x10\x40\x80\xC0"s);
+  pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
+  pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
+  const CConversion out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_TRUE(out.Page(1)["Thumb"].IsStream());
+  EXPECT_EQ(out.Page(1)["Thumb"].GetObjNumber(), out.Page(2)["Thumb"].GetObjNumber());
+}
+
 // ISO 32000-1, table 145: whatever its profile stream says, a soft mask's space is DeviceGray.
 TEST(ImageRecoding, ASoftMaskWhoseSamplesProveItsProfileStreamWrongStaysGray) {
   CPdfBuilder pdf;
