@@ -289,15 +289,25 @@ TEntryVerdict ThumbnailKeyRule(CDictionaryCopy&, std::string_view key, const COb
   return std::ranges::count(kThumbnailKeys, key) > 0 ? Copy : Skip;
 }
 
+// The components of an ICCBased space: its N, or, where N gives no device space, as a profile stream without N does,
+// the components of the profile itself, which readers take then and which the analysis of the input read.
+int CountProfileComponents(const CConverter& converter, const CObjectPtr& profile, const CObjectPtr& sourceProfile) {
+  const int declared = profile["N"].GetIntegerValue();
+  if (FindDeviceFamilyWith(declared)) return declared;
+  const TObjectMarks marks = converter.GetAnalysis().marks.Get(sourceProfile.GetObjNumber());
+  if (!marks.Has(TObjectMark::ProfileComponentMismatch)) return declared;
+  return static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits());
+}
+
 // Empty unless the space is an ICCBased one with the components of a device space, or a device space by the short name
-// that only inline images may give it (ISO 32000-1, 8.9.7).
-CObjectPtr GetDeviceEquivalent(const CObjectPtr& space) {
+// that only inline images may give it (ISO 32000-1, 8.9.7). The source space is the input's, which the analysis read.
+CObjectPtr GetDeviceEquivalent(const CConverter& converter, const CObjectPtr& space, const CObjectPtr& sourceSpace) {
   if (space.IsName()) {
     const CDeviceFamily* device = FindDeviceFamily(space.GetName());
     return device && !space.EqualsName(device->name) ? MakeName(device->name) : nullptr;
   }
   if (!space.IsArray() || !space[0].EqualsName("ICCBased")) return {};
-  const CDeviceFamily* device = FindDeviceFamilyWith(space[1]["N"].GetIntegerValue());
+  const CDeviceFamily* device = FindDeviceFamilyWith(CountProfileComponents(converter, space[1], sourceSpace[1]));
   return device ? MakeName(device->name) : nullptr;
 }
 
@@ -307,10 +317,12 @@ void ThumbnailPostStep(CDictionaryCopy& copy) {
     copy.target.AddEntry("Subtype", MakeName("Image"));
   }
   const CObjectPtr space = copy.target["ColorSpace"];
-  if (const CObjectPtr device = GetDeviceEquivalent(space)) {
+  const CObjectPtr sourceSpace = copy.source["ColorSpace"];
+  if (const CObjectPtr device = GetDeviceEquivalent(copy.converter, space, sourceSpace)) {
     copy.target.AddEntry("ColorSpace", device);
   } else if (space.IsArray() && space[0].EqualsAnyName({"Indexed", "I"})) {
-    if (const CObjectPtr base = GetDeviceEquivalent(space[1]); base || !space[0].EqualsName("Indexed")) {
+    if (const CObjectPtr base = GetDeviceEquivalent(copy.converter, space[1], sourceSpace[1]);
+        base || !space[0].EqualsName("Indexed")) {
       copy.target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base ? base : space[1], space[2], space[3]}));
     }
   }

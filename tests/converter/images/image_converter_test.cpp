@@ -2404,6 +2404,33 @@ TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDevice
   EXPECT_EQ(DataOf(out.Page()["Thumb"]), samples);
 }
 
+// ISO 32000-1, table 66: a profile stream has N. A thumbnail whose profile stream lacks it, or gives one of no device
+// space, is in the device space of the profile's own components, as readers take it, also as the base of a palette.
+TEST(ImageRecoding, AThumbnailWhoseProfileStreamLacksNHasTheDeviceSpaceOfItsProfile) {
+  const struct {
+    std::string n, space, kept;
+  } cases[] = {
+      {"", "[/ICCBased P]", "/DeviceRGB"},
+      {"/N 2", "[/ICCBased P]", "/DeviceRGB"},
+      {"", "[/Indexed[/ICCBased P]1<000000FFFFFF>]", "[/Indexed/DeviceRGB 1<000000FFFFFF>]"},
+  };
+  for (const auto& [n, space, kept] : cases) {
+    CPdfBuilder pdf;
+    const std::string profile = pdf.AddStream(n, Support::ReadFile("/usr/share/color/icc/sRGB.icc"));
+    const bool indexed = space.starts_with("[/Indexed");
+    const std::string samples = indexed ? "\0\1\1\0"s : std::string(12, '\x40');
+    std::string colorSpace = space;
+    colorSpace.replace(colorSpace.find('P'), 1, profile);
+    const std::string thumbnail =
+        pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace" + colorSpace, samples);
+    pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << n << space << out.Log();
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Page()["Thumb"]["ColorSpace"])), WithoutBlanks(kept)) << n << space;
+    EXPECT_EQ(DataOf(out.Page()["Thumb"]), samples) << n << space;
+  }
+}
+
 // A stream that is a page's thumbnail and an image that content draws keeps its soft mask where content draws it, and
 // only the entries of a thumbnail as the thumbnail, whichever use comes first.
 TEST(ImageRecoding, AStreamThatIsAThumbnailAndAnImageHasACopyForEachUse) {
