@@ -311,6 +311,23 @@ CObjectPtr GetDeviceEquivalent(const CConverter& converter, const CObjectPtr& sp
   return device ? MakeName(device->name) : nullptr;
 }
 
+// A space that the post-step would make a device space is written as that space at once, so that no copy of its
+// profile stream is made that nothing refers to, and that content which draws in the same space converts it itself.
+TEntryVerdict ThumbnailValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key != "ColorSpace") return Copy;
+  const CObjectPtr space = entry.value.Resolve();
+  if (space.IsArray() && space[0].EqualsName("ICCBased")) {
+    entry.replacement = GetDeviceEquivalent(copy.converter, space, space);
+  } else if (space.IsArray() && space[0].EqualsName("Indexed") && space[1].IsArray() &&
+             space[1][0].EqualsName("ICCBased")) {
+    if (const CObjectPtr base = GetDeviceEquivalent(copy.converter, space[1], space[1])) {
+      entry.replacement = MakeArray({MakeName("Indexed"), base, copy.converter.TraverseUnderKey(space[2], RoleNone),
+                                     copy.converter.TraverseUnderKey(space[3], RoleNone)});
+    }
+  }
+  return Copy;
+}
+
 // ISO 32000-1, 12.3.4: a thumbnail is in a device space, or in an Indexed space over one.
 void ThumbnailPostStep(CDictionaryCopy& copy) {
   if (const CObjectPtr subtype = copy.source["Subtype"]; subtype && !subtype.EqualsName("Image")) {
@@ -356,6 +373,7 @@ TEntryVerdict RepairBox(CEntryCopy& entry) {
 
 const CDictionaryRules kXObjectRules = {
     .keyRule = XObjectKeyRule, .valueRule = XObjectValueRule, .postStep = XObjectPostStep};
-const CDictionaryRules kThumbnailRules = {.keyRule = ThumbnailKeyRule, .postStep = ThumbnailPostStep};
+const CDictionaryRules kThumbnailRules = {
+    .keyRule = ThumbnailKeyRule, .valueRule = ThumbnailValueRule, .postStep = ThumbnailPostStep};
 
 }  // namespace PDF

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -2458,6 +2459,34 @@ TEST(ImageRecoding, AStreamThatIsAThumbnailAndAnImageHasACopyForEachUse) {
     EXPECT_EQ(DataOf(thumbnail), "\x10\x40\x80\xC0"s);
     EXPECT_EQ(DataOf(drawn), "\x10\x40\x80\xC0"s);
   }
+}
+
+// ISO 19005-1, 6.2.3.2: a PDF/A-1 file has no profile of version 4. A thumbnail met before the content that draws in
+// its space leaves that space to be converted there, and a thumbnail in a space of a device has no copy of its profile.
+TEST(ImageRecoding, AThumbnailLeavesItsColourSpaceToTheContentThatDrawsInItLater) {
+  const auto convert = [](bool withThumbnail) {
+    CPdfBuilder pdf;
+    const std::string space = pdf.Add("[/ICCBased " + pdf.AddProfile("colord/AppleRGB.icc", 3) + "]");
+    const std::string samples(12, '\x40');
+    const std::string thumbnail = pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space, samples);
+    pdf.AddPage("0 0 10 10 re f", {}, withThumbnail ? "/Thumb " + thumbnail : "");
+    const std::string image =
+        pdf.AddStream("/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space, samples);
+    pdf.AddPage("q 10 0 0 10 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
+    return std::make_unique<CConversion>(pdf, ePDFA1b);
+  };
+  const auto out = convert(true);
+  EXPECT_EQ(out->Result(), TConversionResult::Success) << out->Log();
+  EXPECT_TRUE(out->Page(1)["Thumb"]["ColorSpace"].EqualsName("DeviceRGB")) << SyntaxOf(out->Page(1)["Thumb"]);
+  const CObjectPtr drawn = out->Page(2)["Resources"]["XObject"]["I"]["ColorSpace"];
+  const std::string profile = drawn.IsArray() ? DataOf(drawn[1]) : "";
+  EXPECT_TRUE(profile.size() > 8 && profile[8] < 4) << SyntaxOf(drawn);
+  const auto countProfiles = [](const std::string& bytes) {
+    size_t count = 0;
+    for (size_t at = bytes.find("/N 3"); at != std::string::npos; at = bytes.find("/N 3", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(countProfiles(out->Bytes()), countProfiles(convert(false)->Bytes()));
 }
 
 // Pages that share a thumbnail share its copy.
