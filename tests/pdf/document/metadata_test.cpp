@@ -266,10 +266,15 @@ TEST(Metadata, SetsEntriesOnBothSides) {
                                          {u"Author", u"A"},
                                          {u"Trapped", u"Unknown"},
                                          {u"Keywords", u"a, b c ;\"d,e\",f  g"},
+                                         {u"CreationDate", u"D:20200102 030405 +01'00'"},
                                          {u"Öwn", u"x"}}) {
           EXPECT_TRUE(metadata.SetInfoEntry(key, value));
         }
-        EXPECT_EQ(Describe(metadata.GetInfo()), "Title=T|Keywords=a, b c ;\"d,e\",f  g|Öwn=x|");
+        // A blank before the time or the zone ends neither.
+        EXPECT_EQ(Describe(metadata.GetInfo()),
+                  "Title=T|Keywords=a, b c ;\"d,e\",f  g|CreationDate=D:20200102030405+01'00'|Öwn=x|");
+        EXPECT_EQ(metadata.GetCreationDate().value_or(ZEB::CDate()).FormatA(ZEB::TDateForm::Xmp),
+                  "2020-01-02T03:04:05+01:00");
       });
   EXPECT_EQ(ReadXmp("-sep '|' -XMP-dc:Title -XMP-pdf:Title -XMP-dc:Creator -XMP-dc:Subject -XMP-pdf:Trapped", copy),
             "T\n-\nA\na|b c|d,e|f|g\n-\n");

@@ -229,7 +229,7 @@ void StoreEntry(const CObjectPtr& info, std::string_view key, CObjectPtr value) 
 
 std::optional<ZEB::CDate> ParseDate(TText text, ZEB::TDateForm form) {
   ZEB::CDate date;
-  if (!text || text->empty() || !date.ParseW(*text, form)) return std::nullopt;
+  if (!text || text->empty() || !date.ParseKeepingTimeW(*text, form)) return std::nullopt;
   return date;
 }
 
