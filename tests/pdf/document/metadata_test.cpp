@@ -483,19 +483,18 @@ TEST(Metadata, ReplacesTheIdentificationOfTheInput) {
   }
 }
 
-// A property of a type that nothing defines loses its description and its value, with a report, and the rest of the
-// metadata stays. A field of such a type inside a defined structure type still fails validation, and the XMP goes.
 // The schemas of PDF/A have no pdf:Trapped. Its "Unknown" is the state of no value and goes without a word; a value
 // of no state goes with its report.
 TEST(Metadata, LeavesAnUnknownTrappingOutOfPdfAXmpWithoutReportingItsLoss) {
   const struct {
     std::string info, trapped;
     int removals;
+    std::string infoTrapped;
   } cases[] = {
-      {"/Trapped/Unknown", "Unknown", 0},
-      {"", "Unknown", 0},
-      {"/Trapped/True", "Unknown", 0},
-      {"", "maybe", 1},
+      {"/Trapped/Unknown", "Unknown", 0, "Unknown"},
+      {"", "Unknown", 0, ""},
+      {"/Trapped/True", "Unknown", 0, "True"},
+      {"", "maybe", 1, ""},
   };
   for (const auto& test : cases) {
     const std::string input =
@@ -508,7 +507,7 @@ TEST(Metadata, LeavesAnUnknownTrappingOutOfPdfAXmpWithoutReportingItsLoss) {
       EXPECT_EQ(ReadXmp("-XMP-pdf:Trapped", copy), "-\n");
       COpenDocument reopened(copy);
       const CObjectPtr trapped = reopened.GetMetadata().GetInfo()["Trapped"];
-      EXPECT_EQ(trapped ? trapped.GetName() : "", test.info.empty() ? "" : test.info.substr(9));
+      EXPECT_EQ(trapped ? trapped.GetName() : "", test.infoTrapped);
     }
   }
 }
@@ -530,6 +529,8 @@ TEST(Metadata, ReplacesTheTimeOfTheMetadataWithoutReportingItsLoss) {
   }
 }
 
+// A property of a type that nothing defines loses its description and its value, with a report, and the rest of the
+// metadata stays. A field of such a type inside a defined structure type still fails validation, and the XMP goes.
 TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {
   const auto declaring = [](std::string_view propertyType, std::string_view valueTypes) {
     return "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
