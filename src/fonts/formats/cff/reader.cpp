@@ -63,18 +63,22 @@ bool ReadEncodingTable(ZEB::CByteReader table, CDictionary& font) {
   if (format > kByteRangeFormat) return Refuse("Encoding format not supported: %8d", format);
 
   size_t glyph = 1;
-  for (int ranges = table.ReadUInt8(); ranges > 0 && !table.IsAtEnd(); --ranges) {
+  int ranges = table.ReadUInt8();
+  for (; ranges > 0 && !table.IsAtEnd(); --ranges) {
     const size_t first = table.ReadUInt8();
     const size_t last = first + table.ReadUInt(format);
     for (size_t code = first; code <= last; ++code, ++glyph) {
       if (code < font.m_encoding.size() && glyph < font.m_charset.size()) font.m_encoding[code] = font.m_charset[glyph];
     }
   }
-  if (!(formatByte & kHasSupplements)) return true;
-  for (int count = table.ReadUInt8(); count > 0 && !table.IsAtEnd(); --count) {
+  int supplements = formatByte & kHasSupplements ? table.ReadUInt8() : 0;
+  for (; supplements > 0 && !table.IsAtEnd(); --supplements) {
     const uint8_t code = table.ReadUInt8();
     font.m_encoding[code] = table.ReadUInt16();
   }
+  // As with the charset, readers cannot read a font whose encoding ends with the file, and the codes beyond would
+  // show nothing.
+  if (ranges > 0 || supplements > 0 || table.HasFailed()) return Refuse("Encoding ends before its last code.");
   return true;
 }
 

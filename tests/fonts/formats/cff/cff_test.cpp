@@ -506,6 +506,49 @@ TEST(CFFReader, RefusesACharsetThatTheFontEndsWithin) {
     ASSERT_EQ(Reread(reread, moved + table), isRead);
     if (isRead) {
       EXPECT_THAT(reread.GetFont().m_charset, ElementsAre(0, 0x22, 0x23));
+      EXPECT_NO_THROW(CFreeTypeGlyphs{moved + table});
+    } else {
+      EXPECT_THROW(CFreeTypeGlyphs{moved + table}, std::runtime_error);
+    }
+  }
+}
+
+// Nor a font whose encoding the file ends within, though the glyphs' names are all there: the codes beyond would show
+// nothing.
+TEST(CFFReader, RefusesAnEncodingThatTheFontEndsWithin) {
+  CCFF set;
+  CDictionary& font = AddCFFFont(set, {{"A", kTriangle}, {"B", kTriangle}});
+  font.m_encoding['A'] = font.m_charset[1];
+  font.m_encoding['B'] = font.m_charset[2];
+  set.SetName(0, std::string(100, 'N'));
+  const std::string file = BytesOf(set);
+  const std::string codes("\0\2AB", 4);
+  const size_t at = file.find(codes);
+  ASSERT_NE(at, std::string::npos);
+  const std::string moved = PointedAtItsEnd(file, at, "\x10");
+  ASSERT_FALSE(moved.empty());
+  const struct {
+    std::string table;
+    bool isRead;
+  } kMoved[] = {
+      {codes, true},
+      {"\1\1A\1"s, true},            // one range of both codes
+      {"\x80\2AB\1a\0\x22"s, true},  // and code a for A besides
+      {codes.substr(0, 3), false},   // the second code cut
+      {"\0"s, false},                // the format alone
+      {"\1\1A"s, false},             // a range without its count
+      {"\x80\2AB"s, false},          // no count of the codes besides
+      {"\x80\2AB\1a\0"s, false},     // the SID of the code besides cut
+  };
+  for (const auto& [table, isRead] : kMoved) {
+    SCOPED_TRACE(&table - &kMoved[0].table);
+    CCFF reread;
+    ASSERT_EQ(Reread(reread, moved + table), isRead);
+    if (isRead) {
+      EXPECT_EQ(reread.GetFont().m_encoding['B'], 0x23);
+      EXPECT_NO_THROW(CFreeTypeGlyphs{moved + table});
+    } else {
+      EXPECT_THROW(CFreeTypeGlyphs{moved + table}, std::runtime_error);
     }
   }
 }
