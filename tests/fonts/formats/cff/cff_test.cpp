@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -475,6 +476,33 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
   }
 }
 
+// A table that the font's DICT points at, put at the end of the font, where the file can end within it.
+struct TableAtTheEnd {
+  std::string table;
+  bool isRead;
+};
+
+// Puts each of `tables` in turn where the DICT entry of `op` that holds `at` points. The reader reads the font where
+// FreeType reads it, and those that it reads pass `check`.
+void ExpectReadAsFreeTypeReads(const std::string& file, size_t at, const std::string& op,
+                               std::initializer_list<TableAtTheEnd> tables,
+                               const std::function<void(const CCFF&)>& check) {
+  const std::string moved = PointedAtItsEnd(file, at, op);
+  ASSERT_FALSE(moved.empty());
+  for (const auto& [table, isRead] : tables) {
+    SCOPED_TRACE(&table - &tables.begin()->table);
+    const std::string font = moved + table;
+    CCFF reread;
+    ASSERT_EQ(Reread(reread, font), isRead);
+    if (isRead) {
+      check(reread);
+      EXPECT_NO_THROW(CFreeTypeGlyphs{font});
+    } else {
+      EXPECT_THROW(CFreeTypeGlyphs{font}, std::runtime_error);
+    }
+  }
+}
+
 // Readers do not read a font whose charset the file ends within: the glyphs beyond would have no names, and a simple
 // font that shows them by name nothing to show.
 TEST(CFFReader, RefusesACharsetThatTheFontEndsWithin) {
@@ -484,33 +512,18 @@ TEST(CFFReader, RefusesACharsetThatTheFontEndsWithin) {
   set.SetName(0, std::string(100, 'N'));
   const std::string file = BytesOf(set);
   const std::string names("\0\0\x22\0\x23", 5);
-  const size_t at = file.find(names);
-  ASSERT_NE(at, std::string::npos);
-  const std::string moved = PointedAtItsEnd(file, at, "\x0F");
-  ASSERT_FALSE(moved.empty());
-  const struct {
-    std::string table;
-    bool isRead;
-  } kMoved[] = {
-      {names, true},
-      {std::string("\1\0\x22\1", 4), true},    // one range of both glyphs
-      {std::string("\2\0\x22\0\1", 5), true},  // the same with a count of two bytes
-      {names.substr(0, 3), false},             // only the first glyph named
-      {names.substr(0, 4), false},             // the second name cut
-      {std::string("\1\0\x22", 3), false},     // a range without its count
-      {std::string("\0", 1), false},           // the format alone
-  };
-  for (const auto& [table, isRead] : kMoved) {
-    SCOPED_TRACE(&table - &kMoved[0].table);
-    CCFF reread;
-    ASSERT_EQ(Reread(reread, moved + table), isRead);
-    if (isRead) {
-      EXPECT_THAT(reread.GetFont().m_charset, ElementsAre(0, 0x22, 0x23));
-      EXPECT_NO_THROW(CFreeTypeGlyphs{moved + table});
-    } else {
-      EXPECT_THROW(CFreeTypeGlyphs{moved + table}, std::runtime_error);
-    }
-  }
+  ExpectReadAsFreeTypeReads(
+      file, file.find(names), "\x0F",
+      {
+          {names, true},
+          {std::string("\1\0\x22\1", 4), true},    // one range of both glyphs
+          {std::string("\2\0\x22\0\1", 5), true},  // the same with a count of two bytes
+          {names.substr(0, 3), false},             // only the first glyph named
+          {names.substr(0, 4), false},             // the second name cut
+          {std::string("\1\0\x22", 3), false},     // a range without its count
+          {std::string("\0", 1), false},           // the format alone
+      },
+      [](const CCFF& reread) { EXPECT_THAT(reread.GetFont().m_charset, ElementsAre(0, 0x22, 0x23)); });
 }
 
 // Nor a font whose encoding the file ends within, though the glyphs' names are all there: the codes beyond would show
@@ -523,34 +536,18 @@ TEST(CFFReader, RefusesAnEncodingThatTheFontEndsWithin) {
   set.SetName(0, std::string(100, 'N'));
   const std::string file = BytesOf(set);
   const std::string codes("\0\2AB", 4);
-  const size_t at = file.find(codes);
-  ASSERT_NE(at, std::string::npos);
-  const std::string moved = PointedAtItsEnd(file, at, "\x10");
-  ASSERT_FALSE(moved.empty());
-  const struct {
-    std::string table;
-    bool isRead;
-  } kMoved[] = {
-      {codes, true},
-      {"\1\1A\1"s, true},            // one range of both codes
-      {"\x80\2AB\1a\0\x22"s, true},  // and code a for A besides
-      {codes.substr(0, 3), false},   // the second code cut
-      {"\0"s, false},                // the format alone
-      {"\1\1A"s, false},             // a range without its count
-      {"\x80\2AB"s, false},          // no count of the codes besides
-      {"\x80\2AB\1a\0"s, false},     // the SID of the code besides cut
-  };
-  for (const auto& [table, isRead] : kMoved) {
-    SCOPED_TRACE(&table - &kMoved[0].table);
-    CCFF reread;
-    ASSERT_EQ(Reread(reread, moved + table), isRead);
-    if (isRead) {
-      EXPECT_EQ(reread.GetFont().m_encoding['B'], 0x23);
-      EXPECT_NO_THROW(CFreeTypeGlyphs{moved + table});
-    } else {
-      EXPECT_THROW(CFreeTypeGlyphs{moved + table}, std::runtime_error);
-    }
-  }
+  ExpectReadAsFreeTypeReads(file, file.find(codes), "\x10",
+                            {
+                                {codes, true},
+                                {"\1\1A\1"s, true},            // one range of both codes
+                                {"\x80\2AB\1a\0\x22"s, true},  // and code a for A besides
+                                {codes.substr(0, 3), false},   // the second code cut
+                                {"\0"s, false},                // the format alone
+                                {"\1\1A"s, false},             // a range without its count
+                                {"\x80\2AB"s, false},          // no count of the codes besides
+                                {"\x80\2AB\1a\0"s, false},     // the SID of the code besides cut
+                            },
+                            [](const CCFF& reread) { EXPECT_EQ(reread.GetFont().m_encoding['B'], 0x23); });
 }
 
 // A font of one empty glyph whose header takes `headerSize` bytes.
