@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/formats/charstring_fixtures.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_store.h"
 #include "fonts/programs/type1_program.h"
@@ -547,6 +548,20 @@ TEST(FontRules, Type1LengthsMayDifferByWhiteSpace) {
       {"without the line end", withLength1(clearText - 1), {}, {}, TMode::Conversion},
       {"too short", withLength1(clearText - 2), {{SVAL_E_VALREQ, "Length1"}}, Fonts, TMode::Conversion},
       {"too short, in a validation", withLength1(clearText - 2)},
+  });
+}
+
+// Validators of PDF/A files find no glyphs in charstrings kept as plain bytes (lenIV -1), though the format has them
+// and readers draw them; a conversion writes them encrypted, so it does not copy a file that has them.
+TEST(FontRules, Type1PlainCharStringsAreWrittenAnewInAConversion) {
+  const auto [program, lengths] =
+      Support::WithPlainCharStrings("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  ASSERT_FALSE(program.empty());
+  const std::string file = Stream(lengths, program);
+  const CSample font = Type1({.descriptor = "/FontFile3 99 0 R/FontFile 8 0 R", .file = file, .text = ""});
+  ExpectCases({
+      {"in a conversion", font, {{SVAL_W_FPCORRUPT}}, Fonts, TMode::Conversion},
+      {"in a validation", font},
   });
 }
 

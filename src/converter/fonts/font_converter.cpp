@@ -145,11 +145,10 @@ bool LacksFontFileLengths(CFont& font) {
   return !file.Has("Length1") || (hasSections && !(file.Has("Length2") && file.Has("Length3")));
 }
 
-// Not every reader of a PDF/A file takes the charstrings of a Type 1 program as plain bytes (lenIV -1): validators find
-// no glyphs in them. The program written anew has them encrypted as usual.
+// The program written anew has its charstrings encrypted as usual.
 bool HasPlainCharStrings(CFont& font) {
   const auto* type1 = dynamic_cast<const CFontProgramType1*>(GetEmbeddedProgram(font));
-  return type1 && type1->GetType1().m_lenIV < 0;
+  return type1 && type1->HasPlainCharStrings();
 }
 
 // The output keeps no copy of the program, so what its metadata said is lost with it.

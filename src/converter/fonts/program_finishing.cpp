@@ -82,7 +82,7 @@ void UnwrapOpenType(const CConverter& converter, CFontRef& record) {
 // Charstrings that a Type 1 program keeps as plain bytes (lenIV -1) are written encrypted, which readers draw the same.
 void EncryptCharStrings(CFontDescRef& shared) {
   auto* type1 = dynamic_cast<CFontProgramType1*>(shared.program);
-  if (!type1 || type1->GetType1().m_lenIV >= 0) return;
+  if (!type1 || !type1->HasPlainCharStrings()) return;
   type1->GetType1().m_lenIV = PFB::CFontValues::kDefaultLenIV;
   shared.programChanged = true;
 }

@@ -21,6 +21,8 @@ class CFontProgramType1 final : public CFontProgramPostScript {
 
   // It was read with PFB segment headers or a hexadecimal eexec section, neither of which belongs in a FontFile stream.
   bool IsDamaged() const { return m_font.m_isPFB || m_font.m_isHexEncrypted; }
+  // Its charstrings are plain bytes (lenIV -1), in which validators of PDF/A files find no glyphs.
+  bool HasPlainCharStrings() const { return m_font.m_lenIV < 0; }
   // The lengths of the three sections are those of the last Write, if there was one.
   int64_t GetLength1() const override { return m_font.m_length1; }
   int64_t GetLength2() const { return m_font.m_length2; }

@@ -51,6 +51,11 @@ void CValidator::CheckType1Program(const CObjectPtr& file, CFont* font) {
     font->SetFontFlag(FontFlagProgramDefect);
     Report(PDF_W_FPCORRUPT, TIssue::Fonts, {{"font", font->GetReadableBaseFont()}});
   }
+  // Readers draw such charstrings, but a conforming file that has them is not copied as it stands: the font pass of the
+  // conversion writes them encrypted, also where the text is invisible and the program would otherwise be dropped.
+  if (m_switches.converterMode && program->HasPlainCharStrings()) {
+    Report(SVAL_W_FPCORRUPT, TIssue::Fonts, {{"font", font->GetReadableBaseFont()}});
+  }
   if (m_switches.converterMode) CheckType1Lengths(file, *program, *font);
 }
 

@@ -1025,17 +1025,7 @@ TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUni
 // Validators read no glyphs from charstrings that a Type 1 program keeps as plain bytes (lenIV -1; veraPDF reports
 // 6.2.11.4.1-2 and 6.3.5-1 though readers draw them): the program is written anew with them encrypted as usual.
 TEST_F(FontConversion, PlainCharStringsOfAType1ProgramAreWrittenEncrypted) {
-  ZEB::CMemoryStream input(Support::ReadFile(kType1));
-  const std::unique_ptr<CFontProgram> read = CFontProgram::Create(input);
-  auto* type1 = dynamic_cast<CFontProgramType1*>(read.get());
-  ASSERT_TRUE(type1);
-  type1->GetType1().m_lenIV = -1;
-  const auto plain = ZEB::MakeObject<ZEB::CMemoryStream>();
-  ASSERT_TRUE(type1->Write(*plain));
-  const PFB::CPFB& written = type1->GetType1();
-  const std::string lengths = "/Length1 " + std::to_string(written.m_length1) + "/Length2 " +
-                              std::to_string(written.m_length2) + "/Length3 " + std::to_string(written.m_length3);
-  const std::string program = Support::Text(plain->GetBytes());
+  const auto [program, lengths] = Support::WithPlainCharStrings(kType1);
   ASSERT_THAT(Support::OutputOf("t1disasm", program), HasSubstr("/lenIV -1 def"));
   Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
            DescriptorWith(kNonsymbolic, "FontFile", lengths, program),

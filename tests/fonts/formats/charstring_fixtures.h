@@ -117,4 +117,20 @@ inline std::string MakeType1Program(const GlyphTexts& glyphs, const std::string&
          Repeated(std::string(64, '0') + "\n", 8) + "cleartomark\n";
 }
 
+// The Type 1 program of the file at `path` written anew with its charstrings as plain bytes (lenIV -1), and the
+// entries of a FontFile stream that give the lengths of its sections. Empty when the file cannot be read.
+struct PlainType1Program {
+  std::string program, lengths;
+};
+inline PlainType1Program WithPlainCharStrings(const std::string& path) {
+  ZEB::CMemoryStream input(ReadFile(path));
+  PFB::CPFB font;
+  if (!font.Read(input, PFB::CharStringCheck::Run)) return {};
+  font.m_lenIV = -1;
+  ZEB::CMemoryStream output;
+  if (!font.Write(output, PFB::Segments::Without)) return {};
+  return {Text(output.GetBytes()), "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
+                                       std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3)};
+}
+
 }  // namespace Support
