@@ -154,14 +154,16 @@ std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
 
 // An action that is replaced or removed takes what it holds along, the actions that follow it too, unless a URI action
 // in its place copies those: the files within are lost.
+void ReportHeldByRemovedAction(CConverter& converter, const CObjectPtr& action, bool keepsNext) {
+  for (const auto& [key, value] : action.Entries()) {
+    if (key == "Next" && !keepsNext) ReportFollowingActions(converter, value);
+    if (key != "Next") converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+  }
+}
+
 std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
   std::optional<CObjectPtr> result = ReplaceByType(copy);
-  if (!result) return result;
-  const bool keepsNext = (*result)["S"].EqualsName("URI");
-  for (const auto& [key, value] : copy.source.Entries()) {
-    if (key == "Next" && !keepsNext) ReportFollowingActions(copy.converter, value);
-    if (key != "Next") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
-  }
+  if (result) ReportHeldByRemovedAction(copy.converter, copy.source, (*result)["S"].EqualsName("URI"));
   return result;
 }
 
@@ -209,6 +211,12 @@ CObjectPtr ConvertStandingAction(CConverter& converter, const CObjectPtr& action
 CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) {
   // An array in the place of an action is a destination; anything else that is no dictionary is nothing.
   if (!action.IsDictionary()) return {"Dest", converter.TraverseUnderKey(action, RoleAction)};
+  // A dictionary of no type is no action, and goes as the action handler removes one. It is not copied as an action,
+  // so that a place that holds it as something else, such as a named destination of the Dests dictionary, keeps it.
+  if (!action["S"].IsName()) {
+    ReportHeldByRemovedAction(converter, action, false);
+    return {"A"};
+  }
   // The copy decides where it goes. An action that a place of another role copied first, as a named destination's
   // dictionary is, keeps the form that it took there: a GoTo action stays one, and a dictionary of no type is none.
   CObjectPtr copy = converter.TraverseUnderKey(action, RoleAction);

@@ -357,6 +357,23 @@ TEST(OutlineRules, AnActionCopiedFirstAsANamedDestinationStaysAnAction) {
   EXPECT_FALSE(item["Next"].Has("A") || item["Next"].Has("Dest"));
 }
 
+// The other order: a page's links, and an open action written before the Dests dictionary, are copied before it. A
+// dictionary of no type in the place of an action is none, and the named destination that it is keeps it.
+TEST(ActionRules, ADictionaryOfNoTypeMetFirstAsAnActionStaysANamedDestination) {
+  CPdfBuilder pdf;
+  const std::string link = pdf.Reserve();
+  const std::string page = pdf.AddPage({}, {}, "/Annots[" + link + "]");
+  const std::string destination = pdf.Add("<</D[" + page + "/FitH 5]>>");
+  pdf.Set(link, "<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/A " + destination + ">>");
+  pdf.AddToCatalog("/OpenAction " + destination + "/Dests<</a " + destination + ">>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_EQ(converted.Result(), Success);
+  EXPECT_FALSE(converted.Annotation().Has("A") || converted.Annotation().Has("Dest"));
+  EXPECT_FALSE(converted.Catalog().Has("OpenAction"));
+  EXPECT_EQ(converted.Catalog()["Dests"]["a"]["D"][0], converted.Page());
+}
+
 CPdfBuilder OutlineOfOneItem(const std::string& entries, const std::string& rootType = "/Outlines") {
   CPdfBuilder pdf;
   pdf.AddPage();
