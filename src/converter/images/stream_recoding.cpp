@@ -89,6 +89,7 @@ class CStreamRecoder {
   // Those of the source, without the one key; none when the source has none.
   CObjectPtr KeepParameters(std::string_view droppedKey = {}) const;
   CFilterChoice WithQuality(std::string_view filter, const CObjectPtr& parameters) const;
+  void UnwrapJPX();
 
   CImage::CSamples& GetSamples();
   bool TakeSamples(const ZEB::CStreamPtr& eightBitSamples);
@@ -211,7 +212,10 @@ void CStreamRecoder::RecodeImage(TRole role) {
     const CObjectPtr& transfer2 = state->deviceFunctions[kTransfer2Index];
     ApplyTransferFunction(transfer2 ? transfer2 : state->deviceFunctions[kTransferIndex]);
   }
-  if (!mustRecode && !m_samplesChanged) return;
+  if (!mustRecode && !m_samplesChanged) {
+    UnwrapJPX();
+    return;
+  }
 
   if (!m_converter.IsPDFA1()) MoveOpacityToSoftMask();
   const auto& [data, format] = GetSamples();
@@ -222,6 +226,24 @@ void CStreamRecoder::RecodeImage(TRole role) {
   const bool needsPlainFilter = !m_hasExactSize || (m_target["Mask"].IsArray() && !IsBitonal(format));
   const CFilterChoice filter = ChooseFilter(needsPlainFilter ? CImageInfo() : format);
   m_target.Encode(data, filter.name, filter.parameters);
+}
+
+// The JPEG 2000 data that ISO 19005-2, 6.2.8.3 speaks of are read as the data of a stream whose only filter is
+// JPXDecode; the filters in front of it are undone, and the data kept byte for byte.
+void CStreamRecoder::UnwrapJPX() {
+  if (!m_filters.IsArray() || m_filters.GetSize() < 2 || !GetLast(m_filters).EqualsName("JPXDecode")) return;
+  const CObjectPtr parameters = m_source["DecodeParms"];
+  ZEB::CStreamPtr data = m_source.GetStream();
+  if (!ZEB::IsUsable(data)) return;
+  data->Reset();
+  for (int i = 0; i + 1 < m_filters.GetSize(); ++i) {
+    data = CFilterFactory::CreateDecodeFilter(data, m_filters[i].GetName(), m_source, parameters[i]);
+    if (!ZEB::IsUsable(data)) return;
+  }
+  const CObjectPtr kept = KeepParameters();
+  m_target.Encode(data);
+  m_target.AddEntry("Filter", MakeName("JPXDecode"));
+  if (kept) m_target.AddEntry("DecodeParms", kept);
 }
 
 CImage::CSamples& CStreamRecoder::GetSamples() {

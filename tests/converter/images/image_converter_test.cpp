@@ -1765,6 +1765,29 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+// Validators read JPEG 2000 data only under JPXDecode alone, so the filters in front of it are undone, the data kept.
+TEST(ImageRecoding, UndoesTheFiltersInFrontOfJPEG2000Data) {
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 1;
+  const std::string jpx = Encode<ZEB::CJPXEncodeFilter>(std::string(256, '\x40'), layout);
+  std::string hex;
+  for (const unsigned char byte : jpx) hex += ZEB::FormatA("%02X", byte);
+  for (const std::string parameters : {"", "/DecodeParms[null null]"}) {
+    SCOPED_TRACE(parameters);
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter[/ASCIIHexDecode/JPXDecode]" + parameters, hex + ">");
+    const CConvertedPage converted(pdf, ePDFA2b);
+    EXPECT_EQ(converted.Result(), TConversionResult::Success) << converted.Log();
+    const CObjectPtr image = converted.Resource("XObject", "I");
+    EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
+    EXPECT_FALSE(image["DecodeParms"]);
+    EXPECT_EQ(Support::Text(ZEB::ReadAll(image.GetStream()).value()), jpx);
+    EXPECT_NEAR(converted.Render().At(50, 150).red, 0x40, 6);
+  }
+}
+
 // The abbreviations of filter names belong to inline images (ISO 19005-2, 6.1.7.2). The analysis finds them on the data
 // of a mesh shading, which nothing else reads, and the stream is written with the full names.
 TEST(ImageRecoding, WritesOutAbbreviatedFilterNamesOfMeshData) {
