@@ -318,7 +318,7 @@ TEntryVerdict ThumbnailValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   const CObjectPtr space = entry.value.Resolve();
   if (space.IsArray() && space[0].EqualsName("ICCBased")) {
     entry.replacement = GetDeviceEquivalent(copy.converter, space, space);
-  } else if (space.IsArray() && space[0].EqualsName("Indexed") && space[1].IsArray() &&
+  } else if (space.IsArray() && space[0].EqualsAnyName({"Indexed", "I"}) && space[1].IsArray() &&
              space[1][0].EqualsName("ICCBased")) {
     if (const CObjectPtr base = GetDeviceEquivalent(copy.converter, space[1], space[1])) {
       entry.replacement = MakeArray({MakeName("Indexed"), base, copy.converter.TraverseUnderKey(space[2], RoleNone),

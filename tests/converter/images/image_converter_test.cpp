@@ -2485,31 +2485,44 @@ TEST(ImageRecoding, AStreamThatIsAThumbnailAndAnImageHasACopyForEachUse) {
 }
 
 // ISO 19005-1, 6.2.3.2: a PDF/A-1 file has no profile of version 4. A thumbnail met before the content that draws in
-// its space leaves that space to be converted there, and a thumbnail in a space of a device has no copy of its profile.
+// its space leaves that space to be converted there, also as the base of a palette under either name, and a thumbnail
+// in a space of a device has no copy of its profile.
 TEST(ImageRecoding, AThumbnailLeavesItsColourSpaceToTheContentThatDrawsInItLater) {
-  const auto convert = [](bool withThumbnail) {
-    CPdfBuilder pdf;
-    const std::string space = pdf.Add("[/ICCBased " + pdf.AddProfile("colord/AppleRGB.icc", 3) + "]");
-    const std::string samples(12, '\x40');
-    const std::string thumbnail = pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space, samples);
-    pdf.AddPage("0 0 10 10 re f", {}, withThumbnail ? "/Thumb " + thumbnail : "");
-    const std::string image =
-        pdf.AddStream("/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space, samples);
-    pdf.AddPage("q 10 0 0 10 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
-    return std::make_unique<CConversion>(pdf, ePDFA1b);
+  const struct {
+    std::string thumbnailSpace, written;
+  } cases[] = {
+      {"S", "/DeviceRGB"},
+      {"[/Indexed S 1<000000FFFFFF>]", "[/Indexed/DeviceRGB 1<000000FFFFFF>]"},
+      {"[/I S 1<000000FFFFFF>]", "[/Indexed/DeviceRGB 1<000000FFFFFF>]"},
   };
-  const auto out = convert(true);
-  EXPECT_EQ(out->Result(), TConversionResult::Success) << out->Log();
-  EXPECT_TRUE(out->Page(1)["Thumb"]["ColorSpace"].EqualsName("DeviceRGB")) << SyntaxOf(out->Page(1)["Thumb"]);
-  const CObjectPtr drawn = out->Page(2)["Resources"]["XObject"]["I"]["ColorSpace"];
-  const std::string profile = drawn.IsArray() ? DataOf(drawn[1]) : "";
-  EXPECT_TRUE(profile.size() > 8 && profile[8] < 4) << SyntaxOf(drawn);
-  const auto countProfiles = [](const std::string& bytes) {
-    size_t count = 0;
-    for (size_t at = bytes.find("/N 3"); at != std::string::npos; at = bytes.find("/N 3", at + 1)) ++count;
-    return count;
-  };
-  EXPECT_EQ(countProfiles(out->Bytes()), countProfiles(convert(false)->Bytes()));
+  for (const auto& [thumbnailSpace, written] : cases) {
+    const auto convert = [&](bool withThumbnail) {
+      CPdfBuilder pdf;
+      const std::string space = pdf.Add("[/ICCBased " + pdf.AddProfile("colord/AppleRGB.icc", 3) + "]");
+      std::string colorSpace = thumbnailSpace;
+      colorSpace.replace(colorSpace.find('S'), 1, space);
+      const std::string palette = colorSpace.starts_with("[") ? "\0\1\1\0"s : std::string(12, '\x40');
+      const std::string thumbnail =
+          pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + colorSpace, palette);
+      pdf.AddPage("0 0 10 10 re f", {}, withThumbnail ? "/Thumb " + thumbnail : "");
+      const std::string image = pdf.AddStream("/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space,
+                                              std::string(12, '\x40'));
+      pdf.AddPage("q 10 0 0 10 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
+      return std::make_unique<CConversion>(pdf, ePDFA1b);
+    };
+    const auto out = convert(true);
+    EXPECT_EQ(out->Result(), TConversionResult::Success) << thumbnailSpace << out->Log();
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out->Page(1)["Thumb"]["ColorSpace"])), WithoutBlanks(written)) << thumbnailSpace;
+    const CObjectPtr drawn = out->Page(2)["Resources"]["XObject"]["I"]["ColorSpace"];
+    const std::string profile = drawn.IsArray() ? DataOf(drawn[1]) : "";
+    EXPECT_TRUE(profile.size() > 8 && profile[8] < 4) << thumbnailSpace << SyntaxOf(drawn);
+    const auto countProfiles = [](const std::string& bytes) {
+      size_t count = 0;
+      for (size_t at = bytes.find("/N 3"); at != std::string::npos; at = bytes.find("/N 3", at + 1)) ++count;
+      return count;
+    };
+    EXPECT_EQ(countProfiles(out->Bytes()), countProfiles(convert(false)->Bytes())) << thumbnailSpace;
+  }
 }
 
 // Pages that share a thumbnail share its copy.
