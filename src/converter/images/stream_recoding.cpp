@@ -228,8 +228,9 @@ void CStreamRecoder::RecodeImage(TRole role) {
   m_target.Encode(data, filter.name, filter.parameters);
 }
 
-// The JPEG 2000 data that ISO 19005-2, 6.2.8.3 speaks of are read as the data of a stream whose only filter is
-// JPXDecode; the filters in front of it are undone, and the data kept byte for byte.
+// Validators read JPEG 2000 data only in a stream whose only filter is JPXDecode; the filters in front of it are
+// undone, and the data kept byte for byte. The parameters of JPXDecode are those it was read with: the last of an
+// array, and none where a lone dictionary stands for the whole chain.
 void CStreamRecoder::UnwrapJPX() {
   if (!m_filters.IsArray() || m_filters.GetSize() < 2 || !GetLast(m_filters).EqualsName("JPXDecode")) return;
   const CObjectPtr parameters = m_source["DecodeParms"];
@@ -240,7 +241,7 @@ void CStreamRecoder::UnwrapJPX() {
     data = CFilterFactory::CreateDecodeFilter(data, m_filters[i].GetName(), m_source, parameters[i]);
     if (!ZEB::IsUsable(data)) return;
   }
-  const CObjectPtr kept = KeepParameters();
+  const CObjectPtr kept = parameters.IsArray() ? KeepParameters() : nullptr;
   m_target.Encode(data);
   m_target.AddEntry("Filter", MakeName("JPXDecode"));
   if (kept) m_target.AddEntry("DecodeParms", kept);

@@ -1774,7 +1774,16 @@ TEST(ImageRecoding, UndoesTheFiltersInFrontOfJPEG2000Data) {
   const std::string jpx = Encode<ZEB::CJPXEncodeFilter>(std::string(256, '\x40'), layout);
   std::string hex;
   for (const unsigned char byte : jpx) hex += ZEB::FormatA("%02X", byte);
-  for (const std::string parameters : {"", "/DecodeParms[null null]"}) {
+  // A lone dictionary is read as the parameters of no filter of the chain.
+  const struct {
+    std::string parameters;
+    bool keepsParameters;
+  } cases[] = {{"", false},
+               {"/DecodeParms[null null]", false},
+               {"/DecodeParms[<</Columns 3>> null]", false},
+               {"/DecodeParms[null <</Quality 50>>]", true},
+               {"/DecodeParms<</Quality 50>>", false}};
+  for (const auto& [parameters, keepsParameters] : cases) {
     SCOPED_TRACE(parameters);
     CPdfBuilder pdf;
     Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter[/ASCIIHexDecode/JPXDecode]" + parameters, hex + ">");
@@ -1782,7 +1791,8 @@ TEST(ImageRecoding, UndoesTheFiltersInFrontOfJPEG2000Data) {
     EXPECT_EQ(converted.Result(), TConversionResult::Success) << converted.Log();
     const CObjectPtr image = converted.Resource("XObject", "I");
     EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
-    EXPECT_FALSE(image["DecodeParms"]);
+    EXPECT_EQ(image["DecodeParms"]["Quality"].GetIntegerValue(0), keepsParameters ? 50 : 0);
+    EXPECT_EQ(image["DecodeParms"].IsDictionary(), keepsParameters);
     EXPECT_EQ(Support::Text(ZEB::ReadAll(image.GetStream()).value()), jpx);
     EXPECT_NEAR(converted.Render().At(50, 150).red, 0x40, 6);
   }
