@@ -301,6 +301,7 @@ class CConverter : public CSigner, private CFileEventListener {
   void AddConversionErrors(uint32_t categories) { m_conversionErrors |= categories; }
 
  private:
+  std::optional<std::string> RepairName(std::string_view text) const;
   CObjectPtr CopyMetadata(const CObjectPtr& value, bool isKept);
   void ReportDroppedMetadata();
   using TOutputWriter = std::function<TConversionResult(ZEB::CStreamPtr& output)>;

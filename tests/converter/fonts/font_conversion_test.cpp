@@ -313,6 +313,19 @@ TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
   }
 }
 
+// A name of 127 bytes, the most that any level allows, gets its subset tag in front and is cut again.
+TEST_F(FontConversion, AFontNameAsLongAsANameMayBeStaysWithinTheLimitUnderItsSubsetTag) {
+  std::string name;
+  while (name.size() < 200) name += "Helvetica";
+  Show("/Subtype/Type1/BaseFont/" + name, "(Long name)");
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), Not(ContainsRegex("/[A-Za-z+]{128}"))) << target;
+    EXPECT_THAT(Objects(), ContainsRegex("/[A-Z]{6}\\+HelveticaHelvetica[A-Za-z]{100}")) << target;
+    EXPECT_EQ(Letters(), "Longname");
+  }
+}
+
 // Readers pass over an element of Differences that is neither a code nor a name, such as the array or number that a
 // damaged encoding holds; the output keeps the codes and names only.
 TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
