@@ -1081,6 +1081,23 @@ TEST(Recovery, ReadsAMemberThatItsEntryMisplacesThroughTheIndexOfItsObjectStream
   }
 }
 
+// An entry that places an object stream in itself can never be read: the stream stands where the scan finds it, and
+// its members, the catalog among them, are read through it.
+TEST(Recovery, ReadsTheMembersOfAnObjectStreamWhoseEntryPlacesItInItself) {
+  const std::string start = "%PDF-1.5\n" + kStream;
+  const std::string catalog = "<</Type/Catalog/Data 2 0 R/Member 4 0 R>>";
+  const std::string body =
+      WithObjectStream(start, "1 0 4 " + std::to_string(catalog.size() + 1) + ' ', catalog + " (member)", 2);
+  const std::string sound = "\1"s + static_cast<char>(start.size()) + '\0';
+  for (const std::string& stream : {sound, "\2\3\0"s}) {
+    const std::string rows = "\0\0\0\2\3\0\1\11\0"s + stream + "\2\3\1"s;
+    const CInput input(WithXRefStream(body, "/Size 5/W[1 1 1]", rows));
+    ASSERT_TRUE(input.isParsed) << (stream == sound);
+    EXPECT_EQ(input.file.GetRoot()["Member"].GetStringValue(), "member");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  }
+}
+
 // An update whose Prev is wrong leaves the older objects to the repairs, among them those of object streams.
 TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
   const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 4 0 R>>\nendobj\n";

@@ -210,6 +210,8 @@ class CXRefRecovery {
       entries.clear();
       if (ReadCompressedEntries(stream, entries) != XRefSectionRead::Complete) NoteLostEntries(definition.position);
       for (const CCompressedEntry& entry : entries) {
+        // An object stream is no member of itself (ISO 32000-1, 7.5.7); the scan has found where it stands.
+        if (entry.number == entry.streamNumber) continue;
         if (!isOpen(entry.number, definition.position) || !isDefined(entry.streamNumber)) continue;
         const CXRefEntry& found = table.FindEntry(entry.number);
         if (found.kind == CXRefEntry::Kind::InUse && !m_movedDefinitions.contains(entry.number)) {
