@@ -31,7 +31,7 @@ CGlyphProcedureMetrics ReadMetrics(CDocument& document, const CObjectPtr& proced
   const ZEB::CStreamPtr content = procedure.GetDecodedStream();
   if (!ZEB::IsUsable(content)) return {};
   CCharProcParser parser(document, content);
-  parser.ReadMetrics();
+  parser.FindMetrics();
   return parser.GetMetrics();
 }
 

@@ -270,7 +270,7 @@ CGlyphProcedureMetrics CValidator::CheckType3Procedure(const CObjectPtr& procedu
   const CCharProcContextDescription description(m_contexts);
   OnGroup(procedure["Group"]);
   CCharProcParser parser(GetDocument(), procedure.GetDecodedStream());
-  parser.ReadMetrics();
+  parser.FindMetrics();
   return parser.GetMetrics();
 }
 

@@ -4302,6 +4302,27 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
   });
 }
 
+// Metrics that a path or text comes before are no width to readers, which look for them first (ISO 32000-1, 9.6.5);
+// the copy writes them first, and the widths that it declares are theirs, with the text kept where the input's put it.
+TEST_F(FontConversion, Type3MetricsAfterDrawingHasBegunGiveTheWidthThatTheCopyWritesFirst) {
+  for (const char* widths : {"[600]", "[0]"}) {
+    SCOPED_TRACE(widths);
+    pdf = {};
+    const std::string late = pdf.AddStream("", "0 0 m 600 0 0 0 500 500 d1 500 0 l 250 500 l f");
+    const std::string text = pdf.AddStream("", "BT ET 600 0 d0 0 0 500 500 re f");
+    pdf.AddPage("BT /F 24 Tf 10 100 Td (abab) Tj ET",
+                "/Font<</F " +
+                    pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
+                            "/Encoding<</Differences[97/a/b]>>/CharProcs<</a " +
+                            late + "/b " + text + ">>/FirstChar 97/LastChar 98/Widths" + widths + ">>") +
+                    ">>");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_THAT(Objects(),
+                  AllOf(HasSubstr("600 0 0 0 500 500 d1\n0 0 m"), ContainsRegex("/Widths \\[\\s*600\\s*600\\s*\\]")));
+    });
+  }
+}
+
 // A Type 3 font has no base encoding of its own: what the standard encoding would name is written out, also where a
 // BaseEncoding names it, or names no encoding and is read as it, which the output drops.
 TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {

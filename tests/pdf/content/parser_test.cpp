@@ -368,16 +368,22 @@ TEST_F(ContentParser, ReadsInlineImagesAcrossTheBlocksOfCompressedContent) {
 }
 
 TEST_F(ContentParser, ReadsGlyphMetrics) {
-  const auto read = [&](std::string_view content) {
+  enum class Scan { Start, Whole };
+  const auto read = [&](std::string_view content, Scan scan = Scan::Start) {
     CCharProcParser glyph(document, StreamOf(content));
-    glyph.ReadMetrics();
+    scan == Scan::Start ? glyph.ReadMetrics() : glyph.FindMetrics();
     const CGlyphProcedureMetrics& m = glyph.GetMetrics();
-    return ZEB::FormatA("%d %d %f %f", m.found, m.colored, m.wx, m.ury);
+    return ZEB::FormatA("%d %d %d %f %f", m.found, m.colored, m.first, m.wx, m.ury);
   };
-  EXPECT_EQ(read("q 10 0 1 2 3 4 d1 20 0 d0"), "1 0 10 4");
-  EXPECT_EQ(read("20 0 d0"), "1 1 20 0");
-  EXPECT_EQ(read("0 0 m 20 0 d0"), "0 1 0 0");
-  EXPECT_EQ(read(""), "0 1 0 0");
+  EXPECT_EQ(read("q 10 0 1 2 3 4 d1 20 0 d0"), "1 0 0 10 4");
+  EXPECT_EQ(read("20 0 d0"), "1 1 1 20 0");
+  EXPECT_EQ(read("0 0 m 20 0 d0"), "0 1 0 0 0");
+  EXPECT_EQ(read(""), "0 1 0 0 0");
+  // Looking on past the start finds the first metrics after drawing has begun, and only those.
+  EXPECT_EQ(read("20 0 d0 0 0 m 30 0 d0", Scan::Whole), "1 1 1 20 0");
+  EXPECT_EQ(read("0 0 m 10 0 1 2 3 4 d1 20 0 d0", Scan::Whole), "1 0 0 10 4");
+  EXPECT_EQ(read("BT (a) Tj ET /X Do 20 0 d0", Scan::Whole), "1 1 0 20 0");
+  EXPECT_EQ(read("0 0 m 10 10 l S", Scan::Whole), "0 1 0 0 0");
 }
 
 TEST(CachingReader, RecordsWhatIsRead) {

@@ -2,6 +2,7 @@
 #include "pdf/content/parser/char_proc_parser.h"
 
 #include <algorithm>
+#include <span>
 
 #include "base/scoped_value.h"
 
@@ -10,10 +11,17 @@ namespace {
 
 using enum Token;
 constexpr Token kLastTokens[] = {EndOfInput, Invalid, d0, d1, BI, BT, Do, TJ, Tj, c, h, l, m, n, v, y};
+constexpr Token kMetricsTokens[] = {EndOfInput, Invalid, d0, d1};
+
+bool IsOneOf(std::span<const Token> tokens, Token token) { return std::ranges::find(tokens, token) != tokens.end(); }
 
 }  // namespace
 
-bool CCharProcParser::ReadMetrics() {
+bool CCharProcParser::ReadMetrics() { return Scan(Reach::Drawing); }
+
+bool CCharProcParser::FindMetrics() { return Scan(Reach::End); }
+
+bool CCharProcParser::Scan(Reach reach) {
   CParserContext context(nullptr, {});
   SetContext(&context);
   // Only the metrics are sought here, without the resources that the procedure's names need: what else it holds is
@@ -26,7 +34,13 @@ bool CCharProcParser::ReadMetrics() {
   });
   Restart(TPageTransform::Omit);
   bool first = true;
-  while (std::ranges::find(kLastTokens, ParseOperators()) == std::end(kLastTokens)) first = false;
+  Token last = ParseOperators();
+  for (; !IsOneOf(kLastTokens, last); last = ParseOperators()) first = false;
+  if (reach == Reach::End && !IsOneOf(kMetricsTokens, last)) {
+    first = false;
+    while (!IsOneOf(kMetricsTokens, ParseOperators())) {
+    }
+  }
   m_metrics.first = m_metrics.found && first;
   return m_metrics.found;
 }

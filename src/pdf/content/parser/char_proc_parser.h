@@ -26,12 +26,18 @@ class CCharProcParser : public CContentParser {
 
   // Stops at d0, at d1, or where drawing begins. True if there were metrics.
   bool ReadMetrics();
+  // As ReadMetrics, but when drawing begins first, looks on for metrics further in the procedure, which then are not
+  // `first`. A copy that moves them to the start takes its width from them.
+  bool FindMetrics();
   const CGlyphProcedureMetrics& GetMetrics() const { return m_metrics; }
 
   void SetGlyphWidth(double wx, double wy) override;
   void SetGlyphWidthAndBBox(double wx, double wy, double llx, double lly, double urx, double ury) override;
 
  private:
+  enum class Reach { Drawing, End };
+  bool Scan(Reach reach);
+
   CGlyphProcedureMetrics m_metrics;
 };
 
