@@ -567,6 +567,9 @@ TEST(FontRules, Type1PlainCharStringsAreWrittenAnewInAConversion) {
 
 TEST(FontRules, GlyphsAndWidths) {
   const std::string wideA = TrueTypeFile("b.font['hmtx']['A'] = (502, 0)");
+  const std::string codeOnGlyphZero = TrueTypeFile(
+      "t = CmapSubtable.newSubtable(6); t.platformID, t.platEncID, t.language = 3, 1, 0\n"
+      "t.cmap = {65: 'A', 66: 'B', 67: '.notdef'}; b.font['cmap'].tables = [t]");
   ExpectCases({
       {"missing glyph", Type1({.text = "(C)Tj"}), {{PDF_E_GLYPHMISSING, "character 67"}}, Fonts},
       {"invisible in part 1", Type1({.compliance = ePDFA1b, .text = "3 Tr(C)Tj"})},
@@ -581,6 +584,13 @@ TEST(FontRules, GlyphsAndWidths) {
       {".notdef on a glyph of the map in part 1",
        Type0({.compliance = ePDFA1b, .text = "<0000>Tj", .more = {Stream("", std::string("\0\x01", 2))}},
              "/CIDToGIDMap 9 0 R")},
+      // Glyph 0 of a TrueType program is the one for characters that the font lacks (veraPDF reports 6.3.5-1).
+      {"glyph 0 for a code in part 1",
+       TrueType({.compliance = ePDFA1b, .file = codeOnGlyphZero, .text = "(C)Tj"}),
+       {{PDF_E_GLYPHMISSING, "character 67"}},
+       Fonts},
+      {"glyph 0 for an invisible code in part 1",
+       TrueType({.compliance = ePDFA1b, .file = codeOnGlyphZero, .text = "3 Tr(C)Tj"})},
       {"glyph 0 for a CID in part 1",
        Type0({.compliance = ePDFA1b, .more = {Stream("", std::string(4, '\0'))}}, "/CIDToGIDMap 9 0 R")},
       {"glyph beyond the program for a CID in part 1",

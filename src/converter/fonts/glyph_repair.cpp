@@ -89,6 +89,10 @@ class CGlyphRepair {
     return glyph >= m_program->GetNumGlyphs() || (glyph == 0 && m_converter.IsPDFA2OrLater());
   }
 
+  // Glyph 0 of a TrueType program stands for the characters that the font lacks, so that a simple font's code that
+  // reaches it has no glyph in any part (ISO 19005-1, 6.3.5).
+  bool LacksSimpleTrueTypeGlyph(size_t code) const { return LacksGlyph(code) || m_record.GetGlyph(code) == 0; }
+
   // In a CFF program, a CID other than 0 that leads to glyph 0 is one that the charset lacks, in every part.
   bool LacksCIDGlyph(size_t cid) const {
     return LacksGlyph(cid) || (m_record.GetGlyph(cid) == 0 && m_program->GetFormat() == FontFormat::CFF);
@@ -265,7 +269,7 @@ void CGlyphRepair::RepairNamedGlyphs() {
 
 void CGlyphRepair::RepairSymbolicTrueType() {
   for (size_t code = 0; code < m_record.codeCount; ++code) {
-    if (!m_record.IsUsed(code) || !LacksGlyph(code)) continue;
+    if (!m_record.IsUsed(code) || !LacksSimpleTrueTypeGlyph(code)) continue;
     if (!HasUsableText(code)) {
       MarkOrRemove(code);
     } else if (code != 0) {
@@ -304,7 +308,7 @@ void CGlyphRepair::RepairNamelessTrueTypeCodes() {
 
 void CGlyphRepair::AddMissingTrueTypeGlyphs() {
   for (size_t code = 0; code < m_record.codeCount; ++code) {
-    if (m_record.IsUsed(code) && LacksGlyph(code)) GiveNewGlyph(code, GetName(code));
+    if (m_record.IsUsed(code) && LacksSimpleTrueTypeGlyph(code)) GiveNewGlyph(code, GetName(code));
   }
 }
 

@@ -190,6 +190,9 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
   const bool needsGlyphs = isStrict || GetState().textRenderingMode != kInvisibleText;
   const bool selectsByName = font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached();
   const auto lacksName = [&](uint8_t code) { return selectsByName && shown.encoding.GetGlyphName(code).empty(); };
+  // Glyph 0 of a TrueType program is the one shown for a character that the font lacks, whatever it draws or is
+  // named, so a simple font's code that reaches it has no glyph of its own in any part (ISO 19005-1, 6.3.5).
+  const bool lacksGlyphZero = isStrict || (shown.program && shown.program->GetFormat() == FontFormat::TrueType);
 
   for (const uint8_t code : bytes) {
     NoteShownCode(shown, code);
@@ -199,7 +202,7 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
       ReportMissingGlyph(font, PDF_E_FONTPROG, 0);
     } else if (needsGlyphs) {
       const uint16_t glyph = code < shown.glyphs.size() ? shown.glyphs[code] : kNoGlyph;
-      if (glyph == kNoGlyph || (isStrict && glyph == 0)) {
+      if (glyph == kNoGlyph || (lacksGlyphZero && glyph == 0)) {
         ReportMissingGlyph(font, lacksName(code) ? PDF_E_NOENCODING : PDF_E_GLYPHMISSING, code);
       }
     }

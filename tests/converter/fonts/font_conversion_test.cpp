@@ -1900,6 +1900,45 @@ print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
   });
 }
 
+// Glyph 0 of a TrueType program is the one for characters that the font lacks (veraPDF reports 6.3.5-1 in part 1 and
+// 6.2.11.4.1-2 later), so a code that its subtable leads there gets a copy of it, which looks the same. The program
+// names no glyph, so that no reader finds another glyph for the code by its name; a symbolic font's code needs a text
+// to keep its glyph as text.
+TEST_F(FontConversion, CodeOnGlyphZeroOfATrueTypeProgramGetsAGlyphOfItsOwn) {
+  const struct {
+    int flags;
+    const char* subtable;  // made from the program's Unicode subtable
+  } cases[] = {
+      {kNonsymbolic,
+       "(setattr(font['post'], 'formatType', 3.0), "
+       "subtable(3, 1, 6, {ord(c): letters[c] for c in 'abc'} | {ord('d'): '.notdef'}))[1]"},
+      {kSymbolic,
+       "(setattr(font['post'], 'formatType', 3.0), "
+       "subtable(1, 0, 6, {ord(c): letters[c] for c in 'abc'} | {ord('d'): '.notdef'}))[1]"},
+  };
+  const Support::CTempDir folder;
+  for (const auto& [flags, subtable] : cases) {
+    SCOPED_TRACE(subtable);
+    pdf = Support::CPdfBuilder();
+    const std::string program = TrueTypeWithOnlySubtable(subtable);
+    const std::string entries = flags == kSymbolic ? ToUnicode("<61> <64> <0061>") : "/Encoding/WinAnsiEncoding";
+    Show("/Subtype/TrueType/BaseFont/Sample" + entries + Widths(600) +
+             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(abdc)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+glyphs = [t.cmap.get(key) for t in program['cmap'].tables for key in (0x64, 0xF064)]
+print([program.getGlyphID(g) > 0 for g in glyphs if g])
+)"),
+                "[True]\n");
+    });
+  }
+}
+
 // Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
 // flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
 // another one.
