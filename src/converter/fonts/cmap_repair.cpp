@@ -26,6 +26,11 @@ class CCMapRepair {
   CCMapRepair(CFont& font, CFontProgramTrueType& program) : m_font(font), m_program(program), m_ttf(program.GetTTF()) {}
 
   bool RepairSymbolic() {
+    const bool repaired = RepairSymbolicSubtables();
+    return KeyGlyphsOfNamesByCode() || repaired;
+  }
+
+  bool RepairSymbolicSubtables() {
     if (ConvertGroupSubtableToSymbol()) return true;
     if (m_ttf.cmap.subtables.size() == 1) return RelabelLoneSubtable();
     if (m_ttf.cmap.subtables.empty()) return false;
@@ -33,6 +38,36 @@ class CCMapRepair {
     if (Has(TTF::kWindowsSymbol)) return false;
     const int preferred = FindCopyableSymbolicSubtable();
     return preferred != CFontProgramTrueType::kNoCMap && m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsSymbol);
+  }
+
+  // Readers find the glyph of a used code whose Differences name the symbol subtable does not lead to by the name
+  // that the post table gives it. The font loses its Encoding in the output (ISO 19005-2, 6.2.11.6), and then only the
+  // code leads to a glyph (ISO 32000-1, 9.6.6.4), so the symbol subtable is written anew with the glyphs of the codes
+  // as readers find them.
+  bool KeyGlyphsOfNamesByCode() {
+    const int symbol = m_program.FindCMap(TTF::kWindowsSymbol);
+    if (symbol == CFontProgramTrueType::kNoCMap || !m_font["Encoding"]["Differences"].IsArray()) return false;
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    m_program.DropCaches();
+    const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, {});
+    const std::vector<uint16_t> byName = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);
+    if (byCode.size() != names.size() || byName.size() != names.size()) return false;
+    const std::span<const uint8_t> used = m_font.GetUsedFlags();
+    bool findsOtherGlyph = false;
+    for (size_t code = 0; code < std::min(used.size(), names.size()); ++code) {
+      findsOtherGlyph |= used[code] && IsOwnGlyph(byName[code]) && byName[code] != byCode[code];
+    }
+    if (!findsOtherGlyph) return false;
+
+    CCodeRangeMap glyphs;
+    for (size_t code = 0; code < names.size(); ++code) {
+      const uint16_t glyph = IsOwnGlyph(byName[code]) ? byName[code] : byCode[code];
+      if (IsOwnGlyph(glyph)) glyphs.Append(TTF::ToSymbolCode(code), TTF::ToSymbolCode(code), glyph);
+    }
+    CCMapSubtable segments(TTF::kWindowsSymbol);
+    if (!CFontProgramTrueType::BuildCMapFormat4(glyphs, segments)) return false;
+    m_ttf.cmap.subtables[symbol] = std::move(segments);
+    return true;
   }
 
   // Whether a used code finds its glyph only through a symbol subtable, the only one that a nonsymbolic font would

@@ -1768,6 +1768,35 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// Readers find the glyph of a code of a symbolic TrueType font by the name that its Differences give it, where the
+// subtables do not lead the code there; the output has no Encoding, so its symbol subtable has to.
+TEST_F(FontConversion, SymbolicTrueTypeFontKeepsTheGlyphsThatTheNamesOfItsEncodingFind) {
+  for (const std::string subtables : {"[subtable(3, 1, unicode)]", "[subtable(0, 3, unicode), subtable(3, 1, unicode)]",
+                                      "[subtable(3, 0, {0xF000 + code: unicode[code] for code in range(32, 127)})]"}) {
+    SCOPED_TRACE(subtables);
+    pdf = Support::CPdfBuilder();
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+names = {'a': 'a.sc'}
+font.setGlyphOrder([names.get(name, name) for name in font.getGlyphOrder()])
+unicode = {code: names.get(glyph, glyph) for code, glyph in font.getBestCmap().items() if code < 0x10000}
+def subtable(platform, encoding, mapping):
+    table = CmapSubtable.newSubtable(4)
+    table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
+    return table
+font['cmap'].tables = )" + subtables + R"(
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[1/a.sc]>>" +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(\\001Pl)");
+    ExpectSameLookAt1bAnd2b();
+  }
+}
+
 // A symbolic font finds its glyphs through a (3,0) or a (1,0) subtable only.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyAUnicodeSubtableKeepsItsGlyphs) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
