@@ -194,6 +194,28 @@ TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
   EXPECT_EQ(program->GetCodeToGIDMapByNames(256, CodeLookup::ByName, WinAnsiNames())[0x21], kB);
 }
 
+// A subset leads its unused codes to the space: the space is the first of them, in a symbol subtable of bytes (as the
+// conversion writes one) and in the Macintosh one, and a control code before a letter leaves the glyph to the letter.
+TEST(TrueTypeProgram, GivesAGlyphOfManyCodesTheFirstLetter) {
+  for (const TTF::CEncodingID id : {kWindowsSymbol, TTF::kMacRoman}) {
+    CCodeRangeMap ranges;
+    ranges.Append(0x01, 0x01, kA);
+    for (uint16_t code = 0x20; code <= 0xFF; ++code) {
+      if (code == 0x41) {
+        ranges.Append(code, code, kA);
+      } else if (code != 0x42) {
+        ranges.Append(code, code, kSpace);
+      }
+    }
+    ranges.Append(0x42, 0x42, kB);
+    ranges.Sort();
+    const Program program = WithCMap(id, 0, ranges);
+    EXPECT_EQ(program->GetUnicodes()[kSpace], u' ') << id.platformID;
+    EXPECT_EQ(program->GetUnicodes()[kA], u'A') << id.platformID;
+    EXPECT_EQ(program->GetUnicodes()[kB], u'B') << id.platformID;
+  }
+}
+
 // A symbol subtable gives private-use values; the post table's names tell the characters, also where Adobe's glyph
 // naming gives the one character ("uni0416", "a.sc"). A name of several characters leaves the private-use value, which
 // one glyph cannot replace by them, and the names of a font with a Unicode subtable are read as before.
