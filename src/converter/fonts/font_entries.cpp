@@ -133,7 +133,7 @@ CObjectPtr CreateToUnicode(CConverter& converter, CFont& font) {
   CCMapWriteOptions options;
   options.skipPrivateUse = converter.GetCompliance().level != ConformanceLevel::U;
   options.skipTextless = NeedsUnicode(converter);
-  options.keepEmptyTexts = NeedsUnicode(converter);
+  options.keepEmptyTexts = true;
   if (const CFontRef* record = font.GetFontRef()) {
     options.keyCount = record->codeCount;
     options.usedKeys = record->usedCodes;

@@ -263,7 +263,13 @@ void CGlyphRepair::RepairNamedGlyphs() {
   if (glyph == kNoGlyph) glyph = AddGlyph(nameless.back().target, kNotdefCopy);
   for (const CNamelessCode& entry : nameless) {
     m_record.SetGlyph(entry.target, glyph);
-    if (movesZero) SetText(entry.target, entry.text, entry.code);
+    // Readers take the new name for the letter of its code in the base encoding ("agrave" for 0xE0); a code that had
+    // no text gets an empty one, which says so as its lack of a name did.
+    if (!NeedsUnicode(m_converter) && IsMissingUnicode(entry.text, entry.code)) {
+      m_record.SetUnicode(entry.target, u"");
+    } else if (movesZero) {
+      SetText(entry.target, entry.text, entry.code);
+    }
   }
 }
 

@@ -1299,6 +1299,23 @@ TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Objects(), HasSubstr("/notdef")); });
 }
 
+// Code 0xE0 has no name in the program's encoding and no text; the name that the repair gives it is read through the
+// base encoding of the new Differences ("agrave") unless the map says that the code has no text. With a text of its
+// own, the code keeps it.
+TEST_F(FontConversion, ACodeWithoutNameGainsNoLetterOfTheNewEncoding) {
+  for (const std::string toUnicode : {"", "<E0> <E0> <0078>"}) {
+    SCOPED_TRACE(toUnicode);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + Descriptor(kNonsymbolic, "FontFile", kType1) +
+             (toUnicode.empty() ? "" : ToUnicode(toUnicode)),
+         "(ab\\340cd)");
+    const std::string text = Support::ExtractText(pdf.Build());
+    ASSERT_THAT(text, AllOf(HasSubstr("ab"), HasSubstr("cd"), Not(HasSubstr("\xC3\xA0"))));
+    ASSERT_EQ(text.find('x') != std::string::npos, !toUnicode.empty());
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Support::ExtractText(output), text); });
+  }
+}
+
 TEST_F(FontConversion, TrueTypeFontBeyondTheStandardEncodingsBecomesCompositeForPDFA1) {
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/alpha]>>" +
            Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
