@@ -140,6 +140,8 @@ class CCFF::CReader {
   CReader(CCFF& set, CData file) : m_set(set), m_file(std::move(file)), m_budget(GetBudget(m_file.GetSize())) {}
 
   bool Read();
+  // Whether the first font's FDSelect ran past the end of the file or named font dictionaries that it does not have.
+  bool HasDamagedFDSelect() const { return m_damagedFDSelect; }
 
  private:
   // Fonts and font dictionaries may share an INDEX, but each gets a copy of it when the set is written.
@@ -162,6 +164,7 @@ class CCFF::CReader {
   CCFF& m_set;
   const CData m_file;
   size_t m_budget;
+  bool m_damagedFDSelect = false;
 };
 
 bool CCFF::CReader::Read() {
@@ -222,7 +225,10 @@ bool CCFF::CReader::ReadFont(const CData& topDict, CDictionary& font) {
   const bool readable =
       ReadFDSelectTable(At(font.m_offsets.fdSelect, MaxFDSelectLength(font.m_fdSelect.size())), font.m_fdSelect);
   if (!ReadFDArray(font)) return false;
-  if (!CheckFDSelect(font) || !readable) m_set.m_hasDictErrors = true;
+  if (!CheckFDSelect(font) || !readable) {
+    m_set.m_hasDictErrors = true;
+    m_damagedFDSelect |= &font == &m_set.GetFont();
+  }
   return true;
 }
 
@@ -303,9 +309,12 @@ bool CCFF::Read(Stream& input, CharStringCheck check) {
 bool CCFF::Read(const CData& file, CharStringCheck check) {
   Clear();
   m_lazySource = file.ShareLazyBytes();
-  if (CReader(*this, file).Read() &&
-      (check == CharStringCheck::Skip || CheckCharStrings(GetFont(), m_hasBrokenGlyphs))) {
-    return true;
+  CReader reader(*this, file);
+  if (reader.Read() && (check == CharStringCheck::Skip || CheckCharStrings(GetFont(), m_hasBrokenGlyphs))) {
+    // Such glyphs call the subroutines of a font dictionary that is lost: readers do not read the font, and the glyphs
+    // written with the one they were read as would be empty.
+    if (!m_hasBrokenGlyphs || !reader.HasDamagedFDSelect()) return true;
+    Refuse("Glyphs of a font whose FDSelect is damaged cannot be drawn.");
   }
   Clear();
   return false;

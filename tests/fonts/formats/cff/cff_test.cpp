@@ -476,6 +476,28 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
   }
 }
 
+// A glyph that calls the subroutines of a font dictionary that a damaged FDSelect loses cannot be drawn with the one it
+// is read as; readers do not read such a font, and neither does the reader, where it once wrote the glyph empty.
+TEST(CFFReader, RefusesAFontWhoseDamagedFDSelectLeavesGlyphsThatCannotBeDrawn) {
+  const auto rereadWith = [](CCFF& reread, uint8_t fontDictOfB) {
+    CCFF set;
+    AddCFFFont(set, {{"A", kTriangle}, {"B", "-107 callsubr 100 hlineto 100 vlineto endchar"}});
+    set.ConvertToCIDKeyed();
+    CDictionary& font = set.GetFont();
+    font.m_fdArray.push_back(font.m_fdArray[0]);
+    font.m_fdArray[1].m_localSubrs.Add(Type2Code("5 hmoveto return"));
+    font.m_fdSelect = {0, 0, fontDictOfB};
+    return Reread(reread, BytesOf(set));
+  };
+  CCFF reread;
+  ASSERT_TRUE(rereadWith(reread, 1));
+  EXPECT_FALSE(reread.HasDictErrors());
+  EXPECT_FALSE(reread.HasBrokenGlyphs());
+  EXPECT_FALSE(rereadWith(reread, 7)) << "an entry beyond the font dictionaries";
+  ASSERT_TRUE(rereadWith(reread, 0)) << "a sound FDSelect, where the glyph is emptied";
+  EXPECT_TRUE(reread.HasBrokenGlyphs());
+}
+
 // A table that the font's DICT points at, put at the end of the font, where the file can end within it.
 struct TableAtTheEnd {
   std::string table;
