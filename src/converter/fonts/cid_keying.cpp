@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
 #include "converter/fonts/glyph_repair.h"
@@ -173,7 +174,7 @@ std::unique_ptr<CFontProgram> KeyByCodes(CFontProgram& program, std::unique_ptr<
   std::vector<char16_t> unicodes(count);
   CCodeRangeMap glyphsByUnicode;
   CCodeRangeMap unicodesByGlyph;
-  const bool hasMeanings = meanings.HasMappings() && meanings.GetUnicodes(unicodes) &&
+  const bool hasMeanings = meanings.HasMappings() && GetCodeUnicodes(meanings, unicodes) &&
                            mapper.GetUnicodeRanges(glyphsByUnicode, unicodesByGlyph);
   if (hasMeanings) {
     glyphsByUnicode.SortByFirst();

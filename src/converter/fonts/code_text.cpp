@@ -55,6 +55,20 @@ std::u16string GetComposedCodeText(const IToUnicode* map, size_t code) {
   return ReadMapText(map, code, &CToUnicode::GetComposedUnicode);
 }
 
+std::u16string GetLigatureCodeText(const IToUnicode* map, size_t code) {
+  return ReadMapText(map, code, &CToUnicode::GetLigatureUnicode);
+}
+
+bool GetCodeUnicodes(const IToUnicode& map, std::span<char16_t> unicodes) {
+  if (!map.GetUnicodes(unicodes)) return false;
+  for (size_t code = 0; code < unicodes.size(); ++code) {
+    if (unicodes[code] != 0 || GetCodeText(&map, code).size() < 2) continue;
+    const std::u16string ligature = GetLigatureCodeText(&map, code);
+    if (ligature.size() == 1) unicodes[code] = ligature.front();
+  }
+  return true;
+}
+
 std::u16string GetSimpleCodeText(CFont& font, size_t code) {
   const std::u16string text = GetCodeText(font.GetToUnicode(), code);
   return text.empty() ? GetCharacterNameText(font, code) : text;

@@ -21,6 +21,12 @@ std::u16string GetEnteredCodeText(const IToUnicode* map, size_t code);
 // The same, but the letters of a ligature are its one character, as a ToUnicode map holds them for a single code and
 // its ranges advance from them.
 std::u16string GetComposedCodeText(const IToUnicode* map, size_t code);
+// The same, but only letters that are those of a ligature become its character, whether a single code or a range
+// gives them: the second code of a range that starts with "fi" keeps "fj".
+std::u16string GetLigatureCodeText(const IToUnicode* map, size_t code);
+// One unit for each code, as the map's GetUnicodes gives them, and for a code whose own letters are those of a
+// ligature the character of that ligature, as a single code with those letters has it. False where the map has none.
+bool GetCodeUnicodes(const IToUnicode& map, std::span<char16_t> unicodes);
 // The text of a simple font's code in its Unicode source, else the character that a glyph name of the form "uni" and
 // four hexadecimal digits names, which readers take as its text although the glyph list does not hold the name.
 std::u16string GetSimpleCodeText(CFont& font, size_t code);

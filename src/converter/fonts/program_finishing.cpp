@@ -197,7 +197,7 @@ std::vector<uint16_t> MapCIDsToNewProgram(CFont& font, size_t codeCount, CFontPr
   if (sameFont && hadEmbeddedProgram && !font.HasFontFlag(FontFlagNoGlyphMap)) return {};
   const IToUnicode& meanings = GetGlyphMeanings(font, sameFont);
   std::vector<char16_t> unicodes(codeCount);
-  if (!meanings.HasMappings() || !meanings.GetUnicodes(unicodes)) return {};
+  if (!meanings.HasMappings() || !GetCodeUnicodes(meanings, unicodes)) return {};
   return program.GetCodeToGIDMap(codeCount, unicodes);
 }
 

@@ -4300,6 +4300,42 @@ TEST_F(FontConversion, ASubstituteIsAskedForTheCharacterOfALigature) {
   }
 }
 
+// The text of a CID chooses the glyph of a substitute. A CID whose letters are those of a ligature, a single one or the
+// first of a range, takes the ligature's glyph; the letters that the range gives the next CID ("fj") are no character
+// of the substitute.
+TEST_F(FontConversion, ACIDOfTheLettersOfALigatureTakesItsGlyphFromTheSubstitute) {
+  const struct {
+    std::string entries;
+    std::string text;
+    TConversionResult result;
+  } cases[] = {
+      {"1 beginbfchar <0003> <00660069> endbfchar", "<00030005>", TConversionResult::ConversionErrors},
+      {"1 beginbfrange <0003> <0004> <00660069> endbfrange", "<00030005>", TConversionResult::ConversionErrors},
+      {"1 beginbfrange <0003> <0004> <00660069> endbfrange", "<000300040005>", TConversionResult::Aborted},
+  };
+  // The look of the single CID.
+  std::string expected;
+  for (const auto& [entries, text, result] : cases) {
+    SCOPED_TRACE(entries + text);
+    pdf = Support::CPdfBuilder();
+    const std::string map = CMap("", "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+                                         entries + " 1 beginbfchar <0005> <0041> endbfchar");
+    Show(Type0("Identity-H", "Identity", "/Subtype/CIDFontType2/BaseFont/Unheard/DW 600" + Descriptor(kNonsymbolic)) +
+             "/ToUnicode " + map,
+         text);
+    ASSERT_EQ(Convert(ePDFA2b), result) << log;
+    if (result == TConversionResult::Aborted) {
+      EXPECT_THAT(log, HasSubstr("Font 'Unheard' required but missing in font directories."));
+      continue;
+    }
+    // The only loss is that of every identity encoding without program.
+    EXPECT_THAT(log, HasSubstr("has an identity encoding and was not embedded"));
+    EXPECT_EQ(Letters(), "fiA");
+    if (expected.empty()) expected = output;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(expected), Support::RenderWithPoppler(output)));
+  }
+}
+
 // Nor does a substitute need the character of a code that the output does not draw.
 TEST_F(FontConversion, ASubstituteNeedsNoCharacterForInvisibleText) {
   const struct {

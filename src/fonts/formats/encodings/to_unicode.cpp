@@ -103,6 +103,15 @@ size_t CToUnicode::GetComposedUnicode(uint16_t key, std::span<char16_t> text) co
   return CopySequence(ligature, key, key - sequence->origin, text);
 }
 
+size_t CToUnicode::GetLigatureUnicode(uint16_t key, std::span<char16_t> text) const {
+  const size_t length = GetUnicode(key, text);
+  if (length < 2 || length > text.size()) return length;
+  const std::u16string_view ligature = ComposeLigature({text.data(), length});
+  if (ligature.size() != 1) return length;
+  text[0] = ligature[0];
+  return 1;
+}
+
 size_t CToUnicode::GetOwnUnicode(uint16_t key, std::span<char16_t> text) const {
   if (const CCodeRange* range = FindRange(m_singles, key)) {
     if (!text.empty()) text[0] = range->ValueAt(key);

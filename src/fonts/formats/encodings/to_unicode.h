@@ -65,6 +65,10 @@ class CToUnicode : public IToUnicode {
   // The text with the letters of a ligature as its one character, as a single key holds them: a range that starts
   // with them advances from that character (U+FB01 "fi", then U+FB02). Otherwise the same as GetUnicode.
   size_t GetComposedUnicode(uint16_t key, std::span<char16_t> text) const;
+  // The text, with letters that are those of a ligature as its one character, whether a single key or a range gives
+  // them: a range that starts with "fi" gives its first key U+FB01, and its second key "fj". Otherwise the same as
+  // GetUnicode.
+  size_t GetLigatureUnicode(uint16_t key, std::span<char16_t> text) const;
 
   // The first key gets the text, and each further key the text before it plus one. The five Latin ligatures become
   // single characters for a single key. A single key given U+0000 loses the text that earlier entries gave it. False if

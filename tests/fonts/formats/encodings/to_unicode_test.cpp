@@ -190,6 +190,18 @@ TEST(ToUnicode, ALigatureIsWrittenWithTheLettersThatItWasGiven) {
   const auto other = CToUnicode::Parse(Bytes("beginbfrange <0001> <0002> <00540068> endbfrange"), identity);
   ASSERT_TRUE(other);
   EXPECT_EQ(composed(*other, 2), u"Ti");
+  // Read by ligature, only the letters of a ligature that the key itself has are its character.
+  const auto ligature = [](const CToUnicode& map, uint16_t key) {
+    std::array<char16_t, IToUnicode::kMaxTextLength> text{};
+    return std::u16string(text.data(), map.GetLigatureUnicode(key, text));
+  };
+  const auto fi = CToUnicode::Parse(Bytes("beginbfrange <0001> <0002> <00660069> endbfrange"), identity);
+  ASSERT_TRUE(fi);
+  EXPECT_EQ(ligature(*fi, 1), u"\uFB01");
+  EXPECT_EQ(ligature(*fi, 2), u"fj");
+  EXPECT_EQ(ligature(*range, 2), u"fg");
+  EXPECT_EQ(ligature(*read, 5), u"\uFB04");
+  EXPECT_EQ(ligature(*other, 1), u"Th");
 }
 
 TEST(ToUnicode, TheLongerOfTwoConflictingRangesWins) {
