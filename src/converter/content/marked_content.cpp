@@ -118,12 +118,14 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
 
 // Readers know no limit, but the output cannot hold a level past those the parser counts, so what its property list
 // says is lost with it: the files that it associates, the layer that shows or hides the content under it, or else its
-// structure link, language and replacement text, which extractors would have given for that content. A layer goes for
-// PDF/A-1 with all the others, and that is said with them. A name that no property list answers names no layer, and
-// hides nothing.
+// structure link, language and replacement text, which extractors would have given for that content. The tag
+// Artifact says as much without a list: extractors and assistive technology pass over the content that it marks
+// (ISO 32000-1, 14.8.2.2). A layer goes for PDF/A-1 with all the others, and that is said with them. A name that no
+// property list answers names no layer, and hides nothing.
 void CConverterContentCopier::ReportLevelBeyondLimit(std::string_view tag, TOperands operands) {
   const bool isLayer = tag == "OC";
-  if (operands.empty() || (isLayer && (m_converter.IsPDFA1() || !PropertyList(operands).IsDictionary()))) return;
+  if (operands.empty() && tag != "Artifact") return;
+  if (isLayer && (m_converter.IsPDFA1() || !PropertyList(operands).IsDictionary())) return;
   if (tag == "AF") {
     const CObjectPtr properties = PropertyList(operands);
     if (CEmbeddedFileConverter::AsFileList(properties)[0]["Type"].EqualsName("Filespec")) {

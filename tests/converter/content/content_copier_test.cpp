@@ -1108,9 +1108,15 @@ TEST(MarkedContent, ALevelPastTheLimitIsNotLostWithoutAWord) {
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     EXPECT_EQ(Count(out.Content(), "EMC"), std::min(depth, 49)) << depth;
   }
-  // A bare tag past the limit says nothing that text or structure would miss.
-  const CConvertedPage bare(PageWith(Repeat("/A BMC ", 49) + "/Span BMC 0 0 5 5 re f EMC " + Repeat("EMC ", 49)));
-  EXPECT_FALSE(bare.Logged("nested deeper")) << bare.Log();
+  // A bare tag past the limit says nothing that text or structure would miss, but for Artifact, which keeps the
+  // content that it marks out of the text.
+  for (const auto& [tag, isLogged] : {std::pair("/Span", false), std::pair("/Artifact", true)}) {
+    const CConvertedPage bare(PageWith(Repeat("/A BMC ", 49) + tag + " BMC 0 0 5 5 re f EMC " + Repeat("EMC ", 49)));
+    EXPECT_EQ(bool(bare.Logged("Structure: Remove marked content nested deeper than 49 levels.")), isLogged)
+        << tag << "\n"
+        << bare.Log();
+    EXPECT_EQ(bare.Result(), TConversionResult::Success) << bare.Log();
+  }
 }
 
 // No reader draws the numbers of a property list, so those beyond the limits of the target are clipped as those of
