@@ -82,9 +82,9 @@ struct CDate {
   };
   TParseResult ParseA(std::string_view text, TDateForm form);
   TParseResult ParseW(std::u16string_view text, TDateForm form);
-  // As Parse, and where the form ends the date at a blank before its time or its zone, "D:20240131 120304Z" or
-  // "D:20240131120304 +01'00'", what the lenient form reads past such blanks is taken, when it reads the whole text.
-  // The result is then not strict.
+  // As Parse, and where the form ends the date at blanks or tabs before its time or its zone, "D:20240131 120304Z" or
+  // "D:20240131120304  +01'00'", or at the AM or PM of a 12-hour clock, "D:20240131 030405 PM", what the lenient form
+  // reads past them is taken, when it reads the whole text. The result is then not strict.
   TParseResult ParseKeepingTimeA(std::string_view text, TDateForm form);
   TParseResult ParseKeepingTimeW(std::u16string_view text, TDateForm form);
 

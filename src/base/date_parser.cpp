@@ -35,27 +35,28 @@ bool IsDayOfMonth(uint16_t year, uint16_t month, uint16_t day) {
   return day <= kDaysInMonth[month - 1] + (month == 2 && isLeapYear ? 1 : 0);
 }
 
-// Whether a blank between the time and its zone, "120304 +01'00'", ends the date, as every form has it, or is passed.
-enum class TBlankBeforeZone { EndsDate, Passed };
+// Whether the time is read as every form has it, or as some producers write it: white space before the time or its
+// zone, "20240131  120304\t+01'00'", which ends the date in every form, is passed, and the AM or PM of a 12-hour clock
+// after the time is read.
+enum class TTimeReading { AsForm, Keeping };
 
 // Reads all forms with one grammar. The form asked for settles what is ambiguous, and what counts as strict. Each
 // Read function answers false when a field that has begun is broken or out of its range.
 class CDateParser {
  public:
-  CDateParser(std::string_view text, TDateForm form, CDate& date,
-              TBlankBeforeZone blankBeforeZone = TBlankBeforeZone::EndsDate)
+  CDateParser(std::string_view text, TDateForm form, CDate& date, TTimeReading timeReading = TTimeReading::AsForm)
       : m_rest(text),
         m_date(date),
         m_isXmp(form == TDateForm::Xmp),
         m_isIso(form == TDateForm::Iso || m_isXmp),
         m_isPdf(form == TDateForm::Pdf),
         m_isLenient(form == TDateForm::Lenient),
-        m_passesBlankBeforeZone(blankBeforeZone == TBlankBeforeZone::Passed) {}
+        m_keepsTime(timeReading == TTimeReading::Keeping) {}
 
   CDate::TParseResult Parse() {
     while (IsSpace(Peek())) m_rest.remove_prefix(1);
     if (Skip("D:")) DeviatesIf(m_isIso);
-    const bool success = ReadDate() && ReadZone();
+    const bool success = ReadDate() && ReadZone() && ReadTwelveHourClock();
     if (success) DeviatesIf(!IsAtEnd());
     return {success, m_strict};
   }
@@ -89,10 +90,29 @@ class CDateParser {
     }
   }
 
+  // "03:00:00 PM", before the zone or after it. False for an hour that no 12-hour clock has.
+  bool ReadTwelveHourClock() {
+    if (!m_keepsTime || !m_date.fields.Has(Hour) || m_hasTwelveHourClock) return true;
+    const size_t blanks = CountBlanks();
+    const std::string_view marker = m_rest.substr(blanks, 2);
+    const bool isPm = EqualsIgnoreCase(marker, "PM");
+    if (!isPm && !EqualsIgnoreCase(marker, "AM")) return true;
+    const char after = m_rest.size() > blanks + 2 ? m_rest[blanks + 2] : ' ';
+    if (!IsBlank(after) && after != '+' && after != '-') return true;
+    m_rest.remove_prefix(blanks + 2);
+    m_hasTwelveHourClock = true;
+    if (m_date.hour < 1 || m_date.hour > 12) return false;
+    m_date.hour = static_cast<uint16_t>(m_date.hour % 12 + (isPm ? 12 : 0));
+    return true;
+  }
+
   bool ReadZone() {
-    if (m_passesBlankBeforeZone && m_date.fields.Has(Hour) && m_rest.size() > 1 && m_rest[0] == ' ' &&
-        std::string_view("+-Z").find(m_rest[1]) != std::string_view::npos) {
-      m_rest.remove_prefix(1);
+    if (!ReadTwelveHourClock()) return false;
+    if (m_keepsTime && m_date.fields.Has(Hour)) {
+      const size_t blanks = CountBlanks();
+      if (blanks < m_rest.size() && std::string_view("+-Z").find(m_rest[blanks]) != std::string_view::npos) {
+        m_rest.remove_prefix(blanks);
+      }
     }
     const bool hasZone = !m_rest.empty() && !IsSpace(Peek());
     DeviatesIf(m_isXmp && hasZone != m_date.fields.Has(Hour));
@@ -183,6 +203,12 @@ class CDateParser {
       DeviatesIf(m_isPdf);
       return true;
     }
+    if (m_keepsTime) {
+      const size_t blanks = CountBlanks();
+      if (blanks == 0 || blanks == m_rest.size() || !IsDigit(m_rest[blanks])) return false;
+      m_rest.remove_prefix(blanks);
+      return true;
+    }
     return m_isLenient && !IsAtEnd() && Skip(" ");
   }
 
@@ -196,6 +222,7 @@ class CDateParser {
   }
 
   char Peek() const { return m_rest.empty() ? '\0' : m_rest.front(); }
+  size_t CountBlanks() const { return std::ranges::find_if_not(m_rest, IsBlank) - m_rest.begin(); }
   bool IsAtEnd() const { return std::ranges::all_of(m_rest, IsSpace); }
 
   bool Skip(std::string_view text) {
@@ -212,8 +239,9 @@ class CDateParser {
   const bool m_isIso;
   const bool m_isPdf;
   const bool m_isLenient;
-  const bool m_passesBlankBeforeZone;
+  const bool m_keepsTime;
   bool m_hasIsoDate = false;
+  bool m_hasTwelveHourClock = false;
   bool m_strict = true;
 };
 
@@ -234,11 +262,15 @@ CDate::TParseResult CDate::ParseW(std::u16string_view text, TDateForm form) { re
 CDate::TParseResult CDate::ParseKeepingTimeA(std::string_view text, TDateForm form) {
   const TParseResult parsed = ParseA(text, form);
   if (!parsed || parsed.strict) return parsed;
-  // Text after such a time, " PM" or a word, may change what it means; so only a lenient reading of all of it counts.
+  // Text after the time, " PM" or a word, may change what it means; so only a lenient reading of all of it counts. It
+  // has more fields than the form's, or the same with the hour that a 12-hour clock gives.
   CDate lenient{.month = 1, .day = 1};
   const TParseResult lenientParsed =
-      CDateParser(text.substr(0, text.find('\0')), TDateForm::Lenient, lenient, TBlankBeforeZone::Passed).Parse();
-  if (lenientParsed && lenientParsed.strict && lenient.fields != fields && lenient.fields.Has(fields)) *this = lenient;
+      CDateParser(text.substr(0, text.find('\0')), TDateForm::Lenient, lenient, TTimeReading::Keeping).Parse();
+  if (lenientParsed && lenientParsed.strict && lenient.fields.Has(fields) &&
+      (lenient.fields != fields || lenient.hour != hour)) {
+    *this = lenient;
+  }
   return parsed;
 }
 

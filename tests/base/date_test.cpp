@@ -103,8 +103,8 @@ TEST_F(Date, ReadsLenientlyAndTellsWhenItHadTo) {
   }
 }
 
-// A time or a zone after a blank is read where the lenient form takes all of the text; otherwise the form's reading
-// holds.
+// A time or a zone after blanks or tabs, and the hour of a 12-hour clock, are read where the lenient form takes all of
+// the text; otherwise the form's reading holds.
 TEST_F(Date, KeepsATimeAndAZoneAfterABlank) {
   const struct {
     TDateForm form;
@@ -118,16 +118,29 @@ TEST_F(Date, KeepsATimeAndAZoneAfterABlank) {
       {Pdf, "D:20240131 120304 Z", "20240131120304Z"},
       {Xmp, "2024-01-31T12:03:04 -05:00", "20240131120304-0500"},
       {Pdf, "D:20240131 +01'00'", "20240131"},
-      {Pdf, "D:20240131120304  +01'00'", "20240131120304"},
-      {Pdf, "D:20240131 120304 PM", "20240131"},
-      {Pdf, "D:20240131  1203", "20240131"},
+      {Pdf, "D:20240131120304  +01'00'", "20240131120304+0100"},
+      {Pdf, "D:20240131120304\t+01'00'", "20240131120304+0100"},
+      {Pdf, "D:20240131  1203", "202401311203"},
+      {Pdf, "D:20240131\t120304Z", "20240131120304Z"},
+      {Xmp, "2024-01-31 \t12:03:04 \t-05:00", "20240131120304-0500"},
+      {Pdf, "D:20240131 030405 PM", "20240131150405"},
+      {Pdf, "D:20240131030405 pm", "20240131150405"},
+      {Pdf, "D:20240131 03:04:05 PM+01'00'", "20240131150405+0100"},
+      {Pdf, "D:20240131 030405+01'00' PM", "20240131150405+0100"},
+      {Pdf, "D:20240131 120405 AM", "20240131000405"},
+      {Pdf, "D:20240131 120405 PM", "20240131120405"},
+      {Xmp, "2024-01-31T03:04:05 PM", "20240131150405"},
+      {Pdf, "D:20240131 150405 PM", "20240131"},
+      {Pdf, "D:20240131 000405 AM", "20240131"},
+      {Pdf, "D:20240131 030405 PMX", "20240131"},
+      {Pdf, "D:20240131 030405 PM PM", "20240131"},
       {Pdf, "D:20240131120304+01'00'", "20240131120304+0100"},
   };
   for (const auto& test : cases) {
     CDate date;
     const CDate::TParseResult result = date.ParseKeepingTimeA(test.text, test.form);
     EXPECT_TRUE(result.success) << test.text;
-    EXPECT_EQ(result.strict, test.text.find(' ') == test.text.npos) << test.text;
+    EXPECT_EQ(result.strict, test.text.find_first_of(" \t") == test.text.npos) << test.text;
     EXPECT_EQ(date.FormatA(Compact), test.compact) << test.text;
   }
 }

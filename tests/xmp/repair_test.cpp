@@ -68,8 +68,10 @@ TEST_F(XmpRepair, NormalizesValues) {
         {"2024-01-31 12:03:04Z", "2024-01-31T12:03:04Z"},
         {"2024-01-31 12:03:04.5+01:00", "2024-01-31T12:03:04.5+01:00"},
         {"2024-01-31 soon", "2024-01-31"},
-        // Text after such a time may change it, so the time is not taken from it.
-        {"2024-01-31 03:04:05 PM", "2024-01-31"},
+        // The hour of a 12-hour clock is read; other text after such a time may change it, so the time is not
+        // taken from it.
+        {"2024-01-31 03:04:05 PM+01:00", "2024-01-31T15:04:05+01:00"},
+        {"2024-01-31 03:04:05 PM soon", "2024-01-31"},
         {"2024-01-31 12:03:04Zjunk", "2024-01-31"},
         {"2024-01-31T12:03:04Z soon", "2024-01-31T12:03:04Z"}}},
   };

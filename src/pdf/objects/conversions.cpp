@@ -41,8 +41,8 @@ ZEB::CDate ReadDate(std::string_view text) {
   constexpr size_t kMaxDateLength = 39;
   text = text.substr(0, kMaxDateLength);
   ZEB::CDate date;
-  // Some producers part the day from the time, or the time from its zone, with a blank: "D:20240131 120304". Read as
-  // the form asks, the date would lose what follows the blank.
+  // Some producers part the day from the time, or the time from its zone, with blanks or a tab, "D:20240131 120304",
+  // or give the hour of a 12-hour clock, "D:20240131 030405 PM". Read as the form asks, the date would lose the time.
   return date.ParseKeepingTimeA(text.substr(0, text.find('\0')), ZEB::TDateForm::Pdf) ? date : ZEB::CDate();
 }
 

@@ -73,6 +73,9 @@ TEST(Metadata, BringsInfoInStepWithXmp) {
       {"/CreationDate(D:20200102 030405+01'00')/ModDate(D:20200102 03:04)", "", "1.7",
        "CreationDate=D:20200102030405+01'00'|ModDate=D:20200102030400Z|"},
       {"/CreationDate(D:20200102030405 -05'30')", "", "1.7", "CreationDate=D:20200102030405-05'30'|"},
+      // So are those after two blanks or a tab, and the hour of a 12-hour clock.
+      {"/CreationDate(D:20200102\t030405  -05'30')/ModDate(D:20200102  03:04 PM)", "", "1.7",
+       "CreationDate=D:20200102030405-05'30'|ModDate=D:20200102150400Z|"},
       // A date that a producer wrote as ISO 8601 does keeps its month, its day and its time.
       {"/CreationDate(D:2006-06-29T14:31:44+02:00)/ModDate(2006-06-30)", "", "1.7",
        "CreationDate=D:20060629143144+02'00'|ModDate=D:20060630|"},
