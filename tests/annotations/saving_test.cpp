@@ -45,6 +45,12 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/Link/M(D:20200102030405+01'00')", "M", "(D:20200102030405+01'00')"},
       {"/Highlight", "QuadPoints", "[]"},
       {"/Text", "F", "24"},
+      // A creation date that does not read is kept as M is.
+      {"/Text/CreationDate(D:20200102030405+01'00')", "CreationDate", "(D:20200102030405+01'00')"},
+      {"/Text/CreationDate(D:20200102  030405 PM)", "CreationDate", "(D:20200102150405)"},
+      {"/Text/CreationDate(yesterday)", "CreationDate", "(yesterday)"},
+      {"/Text/CreationDate(D:20200230120000Z)", "CreationDate", "(D:20200230120000Z)"},
+      {"/Text/CreationDate 5", "CreationDate", ""},
       {"/Text/Name/Note", "Name", ""},
       {"/Text/Name/Key", "Name", "/Key"},
       {"/Text/IRT(by name)", "IRT", "(by name)"},
