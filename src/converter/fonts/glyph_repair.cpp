@@ -89,8 +89,9 @@ class CGlyphRepair {
     return glyph >= m_program->GetNumGlyphs() || (glyph == 0 && m_converter.IsPDFA2OrLater());
   }
 
-  // Glyph 0 of a TrueType program stands for the characters that the font lacks, so that a simple font's code that
-  // reaches it has no glyph in any part (ISO 19005-1, 6.3.5).
+  // Glyph 0 of a TrueType program stands for the characters that the font lacks. Only from PDF/A-2 on may no code show
+  // it (ISO 19005-2, 6.2.11.8), but validators find no glyph for a simple font's code that reaches it in PDF/A-1 too,
+  // so such a code gets a copy of it, which looks the same.
   bool LacksSimpleTrueTypeGlyph(size_t code) const { return LacksGlyph(code) || m_record.GetGlyph(code) == 0; }
 
   // In a CFF program, a CID other than 0 that leads to glyph 0 is one that the charset lacks, in every part.

@@ -191,7 +191,8 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
   const bool selectsByName = font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached();
   const auto lacksName = [&](uint8_t code) { return selectsByName && shown.encoding.GetGlyphName(code).empty(); };
   // Glyph 0 of a TrueType program is the one shown for a character that the font lacks, whatever it draws or is
-  // named, so a simple font's code that reaches it has no glyph of its own in any part (ISO 19005-1, 6.3.5).
+  // named. Only from PDF/A-2 on may no code show it (ISO 19005-2, 6.2.11.8), but validators find no glyph for a simple
+  // font's code that reaches it in PDF/A-1 too.
   const bool lacksGlyphZero = isStrict || (shown.program && shown.program->GetFormat() == FontFormat::TrueType);
 
   for (const uint8_t code : bytes) {
