@@ -276,13 +276,13 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
   for (size_t code = 1; code < record.codeCount; ++code) {
     if (!record.IsUsed(code) || (code < drawn.size() && !drawn[code])) continue;
     // Where a glyph name chooses the glyph, the letters of a ligature ask for its character, as the map holds them for
-    // a single code. Where the text of a CID chooses it, only a CID whose own letters are a ligature's asks for its
-    // character, which chooses the glyph of the CID as well; the letters that a range gives further CIDs choose none.
+    // a single code. Where the text chooses it, for a CID or a code without name, only a code whose own letters are a
+    // ligature's asks for its character, which chooses the glyph of the code as well; the letters that a range gives
+    // further codes choose none.
     const bool isNameless = IsNamelessCode(converter, font, code);
     const IToUnicode* map = font.GetToUnicode();
-    std::u16string text = font.IsComposite() ? GetLigatureCodeText(map, code)
-                          : isNameless       ? GetCodeText(map, code)
-                                             : GetComposedCodeText(map, code);
+    std::u16string text =
+        font.IsComposite() || isNameless ? GetLigatureCodeText(map, code) : GetComposedCodeText(map, code);
     if (text.empty() && !font.IsComposite()) text = GetCharacterNameText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
     if (unicode == 0 && text.empty() && isNameless) continue;

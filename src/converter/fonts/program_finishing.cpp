@@ -120,10 +120,11 @@ void MapCIDsToGlyphs(CFontRef& record) {
   }
 }
 
-// A CIDFont is not bound to names: where they lead nowhere, the text of the code may.
+// A CIDFont is not bound to names: where they lead nowhere, the text of the code may, the letters of a ligature as its
+// character.
 void MapRemainingCodesByText(CFontRef& record) {
   std::vector<char16_t> unicodes(record.codeCount);
-  if (!record.font.GetToUnicode()->GetUnicodes(unicodes)) return;
+  if (!GetCodeUnicodes(*record.font.GetToUnicode(), unicodes)) return;
   const std::vector<uint16_t> glyphs = record.GetProgram()->GetCodeToGIDMap(record.codeCount, unicodes);
   for (size_t code = 0; code < glyphs.size(); ++code) {
     if (record.GetGlyph(code) == kNoGlyph && unicodes[code] != 0) record.SetGlyph(code, glyphs[code]);

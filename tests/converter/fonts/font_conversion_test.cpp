@@ -4336,6 +4336,27 @@ TEST_F(FontConversion, ACIDOfTheLettersOfALigatureTakesItsGlyphFromTheSubstitute
   }
 }
 
+// So does a code without glyph name, whose text chooses its glyph as well, in a nonsymbolic and a symbolic font: the
+// first code of a range that starts with "fi" looks as a single code given those letters does.
+TEST_F(FontConversion, ANamelessCodeOfTheLettersOfALigatureTakesItsGlyphFromTheSubstitute) {
+  for (const std::string font : {"/Encoding/WinAnsiEncoding" + Descriptor(kNonsymbolic), Descriptor(kSymbolic)}) {
+    std::string expected;
+    for (const char* entries :
+         {"1 beginbfchar <03> <00660069> endbfchar", "1 beginbfrange <03> <04> <00660069> endbfrange"}) {
+      SCOPED_TRACE(font + entries);
+      pdf = Support::CPdfBuilder();
+      const std::string map =
+          CMap("", std::string("/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange ") + entries +
+                       " 1 beginbfchar <41> <0041> endbfchar");
+      Show("/Subtype/TrueType/BaseFont/Unheard/ToUnicode " + map + Widths(500) + font, "(\\003A)");
+      ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "fiA");
+      if (expected.empty()) expected = output;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(expected), Support::RenderWithPoppler(output)));
+    }
+  }
+}
+
 // Nor does a substitute need the character of a code that the output does not draw.
 TEST_F(FontConversion, ASubstituteNeedsNoCharacterForInvisibleText) {
   const struct {
