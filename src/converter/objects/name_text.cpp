@@ -20,6 +20,13 @@ std::string WinAnsiToUtf8(std::string_view text) {
   return utf8;
 }
 
+// A valid name as long as a cut of a repaired name may be stays apart from those cuts.
+std::optional<std::string> KeepApartFromCuts(std::string_view text, CCutNames& cuts) {
+  if (!CCutNames::MayBeACut(text.size(), Limits::kMaxNameLength)) return std::nullopt;
+  const std::string& kept = cuts.Keep(text, Limits::kMaxNameLength);
+  return kept == text ? std::nullopt : std::optional<std::string>(kept);
+}
+
 }  // namespace
 
 std::optional<std::string> FixNameText(std::string_view text) {
@@ -31,16 +38,16 @@ std::optional<std::string> FixNameText(std::string_view text) {
 
 std::optional<std::string> FixNameText(std::string_view text, CCutNames& cuts) {
   const std::optional<std::string> fixed = FixNameText(text);
-  if (!fixed) {
-    // A valid name as long as a cut of a repaired name may be stays apart from those cuts.
-    if (!CCutNames::MayBeACut(text.size(), Limits::kMaxNameLength)) return fixed;
-    const std::string& kept = cuts.Keep(text, Limits::kMaxNameLength);
-    return kept == text ? std::nullopt : std::optional<std::string>(kept);
-  }
+  if (!fixed) return KeepApartFromCuts(text, cuts);
   // Where the repair cut the name, its whole repaired text stands for it.
   const std::string whole = ZEB::IsWellFormedUtf8(CutToLimit(text)) ? std::string(text) : WinAnsiToUtf8(text);
   if (whole.size() <= Limits::kMaxNameLength) return fixed;
   return cuts.Cut(whole, *fixed, Limits::kMaxNameLength);
+}
+
+std::optional<std::string> CutNameText(std::string_view text, CCutNames& cuts) {
+  if (text.size() > Limits::kMaxNameLength) return cuts.Cut(text, Limits::kMaxNameLength, false);
+  return KeepApartFromCuts(text, cuts);
 }
 
 }  // namespace PDF

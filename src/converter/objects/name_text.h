@@ -16,5 +16,8 @@ std::optional<std::string> FixNameText(std::string_view text);
 // Windows-1252 bytes that begin alike grow as UTF-8, so that the cut drops what told them apart. A valid name that
 // a cut of an earlier repair took is given one of its own.
 std::optional<std::string> FixNameText(std::string_view text, CCutNames& cuts);
+// ISO 19005-1, 6.1.12: a name is at most 127 bytes, of any kind. Cuts a longer text between two bytes and keeps the
+// names apart as the repair above does.
+std::optional<std::string> CutNameText(std::string_view text, CCutNames& cuts);
 
 }  // namespace PDF

@@ -191,16 +191,9 @@ CObjectPtr CConverter::MakeValidName(const CObjectPtr& name) const {
   return repaired ? MakeName(*repaired) : name;
 }
 
-// Names that the copy makes, such as a font's under its subset tag, may be longer than the names read. PDF/A-1 asks
-// names for their length only (ISO 19005-1, 6.1.12), later parts for UTF-8 too (ISO 19005-2, 6.1.8).
+// Names that the copy makes, such as a font's under its subset tag, may be longer than the names read.
 std::optional<std::string> CConverter::RepairName(std::string_view text) const {
-  if (IsPDFA2OrLater()) return FixNameText(text, m_repairedNameCuts);
-  constexpr size_t kLimit = Limits::kMaxNameLength;
-  if (text.size() > kLimit) return m_repairedNameCuts.Cut(text, kLimit, false);
-  // A valid name as long as a cut stays apart from the cuts.
-  if (!CCutNames::MayBeACut(text.size(), kLimit)) return std::nullopt;
-  const std::string& kept = m_repairedNameCuts.Keep(text, kLimit);
-  return kept == text ? std::nullopt : std::optional<std::string>(kept);
+  return IsPDFA2OrLater() ? FixNameText(text, m_repairedNameCuts) : CutNameText(text, m_repairedNameCuts);
 }
 
 // What content draws is not the form of a soft mask that is being copied.
