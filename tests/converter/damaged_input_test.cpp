@@ -382,6 +382,41 @@ TEST(DamagedInput, ABrokenTokenLosesOnlyItselfWhereverItStands) {
   }
 }
 
+// A page's content that is neither a stream nor an array of them, as where a reference lost its R to the number before
+// it ("4 0R" reads as two numbers), is content that no reader draws: the caller hears of it, and the streams of the
+// page are kept. A reference to an object that the file lacks is no content, and says nothing.
+TEST(DamagedInput, PageContentOfAnotherKindIsReported) {
+  const struct {
+    std::string_view contents;  // {H} and {W} stand for streams that show "Hello" and "World", {h} for {H} glued to R.
+    TConversionResult result;
+    std::string_view kept;
+  } kContents[] = {
+      {"{h}", ConversionErrors, ""},        {"[{h}]", ConversionErrors, ""}, {"[{h} {W}]", ConversionErrors, "World"},
+      {"[{H} {W}]", Success, "HelloWorld"}, {"99 0 R", Success, ""},
+  };
+  for (const auto& [contents, result, kept] : kContents) {
+    SCOPED_TRACE(contents);
+    Support::CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    const std::string hello = pdf.AddStream({}, "BT /F 20 Tf 9 99 Td (Hello) Tj ET");
+    const std::string world = pdf.AddStream({}, "BT /F 20 Tf 9 50 Td (World) Tj ET");
+    std::string entries = "/Contents " + std::string(contents);
+    for (const auto& [stand, reference] :
+         {std::pair{"{H}"sv, hello}, std::pair{"{h}"sv, hello.substr(0, hello.size() - 2) + "R"},
+          std::pair{"{W}"sv, world}}) {
+      if (const size_t at = entries.find(stand); at != std::string::npos) entries.replace(at, stand.size(), reference);
+    }
+    pdf.AddPage({}, "/Font<</F " + font + ">>", entries);
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(result));
+    EXPECT_EQ(conversion.Logged("* Corrupt: The value of the key Contents must be of type stream. (content of page 1)"),
+              result != Success);
+    std::string extracted = Support::ExtractText(conversion.Bytes());
+    std::erase_if(extracted, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_EQ(extracted, kept);
+  }
+}
+
 // A dictionary whose >> and endobj are lost ends where the next object begins, as the file's structure says: taken
 // into it, that object would be lost, and a stream after it would make the page or the font a stream. The bytes lost
 // are blanked, so that the table still finds every object.

@@ -138,6 +138,16 @@ CObjectPtr FindContentWithMetadata(const CPage& page) {
   return {};
 }
 
+// ISO 32000-1, 7.7.3.3: a page's Contents is a stream or an array of them. Anything else there, such as the two
+// numbers that a reference whose R is glued to them reads as, is content that the page draws for no reader.
+bool HoldsUndrawableContent(const CObjectPtr& contents) {
+  if (contents.IsNull() || contents.IsStream()) return false;
+  if (!contents.IsArray()) return true;
+  return std::ranges::any_of(contents.Elements(), [](const CObjectPtr& element) {
+    return !element.IsNull() && !element.IsStream() && !element.IsArray();
+  });
+}
+
 }  // namespace
 
 // ISO 32000-1, 14.3.2: a resource dictionary or a content stream may have metadata of its own. The copy rebuilds
@@ -221,6 +231,9 @@ CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream)
 
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
   const CContentContextDescription where(converter.GetContextStack());
+  if (HoldsUndrawableContent(source.GetContentsObject())) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Contents"}, {"type", "stream"}});
+  }
   const auto conversion = std::make_unique<CContentConversion>(
       converter, DecodeContent(converter, source.GetContents()), source.GetMediaBox(), source.GetResources());
   target.AddEntry("Resources", conversion->target.resources.GetObject());
