@@ -336,6 +336,7 @@ class CConverter : public CSigner, private CFileEventListener {
   void ReportRemovedSignatures();
   bool CopyConvertedDocument();
   void ReportDamagedPageTree();
+  void ReportDamagedInfo();
   void AddConversionHistory();
   bool StartStamping(TStampMode mode);
   bool SignDocument(TSignedOutput output);

@@ -14,6 +14,7 @@
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/document/page_tree.h"
 #include "pdf/document/signature_fields.h"
+#include "pdf/objects/indirect_object.h"
 #include "pdf/objects/inherited_value.h"
 #include "signatures/signature_data.h"
 #include "streams/file_error.h"
@@ -187,6 +188,7 @@ bool CConverter::CopyConvertedDocument() {
     const ZEB::CScopedValue role(m_state.role, RoleDocumentMetadata);
     const CDocumentMetadataContextDescription where(m_contextStack);
     CopyDocumentMetadata();
+    ReportDamagedInfo();
   }
   ReportDamagedPageTree();
   if (!CopyPages(1, GetInput().GetPageCount()) || !CopyDocumentParts()) return false;
@@ -208,6 +210,13 @@ void CConverter::ReportDamagedPageTree() {
   if (pages.GetUnreadablePageCount() > 0) GetInputFile().ReportError(PDF_E_PAGE);
   // What the analysis found lost, before the conversion watched for losses.
   for (const uint32_t code : GetInputFile().GetObjectLosses()) GetInputFile().ReportError(code);
+}
+
+// A token that the reading of the Info dictionary passed over was an entry of it, or the value of one, such as a Title
+// whose hexadecimal string holds a byte that is no digit. Neither side of the metadata can keep it.
+void CConverter::ReportDamagedInfo() {
+  const CIndirectObject* info = CIndirectObject::From(GetInputFile().GetInfo());
+  if (info && info->GetReadError() == PDF_E_TOKEN) GetInputFile().ReportError(PDF_E_TOKEN);
 }
 
 void CConverter::AddConversionHistory() {

@@ -417,6 +417,29 @@ TEST(DamagedInput, PageContentOfAnotherKindIsReported) {
   }
 }
 
+// A broken token in the Info dictionary, such as a Title whose hexadecimal string holds a byte that is no digit or a
+// comment, was an entry or a value that the output cannot keep: the caller hears of it. The entries after it are kept.
+TEST(DamagedInput, InfoThatLostAnEntryToABrokenTokenIsReported) {
+  const struct {
+    std::string_view title;
+    TConversionResult result;
+  } kTitles[] = {
+      {"<48zz>", ConversionErrors},
+      {"<4865 %6c\n6c>", ConversionErrors},
+      {"<48656c6c6f>", Success},
+  };
+  for (const auto& [title, result] : kTitles) {
+    SCOPED_TRACE(title);
+    Support::CPdfBuilder pdf = OnePage();
+    pdf.AddToTrailer("/Info " + pdf.Add("<</Title " + std::string(title) + "/Author(Ann)>>"));
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(result));
+    EXPECT_EQ(conversion.Logged("* Corrupt: An unexpected token was found. (document metadata)"), result != Success);
+    const std::string metadata = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
+    EXPECT_NE(metadata.find("Ann"), std::string::npos) << metadata;
+  }
+}
+
 // A dictionary whose >> and endobj are lost ends where the next object begins, as the file's structure says: taken
 // into it, that object would be lost, and a stream after it would make the page or the font a stream. The bytes lost
 // are blanked, so that the table still finds every object.

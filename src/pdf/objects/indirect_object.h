@@ -105,8 +105,9 @@ class CIndirectObject final : public CObject {
   void StoreNumber(int number) { m_number = number; }
   void StoreLocation(int generation, int64_t position);
   void DropValue();
-  // The error that the last read from the file met where it found no value at the object's place, or a value that
-  // "endobj" does not follow: what is there is damaged, and may hold less than its writer meant. 0 when it was whole.
+  // The error that the last read from the file met where it found no value at the object's place, a value that
+  // "endobj" does not follow, or one that held a token that it passed over: what is there is damaged, and may hold
+  // less than its writer meant. 0 when it was whole.
   uint32_t GetReadError() const { return m_readError; }
   void StoreReadError(uint32_t code) { m_readError = code; }
 

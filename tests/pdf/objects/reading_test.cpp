@@ -1098,6 +1098,35 @@ TEST(Recovery, ReadsTheMembersOfAnObjectStreamWhoseEntryPlacesItInItself) {
   }
 }
 
+// A value read past a broken token has lost what the token was: the object keeps what follows the token and is
+// damaged, in the file as in an object stream. A whole one is not.
+TEST(Reading, AnObjectThatPassesOverABrokenTokenIsDamaged) {
+  const struct {
+    std::string value;
+    uint32_t error;
+  } kValues[] = {
+      {"<</A 1/B 2>>", 0},
+      {"<</A <4G> /B 2>>", PDF_E_TOKEN},
+      {"<</A 1 0/B 2>>", PDF_E_TOKEN},
+      {"[1 ) 2]", PDF_E_TOKEN},
+  };
+  const auto last = [](const CObjectPtr& object) { return object.IsArray() ? object[1] : object["B"]; };
+  for (const auto& [value, error] : kValues) {
+    SCOPED_TRACE(value);
+    CInput plain(Assemble({kCatalog, kStream, "3 0 obj\n" + value + "\nendobj\n"}));
+    EXPECT_EQ(last(plain.file.GetObject(3)).GetIntegerValue(), 2);
+    EXPECT_EQ(CIndirectObject::From(plain.file.GetObject(3))->GetReadError(), error);
+
+    const std::string start = "%PDF-1.5\n" + kCatalog + kStream;
+    const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(9 + kCatalog.size()) + "\0\1"s +
+                             static_cast<char>(start.size()) + "\0\2\3\0"s;
+    CInput compressed(WithXRefStream(WithObjectStream(start, "4 0 ", value, 1), "/Size 5/W[1 1 1]", rows));
+    ASSERT_TRUE(compressed.isParsed);
+    EXPECT_EQ(last(compressed.file.GetObject(4)).GetIntegerValue(), 2);
+    EXPECT_EQ(CIndirectObject::From(compressed.file.GetObject(4))->GetReadError(), error);
+  }
+}
+
 // An update whose Prev is wrong leaves the older objects to the repairs, among them those of object streams.
 TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
   const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 4 0 R>>\nendobj\n";

@@ -203,7 +203,7 @@ CObjectPtr CParser::ParseArray() {
     m_hasEndedAtStray = firstStray || endsAtStray;
     return array;
   }
-  for (; strays > 0; --strays) ReportError(PDF_E_TOKEN);
+  for (; strays > 0; --strays) ReportDroppedToken();
   if (array->GetSize() > Limits::kMaxArrayLength && HasContainerLimits()) ReportError(PDF_W_ARRAYSIZE);
   m_scanner.NextToken();
   return array;
@@ -221,7 +221,7 @@ CObjectPtr CParser::ParseDictionary() {
     CNamePtr key = ParseName();
     m_scanner.NextToken();
     if (IsStrayDictionaryEnd()) {
-      ReportError(PDF_E_TOKEN);
+      ReportDroppedToken();
       m_scanner.NextToken();
     } else if (CObjectPtr value = ParseObject()) {
       dictionary->AddEntry(std::move(key), std::move(value));
@@ -303,17 +303,22 @@ void CBracketProfile::Clear() {
   m_lowest = {};
 }
 
+void CParser::ReportDroppedToken() {
+  ReportError(PDF_E_TOKEN);
+  m_hasDroppedToken = true;
+}
+
 // Such as the rest of a name with a space in it, or a value whose key is lost. The entries that follow are sound, as
 // readers take them.
 void CParser::SkipStrayEntries() {
   if (!m_readsFileObjects) {
     if (!IsStray(m_scanner.GetType())) return;
-    ReportError(PDF_E_TOKEN);
+    ReportDroppedToken();
     while (IsStray(m_scanner.GetType())) m_scanner.NextToken();
     return;
   }
   if (!IsStrayEntry()) return;
-  ReportError(PDF_E_TOKEN);
+  ReportDroppedToken();
   while (IsStrayEntry()) {
     if (StartsValue(m_scanner.GetType())) {
       ParseObject();

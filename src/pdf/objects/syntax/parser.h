@@ -120,6 +120,8 @@ class CParser : public ZEB::CBasicErrorContext {
   void ReportNumberBeyondLimits();
   ZEB::CObjectPtr<CNameObject> ParseName();
   void SkipContainer();
+  // Reports a token that the value being read passes over, and what it was meant to be with it.
+  void ReportDroppedToken();
   void SkipStrayEntries();
   bool IsStrayEntry();
   bool IsStrayDictionaryEnd();
@@ -174,6 +176,8 @@ class CParser : public ZEB::CBasicErrorContext {
   std::optional<int64_t> m_memberEnd;
   // Whether an array or dictionary read since it was cleared ran into the end of the data before its end.
   bool m_isCutShort = false;
+  // Whether the object being read passed over a token, which held a value or an entry of it.
+  bool m_hasDroppedToken = false;
   // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.
   bool m_hasEndedAtStray = false;
   // Whether the last object read had anything between obj and endobj.

@@ -31,6 +31,7 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
   const ZEB::CScopedValue nesting(m_nesting, 0);
   const ZEB::CScopedValue open(m_openContainers, 0);
+  const ZEB::CScopedValue dropped(m_hasDroppedToken, false);
   if (!SeekToObject(target->Tell())) {
     target->StoreReadError(PDF_E_SETPOS);
     return {};
@@ -62,6 +63,7 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   WarnUnless(m_scanner.GetSeparator().endsWithEOL, PDF_W_EOLENDOBJ);
   WarnUnless(IsEndOfLine(PeekByte()), PDF_W_ENDOBJEOL);
   target->StoreReadError(0);
+  if (m_hasDroppedToken) target->StoreReadError(PDF_E_TOKEN);
   return object;
 }
 
@@ -273,6 +275,7 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
   m_readsFileObjects = true;
   m_memberEnd = end;
   const ZEB::CScopedValue number(m_objectNumber, target->GetObjNumber());
+  const ZEB::CScopedValue dropped(m_hasDroppedToken, false);
   m_scanner.NextToken();
   m_isCutShort = false;
   const CObjectPtr value = ParseObject();
@@ -284,6 +287,7 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
     ReportError(PDF_E_ENDOBJ);
     m_file->NoteObjectLoss(PDF_E_ENDOBJ);
   }
+  if (m_hasDroppedToken) target->StoreReadError(PDF_E_TOKEN);
   target->StoreValue(value);
   return object;
 }
