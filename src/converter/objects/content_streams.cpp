@@ -13,6 +13,7 @@
 
 #include "base/bytes.h"
 #include "converter/content/content_copier.h"
+#include "converter/conversion_streams.h"
 #include "converter/converter.h"
 #include "converter/objects/holder_entries.h"
 #include "pdf/content/alpha_limits.h"
@@ -159,12 +160,18 @@ void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, cons
 }
 
 // The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
-// resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost.
+// resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost. Content larger
+// than memory should hold, as a few bytes of a filter can claim, waits in a scratch file.
 ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content) {
+  constexpr int64_t kMaxContentInMemory = int64_t{64} << 20;
   const ZEB::CScopedValue decoding(converter.GetCopyState().decodingContent, true);
-  const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(content);
-  if (!data) return content;
-  return ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(*data));
+  if (!content || !(content->Reset() || content->Tell() == 0) || !content->IsValid()) return content;
+  const auto memory = ZEB::MakeObject<ZEB::CMemoryStream>();
+  if (!memory->CopyFrom(content, kMaxContentInMemory)) return content;
+  if (memory->GetLength() < kMaxContentInMemory) return memory->Reset() ? memory : content;
+  const ZEB::CStreamPtr scratch = CreateScratchStream();
+  const bool isCopied = scratch->WriteAll(memory->GetBytes()) && scratch->CopyFrom(content) && scratch->Reset();
+  return isCopied ? scratch : content;
 }
 
 // The largest of the four numbers of a form's box, or nothing where the box is not four numbers.

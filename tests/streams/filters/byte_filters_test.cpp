@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/bit_writer.h"
+#include "base/checked_size.h"
 #include "base/trace_capture.h"
 #include "streams/embedded_stream.h"
 #include "streams/file_stream.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace Support;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // Evaluates an expression of the bytes `d`.
 std::string Python(const std::string& expression, std::string_view input) {
@@ -476,6 +478,64 @@ TEST(Prediction, CopesWithOddRowsAndParameters) {
     const auto filter = make("data", {.predictor = 12, .colors = INT32_MAX, .columns = columns});
     EXPECT_FALSE(filter->IsValid());
     EXPECT_EQ(Drain(filter), "");
+  }
+}
+
+TEST(Prediction, CompletesARowCutShortAsIfItEndedInZeros) {
+  struct Case {
+    CPredictionParameters parameters;
+    std::string_view data;
+    std::string_view row;
+  };
+  const Case cases[] = {
+      {{.predictor = 12, .columns = 5}, "\x01\x03\x04"sv, "\x03\x07\x07\x07\x07"sv},  // Sub
+      {{.predictor = 12, .columns = 5}, "\x03\xC8\x0A"sv, "\xC8\x6E\x37\x1B\x0D"sv},  // Average
+      {{.predictor = 12, .columns = 5}, "\x04\x03\x04"sv, "\x03\x07\x07\x07\x07"sv},  // Paeth
+      {{.predictor = 12, .columns = 5}, "\x02\x03\x04"sv, "\x03\x04\x00\x00\x00"sv},  // Up
+      {{.predictor = 12, .columns = 5},
+       "\x00\x01\x02\x03\x04\x05\x02\x01"sv,
+       "\x01\x02\x03\x04\x05\x02\x02\x03\x04\x05"sv},
+      {{.predictor = 12, .colors = 2, .columns = 3}, "\x01\x01\x02\x03"sv, "\x01\x02\x04\x02\x04\x02"sv},
+      {{.predictor = 12, .colors = 4, .columns = 2}, "\x01\x05\x06"sv, "\x05\x06\x00\x00\x05\x06\x00\x00"sv},
+      {{.predictor = 2, .colors = 2, .columns = 5}, "\x01\x02\x03"sv, "\x01\x02\x04\x02\x04\x02\x04\x02\x04\x02"sv},
+      {{.predictor = 2, .columns = 5, .bitsPerComponent = 16},
+       "\x00\xFF\x01"sv,
+       "\x00\xFF\x01\xFF\x01\xFF\x01\xFF\x01\xFF"sv},
+      {{.predictor = 2, .columns = 20, .bitsPerComponent = 1}, "\x80"sv, "\xFF\xFF\xF0"sv},
+      {{.predictor = 2, .colors = 3, .columns = 5, .bitsPerComponent = 2}, "\x6C"sv, "\x6D\xB6\xDB\x6C"sv},
+  };
+  for (const auto& [parameters, data, row] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(data)));
+    for (const size_t pieceSize : {1, 3, 4096}) {
+      EXPECT_EQ(Drain(MakeObject<CPredictionDecodeFilter>(StreamOf(data), parameters), pieceSize), row) << pieceSize;
+    }
+  }
+}
+
+TEST(Prediction, RowsClaimedHugeCostOnlyTheDataThatArrive) {
+  struct Case {
+    CPredictionParameters parameters;
+    std::string_view data;
+    uint8_t last;  // The last byte of the completed row.
+  };
+  const Case cases[] = {
+      {{.predictor = 12, .columns = INT32_MAX}, "\x01\x61\x62"sv, 0xC3},
+      {{.predictor = 12, .colors = INT32_MAX}, "\x01\x61\x62"sv, 0},
+      {{.predictor = 12, .colors = INT32_MAX}, "\x03\x61\x62"sv, 0},
+      {{.predictor = 2, .colors = 3, .columns = INT32_MAX / 3}, "\x01\x02\x03\x04"sv, 0x03},
+      {{.predictor = 2, .columns = INT32_MAX, .bitsPerComponent = 1}, "\x40"sv, 0xFE},
+  };
+  for (const auto& [parameters, data, last] : cases) {
+    const auto filter = MakeObject<CPredictionDecodeFilter>(StreamOf(data), parameters);
+    const size_t rowSize = *CheckedRowBytes(parameters.bitsPerComponent, parameters.colors, parameters.columns);
+    EXPECT_LE(filter->GetBlockSize(), kDefaultBlockSize);
+    std::vector<uint8_t> piece(1 << 20);
+    size_t total = 0;
+    size_t count = 0;
+    while ((count = filter->OnRead(piece)) != 0) total += count;
+    EXPECT_EQ(total, rowSize);
+    EXPECT_EQ(piece[(rowSize - 1) % piece.size()], last) << parameters.colors;
+    EXPECT_LT(filter->GetPeakRowMemory(), 64u * 1024u) << parameters.colors;
   }
 }
 
