@@ -479,22 +479,51 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
 // A glyph that calls the subroutines of a font dictionary that a damaged FDSelect loses cannot be drawn with the one it
 // is read as; readers do not read such a font, and neither does the reader, where it once wrote the glyph empty.
 TEST(CFFReader, RefusesAFontWhoseDamagedFDSelectLeavesGlyphsThatCannotBeDrawn) {
-  const auto rereadWith = [](CCFF& reread, uint8_t fontDictOfB) {
-    CCFF set;
-    AddCFFFont(set, {{"A", kTriangle}, {"B", "-107 callsubr 100 hlineto 100 vlineto endchar"}});
-    set.ConvertToCIDKeyed();
-    CDictionary& font = set.GetFont();
-    font.m_fdArray.push_back(font.m_fdArray[0]);
-    font.m_fdArray[1].m_localSubrs.Add(Type2Code("5 hmoveto return"));
-    font.m_fdSelect = {0, 0, fontDictOfB};
-    return Reread(reread, BytesOf(set));
+  CCFF set;
+  AddCFFFont(set, {{"A", kTriangle}, {"B", "-107 callsubr 100 hlineto 100 vlineto endchar"}});
+  set.ConvertToCIDKeyed();
+  // A long name puts the FDSelect where its offset, like that of the end of the font, takes two bytes in a DICT.
+  set.SetName(0, std::string(100, 'N'));
+  CDictionary& font = set.GetFont();
+  font.m_fdArray.push_back(font.m_fdArray[0]);
+  font.m_fdArray[1].m_localSubrs.Add(Type2Code("5 hmoveto return"));
+  font.m_fdSelect = {0, 0, 1};
+  const std::string file = BytesOf(set);
+  const std::string list("\0\0\0\1", 4);
+  // The list is followed by the count of the CharStrings INDEX.
+  const size_t at = file.find(list + std::string("\0\3", 2));
+  ASSERT_NE(at, std::string::npos);
+  // The table moved to the end of the font, where it can take any length.
+  const std::string moved = PointedAtItsEnd(file, at, "\x0C\x25");
+  ASSERT_FALSE(moved.empty());
+
+  const struct {
+    std::string table;
+    bool isRead;
+  } kCases[] = {
+      {list, true},
+      {std::string("\3\0\2\0\0\0\0\2\1\0\3", 11), true},   // B's range names font dictionary 1
+      {std::string("\0\0\0\7", 4), false},                 // an entry beyond the font dictionaries
+      {std::string("\0\0\0", 3), false},                   // a list that the font ends within
+      {std::string("\3\0\2\0\0\0\0\2\7\0\3", 11), false},  // a range beyond the font dictionaries
+      {std::string("\3\0\2\0\0\0\0\2\1\0\1", 11), false},  // a range that ends before it begins
+      {std::string("\5\0\0\0\1", 5), false},               // an unknown format
   };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(&testCase - kCases);
+    const auto& [table, isRead] = testCase;
+    CCFF reread;
+    const bool read = Reread(reread, moved + table);
+    EXPECT_EQ(read, isRead);
+    if (!read) continue;
+    EXPECT_FALSE(reread.HasBrokenGlyphs());
+    EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0, 1));
+  }
+
+  // A sound FDSelect whose glyph fails still has that glyph emptied.
+  font.m_fdSelect = {0, 0, 0};
   CCFF reread;
-  ASSERT_TRUE(rereadWith(reread, 1));
-  EXPECT_FALSE(reread.HasDictErrors());
-  EXPECT_FALSE(reread.HasBrokenGlyphs());
-  EXPECT_FALSE(rereadWith(reread, 7)) << "an entry beyond the font dictionaries";
-  ASSERT_TRUE(rereadWith(reread, 0)) << "a sound FDSelect, where the glyph is emptied";
+  ASSERT_TRUE(Reread(reread, BytesOf(set)));
   EXPECT_TRUE(reread.HasBrokenGlyphs());
 }
 
