@@ -284,7 +284,8 @@ bool CCFF::CReader::CheckFDSelect(CDictionary& font) const {
 
 bool CCFF::CReader::ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdIndex) {
   const int64_t offset = fontDict.m_offsets.privateDict;
-  // Validators do not read a font whose empty Private DICT lies outside the file; written anew, it lies within.
+  // An offset names a place within the font: an empty Private DICT outside it is a flawed entry, and written anew it
+  // lies within.
   if (fontDict.m_offsets.privateSize == 0 && (offset < 0 || static_cast<uint64_t>(offset) > m_file.GetSize())) {
     m_set.m_hasDictErrors = true;
   }

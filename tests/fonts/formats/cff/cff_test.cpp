@@ -527,39 +527,44 @@ TEST(CFFReader, RefusesAFontWhoseDamagedFDSelectLeavesGlyphsThatCannotBeDrawn) {
   EXPECT_TRUE(reread.HasBrokenGlyphs());
 }
 
-// An empty Private DICT whose offset lies outside the font is read as empty, as readers read it, but validators do not
-// read such a font; so the program counts as flawed and is written anew, with the Private DICT within the font.
+// An empty Private DICT whose offset lies outside the font, that of the font or of one of its font dictionaries, is
+// read as empty, as readers read it; but an offset names a place within the font, so the program counts as flawed and
+// is written anew, with the Private DICT within the font.
 TEST(CFFReader, TakesAnEmptyPrivateDictOutsideTheFontAsAFlaw) {
-  CCFF set;
-  AddCFFFont(set, {{"A", kTriangle}});
-  // A long name puts the end of the font where an offset takes two bytes in a DICT.
-  set.SetName(0, std::string(100, 'N'));
-  const std::string file = BytesOf(set);
   const auto privateEntry = [](int offset) {
     const int magnitude = std::abs(offset) - 108;
     EXPECT_TRUE(magnitude >= 0 && magnitude <= 1023) << offset;
     const int first = (offset < 0 ? 251 : 247) + (magnitude >> 8);
     return std::string{'\x8B', static_cast<char>(first), static_cast<char>(magnitude & 0xFF), '\x12'};
   };
-  const int end = static_cast<int>(file.size());
-  const size_t at = file.find(privateEntry(end));
-  ASSERT_NE(at, std::string::npos) << "an empty Private DICT at the end of the font";
+  for (const bool isCIDKeyed : {false, true}) {
+    SCOPED_TRACE(isCIDKeyed ? "CID-keyed" : "name-keyed");
+    CCFF set;
+    AddCFFFont(set, {{"A", kTriangle}});
+    if (isCIDKeyed) set.ConvertToCIDKeyed();
+    // A long name puts the end of the font where an offset takes two bytes in a DICT.
+    set.SetName(0, std::string(100, 'N'));
+    const std::string file = BytesOf(set);
+    const int end = static_cast<int>(file.size());
+    const size_t at = file.find(privateEntry(end));
+    ASSERT_NE(at, std::string::npos) << "an empty Private DICT at the end of the font";
 
-  const struct {
-    int offset;
-    bool isFlawed;
-  } kCases[] = {{end, false}, {end + 1, true}, {end + 300, true}, {-200, true}};
-  for (const auto& [offset, isFlawed] : kCases) {
-    SCOPED_TRACE(offset);
-    CCFF reread;
-    ASSERT_TRUE(Reread(reread, std::string(file).replace(at, 4, privateEntry(offset))));
-    EXPECT_EQ(reread.HasDictErrors(), isFlawed);
-    const std::string written = BytesOf(reread);
-    EXPECT_NO_THROW(CFreeTypeGlyphs{written});
-    CCFF again;
-    ASSERT_TRUE(Reread(again, written));
-    EXPECT_FALSE(again.HasDictErrors());
-    EXPECT_EQ(again.GetFont().m_charStrings, set.GetFont().m_charStrings);
+    const struct {
+      int offset;
+      bool isFlawed;
+    } kCases[] = {{end, false}, {end + 1, true}, {end + 300, true}, {-200, true}};
+    for (const auto& [offset, isFlawed] : kCases) {
+      SCOPED_TRACE(offset);
+      CCFF reread;
+      ASSERT_TRUE(Reread(reread, std::string(file).replace(at, 4, privateEntry(offset))));
+      EXPECT_EQ(reread.HasDictErrors(), isFlawed);
+      const std::string written = BytesOf(reread);
+      EXPECT_NO_THROW(CFreeTypeGlyphs{written});
+      CCFF again;
+      ASSERT_TRUE(Reread(again, written));
+      EXPECT_FALSE(again.HasDictErrors());
+      EXPECT_EQ(again.GetFont().m_charStrings, set.GetFont().m_charStrings);
+    }
   }
 }
 
