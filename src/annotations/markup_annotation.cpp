@@ -51,9 +51,6 @@ void CMarkupAnnotation::LoadEntries() {
   m_popupDictionary = m_object["Popup"] ? m_object["Popup"] : source["Popup"];
   m_richContents = ReadTextOrStream(source["RC"]);
   m_creationDate = ReadDate(source["CreationDate"]);
-  // Some producers date in a text of their own, as M may be (ISO 32000-1, table 164): rather than lost, it is kept.
-  m_unreadCreationDate =
-      !m_creationDate.IsSet() && source["CreationDate"].IsString() ? source["CreationDate"] : nullptr;
   m_subject = source["Subj"].GetStringValue();
 
   m_opacity = ReadNumber(m_object["CA"], kOpaque);
@@ -83,8 +80,7 @@ void CMarkupAnnotation::SaveEntries() {
     WriteEntry(m_object, "T", OptionalString(m_title));
     WriteEntry(m_object, "Popup", m_popupDictionary);
     if (!IsFreeText()) SaveRichText(m_richContents);
-    WriteEntry(m_object, "CreationDate",
-               m_creationDate.IsSet() ? MakeDateString(m_creationDate) : m_unreadCreationDate);
+    WriteEntry(m_object, "CreationDate", m_creationDate.IsSet() ? MakeDateString(m_creationDate) : CObjectPtr());
     WriteEntry(m_object, "Subj", OptionalString(m_subject));
   }
   WriteEntry(m_object, "CA", OptionalReal(m_opacity, kOpaque));
@@ -126,7 +122,6 @@ void CMarkupAnnotation::SetColor(const DOC::CColor& color) {
 
 void CMarkupAnnotation::SetCreationDate(const CObjectPtr& dateString) {
   m_creationDate = ReadDate(dateString);
-  m_unreadCreationDate = nullptr;
   SetModified();
 }
 

@@ -68,8 +68,6 @@ class CMarkupAnnotation : public CAnnotation {
   std::string m_intent;
   double m_opacity = 1;
   ZEB::CDate m_creationDate;
-  // The text of a creation date that does not read, kept as it stands.
-  CObjectPtr m_unreadCreationDate;
 
   CPopupAnnotation* m_popup = nullptr;
   CObjectPtr m_popupDictionary;

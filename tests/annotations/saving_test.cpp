@@ -45,11 +45,11 @@ TEST(AnnotationSaving, RewritesTheEntriesOfEachClass) {
       {"/Link/M(D:20200102030405+01'00')", "M", "(D:20200102030405+01'00')"},
       {"/Highlight", "QuadPoints", "[]"},
       {"/Text", "F", "24"},
-      // A creation date that does not read is kept as M is.
+      // Unlike M, a creation date is a date (ISO 32000-1, table 170): a text that does not read as one goes.
       {"/Text/CreationDate(D:20200102030405+01'00')", "CreationDate", "(D:20200102030405+01'00')"},
       {"/Text/CreationDate(D:20200102  030405 PM)", "CreationDate", "(D:20200102150405)"},
-      {"/Text/CreationDate(yesterday)", "CreationDate", "(yesterday)"},
-      {"/Text/CreationDate(D:20200230120000Z)", "CreationDate", "(D:20200230120000Z)"},
+      {"/Text/CreationDate(yesterday)", "CreationDate", ""},
+      {"/Text/CreationDate(D:20200230120000Z)", "CreationDate", ""},
       {"/Text/CreationDate 5", "CreationDate", ""},
       {"/Text/Name/Note", "Name", ""},
       {"/Text/Name/Key", "Name", "/Key"},
