@@ -26,6 +26,9 @@ constexpr int64_t kMaxOutput = 1 << 20;
 
 enum class Decoder { Flate, Lzw, AsciiHex, Ascii85, Base64, RunLength, Prediction, Fax, Dct, Text, Count };
 
+// The top value of a parameter stands for the largest count, as a few bytes of a file can claim.
+int32_t Claimed(int32_t value, int32_t top) { return value == top ? INT32_MAX : value; }
+
 CStreamPtr MakeDecoder(CByteReader input) {
   const auto decoder = static_cast<Decoder>(input.ReadUInt8() % static_cast<int>(Decoder::Count));
   const int32_t mode = input.ReadInt8();  // NOLINT(bugprone-signed-char-misuse): modes may be negative
@@ -47,8 +50,8 @@ CStreamPtr MakeDecoder(CByteReader input) {
     case Decoder::RunLength:
       return MakeObject<CRunLengthDecodeFilter>(source);
     case Decoder::Prediction:
-      return MakeObject<CPredictionDecodeFilter>(source,
-                                                 CPredictionParameters{mode, options / 32, columns, options % 32});
+      return MakeObject<CPredictionDecodeFilter>(
+          source, CPredictionParameters{mode, Claimed(options / 32, 7), Claimed(columns, 255), options % 32});
     case Decoder::Fax:
       return MakeObject<CCCITTFaxDecodeFilter>(
           source, CCCITTFaxParameters{mode * 10, columns, 0, 0, has(0), has(1), has(2), has(3), has(4), has(5)});

@@ -88,13 +88,17 @@ size_t HashForEquality(const CObjectPtr& object, int depth) {
   return hash;
 }
 
-void AddNames(std::span<const uint8_t> data, std::unordered_set<std::string>& names) {
+// Adds the names of `data`. Unless `isLast`, a name that may go on past the end is left for the next piece: the result
+// is where it starts, or else the size of `data`.
+size_t AddNames(std::span<const uint8_t> data, std::unordered_set<std::string>& names, bool isLast) {
   for (size_t i = 0; i < data.size(); ++i) {
     if (data[i] != '/') continue;
+    const size_t start = i;
     // A name is taken both as written and with its #xx escapes read, whichever the content means.
     std::string written, read;
     for (++i; i < data.size() && !EndsName(data[i]); ++i) {
       const uint8_t byte = data[i];
+      if (byte == '#' && i + 2 >= data.size() && !isLast) return start;
       written += static_cast<char>(byte);
       const int high = byte == '#' && i + 2 < data.size() ? HexValue(data[i + 1]) : -1;
       const int low = high >= 0 ? HexValue(data[i + 2]) : -1;
@@ -104,9 +108,27 @@ void AddNames(std::span<const uint8_t> data, std::unordered_set<std::string>& na
         i += 2;
       }
     }
+    if (i == data.size() && !isLast) return start;
     --i;
     names.insert(std::move(read));
     names.insert(std::move(written));
+  }
+  return data.size();
+}
+
+// Reads the names of the stream piece by piece, so that content of any length costs little memory.
+bool AddNamesOfStream(const ZEB::CStreamPtr& stream, std::unordered_set<std::string>& names) {
+  if (!stream || !(stream->Reset() || stream->Tell() == 0) || !stream->IsValid()) return false;
+  std::vector<uint8_t> data;
+  for (;;) {
+    const size_t kept = data.size();
+    data.resize(kept + ZEB::kDefaultBlockSize);
+    const size_t count = stream->ReadFull(std::span(data).subspan(kept));
+    if (count == ZEB::kReadFailed) return false;
+    data.resize(kept + count);
+    const bool isLast = count == 0;
+    data.erase(data.begin(), data.begin() + static_cast<ptrdiff_t>(AddNames(data, names, isLast)));
+    if (isLast) return true;
   }
 }
 
@@ -123,10 +145,7 @@ TContentNames ReadContentNames(const CObjectPtr& holder) {
   std::unordered_set<std::string> names;
   for (const std::string_view space : kDefaultSpaces) names.emplace(space);
   for (const CObjectPtr& stream : streams) {
-    const ZEB::CStreamPtr decoded = stream.IsStream() ? stream.GetDecodedStream() : nullptr;
-    const std::optional<std::vector<uint8_t>> data = decoded ? ZEB::ReadAll(decoded) : std::nullopt;
-    if (!data) return std::nullopt;
-    AddNames(*data, names);
+    if (!stream.IsStream() || !AddNamesOfStream(stream.GetDecodedStream(), names)) return std::nullopt;
   }
   return names;
 }

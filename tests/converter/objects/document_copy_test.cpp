@@ -239,7 +239,12 @@ TEST(DocumentCopy, FormsThatInheritResourcesShareCopiesWhereTheirNamesMeanTheSam
     bool shared;
   };
   constexpr std::string_view kStroke = "/G gs 0 0 9 9 re S";
+  // Names that the pieces in which the content is read cut in two, also inside an escape.
+  const std::string cutName = std::string(8191, ' ') + "/G gs 0 0 9 9 re S";
+  const std::string cutEscape = std::string(8189, ' ') + "/G#31 gs 0 0 9 9 re S";
   const CCase cases[] = {
+      {cutName, "/ExtGState<</G<</LW 1000>>>>", "/ExtGState<</G<</LW 1000.05>>>>", false},
+      {cutEscape, "/ExtGState<</G1<</LW 1>>>>", "/ExtGState<</G1<</LW 2>>>>", false},
       {kStroke, "/ExtGState<</G<</LW 1000>>>>", "/ExtGState<</G<</LW 1000>>>>", true},
       {kStroke, "/ExtGState<</G<</LW 1000/LC 1>>>>", "/ExtGState<</G<</LC 1/LW 1000>>>>", true},
       {kStroke, "/ExtGState<</G<</LW 1000>>>>", "/ExtGState<</G<</LW 1000.0>>>>", true},
