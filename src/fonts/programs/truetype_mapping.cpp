@@ -161,8 +161,9 @@ std::span<const char16_t> CFontProgramTrueType::GetUnicodes() {
       return;
     }
     // A subset leads the codes that it does not use to one glyph, often the space's: the first code names it, where
-    // the last would make the space a "ydieresis". A glyph that only a control code has named yet takes a later one.
-    if (HasByteFormat(*subtable) && code >= ' ' && m_unicodes[glyph] >= u' ') return;
+    // the last would make the space a "ydieresis", in a table of bytes as in a trimmed one. A glyph that only a control
+    // code has named yet takes a later one.
+    if (!HasSegmentFormat(*subtable) && code >= ' ' && m_unicodes[glyph] >= u' ') return;
     m_unicodes[glyph] = GetUnicodeOfCode(*subtable, code).value_or(m_unicodes[glyph]);
   });
   TakeUnicodesFromPost(subtable->Is(TTF::kWindowsSymbol));

@@ -195,24 +195,30 @@ TEST(TrueTypeProgram, ReadsMacintoshAndSymbolSubtables) {
 }
 
 // A subset leads its unused codes to the space: the space is the first of them, in a symbol subtable of bytes (as the
-// conversion writes one) and in the Macintosh one, and a control code before a letter leaves the glyph to the letter.
+// conversion writes one) and in the Macintosh one, each also as a trimmed table, and a control code before a letter
+// leaves the glyph to the letter.
 TEST(TrueTypeProgram, GivesAGlyphOfManyCodesTheFirstLetter) {
   for (const TTF::CEncodingID id : {kWindowsSymbol, TTF::kMacRoman}) {
-    CCodeRangeMap ranges;
-    ranges.Append(0x01, 0x01, kA);
-    for (uint16_t code = 0x20; code <= 0xFF; ++code) {
-      if (code == 0x41) {
-        ranges.Append(code, code, kA);
-      } else if (code != 0x42) {
-        ranges.Append(code, code, kSpace);
+    for (const uint16_t format : {CCMapSubtable::kFormatBytes, CCMapSubtable::kFormatTrimmed}) {
+      CCodeRangeMap ranges;
+      ranges.Append(0x01, 0x01, kA);
+      for (uint16_t code = 0x20; code <= 0xFF; ++code) {
+        if (code == 0x41) {
+          ranges.Append(code, code, kA);
+        } else if (code != 0x42) {
+          ranges.Append(code, code, kSpace);
+        }
       }
+      ranges.Append(0x42, 0x42, kB);
+      ranges.Sort();
+      const Program program = WithCMap(id, CCMapSubtable::kFormatBytes, ranges);
+      // From code 0, a trimmed table holds the same glyphs as one of bytes.
+      program->GetTTF().cmap.subtables.front().format = format;
+      SCOPED_TRACE(testing::Message() << id.platformID << " format " << format);
+      EXPECT_EQ(program->GetUnicodes()[kSpace], u' ');
+      EXPECT_EQ(program->GetUnicodes()[kA], u'A');
+      EXPECT_EQ(program->GetUnicodes()[kB], u'B');
     }
-    ranges.Append(0x42, 0x42, kB);
-    ranges.Sort();
-    const Program program = WithCMap(id, 0, ranges);
-    EXPECT_EQ(program->GetUnicodes()[kSpace], u' ') << id.platformID;
-    EXPECT_EQ(program->GetUnicodes()[kA], u'A') << id.platformID;
-    EXPECT_EQ(program->GetUnicodes()[kB], u'B') << id.platformID;
   }
 }
 
