@@ -891,8 +891,8 @@ TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
   }
 }
 
-// Codes of three bytes become CIDs under Identity, and the map goes along with them: an empty text stays one, so that
-// level U neither adds the guess of the program nor draws the code as an outline.
+// Codes of three bytes become CIDs under Identity, and the map goes along with them: an empty text stays one at every
+// level, so that level U neither adds the guess of the program nor draws the code as an outline.
 TEST_F(FontConversion, AnEmptyTextGoesAlongWhenLongCodesBecomeCIDs) {
   for (const int flags : {kSymbolic, kNonsymbolic}) {
     pdf = Support::CPdfBuilder();
@@ -902,9 +902,7 @@ TEST_F(FontConversion, AnEmptyTextGoesAlongWhenLongCodesBecomeCIDs) {
       SCOPED_TRACE(testing::Message() << target << ' ' << flags);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), "ABC");
-      if (target == ePDFA2u) {
-        EXPECT_THAT(Objects(), HasSubstr("<0025> <>"));
-      }
+      EXPECT_THAT(Objects(), HasSubstr("<0025> <>"));
     }
   }
 }
