@@ -4337,7 +4337,7 @@ TEST_F(FontConversion, ACIDOfTheLettersOfALigatureTakesItsGlyphFromTheSubstitute
 // So does a code without glyph name, whose text chooses its glyph as well, in a nonsymbolic and a symbolic font: the
 // first code of a range that starts with "fi" looks as a single code given those letters does.
 TEST_F(FontConversion, ANamelessCodeOfTheLettersOfALigatureTakesItsGlyphFromTheSubstitute) {
-  for (const std::string font : {"/Encoding/WinAnsiEncoding" + Descriptor(kNonsymbolic), Descriptor(kSymbolic)}) {
+  for (const std::string& font : {"/Encoding/WinAnsiEncoding" + Descriptor(kNonsymbolic), Descriptor(kSymbolic)}) {
     std::string expected;
     for (const char* entries :
          {"1 beginbfchar <03> <00660069> endbfchar", "1 beginbfrange <03> <04> <00660069> endbfrange"}) {
@@ -4447,7 +4447,7 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
 TEST_F(FontConversion, Type3MetricsAfterDrawingHasBegunGiveTheWidthThatTheCopyWritesFirst) {
   for (const char* widths : {"[600]", "[0]"}) {
     SCOPED_TRACE(widths);
-    pdf = {};
+    pdf = Support::CPdfBuilder();
     const std::string late = pdf.AddStream("", "0 0 m 600 0 0 0 500 500 d1 500 0 l 250 500 l f");
     const std::string text = pdf.AddStream("", "BT ET 600 0 d0 0 0 500 500 re f");
     pdf.AddPage("BT /F 24 Tf 10 100 Td (abab) Tj ET",
