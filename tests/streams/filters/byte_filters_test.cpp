@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <latch>
+#include <random>
 #include <thread>
 
 #include "base/bit_writer.h"
@@ -508,6 +509,46 @@ TEST(Prediction, CompletesARowCutShortAsIfItEndedInZeros) {
     SCOPED_TRACE(testing::PrintToString(std::string(data)));
     for (const size_t pieceSize : {1, 3, 4096}) {
       EXPECT_EQ(Drain(MakeObject<CPredictionDecodeFilter>(StreamOf(data), parameters), pieceSize), row) << pieceSize;
+    }
+  }
+}
+
+// A row that the data cut short is delivered as the same row ended in zeros would be, at every place of the cut, for
+// each predictor and depth, after a whole row and as the only one.
+TEST(Prediction, ARowCutAnywhereDecodesAsTheRowEndedInZeros) {
+  std::mt19937 random(7);
+  const CPredictionParameters shapes[] = {
+      {.predictor = 12, .columns = 7},
+      {.predictor = 12, .colors = 3, .columns = 5},
+      {.predictor = 12, .colors = 2, .columns = 9, .bitsPerComponent = 16},
+      {.predictor = 12, .colors = 3, .columns = 7, .bitsPerComponent = 2},
+      {.predictor = 2, .colors = 3, .columns = 6},
+      {.predictor = 2, .colors = 2, .columns = 5, .bitsPerComponent = 16},
+      {.predictor = 2, .columns = 21, .bitsPerComponent = 1},
+      {.predictor = 2, .colors = 3, .columns = 7, .bitsPerComponent = 2},
+      {.predictor = 2, .colors = 2, .columns = 5, .bitsPerComponent = 4},
+  };
+  for (const CPredictionParameters& shape : shapes) {
+    const bool isPng = shape.predictor >= 10;
+    const size_t rowSize = *CheckedRowBytes(shape.bitsPerComponent, shape.colors, shape.columns) + (isPng ? 1 : 0);
+    for (int tag = 0; tag < (isPng ? 5 : 1); ++tag) {
+      for (const size_t wholeRows : {0, 1}) {
+        std::string data(rowSize * (wholeRows + 1), '\0');
+        for (char& byte : data) byte = static_cast<char>(random());
+        if (isPng) data[0] = static_cast<char>(random() % 5), data[rowSize * wholeRows] = static_cast<char>(tag);
+        // A tag without data ends the data.
+        for (size_t cut = rowSize * wholeRows + (isPng ? 2 : 1); cut < data.size(); ++cut) {
+          SCOPED_TRACE(testing::Message() << shape.predictor << " " << shape.colors << " " << shape.bitsPerComponent
+                                          << " tag " << tag << " rows " << wholeRows << " cut " << cut);
+          std::string padded = data.substr(0, cut);
+          padded.resize(data.size(), '\0');
+          const std::string expected = Drain(MakeObject<CPredictionDecodeFilter>(StreamOf(padded), shape));
+          for (const size_t pieceSize : {1, 4096}) {
+            EXPECT_EQ(Drain(MakeObject<CPredictionDecodeFilter>(StreamOf(data.substr(0, cut)), shape), pieceSize),
+                      expected);
+          }
+        }
+      }
     }
   }
 }
