@@ -120,7 +120,7 @@ class CParser : public ZEB::CBasicErrorContext {
   void ReportNumberBeyondLimits();
   ZEB::CObjectPtr<CNameObject> ParseName();
   void SkipContainer();
-  // Reports a token that the value being read passes over, and what it was meant to be with it.
+  // Reports a token that the value being read passes over, and marks the object being read as damaged by it.
   void ReportDroppedToken();
   void SkipStrayEntries();
   bool IsStrayEntry();
