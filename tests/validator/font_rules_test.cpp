@@ -668,6 +668,7 @@ TEST(FontRules, GlyphsAndWidths) {
       // Readers take the width only from the first operator of the procedure: these give none that they find.
       {"width after other operators", Type3("q 2 0 0 2 0 0 cm 500 0 d0 Q"), {{PDF_W_WIDTHMISSMATCH}}, Fonts},
       {"width after a colour", Type3("1 0 0 rg 500 0 0 0 10 10 d1"), {{PDF_W_WIDTHMISSMATCH}}, Fonts},
+      {"width after a text", Type3("BT ET 500 0 d0", "/Widths[0 0]"), {{PDF_W_WIDTHMISSMATCH}}, Fonts},
       {"missing procedure", Type3("500 0 d0", "", "(B)Tj"), {{PDF_E_GLYPHMISSING, "character 66"}}, Fonts},
       {"name left to a Type 3 font",
        Type3("500 0 d0", "/Encoding<</Differences[66/B]>>"),

@@ -15,7 +15,7 @@ CConverterCharProcCopier::CConverterCharProcCopier(CConverter& converter, const 
   InheritColours();
 }
 
-// The metrics found at the start of the procedure go first; any d0 or d1 that the copy meets then is dropped.
+// The procedure's first metrics go first, wherever they stand; any d0 or d1 that the copy meets then is dropped.
 void CConverterCharProcCopier::BeginCopy(CParserContext* source) {
   if (m_metrics.found && !m_metrics.colored && source) source->initialState.uncolored = true;
   CConverterContentCopier::BeginCopy(source);

@@ -6,9 +6,9 @@
 
 namespace PDF {
 
-// Rewrites the procedure of a Type 3 glyph. Of several d0 and d1 operators only the first is kept. The metrics that
-// begin the procedure are written as its first operator, as ISO 32000-1, 9.6.5 asks, also where the input put other
-// operators before them.
+// Rewrites the procedure of a Type 3 glyph. Of several d0 and d1 operators only the first is kept, and it is written as
+// the procedure's first operator, as ISO 32000-1, 9.6.5 asks, also where the input put other operators, even a path or
+// text, before it.
 class CConverterCharProcCopier final : public CConverterContentCopier {
  public:
   CConverterCharProcCopier(CConverter& converter, const ZEB::CStreamPtr& procedure,

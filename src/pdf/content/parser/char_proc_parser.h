@@ -19,7 +19,7 @@ struct CGlyphProcedureMetrics {
   double ury = 0;
 };
 
-// Reads the metrics at the start of a glyph procedure.
+// Reads the metrics of a glyph procedure: those at its start, or the first that it has anywhere.
 class CCharProcParser : public CContentParser {
  public:
   CCharProcParser(CDocument& document, const ZEB::CStreamPtr& content) : CContentParser(document, content) {}
