@@ -19,7 +19,12 @@ CConverterCharProcCopier::CConverterCharProcCopier(CConverter& converter, const 
 void CConverterCharProcCopier::BeginCopy(CParserContext* source) {
   if (m_metrics.found && !m_metrics.colored && source) source->initialState.uncolored = true;
   CConverterContentCopier::BeginCopy(source);
-  if (!m_metrics.found) return;
+  if (!m_metrics.found) {
+    // ISO 32000-1, 9.6.5 has every glyph description begin with d0 or d1; one without any advances by the width 0
+    // that its font's widths are given for it.
+    SetGlyphWidth(0, 0);
+    return;
+  }
   const CGlyphProcedureMetrics& metrics = m_metrics;
   metrics.colored ? SetGlyphWidth(metrics.wx, metrics.wy)
                   : SetGlyphWidthAndBBox(metrics.wx, metrics.wy, metrics.llx, metrics.lly, metrics.urx, metrics.ury);

@@ -4463,6 +4463,22 @@ TEST_F(FontConversion, Type3MetricsAfterDrawingHasBegunGiveTheWidthThatTheCopyWr
   }
 }
 
+// A glyph procedure without d0 or d1 advances by nothing; its copy begins with a d0 that says so, as every glyph
+// description must, and the text is kept where the input's widths put it.
+TEST_F(FontConversion, Type3ProcedureWithoutMetricsIsWrittenWithAZeroWidth) {
+  pdf = Support::CPdfBuilder();
+  const std::string bare = pdf.AddStream("", "0 0 500 500 re f");
+  pdf.AddPage("BT /F 24 Tf 10 100 Td (aa) Tj ET",
+              "/Font<</F " +
+                  pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
+                          "/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+                          bare + ">>/FirstChar 97/LastChar 97/Widths[600]>>") +
+                  ">>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("0 0 d0\n0 0 500 500 re"), ContainsRegex("/Widths \\[\\s*0\\s*\\]")));
+  });
+}
+
 // A Type 3 font has no base encoding of its own: what the standard encoding would name is written out, also where a
 // BaseEncoding names it, or names no encoding and is read as it, which the output drops.
 TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
