@@ -591,6 +591,32 @@ TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   }
 }
 
+// A form has no type but 1, and readers draw one that names another as a form all the same: the entry goes, at every
+// level and in an appearance as on a page, and what the form paints stays.
+TEST(DamagedInput, FormTypeOtherThanOneIsLeftOut) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const std::string value : {"2", "0", "1.0", "/One", "(1)"}) {
+      SCOPED_TRACE(value);
+      Support::CPdfBuilder pdf;
+      const std::string form =
+          pdf.AddStream("/Type/XObject/Subtype/Form/FormType " + value + "/BBox[0 0 50 50]", "0 0 1 rg 0 0 50 50 re f");
+      const std::string look =
+          pdf.AddStream("/Type/XObject/Subtype/Form/FormType " + value + "/BBox[0 0 20 20]", "1 0 0 rg 0 0 20 20 re f");
+      pdf.AddPage("/X Do", "/XObject<</X " + form + ">>",
+                  "/Annots[<</Type/Annot/Subtype/Square/Rect[60 60 80 80]/F 4/AP<</N " + look + ">>>>]");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded());
+      EXPECT_FALSE(page.Resource("XObject", "X").Has("FormType"));
+      EXPECT_FALSE(page.Annotation()["AP"]["N"].Has("FormType"));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+    }
+    Support::CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Subtype/Form/FormType 1/BBox[0 0 50 50]", "0 0 50 50 re f");
+    pdf.AddPage("/X Do", "/XObject<</X " + form + ">>");
+    EXPECT_EQ(CConvertedPage(pdf, target).Resource("XObject", "X")["FormType"].GetIntegerValue(), 1);
+  }
+}
+
 // No reader draws an image without a size, nor takes notice of a name that leads to nothing; kept, they would leave
 // the output malformed.
 TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {

@@ -169,6 +169,10 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
   // where the group is no dictionary.
   if (key == "Group" && !value["S"].IsName()) return Skip;
+  // ISO 32000-1, table 95: 1 is the only type of form, and readers draw the form as one whatever the entry says.
+  if (key == "FormType" && copy.role == RoleForm) {
+    return value.IsInteger() && value.GetIntegerValue() == 1 ? Copy : Skip;
+  }
   if (key == "Type") {
     return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
   }
