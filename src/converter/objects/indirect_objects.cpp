@@ -111,11 +111,19 @@ CObjectPtr ReplaceUnknownXObject(CConverter& converter, const CObjectPtr& xobjec
   return CreateEmptyForm(converter);
 }
 
+// Only the pages of the tree are converted. A page dictionary that the tree does not hold, which a named destination
+// or private data may still name, would otherwise be copied as it stands, with its scripts, fonts and colours, where
+// no reader shows it; wherever it is met, it gives way as it does where a page is expected.
+bool IsPageOutsideTheTree(CConverter& converter, const CObjectPtr& object, TRole role) {
+  if (role != RolePage && !(object.IsDictionary() && object["Type"].EqualsName("Page"))) return false;
+  return converter.GetInput().GetPageTree()->GetPageNumber(object) == 0;
+}
+
 // What stands for an object that is not copied itself, which may be an empty pointer.
 std::optional<CObjectPtr> FindSubstitute(CConverter& converter, const CObjectPtr& object, TRole role) {
   if (role == RoleXObject && object.IsDictionary()) return ReplaceUnknownXObject(converter, object);
   if (role == RoleICCProfile) return FindProfileSubstitute(converter, object);
-  if (role == RolePage && converter.GetInput().GetPageTree()->GetPageNumber(object) == 0) return CObjectPtr();
+  if (IsPageOutsideTheTree(converter, object, role)) return CObjectPtr();
   if (role == RoleColorSpace && object.IsStream()) return converter.Copy(MakeArray({MakeName("ICCBased"), object}));
   return std::nullopt;
 }

@@ -970,6 +970,34 @@ TEST(Catalog, TakesAnOpenActionCopiedFirstAsWhatItBecame) {
   EXPECT_EQ(conversion.Catalog()["OpenAction"]["D"][0], conversion.Page());
 }
 
+// A page dictionary that the page tree does not hold is no page of the output, whatever names it: the named
+// destinations that lead to it lead nowhere, and its scripts and content stay out of the file.
+TEST(Pages, APageOutsideTheTreeIsNotCopiedWhereverItIsNamed) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage("0 0 50 50 re f");
+    const std::string orphan = pdf.Add("<</Type/Page/MediaBox[0 0 99 99]/Contents " +
+                                       pdf.AddStream("", "1 0 0 rg 0 0 9 9 re f (lostContent) pop") +
+                                       "/AA<</O<</S/JavaScript/JS(lostScript)>>>>>>");
+    pdf.AddToCatalog("/Dests<</gone[" + orphan + "/Fit]/here[" + page + "/Fit]>>/Names<</Dests<</Names[(gone)[" +
+                     orphan + "/Fit](here)[" + page + "/Fit]]>>>>/PieceInfo<</App<</LastModified(D:2020)/Private " +
+                     orphan + ">>>>");
+
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const std::string objects = Support::DumpObjects(conversion.Bytes());
+    EXPECT_THAT(objects, testing::Not(testing::HasSubstr("lostScript")));
+    EXPECT_THAT(objects, testing::Not(testing::HasSubstr("lostContent")));
+    const CObjectPtr dests = conversion.Catalog()["Dests"];
+    EXPECT_EQ(dests["here"][0], conversion.Page());
+    EXPECT_FALSE(dests["gone"][0].IsDictionary());
+    const CObjectPtr names = conversion.Catalog()["Names"]["Dests"]["Names"];
+    EXPECT_EQ(names[3][0], conversion.Page());
+    EXPECT_FALSE(names[1][0].IsDictionary());
+  }
+}
+
 // The destination of a link of the output: one written in place, or the one that the key of the name tree gives for a
 // name that is still the tree's key.
 CObjectPtr DestinationOf(const CConversion& conversion, const CObjectPtr& annot) {
