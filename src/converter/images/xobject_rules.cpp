@@ -249,16 +249,20 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 // differ on one that lacks it, and PDF/A takes it for DeviceGray (ISO 19005-2, 6.2.4.3), the space of every soft mask
 // (table 144): it gets that space, and the repair is reported. So does one whose space is a name of no device space,
 // which readers draw as none; the copy of the name has reported any other than Pattern, which names no space here.
-// A space that is neither a name nor an array with a family, as a number or a string, is none either.
+// A space that is neither a name nor an array with a family, as a number or a string, is none either. A thumbnail,
+// whose space is copied as it stands, is named in its device space, as it keeps any other.
 void GiveColorSpace(CDictionaryCopy& copy) {
   const CObjectPtr space = copy.target["ColorSpace"];
   const bool isSpace =
       space.IsName() ? FindDeviceFamily(space.GetName()) != nullptr : space.IsArray() && space.GetSize() > 0;
   if (isSpace || HasFilter(copy.source["Filter"], "JPXDecode")) return;
-  if (!space.IsName() || space.EqualsName("Pattern")) copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+  if (!space.IsName() || space.EqualsName("Pattern") || copy.role == RoleThumbnail) {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+  }
   const CObjectPtr gray = MakeName("DeviceGray");
-  copy.target.AddEntry("ColorSpace",
-                       IsSoftMaskCopy(copy) ? gray : copy.converter.TraverseUnderKey(gray, RoleColorSpace));
+  copy.target.AddEntry("ColorSpace", IsSoftMaskCopy(copy) || copy.role == RoleThumbnail
+                                         ? gray
+                                         : copy.converter.TraverseUnderKey(gray, RoleColorSpace));
 }
 
 // ISO 32000-1, 11.6.5.2: a soft mask is a gray image, and a stencil mask given as one is none. Readers that take it
@@ -347,6 +351,7 @@ void ThumbnailPostStep(CDictionaryCopy& copy) {
       copy.target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base ? base : space[1], space[2], space[3]}));
     }
   }
+  GiveColorSpace(copy);
 }
 
 }  // namespace

@@ -2465,6 +2465,23 @@ TEST(ImageRecoding, AThumbnailWhoseProfileStreamLacksNHasTheDeviceSpaceOfItsProf
   }
 }
 
+// So does a thumbnail, which readers cannot show without one either: it is written in DeviceGray, by the name of the
+// device space as every thumbnail is, and the repair is reported.
+TEST(ImageRecoding, AThumbnailWithoutAColorSpaceIsShownInGray) {
+  for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace 5", "/ColorSpace[]"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string thumbnail = pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8" + space, "\x10\x20\x30\x40");
+      pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << target << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+      EXPECT_TRUE(out.Page()["Thumb"]["ColorSpace"].EqualsName("DeviceGray")) << SyntaxOf(out.Page()["Thumb"]);
+      EXPECT_EQ(DataOf(out.Page()["Thumb"]), "\x10\x20\x30\x40");
+    }
+  }
+}
+
 // A stream that is a page's thumbnail and an image that content draws keeps its soft mask where content draws it, and
 // only the entries of a thumbnail as the thumbnail, whichever use comes first.
 TEST(ImageRecoding, AStreamThatIsAThumbnailAndAnImageHasACopyForEachUse) {
