@@ -39,6 +39,10 @@ constexpr auto kByteOrder = ZEB::TByteOrder::LittleEndian;
 constexpr uint8_t kCacheVersion = 7;
 constexpr uint32_t kCharacteristicsSize = 72;
 constexpr uint32_t kUnfinishedCount = 0xFFFFFFFF;
+// Raised when the faces that a font file gives change, as when a kind of face comes to be rejected. It takes part in
+// the name of a cache file, so that a cache written by an older library, which the digest of an unchanged folder
+// would still let pass, is not read; it stays behind, as the cache of a folder that is no longer loaded does.
+constexpr uint32_t kFaceReadingRevision = 1;
 // Raised also when a list comes to be checked against more sources, so that one checked against fewer is made anew.
 constexpr uint8_t kRegistryListVersion = 2;
 constexpr std::string_view kRegistryListKey = "fontconfig list:";
@@ -127,6 +131,7 @@ ZEB::CFile GetCacheFileName(const std::string& cacheFolder, const std::string& f
   key.WriteUInt32(kCacheVersion);
   key.WriteUInt64(kCharacteristicsSize);
   WriteUnits(key, ZEB::PathToWide(fontFolder));
+  key.WriteUInt32(kFaceReadingRevision);
   ZEB::CFile file(cacheFolder);
   file.Join(ZEB::ToHex(ZEB::CHashSHA1::Of(key.GetData())) + ".dat");
   return file;

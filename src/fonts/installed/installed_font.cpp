@@ -29,6 +29,14 @@ void TakeTables(CFontCharacteristics& face, const TTF::CTTF& font) {
   face.SetFamilyClass(static_cast<uint16_t>(os2.sFamilyClass));
 }
 
+// Only the outlines of a glyf or a CFF table are drawn and embedded. A face without either, of bitmaps alone or of
+// variable CFF2 outlines, would be chosen for a font by its name or its characteristics and then fail every
+// conversion that takes it, where another face could have stood in.
+bool HasReadableOutlines(const TTF::CSfntDirectory& directory) {
+  const TTF::CTableRecord* outlines = directory.Find(TTF::MakeTag("CFF "));
+  return directory.Find(TTF::MakeTag("glyf")) || (outlines && outlines->length > 0);
+}
+
 }  // namespace
 
 std::u16string_view DescribeFontStream(const CInstalledFont::Stream& stream) {
@@ -48,7 +56,8 @@ void CInstalledFont::ReadSfnt(Stream& stream, const TTF::CSfntDirectory& directo
   const auto load = [&](std::string_view tag, TTF::CTable& table) {
     return directory.LoadTable(stream, TTF::MakeTag(tag), table, font);
   };
-  if (!load("head", font.head) || !load("name", font.name) || !load("OS/2", font.os2) || !load("post", font.post)) {
+  if (!load("head", font.head) || !load("name", font.name) || !load("OS/2", font.os2) || !load("post", font.post) ||
+      !HasReadableOutlines(directory)) {
     return ZEB::TraceError(kFontCollectionTrace, "Font %S is missing required tables.", DescribeFontStream(stream));
   }
   if (font.head.unitsPerEm == 0) {

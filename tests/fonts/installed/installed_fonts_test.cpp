@@ -148,8 +148,8 @@ TEST_F(InstalledFonts, EveryStateOfTheCacheGivesTheSameFaces) {
   }
 }
 
-// The name digests the format and the folder's path, the file the list of font files with their sizes and times: both
-// count UTF-16 units, of which a character beyond the first plane takes two.
+// The name digests the format, the folder's path and the revision of the reading of faces, the file the list of font
+// files with their sizes and times: both count UTF-16 units, of which a character beyond the first plane takes two.
 TEST_F(InstalledFonts, TheCacheIsNamedAndDatedByThePathsInUTF16) {
   const auto unitsOf = [](std::u16string_view text) {
     std::vector<uint8_t> bytes;
@@ -170,6 +170,7 @@ TEST_F(InstalledFonts, TheCacheIsNamedAndDatedByThePathsInUTF16) {
   EXPECT_EQ(CInstalledFontCollection(sources).FindFont(u"liberationsans")->GetFilePath(), filePath);
   std::vector<uint8_t> key = {7, 0, 0, 0, 72, 0, 0, 0, 0, 0, 0, 0};
   std::ranges::copy(unitsOf(fontsPath), std::back_inserter(key));
+  key.insert(key.end(), {1, 0, 0, 0});
   const std::string file = sources.cacheFolder + '/' + ZEB::ToHex(ZEB::CHashSHA1::Of(key)) + ".dat";
   ASSERT_TRUE(fs::exists(file)) << file;
   std::vector<uint8_t> list = {static_cast<uint8_t>(filePath.size()), 0, 0, 0};
@@ -800,21 +801,31 @@ TEST_F(InstalledFonts, OtherFontsGetTheNearestFace) {
   EXPECT_EQ(renamed.flags, 0u);
 }
 
-// A face of fixed pitch for Latin 1 that has the letter "a" alone, by fontTools.
-std::string MonospacedFace(const std::string& name) {
-  return OutputOf("/usr/bin/python3 - " + name, R"(
+// A face of fixed pitch for Latin 1 that has the letter "a" alone, by fontTools. Its outlines are those of a glyf
+// table, of a CFF2 table, or none at all.
+enum class Outlines { Glyf, CFF2, None };
+
+std::string MonospacedFace(const std::string& name, Outlines outlines = Outlines::Glyf) {
+  constexpr const char* kKinds[] = {"glyf", "cff2", "none"};
+  return OutputOf("/usr/bin/python3 - " + name + " " + kKinds[static_cast<int>(outlines)], R"(
 import io, sys
 from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
-name = sys.argv[1]
-b = FontBuilder(1000, isTTF=True)
+name, outlines = sys.argv[1], sys.argv[2]
+b = FontBuilder(1000, isTTF=outlines != 'cff2')
 b.setupGlyphOrder(['.notdef', 'a']); b.setupCharacterMap({0x61: 'a'})
-b.setupGlyf({'.notdef': TTGlyphPen(None).glyph(), 'a': TTGlyphPen(None).glyph()})
+if outlines == 'cff2':
+    b.setupCFF2({glyph: T2CharStringPen(None, None, CFF2=True).getCharString() for glyph in ('.notdef', 'a')})
+else:
+    b.setupGlyf({'.notdef': TTGlyphPen(None).glyph(), 'a': TTGlyphPen(None).glyph()})
 b.setupHorizontalMetrics({'.notdef': (600, 0), 'a': (600, 0)}); b.setupHorizontalHeader(ascent=800, descent=-200)
 b.setupNameTable({'familyName': name, 'styleName': 'Regular', 'psName': name})
 b.setupOS2(ulCodePageRange1=1, sFamilyClass=0x0805, xAvgCharWidth=600, sTypoAscender=800, sTypoDescender=-200,
            sxHeight=500, sCapHeight=700)
 b.setupPost(isFixedPitch=1)
+if outlines == 'none':
+    del b.font['glyf'], b.font['loca']
 out = io.BytesIO(); b.font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
@@ -839,6 +850,25 @@ TEST_F(InstalledFonts, AtEqualDistanceTheFaceThatTookOverTheNameWins) {
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->GetFilePath(), ZEB::AnsiToWide((names.secondWins ? second : first).Path("face.ttf")))
         << names.firstName << " " << names.secondName;
+  }
+}
+
+// A face whose outlines cannot be embedded, of bitmaps alone or of variable CFF2 outlines, stands in for no font:
+// taken by its name or by its characteristics, it would fail the conversion where another face can serve.
+TEST_F(InstalledFonts, AFaceWithoutOutlinesThatCanBeEmbeddedStandsInForNoFont) {
+  CFont& font = *Font(AddSimple("Unknown",
+                                "/Encoding/WinAnsiEncoding/FirstChar 97/LastChar 97/Widths[600]"
+                                "/FontDescriptor<</Flags 33>>"));
+  for (const Outlines outlines : {Outlines::CFF2, Outlines::None}) {
+    CTempDir first, second;
+    first.Write("face.otf", MonospacedFace("Unusable", outlines));
+    second.Write("face.ttf", MonospacedFace("Usable"));
+    sources.folders = {first.Path(), second.Path()};
+    for (const bool isCached : {false, true}) {
+      CInstalledFontCollection fonts(sources);
+      EXPECT_EQ(fonts.FindFont(u"Unusable"), nullptr) << static_cast<int>(outlines) << isCached;
+      EXPECT_EQ(NameOf(fonts.GetNearestFont(font).font), u"Usable") << static_cast<int>(outlines) << isCached;
+    }
   }
 }
 
