@@ -139,6 +139,9 @@ bool CFontProgramTrueType::PrepareForEmbedding(uint32_t uses) {
   for (const std::string_view tag : {"gasp", "hdmx", "kern", "EBDT", "EBLC", "EBSC"}) {
     m_font.RemoveTable(TTF::MakeTag(tag));
   }
+  // A PDF font draws the default instance of a variable font, which glyf and hmtx hold (ISO 32000-1, 9.9 knows no
+  // variations). The variations describe every glyph of the whole font, and no longer fit those of a subset or a merge.
+  for (const std::string_view tag : {"fvar", "avar", "gvar", "cvar"}) m_font.RemoveTable(TTF::MakeTag(tag));
   return true;
 }
 

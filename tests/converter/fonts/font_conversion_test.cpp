@@ -1158,6 +1158,56 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   EXPECT_THAT(log, HasSubstr("ＭＳ ゴシック"));
 }
 
+// A PDF font draws the default instance of a variable TrueType font, with the outlines of its glyf table and the
+// widths of its hmtx (ISO 32000-1, 9.9 knows no variations). An installed variable face is embedded as that instance:
+// its variations, kept, would describe glyphs that the subset no longer holds, and make the program invalid.
+TEST_F(FontConversion, AnInstalledVariableFaceIsEmbeddedAsItsDefaultInstance) {
+  static const Support::CTempDir folder;
+  folder.Write("variable.ttf", Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables._f_v_a_r import Axis
+from fontTools.ttLib.tables.TupleVariation import TupleVariation
+font = TTFont(')" + std::string(kTrueType) + R"(')
+font['name'].names = []
+font['name'].setName('VariableSample', 6, 3, 1, 0x409)
+axis = Axis()
+axis.axisTag, axis.minValue, axis.defaultValue, axis.maxValue = 'wdth', 100, 100, 200
+axis.axisNameID = font['name'].addName('Width')
+font['fvar'] = newTable('fvar')
+font['fvar'].axes, font['fvar'].instances = [axis], []
+gvar = font['gvar'] = newTable('gvar')
+gvar.version, gvar.reserved = 1, 0
+gvar.variations = {name: [] for name in font.getGlyphOrder()}
+points = len(font['glyf']['P'].coordinates) + 4
+gvar.variations['P'] = [TupleVariation({'wdth': (0, 1, 1)}, [(300, 0)] * points)]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)"));
+  CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(Plain)");
+  const Support::PageImage instance = Support::RenderWithPoppler(pdf.Build(), 1, 100);
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/TrueType/BaseFont/VariableSample/Encoding/WinAnsiEncoding" + Widths(600) + Descriptor(kNonsymbolic),
+       "(Plain)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(log, HasSubstr("Embed font 'VariableSample'"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), instance));
+    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+for tag in program.keys(): program[tag]
+print('variations' if 'fvar' in program or 'gvar' in program else 'default instance')
+)"),
+              "default instance\n");
+  }
+}
+
 // A ToUnicode map written anew covers the codes that the text shows, also for a font of the form's resources, whose
 // program keeps the glyphs of all its codes.
 TEST_F(FontConversion, AToUnicodeMapWrittenAnewCoversTheShownCodes) {
