@@ -1033,6 +1033,14 @@ TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUni
   }
 }
 
+// The first Type 1 program among the uncompressed objects of a file, as t1disasm reads it; empty when there is none.
+std::string DisassembledType1Program(const std::string& objects) {
+  const size_t dictionary = objects.find("/Length1 ");
+  if (dictionary == std::string::npos) return {};
+  const size_t start = objects.find("stream\n", dictionary) + 7;
+  return Support::OutputOf("t1disasm", objects.substr(start, objects.find("endstream", start) - start));
+}
+
 // Validators read no glyphs from charstrings that a Type 1 program keeps as plain bytes (lenIV -1; veraPDF reports
 // 6.2.11.4.1-2 and 6.3.5-1 though readers draw them): the program is written anew with them encrypted as usual.
 TEST_F(FontConversion, PlainCharStringsOfAType1ProgramAreWrittenEncrypted) {
@@ -1042,14 +1050,40 @@ TEST_F(FontConversion, PlainCharStringsOfAType1ProgramAreWrittenEncrypted) {
            DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
        "(Hello)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    const std::string objects = Objects();
-    const size_t dictionary = objects.find("/Length1 ");
-    ASSERT_NE(dictionary, std::string::npos);
-    const size_t start = objects.find("stream\n", dictionary) + 7;
-    const std::string disassembled =
-        Support::OutputOf("t1disasm", objects.substr(start, objects.find("endstream", start) - start));
-    EXPECT_THAT(disassembled, AllOf(HasSubstr("/H {"), Not(HasSubstr("/lenIV"))));
+    EXPECT_THAT(DisassembledType1Program(Objects()), AllOf(HasSubstr("/H {"), Not(HasSubstr("/lenIV"))));
   });
+}
+
+// A program whose encoding puts a code beyond 255 stops with a range check in PostScript, and validators find no font
+// in it (veraPDF reports 6.2.11.4.1-1 and 6.3.4-1): it is written anew, with the encoding of the codes it can hold.
+TEST_F(FontConversion, Type1ProgramThatPutsACodeBeyondItsEncodingIsWrittenAnew) {
+  // Encrypted charstrings and the lengths of the sections, which alone would not have the program written anew.
+  ZEB::CMemoryStream input(
+      Support::MakeType1Program({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}},
+                                "/Encoding 256 array dup 65 /A put readonly def"));
+  PFB::CPFB font;
+  ASSERT_TRUE(font.Read(input, PFB::CharStringCheck::Run));
+  font.m_lenIV = PFB::CFontValues::kDefaultLenIV;
+  ZEB::CMemoryStream written;
+  ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
+  std::string program = Support::Text(written.GetBytes());
+  const std::string entry = "dup 65 /A put\n";
+  const std::string beyond = "dup 300 /A put\n";
+  const size_t at = program.find(entry);
+  ASSERT_NE(at, std::string::npos);
+  program.insert(at + entry.size(), beyond);
+  const std::string lengths = "/Length1 " + std::to_string(font.m_length1 + std::ssize(beyond)) + "/Length2 " +
+                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]" +
+           DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
+       "(AAA)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(DisassembledType1Program(Objects()),
+                AllOf(HasSubstr("dup 65 /A put"), Not(HasSubstr("dup 300")), HasSubstr("/A {")));
+    EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
+  }
 }
 
 TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {

@@ -59,7 +59,7 @@ bool CParser::Parse() {
   const ZEB::CScopeExit reset([this] { Reset(); });
   m_scanner.Rewind();
   m_allocatedElements = 0;
-  m_hasIndexedTwo = m_limitExceeded = false;
+  m_hasIndexedTwo = m_limitExceeded = m_storedOutOfRange = false;
   return Run();
 }
 
@@ -257,6 +257,7 @@ void CParser::Store(const CObjectPtr& container, const CObjectPtr& key, const CO
              container.IsArray() && index >= 0 && index < container.GetSize()) {
     container.SetAt(static_cast<int>(index), value);
   } else {
+    m_storedOutOfRange |= container.IsArray() && key.IsInteger();
     return;
   }
   if (value.IsArray() || value.IsDictionary()) m_parents.insert(container);

@@ -29,6 +29,10 @@ class CParser {
   // exceeds a limit; a refused operator ends the run early, with true.
   bool Parse();
 
+  // Whether the program put an element outside the bounds of an array. Such a put is passed over here, where a
+  // PostScript interpreter stops the program with a range check.
+  bool HasStoredOutOfRange() const { return m_storedOutOfRange; }
+
  protected:
   // Called on every way out of Parse, so a subclass takes what it wants to keep during the run.
   virtual void Reset();
@@ -76,6 +80,7 @@ class CParser {
   int64_t m_allocatedElements = 0;
   bool m_hasIndexedTwo = false;
   bool m_limitExceeded = false;
+  bool m_storedOutOfRange = false;
 };
 
 }  // namespace PS

@@ -130,6 +130,7 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   ParseFontDictionary(parser.GetDefinedFont());
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
+  m_storedOutOfRange = parser.HasStoredOutOfRange();
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);
   m_length3 = sections->trailerLength;

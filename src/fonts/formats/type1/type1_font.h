@@ -139,6 +139,9 @@ class CPFB : public CFontValues {
   // The form in which the font was read.
   bool m_isPFB = false;
   bool m_isHexEncrypted = false;
+  // The program put an element beyond the end of an array, such as an encoding entry for a code above 255, which
+  // PostScript interpreters refuse to run; the element was left out.
+  bool m_storedOutOfRange = false;
   // The lengths of the clear text, the encrypted section and the trailer, as last read or written.
   int64_t m_length1 = 0;
   int64_t m_length2 = 0;

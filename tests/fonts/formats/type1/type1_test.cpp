@@ -123,6 +123,36 @@ TEST(Type1Reader, TakesNumbersBeyond32BitsForWhatTheyAre) {
   }
 }
 
+// PostScript stops a program that puts an element outside the bounds of an array with a range check, and FreeType and
+// validators refuse such an encoding. The reading passes over the element and says so; the font written anew reads.
+TEST(Type1Reader, NotesAPutOutsideTheBoundsOfAnArray) {
+  const struct {
+    std::string encoding;
+    bool outOfRange;
+    bool refusedByFreeType;
+  } cases[] = {
+      {"/Encoding 256 array dup 65 /A put dup 255 /A put def", false, false},
+      {"/Encoding 256 array dup 65 /A put dup 300 /A put def", true, true},
+      {"/Encoding 256 array dup 65 /A put dup 256 /A put def", true, true},
+      {"/Encoding 256 array dup -1 /A put dup 65 /A put def", true, false},
+      {"/Encoding StandardEncoding dup 400 /A put def", true, false},
+  };
+  for (const auto& [encoding, outOfRange, refusedByFreeType] : cases) {
+    SCOPED_TRACE(encoding);
+    const std::string program = MakeType1Program(kGlyphs, encoding);
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+    EXPECT_EQ(font.m_storedOutOfRange, outOfRange);
+    EXPECT_EQ(font.m_encoding['A'], "A");
+    if (!outOfRange) continue;
+    if (refusedByFreeType) {
+      EXPECT_THROW(CFreeTypeGlyphs{program}, std::runtime_error);
+    }
+    const std::string written = BytesOf(font, Segments::Without);
+    EXPECT_EQ(CFreeTypeGlyphs(written).GetCount(), 2);
+  }
+}
+
 TEST(Type1Reader, RefusesWhatIsNoFont) {
   const std::string cases[] = {
       "%!PS no encrypted section",
