@@ -1086,6 +1086,27 @@ TEST_F(FontConversion, Type1ProgramThatPutsACodeBeyondItsEncodingIsWrittenAnew) 
   }
 }
 
+// FreeType and validators refuse a program with an encrypted charstring that holds nothing beyond its leading bytes
+// (veraPDF reports 6.2.11.4.1-2 and 6.2.11.5-1), and readers show the text in a font of their own. The program is
+// replaced as a corrupt one, which the result reports, where it was kept without a word.
+TEST_F(FontConversion, Type1ProgramWithAnEmptyCharStringIsReplacedAsACorruptOne) {
+  PFB::CPFB font = Support::MakeType1(
+      {{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}, {"B", ""}});
+  ZEB::CMemoryStream written;
+  ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
+  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
+                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]" +
+           DescriptorWith(kNonsymbolic, "FontFile", lengths, Support::Text(written.GetBytes())),
+       "(AB)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, AllOf(HasSubstr("is corrupt and cannot be read"), HasSubstr("Substitute font")));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+  }
+}
+
 TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
   Show(Type0("Identity-H", "Identity",
              "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile", kType1)) +

@@ -138,7 +138,15 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
 
   if (check == CharStringCheck::Skip) return true;
   CType1CharStringParser interpreter(*this);
-  return std::ranges::all_of(m_glyphs, [&](const Glyph& glyph) { return interpreter.Parse(glyph.charString); });
+  return std::ranges::all_of(m_glyphs, [&](const Glyph& glyph) {
+    // An encrypted charstring holds its leading bytes and at least an operator; FreeType and validators refuse a font
+    // with one that is no longer than its leading bytes.
+    if (glyph.charString.empty() && m_lenIV >= 0) {
+      ZEB::TraceError(kTraceComponent, "Empty charstring of glyph %s", glyph.name);
+      return false;
+    }
+    return interpreter.Parse(glyph.charString);
+  });
 }
 
 }  // namespace PFB

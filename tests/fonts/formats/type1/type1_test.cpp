@@ -153,6 +153,27 @@ TEST(Type1Reader, NotesAPutOutsideTheBoundsOfAnArray) {
   }
 }
 
+// An encrypted charstring holds its leading bytes and at least an operator. FreeType refuses a font with one that holds
+// nothing more, and so does the check of the charstrings; unencrypted, an empty charstring is merely empty.
+TEST(Type1Reader, RefusesAnEncryptedCharStringThatIsEmpty) {
+  for (const int32_t lenIV : {CFontValues::kDefaultLenIV, 0, -1}) {
+    SCOPED_TRACE(lenIV);
+    CPFB written = MakeType1({{"A", "0 600 hsbw 5 hmoveto 100 hlineto 100 vlineto closepath endchar"}, {"B", ""}});
+    written.m_lenIV = lenIV;
+    const std::string program = BytesOf(written, Segments::Without);
+    const bool encrypted = lenIV >= 0;
+    if (encrypted) {
+      EXPECT_THROW(CFreeTypeGlyphs{program}, std::runtime_error);
+    } else {
+      EXPECT_EQ(CFreeTypeGlyphs(program).GetCount(), 3);
+    }
+    CPFB font;
+    EXPECT_EQ(font.Read(*StreamOf(program), CharStringCheck::Run), !encrypted);
+    ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Skip));
+    EXPECT_TRUE(font.FindGlyph("B"));
+  }
+}
+
 TEST(Type1Reader, RefusesWhatIsNoFont) {
   const std::string cases[] = {
       "%!PS no encrypted section",
