@@ -729,9 +729,9 @@ TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("\xC3\xBE\xC3\xBF\xC4\x80"));
 }
 
-// Viewers read a range whose codes run on into the next first byte as one; validators find those codes unmapped.
-// Beside other units, 0, U+FEFF and U+FFFE show nothing, and PDF/A forbids them in a map (ISO 19005-2, 6.2.11.7.2).
-// Either map is written anew, the text kept.
+// Viewers read a range whose codes run on into the next first byte as one; validators find those codes unmapped, and
+// so every code of a range whose array lacks strings for some. Beside other units, 0, U+FEFF and U+FFFE show nothing,
+// and PDF/A forbids them in a map (ISO 19005-2, 6.2.11.7.2). Each map is written anew, the text kept.
 TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
   const struct {
     std::string range;
@@ -742,6 +742,7 @@ TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
   } cases[] = {
       {"<00FE> <0101> <0061>", "<00FE00FF01000101>", {"<0100> <0101> <0063>"}, {}, "abcd"},
       {"<00FE> <0101> [<0061> <0062> <0063> <0064>]", "<00FE00FF01000101>", {"<0100> <0101> <0063>"}, {}, "abcd"},
+      {"<0024> <0026> [<0061> <0062>]", "<00240025>", {"<0024> <0025> <0061>"}, {}, "ab"},
       {"<00FE> <00FF> <00610000>", "<00FE00FF>", {}, {"00610000"}, "ab"},
       {"<00FE> <00FF> [<FEFF0061> <0062FFFE0063>]", "<00FE00FF>", {}, {"FEFF0061", "0062FFFE"}, "abc"},
       {"<00FE> <00FF> <0062FFFD>", "<00FE00FF>", {}, {"0062FFFE"}, "b\uFFFDb"},

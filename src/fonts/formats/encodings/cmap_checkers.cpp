@@ -166,7 +166,9 @@ bool CToUnicodeParser::ReadCharacter() {
 // byte of a string is raised by one for each code of the range and shall not pass 255, which would leave the mapping
 // undefined, and readers then differ on the text of the codes beyond. The codes of a range differ only in their last
 // byte, as in every CMap: validators take the codes of one that runs on into the next first byte for unmapped, where
-// viewers read them on, so that only a map written anew means the same to both.
+// viewers read them on, so that only a map written anew means the same to both. An array with fewer strings than the
+// range has codes is no mapping to validators, which leave every code of the range without text, while viewers give
+// the first codes the strings there are: a map written anew keeps those texts for both.
 bool CToUnicodeParser::ReadRange() {
   const std::optional<CCodeToken> low = ReadHexCode(m_scanner);
   const std::optional<CCodeToken> high = low ? ReadNextHexCode(m_scanner) : std::nullopt;
@@ -180,10 +182,11 @@ bool CToUnicodeParser::ReadRange() {
            static_cast<uint8_t>(text.back()) + uint64_t{high->whole - low->whole} <= UINT8_MAX;
   }
   if (m_scanner.GetKind() != PS::Token::ArrayBegin) return false;
-  while (m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String) {
+  uint64_t texts = 0;
+  for (; m_scanner.NextToken() && m_scanner.GetKind() == PS::Token::String; ++texts) {
     if (!m_scanner.IsHexString() || !AcceptsText(m_scanner.GetString())) return false;
   }
-  return m_scanner.GetKind() == PS::Token::ArrayEnd;
+  return m_scanner.GetKind() == PS::Token::ArrayEnd && (high->whole < low->whole || texts > high->whole - low->whole);
 }
 
 }  // namespace PDF

@@ -358,6 +358,11 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 beginbfrange <0044> <0046> <D83DDEFD> endbfrange", false, true, false},
       {"1 beginbfrange <0044> <0046> <D83DDEFE> endbfrange", false, false, false},
       {"1 beginbfrange <0044> <0046> <> endbfrange", false, true, false},
+      // An array has a string for each code of its range: validators leave every code of a shorter one without text.
+      {"1 beginbfrange <00> <02> [<0041> <0042>] endbfrange", false, false, false},
+      {"1 beginbfrange <00> <02> [] endbfrange", false, false, false},
+      {"1 beginbfrange <00> <01> [<0041> <0042> <0043>] endbfrange", false, true, false},
+      {"1 beginbfrange <0100> <01FF> [<0041>] endbfrange", false, false, false},
       // Codes and texts are hexadecimal strings: some readers take an entry with a literal string for no mapping.
       {"1 begincodespacerange (\\000) <FF> endcodespacerange", false, false, false},
       {"1 begincidrange <00> (\\377) 1 endcidrange", false, false, false},
