@@ -122,6 +122,9 @@ class CToUnicodeReader {
       for (const uint8_t byte : bytes.substr(i, 2)) unit = static_cast<char16_t>(unit << 8 | byte);
       m_text.push_back(unit);
     }
+    // Beside other units a unit 0 is nothing that a reader shows ("\0X" reads "X"), and the map's texts end at the
+    // first one; alone it takes the code's text away.
+    if (std::ranges::any_of(m_text, [](char16_t unit) { return unit != 0; })) std::erase(m_text, u'\0');
     return true;
   }
 

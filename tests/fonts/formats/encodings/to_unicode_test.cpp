@@ -63,6 +63,12 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"beginbfrange <01> <03> [<0041>] <05> <06> <0061> endbfrange", 6, u"b"},
       {"beginbfrange <01> <01> [<0041> 5 <05> <06> <0061> endbfrange", 6, u"b"},
       {"endcmap beginbfchar <41> <0042> endbfchar", 0x41, u"A"},
+      // A unit 0 beside others shows nothing, and the text goes on after it; units 0 alone give no text.
+      {"beginbfchar <42> <00000058> endbfchar", 0x42, u"X"},
+      {"beginbfchar <42> <005800000059> endbfchar", 0x42, u"XY"},
+      {"beginbfrange <41> <42> <00000058> endbfrange", 0x42, u"Y"},
+      {"beginbfrange <41> <42> [<0041> <00000058>] endbfrange", 0x42, u"X"},
+      {"beginbfchar <42> <00000000> endbfchar", 0x42, u"B"},
       // A map cut inside its last text, in any form of string, does not give that text the bytes before the cut.
       {"beginbfchar <41> <0042> <42> <017", 0x42, u"B"},
       {"beginbfchar <41> <0042> <42> (\\001", 0x42, u"B"},
