@@ -575,6 +575,13 @@ TEST(FontRules, GlyphsAndWidths) {
       {"invisible in part 1", Type1({.compliance = ePDFA1b, .text = "3 Tr(C)Tj"})},
       {"no name", Type1({.text = "<01>Tj"}), {{PDF_E_NOENCODING, "code 1"}}, Fonts},
       {".notdef", Type0({.text = "<0000>Tj"}), {{PDF_E_GLYPHMISSING, "character 0"}}, Fonts},
+      // Validators find no glyph for a code that a Type 1 program shows with .notdef (veraPDF reports 6.3.5-1).
+      {".notdef by name in part 1",
+       Type1({.compliance = ePDFA1b, .font = "/Encoding<</Differences[65/.notdef]>>", .text = "(A)Tj"}),
+       {{PDF_E_GLYPHMISSING, "character 65"}},
+       Fonts},
+      {"invisible .notdef by name in part 1",
+       Type1({.compliance = ePDFA1b, .font = "/Encoding<</Differences[65/.notdef]>>", .text = "3 Tr(A)Tj"})},
       {".notdef in part 1", Type0({.compliance = ePDFA1b, .text = "<0000>Tj"})},
       // CID 0 is .notdef whatever glyph the map gives it (ISO 19005-2, 6.2.11.8; veraPDF reports 6.2.11.8-1).
       {".notdef on a glyph of the map",

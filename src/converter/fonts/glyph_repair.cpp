@@ -84,6 +84,10 @@ class CGlyphRepair {
     return GetOutputEncoding(m_font)->GetGlyphName(static_cast<uint8_t>(code));
   }
   bool IsUsedAndNameless(size_t code) const { return m_record.IsUsed(code) && IsNameless(m_converter, GetName(code)); }
+  // Validators find no glyph for a code that a Type 1 or CFF program shows with .notdef, in PDF/A-1 as well.
+  bool IsUsedWithoutOwnGlyph(size_t code) const {
+    return IsUsedAndNameless(code) || (m_record.IsUsed(code) && GetName(code) == CGlyphList::kNotdef);
+  }
   bool LacksGlyph(size_t code) const {
     const uint16_t glyph = m_record.GetGlyph(code);
     return glyph >= m_program->GetNumGlyphs() || (glyph == 0 && m_converter.IsPDFA2OrLater());
@@ -236,7 +240,7 @@ void CGlyphRepair::RepairNamedGlyphs() {
   std::vector<CNamelessCode> nameless;
   auto differences = std::make_unique<CDifferenceEncoding>(GetBaseEncodingName(*GetOutputEncoding(m_font)));
   for (size_t code = 0; code < m_record.codeCount; ++code) {
-    if (IsUsedAndNameless(code)) {
+    if (IsUsedWithoutOwnGlyph(code)) {
       nameless.push_back({code, code, GetText(code)});
     } else if (m_record.IsUsed(code)) {
       differences->SetGlyphName(static_cast<uint8_t>(code), GetName(code));

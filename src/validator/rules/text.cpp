@@ -191,9 +191,9 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
   const bool selectsByName = font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached();
   const auto lacksName = [&](uint8_t code) { return selectsByName && shown.encoding.GetGlyphName(code).empty(); };
   // Glyph 0 of a TrueType program is the one shown for a character that the font lacks, whatever it draws or is
-  // named. Only from PDF/A-2 on may no code show it (ISO 19005-2, 6.2.11.8), but validators find no glyph for a simple
-  // font's code that reaches it in PDF/A-1 too.
-  const bool lacksGlyphZero = isStrict || (shown.program && shown.program->GetFormat() == FontFormat::TrueType);
+  // named, and glyph 0 of a Type 1 or CFF program is .notdef. Only from PDF/A-2 on may no code show it (ISO 19005-2,
+  // 6.2.11.8), but validators find no glyph for a simple font's code that reaches it in PDF/A-1 too.
+  constexpr uint16_t kNotdefGlyph = 0;
 
   for (const uint8_t code : bytes) {
     NoteShownCode(shown, code);
@@ -203,7 +203,7 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
       ReportMissingGlyph(font, PDF_E_FONTPROG, 0);
     } else if (needsGlyphs) {
       const uint16_t glyph = code < shown.glyphs.size() ? shown.glyphs[code] : kNoGlyph;
-      if (glyph == kNoGlyph || (lacksGlyphZero && glyph == 0)) {
+      if (glyph == kNoGlyph || glyph == kNotdefGlyph) {
         ReportMissingGlyph(font, lacksName(code) ? PDF_E_NOENCODING : PDF_E_GLYPHMISSING, code);
       }
     }

@@ -1396,6 +1396,16 @@ TEST_F(FontConversion, FontWithoutWidthsKeepsItsText) {
   }
 }
 
+// A code that the encoding names .notdef shows no glyph of its own, which validators take for a missing glyph in
+// PDF/A-1 as well (veraPDF reports 6.3.5-1 and, for the CharSet without .notdef, 6.3.5-2): it gets the copy too.
+TEST_F(FontConversion, CodesNamedNotdefGetCopiesOfNotdef) {
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[98/.notdef]>>" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile", kType1),
+       "(abc)");
+  ExpectSameLookAt1bAnd2b(
+      [&](TPDFCompliance) { EXPECT_THAT(Objects(), ContainsRegex("/Differences \\[\\s*98\\s*/notdef\\s*\\]")); });
+}
+
 TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[2/nosuchglyph/nosuchglyph]>>" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile", kType1),
