@@ -264,8 +264,10 @@ CFF::SID CFontProgramType1C::MakeUnusedName() {
 
 int CFontProgramType1C::AddNotdefGlyph(int code, std::string_view name) {
   const int glyph = GetNumGlyphs();
+  // CID 0 is .notdef, but code 0 of a simple font may show any glyph.
+  const int firstCode = IsCIDKeyed() ? 1 : 0;
   const int lastCode = IsCIDKeyed() ? UINT16_MAX : UINT8_MAX;
-  if (glyph == 0 || glyph >= kMaxGlyphCount || code <= 0 || code > lastCode) return 0;
+  if (glyph == 0 || glyph >= kMaxGlyphCount || code < firstCode || code > lastCode) return 0;
 
   CDictionary& font = GetFont();
   font.SetGlyphCount(glyph + 1);

@@ -1406,6 +1406,17 @@ TEST_F(FontConversion, CodesNamedNotdefGetCopiesOfNotdef) {
       [&](TPDFCompliance) { EXPECT_THAT(Objects(), ContainsRegex("/Differences \\[\\s*98\\s*/notdef\\s*\\]")); });
 }
 
+// Code 0 of a CFF program keeps its place under PDF/A-1, so the copy of .notdef is added for code 0 itself, where the
+// program refused it and the output failed its analysis.
+TEST_F(FontConversion, CodeZeroOfACFFFontGetsACopyOfNotdef) {
+  const std::string cff = CFFWithEncoding(kType1, {{65, "A"}});
+  ASSERT_FALSE(cff.empty());
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile3", "/Subtype/Type1C", cff),
+       "(\\000A)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Objects(), HasSubstr("/notdef")); });
+}
+
 TEST_F(FontConversion, CodesWithoutNameOrGlyphGetCopiesOfNotdef) {
   Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[2/nosuchglyph/nosuchglyph]>>" + Widths(600) +
            Descriptor(kNonsymbolic, "FontFile", kType1),

@@ -217,6 +217,9 @@ TEST(PostScriptPrograms, KeepComponentsAndForgetStaleTables) {
     EXPECT_THAT(program->GetWidths(), ElementsAre(testing::_, 2, 3, 4, program->GetWidths()[0]));
     EXPECT_THAT(program->GetGlyphUsage(), ElementsAre(1, 1, 1, 1, 0));
     EXPECT_EQ(program->GetEncoding()['x'], "x");
+    // Code 0 of a simple font is a code like any other.
+    EXPECT_EQ(program->AddNotdefGlyph(0, "y"), 5);
+    EXPECT_EQ(program->GetEncoding()[0], "y");
   }
 }
 
