@@ -406,6 +406,18 @@ bool UsesRotatedGlyphs(const CFontRef& record) {
   return false;
 }
 
+// Whether the encoding of a simple font names a glyph for any code. That of a TrueType font without encoding or program
+// names none, unless the font is a standard one whose built-in encoding it takes.
+bool NamesAGlyph(CFont& font) {
+  const CEncoding* encoding = font.GetEncoding();
+  if (!encoding) return false;
+  for (int code = 1; code <= UINT8_MAX; ++code) {
+    const std::string_view name = encoding->GetGlyphName(static_cast<uint8_t>(code));
+    if (!name.empty() && name != CGlyphList::kNotdef) return true;
+  }
+  return false;
+}
+
 bool DiffersFromStandardEncoding(CFont& font) {
   const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font.GetEncoding());
   return differences && dynamic_cast<const CStandardEncoding*>(differences->GetBaseEncoding());
@@ -633,7 +645,10 @@ void CFontEmbedder::AdaptToNewProgram(CFontRef& record) {
   font.SetFontFlag(kEffectsOfNewProgram);
   if (font.IsComposite()) {
     if (UsesRotatedGlyphs(record)) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NOROTATE, font);
-  } else if (IsTrueType(program)) {
+  } else if (IsTrueType(program) || (font.GetFontProgramFormat() == FontFormat::TrueType && !NamesAGlyph(font))) {
+    // A program that was not the font's own selects its glyphs as its own flags say. So does one of Type 1 or CFF
+    // outlines for a TrueType font whose codes name no glyph: it finds them by name, and the codes of a symbolic font
+    // would be drawn blank.
     font.SetFontFlag(FontFlagEncodingDefect);
     if (!GetEmbeddedProgram(font)) record.symbolic = (program.GetFlags() & FontFlag::kSymbolic) != 0;
   } else if (DiffersFromStandardEncoding(font)) {

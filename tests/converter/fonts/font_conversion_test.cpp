@@ -1264,6 +1264,51 @@ print('variations' if 'fvar' in program or 'gvar' in program else 'default insta
   }
 }
 
+// A symbolic TrueType font without encoding or program selects glyphs by code. An installed program of Type 1 or CFF
+// outlines that takes its place has no cmap and finds its glyphs by name, as its flags say: the codes take the names
+// that readers give those of a TrueType font without program (WinAnsiEncoding), not the none of the font's own.
+TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInstalledProgramOfOtherOutlines) {
+  static const Support::CTempDir folder;
+  folder.Write("renamed.otf", Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kOpenType) + R"(')
+font['name'].names = []
+font['name'].setName('CodedSampleCFF', 6, 3, 1, 0x409)
+font['CFF '].cff.fontNames = ['CodedSampleCFF']
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)"));
+  // The name lies in the first segment of the PFB file, whose length follows its two-byte marker.
+  std::string type1 = Support::ReadFile(kType1);
+  const std::string_view name = "/FontName /NimbusMonoPS-Regular", renamed = "/FontName /CodedSampleType1";
+  const size_t at = type1.find(name);
+  ASSERT_NE(at, std::string::npos);
+  type1.replace(at, name.size(), renamed);
+  uint32_t length = 0;
+  for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<uint8_t>(type1[2 + i]);
+  length += renamed.size() - name.size();
+  for (int i = 0; i < 4; ++i) type1[2 + i] = static_cast<char>(length >> (8 * i));
+  folder.Write("renamed.pfb", type1);
+  CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
+
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           Descriptor(kNonsymbolic, "FontFile", kType1),
+       "(Hello)");
+  const Support::PageImage shown = Support::RenderWithPoppler(pdf.Build(), 1, 100);
+  for (const std::string installed : {"CodedSampleCFF", "CodedSampleType1"}) {
+    SCOPED_TRACE(installed);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/" + installed + Widths(600) + Descriptor(kSymbolic), "(Hello)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Embed font '" + installed + "'"));
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), shown));
+    }
+  }
+}
+
 // A ToUnicode map written anew covers the codes that the text shows, also for a font of the form's resources, whose
 // program keeps the glyphs of all its codes.
 TEST_F(FontConversion, AToUnicodeMapWrittenAnewCoversTheShownCodes) {
