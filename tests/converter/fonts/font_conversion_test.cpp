@@ -1214,19 +1214,29 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   EXPECT_THAT(log, HasSubstr("ＭＳ ゴシック"));
 }
 
+// A copy of the sfnt font at `path` whose only name is `name`, changed further by the lines of Python in `change`,
+// which see it as `font`.
+std::string RenamedSfnt(const char* path, const std::string& name, const std::string& change = "") {
+  return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(path) + R"(')
+font['name'].names = []
+font['name'].setName(')" + name + R"(', 6, 3, 1, 0x409)
+)" + change + R"(
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
 // A PDF font draws the default instance of a variable TrueType font, with the outlines of its glyf table and the
 // widths of its hmtx (ISO 32000-1, 9.9 knows no variations). An installed variable face is embedded as that instance:
 // its variations, kept, would describe glyphs that the subset no longer holds, and make the program invalid.
 TEST_F(FontConversion, AnInstalledVariableFaceIsEmbeddedAsItsDefaultInstance) {
   static const Support::CTempDir folder;
-  folder.Write("variable.ttf", Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont, newTable
+  folder.Write("variable.ttf", RenamedSfnt(kTrueType, "VariableSample", R"(
+from fontTools.ttLib import newTable
 from fontTools.ttLib.tables._f_v_a_r import Axis
 from fontTools.ttLib.tables.TupleVariation import TupleVariation
-font = TTFont(')" + std::string(kTrueType) + R"(')
-font['name'].names = []
-font['name'].setName('VariableSample', 6, 3, 1, 0x409)
 axis = Axis()
 axis.axisTag, axis.minValue, axis.defaultValue, axis.maxValue = 'wdth', 100, 100, 200
 axis.axisNameID = font['name'].addName('Width')
@@ -1237,7 +1247,6 @@ gvar.version, gvar.reserved = 1, 0
 gvar.variations = {name: [] for name in font.getGlyphOrder()}
 points = len(font['glyf']['P'].coordinates) + 4
 gvar.variations['P'] = [TupleVariation({'wdth': (0, 1, 1)}, [(300, 0)] * points)]
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )"));
   CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
@@ -1269,15 +1278,8 @@ print('variations' if 'fvar' in program or 'gvar' in program else 'default insta
 // that readers give those of a TrueType font without program (WinAnsiEncoding), not the none of the font's own.
 TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInstalledProgramOfOtherOutlines) {
   static const Support::CTempDir folder;
-  folder.Write("renamed.otf", Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kOpenType) + R"(')
-font['name'].names = []
-font['name'].setName('CodedSampleCFF', 6, 3, 1, 0x409)
-font['CFF '].cff.fontNames = ['CodedSampleCFF']
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)"));
+  folder.Write("renamed.otf",
+               RenamedSfnt(kOpenType, "CodedSampleCFF", "font['CFF '].cff.fontNames = ['CodedSampleCFF']"));
   // The name lies in the first segment of the PFB file, whose length follows its two-byte marker.
   std::string type1 = Support::ReadFile(kType1);
   const std::string_view name = "/FontName /NimbusMonoPS-Regular", renamed = "/FontName /CodedSampleType1";
