@@ -196,7 +196,8 @@ bool CFontProgramType1::SetWeight(int weight) {
 int CFontProgramType1::AddNotdefGlyph(int code, std::string_view name) {
   const int glyph = GetNumGlyphs();
   if (glyph == 0 || glyph >= kMaxGlyphCount || !std::in_range<uint8_t>(code) || name.empty()) return 0;
-  m_font.m_encoding[code] = m_font.InternGlyphName(name);
+  // Other fonts over the program may show the glyph that the code names through this encoding.
+  if (!NamesGlyph(m_font.m_encoding[code])) m_font.m_encoding[code] = m_font.InternGlyphName(name);
   m_font.AddGlyph(name, GetCharString(0));
   OnGlyphsAdded();
   return glyph;

@@ -277,7 +277,10 @@ int CFontProgramType1C::AddNotdefGlyph(int code, std::string_view name) {
     font.m_fdSelect[glyph] = font.m_fdSelect[0];
     font.m_cid.count = std::max(font.m_cid.count, code + 1);
   } else {
-    font.m_charset[glyph] = font.m_encoding[code] = name.empty() ? MakeUnusedName() : m_set.GetSID(name);
+    font.m_charset[glyph] = name.empty() ? MakeUnusedName() : m_set.GetSID(name);
+    // Other fonts over the program may show the glyph that the code names through this encoding.
+    constexpr CFF::SID kNotdefSID = 0;
+    if (font.m_encoding[code] == kNotdefSID) font.m_encoding[code] = font.m_charset[glyph];
   }
   OnGlyphsAdded();
   return glyph;

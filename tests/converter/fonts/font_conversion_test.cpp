@@ -1471,6 +1471,21 @@ TEST_F(FontConversion, CodesNamedNotdefGetCopiesOfNotdef) {
       [&](TPDFCompliance) { EXPECT_THAT(Objects(), ContainsRegex("/Differences \\[\\s*98\\s*/notdef\\s*\\]")); });
 }
 
+// The copy of .notdef that one font over a program gets for a code leaves the encoding of the program as it was:
+// another font over the program shows its own glyph for that code through it.
+TEST_F(FontConversion, ACopyOfNotdefLeavesTheOtherFontsOverTheProgramTheirGlyphs) {
+  const std::string descriptor = Descriptor(kNonsymbolic, "FontFile", kType1);
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[72/.notdef]>>" + Widths(600) + descriptor, "(Hello)");
+  Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + descriptor, "(Hello)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 2, 200),
+                                   Support::RenderWithPoppler(output, 2, 200)));
+  }
+}
+
 // Code 0 of a CFF program keeps its place under PDF/A-1, so the copy of .notdef is added for code 0 itself, where the
 // program refused it and the output failed its analysis.
 TEST_F(FontConversion, CodeZeroOfACFFFontGetsACopyOfNotdef) {

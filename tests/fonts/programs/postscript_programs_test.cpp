@@ -220,6 +220,9 @@ TEST(PostScriptPrograms, KeepComponentsAndForgetStaleTables) {
     // Code 0 of a simple font is a code like any other.
     EXPECT_EQ(program->AddNotdefGlyph(0, "y"), 5);
     EXPECT_EQ(program->GetEncoding()[0], "y");
+    // A code that names a glyph keeps it: other fonts over the program may show it.
+    EXPECT_EQ(program->AddNotdefGlyph('x', "z"), 6);
+    EXPECT_EQ(program->GetEncoding()['x'], "x");
   }
 }
 
