@@ -395,6 +395,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   int LeavePageTreeNode(const CPageTreeLevel& level);
   bool OnPageTreeLoop();
   void CheckPageCount(const CObjectPtr& node, int pageCount);
+  void ReportRepairedPageTree();
   void CheckFormField(const CObjectPtr& top, const CObjectPtr& expectedParent);
   void EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CTreeLevels& levels);
   void CheckFieldSignature(const CObjectPtr& field);

@@ -394,6 +394,17 @@ TEST(DocumentRules, PageTree) {
         .pageTree = "<</Type/Pages/Count 1/Kids[6 0 R]>>"},
        {{PDF_E_PAGEPARENT}},
        PdfReference},
+      // The tree of the document mends these as it is read, before the walk meets them.
+      {"no count", {.pageTree = "<</Type/Pages/Kids[5 0 R]>>"}, {{PDF_E_PAGECOUNT}}, PdfReference},
+      {"node of another parent",
+       {.objects = {"<</Type/Pages/Parent 7 0 R/Count 0/Kids[]>>", "<</Type/Pages/Count 0/Kids[]>>"},
+        .pageTree = "<</Type/Pages/Count 1/Kids[5 0 R 6 0 R]>>"},
+       {{PDF_E_PAGEPARENT}},
+       PdfReference},
+      {"node of no parent",
+       {.objects = {"<</Type/Pages/Count 0/Kids[]>>"}, .pageTree = "<</Type/Pages/Count 1/Kids[5 0 R 6 0 R]>>"},
+       {{PDF_E_PAGEPARENT}},
+       PdfReference},
       {"no pages", {.pageTree = "<</Type/Pages/Count 0/Kids[]>>"}, {{PDF_E_NOPAGES}}, PdfReference},
       // The root is on the path of the walk too: its page is not checked again as a second page.
       {"root among its kids",

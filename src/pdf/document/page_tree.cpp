@@ -66,6 +66,7 @@ class CPageWalk {
       : m_file(file), m_mode(mode), m_onPage(std::move(onPage)) {}
 
   int GetSkippedNodes() const { return m_skippedNodes; }
+  int GetRepairedParents() const { return m_repairedParents; }
   int GetUnreadablePages() const { return m_unreadablePages; }
 
   // Returns the number of pages. The walk keeps its levels itself, so that a tree as deep as its file has nodes, such
@@ -137,7 +138,7 @@ class CPageWalk {
       return Skip();
     }
     // Its first place keeps it.
-    if (isFirstVisit) RepairParent(node, parent);
+    if (isFirstVisit && RepairParent(node, parent) && parent) ++m_repairedParents;
     CLevel& level = levels.emplace_back();
     level.node = node;
     level.kids = kids;
@@ -203,11 +204,16 @@ class CPageWalk {
     return 0;
   }
 
-  // A direct parent cannot be referred to.
-  static void RepairParent(const CObjectPtr& node, const CObjectPtr& parent) {
-    if (node["Parent"] == parent) return;
-    if (!parent) node.DeleteEntry("Parent");
-    if (parent.IsIndirect()) node.AddEntry("Parent", parent);
+  // A direct parent cannot be referred to. Returns whether the node's Parent changed.
+  static bool RepairParent(const CObjectPtr& node, const CObjectPtr& parent) {
+    if (node["Parent"] == parent) return false;
+    if (!parent) {
+      node.DeleteEntry("Parent");
+      return true;
+    }
+    if (!parent.IsIndirect()) return false;
+    node.AddEntry("Parent", parent);
+    return true;
   }
 
   CFile& m_file;
@@ -220,6 +226,7 @@ class CPageWalk {
   // Entries of the Kids arrays walked at their first place.
   size_t m_kidsListed = 0;
   int m_skippedNodes = 0;
+  int m_repairedParents = 0;
   int m_unreadablePages = 0;
 };
 
@@ -261,9 +268,11 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
   const CObjectPtr root = m_file.GetRoot()["Pages"];
   if (!root.IsDictionary() || root["Count"].IsInteger()) return;
   m_indexed = true;
+  m_isRecounted = true;
   CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
   root.AddEntry("Count", MakeInteger(walk.Visit(root)));
   m_skippedNodes = walk.GetSkippedNodes();
+  m_repairedParents = walk.GetRepairedParents();
   m_unreadablePages = walk.GetUnreadablePages();
 }
 
@@ -274,12 +283,18 @@ void CBTree::BuildObjectIndex() {
   CPageWalk walk(m_file, CPageWalk::TMode::Inspect, std::bind_front(&CBTree::AddToIndex, this));
   walk.Visit(root);
   m_skippedNodes = walk.GetSkippedNodes();
+  m_repairedParents = walk.GetRepairedParents();
   m_unreadablePages = walk.GetUnreadablePages();
 }
 
 int CBTree::GetSkippedNodeCount() {
   BuildObjectIndex();
   return m_skippedNodes;
+}
+
+int CBTree::GetRepairedParentCount() {
+  BuildObjectIndex();
+  return m_repairedParents;
 }
 
 int CBTree::GetUnreadablePageCount() {

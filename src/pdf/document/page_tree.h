@@ -30,6 +30,10 @@ class CBTree {
   void BuildObjectIndex();
   // The intermediate nodes that the walk left out, having met them before or too deep down.
   int GetSkippedNodeCount();
+  // The intermediate nodes whose Parent the walk set to the node that lists them, as the file did not.
+  int GetRepairedParentCount();
+  // Whether the root had no Count, so that the tree wrote every node's Kids and Count anew as it was read.
+  bool IsRecounted() const { return m_isRecounted; }
   // The pages that are no page: a reference to an object that is missing or damaged, a number, or an object of another
   // kind, which an empty page stands for.
   int GetUnreadablePageCount();
@@ -52,10 +56,12 @@ class CBTree {
   CFile& m_file;
   const CCompliance* m_compliance;
   bool m_indexed = false;
+  bool m_isRecounted = false;
   std::vector<CObjectPtr> m_pages;
   std::unordered_map<const CObject*, int> m_pageNumbers;
   int m_height = 1;  // Counts only the splits made here.
   int m_skippedNodes = 0;
+  int m_repairedParents = 0;
   int m_unreadablePages = 0;
 };
 

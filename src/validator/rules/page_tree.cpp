@@ -39,6 +39,7 @@ bool CValidator::CheckPageTree(const CObjectPtr& root) {
   const ZEB::CScopedValue pageNumber(m_pageNumber, 0);
   const ZEB::CCycleGuard onPath(m_path, root);
   CheckKeys(kRootKeys, root);
+  ReportRepairedPageTree();
 
   int pageCount = 0;
   if (root["Kids"].IsArray()) {
@@ -139,6 +140,15 @@ int CValidator::LeavePageTreeNode(const CPageTreeLevel& level) {
   if (level.isPageWithContent) return std::min(level.pageCount, std::numeric_limits<int>::max() - 1) + 1;
   if (level.key != 0) m_memory.pageCounts[level.key] = level.pageCount;
   return level.pageCount;
+}
+
+// The tree of the document mends the Count and Parent entries of its nodes as it is read, before this walk meets
+// them; what it mended, the file had wrong (ISO 32000-1, table 29).
+void CValidator::ReportRepairedPageTree() {
+  CBTree* pages = GetDocument().GetPageTree();
+  if (!pages) return;
+  if (pages->IsRecounted()) Report(PDF_E_PAGECOUNT, TIssue::PdfReference);
+  if (pages->GetRepairedParentCount() > 0) Report(PDF_E_PAGEPARENT, TIssue::PdfReference);
 }
 
 void CValidator::CheckPageCount(const CObjectPtr& node, int pageCount) {
