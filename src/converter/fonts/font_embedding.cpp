@@ -21,6 +21,7 @@
 #include "converter/fonts/program_finishing.h"
 #include "converter/trace.h"
 #include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
 #include "fonts/pdf/font.h"
@@ -406,16 +407,19 @@ bool UsesRotatedGlyphs(const CFontRef& record) {
   return false;
 }
 
-// Whether the encoding of a simple font names a glyph for any code. That of a TrueType font without encoding or program
-// names none, unless the font is a standard one whose built-in encoding it takes.
-bool NamesAGlyph(CFont& font) {
+// Whether a simple font leaves codes to an encoding of its own that names no glyph for any of them, as a TrueType font
+// without program does, alone or beneath Differences, unless it is a standard font whose built-in encoding it takes.
+bool LeavesCodesWithoutNames(CFont& font) {
   const CEncoding* encoding = font.GetEncoding();
-  if (!encoding) return false;
+  if (const auto* differences = dynamic_cast<const CDifferenceEncoding*>(encoding)) {
+    encoding = differences->GetBaseEncoding();
+  }
+  if (!dynamic_cast<const CIntrinsicEncoding*>(encoding)) return false;
   for (int code = 1; code <= UINT8_MAX; ++code) {
     const std::string_view name = encoding->GetGlyphName(static_cast<uint8_t>(code));
-    if (!name.empty() && name != CGlyphList::kNotdef) return true;
+    if (!name.empty() && name != CGlyphList::kNotdef) return false;
   }
-  return false;
+  return true;
 }
 
 bool DiffersFromStandardEncoding(CFont& font) {
@@ -645,10 +649,11 @@ void CFontEmbedder::AdaptToNewProgram(CFontRef& record) {
   font.SetFontFlag(kEffectsOfNewProgram);
   if (font.IsComposite()) {
     if (UsesRotatedGlyphs(record)) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NOROTATE, font);
-  } else if (IsTrueType(program) || (font.GetFontProgramFormat() == FontFormat::TrueType && !NamesAGlyph(font))) {
+  } else if (IsTrueType(program) ||
+             (font.GetFontProgramFormat() == FontFormat::TrueType && LeavesCodesWithoutNames(font))) {
     // A program that was not the font's own selects its glyphs as its own flags say. So does one of Type 1 or CFF
-    // outlines for a TrueType font whose codes name no glyph: it finds them by name, and the codes of a symbolic font
-    // would be drawn blank.
+    // outlines for a TrueType font that leaves codes to names it does not have: it finds its glyphs by name, and those
+    // codes of a symbolic font would be drawn blank.
     font.SetFontFlag(FontFlagEncodingDefect);
     if (!GetEmbeddedProgram(font)) record.symbolic = (program.GetFlags() & FontFlag::kSymbolic) != 0;
   } else if (DiffersFromStandardEncoding(font)) {

@@ -1291,9 +1291,10 @@ print('variations' if 'fvar' in program or 'gvar' in program else 'default insta
   }
 }
 
-// A symbolic TrueType font without encoding or program selects glyphs by code. An installed program of Type 1 or CFF
-// outlines that takes its place has no cmap and finds its glyphs by name, as its flags say: the codes take the names
-// that readers give those of a TrueType font without program (WinAnsiEncoding), not the none of the font's own.
+// A symbolic TrueType font without program selects glyphs by code. An installed program of Type 1 or CFF outlines that
+// takes its place has no cmap and finds its glyphs by name, as its flags say: the codes that the font leaves to its own
+// encoding, all or those that Differences do not name, take the names that readers give those of a TrueType font
+// without program (WinAnsiEncoding), not the none of the font's own.
 TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInstalledProgramOfOtherOutlines) {
   static const Support::CTempDir folder;
   folder.Write("renamed.otf",
@@ -1316,15 +1317,17 @@ TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInst
        "(Hello)");
   const Support::PageImage shown = Support::RenderWithPoppler(pdf.Build(), 1, 100);
   for (const std::string installed : {"CodedSampleCFF", "CodedSampleType1"}) {
-    SCOPED_TRACE(installed);
-    pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/" + installed + Widths(600) + Descriptor(kSymbolic), "(Hello)");
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(log, HasSubstr("Embed font '" + installed + "'"));
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
-      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), shown));
+    for (const std::string encoding : {"", "/Encoding<</Differences[72/H 101/e]>>"}) {
+      SCOPED_TRACE(installed + encoding);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/TrueType/BaseFont/" + installed + encoding + Widths(600) + Descriptor(kSymbolic), "(Hello)");
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(log, HasSubstr("Embed font '" + installed + "'"));
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), shown));
+      }
     }
   }
 }
