@@ -49,6 +49,9 @@ class CDCTDecodeFilter final : public CRowDecodeFilter {
   const CDCTParameters& GetParameters() const { return m_parameters; }
   // False when the header could not be read, and after a fatal error.
   bool HasDecompressor() const { return m_decompressor != nullptr; }
+  // The rows since the start or the last reset that libjpeg decoded; those that repeat the fill of data that ran out
+  // are not among them.
+  uint32_t GetDecodedRowCount() const;
 
   int64_t GetLength() const override;
   bool Reset() override;

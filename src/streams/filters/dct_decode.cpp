@@ -19,6 +19,18 @@ constexpr unsigned kMaxExifSize = 1000;
 constexpr int kDotsPerCentimeter = 2;
 // A hint for data that leave their height to a later marker.
 constexpr uint32_t kUnknownDimension = JPEG_MAX_DIMENSION + 1;
+// The block rows around a row of output that its upsampling reads.
+constexpr uint64_t kContextBlockRows = 2;
+
+// The rows of output that one row of blocks of every component makes.
+uint64_t GetBlockRowHeight(const jpeg_decompress_struct& record) {
+#if JPEG_LIB_VERSION >= 70
+  const int scaledSize = record.min_DCT_v_scaled_size;
+#else
+  const int scaledSize = record.min_DCT_scaled_size;
+#endif
+  return static_cast<uint64_t>(record.max_v_samp_factor) * static_cast<uint64_t>(scaledSize);
+}
 
 }  // namespace
 
@@ -35,6 +47,7 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   ~CDecompressor() { jpeg_destroy_decompress(&m_record); }
 
   bool HasStartedRows() const { return m_record.output_scanline != 0; }
+  uint32_t GetDecodedRowCount() const { return m_record.output_scanline; }
 
   bool Open(CStreamPtr tables) {
     return Run([this] { Create(); }) && (!tables || ReadTables(std::move(tables))) && Start();
@@ -48,9 +61,19 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
     m_endsWhereDataEnd = false;
     m_lastRows.clear();
     m_lastRowAt = 0;
+    m_fillRow.clear();
+    m_fillFrom.reset();
+    m_dataRunOutsBefore = GetDataRunOutCount();
     ReportWarnings();
     boolean isStarted = FALSE;
-    if (!Run([&] { isStarted = StartDecompressing(); })) return false;
+    if (!Run([&] {
+          isStarted = StartDecompressing();
+          // What libjpeg's own test of multiple scans asks, after the first scan's header.
+          m_isSingleScan = isStarted && !m_record.buffered_image && !m_record.progressive_mode &&
+                           m_record.comps_in_scan == m_record.num_components;
+        })) {
+      return false;
+    }
     if (isStarted || !m_input->Reset()) return true;
     m_endsWhereDataEnd = true;
     ReportWarnings(GetWarningCount());
@@ -60,11 +83,15 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   // Nothing after a fatal error; false at the end of the image or of the data.
   std::optional<bool> ReadRow(std::span<uint8_t> row) {
     if (m_lastRows.empty()) {
+      if (!m_fillRow.empty()) return RepeatFill(row);
       if (m_record.output_scanline >= m_record.output_height) return false;
       JSAMPROW samples = row.data();
       JDIMENSION count = 0;
       if (!Run([&] { count = jpeg_read_scanlines(&m_record, &samples, 1); })) return std::nullopt;
-      if (count != 0) return true;
+      if (count != 0) {
+        FollowFill(row);
+        return true;
+      }
       const std::optional<bool> isWhole = ReadRowsLeft(row.size());
       if (isWhole != true) return isWhole;
     }
@@ -93,6 +120,32 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   }
 
  private:
+  // Where the entropy decoder of a single scan, coded with Huffman tables and without restart intervals, meets the
+  // end of the image while it needs more bits, libjpeg warns and gives every block that follows no coefficients at
+  // all: each of its samples is the centre value. The rows of output that only such blocks make, from two block rows
+  // past the one that was being decoded when the data ran out, are therefore all alike, whatever the upsampling and the
+  // colour conversion. The first of them is decoded, and copied in place of the others. Nothing is left to read after
+  // the end marker, so closing the image early reports what closing it after its last row would.
+  void FollowFill(std::span<const uint8_t> row) {
+    if (!m_fillFrom) {
+      const bool canRepeat = m_isSingleScan && !m_endsWhereDataEnd && !m_record.arith_code &&
+                             m_record.restart_interval == 0 && m_record.unread_marker == JPEG_EOI &&
+                             GetDataRunOutCount() != m_dataRunOutsBefore;
+      if (!canRepeat) return;
+      m_fillFrom = (uint64_t{m_record.input_iMCU_row} + kContextBlockRows) * GetBlockRowHeight(m_record);
+    }
+    if (m_record.output_scanline <= *m_fillFrom) return;
+    m_fillRow.assign(row.begin(), row.end());
+    m_fillAt = m_record.output_scanline;
+  }
+
+  bool RepeatFill(std::span<uint8_t> row) {
+    if (m_fillAt >= m_record.output_height) return false;
+    std::ranges::copy(m_fillRow, row.begin());
+    ++m_fillAt;
+    return true;
+  }
+
   // Sequential data that end before their end-of-image marker leave libjpeg waiting for the bits that it reads ahead
   // of the last blocks. The rows left are decoded up to an end of image made up where the data end. Where that needs
   // none of the bits that did not arrive, libjpeg warns of nothing: the data lack only their marker, and the rows are
@@ -236,6 +289,12 @@ class CDCTDecodeFilter::CDecompressor : public CJpegSession {
   // The rows decoded up to a made-up end, and how far they have been delivered.
   std::vector<uint8_t> m_lastRows;
   size_t m_lastRowAt = 0;
+  bool m_isSingleScan = false;
+  int m_dataRunOutsBefore = 0;
+  // The first row of the fill that is repeated, the copy of it, and how far it has been delivered.
+  std::optional<uint64_t> m_fillFrom;
+  std::vector<uint8_t> m_fillRow;
+  uint64_t m_fillAt = 0;
   jpeg_source_mgr m_source{nullptr,     0, OnInitSource, OnFillInputBuffer, OnSkipInputData, jpeg_resync_to_restart,
                            OnTermSource};
   jpeg_decompress_struct m_record{};
@@ -282,6 +341,10 @@ bool CDCTDecodeFilter::DecodeRow(std::span<uint8_t> row) {
   const std::optional<bool> hasRow = m_decompressor->ReadRow(row);
   if (!hasRow) Abandon();
   return hasRow.value_or(false);
+}
+
+uint32_t CDCTDecodeFilter::GetDecodedRowCount() const {
+  return m_decompressor ? m_decompressor->GetDecodedRowCount() : 0;
 }
 
 void CDCTDecodeFilter::Abandon() {

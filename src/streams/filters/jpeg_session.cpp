@@ -67,6 +67,7 @@ void CJpegSession::OnEmitMessage(j_common_ptr record, int level) {
   auto& session = SessionOf<CJpegSession>(record);
   const bool isWarning = level < 0;
   if (!isWarning) return;
+  if (record->err->msg_code == JWRN_HIT_MARKER) ++session.m_dataRunOutCount;
   if (session.m_isSilenced) {
     ++session.m_droppedWarningCount;
     return;

@@ -67,6 +67,8 @@ class CJpegSession {
   }
   // The warnings given, reported or only counted, since they were last reported again.
   int GetWarningCount() const { return m_warningCount; }
+  // How often the entropy decoder has met a marker where it needed more bits, silenced or not, since the session began.
+  int GetDataRunOutCount() const { return m_dataRunOutCount; }
 
   // Runs the body of a callback. An exception gives false, and is thrown again when libjpeg has returned.
   template <typename Body>
@@ -97,6 +99,7 @@ class CJpegSession {
   int m_repeatedWarnings = 0;
   int m_warningCount = 0;
   int m_droppedWarningCount = 0;
+  int m_dataRunOutCount = 0;
 };
 
 }  // namespace ZEB

@@ -223,6 +223,46 @@ TEST(DctDecoding, ReportsAWarningBeforeTheCutOnceARead) {
   }
 }
 
+// Where the data of a scan run out before its end marker, libjpeg gives the blocks that follow the centre value of
+// every sample. The rows that only those blocks make are alike and are copied, not decoded one by one, wherever no
+// restart marker or later scan can bring data again; every row is the one that djpeg draws.
+TEST(DctDecoding, CopiesTheRowsOfDataThatRanOutInsteadOfDecodingThem) {
+  constexpr uint32_t kTallHeight = 3000;
+  const std::string tall = "P6 203 " + std::to_string(kTallHeight) + " 255\n" + MixedData(kRowSize * kTallHeight);
+  const struct {
+    std::string options;
+    bool isCopied;
+    std::string ending = "\xFF\xD9";
+  } cases[] = {{"", true},
+               {"-sample 1x1", true},
+               {"-sample 2x1", true},
+               {"-sample 1x2", true},
+               {"-grayscale", true},
+               {"-restart 1", false},
+               {"-progressive", false},
+               {"-arithmetic", false},
+               // Markers before the end of the image are read when the image is closed.
+               {"", false, "\xFF\xD0\xFF\xD9"}};
+  for (const auto& [options, isCopied, ending] : cases) {
+    SCOPED_TRACE(options + ending);
+    const std::string jpeg = OutputOf("cjpeg " + options, tall);
+    const std::string cut = jpeg.substr(0, jpeg.find("\xFF\xDA") + 2000) + ending;
+    const std::string drawn = DrawnByDjpeg(cut);
+    CErrorCollector errors;
+    auto filter = Decoder(cut, {}, &errors);
+    const std::string rows = Drain(filter, filter->GetBlockSize());
+    ASSERT_EQ(rows.size(), drawn.size());
+    EXPECT_TRUE(rows == drawn);
+    EXPECT_EQ(filter->GetDecodedRowCount() < 200, isCopied);
+    EXPECT_TRUE(filter->Seek(1) && Drain(filter, 1000) == rows.substr(1));
+    filter.Release();
+    // The warning of the data that ran out, once a read; the fill that is copied adds none.
+    if (isCopied) {
+      EXPECT_EQ(errors.Codes(), std::vector<uint32_t>(2, JPEG_E_JWRN_HIT_MARKER));
+    }
+  }
+}
+
 TEST(DctDecoding, RefusesAProgressiveImageThatWouldExhaustMemory) {
   std::string jpeg = Cjpeg("-progressive");
   jpeg.replace(jpeg.find("\xFF\xC2") + 5, 4, "\xFF\0\xFF\0"s);
