@@ -73,6 +73,10 @@ class CValidator : public CDocTraverser, public CFileEventListener {
     std::vector<uint8_t> shownWithoutActualText;
     // For each code or CID, whether it was shown inside such marked content.
     std::vector<uint8_t> shownWithActualText;
+    // For a composite font, each code of one or two bytes that was shown: a code of one byte at its value, one of two
+    // bytes after those. Several codes may lead to one CID.
+    static constexpr size_t kOneByteCodeCount = 256;
+    std::vector<bool> shownCodes;
     // For a CIDFont over a TrueType program, the glyph indexes that its CIDToGIDMap stream stores, as they stand, and
     // none without such a stream; read with the first string that the font shows.
     std::optional<std::vector<uint16_t>> storedGlyphs;

@@ -85,29 +85,27 @@ bool IsUnicodeText(std::u16string_view text) {
 
 // ISO 19005-2, 6.2.11.7.2 asks for the text of each code shown, and validators read a map by code. A CMap may lead
 // several codes to one CID, and a map that gives the CID's text to one of them leaves the others without, where the
-// map by CID holds that text for all: a map written anew gives each such code an entry of its own.
-bool LeavesCodesOfUsedCIDsWithoutText(std::span<const uint16_t> usedCIDs, const CEncoding& encoding,
-                                      const IToUnicode& byCID, const CObjectPtr& stream) {
-  if (usedCIDs.empty() || !dynamic_cast<const CCMapEncoding*>(&encoding) || encoding.IsIdentity()) return false;
+// map by CID holds that text for all: a map written anew gives each such code an entry of its own. A code that no page
+// shows needs no text.
+bool LeavesShownCodesWithoutText(const std::vector<bool>& shownCodes, const CEncoding& encoding,
+                                 const IToUnicode& byCID, const CObjectPtr& stream) {
+  constexpr size_t kOneByte = CValidator::CFontProps::kOneByteCodeCount;
+  if (shownCodes.empty() || !dynamic_cast<const CCMapEncoding*>(&encoding) || encoding.IsIdentity()) return false;
   CStandardCMapEncoding identity;
   identity.SetOrdering({});
   const std::unique_ptr<CToUnicode> byCode = CToUnicode::Create(stream, &identity, TCodeLengths::Lenient);
   if (!byCode) return false;
 
-  std::vector<bool> isUsed(size_t{UINT16_MAX} + 1);
-  for (const uint16_t cid : usedCIDs) isUsed[cid] = true;
   std::array<char16_t, IToUnicode::kMaxTextLength> buffer;
-  const auto lacksOwnText = [&](uint32_t code, uint32_t cid) {
-    if (!IsMappedCID(cid) || cid > UINT16_MAX || !isUsed[cid]) return false;
-    const auto key = static_cast<uint16_t>(code);
-    if (byCode->GetOwnUnicode(key, buffer) != 0 || byCode->GivesNoText(key)) return false;
-    return IsUnicodeText(std::u16string_view(buffer.data(), byCID.GetUnicode(static_cast<uint16_t>(cid), buffer)));
-  };
-  for (uint32_t code = 0; code <= UINT8_MAX; ++code) {
-    if (lacksOwnText(code, encoding.GetCID1(static_cast<uint8_t>(code)))) return true;
-  }
-  for (uint32_t code = 0; code <= UINT16_MAX; ++code) {
-    if (lacksOwnText(code, encoding.GetCID2(static_cast<uint16_t>(code)))) return true;
+  for (size_t index = 0; index < shownCodes.size(); ++index) {
+    if (!shownCodes[index]) continue;
+    const auto code = static_cast<uint16_t>(index < kOneByte ? index : index - kOneByte);
+    const uint32_t cid = index < kOneByte ? encoding.GetCID1(static_cast<uint8_t>(code)) : encoding.GetCID2(code);
+    if (!IsMappedCID(cid) || cid > UINT16_MAX) continue;
+    if (byCode->GetOwnUnicode(code, buffer) != 0 || byCode->GivesNoText(code)) continue;
+    if (IsUnicodeText(std::u16string_view(buffer.data(), byCID.GetUnicode(static_cast<uint16_t>(cid), buffer)))) {
+      return true;
+    }
   }
   return false;
 }
@@ -324,8 +322,9 @@ void CValidator::CheckToUnicode(CFont& font) {
     }
     const std::unique_ptr<CToUnicode> map = CToUnicode::Create(stream, codeReader.get(), TCodeLengths::Strict);
     CheckUnicodeCoverage(font, map.get());
-    if (needsUnicode && map && !font.HasFontFlag(FontFlagToUnicodeDefect) &&
-        LeavesCodesOfUsedCIDsWithoutText(GetUsedCodes(font), *codeReader, *map, stream)) {
+    const auto record = m_fontTable.find(&font);
+    if (needsUnicode && map && record != m_fontTable.end() && !font.HasFontFlag(FontFlagToUnicodeDefect) &&
+        LeavesShownCodesWithoutText(record->second.shownCodes, *codeReader, *map, stream)) {
       font.SetFontFlag(FontFlagToUnicodeDefect);
       Report(PDF_E_VALREQ, TIssue::Unicode,
              {{"key", "ToUnicode"}, {"v1", "invalid"}, {"v2", "compliant to the ToUnicode CMap format"}});

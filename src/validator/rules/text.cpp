@@ -52,7 +52,8 @@ struct CContentValidator::CShownFont {
         toUnicode(font.GetToUnicode()),
         program(font.GetFontProgramFromDescriptor()),
         withoutActualText(props.shownWithoutActualText),
-        withActualText(props.shownWithActualText) {
+        withActualText(props.shownWithActualText),
+        shownCodes(props.shownCodes) {
     if (!props.hasReadStoredGlyphs) {
       props.storedGlyphs = ReadStoredGlyphs(font, program);
       props.hasReadStoredGlyphs = true;
@@ -98,6 +99,7 @@ struct CContentValidator::CShownFont {
   const CFontProgram* program;
   std::vector<uint8_t>& withoutActualText;
   std::vector<uint8_t>& withActualText;
+  std::vector<bool>& shownCodes;
   size_t codeCount = 0;
   std::span<uint8_t> used;
   std::span<uint8_t> drawn;
@@ -218,8 +220,10 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
   // (ISO 19005-1, 6.3.5). A TrueType program may map a CID to glyph 0 on purpose.
   const bool keysGlyphsByCID = shown.program && shown.program->GetFormat() == FontFormat::CFF;
 
+  if (shown.shownCodes.empty()) shown.shownCodes.resize(CValidator::CFontProps::kOneByteCodeCount + UINT16_MAX + 1);
   for (size_t position = 0; position < bytes.size();) {
     uint16_t code = static_cast<uint8_t>(bytes[position++]);
+    size_t length = 1;
     uint32_t mapped = shown.encoding.GetCID1(static_cast<uint8_t>(code));
     const auto longer = IsMappedCID(mapped) || !shown.encoding.HasLongCodes()
                             ? std::nullopt
@@ -227,8 +231,10 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
     if (longer) {
       code = static_cast<uint16_t>(longer->code.value);
       mapped = longer->cid;
+      length = longer->code.length;
       position += longer->code.length - 1;
     } else if (!IsMappedCID(mapped)) {
+      length = 2;
       code = static_cast<uint16_t>(code << 8);
       if (position < bytes.size()) {
         code |= static_cast<uint8_t>(bytes[position++]);
@@ -243,6 +249,7 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
       continue;
     }
 
+    if (length <= 2) shown.shownCodes[length == 1 ? code : CValidator::CFontProps::kOneByteCodeCount + code] = true;
     const auto cid = static_cast<uint16_t>(mapped);
     if (cid >= shown.codeCount) shown.GrowToInclude(cid);
     NoteShownCode(shown, cid);

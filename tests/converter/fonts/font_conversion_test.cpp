@@ -894,19 +894,31 @@ TEST_F(FontConversion, AnEmptyTextInTheToUnicodeMapIsKeptAtEveryLevel) {
 
 // A CMap may lead several codes to one CID. Validators read a map by code, and find no text for the code that the map
 // leaves out, though the map gives the CID its text through another code (ISO 19005-2, 6.2.11.7.2): at level U the map
-// is written anew with an entry for each code. Below level U it stays as it was written.
+// is written anew with an entry for each code. Below level U it stays as it was written, and so it does at level U
+// when that code is never shown.
 TEST_F(FontConversion, AMapThatGivesOnlyOneOfTheCodesOfACIDTheTextIsWrittenAnewAtLevelU) {
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
   const std::string entries = "2 beginbfchar <0001> <0041> <0003> <0042> endbfchar";
-  ShowByCID(CMap("/Type/CMap/CMapName/Shared" + collection,
-                 "/CMapName /Shared def " + codeSpace + "3 begincidchar <0001> 36 <0002> 36 <0003> 37 endcidchar"),
-            CMap("", codeSpace + entries), collection, "<000100020003>");
-  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA3u}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_EQ(Objects().find(entries) == std::string::npos, target != ePDFA2b);
-    if (target != ePDFA2b) EXPECT_EQ(Letters(), "AAB");
+  const struct {
+    std::string shown;
+    bool isWrittenAnew;
+    std::string letters;
+  } cases[] = {{"<000100020003>", true, "AAB"}, {"<00010003>", false, "AB"}};
+  for (const auto& [shown, isWrittenAnew, letters] : cases) {
+    SCOPED_TRACE(shown);
+    pdf = Support::CPdfBuilder();
+    ShowByCID(CMap("/Type/CMap/CMapName/Shared" + collection,
+                   "/CMapName /Shared def " + codeSpace + "3 begincidchar <0001> 36 <0002> 36 <0003> 37 endcidchar"),
+              CMap("", codeSpace + entries), collection, shown);
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u, ePDFA3u}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Objects().find(entries) == std::string::npos, isWrittenAnew && target != ePDFA2b);
+      if (target != ePDFA2b) {
+        EXPECT_EQ(Letters(), letters);
+      }
+    }
   }
 }
 
