@@ -8,11 +8,13 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/checked_size.h"
 #include "converter/content/char_proc_copier.h"
 #include "converter/converter.h"
+#include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
 #include "converter/objects/content_streams.h"
@@ -106,6 +108,8 @@ void NameAllCodes(const CConverter& converter, CFontRef& record) {
       ShowsNotdefCopy(converter, record) ? GetUnusedName(record.font, kBlankGlyph) : notdefName;
   // A name that only the font's base encoding gives is written out, for a Type 3 font has none (ISO 32000-1, 9.6.5).
   bool isRenamed = false;
+  // Readers take the new name for the letter of its code ("b" for 0x62): a code that had no text gets an empty one.
+  std::vector<size_t> textless;
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     if (!record.IsUsed(code)) continue;
     const std::string_view glyphName = encoding.GetGlyphName(static_cast<uint8_t>(code));
@@ -113,10 +117,15 @@ void NameAllCodes(const CConverter& converter, CFontRef& record) {
     const std::string_view copyName = glyphName.empty() ? namelessName : notdefName;
     differences->SetGlyphName(static_cast<uint8_t>(code), isNameless ? copyName : glyphName);
     isRenamed = isRenamed || isNameless || GetListedGlyphName(encoding, static_cast<uint8_t>(code)) != glyphName;
+    if (isNameless && !NeedsUnicode(converter) &&
+        IsMissingUnicode(GetCodeText(GetOutputUnicodeMap(record.font), code), code)) {
+      textless.push_back(code);
+    }
   }
   if (!isRenamed && !NeedsEveryNameWritten(record.font)) return;
   differences->Complete();
   record.SetEncoding(std::move(differences));
+  for (const size_t code : textless) record.SetUnicode(code, u"");
   record.font.SetFontFlag(FontFlagNeedsToUnicode | FontFlagEncodingDefect);
 }
 

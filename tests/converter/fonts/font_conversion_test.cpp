@@ -294,6 +294,15 @@ class FontConversion : public testing::Test {
     return text;
   }
 
+  // A Type 3 font whose A is a square and whose .notdef is a triangle, under the Differences given.
+  void ShowSquareAndTriangle(const std::string& differences, const std::string& entries, const std::string& text) {
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    const std::string triangle = pdf.AddStream("", "700 0 d0 0 0 m 500 0 l 250 500 l f");
+    Show("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[" + differences +
+             "]>>/CharProcs<</A " + square + "/.notdef " + triangle + ">>" + entries,
+         text);
+  }
+
   Support::CPdfBuilder pdf;
   CConverterSettings settings;
   // Of the descriptors made by Descriptor.
@@ -4763,18 +4772,21 @@ TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
 // The text that the input's ToUnicode gives a code named .notdef and a code without a name stays with them under
 // the names that PDF/A-2 gives them, so that level u is met.
 TEST_F(FontConversion, Type3CodesRenamedForTheirGlyphsKeepTheirTextAtLevelU) {
-  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-  const std::string triangle = pdf.AddStream("", "700 0 d0 0 0 m 500 0 l 250 500 l f");
-  Show(
-      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[2/.notdef/A]>>"
-      "/CharProcs<</A " +
-          square + "/.notdef " + triangle + ">>/FirstChar 1/LastChar 3/Widths[700 700 600]" +
-          ToUnicode("<01> <02> <0078> <03> <03> <0041>"),
-      "(\\001\\002\\003)");
+  ShowSquareAndTriangle("2/.notdef/A",
+                        "/FirstChar 1/LastChar 3/Widths[700 700 600]" + ToUnicode("<01> <02> <0078> <03> <03> <0041>"),
+                        "(\\001\\002\\003)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   ExpectSameLook();
   EXPECT_EQ(Letters(), "xyA");
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/notdef.blank"), HasSubstr("<01> <02> <0078>")));
+}
+
+// Readers find no text for a code named .notdef ("b") and the letter of a code without a name ("c"), and would take the
+// name that either gets for the letter of its code: each keeps what it had.
+TEST_F(FontConversion, Type3CodesRenamedForTheirGlyphsKeepHavingNoText) {
+  ShowSquareAndTriangle("97/A/.notdef", "/FirstChar 97/LastChar 99/Widths[600 700 700]", "(abacab)");
+  ASSERT_THAT(Support::ExtractText(pdf.Build()), HasSubstr("A AcA"));
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "AAcA"); });
 }
 
 // The encoding may name a code after a copy of .notdef or the blank while CharProcs lack that glyph, so that readers
