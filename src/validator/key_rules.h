@@ -118,6 +118,8 @@ TKeyTable GetAnnotationKeys();
 TKeyTable GetCIDFontKeys();
 TKeyTable GetFontDescriptorKeys();
 TKeyTable GetCIDFontDescriptorKeys();
+// The keys of a form XObject.
+TKeyTable GetFormXObjectKeys();
 // The keys of a tiling pattern, of a shading pattern, of every shading, and those of its type (none for a type that
 // there is not).
 TKeyTable GetTilingPatternKeys();

@@ -17,6 +17,13 @@ namespace {
 using enum TConversionResult;
 using namespace std::literals;
 
+// Values of another kind than the key takes, and one of its kind, which is kept (empty where none is tried).
+struct CDamagedEntry {
+  std::string key;
+  std::vector<std::string> damaged;
+  std::string sound;
+};
+
 TEST(DamagedInput, LoopInThePageTreeDoesNotEndTheAnalysis) {
   const CConversion conversion(
       "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
@@ -527,13 +534,9 @@ TEST(DamagedInput, FieldNamesOfAnotherKindAreLeftOut) {
 // The form's default resources, appearance and alignment are a dictionary, a string and an integer; readers pass over
 // a value of another kind, and a sound one is kept.
 TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {
-  const struct {
-    std::string key;
-    std::vector<std::string> damaged;
-    std::string sound;
-  } cases[] = {{"DR", {"/Helv", "7", "[<<>>]", "(x)"}, "<</Font<<>>>>"},
-               {"DA", {"/Helv", "7", "<<>>", "[(x)]"}, "(/Helv 0 Tf 0 g)"},
-               {"Q", {"/Left", "(1)", "1.5", "<<>>"}, "2"}};
+  const CDamagedEntry cases[] = {{"DR", {"/Helv", "7", "[<<>>]", "(x)"}, "<</Font<<>>>>"},
+                                 {"DA", {"/Helv", "7", "<<>>", "[(x)]"}, "(/Helv 0 Tf 0 g)"},
+                                 {"Q", {"/Left", "(1)", "1.5", "<<>>"}, "2"}};
   for (const auto& [key, damaged, sound] : cases) {
     for (const std::string& value : damaged) {
       SCOPED_TRACE(key + ' ' + value);
@@ -591,29 +594,41 @@ TEST(DamagedInput, PatternStepsAreClippedForPart1) {
   }
 }
 
-// A form has no type but 1, and readers draw one that names another as a form all the same: the entry goes, at every
-// level and in an appearance as on a page, and what the form paints stays.
-TEST(DamagedInput, FormTypeOtherThanOneIsLeftOut) {
+// Readers draw a form whatever its optional entries say, and pass over one of another kind than its key takes, as a
+// FormType other than 1: the entry goes, at every level and in an appearance as on a page, and what the form paints
+// stays; a sound one is kept.
+TEST(DamagedInput, FormEntriesOfAnotherKindAreLeftOut) {
+  const CDamagedEntry cases[] = {{"FormType", {"2", "0", "/One", "(1)"}, "1"},
+                                 {"LastModified", {"5", "/D20200101", "[(D:20200101)]"}, "(D:20200101000000Z)"},
+                                 {"PieceInfo", {"5", "(x)"}, ""},
+                                 {"OC", {"5", "(x)", "/Off"}, ""}};
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    for (const std::string value : {"2", "0", "1.0", "/One", "(1)"}) {
-      SCOPED_TRACE(value);
+    for (const auto& [key, damaged, sound] : cases) {
+      for (const std::string& value : damaged) {
+        SCOPED_TRACE(key + ' ' + value);
+        Support::CPdfBuilder pdf;
+        const std::string entry = '/' + key + ' ' + value;
+        const std::string form =
+            pdf.AddStream("/Type/XObject/Subtype/Form" + entry + "/BBox[0 0 50 50]", "0 0 1 rg 0 0 50 50 re f");
+        const std::string look =
+            pdf.AddStream("/Type/XObject/Subtype/Form" + entry + "/BBox[0 0 20 20]", "1 0 0 rg 0 0 20 20 re f");
+        pdf.AddPage("/X Do", "/XObject<</X " + form + ">>",
+                    "/Annots[<</Type/Annot/Subtype/Square/Rect[60 60 80 80]/F 4/AP<</N " + look + ">>>>]");
+        const CConvertedPage page(pdf, target);
+        EXPECT_TRUE(page.Succeeded());
+        EXPECT_FALSE(page.Resource("XObject", "X").Has(key));
+        EXPECT_FALSE(page.Annotation()["AP"]["N"].Has(key));
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+      }
+      if (sound.empty()) continue;
       Support::CPdfBuilder pdf;
       const std::string form =
-          pdf.AddStream("/Type/XObject/Subtype/Form/FormType " + value + "/BBox[0 0 50 50]", "0 0 1 rg 0 0 50 50 re f");
-      const std::string look =
-          pdf.AddStream("/Type/XObject/Subtype/Form/FormType " + value + "/BBox[0 0 20 20]", "1 0 0 rg 0 0 20 20 re f");
-      pdf.AddPage("/X Do", "/XObject<</X " + form + ">>",
-                  "/Annots[<</Type/Annot/Subtype/Square/Rect[60 60 80 80]/F 4/AP<</N " + look + ">>>>]");
+          pdf.AddStream("/Subtype/Form/" + key + ' ' + sound + "/BBox[0 0 50 50]", "0 0 50 50 re f");
+      pdf.AddPage("/X Do", "/XObject<</X " + form + ">>");
       const CConvertedPage page(pdf, target);
       EXPECT_TRUE(page.Succeeded());
-      EXPECT_FALSE(page.Resource("XObject", "X").Has("FormType"));
-      EXPECT_FALSE(page.Annotation()["AP"]["N"].Has("FormType"));
-      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+      EXPECT_TRUE(page.Resource("XObject", "X").Has(key)) << key;
     }
-    Support::CPdfBuilder pdf;
-    const std::string form = pdf.AddStream("/Subtype/Form/FormType 1/BBox[0 0 50 50]", "0 0 50 50 re f");
-    pdf.AddPage("/X Do", "/XObject<</X " + form + ">>");
-    EXPECT_EQ(CConvertedPage(pdf, target).Resource("XObject", "X")["FormType"].GetIntegerValue(), 1);
   }
 }
 

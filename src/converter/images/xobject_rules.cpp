@@ -169,10 +169,6 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
   // where the group is no dictionary.
   if (key == "Group" && !value["S"].IsName()) return Skip;
-  // ISO 32000-1, table 95: 1 is the only type of form, and readers draw the form as one whatever the entry says.
-  if (key == "FormType" && copy.role == RoleForm) {
-    return value.IsInteger() && value.GetIntegerValue() == 1 ? Copy : Skip;
-  }
   if (key == "Type") {
     return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
   }
@@ -228,6 +224,9 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
       if (copy.converter.IsPDFA1() && copy.converter.GetCopyState().drawnByReaders) FitAppearanceMatrix(entry);
       ReportClippedNumbers(copy, entry);
     }
+    // Readers draw a form whatever its optional entries say, and pass over one of another kind than its key takes,
+    // such as a FormType other than 1 or a LastModified that is no string.
+    if (verdict == Copy && IsOfATypeReadersIgnore(GetFormXObjectKeys(), entry.key, entry.value)) return Skip;
     return verdict;
   }
   if (copy.role == RoleImage && entry.key == "Mask") {

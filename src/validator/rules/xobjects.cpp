@@ -44,6 +44,8 @@ TXObjectKind GetKind(const CObjectPtr& xObject) {
 
 }  // namespace
 
+TKeyTable GetFormXObjectKeys() { return kFormKeys; }
+
 bool CValidator::OnXObject(const CObjectPtr& xObject) { return CheckXObject(xObject, TXObjectPlace::Resource); }
 
 bool CValidator::OnAppearanceStream(const CObjectPtr& stream) {
