@@ -240,8 +240,10 @@ class CDescriptorCompletion {
 
 void CompleteDescriptor(CDictionaryCopy& copy) { CDescriptorCompletion(copy).Complete(); }
 
+// ISO 32000-1, table 114: the base encoding is a name. Readers take one of any other kind for none, and so does the
+// output.
 TEntryVerdict EncodingKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
-  return CopyIf(key != "BaseEncoding" || !value.EqualsName("StandardEncoding"));
+  return CopyIf(key != "BaseEncoding" || (value.IsName() && !value.EqualsName("StandardEncoding")));
 }
 
 bool IsCodeOrName(const CObjectPtr& element) { return element.IsInteger() || element.IsName(); }

@@ -1510,6 +1510,34 @@ TEST_F(FontConversion, ACopyOfNotdefLeavesTheOtherFontsOverTheProgramTheirGlyphs
   }
 }
 
+// ISO 32000-1, table 114: a base encoding is a name, and readers take one of another kind, a dictionary with names of
+// its own too, for none. The output shows what they show, without the base that the analysis refuses.
+TEST_F(FontConversion, BaseEncodingThatIsNoNameCountsAsNone) {
+  const std::string cff = ConvertedToCFF(kType1, TKeying::ByName);
+  ASSERT_FALSE(cff.empty());
+  const struct {
+    std::string subtype;
+    std::string key;
+    std::string dictionary;
+    std::string program;
+  } programs[] = {
+      {"Type1", "FontFile", "", Support::ReadFile(kType1)},
+      {"Type1", "FontFile3", "/Subtype/Type1C", cff},
+      {"TrueType", "FontFile2", "", Support::ReadFile(kTrueType)},
+  };
+  for (const std::string base : {"<</BaseEncoding/MacRomanEncoding/Differences[66/C]>>", "5"}) {
+    for (const auto& [subtype, key, dictionary, program] : programs) {
+      SCOPED_TRACE(base + key);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/" + subtype + "/BaseFont/Sample/Encoding<</BaseEncoding " + base + "/Differences[200/eacute]>>" +
+               Widths(600) + DescriptorWith(kNonsymbolic, key, dictionary, program),
+           "(AB\\310\\351)");
+      ExpectSameLookAt1bAnd2b(
+          [&](TPDFCompliance) { EXPECT_THAT(Objects(), Not(ContainsRegex("/BaseEncoding\\s*[<(0-9]"))); });
+    }
+  }
+}
+
 // Code 0 of a CFF program keeps its place under PDF/A-1, so the copy of .notdef is added for code 0 itself, where the
 // program refused it and the output failed its analysis.
 TEST_F(FontConversion, CodeZeroOfACFFFontGetsACopyOfNotdef) {

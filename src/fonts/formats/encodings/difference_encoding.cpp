@@ -6,9 +6,6 @@
 namespace PDF {
 namespace {
 
-// A BaseEncoding may be a dictionary with a BaseEncoding of its own, and so may lead back to itself.
-constexpr int kMaxBaseDepth = 8;
-
 // Whether the font selects glyphs by names of its own invention. One such name then casts doubt on all the others.
 bool DefinesItsOwnNames(CFont& font) {
   switch (font.GetFontProgramFormat()) {
@@ -23,10 +20,10 @@ bool DefinesItsOwnNames(CFont& font) {
 
 }  // namespace
 
-CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth)
-    : m_base(CreateBase(dictionary["BaseEncoding"], font, depth)) {
+CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font)
+    : m_base(CreateBase(dictionary["BaseEncoding"], font)) {
   const CObjectPtr base = dictionary["BaseEncoding"];
-  m_isBaseImplied = base.IsName() ? !IsSimpleFontEncodingName(base.GetName()) : !base.IsDictionary();
+  m_isBaseImplied = !base.IsName() || !IsSimpleFontEncodingName(base.GetName());
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     SetName(code, m_base->GetGlyphName(code));
     SetUnicode(code, m_base->GetSingleUnicode(code));
@@ -52,11 +49,9 @@ void CDifferenceEncoding::Complete() {
   BuildLookupTables(RankCodes());
 }
 
-std::unique_ptr<CEncoding> CDifferenceEncoding::CreateBase(const CObjectPtr& entry, CFont* font, int depth) {
+// ISO 32000-1, table 114: the base encoding is a name. Readers take one of any other kind, a dictionary too, for none.
+std::unique_ptr<CEncoding> CDifferenceEncoding::CreateBase(const CObjectPtr& entry, CFont* font) {
   if (entry.IsName() && IsSimpleFontEncodingName(entry.GetName())) return CreateByName(entry.GetName());
-  if (entry.IsDictionary() && depth < kMaxBaseDepth) {
-    return std::make_unique<CDifferenceEncoding>(entry, nullptr, depth + 1);
-  }
   return CreateDefault(font);
 }
 

@@ -13,8 +13,7 @@ namespace PDF {
 class CDifferenceEncoding final : public CSimpleEncoding {
  public:
   // Reads an encoding dictionary. The font, which may be null, supplies the base if the dictionary names none.
-  // `depth` counts the dictionaries that this one is a base of.
-  CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font, int depth = 0);
+  CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font);
 
   // Starts an encoding that is put together with SetGlyphName and Complete. An empty name stands for no base.
   explicit CDifferenceEncoding(std::string_view baseEncodingName = {});
@@ -29,7 +28,7 @@ class CDifferenceEncoding final : public CSimpleEncoding {
   bool NamesCode(uint8_t code) const { return m_differs[code] || (m_base && !m_isBaseImplied); }
 
  private:
-  static std::unique_ptr<CEncoding> CreateBase(const CObjectPtr& entry, CFont* font, int depth);
+  static std::unique_ptr<CEncoding> CreateBase(const CObjectPtr& entry, CFont* font);
   void ReadDifferences(const CObjectPtr& differences);
   void AssignUnicodes(CFont* font);
   CodeRanks RankCodes() const;

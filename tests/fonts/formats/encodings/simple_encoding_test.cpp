@@ -158,8 +158,9 @@ TEST_F(FontEncoding, TakesWinAnsiForAnEmbeddedNonsymbolicTrueTypeProgram) {
   }
 }
 
-// PDF names no Symbol, ZapfDingbats or PDFDoc encoding for a font: readers take such an entry as missing, so that
-// Helvetica shows "a" at 0x61, not alpha, and Symbol keeps its own glyphs.
+// PDF names no Symbol, ZapfDingbats or PDFDoc encoding for a font, and a base encoding is a name: readers take such an
+// entry, or a base of another kind, as missing, so that Helvetica shows "a" at 0x61, not alpha, and Symbol keeps its
+// own glyphs.
 TEST_F(FontEncoding, TakesANameOfNoFontEncodingAsMissing) {
   const struct {
     std::string font;
@@ -175,6 +176,11 @@ TEST_F(FontEncoding, TakesANameOfNoFontEncodingAsMissing) {
   const std::string bases[] = {
       pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/SymbolEncoding/Differences[66/B]>>>>"),
       pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/PDFDocEncoding/Differences[66/B]>>>>"),
+      pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding<</BaseEncoding/WinAnsiEncoding>>"
+              "/Differences[66/B]>>>>"),
+      pdf.Add(
+          "<</Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding<</Differences[97/b]>>/Differences[66/B]>>>>"),
+      pdf.Add("<</Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding 5/Differences[66/B]>>>>"),
   };
   for (const auto& [font, name, glyph] : cases) {
     const CEncoding* encoding = Font(font)->GetEncoding();
