@@ -146,9 +146,37 @@ bool IStreamBase<T>::ReadToEnd(std::vector<T>& data) {
   return true;
 }
 
+template <typename T>
+bool IStreamBase<T>::ReadOn(std::vector<T>& data, size_t total) {
+  const size_t blockSize = std::max<size_t>(GetBlockSize(), 1);
+  while (data.size() < total) {
+    const size_t before = data.size();
+    // The buffer grows with what arrives, not with the total asked for.
+    const size_t blocks = std::max(before, blockSize) / blockSize;
+    if (!AppendFrom(*this, std::min(blocks * blockSize, total - before), data)) return false;
+    if (data.size() == before) break;
+  }
+  return true;
+}
+
 template class IStreamBase<uint8_t>;
 template class IStreamBase<char16_t>;
 template class IStreamBase<char32_t>;
+
+bool ReadToEndOfData(IByteStream& stream, std::vector<uint8_t>& data, const FindDataEnd& findEnd) {
+  constexpr size_t kFirstPiece = size_t{1} << 16;
+  data.clear();
+  for (;;) {
+    const size_t from = data.size();
+    const size_t asked = from + std::max(from, kFirstPiece);
+    if (!stream.ReadOn(data, asked)) return false;
+    const bool isWhole = data.size() < asked;
+    if (const std::optional<size_t> end = findEnd(data, from, isWhole)) {
+      return isWhole || stream.ReadOn(data, *end + kKeptPastDeclaredSize);
+    }
+    if (isWhole) return true;
+  }
+}
 
 std::optional<std::vector<uint8_t>> ReadAll(const CStreamPtr& stream) {
   std::vector<uint8_t> data;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -79,6 +80,9 @@ class IStreamBase : public CObject {
   // Replaces `data` by all that is left. False when a read fails or the stream is shorter than it said; `data` then
   // holds what did arrive.
   virtual bool ReadToEnd(std::vector<T>& data);
+  // Appends to `data` until it holds `total` elements or the data end, so that a reader that knows from the first
+  // bytes how long its format is reads no further. False when a read fails; `data` then holds what did arrive.
+  bool ReadOn(std::vector<T>& data, size_t total);
 };
 
 template <typename T>
@@ -96,6 +100,16 @@ template <typename Pointer>
 bool IsUsable(const Pointer& stream) {
   return stream && stream->IsValid();
 }
+
+// How many bytes past the size that a format declares a reader keeps, for producers that pad or append to a program.
+inline constexpr size_t kKeptPastDeclaredSize = size_t{1} << 16;
+
+// Where the data of a format that ends at a token end in the bytes held so far, if they show it. The bytes from `from`
+// on arrived last; `isWhole` tells that no more follow.
+using FindDataEnd = std::function<std::optional<size_t>(std::span<const uint8_t> held, size_t from, bool isWhole)>;
+// Replaces `data` by what the stream holds from its position on, read in pieces until `findEnd` sees where the data
+// end and then kKeptPastDeclaredSize beyond, or to the end. False when a read fails; `data` then holds what arrived.
+bool ReadToEndOfData(IByteStream& stream, std::vector<uint8_t>& data, const FindDataEnd& findEnd);
 
 // The whole content, from position 0. Nothing when the stream is unusable or ReadToEnd fails.
 std::optional<std::vector<uint8_t>> ReadAll(const CStreamPtr& stream);

@@ -13,12 +13,33 @@
 #include "streams/filters/invert.h"
 #include "streams/test_streams.h"
 #include "streams/view_stream.h"
+#include "support/cut_row.h"
 
 namespace ZEB {
 namespace {
 
 using namespace Support;
 using namespace std::string_literals;
+
+// A reader that knows from the first bytes how long its data are reads no further.
+TEST(Stream, ReadOnAppendsUpToATotal) {
+  const auto stream = StreamOf("abcdefgh");
+  std::vector<uint8_t> data;
+  ASSERT_TRUE(stream->ReadOn(data, 3));
+  EXPECT_EQ(Text(data), "abc");
+  ASSERT_TRUE(stream->ReadOn(data, 5));
+  EXPECT_EQ(Text(data), "abcde");
+  ASSERT_TRUE(stream->ReadOn(data, 100));
+  EXPECT_EQ(Text(data), "abcdefgh");
+
+  // Of a stream that claims 2 GB, the total asked for is all that is held.
+  const auto cutRow = CutRowAfter("abc");
+  std::vector<uint8_t> start;
+  ASSERT_TRUE(cutRow->ReadOn(start, size_t{1} << 20));
+  EXPECT_EQ(start.size(), size_t{1} << 20);
+  EXPECT_LE(start.capacity(), size_t{2} << 20);
+  EXPECT_EQ(Text(start).substr(0, 4), "abc"s + '\0');
+}
 
 TEST(Stream, CopiesACountAndFillsWithZerosOnRequest) {
   const auto target = StreamOf();

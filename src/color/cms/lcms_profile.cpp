@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "base/byte_reader.h"
 #include "base/bytes.h"
 #include "base/trace.h"
 #include "color/cms/lcms.h"
@@ -19,10 +20,31 @@ namespace {
 
 constexpr size_t kComparedDescriptionLength = 79;
 
-// A stream that fails late may still have delivered a whole profile.
+constexpr size_t kHeaderSize = 128;
+// Little CMS opens no profile data larger than its largest allocation.
+constexpr uint64_t kLargestOpenedData = uint64_t{512} << 20;
+
+// Whether the stream holds more than `count` bytes from its position on. They are read and dropped.
+bool HoldsMoreThan(ZEB::IByteStream& stream, uint64_t count) {
+  std::vector<uint8_t> piece(size_t{1} << 16);
+  for (uint64_t passed = 0; passed <= count;) {
+    const size_t read = stream.ReadBlock(piece);
+    if (read == 0) return false;
+    passed += read;
+  }
+  return true;
+}
+
+// A stream that fails late may still have delivered a whole profile. The header states the profile's size (ICC.1,
+// 7.2.2), which bounds the read: a decoded stream may claim gigabytes that its few bytes of data do not hold. What
+// lies further is passed over, so that data too large to open are still refused as such.
 std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream) {
   std::vector<uint8_t> data;
-  if (ZEB::IsUsable(stream) && stream->Reset()) stream->ReadToEnd(data);
+  if (!ZEB::IsUsable(stream) || !stream->Reset() || !stream->ReadOn(data, kHeaderSize)) return data;
+  const size_t declared = std::max<size_t>(ZEB::CByteReader(data).ReadUInt32(), kHeaderSize);
+  const size_t kept = declared + ZEB::kKeptPastDeclaredSize;
+  if (!stream->ReadOn(data, kept) || data.size() < kept || data.size() > kLargestOpenedData) return data;
+  if (HoldsMoreThan(*stream, kLargestOpenedData - data.size())) data.clear();
   return data;
 }
 

@@ -409,8 +409,7 @@ TEntryVerdict OutputIntentValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 std::string DescribeProfile(const CObjectPtr& stream) {
-  std::optional<std::vector<uint8_t>> data = stream.IsStream() ? stream.GetDecodedData() : std::nullopt;
-  return data ? DOC::ClcmsProfile(std::move(*data)).GetDescription() : std::string();
+  return stream.IsStream() ? DOC::ClcmsProfile(stream.GetDecodedStream()).GetDescription() : std::string();
 }
 
 void CompleteOutputIntent(CDictionaryCopy& copy) {

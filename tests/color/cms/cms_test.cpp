@@ -13,6 +13,8 @@
 #include "color/cms/lcms.h"
 #include "color/color_fixture.h"
 #include "support/command.h"
+#include "support/cut_row.h"
+#include "support/files.h"
 
 namespace DOC {
 namespace {
@@ -171,6 +173,34 @@ TEST(LittleCMS, DescribesItsProfiles) {
   EXPECT_TRUE(ClcmsProfile(Clcms::CreateBuiltInRGBProfile()->Serialize()).IsEqual(cms.GetDefaultRGBProfile()));
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(cms.GetDefaultRGBProfile()));
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(nullptr));
+}
+
+// The header's size bounds what is read of a profile stream; what lies further is passed over, and data longer than
+// Little CMS opens are refused as they were when they were read whole.
+TEST(LittleCMS, ReadsAProfileStreamAsFarAsItsHeaderSays) {
+  const std::string profile = ReadFile(kVersion4Profile);
+  struct Case {
+    std::string tail;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"", profile.size()},
+      {std::string(100, '\0'), profile.size() + 100},
+      {std::string(size_t{1} << 20, '\0'), profile.size() + ZEB::kKeptPastDeclaredSize},
+  };
+  const auto streamOf = [](std::string_view data) -> ZEB::CStreamPtr {
+    return ZEB::MakeObject<ZEB::CMemoryStream>(data);
+  };
+  for (const auto& [tail, kept] : cases) {
+    const ClcmsProfile read(streamOf(profile + tail));
+    ASSERT_TRUE(read.IsValid()) << tail.size();
+    EXPECT_EQ(read.Serialize().size(), kept);
+    EXPECT_EQ(read.GetDescription(), ClcmsProfile(streamOf(profile)).GetDescription());
+  }
+
+  const auto cutRow = CutRowAfter(profile);
+  EXPECT_FALSE(ClcmsProfile(ZEB::CStreamPtr(cutRow)).IsValid());
+  EXPECT_LT(cutRow->GetPeakRowMemory(), 64u * 1024u);
 }
 
 // The built-in sRGB profile shares its tone curve with the gray one, and is still the one Little CMS makes.
