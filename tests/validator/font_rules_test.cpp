@@ -10,6 +10,7 @@
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
 #include "support/command.h"
+#include "support/cut_row.h"
 #include "support/files.h"
 #include "validator/organisation_profile.h"
 #include "validator_fixture.h"
@@ -502,6 +503,14 @@ TEST(FontRules, TrueTypePrograms) {
        TMode::Conversion},
       {"length without the line end", followedBy("\r\n"), {}, {}, TMode::Conversion},
       {"length without a byte", followedBy("x"), {{SVAL_E_VALREQ, "Length1"}}, Fonts, TMode::Conversion},
+      // The program is read a margin past its tables, and the bytes between Length1 and there are zeros.
+      {"length before the completion of a cut predictor row",
+       TrueType({.file = Stream("/Length1 " + std::to_string(program.size()) + std::string(Support::kHugeRowEntries),
+                                Support::EncodedCutRowAfter(program))}),
+       {{SVAL_E_VALREQ, "Length1 is " + std::to_string(program.size()) + " but must be " +
+                            std::to_string(program.size() + ZEB::kKeptPastDeclaredSize)}},
+       Fonts,
+       TMode::Conversion},
       // Readers refuse such a directory; a conversion writes the program anew without the table.
       {"table beyond the end", postEndingBeyond(10), {{PDF_E_FONTPROG}}, Fonts},
       {"table longer than the file", postEndingBeyond(program.size()), {{PDF_E_FONTPROG}}, Fonts},

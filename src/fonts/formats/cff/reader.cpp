@@ -2,6 +2,7 @@
 // Reads a font set.
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "fonts/formats/cff/dict_parser.h"
 #include "fonts/formats/cff/file_format.h"
 #include "fonts/formats/cff/font_set.h"
+#include "fonts/formats/cff/standard_tables.h"
 #include "fonts/formats/cff/type2_parser.h"
 #include "streams/lazy_file_bytes.h"
 #include "streams/stream.h"
@@ -134,6 +136,140 @@ bool CheckCharStrings(CDictionary& font, bool& repaired) {
 }
 
 }  // namespace
+
+// How far the bytes of an INDEX at `offset` go, as far as `file` shows: past its offsets until they are all there.
+uint64_t EndOfIndex(std::span<const uint8_t> file, int64_t offset) {
+  constexpr uint64_t kCountLength = 2, kHeaderLength = 3;
+  constexpr uint8_t kMaxOffsetSize = 4;
+  const auto start = static_cast<uint64_t>(std::max<int64_t>(offset, 0));
+  ZEB::CByteReader index(file);
+  if (!index.Seek(start)) return start + kHeaderLength;
+  const uint16_t count = index.ReadUInt16();
+  if (count == 0) return start + kCountLength;
+  const uint8_t offsetSize = index.ReadUInt8();
+  if (offsetSize == 0 || offsetSize > kMaxOffsetSize) return start + kHeaderLength;
+  const uint64_t offsetsEnd = start + kHeaderLength + (uint64_t{count} + 1) * offsetSize;
+  index.Skip(uint64_t{count} * offsetSize);
+  const uint64_t last = index.ReadUInt(offsetSize);
+  return index.HasFailed() ? offsetsEnd : offsetsEnd + std::max<uint64_t>(last, 1) - 1;
+}
+
+uint64_t OffsetPlus(int32_t offset, uint64_t length) {
+  return offset < 0 ? 0 : uint64_t{static_cast<uint32_t>(offset)} + length;
+}
+
+// The tables whose length follows from their first bytes ask for those first, so that the next pass knows it.
+constexpr uint64_t kFormatAndCountLength = 3;
+
+// How far the charset at `offset` goes for `glyphs` glyphs, as the reader walks it; where the bytes held end first,
+// as far as the glyphs left may take.
+uint64_t EndOfCharset(std::span<const uint8_t> file, int32_t offset, size_t glyphs) {
+  ZEB::CByteReader table(file);
+  if (offset < 0 || !table.Seek(static_cast<uint64_t>(offset)) || table.IsAtEnd()) {
+    return OffsetPlus(offset, kFormatAndCountLength);
+  }
+  // The format is also the size of the count that follows each SID.
+  const uint8_t format = ReadFormat(table);
+  if (format > kWordRangeFormat) return table.GetPosition();
+  size_t glyph = 1;
+  while (glyph < glyphs && !table.IsAtEnd()) {
+    table.ReadUInt16();
+    glyph += 1 + table.ReadUInt(format);
+  }
+  const size_t left = glyph < glyphs ? glyphs - glyph : 0;
+  return table.GetPosition() + left * (sizeof(uint16_t) + format);
+}
+
+// How far the FDSelect at `offset` goes: a byte for each glyph, or its ranges and sentinel.
+uint64_t EndOfFDSelect(std::span<const uint8_t> file, int32_t offset, size_t glyphs) {
+  ZEB::CByteReader table(file);
+  if (offset < 0 || !table.Seek(static_cast<uint64_t>(offset))) return OffsetPlus(offset, kFormatAndCountLength);
+  const uint8_t format = table.ReadUInt8();
+  const uint16_t ranges = table.ReadUInt16();
+  if (format == kListFormat) return OffsetPlus(offset, 1 + glyphs);
+  if (format != kFDRangeFormat) return OffsetPlus(offset, 1);
+  if (table.HasFailed()) return OffsetPlus(offset, kFormatAndCountLength);
+  return OffsetPlus(offset, kFormatAndCountLength + 3 * size_t{ranges} + sizeof(uint16_t));
+}
+
+// How far the Private DICT of `fontDict` and its subroutines go.
+uint64_t EndOfPrivate(const CData& file, CDictionary fontDict) {
+  const CDictionary::Offsets& offsets = fontDict.m_offsets;
+  const uint64_t end = OffsetPlus(offsets.privateDict, std::max(offsets.privateSize, 0));
+  CData dict;
+  if (offsets.privateSize <= 0 || !dict.Read(file, offsets.privateDict, offsets.privateSize)) return end;
+  fontDict.m_offsets.subrs = 0;
+  CDictParser(fontDict).Parse(dict);
+  const int32_t subrs = fontDict.m_offsets.subrs;
+  return subrs == 0 ? end : std::max(end, EndOfIndex(file.GetBytes(), int64_t{offsets.privateDict} + subrs));
+}
+
+// How far the tables of one font go, at most as far as the reader looks at them.
+uint64_t EndOfFont(const CData& file, CCFF& owner, const CData& topDict) {
+  CDictionary font(owner);
+  CDictParser(font).Parse(topDict);
+  const CDictionary::Offsets& offsets = font.m_offsets;
+  const std::span<const uint8_t> bytes = file.GetBytes();
+  uint64_t end = 0;
+  size_t glyphs = 0;
+  if (offsets.charStrings > 0) {
+    end = EndOfIndex(bytes, offsets.charStrings);
+    ZEB::CByteReader count(bytes);
+    if (count.Seek(static_cast<uint64_t>(offsets.charStrings))) glyphs = count.ReadUInt16();
+  }
+  if (offsets.charset >= kPredefinedCharsetCount) end = std::max(end, EndOfCharset(bytes, offsets.charset, glyphs));
+  if (!font.IsCIDKeyed()) {
+    if (offsets.encoding > kExpertEncodingID) end = std::max(end, OffsetPlus(offsets.encoding, kMaxEncodingLength));
+    return std::max(end, EndOfPrivate(file, font));
+  }
+  end = std::max({end, EndOfFDSelect(bytes, offsets.fdSelect, glyphs), EndOfIndex(bytes, offsets.fdArray)});
+  CIndex fontDicts;
+  int64_t position = offsets.fdArray;
+  if (!fontDicts.Read(file, position)) return end;
+  for (const CData& dict : fontDicts) {
+    CDictionary fontDict(owner);
+    CDictParser(fontDict).Parse(dict);
+    end = std::max(end, EndOfPrivate(file, fontDict));
+  }
+  return end;
+}
+
+// How far the bytes of `file` say that the font set goes: past its header and its four INDEXes, and past every table
+// of its fonts as far as the reader looks.
+uint64_t MeasureFontSet(const CData& file) {
+  ZEB::CByteReader header(file.GetBytes());
+  header.Skip(2);  // version
+  const uint8_t headerSize = header.ReadUInt8();
+  uint64_t end = std::max<uint64_t>(kHeaderFieldCount, headerSize);
+  for (int index = 0; index < 4 && end <= file.GetSize(); ++index) end = EndOfIndex(file.GetBytes(), end);
+  if (end > file.GetSize()) return end;
+
+  CCFF owner;
+  CIndex names, topDicts;
+  int64_t position = headerSize;
+  if (!names.Read(file, position) || !topDicts.Read(file, position)) return end;
+  for (size_t font = 0; font < std::min(names.GetCount(), topDicts.GetCount()); ++font) {
+    end = std::max(end, EndOfFont(file, owner, topDicts[font]));
+  }
+  return end;
+}
+
+// The font set that `input` holds, as far as its tables reach and kKeptPastDeclaredSize beyond: a decoded stream may
+// claim far more bytes than its data hold. Where the stream fails, what arrived before.
+std::vector<uint8_t> ReadFontSet(CCFF::Stream& input) {
+  std::vector<uint8_t> file;
+  // Each pass reads what the last one found, which may point further: the Top DICT, the Private DICTs.
+  uint64_t extent = kHeaderFieldCount;
+  for (;;) {
+    if (!input.ReadOn(file, extent) || file.size() < extent) return file;
+    const CData held(std::shared_ptr<const uint8_t>(std::shared_ptr<void>(), file.data()), file.size());
+    const uint64_t next = MeasureFontSet(held);
+    if (next <= extent) break;
+    extent = next;
+  }
+  input.ReadOn(file, extent + ZEB::kKeptPastDeclaredSize);
+  return file;
+}
 
 class CCFF::CReader {
  public:
@@ -306,9 +442,7 @@ bool CCFF::CReader::ReadPrivate(CDictionary& fontDict, std::optional<size_t> fdI
 
 bool CCFF::Read(Stream& input, CharStringCheck check) {
   // A damaged stream may still have delivered all that matters.
-  std::vector<uint8_t> file;
-  if (input.Reset()) input.ReadToEnd(file);
-  return Read(CData(std::move(file)), check);
+  return Read(CData(input.Reset() ? ReadFontSet(input) : std::vector<uint8_t>()), check);
 }
 
 bool CCFF::Read(const CData& file, CharStringCheck check) {

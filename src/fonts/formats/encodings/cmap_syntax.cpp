@@ -2,7 +2,10 @@
 #include "fonts/formats/encodings/cmap_syntax.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 
+#include "base/bytes.h"
 #include "base/walk_guards.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/postscript/scanner.h"
@@ -33,11 +36,38 @@ bool IsAtKeyword(const PS::CScanner& scanner, std::string_view keyword) {
   return scanner.GetKind() == PS::Token::ExecutableName && scanner.GetName() == keyword;
 }
 
+namespace {
+
+constexpr std::string_view kEndOfCMap = "endcmap";
+
+// A byte that may stand inside a name (PLRM 3.2.2).
+bool IsRegular(uint8_t byte) {
+  constexpr std::string_view kDelimiters = "()<>[]{}/%";
+  return byte > ' ' && kDelimiters.find(static_cast<char>(byte)) == std::string_view::npos;
+}
+
+// Where the first endcmap token that ends past `from` ends in `program`. Unless the data end there, a token at the
+// very end may go on in the bytes that follow.
+std::optional<size_t> FindEndOfCMap(std::span<const uint8_t> program, size_t from, bool isWhole) {
+  const std::string_view text = ZEB::AsText(program);
+  const size_t start = from - std::min(from, kEndOfCMap.size());
+  for (size_t at = text.find(kEndOfCMap, start); at != std::string_view::npos; at = text.find(kEndOfCMap, at + 1)) {
+    const size_t end = at + kEndOfCMap.size();
+    const bool endsHere = end < program.size() ? !IsRegular(program[end]) : isWhole;
+    if ((at == 0 || !IsRegular(program[at - 1])) && endsHere) return end;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> ReadCMapProgram(const CObjectPtr& stream) {
   const ZEB::CStreamPtr data = stream.GetDecodedStream();
   if (!ZEB::IsUsable(data) || !data->Reset()) return std::nullopt;
+  // The map ends at endcmap, and what follows it is the definition of the resource: the read stops a margin past it,
+  // since a decoded stream may claim far more bytes than its data hold.
   std::vector<uint8_t> program;
-  data->ReadToEnd(program);
+  ZEB::ReadToEndOfData(*data, program, FindEndOfCMap);
   return program;
 }
 

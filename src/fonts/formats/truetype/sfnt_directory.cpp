@@ -61,6 +61,44 @@ std::optional<std::vector<uint32_t>> ReadFaceOffsets(Stream& input) {
   return offsets;
 }
 
+namespace {
+
+// How far the bytes of `file` say that the font file goes: past the list of faces of a collection, and past every
+// directory and table of its faces.
+uint64_t MeasureFontFile(Stream& file) {
+  const std::vector<uint8_t> headerBytes = ReadBytesAt(file, 0, kCollectionHeaderLength);
+  ZEB::CByteReader header(headerBytes);
+  const bool isCollection = header.ReadUInt32() == kSfntCollection;
+  header.ReadUInt32();  // version
+  const uint32_t count = isCollection ? std::min(header.ReadUInt32(), kMaxFaceCount) : 0;
+  uint64_t extent = kCollectionHeaderLength + uint64_t{count} * sizeof(uint32_t);
+  for (const uint32_t face : ReadFaceOffsets(file).value_or(std::vector<uint32_t>{0})) {
+    const CSfntDirectory directory = CSfntDirectory::Read(file, face);
+    extent = std::max(
+        extent, face + CSfntDirectory::kHeaderLength + uint64_t{directory.numTables} * CSfntDirectory::kRecordLength);
+    for (const CTableRecord& record : directory.records) {
+      extent = std::max(extent, uint64_t{record.offset} + record.length);
+    }
+  }
+  return extent;
+}
+
+}  // namespace
+
+void ReadFontFile(Stream& input, ZEB::CBufferStream& copy) {
+  std::vector<uint8_t>& bytes = copy.GetBuffer();
+  // Each pass reads what the last one found, which may point further: a collection's faces, their tables.
+  uint64_t extent = kCollectionHeaderLength;
+  for (;;) {
+    if (!input.ReadOn(bytes, extent)) return;
+    if (bytes.size() < extent) return;
+    const uint64_t next = MeasureFontFile(copy);
+    if (next <= extent) break;
+    extent = next;
+  }
+  input.ReadOn(bytes, extent + ZEB::kKeptPastDeclaredSize);
+}
+
 CSfntDirectory CSfntDirectory::Read(Stream& input, uint64_t offset) {
   const std::vector<uint8_t> headerBytes = ReadBytesAt(input, offset, kHeaderLength);
   ZEB::CByteReader header(headerBytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fonts/formats/truetype/table.h"
+#include "streams/buffer_stream.h"
 
 // Reads single parts of a font file from a stream that can seek and knows its length.
 namespace TTF {
@@ -51,5 +52,10 @@ CSharedBytes ShareBytesAt(Stream& input, uint64_t offset, uint32_t length);
 
 // Where the faces of a collection begin; nothing for a file that is no collection.
 std::optional<std::vector<uint32_t>> ReadFaceOffsets(Stream& input);
+
+// Appends to the buffer of `copy` the font file that `input` holds from its position on, as far as its collection
+// header, its directories and its tables reach and kKeptPastDeclaredSize beyond: a decoded stream may claim far more
+// bytes than its data hold. Where the stream fails, what arrived before.
+void ReadFontFile(Stream& input, ZEB::CBufferStream& copy);
 
 }  // namespace TTF

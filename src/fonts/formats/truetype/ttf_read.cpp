@@ -42,7 +42,7 @@ bool CTTF::Read(Stream& input, std::u16string_view faceName, GlyphCheck glyphChe
   if (!input.IsSeekable() || input.GetLength() == ZEB::kUnknownLength) {
     // What arrives before a damaged filter gives up may still hold all that the font needs.
     ZEB::CBufferStream copy;
-    input.ReadToEnd(copy.GetBuffer());
+    ReadFontFile(input, copy);
     return Read(copy, faceName, glyphCheck);
   }
   fileSize = input.GetLength();

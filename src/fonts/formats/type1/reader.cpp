@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/ascii.h"
 #include "base/byte_reader.h"
+#include "base/bytes.h"
 #include "base/trace.h"
 #include "fonts/formats/type1/charstring_parser.h"
 #include "fonts/formats/type1/eexec.h"
@@ -106,13 +109,29 @@ std::vector<uint8_t> AssembleProgram(const Sections& sections) {
   return program;
 }
 
+constexpr std::string_view kCloseFile = "closefile";
+
+// Where the program ends in the bytes held, once its decrypted text reaches closefile, past which the parser reads
+// nothing. The trailer follows within the margin that is kept.
+std::optional<size_t> FindEndOfProgram(std::span<const uint8_t> file, size_t /*from*/, bool isWhole) {
+  // All there is has arrived: nothing to stop.
+  if (isWhole) return std::nullopt;
+  std::optional<Sections> sections = SplitPFB(file);
+  if (!sections) sections = SplitPFA(ZEB::AsText(file));
+  if (!sections) return std::nullopt;
+  const std::vector<uint8_t> program = AssembleProgram(*sections);
+  const bool isComplete = ZEB::AsText(program).find(kCloseFile, sections->clearText.size()) != std::string_view::npos;
+  return isComplete ? std::optional(file.size()) : std::nullopt;
+}
+
 }  // namespace
 
 bool CPFB::Read(Stream& input, CharStringCheck check) {
   if (!input.Reset()) return false;
-  // A damaged stream may still have delivered all that matters.
+  // A damaged stream may still have delivered all that matters. A decoded stream may claim far more bytes than its data
+  // hold: the read stops once the program is whole.
   std::vector<uint8_t> file;
-  input.ReadToEnd(file);
+  ZEB::ReadToEndOfData(input, file, FindEndOfProgram);
 
   std::optional<Sections> sections = SplitPFB(file);
   if (!sections) sections = SplitPFA(ZEB::AsText(file));

@@ -14,6 +14,7 @@
 #include "fonts/formats/freetype_glyphs.h"
 #include "streams/file_stream.h"
 #include "support/command.h"
+#include "support/cut_row.h"
 
 namespace CFF {
 namespace {
@@ -678,6 +679,31 @@ TEST(CFFReader, SurvivesEveryTruncation) {
 }
 
 // Standard strings have fixed SIDs; others are added once, in order of first use.
+// A stream is read as far as the INDEXes, the DICTs and the tables that they point to reach, also when they lie well
+// past the first bytes: a cut predictor row that claims 2 GB costs only a margin past the font.
+TEST(CFFReader, ReadsAStreamAsFarAsItsTablesReach) {
+  for (const bool isCIDKeyed : {false, true}) {
+    SCOPED_TRACE(isCIDKeyed);
+    CCFF set;
+    GlyphTexts glyphs;
+    for (int glyph = 0; glyph < 3000; ++glyph) glyphs.emplace_back("g" + std::to_string(glyph), kTriangle);
+    AddCFFFont(set, glyphs, std::vector<std::string>(6000, Repeated("5 hmoveto ", 8) + "return"));
+    if (isCIDKeyed) set.ConvertToCIDKeyed();
+    const std::string file = BytesOf(set);
+    ASSERT_GT(file.size(), 2 * ZEB::kKeptPastDeclaredSize);
+
+    const auto cutRow = CutRowAfter(file);
+    CCFF read;
+    ASSERT_TRUE(read.Read(*cutRow, CharStringCheck::Run));
+    EXPECT_LE(cutRow->Tell(), std::ssize(file) + static_cast<int64_t>(ZEB::kKeptPastDeclaredSize));
+    const CDictionary& font = read.GetFont();
+    EXPECT_EQ(font.GetGlyphCount(), glyphs.size() + 1);
+    const CDictionary& privateOwner = isCIDKeyed ? font.m_fdArray.at(0) : font;
+    EXPECT_EQ(privateOwner.m_localSubrs.GetCount(), 6000u);
+    EXPECT_EQ(BytesOf(read), file);
+  }
+}
+
 TEST(CFFFontSet, GivesOutStringIdentifiers) {
   CCFF set;
   EXPECT_EQ(set.GetString(0), "");

@@ -6,9 +6,11 @@
 #include "base/bytes.h"
 #include "base/unicode.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/pdf/font_fixture.h"
 #include "support/command.h"
+#include "support/cut_row.h"
 #include "support/error_collector.h"
 #include "support/files.h"
 
@@ -292,6 +294,39 @@ TEST_F(EmbeddedCMapStream, ReadsALoopOfCMapsOnce) {
   EXPECT_EQ(cmap.GetCID2(0x0001), 8u);
   EXPECT_EQ(cmap.GetCID2(0x0002), 9u);
   EXPECT_TRUE(cmap.GetInfo().useCMap.empty());
+}
+
+// A program is read in pieces up to a margin past endcmap, also where a piece ends inside the token or right after it:
+// a cut predictor row that claims 2 GB costs only that margin.
+TEST_F(EmbeddedCMapStream, IsReadUpToAMarginPastEndcmap) {
+  using namespace Support;
+  static constexpr std::string_view kEnd = "\nendcmap";
+  // A program whose endcmap begins at `endcmapAt`, after a comment that fills the space before it.
+  const auto programOf = [](size_t endcmapAt) {
+    std::string program =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincidchar <41> 7 endcidchar %";
+    program.append(endcmapAt - 1 - program.size(), 'x');
+    return program + std::string(kEnd) + " CMapName currentdict /CMap defineresource pop end end";
+  };
+  const size_t positions[] = {200, 65536 - 3, 65536 - 7, 65536, 100000};
+  std::vector<std::string> references;
+  for (const size_t endcmapAt : positions) {
+    references.push_back(
+        pdf.AddStream("/Type/CMap" + std::string(kHugeRowEntries), EncodedCutRowAfter(programOf(endcmapAt))));
+  }
+  const std::string program = Program("1 begincidchar <41> 7 endcidchar");
+  const std::string plain = pdf.AddStream("/Type/CMap", program);
+  for (size_t index = 0; index < std::size(positions); ++index) {
+    SCOPED_TRACE(positions[index]);
+    const std::optional<std::vector<uint8_t>> read = ReadCMapProgram(Object(references[index]));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), positions[index] + kEnd.size() - 1 + ZEB::kKeptPastDeclaredSize);
+    const std::string expected = programOf(positions[index]);
+    EXPECT_EQ(Text(*read).substr(0, expected.size()), expected);
+    EXPECT_EQ(CEmbeddedCMapEncoding(Object(references[index])).GetCID1(0x41), 7u);
+  }
+  // A program that ends within the margin is read whole.
+  EXPECT_EQ(ReadCMapProgram(Object(plain))->size(), program.size());
 }
 
 std::string CheckedProgram(const std::string& body) {

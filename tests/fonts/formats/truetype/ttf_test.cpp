@@ -16,6 +16,7 @@
 #include "streams/mapped_file_stream.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
+#include "support/cut_row.h"
 #include "support/files.h"
 
 namespace TTF {
@@ -189,6 +190,18 @@ TEST(TrueTypeFile, WrapsCFFData) {
   ZEB::CMemoryStream input(written);
   ASSERT_TRUE(copy.Read(input, {}, GlyphCheck::Decode));
   EXPECT_EQ(copy.cff.GetLength(), 1001u);
+}
+
+// A stream that cannot seek is read as far as the directories and the tables of its faces reach: a cut predictor row
+// that claims 2 GB costs only a margin past the font.
+TEST(TrueTypeFile, ReadsAStreamAsFarAsItsTablesReach) {
+  for (const std::string& file : {LiberationSans(), ReadFile(kCollectionPath)}) {
+    const auto cutRow = CutRowAfter(file);
+    CTTF font;
+    ASSERT_TRUE(font.Read(*cutRow, {}, GlyphCheck::Decode));
+    EXPECT_LE(cutRow->Tell(), std::ssize(file) + static_cast<int64_t>(ZEB::kKeptPastDeclaredSize));
+    EXPECT_EQ(WriteTTF(font), WriteTTF(*ReadTTF(file)));
+  }
 }
 
 // The tables of a mapped file stay in the file until they change, which the read-only mapping would not survive.

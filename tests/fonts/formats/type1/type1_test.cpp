@@ -10,6 +10,7 @@
 #include "fonts/formats/type1/charstring_parser.h"
 #include "fonts/formats/type1/pfm.h"
 #include "support/command.h"
+#include "support/cut_row.h"
 
 namespace PFB {
 namespace {
@@ -39,6 +40,34 @@ TEST(Type1Reader, ReadsAllThreeForms) {
     EXPECT_THAT(file->substr(0, font.m_length1), testing::ContainsRegex("eexec\\s+$"));
     EXPECT_THAT(file->substr(font.m_length1 + font.m_length2), testing::ContainsRegex("^\\s*0{64}"));
     EXPECT_EQ(font.m_length1 + font.m_length2 + font.m_length3, std::ssize(*file));
+  }
+}
+
+// A stream is read in pieces until the decrypted text reaches closefile, and a margin beyond for the trailer: a cut
+// predictor row that claims 2 GB costs only that, with the trailer or without it.
+TEST(Type1Reader, ReadsAStreamUntilItsProgramIsWhole) {
+  const std::string pfb = ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb");
+  const std::string hex = OutputOf("t1ascii", pfb);
+  const std::string binary = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  CPFB whole;
+  ASSERT_TRUE(whole.Read(*StreamOf(binary), CharStringCheck::Run));
+  const std::string withoutTrailer = binary.substr(0, whole.m_length1 + whole.m_length2);
+
+  for (const std::string* file : {&pfb, &hex, &binary, &withoutTrailer}) {
+    CPFB plain;
+    ASSERT_TRUE(plain.Read(*StreamOf(*file), CharStringCheck::Run));
+    const auto cutRow = CutRowAfter(*file);
+    CPFB font;
+    ASSERT_TRUE(font.Read(*cutRow, CharStringCheck::Run));
+    EXPECT_LE(cutRow->Tell(), 2 * std::ssize(*file) + 2 * static_cast<int64_t>(ZEB::kKeptPastDeclaredSize));
+    EXPECT_EQ(font.m_fontName, "NimbusSans-Regular");
+    EXPECT_EQ(std::ssize(font.GetGlyphs()), std::ssize(whole.GetGlyphs()));
+    EXPECT_EQ(font.m_length1, plain.m_length1);
+    // Without a trailer, the completion that was read belongs to the encrypted section, as all of it did when it was
+    // read whole.
+    if (file != &withoutTrailer) {
+      EXPECT_EQ(font.m_length2, plain.m_length2);
+    }
   }
 }
 
