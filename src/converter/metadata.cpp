@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The metadata of pages, images, fonts and the like. That of the document is the document copier's business.
 
+#include "pdf/document/metadata/metadata.h"
+
 #include <utility>
 
 #include "base/unicode.h"
@@ -64,7 +66,7 @@ CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
   errors.SetStrict(IsPDFA2OrLater());
 
   // An empty stream holds nothing that could be lost, as the document's own metadata stream does not.
-  std::optional<std::vector<uint8_t>> data = value.GetDecodedData();
+  std::optional<std::vector<uint8_t>> data = ReadMetadataBytes(value);
   if (data && data->empty()) return {};
   const ZEB::CStreamPtr source =
       data ? ZEB::MakeObject<ZEB::CBufferStream>(std::move(*data)) : value.GetDecodedStream();

@@ -7,6 +7,7 @@
 #include "pdf/document/metadata/info_entries.h"
 #include "pdf/document/metadata/xmp_environment.h"
 #include "streams/capi_stream_adapter.h"
+#include "support/cut_row.h"
 
 namespace PDF {
 namespace {
@@ -129,6 +130,27 @@ TEST(Metadata, TakesTheInfoDateWhereTheXmpDateCannotBeRead) {
     EXPECT_EQ(std::ranges::count(document.Codes(), XMP_W_SREP_RM), 0);
     EXPECT_EQ(std::ranges::count(document.Codes(), XMP_I_SREP_CHVAL), 1);
   }
+}
+
+// A packet is read up to a margin past its trailer, so that a cut predictor row that claims 2 GB costs only that
+// margin; one without a trailer is read whole.
+TEST(Metadata, ReadsAPacketUpToAMarginPastItsTrailer) {
+  const std::string packet = XmpPacket("<xmp:CreateDate>2020-05-06T07:08:09Z</xmp:CreateDate>");
+  const size_t trailerEnd = packet.rfind("<?xpacket end=") + std::string_view("<?xpacket end=").size();
+  CPdfBuilder pdf = OnePage();
+  pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML" + std::string(Support::kHugeRowEntries),
+                                                Support::EncodedCutRowAfter(packet)));
+  const std::string bare = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  const std::string bareStream = pdf.AddStream("/Type/Metadata/Subtype/XML", bare);
+  pdf.AddToCatalog("/Other " + bareStream);
+
+  COpenDocument document(pdf);
+  const std::optional<std::vector<uint8_t>> read = ReadMetadataBytes(document.GetCatalog()["Metadata"]);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), trailerEnd + ZEB::kKeptPastDeclaredSize);
+  EXPECT_EQ(Support::Text(*read).substr(0, packet.size()), packet);
+  EXPECT_TRUE(document.GetMetadata().GetCreationDate());
+  EXPECT_EQ(ReadMetadataBytes(document.GetCatalog()["Other"]), std::vector<uint8_t>(bare.begin(), bare.end()));
 }
 
 // ISO 32000-1, 14.3.3: an entry that is no text string, or a date entry that is no date, is lost to both sides, and

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/document/metadata/metadata.h"
 
+#include <algorithm>
+#include <span>
+
+#include "base/bytes.h"
 #include "base/error_codes.h"
 #include "base/format.h"
 #include "base/library.h"
@@ -13,6 +17,28 @@
 #include "xmp/history.h"
 
 namespace PDF {
+namespace {
+
+constexpr std::string_view kPacketTrailer = "<?xpacket end=";
+
+// Where the trailer of a packet written as UTF-8 begins in the bytes held; the margin kept holds the rest of it.
+std::optional<size_t> FindPacketTrailer(std::span<const uint8_t> held, size_t from, bool /*isWhole*/) {
+  const std::string_view text = ZEB::AsText(held);
+  const size_t trailer = text.find(kPacketTrailer, from - std::min(from, kPacketTrailer.size()));
+  return trailer == std::string_view::npos ? std::nullopt : std::optional(trailer + kPacketTrailer.size());
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadMetadataBytes(const CObjectPtr& stream) {
+  const ZEB::CStreamPtr data = stream.GetDecodedStream();
+  std::vector<uint8_t> bytes;
+  if (!ZEB::IsUsable(data) || !data->Reset() || !ZEB::ReadToEndOfData(*data, bytes, FindPacketTrailer)) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 namespace {
 
 using enum XMP::TWellKnownNamespace;
@@ -39,7 +65,7 @@ CMetadata::CMetadata(CDocument& document, CObjectPtr info, ZEB::CObjectPtr<XMP::
 CMetadata::~CMetadata() = default;
 
 void CMetadata::ReadXMP() {
-  std::optional<std::vector<uint8_t>> data = m_metadataStream.GetDecodedData();
+  std::optional<std::vector<uint8_t>> data = ReadMetadataBytes(m_metadataStream);
   if (!data) m_document.GetFile()->ReportError(PDF_W_XMPINVALID);
   if (!data || data->empty()) return SetModified();
   m_xmpData = ZEB::MakeObject<ZEB::CBufferStream>(std::move(*data));

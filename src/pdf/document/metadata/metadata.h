@@ -19,6 +19,10 @@ namespace PDF {
 
 struct CInfoMapping;
 
+// The decoded bytes of a metadata stream, read up to a margin past the trailer of its packet: a decoded stream may
+// claim far more bytes than its data hold. Nothing when the stream cannot be read.
+std::optional<std::vector<uint8_t>> ReadMetadataBytes(const CObjectPtr& stream);
+
 // An event that waits to be written into xmpMM:History.
 struct CXMPHistoryEvent {
   std::u16string action;
