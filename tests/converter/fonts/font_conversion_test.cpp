@@ -1128,7 +1128,7 @@ TEST_F(FontConversion, Type1ProgramThatPutsACodeBeyondItsEncodingIsWrittenAnew) 
 
 // FreeType and validators refuse a program with an encrypted charstring that holds nothing beyond its leading bytes
 // (veraPDF reports 6.2.11.4.1-2 and 6.2.11.5-1), and readers show the text in a font of their own. The program is
-// replaced as a corrupt one, which the result reports, where it was kept without a word.
+// replaced as a corrupt one, and the result reports it.
 TEST_F(FontConversion, Type1ProgramWithAnEmptyCharStringIsReplacedAsACorruptOne) {
   PFB::CPFB font = Support::MakeType1(
       {{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}, {"B", ""}});
@@ -1538,8 +1538,8 @@ TEST_F(FontConversion, BaseEncodingThatIsNoNameCountsAsNone) {
   }
 }
 
-// Code 0 of a CFF program keeps its place under PDF/A-1, so the copy of .notdef is added for code 0 itself, where the
-// program refused it and the output failed its analysis.
+// Code 0 of a CFF program keeps its place under PDF/A-1, so the copy of .notdef is added for code 0 itself, as for a
+// Type 1 program.
 TEST_F(FontConversion, CodeZeroOfACFFFontGetsACopyOfNotdef) {
   const std::string cff = CFFWithEncoding(kType1, {{65, "A"}});
   ASSERT_FALSE(cff.empty());
