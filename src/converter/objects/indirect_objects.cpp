@@ -17,6 +17,7 @@
 #include "converter/rules/role_rules.h"
 #include "pdf/content/alpha_limits.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/document/name_tree_entries.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/syntax/generator.h"
 #include "validator/validator.h"
@@ -111,12 +112,40 @@ CObjectPtr ReplaceUnknownXObject(CConverter& converter, const CObjectPtr& xobjec
   return CreateEmptyForm(converter);
 }
 
+bool IsNamedPage(CConverter& converter, const CObjectPtr& object) {
+  const CObjectPtr names = converter.GetInput().GetCatalog()["Names"];
+  for (const std::string_view key : {"Templates", "Pages"}) {
+    for (const CObjectPtr& leaf : GetNameTreeLeaves(names[key])) {
+      const CObjectPtr pairs = leaf["Names"];
+      for (int index = 1; index < pairs.GetSize(); index += 2) {
+        if (pairs[index].GetObjNumber() == object.GetObjNumber()) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Only the pages of the tree are converted. A page dictionary that the tree does not hold, which a named destination
 // or private data may still name, would otherwise be copied as it stands, with its scripts, fonts and colours, where
-// no reader shows it; wherever it is met, it gives way as it does where a page is expected.
+// no reader shows it; wherever it is met, it gives way as it does where a page is expected. A template, which the
+// names dictionary lists, is kept as it stands.
 bool IsPageOutsideTheTree(CConverter& converter, const CObjectPtr& object, TRole role) {
   if (role != RolePage && !(object.IsDictionary() && object["Type"].EqualsName("Page"))) return false;
-  return converter.GetInput().GetPageTree()->GetPageNumber(object) == 0;
+  if (converter.GetInput().GetPageTree()->GetPageNumber(object) != 0) return false;
+  return role == RolePage || !IsNamedPage(converter, object);
+}
+
+// A template is copied as it stands but for its additional actions, which are removed and reported as a page's are.
+std::optional<CObjectPtr> CopyTemplate(CConverter& converter, const CObjectPtr& object, TRole role) {
+  if (role == RolePage || object.IsStream() || !object.IsDictionary() || !object.Has("AA")) return std::nullopt;
+  if (!object["Type"].EqualsName("Template") && !IsNamedPage(converter, object)) return std::nullopt;
+  converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
+  converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(object["AA"]);
+  const CObjectPtr entries = MakeDictionary();
+  for (const auto& [key, value] : object.Entries()) {
+    if (key != "AA") entries.AddEntry(key, value);
+  }
+  return converter.GetOutputFile().CreateIndirectObject(converter.Copy(entries));
 }
 
 // What stands for an object that is not copied itself, which may be an empty pointer.
@@ -124,6 +153,7 @@ std::optional<CObjectPtr> FindSubstitute(CConverter& converter, const CObjectPtr
   if (role == RoleXObject && object.IsDictionary()) return ReplaceUnknownXObject(converter, object);
   if (role == RoleICCProfile) return FindProfileSubstitute(converter, object);
   if (IsPageOutsideTheTree(converter, object, role)) return CObjectPtr();
+  if (const std::optional<CObjectPtr> copy = CopyTemplate(converter, object, role)) return copy;
   if (role == RoleColorSpace && object.IsStream()) return converter.Copy(MakeArray({MakeName("ICCBased"), object}));
   return std::nullopt;
 }

@@ -998,6 +998,38 @@ TEST(Pages, APageOutsideTheTreeIsNotCopiedWhereverItIsNamed) {
   }
 }
 
+// A template that the names dictionary lists, of Type Page or of Type Template, stays outside the page tree and is kept
+// with its content, but without the actions that would run when it is shown.
+TEST(Pages, ATemplateIsKeptWithoutItsActions) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage("0 0 50 50 re f");
+    const auto addTemplate = [&pdf](std::string_view type, std::string_view mark) {
+      return pdf.Add("<</Type/" + std::string(type) + "/MediaBox[0 0 99 99]/Resources<<>>/Contents " +
+                     pdf.AddStream("", "0 0 9 9 re f (" + std::string(mark) + ") pop") +
+                     "/AA<</O<</S/JavaScript/JS(lostScript)>>>>>>");
+    };
+    const std::string asPage = addTemplate("Page", "pageTemplate");
+    const std::string asTemplate = addTemplate("Template", "templateTemplate");
+    pdf.AddToCatalog("/Names<</Templates<</Names[(a)" + asPage + "(b)" + asTemplate + "]>>/Pages<</Names[(c)" + page +
+                     "]>>>>");
+
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_TRUE(conversion.Logged("Remove additional actions."));
+    const std::string objects = Support::DumpObjects(conversion.Bytes());
+    EXPECT_THAT(objects, testing::Not(testing::HasSubstr("lostScript")));
+    EXPECT_THAT(objects, testing::HasSubstr("pageTemplate"));
+    EXPECT_THAT(objects, testing::HasSubstr("templateTemplate"));
+    const CObjectPtr names = conversion.Catalog()["Names"];
+    EXPECT_TRUE(names["Templates"]["Names"][1]["Type"].EqualsName("Page"));
+    EXPECT_TRUE(names["Templates"]["Names"][3]["Type"].EqualsName("Template"));
+    EXPECT_FALSE(names["Templates"]["Names"][1].Has("AA"));
+    EXPECT_EQ(names["Pages"]["Names"][1], conversion.Page());
+  }
+}
+
 // The destination of a link of the output: one written in place, or the one that the key of the name tree gives for a
 // name that is still the tree's key.
 CObjectPtr DestinationOf(const CConversion& conversion, const CObjectPtr& annot) {
