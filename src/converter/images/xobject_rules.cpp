@@ -244,16 +244,24 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
+bool ReadsAsSpace(CConverter& converter, const CObjectPtr& space) {
+  const CColorSpace* read = CColorSpace::Create(converter.GetInput(), space);
+  return read && (read->GetBaseColorSpace() || !space[0].EqualsAnyName({"Indexed", "I"}));
+}
+
 // ISO 32000-1, table 89: an image that is no stencil mask and holds no JPEG 2000 data has a colour space. Readers
 // differ on one that lacks it, and PDF/A takes it for DeviceGray (ISO 19005-2, 6.2.4.3), the space of every soft mask
 // (table 144): it gets that space, and the repair is reported. So does one whose space is a name of no device space,
 // which readers draw as none; the copy of the name has reported any other than Pattern, which names no space here.
 // A space that is neither a name nor an array with a family, as a number or a string, is none either. A thumbnail,
-// whose space is copied as it stands, is named in its device space, as it keeps any other.
+// whose space is copied as it stands, is named in its device space, as it keeps any other; an array that reads as no
+// space, of an unknown family or an Indexed space over none, is none for it too.
 void GiveColorSpace(CDictionaryCopy& copy) {
   const CObjectPtr space = copy.target["ColorSpace"];
   const bool isSpace =
-      space.IsName() ? FindDeviceFamily(space.GetName()) != nullptr : space.IsArray() && space.GetSize() > 0;
+      space.IsName() ? FindDeviceFamily(space.GetName()) != nullptr
+                     : space.IsArray() && space.GetSize() > 0 &&
+                           (copy.role != RoleThumbnail || ReadsAsSpace(copy.converter, copy.source["ColorSpace"]));
   if (isSpace || HasFilter(copy.source["Filter"], "JPXDecode")) return;
   if (!space.IsName() || space.EqualsName("Pattern") || copy.role == RoleThumbnail) {
     copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);

@@ -2468,7 +2468,8 @@ TEST(ImageRecoding, AThumbnailWhoseProfileStreamLacksNHasTheDeviceSpaceOfItsProf
 // So does a thumbnail, which readers cannot show without one either: it is written in DeviceGray, by the name of the
 // device space as every thumbnail is, and the repair is reported.
 TEST(ImageRecoding, AThumbnailWithoutAColorSpaceIsShownInGray) {
-  for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace 5", "/ColorSpace[]"}) {
+  for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace 5", "/ColorSpace[]", "/ColorSpace[/Foo]",
+                                  "/ColorSpace[/Indexed/Foo 1<000000FFFFFF>]"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       const std::string thumbnail = pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8" + space, "\x10\x20\x30\x40");
