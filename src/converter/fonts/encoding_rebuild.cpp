@@ -77,14 +77,23 @@ class CSimpleEncodingRebuild {
   enum class TNames { Any, Listed };
 
   // Readers take the codes of a TrueType font that has neither an encoding nor a program as WinAnsiEncoding, and so
-  // the codes that Differences without a BaseEncoding leave to such a font.
+  // the codes that Differences without a BaseEncoding leave to such a font. A program of Type 1 or CFF outlines that
+  // takes its place and lacks the glyph of such a name, as one of symbols does, selects it by the name that its own
+  // encoding gives the code, as readers do.
   std::string_view GetName(size_t code) const {
     const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
     const bool isLeftToTheFont = dynamic_cast<const CIntrinsicEncoding*>(&m_encoding) ||
                                  (differences && !differences->NamesCode(static_cast<uint8_t>(code)) &&
                                   dynamic_cast<const CIntrinsicEncoding*>(differences->GetBaseEncoding()));
-    const bool isUnknown = !m_shared.hadEmbeddedProgram && !m_record.symbolic && isLeftToTheFont;
-    return (isUnknown ? CWinAnsiEncoding::Shared() : m_encoding).GetGlyphName(static_cast<uint8_t>(code));
+    const std::string_view name = m_encoding.GetGlyphName(static_cast<uint8_t>(code));
+    if (m_shared.hadEmbeddedProgram || !isLeftToTheFont) return name;
+    const std::string_view readersName = CWinAnsiEncoding::Shared().GetGlyphName(static_cast<uint8_t>(code));
+    CFontProgram* other = m_shared.newProgram.get();
+    if (!other || other->GetFormat() == FontFormat::TrueType) return m_record.symbolic ? name : readersName;
+    const GlyphNames own = other->GetEncoding();
+    if (code >= own.size() || IsBlankName(own[code])) return readersName;
+    const GlyphNames glyphs = other->GetGlyphNames();
+    return std::ranges::find(glyphs, readersName) != glyphs.end() ? readersName : own[code];
   }
   // A TrueType program selects by Unicode value, so that a code which would be removed for its name ("uni0041") may
   // go by the listed name of its text.

@@ -1353,6 +1353,19 @@ TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInst
   }
 }
 
+// An installed program of symbols lacks the glyphs of the WinAnsiEncoding names; its own encoding leads the codes of
+// the symbolic TrueType font to the symbols that readers show for them.
+TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsTheSymbolsOfAnInstalledProgramOfOtherOutlines) {
+  Show("/Subtype/TrueType/BaseFont/D050000L" + Widths(600) + Descriptor(kSymbolic), "(abc)");
+  const Support::PageImage shown = Support::RenderWithPoppler(pdf.Build(), 1, 100);
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(log, HasSubstr("Embed font 'D050000L'"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), shown));
+  }
+}
+
 // A ToUnicode map written anew covers the codes that the text shows, also for a font of the form's resources, whose
 // program keeps the glyphs of all its codes.
 TEST_F(FontConversion, AToUnicodeMapWrittenAnewCoversTheShownCodes) {
