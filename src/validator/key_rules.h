@@ -118,8 +118,9 @@ TKeyTable GetAnnotationKeys();
 TKeyTable GetCIDFontKeys();
 TKeyTable GetFontDescriptorKeys();
 TKeyTable GetCIDFontDescriptorKeys();
-// The keys of a form XObject.
+// The keys of a form XObject, and those of an image XObject.
 TKeyTable GetFormXObjectKeys();
+TKeyTable GetImageXObjectKeys();
 // The keys of a tiling pattern, of a shading pattern, of every shading, and those of its type (none for a type that
 // there is not).
 TKeyTable GetTilingPatternKeys();

@@ -632,6 +632,32 @@ TEST(DamagedInput, FormEntriesOfAnotherKindAreLeftOut) {
   }
 }
 
+// Readers draw an image whatever its ID, OC or SMaskInData say, and pass over one of another kind than its key takes:
+// the entry goes and the image stays as it was drawn; a sound one is kept.
+TEST(DamagedInput, ImageEntriesOfAnotherKindAreLeftOut) {
+  const CDamagedEntry cases[] = {
+      {"ID", {"5", "/Id"}, "(abc)"}, {"OC", {"5", "(x)", "/Off"}, ""}, {"SMaskInData", {"(x)", "/One"}, ""}};
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [key, damaged, sound] : cases) {
+      std::vector<std::string> values = damaged;
+      if (!sound.empty()) values.push_back(sound);
+      for (const std::string& value : values) {
+        SCOPED_TRACE(key + ' ' + value);
+        Support::CPdfBuilder pdf;
+        const std::string image =
+            pdf.AddStream("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/" +
+                              key + ' ' + value,
+                          "\x20\xE0");
+        pdf.AddPage("q 50 0 0 50 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
+        const CConvertedPage page(pdf, target);
+        EXPECT_TRUE(page.Succeeded()) << page.Log();
+        EXPECT_EQ(page.Resource("XObject", "I").Has(key), value == sound);
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+      }
+    }
+  }
+}
+
 // No reader draws an image without a size, nor takes notice of a name that leads to nothing; kept, they would leave
 // the output malformed.
 TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {

@@ -43,6 +43,7 @@ constexpr std::string_view kThumbnailKeys[] = {"Type",   "Subtype", "Width",  "H
                                                "Decode", "Length",  "Filter", "DecodeParms", "BitsPerComponent"};
 
 constexpr std::string_view kMaskKeys[] = {"Mask", "SMask", "SMaskInData"};
+constexpr std::string_view kPassedOverImageKeys[] = {"ID", "OC", "SMaskInData"};
 
 bool IsStencilMask(const CDictionaryCopy& copy) { return copy.role == RoleImage && CImage(copy.source).IsImageMask(); }
 
@@ -169,6 +170,13 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
   // where the group is no dictionary.
   if (key == "Group" && !value["S"].IsName()) return Skip;
+  // Readers draw an image whatever these entries say, and pass over one of another kind than its key takes, such as an
+  // ID that is no string or an OC that is no dictionary. They differ on a Decode or an ImageMask of another kind, which
+  // stay.
+  if (copy.role == RoleImage && std::ranges::count(kPassedOverImageKeys, key) > 0 &&
+      IsOfATypeReadersIgnore(GetImageXObjectKeys(), key, value)) {
+    return Skip;
+  }
   if (key == "Type") {
     return value.EqualsName("XObject") || !copy.source["Subtype"].EqualsAnyName({"Form", "Image"}) ? Copy : Skip;
   }

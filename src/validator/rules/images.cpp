@@ -118,6 +118,8 @@ void ReportInterpolation(CValidator& validator) {
 
 }  // namespace
 
+TKeyTable GetImageXObjectKeys() { return kImageKeys; }
+
 bool CValidator::OnImage(const CObjectPtr& image) {
   return CheckOrRecall(MakeResourceKey(TCheck::Image, image), [&] { return CheckImage(image); });
 }
