@@ -21,7 +21,8 @@ namespace {
 
 constexpr std::string_view kPacketTrailer = "<?xpacket end=";
 
-// Where the trailer of a packet written as UTF-8 begins in the bytes held; the margin kept holds the rest of it.
+// Just past the opening of the trailer of a packet written as UTF-8 in the bytes held; the margin kept holds the rest
+// of it.
 std::optional<size_t> FindPacketTrailer(std::span<const uint8_t> held, size_t from, bool /*isWhole*/) {
   const std::string_view text = ZEB::AsText(held);
   const size_t trailer = text.find(kPacketTrailer, from - std::min(from, kPacketTrailer.size()));
