@@ -136,16 +136,20 @@ bool IsPageOutsideTheTree(CConverter& converter, const CObjectPtr& object, TRole
 }
 
 // A template is copied as it stands but for its additional actions, which are removed and reported as a page's are.
+// Its one copy stands for it wherever it is met, also within itself, as through the page of one of its annotations.
 std::optional<CObjectPtr> CopyTemplate(CConverter& converter, const CObjectPtr& object, TRole role) {
   if (role == RolePage || object.IsStream() || !object.IsDictionary() || !object.Has("AA")) return std::nullopt;
   if (!object["Type"].EqualsName("Template") && !IsNamedPage(converter, object)) return std::nullopt;
+  const auto [target, isNew] = converter.GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber());
+  if (!isNew) return target;
   converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
   converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(object["AA"]);
   const CObjectPtr entries = MakeDictionary();
   for (const auto& [key, value] : object.Entries()) {
     if (key != "AA") entries.AddEntry(key, value);
   }
-  return converter.GetOutputFile().CreateIndirectObject(converter.Copy(entries));
+  target.SetValueObject(converter.Copy(entries));
+  return target;
 }
 
 // What stands for an object that is not copied itself, which may be an empty pointer.

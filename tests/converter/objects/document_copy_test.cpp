@@ -999,21 +999,26 @@ TEST(Pages, APageOutsideTheTreeIsNotCopiedWhereverItIsNamed) {
 }
 
 // A template that the names dictionary lists, of Type Page or of Type Template, stays outside the page tree and is kept
-// with its content, but without the actions that would run when it is shown.
+// with its content, but without the actions that would run when it is shown. It has one copy, however often it is
+// named, and the annotation of the template of Type Page names that copy as its page.
 TEST(Pages, ATemplateIsKeptWithoutItsActions) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     SCOPED_TRACE(target);
     CPdfBuilder pdf;
     const std::string page = pdf.AddPage("0 0 50 50 re f");
-    const auto addTemplate = [&pdf](std::string_view type, std::string_view mark) {
-      return pdf.Add("<</Type/" + std::string(type) + "/MediaBox[0 0 99 99]/Resources<<>>/Contents " +
-                     pdf.AddStream("", "0 0 9 9 re f (" + std::string(mark) + ") pop") +
-                     "/AA<</O<</S/JavaScript/JS(lostScript)>>>>>>");
+    const auto addTemplate = [&pdf](const std::string& reference, std::string_view type, std::string_view mark,
+                                    std::string_view entries) {
+      pdf.Set(reference, "<</Type/" + std::string(type) + "/MediaBox[0 0 99 99]/Resources<<>>/Contents " +
+                             pdf.AddStream("", "0 0 9 9 re f (" + std::string(mark) + ") pop") +
+                             "/AA<</O<</S/JavaScript/JS(lostScript)>>>>" + std::string(entries) + ">>");
     };
-    const std::string asPage = addTemplate("Page", "pageTemplate");
-    const std::string asTemplate = addTemplate("Template", "templateTemplate");
-    pdf.AddToCatalog("/Names<</Templates<</Names[(a)" + asPage + "(b)" + asTemplate + "]>>/Pages<</Names[(c)" + page +
-                     "]>>>>");
+    const std::string asPage = pdf.Reserve();
+    addTemplate(asPage, "Page", "pageTemplate",
+                "/Annots[" + pdf.Add("<</Type/Annot/Subtype/Text/Rect[0 0 9 9]/F 4/P " + asPage + ">>") + "]");
+    const std::string asTemplate = pdf.Reserve();
+    addTemplate(asTemplate, "Template", "templateTemplate", "");
+    pdf.AddToCatalog("/Names<</Templates<</Names[(a)" + asPage + "(b)" + asTemplate + "(d)" + asTemplate +
+                     "]>>/Pages<</Names[(c)" + page + "]>>>>");
 
     const CConversion conversion(pdf, target);
     EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
@@ -1026,6 +1031,8 @@ TEST(Pages, ATemplateIsKeptWithoutItsActions) {
     EXPECT_TRUE(names["Templates"]["Names"][1]["Type"].EqualsName("Page"));
     EXPECT_TRUE(names["Templates"]["Names"][3]["Type"].EqualsName("Template"));
     EXPECT_FALSE(names["Templates"]["Names"][1].Has("AA"));
+    EXPECT_EQ(names["Templates"]["Names"][1]["Annots"][0]["P"], names["Templates"]["Names"][1]);
+    EXPECT_EQ(names["Templates"]["Names"][3], names["Templates"]["Names"][5]);
     EXPECT_EQ(names["Pages"]["Names"][1], conversion.Page());
   }
 }
