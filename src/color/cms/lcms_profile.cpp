@@ -24,28 +24,42 @@ constexpr size_t kHeaderSize = 128;
 // Little CMS opens no profile data larger than its largest allocation.
 constexpr uint64_t kLargestOpenedData = uint64_t{512} << 20;
 
-// Whether the stream holds more than `count` bytes from its position on. They are read and dropped.
-bool HoldsMoreThan(ZEB::IByteStream& stream, uint64_t count) {
+// Whether the stream holds more than `count` bytes from its position on. They are read and dropped; `failed` tells
+// that a read failed.
+bool HoldsMoreThan(ZEB::IByteStream& stream, uint64_t count, bool& failed) {
   std::vector<uint8_t> piece(size_t{1} << 16);
   for (uint64_t passed = 0; passed <= count;) {
-    const size_t read = stream.ReadBlock(piece);
-    if (read == 0) return false;
+    const size_t read = stream.ReadFull(piece);
+    failed = read == ZEB::kReadFailed;
+    if (failed || read == 0) return false;
     passed += read;
   }
   return true;
 }
 
-// A stream that fails late may still have delivered a whole profile. The header states the profile's size (ICC.1,
-// 7.2.2), which bounds the read: a decoded stream may claim gigabytes that its few bytes of data do not hold. What
-// lies further is passed over, so that data too large to open are still refused as such.
-std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream) {
+// A stream that fails late may still have delivered a whole profile; `failed` tells that it did fail, or ended short
+// of its length. The header states the profile's size (ICC.1, 7.2.2), which bounds the read: a decoded stream may claim
+// gigabytes that its few bytes of data do not hold. What lies further is passed over, so that data too large to open
+// are still refused as such.
+std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream, bool& failed) {
   std::vector<uint8_t> data;
-  if (!ZEB::IsUsable(stream) || !stream->Reset() || !stream->ReadOn(data, kHeaderSize)) return data;
+  failed = !ZEB::IsUsable(stream) || !stream->Reset() || !stream->ReadOn(data, kHeaderSize);
+  if (failed) return data;
   const size_t declared = std::max<size_t>(ZEB::CByteReader(data).ReadUInt32(), kHeaderSize);
   const size_t kept = declared + ZEB::kKeptPastDeclaredSize;
-  if (!stream->ReadOn(data, kept) || data.size() < kept || data.size() > kLargestOpenedData) return data;
-  if (HoldsMoreThan(*stream, kLargestOpenedData - data.size())) data.clear();
+  failed = !stream->ReadOn(data, kept);
+  if (!failed && data.size() == kept && data.size() <= kLargestOpenedData &&
+      HoldsMoreThan(*stream, kLargestOpenedData - data.size(), failed)) {
+    data.clear();
+  }
+  const int64_t length = stream->GetLength();
+  if (!data.empty() && length >= 0 && stream->Tell() < length) failed = true;
   return data;
+}
+
+std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream) {
+  bool failed = false;
+  return ReadFromStart(stream, failed);
 }
 
 // Data up to this size are their own fingerprint, so that comparing the small profiles of most files needs no digest,
@@ -102,6 +116,12 @@ TCurve SampleCurve(const cmsToneCurve* curve) {
 }
 
 }  // namespace
+
+std::string DescribeWholeProfile(const ZEB::CStreamPtr& iccData) {
+  bool failed = false;
+  std::vector<uint8_t> data = ReadFromStart(iccData.Get(), failed);
+  return failed ? std::string() : ClcmsProfile(std::move(data)).GetDescription();
+}
 
 void ClcmsProfile::CCloser::operator()(void* handle) const { cmsCloseProfile(handle); }
 

@@ -68,4 +68,8 @@ class ClcmsProfile final : public CColorProfile {
   mutable std::string m_description;
 };
 
+// The description of the profile that the whole stream holds; empty when a read of it fails, so that a profile that
+// breaks off is not described from what arrived.
+std::string DescribeWholeProfile(const ZEB::CStreamPtr& iccData);
+
 }  // namespace DOC

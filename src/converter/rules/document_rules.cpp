@@ -409,7 +409,7 @@ TEntryVerdict OutputIntentValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 std::string DescribeProfile(const CObjectPtr& stream) {
-  return stream.IsStream() ? DOC::ClcmsProfile(stream.GetDecodedStream()).GetDescription() : std::string();
+  return stream.IsStream() ? DOC::DescribeWholeProfile(stream.GetDecodedStream()) : std::string();
 }
 
 void CompleteOutputIntent(CDictionaryCopy& copy) {

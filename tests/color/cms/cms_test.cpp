@@ -12,6 +12,7 @@
 #include "color/cms/default_cms.h"
 #include "color/cms/lcms.h"
 #include "color/color_fixture.h"
+#include "streams/test_streams.h"
 #include "support/command.h"
 #include "support/cut_row.h"
 #include "support/files.h"
@@ -201,6 +202,19 @@ TEST(LittleCMS, ReadsAProfileStreamAsFarAsItsHeaderSays) {
   const auto cutRow = CutRowAfter(profile);
   EXPECT_FALSE(ClcmsProfile(ZEB::CStreamPtr(cutRow)).IsValid());
   EXPECT_LT(cutRow->GetPeakRowMemory(), 64u * 1024u);
+}
+
+// A stream that breaks off after a whole profile still gives that profile, but no description for an output intent.
+TEST(LittleCMS, DescribesOnlyAProfileStreamReadWhole) {
+  const std::string profile = ReadFile(kVersion4Profile);
+  const std::string description = ClcmsProfile(Support::StreamOf(profile)).GetDescription();
+  ASSERT_FALSE(description.empty());
+  EXPECT_EQ(DescribeWholeProfile(Support::PipeOf(profile, {.canReset = true})), description);
+  for (const std::string& tail : {std::string(), std::string(size_t{1} << 20, '\0')}) {
+    const ZEB::CStreamPtr broken = Support::PipeOf(profile + tail, {.canReset = true, .failsAtEnd = true});
+    EXPECT_TRUE(ClcmsProfile(broken).IsValid()) << tail.size();
+    EXPECT_EQ(DescribeWholeProfile(broken), "") << tail.size();
+  }
 }
 
 // The built-in sRGB profile shares its tone curve with the gray one, and is still the one Little CMS makes.
