@@ -178,6 +178,19 @@ bool ReadToEndOfData(IByteStream& stream, std::vector<uint8_t>& data, const Find
   }
 }
 
+uint64_t PassOver(IByteStream& stream, uint64_t limit, bool& failed) {
+  std::vector<uint8_t> piece(size_t{1} << 16);
+  uint64_t passed = 0;
+  failed = false;
+  while (passed <= limit) {
+    const size_t read = stream.ReadSome(piece);
+    failed = read == kReadFailed;
+    if (failed || read == 0) break;
+    passed += read;
+  }
+  return passed;
+}
+
 std::optional<std::vector<uint8_t>> ReadAll(const CStreamPtr& stream) {
   std::vector<uint8_t> data;
   if (!Rewind(stream) || !stream->ReadToEnd(data)) return std::nullopt;

@@ -110,6 +110,9 @@ using FindDataEnd = std::function<std::optional<size_t>(std::span<const uint8_t>
 // Replaces `data` by what the stream holds from its position on, read in pieces until `findEnd` sees where the data
 // end and then kKeptPastDeclaredSize beyond, or to the end. False when a read fails; `data` then holds what arrived.
 bool ReadToEndOfData(IByteStream& stream, std::vector<uint8_t>& data, const FindDataEnd& findEnd);
+// Reads and drops what the stream holds from its position on, until more than `limit` bytes have passed or the data
+// end: how many passed. `failed` tells that a read failed; the count then holds what arrived before.
+uint64_t PassOver(IByteStream& stream, uint64_t limit, bool& failed);
 
 // The whole content, from position 0. Nothing when the stream is unusable or ReadToEnd fails.
 std::optional<std::vector<uint8_t>> ReadAll(const CStreamPtr& stream);

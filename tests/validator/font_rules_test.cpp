@@ -9,6 +9,7 @@
 #include "fonts/pdf/font_store.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
+#include "streams/filters/flate.h"
 #include "support/command.h"
 #include "support/cut_row.h"
 #include "support/files.h"
@@ -455,6 +456,14 @@ TEST(FontRules, TrueTypePrograms) {
   const auto followedBy = [&](std::string_view tail) {
     return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()), program + std::string(tail))});
   };
+  // The program and more than the margin of zeros that is read past its tables, as a Flate stream.
+  const std::string zeros(2 * ZEB::kKeptPastDeclaredSize, '\0');
+  const auto flateWithZeros = [&](size_t length1) {
+    const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+    ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(program + zeros));
+    return TrueType({.file = Stream("/Length1 " + std::to_string(length1) + "/Filter/FlateDecode",
+                                    Support::Text(target->GetBytes()))});
+  };
   // The program with the length of its post table record set so that the table ends `beyond` bytes past the file.
   const auto postEndingBeyond = [&](size_t beyond) {
     std::string bytes = program;
@@ -503,12 +512,18 @@ TEST(FontRules, TrueTypePrograms) {
        TMode::Conversion},
       {"length without the line end", followedBy("\r\n"), {}, {}, TMode::Conversion},
       {"length without a byte", followedBy("x"), {{SVAL_E_VALREQ, "Length1"}}, Fonts, TMode::Conversion},
-      // The program is read a margin past its tables, and the bytes between Length1 and there are zeros.
+      // The length counts what lies past the tables, also beyond the margin that is kept of them.
+      {"length with what follows the tables", flateWithZeros(program.size() + zeros.size()), {}, {}, TMode::Conversion},
+      {"length without what follows the tables",
+       flateWithZeros(program.size()),
+       {{SVAL_E_VALREQ, "Length1 is " + std::to_string(program.size()) + " but must be " +
+                            std::to_string(program.size() + zeros.size())}},
+       Fonts,
+       TMode::Conversion},
       {"length before the completion of a cut predictor row",
        TrueType({.file = Stream("/Length1 " + std::to_string(program.size()) + std::string(Support::kHugeRowEntries),
                                 Support::EncodedCutRowAfter(program))}),
-       {{SVAL_E_VALREQ, "Length1 is " + std::to_string(program.size()) + " but must be " +
-                            std::to_string(program.size() + ZEB::kKeptPastDeclaredSize)}},
+       {{SVAL_E_VALREQ, "Length1 is " + std::to_string(program.size()) + " but must be " + std::to_string(INT32_MAX)}},
        Fonts,
        TMode::Conversion},
       // Readers refuse such a directory; a conversion writes the program anew without the table.

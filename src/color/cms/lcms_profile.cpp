@@ -24,19 +24,6 @@ constexpr size_t kHeaderSize = 128;
 // Little CMS opens no profile data larger than its largest allocation.
 constexpr uint64_t kLargestOpenedData = uint64_t{512} << 20;
 
-// Whether the stream holds more than `count` bytes from its position on. They are read and dropped; `failed` tells
-// that a read failed.
-bool HoldsMoreThan(ZEB::IByteStream& stream, uint64_t count, bool& failed) {
-  std::vector<uint8_t> piece(size_t{1} << 16);
-  for (uint64_t passed = 0; passed <= count;) {
-    const size_t read = stream.ReadFull(piece);
-    failed = read == ZEB::kReadFailed;
-    if (failed || read == 0) return false;
-    passed += read;
-  }
-  return true;
-}
-
 // A stream that fails late may still have delivered a whole profile; `failed` tells that it did fail, or ended short
 // of its length. The header states the profile's size (ICC.1, 7.2.2), which bounds the read: a decoded stream may claim
 // gigabytes that its few bytes of data do not hold. What lies further is passed over, so that data too large to open
@@ -48,9 +35,9 @@ std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream, bool& failed) {
   const size_t declared = std::max<size_t>(ZEB::CByteReader(data).ReadUInt32(), kHeaderSize);
   const size_t kept = declared + ZEB::kKeptPastDeclaredSize;
   failed = !stream->ReadOn(data, kept);
-  if (!failed && data.size() == kept && data.size() <= kLargestOpenedData &&
-      HoldsMoreThan(*stream, kLargestOpenedData - data.size(), failed)) {
-    data.clear();
+  if (!failed && data.size() == kept && data.size() <= kLargestOpenedData) {
+    const uint64_t left = kLargestOpenedData - data.size();
+    if (ZEB::PassOver(*stream, left, failed) > left) data.clear();
   }
   const int64_t length = stream->GetLength();
   if (!data.empty() && length >= 0 && stream->Tell() < length) failed = true;

@@ -2,6 +2,8 @@
 #include "fonts/formats/truetype/sfnt_directory.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "base/byte_reader.h"
@@ -85,18 +87,20 @@ uint64_t MeasureFontFile(Stream& file) {
 
 }  // namespace
 
-void ReadFontFile(Stream& input, ZEB::CBufferStream& copy) {
+uint64_t ReadFontFile(Stream& input, ZEB::CBufferStream& copy) {
   std::vector<uint8_t>& bytes = copy.GetBuffer();
   // Each pass reads what the last one found, which may point further: a collection's faces, their tables.
   uint64_t extent = kCollectionHeaderLength;
   for (;;) {
-    if (!input.ReadOn(bytes, extent)) return;
-    if (bytes.size() < extent) return;
+    if (!input.ReadOn(bytes, extent) || bytes.size() < extent) return bytes.size();
     const uint64_t next = MeasureFontFile(copy);
     if (next <= extent) break;
     extent = next;
   }
-  input.ReadOn(bytes, extent + ZEB::kKeptPastDeclaredSize);
+  const size_t kept = extent + ZEB::kKeptPastDeclaredSize;
+  if (!input.ReadOn(bytes, kept) || bytes.size() < kept) return bytes.size();
+  bool failed = false;
+  return bytes.size() + ZEB::PassOver(input, std::numeric_limits<uint64_t>::max(), failed);
 }
 
 CSfntDirectory CSfntDirectory::Read(Stream& input, uint64_t offset) {

@@ -55,7 +55,8 @@ std::optional<std::vector<uint32_t>> ReadFaceOffsets(Stream& input);
 
 // Appends to the buffer of `copy` the font file that `input` holds from its position on, as far as its collection
 // header, its directories and its tables reach and kKeptPastDeclaredSize beyond: a decoded stream may claim far more
-// bytes than its data hold. Where the stream fails, what arrived before.
-void ReadFontFile(Stream& input, ZEB::CBufferStream& copy);
+// bytes than its data hold. Where the stream fails, what arrived before. Gives the length of all that the stream holds,
+// of which the rest is read and dropped.
+uint64_t ReadFontFile(Stream& input, ZEB::CBufferStream& copy);
 
 }  // namespace TTF

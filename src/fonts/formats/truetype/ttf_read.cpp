@@ -42,8 +42,11 @@ bool CTTF::Read(Stream& input, std::u16string_view faceName, GlyphCheck glyphChe
   if (!input.IsSeekable() || input.GetLength() == ZEB::kUnknownLength) {
     // What arrives before a damaged filter gives up may still hold all that the font needs.
     ZEB::CBufferStream copy;
-    ReadFontFile(input, copy);
-    return Read(copy, faceName, glyphCheck);
+    const uint64_t length = ReadFontFile(input, copy);
+    const bool read = Read(copy, faceName, glyphCheck);
+    // The program's length counts what lies past its tables, as Length1 does.
+    fileSize = length;
+    return read;
   }
   fileSize = input.GetLength();
   if (!ReadFace(input, faceName)) return false;

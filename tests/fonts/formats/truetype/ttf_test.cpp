@@ -192,14 +192,14 @@ TEST(TrueTypeFile, WrapsCFFData) {
   EXPECT_EQ(copy.cff.GetLength(), 1001u);
 }
 
-// A stream that cannot seek is read as far as the directories and the tables of its faces reach: a cut predictor row
-// that claims 2 GB costs only a margin past the font.
+// A stream that cannot seek is kept as far as the directories and the tables of its faces reach: what a cut predictor
+// row that claims 2 GB makes beyond is only counted, for the length of the program.
 TEST(TrueTypeFile, ReadsAStreamAsFarAsItsTablesReach) {
   for (const std::string& file : {LiberationSans(), ReadFile(kCollectionPath)}) {
     const auto cutRow = CutRowAfter(file);
     CTTF font;
     ASSERT_TRUE(font.Read(*cutRow, {}, GlyphCheck::Decode));
-    EXPECT_LE(cutRow->Tell(), std::ssize(file) + static_cast<int64_t>(ZEB::kKeptPastDeclaredSize));
+    EXPECT_EQ(font.fileSize, uint64_t{INT32_MAX});
     EXPECT_EQ(WriteTTF(font), WriteTTF(*ReadTTF(file)));
   }
 }
