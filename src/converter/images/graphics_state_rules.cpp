@@ -54,7 +54,14 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
   if (key != "BM" && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
-    if (!transparency->isHarmless(value)) converter.ReportTransparencyLoss(transparency->event);
+    if (transparency->isHarmless(value)) return Skip;
+    // A soft mask cuts out what it covers, where a constant alpha or a blend mode only shades it: its loss is said also
+    // in the copy of an appearance that keeps the loss of the others quiet, as what it left clear is covered now.
+    if (key == "SMask") {
+      converter.ReportEvent(transparency->event);
+    } else {
+      converter.ReportTransparencyLoss(transparency->event);
+    }
     return Skip;
   }
   if (key == "TR" || key == "TR2") {

@@ -1006,6 +1006,28 @@ TEST(AnnotationRules, ReportTheTransparencyOfAHighlightButNotOfInk) {
   }
 }
 
+// A soft mask that lets the page show through is lost in every appearance, also in those whose strokes lose their
+// shade without a word: drawn without it, an ink, polygon or polyline covers what lay beneath it.
+TEST(AnnotationRules, ReportTheSoftMaskOfEveryAppearance) {
+  for (const char* subtype : {"Ink", "Polygon", "PolyLine", "Square"}) {
+    SCOPED_TRACE(subtype);
+    CPdfBuilder pdf;
+    const std::string mask = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Group<</S/Transparency/CS/DeviceGray>>", "0.5 g 0 0 100 40 re f");
+    const std::string form = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<</ExtGState<</G<</SMask<</S/Luminosity/G " + mask +
+            ">>>>>>>>",
+        "/G gs 1 1 0 rg 0 0 100 40 re f");
+    pdf.AddPage("BT ET", "",
+                "/Annots[<</Type/Annot/Subtype/" + std::string(subtype) +
+                    "/F 4/Rect[20 20 120 60]/Vertices[20 20 120 20 70 60]/InkList[[20 20 120 60]]/AP<</N " + form +
+                    ">>>>]");
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+    EXPECT_NE(page.Log().find("Remove transparency soft mask from graphics state."), std::string::npos) << page.Log();
+  }
+}
+
 // The copy of what an ink annotation shares with a highlight serves both: the highlight reports the loss of its
 // transparency also where the ink comes first.
 TEST(AnnotationRules, ReportTheTransparencyThatAHighlightSharesWithInk) {
