@@ -364,6 +364,31 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
   }
 }
 
+// ISO 32000-1, table 20: Length gives the key length for V 2 and 3 only. AES-128 and AES-256 keep their own key
+// length whatever Length says, as poppler, MuPDF and qpdf read such files.
+TEST(Encryption, TakesTheKeyLengthOfAesFromItsMethod) {
+  const std::tuple<const char*, std::string_view, std::string_view> kCases[] = {
+      {"128 --use-aes=y", "/Length 128", "/Length 40 "},
+      {"128 --use-aes=y", "/Length 128", "/Length 256"},
+      {"128 --use-aes=y", "/Length 128", "/Length 16 "},
+      {"256", "/Length 256", "/Length 128"},
+      {"256", "/Length 256", "/Length 40 "},
+      {"256 --force-R5", "/Length 256", "/Length 512"},
+  };
+  for (const auto& [encryption, old, replacement] : kCases) {
+    SCOPED_TRACE(std::string(encryption) + " " + std::string(replacement));
+    CInput input(Replaced(EncryptWithQpdf(encryption), old, replacement));
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+    EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  }
+  // A key that was cut to Length all the same opens with no password.
+  CInput shortKey(CHandMadeEncryption{.keyLength = 5, .method = "AESV2"}.Build());
+  EXPECT_FALSE(shortKey.file.InitSecurityHandler(CTextString("")));
+  EXPECT_EQ(shortKey.errors.Codes(), Codes{PDF_E_PASSWORD});
+}
+
 // A stream is an embedded file by the file specification that refers to it (ISO 32000-1, 7.11.4), with or without
 // Type, and EFF decrypts it from then on.
 TEST(Encryption, DecryptsAnEmbeddedFileWithoutTypeAsEFFSays) {
@@ -577,7 +602,6 @@ TEST(Encryption, RefusesWhatItCannotHandle) {
   }
   const CHandMadeEncryption kHandMade[] = {
       {.keyLength = 4},
-      {.keyLength = 5, .method = "AESV2"},
       {.stringFilter = "Other"},
       {.embeddedFileFilter = "Other"},
   };

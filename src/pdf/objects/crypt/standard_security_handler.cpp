@@ -78,6 +78,20 @@ int DefaultKeyBits(const CObjectPtr& dictionary) {
   return kCryptFilterKeyBits;
 }
 
+// ISO 32000-1, table 20: Length gives the key length for V 2 and 3 only. AES-128 and AES-256 fix their own, so a
+// Length that disagrees, such as 40 bits beside AESV2 crypt filters or 128 for V 5, is passed over, as poppler, MuPDF
+// and qpdf pass over it.
+std::optional<int> KeyBitsOfAes(const CObjectPtr& dictionary) {
+  const int version = dictionary["V"].GetIntegerValue();
+  if (version >= kFirstAes256Version) return kAes256KeyBits;
+  if (version < kFirstCryptFilterVersion) return std::nullopt;
+  const CObjectPtr filters = dictionary["CF"];
+  for (const std::string_view key : {"StmF", "StrF", "EFF"}) {
+    if (filters[dictionary[key].GetName()]["CFM"].EqualsName("AESV2")) return kCryptFilterKeyBits;
+  }
+  return std::nullopt;
+}
+
 // ISO 32000-1, table 20: StmF and StrF default to Identity.
 bool LeftToIdentity(const CObjectPtr& dictionary, std::string_view key) {
   return dictionary["V"].GetIntegerValue() >= kFirstCryptFilterVersion && dictionary[key].IsNull();
@@ -123,7 +137,9 @@ CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
   const CObjectPtr& dictionary = file.GetEncrypt();
   m_algorithmVersion = dictionary["V"].GetIntegerValue();
   const int keyBits =
-      m_algorithmVersion < 2 ? kDefaultKeyBits : dictionary["Length"].GetIntegerValue(DefaultKeyBits(dictionary));
+      m_algorithmVersion < 2
+          ? kDefaultKeyBits
+          : KeyBitsOfAes(dictionary).value_or(dictionary["Length"].GetIntegerValue(DefaultKeyBits(dictionary)));
   m_keyLength = keyBits / kBitsPerByte;
   m_stringMethod = ReadMethod(dictionary, "StrF");
   m_streamMethod = ReadMethod(dictionary, "StmF");
