@@ -95,6 +95,8 @@ void CContentParser::SetExtGState(std::string_view name) {
   const CObjectPtr dictionary = GetResources().GetExtGState(name);
   if (!dictionary.IsDictionary()) return ReportError(CError(PDF_E_UNKGS, {{"name", name}}));
   for (const auto& [key, value] : dictionary.Entries()) ApplyGraphicsStateEntry(key, value);
+  // ISO 32000-1, table 58: where op is absent, OP sets the overprint of painting other than stroking too.
+  if (!dictionary["op"] && dictionary["OP"]) ApplyGraphicsStateEntry("op", dictionary["OP"]);
 }
 
 void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObjectPtr& value) {
