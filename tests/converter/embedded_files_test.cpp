@@ -10,6 +10,7 @@
 #include "streams/filters/flate.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
+#include "validator/validator_fixture.h"
 
 namespace PDF {
 namespace {
@@ -129,6 +130,20 @@ TEST(EmbeddedFiles, OfNoKnownTypeThatOpenAsPDFAreConvertedForPart2) {
   // A type that says what the file is holds.
   const CConversion typed(WithFiles({{"report.dat", pdfa}}, "/Subtype/text#2Fplain"));
   EXPECT_TRUE(typed.Logged("'report.dat' because it cannot be converted to PDF/A: It is not a PDF file."));
+}
+
+// A file specification whose EF names a value that is no stream embeds no file, which an input that conforms
+// otherwise does not hide: its analysis finds that as the analysis of the output would, and the copy leaves it out.
+// Such an input was copied as it stood and its output refused by the analysis after the conversion.
+TEST(EmbeddedFiles, ThatAreNoStreamsAreNotCopiedAsTheyStand) {
+  const std::string input = PDF::Test::Build({.catalog = "/Names<</EmbeddedFiles<</Names[(x.txt)6 0 R]>>>>",
+                                              .objects = {"<</Type/Filespec/F(x.txt)/UF(x.txt)/Desc(d)"
+                                                          "/EF<</F<</Type/EmbeddedFile/Subtype/text#2Fplain>>>>>>"}});
+  const CConversion conversion(input);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorEFRemoved);
+  EXPECT_TRUE(conversion.Logged("* EmbeddedFile: Remove embedded file 'x.txt'. (file specification)\n"));
+  EXPECT_FALSE(conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1].Has("EF"));
 }
 
 TEST(EmbeddedFiles, AreKeptForPart3) {
