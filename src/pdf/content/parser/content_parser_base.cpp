@@ -61,6 +61,11 @@ Token CContentParserBase::ParseOperators() {
   } else if (type == Token::EndOfInput) {
     if (std::exchange(m_operandCount, 0) != 0) ReportError(CError(PDF_E_OPERANDS));
     return type;
+  } else if (IsFileKeyword(type)) {
+    // ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2: content holds no operator that ISO 32000-1 does not define, and
+    // "obj", "R" or "trailer" is none. Such a keyword is passed over, and the operands before it stay for the next
+    // operator.
+    ReportIfWanted(PDF_E_OPERATOR);
   }
   scanner.NextToken();
   return type;
@@ -122,6 +127,8 @@ Token CContentParserBase::ReadType() {
 }
 
 bool CContentParserBase::IsOperand(Token type) { return type >= Token::Null && type <= Token::DictionaryEnd; }
+
+bool CContentParserBase::IsFileKeyword(Token type) { return type >= Token::Stream && type <= Token::StartXRef; }
 
 bool CContentParserBase::IsBareSign(Token type) { return type == Token::Invalid && GetScanner().IsBareSign(); }
 

@@ -65,6 +65,7 @@ class CContentParserBase : public CParser {
   // The current token, where a number that runs on into letters is a word.
   Token ReadType();
   static bool IsOperand(Token type);
+  static bool IsFileKeyword(Token type);
   bool IsBareSign(Token type);
   // A word or a broken token inside an array or dictionary operand that is not yet closed.
   bool IsStrayInOperand(Token type) const;
