@@ -81,6 +81,7 @@ class CContentValidator : public CContentTraverser {
   // Returns whether there was a finding.
   bool CheckOverprint(const CPaint& paint, CColorSpace* space);
   void CheckInlineImageColor(const CObjectPtr& image);
+  void CheckInlineImageEnd(const CObjectPtr& image);
   void CheckInlineImageLength(const CObjectPtr& image);
   void CheckImageColor(const CObjectPtr& image);
 

@@ -613,6 +613,26 @@ TEST(GraphicsRules, InlineJpegDataEndAtTheirEndMarker) {
   ExpectCases({{"comment", WithIntent({.content = "BI/W 1/H 1/BPC 8/CS/G/F/DCT ID\r\n" + jpeg + "\nEI"})}});
 }
 
+// ISO 19005-2, 6.2.2: readers that end inline data at the first EI set off by white space, where a number or an
+// operator follows, meet the rest of the data and the true EI as operators that content may not hold.
+TEST(GraphicsRules, InlineDataThatOtherReadersEndEarlierHoldOperators) {
+  const auto inlineImage = [](const std::string& data) {
+    return WithIntent({.content = "BI/W 8/H 1/BPC 8/CS/G ID " + data + "\nEI"});
+  };
+  const std::vector<CExpectedFinding> ended = {{PDF_E_OPERATOR}};
+  ExpectCases({
+      {"EI before the end of the data", inlineImage("abcde EI"), ended, PdfReference},
+      {"EI before a number", inlineImage("a EI 0 w"), ended, PdfReference},
+      {"EI before EI", inlineImage(" EI EI "), ended, PdfReference},
+      {"EI at the start, before an operator", inlineImage("EI  Q   "), ended, PdfReference},
+      {"EI before a word", inlineImage("ab EI cd")},
+      {"EI before a name", inlineImage("ab EI/cd")},
+      {"EI before binary bytes", inlineImage(std::string("ab EI\0\1\2", 8))},
+      {"EI run into a letter", inlineImage("ab EIx 0 ")},
+      {"EI without white space before it", inlineImage("abxEI 0 ")},
+  });
+}
+
 // ISO 32000-1, 8.9.5: JPEG 2000 data bring their own colour space, so the dictionary needs none.
 TEST(GraphicsRules, JPEG2000ImagesNeedNoColorSpace) {
   const Support::CTempDir folder;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // Image XObjects, thumbnails, masks and inline images (ISO 19005-1, 6.2.4; ISO 19005-2, 6.2.8).
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "base/error_handler.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
+#include "pdf/content/parser/inline_image_reader.h"
 #include "streams/filters/jpx.h"
+#include "streams/stream.h"
 #include "validator/content_validator.h"
 #include "validator/validator.h"
 
@@ -248,6 +251,7 @@ void CContentValidator::InlineImage(const CObjectPtr& image) {
   if (m_compliance.isPdfA) {
     if (image["I"].GetBooleanValue() || image["Interpolate"].GetBooleanValue()) ReportInterpolation(m_validator);
     m_validator.CheckImageRestrictions(image);
+    CheckInlineImageEnd(image);
   }
   if (image["Intent"].IsName()) SetRenderingIntent(image["Intent"].GetName());
   CheckInlineImageColor(image);
@@ -277,6 +281,15 @@ void CContentValidator::CheckInlineImageColor(const CObjectPtr& image) {
   if (!IsStencilMask(image)) m_validator.CheckNotPatternSpace(value);
   m_validator.CheckColorSpaceObject(value, CValidator::TDeviceCheck::On, abbreviations);
   if (IsNonZeroOverprint(fill)) CheckOverprint(fill, CColorSpace::Create(GetDocument(), value));
+}
+
+// ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2: content holds no operator that ISO 32000-1 does not define. Where the
+// data hold what readers take for their end, those readers meet the rest of them, and the true EI, as such operators.
+void CContentValidator::CheckInlineImageEnd(const CObjectPtr& image) {
+  const ZEB::CStreamPtr data = image.GetStream();
+  const std::optional<std::vector<uint8_t>> bytes = data ? ZEB::ReadAll(data) : std::nullopt;
+  if (data) data->Reset();
+  if (bytes && HoldsEarlierEndOfImage(*bytes)) m_validator.Report(PDF_E_OPERATOR, TIssue::PdfReference);
 }
 
 // ISO 32000-2, 8.9.7.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string_view>
 
 #include "base/checked_size.h"
 #include "base/scoped_value.h"
@@ -15,6 +16,7 @@
 #include "pdf/document/resources.h"
 #include "pdf/objects/indirect_object.h"
 #include "pdf/objects/syntax/characters.h"
+#include "pdf/objects/syntax/token.h"
 #include "streams/buffered_filter.h"
 #include "streams/filters/dct.h"
 #include "streams/filters/flate.h"
@@ -124,7 +126,29 @@ bool LooksLikeOperators(std::span<const uint8_t> bytes) {
   return true;
 }
 
+// A number or an operator starts at `from`, or the data end there and the true EI follows.
+bool StartsOperatorOrNumber(std::span<const uint8_t> data, size_t from) {
+  while (from < data.size() && IsWhitespace(data[from])) ++from;
+  if (from == data.size()) return true;
+  const uint8_t first = data[from];
+  if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.') return true;
+  size_t end = from;
+  while (end < data.size() && IsRegular(data[end])) ++end;
+  const std::string_view word(reinterpret_cast<const char*>(data.data() + from), end - from);
+  return !word.empty() && std::ranges::find(kKeywords.begin() + static_cast<ptrdiff_t>(Token::Quote), kKeywords.end(),
+                                            word) != kKeywords.end();
+}
+
 }  // namespace
+
+bool HoldsEarlierEndOfImage(std::span<const uint8_t> data) {
+  for (size_t i = 0; i + 1 < data.size(); ++i) {
+    if (data[i] != 'E' || data[i + 1] != 'I' || (i > 0 && !IsWhitespace(data[i - 1]))) continue;
+    if (i + kEndOperatorLength < data.size() && IsRegular(data[i + kEndOperatorLength])) continue;
+    if (StartsOperatorOrNumber(data, i + kEndOperatorLength)) return true;
+  }
+  return false;
+}
 
 CInlineImageReader::CInlineImageReader(CContentParserBase& parser, const CResources& resources)
     : m_parser(parser), m_reader(parser.GetReader()), m_resources(resources) {}

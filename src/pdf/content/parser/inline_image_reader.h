@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "pdf/objects/object_ptr.h"
 
@@ -23,6 +24,11 @@ struct CInlineImage {
   // Bytes before EI of an image that needs none, such as one in a space without components: none of them shows.
   int64_t unusedSize = 0;
 };
+
+// Whether `data`, the bytes between ID and EI, hold an EI that readers which search for the end take for it: one set
+// off by white space before it and followed by a number or an operator. Such readers then meet the rest of the data
+// and the true EI as operators.
+bool HoldsEarlierEndOfImage(std::span<const uint8_t> data);
 
 // Reads what follows a BI operator (ISO 32000-1, 8.9.7). Nothing states the length of the data: the size of the image
 // or the end mark of its filter tells where EI should be, and only if it is not there is it searched for.
