@@ -365,8 +365,9 @@ TEST(Encryption, ReadsWhatTheEncryptionDictionaryLeavesToItsDefaults) {
 }
 
 // ISO 32000-1, table 20: Length gives the key length for V 2 and 3 only. AES-128 and AES-256 keep their own key
-// length whatever Length says, as poppler, MuPDF and qpdf read such files.
-TEST(Encryption, TakesTheKeyLengthOfAesFromItsMethod) {
+// length whatever Length says, as poppler, MuPDF and qpdf read such files; an RC4 key length in bytes is read as MuPDF
+// reads it.
+TEST(Encryption, TakesTheKeyLengthOfAesFromItsMethodAndOfRC4InBytesOrBits) {
   const std::tuple<const char*, std::string_view, std::string_view> kCases[] = {
       {"128 --use-aes=y", "/Length 128", "/Length 40 "},
       {"128 --use-aes=y", "/Length 128", "/Length 256"},
@@ -374,6 +375,9 @@ TEST(Encryption, TakesTheKeyLengthOfAesFromItsMethod) {
       {"256", "/Length 256", "/Length 128"},
       {"256", "/Length 256", "/Length 40 "},
       {"256 --force-R5", "/Length 256", "/Length 512"},
+      // An RC4 key length in bytes, as MuPDF reads it.
+      {"128 --use-aes=n", "/Length 128", "/Length 16 "},
+      {"128 --force-V4", "/Length 128", "/Length 16 "},
   };
   for (const auto& [encryption, old, replacement] : kCases) {
     SCOPED_TRACE(std::string(encryption) + " " + std::string(replacement));

@@ -39,13 +39,12 @@ OutputAlgorithm ChooseAlgorithm(const CEncryptionParameters& parameters) {
   return {.version = 1, .revision = 2, .keyLength = keyLength};
 }
 
-// The key length in bits that an RC4 crypt filter gives, which writers give in bytes as often as in bits; none for a
-// value that is no RC4 key length either way.
-std::optional<int> RC4KeyBits(const CObjectPtr& filter) {
+// The key length in bits of an RC4 Length, which writers give in bytes as often as in bits; none for a value that is
+// no RC4 key length either way.
+std::optional<int> RC4KeyBitsOf(const CObjectPtr& length) {
   constexpr int kMinRC4KeyBytes = 5;
   constexpr int kMaxRC4KeyBytes = 16;
-  const CObjectPtr length = filter["Length"];
-  if (!filter["CFM"].EqualsName("V2") || !length.IsNumber()) return std::nullopt;
+  if (!length.IsNumber()) return std::nullopt;
   // Read whole and held to the shortest key first, so that neither a value beyond 32 bits nor one far below zero
   // wraps into a key length.
   const int64_t value = length.GetInteger64Value();
@@ -54,6 +53,12 @@ std::optional<int> RC4KeyBits(const CObjectPtr& filter) {
   const int64_t bytes = bits / kBitsPerByte;
   if (bytes < kMinRC4KeyBytes || bytes > kMaxRC4KeyBytes) return std::nullopt;
   return static_cast<int>(bits);
+}
+
+// The key length in bits that an RC4 crypt filter gives.
+std::optional<int> RC4KeyBits(const CObjectPtr& filter) {
+  if (!filter["CFM"].EqualsName("V2")) return std::nullopt;
+  return RC4KeyBitsOf(filter["Length"]);
 }
 
 // ISO 32000-1, table 20: Length is given for V 2 and 3, so a dictionary of V 4 or 5 need not say. AES-128 and AES-256
@@ -90,6 +95,14 @@ std::optional<int> KeyBitsOfAes(const CObjectPtr& dictionary) {
     if (filters[dictionary[key].GetName()]["CFM"].EqualsName("AESV2")) return kCryptFilterKeyBits;
   }
   return std::nullopt;
+}
+
+// The key length in bits. An RC4 key given in bytes, such as a Length of 16 for 128 bits, is read as MuPDF reads it.
+int KeyBits(const CObjectPtr& dictionary) {
+  if (dictionary["V"].GetIntegerValue() < 2) return kDefaultKeyBits;
+  if (const std::optional<int> bits = KeyBitsOfAes(dictionary)) return *bits;
+  const CObjectPtr length = dictionary["Length"];
+  return RC4KeyBitsOf(length).value_or(length.GetIntegerValue(DefaultKeyBits(dictionary)));
 }
 
 // ISO 32000-1, table 20: StmF and StrF default to Identity.
@@ -136,10 +149,7 @@ ZEB::CSecret<std::string> EncodePassword(const CTextString& password, int revisi
 CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
   const CObjectPtr& dictionary = file.GetEncrypt();
   m_algorithmVersion = dictionary["V"].GetIntegerValue();
-  const int keyBits =
-      m_algorithmVersion < 2
-          ? kDefaultKeyBits
-          : KeyBitsOfAes(dictionary).value_or(dictionary["Length"].GetIntegerValue(DefaultKeyBits(dictionary)));
+  const int keyBits = KeyBits(dictionary);
   m_keyLength = keyBits / kBitsPerByte;
   m_stringMethod = ReadMethod(dictionary, "StrF");
   m_streamMethod = ReadMethod(dictionary, "StmF");
