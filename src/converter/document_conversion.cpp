@@ -51,6 +51,9 @@ bool HoldsStructureElements(const CDocument& input) {
 // read afresh, decides what is off. Whether that shows a layer that the document uses.
 bool ShowHiddenOptionalContent(const CConverter& converter, CDocument& input) {
   input.LoadOptionalContent();
+  // Content that a membership dictionary shows because a group is hidden, such as one that shows while any of its
+  // groups is off, is not to be lost by showing that group.
+  input.KeepShownOptionalContentVisible();
   bool showsUsedLayer = false;
   for (int i = 0; i < input.GetOCGCount(); ++i) {
     COCG& group = *input.GetOCG(i);

@@ -163,6 +163,8 @@ class CDocument {
   COCG* FindOCG(const CObjectPtr& group) const { return m_optionalContent.Find(group); }
   void ApplyUsage(TUsageEvent event) { m_optionalContent.ApplyUsage(event); }
   bool IsOCMDVisible(const CObjectPtr& object) const { return m_optionalContent.IsVisible(object); }
+  // What the states of this moment show stays visible, until the optional content is loaded again.
+  void KeepShownOptionalContentVisible() { m_optionalContent.KeepShownContentVisible(); }
   // Reads the groups and the default configuration again, dropping every state that was changed since.
   void LoadOptionalContent();
 

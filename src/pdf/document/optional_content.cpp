@@ -169,29 +169,41 @@ void COptionalContent::ApplyUsage(TUsageEvent event) {
 // An expression may share its operations by reference, and even hold itself: each shared operation is evaluated once,
 // so that operations that share their operands in every level cannot make the evaluation take exponential time.
 struct COptionalContent::CExpressionWalk {
+  TStates states;
   int depth = 0;
   ZEB::CVisitedSet<int> path;
   std::unordered_map<int, bool> decided;
 };
 
 bool COptionalContent::IsVisible(const CObjectPtr& object) const {
+  return IsVisibleIn(object, TStates::Current) || (m_keepsShownContent && IsVisibleIn(object, TStates::Kept));
+}
+
+void COptionalContent::KeepShownContentVisible() {
+  for (const auto& entry : m_entries) entry->m_keptOn = entry->m_on;
+  m_keepsShownContent = true;
+}
+
+// A group that the document does not list hides nothing.
+bool COptionalContent::IsOnIn(const CObjectPtr& group, TStates states) const {
+  const COCG* entry = Find(group);
+  return !entry || (states == TStates::Current ? entry->m_on : entry->m_keptOn);
+}
+
+bool COptionalContent::IsVisibleIn(const CObjectPtr& object, TStates states) const {
   if (m_entries.empty()) return true;
-  if (!object["Type"].EqualsName("OCMD")) {
-    const COCG* entry = Find(object);
-    return !entry || entry->IsOn();
-  }
+  if (!object["Type"].EqualsName("OCMD")) return IsOnIn(object, states);
   // ISO 32000-1, table 105: an expression, where there is one, decides in place of OCGs and P.
   if (const CObjectPtr expression = object["VE"]; expression.IsArray()) {
-    CExpressionWalk walk;
+    CExpressionWalk walk{.states = states};
     return IsExpressionVisible(expression, walk);
   }
   const CObjectPtr groups = object["OCGs"];
   const auto policy = std::ranges::find(kPolicies, object["P"].GetName("AnyOn"), &CVisibilityPolicy::name);
   if (!groups || policy == std::end(kPolicies)) return true;
   for (const CObjectPtr& group : (groups.IsArray() ? groups : MakeArray({groups})).Elements()) {
-    const COCG* entry = Find(group);
-    if (!entry) return true;
-    if (entry->IsOn() == policy->decidingState) return policy->visibleIfDecided;
+    if (!Find(group)) return true;
+    if (IsOnIn(group, states) == policy->decidingState) return policy->visibleIfDecided;
   }
   return !policy->visibleIfDecided;
 }
@@ -199,10 +211,7 @@ bool COptionalContent::IsVisible(const CObjectPtr& object) const {
 // ISO 32000-1, 8.11.2.2: a group, or an array of And, Or or Not and the expressions it joins. What cannot be read
 // hides nothing, as a group that the document does not list hides nothing, and so does an operation that holds itself.
 bool COptionalContent::IsExpressionVisible(const CObjectPtr& expression, CExpressionWalk& walk) const {
-  if (!expression.IsArray()) {
-    const COCG* entry = Find(expression);
-    return !entry || entry->IsOn();
-  }
+  if (!expression.IsArray()) return IsOnIn(expression, walk.states);
   if (!expression.IsIndirect()) return IsOperationVisible(expression, walk);
   const int number = expression.GetObjNumber();
   if (const auto decided = walk.decided.find(number); decided != walk.decided.end()) return decided->second;

@@ -41,6 +41,7 @@ class COCG {
   bool m_on;
   bool m_locked = false;
   std::shared_ptr<const std::vector<COCG*>> m_radioGroup;
+  bool m_keptOn = false;
 };
 
 enum class TUsageEvent { View, Print };
@@ -61,9 +62,15 @@ class COptionalContent {
   void ApplyUsage(TUsageEvent event);
   // Of a group or a membership dictionary.
   bool IsVisible(const CObjectPtr& object) const;
+  // From now on, what the states of this moment show stays visible whatever the states become, so that showing hidden
+  // groups cannot hide what a membership dictionary shows while they are hidden.
+  void KeepShownContentVisible();
 
  private:
+  enum class TStates { Current, Kept };
   struct CExpressionWalk;
+  bool IsVisibleIn(const CObjectPtr& object, TStates states) const;
+  bool IsOnIn(const CObjectPtr& group, TStates states) const;
   bool IsExpressionVisible(const CObjectPtr& expression, CExpressionWalk& walk) const;
   bool IsOperationVisible(const CObjectPtr& operation, CExpressionWalk& walk) const;
   void LoadOCGOrder(const CObjectPtr& order);
@@ -74,6 +81,7 @@ class COptionalContent {
   CObjectPtr m_configuration;
   std::vector<std::unique_ptr<COCG>> m_entries;
   std::unordered_map<const CObject*, std::vector<COCG*>> m_entriesByObject;
+  bool m_keepsShownContent = false;
 };
 
 bool ArrayContainsName(const CObjectPtr& array, std::string_view name);

@@ -1181,6 +1181,26 @@ TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
   }
 }
 
+// For PDF/A-1 a layer that is off is shown, and that must not hide what readers show while it is off: content that
+// shows while any of its groups is off or while a group is not on, on the page, in a form and as an annotation.
+TEST(MarkedContent, ShowingAHiddenLayerInPart1HidesNothingThatWasShown) {
+  CPdfBuilder pdf;
+  const std::string off = pdf.Add("<</Type/OCG/Name(off)>>");
+  const std::string anyOff = pdf.Add("<</Type/OCMD/OCGs[" + off + "]/P/AnyOff>>");
+  const std::string notOff = pdf.Add("<</Type/OCMD/VE[/Not " + off + "]>>");
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 50 50]/OC " + notOff, "0 0 50 50 re f");
+  const std::string note = pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[100 100 150 150]/OC " + notOff + "/AP<</N " +
+                                   pdf.AddStream("/Subtype/Form/BBox[0 0 50 50]", "0 0 50 50 re f") + ">>>>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + off + "]/D<</OFF[" + off + "]>>>>");
+  pdf.AddPage("/OC/Any BDC 0 0 50 50 re f EMC /OC/Off BDC 100 0 50 50 re f EMC q 1 0 0 1 0 100 cm /X Do Q",
+              "/Properties<</Any " + anyOff + "/Off " + off + ">>/XObject<</X " + form + ">>", "/Annots[" + note + "]");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(Count(out.Content(), "re f"), 2) << out.Content();
+  EXPECT_TRUE(out.Shows("/X Do")) << out.Content();
+  EXPECT_NE(ContentOf(out.Annotation()["AP"]["N"]).find("re f"), std::string::npos);
+  EXPECT_TRUE(out.Logged("OCG: Remove optional content configuration.")) << out.Log();
+}
+
 // Properties without a default configuration hide nothing from readers, not even what a membership dictionary would
 // hide with every group on, so the conversion for PDF/A-1 keeps that content.
 TEST(MarkedContent, WithoutADefaultConfigurationNothingIsHiddenInPart1) {

@@ -128,5 +128,43 @@ TEST(OptionalContent, EvaluatesSharedOperationsOnce) {
   }
 }
 
+// Once kept, what the states showed stays visible when a group is switched on, and what they hid shows only where the
+// new states show it. Loading the configuration again forgets what was kept.
+TEST(OptionalContent, KeepsShownContentVisible) {
+  COpenDocument document(WithGroups("/OFF[4 0 R 5 0 R]"));
+  const CObjectPtr on = document.GetOCG(0)->GetObject();
+  const CObjectPtr off = document.GetOCG(1)->GetObject();
+  const CObjectPtr stays = document.GetOCG(2)->GetObject();
+  const auto membership = [](std::string_view policy, const CObjectPtr& groups) {
+    return MakeDictionary({{"Type", MakeName("OCMD")}, {"OCGs", groups}, {"P", MakeName(policy)}});
+  };
+  const auto notOff = MakeDictionary({{"Type", MakeName("OCMD")}, {"VE", MakeArray({MakeName("Not"), off})}});
+  const std::pair<CObjectPtr, std::string> cases[] = {
+      {off, "-++-"},
+      {stays, "----"},
+      {membership("AnyOff", MakeArray({on, off})), "++-+"},
+      {membership("AllOn", MakeArray({on, off})), "-++-"},
+      {membership("AllOff", MakeArray({off, stays})), "++-+"},
+      {membership("AllOn", MakeArray({off, stays})), "----"},
+      {notOff, "++-+"},
+  };
+  for (int row = 0; const auto& [object, expected] : cases) {
+    SCOPED_TRACE(row++);
+    std::string visible;
+    const auto look = [&] { visible += document.IsOCMDVisible(object) ? '+' : '-'; };
+    look();
+    document.KeepShownOptionalContentVisible();
+    document.GetOCG(1)->SetState(true);
+    look();
+    document.LoadOptionalContent();
+    document.GetOCG(1)->SetState(true);
+    look();
+    document.GetOCG(1)->SetState(false);
+    look();
+    document.LoadOptionalContent();
+    EXPECT_EQ(visible, expected);
+  }
+}
+
 }  // namespace
 }  // namespace PDF
