@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "color/spaces/color_space_family.h"
 #include "pdf/content/traversal/content_traverser.h"
 #include "pdf/objects/compliance.h"
 #include "validator/structure_index.h"
@@ -113,6 +114,8 @@ class CContentValidator : public CContentTraverser {
   bool m_hasUnicodeText = false;
   // By level of marked content; 0 is the content as a whole.
   std::bitset<kMaxMarkedContentDepth + 1> m_actualText;
+  // By family: the device spaces that this content's painting has judged.
+  std::bitset<static_cast<size_t>(DOC::TColorSpaceFamily::eDeviceCMYK) + 1> m_judgedDeviceSpaces;
 };
 
 }  // namespace PDF

@@ -93,7 +93,13 @@ void CContentValidator::FillStrokePath() {
 }
 
 void CContentValidator::CheckPaintColorSpace(const CPaint& paint) {
-  if (paint.colorSpace && !paint.colorSpace->IsChecked() && !GetState().uncolored) {
+  if (!paint.colorSpace || GetState().uncolored) return;
+  // The mark of a device space says nothing of the Default space that stands for it in these resources (ISO 32000-1,
+  // 8.6.5.6), so each content judges its device spaces once for itself.
+  const auto family = static_cast<size_t>(paint.colorSpace->GetFamily());
+  const bool isDevice = DOC::IsDeviceFamily(paint.colorSpace->GetFamily());
+  if (isDevice ? !m_judgedDeviceSpaces.test(family) : !paint.colorSpace->IsChecked()) {
+    if (isDevice) m_judgedDeviceSpaces.set(family);
     m_validator.CheckColorSpace(paint.colorSpace);
   }
 }
