@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ struct CInputAnalysis {
   bool reduceNesting = false;
   // The logical structure is not carried into the output.
   bool structureRemoved = false;
+  // The objects of the input's file from this number on were made by the analysis, such as missing appearances.
+  int firstCreatedObject = std::numeric_limits<int>::max();
 };
 
 // What one step of the copy leaves for a later one.

@@ -112,7 +112,8 @@ void CConverter::TakeOverAnalysis() {
   m_analysis = {.marks = m_validator->TakeObjectFlags(),
                 .structureTypes = m_validator->GetRoleMap(),
                 .reduceNesting = results.graphicsStateNestingExceeded,
-                .structureRemoved = structure != TDocumentFlag::MarkedContentSeen};
+                .structureRemoved = structure != TDocumentFlag::MarkedContentSeen,
+                .firstCreatedObject = m_validator->GetFirstCreatedObject()};
   SetDocumentHasText(results.hasUnicodeText);
   // The analysis is over: what the copy loads or repairs is no finding.
   GetInputFile().RemoveListener(m_validator.get());

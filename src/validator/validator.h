@@ -126,6 +126,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   CObjectMarks TakeObjectFlags() { return std::exchange(m_marks, {}); }
   const TFontTable& GetFontTable() const { return m_fontTable; }
   const TStructureTypes& GetRoleMap() const { return m_structureTypes; }
+  // The objects of the document's file from this number on are the analysis's own, such as the appearances it made.
+  int GetFirstCreatedObject() const { return m_firstCreatedObject; }
 
   // Ignores a number that no object of the file has.
   void MarkObject(int number, TObjectMarks marks);

@@ -73,13 +73,21 @@ class CAppearanceWriter {
 
  private:
   // ISO 19005-2, 6.3.3, asks none of a popup, a link or an annotation without area. A link keeps the appearance it
-  // has, as that is what it shows.
+  // has, as that is what it shows. So does an annotation without area: its appearance shows nothing there, where
+  // viewers draw a shape or an icon of their own for one without.
   bool NeedsAppearance() const {
     if (m_subtype.EqualsName("Stamp")) return true;
     if (m_converter.IsPDFA1()) return m_isWidget || m_source.Has("AP");
-    if (m_rect.GetWidth() == 0 && m_rect.GetHeight() == 0) return false;
+    if (m_rect.GetWidth() == 0 && m_rect.GetHeight() == 0) return HasOwnAppearance();
     if (m_subtype.EqualsName("Link")) return m_source.Has("AP");
     return !m_subtype.EqualsName("Popup");
+  }
+
+  // An appearance that the input has, not one that the analysis made where it had none.
+  bool HasOwnAppearance() const {
+    const CObjectPtr shown = SelectAppearance(m_source);
+    return m_source.Has("AP") &&
+           !(shown.IsIndirect() && shown.GetObjNumber() >= m_converter.GetAnalysis().firstCreatedObject);
   }
 
   // The flags or the optional content that hid the annotation are gone, so its appearance has to show nothing instead.

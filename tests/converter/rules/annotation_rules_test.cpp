@@ -669,6 +669,30 @@ TEST(AnnotationRules, CompleteAnAppearanceThatDoesNotSayItIsAForm) {
   }
 }
 
+// Mapped onto a point, an appearance shows nothing; without one, viewers draw the shape, the ink or the icon of the
+// annotation there themselves.
+TEST(AnnotationRules, KeepTheAppearanceOfAnAnnotationWithoutArea) {
+  for (const std::string_view entries : {"/Subtype/Polygon/C[1 0 0]/IC[1 0 0]/Vertices[20 20 120 20 70 60]",
+                                         "/Subtype/Ink/C[1 0 0]/InkList[[20 20 120 60]]", "/Subtype/Text/C[1 0 0]"}) {
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(testing::Message() << entries << " " << target);
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+      pdf.AddPage("", "",
+                  "/Annots[<</Type/Annot/F 4/Rect[70 40 70 40]" + std::string(entries) + "/AP<</N " + form + ">>>>]");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
+      EXPECT_TRUE(IsBlank(page.Render()));
+    }
+  }
+  // One that the analysis drew, as it draws every square, is not the input's own.
+  CPdfBuilder bare;
+  bare.AddPage("", "",
+               "/Annots[" + bare.Add("<</Type/Annot/F 4/Rect[70 40 70 40]/Subtype/Square/C[1 0 0]/IC[1 0 0]>>") + "]");
+  EXPECT_FALSE(CConvertedPage(bare).Annotation().Has("AP"));
+}
+
 TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
   CPdfBuilder pdf;
   pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Popup/F 4/Open false>>]");
