@@ -339,18 +339,20 @@ TEST(GraphicsRules, GraphicsState) {
 }
 
 TEST(GraphicsRules, OverprintWithICCBasedCMYK) {
-  const auto painting = [](const std::string& content, const std::string& overprint = "/op true") {
-    return WithIntent(
-        {.resources = "/ColorSpace<</DefaultCMYK[/ICCBased 6 0 R]>>/ExtGState<</G<</OPM 1" + overprint + ">>>>",
-         .content = "/G gs 0 0 0 1 k 0 0 0 1 K 0 0 9 9 re " + content,
-         .objects = {Stream("/N 4", CmykProfile())}});
+  const auto painting = [](const std::string& content, const std::string& state = "/OPM 1/op true") {
+    return WithIntent({.resources = "/ColorSpace<</DefaultCMYK[/ICCBased 6 0 R]>>/ExtGState<</G<<" + state + ">>>>",
+                       .content = "/G gs 0 0 0 1 k 0 0 0 1 K 0 0 9 9 re " + content,
+                       .objects = {Stream("/N 4", CmykProfile())}});
   };
   ExpectCases({
       {"fill", painting("f"), {{PDF_W_IMPLCCONV}}, PdfReference},
       {"stroke", painting("S")},
       // Without op, OP sets the overprint of filling too.
-      {"fill with OP alone", painting("f", "/OP true"), {{PDF_W_IMPLCCONV}}, PdfReference},
-      {"fill with OP and op false", painting("f", "/OP true/op false")},
+      {"fill with OP alone", painting("f", "/OPM 1/OP true"), {{PDF_W_IMPLCCONV}}, PdfReference},
+      {"fill with OP and op false", painting("f", "/OPM 1/OP true/op false")},
+      // A mode other than 0 and 1 is taken for the nonzero one.
+      {"mode 2", painting("f", "/OPM 2/op true"), {{PDF_W_IMPLCCONV}}, PdfReference},
+      {"mode 0", painting("f", "/OPM 0/op true")},
   });
 }
 

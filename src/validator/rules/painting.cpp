@@ -108,9 +108,9 @@ void CContentValidator::CheckPaintPattern(const CPaint& paint) {
   if (paint.pattern) m_validator.OnPattern(paint.pattern);
 }
 
-// ISO 19005-2, 6.2.4.2.
+// ISO 19005-2, 6.2.4.2. ISO 32000-1, 8.6.7 knows the modes 0 and 1 only; any other is taken for the nonzero one.
 bool CContentValidator::IsNonZeroOverprint(const CPaint& paint) const {
-  return m_compliance.part >= 2 && paint.overprint && GetState().overprintMode == 1;
+  return m_compliance.part >= 2 && paint.overprint && GetState().overprintMode != 0;
 }
 
 bool CContentValidator::CheckOverprint(const CPaint& paint, CColorSpace* space) {
