@@ -160,6 +160,14 @@ TEST_F(ContentParser, ChecksOperandsAndGoesOn) {
   });
 }
 
+// A name ends at a NUL, as a key of the resources does, so that the resource is found.
+TEST_F(ContentParser, EndsANameAtANul) {
+  Check({
+      {"/G#00x gs /RGB2#00 cs 0 1 0 sc", "w 3;d 2 4;sc 3;"},
+      {"BT/F#001 10 Tf(a)Tj ET /Tag#00 MP", "a@0,0;DP Tag 0;"},
+  });
+}
+
 // PDF/A takes signs without a digit for an invalid token, readers for 0; the rest of the stream stays.
 TEST_F(ContentParser, ReadsABareSignAsZeroAndGoesOn) {
   document.GetFile()->SetCompliance(ePDFA2b, StructureChecks::On);

@@ -158,7 +158,10 @@ void CContentParserBase::PushOperand(Token type) {
   } else {
     operand.integer = 0;
     operand.real = 0;
-    if (type == Token::String || type == Token::Name) operand.text.assign(scanner.GetText());
+    if (type == Token::String) operand.text.assign(scanner.GetText());
+    // A name ends at a NUL, which ISO 32000-1, 7.3.5 allows in none, as the keys of dictionaries do; so a name that
+    // holds one still finds its resource, which readers draw.
+    if (type == Token::Name) operand.text.assign(scanner.GetText().substr(0, scanner.GetText().find('\0')));
     if (type == Token::ArrayEnd) operand.integer = MeasureSpan(Token::ArrayBegin, type);
     if (type == Token::DictionaryEnd) operand.integer = MeasureSpan(Token::DictionaryBegin, type);
     if (type == Token::DictionaryBegin) ++m_openDictionaries;
