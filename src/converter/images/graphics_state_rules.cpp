@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
+#include "color/spaces/color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
@@ -113,24 +115,47 @@ TEntryVerdict SoftMaskKeyRule(CDictionaryCopy& /*copy*/, std::string_view key, c
   return IsOfATypeReadersIgnore(GetSoftMaskKeys(), key, value) ? Skip : Copy;
 }
 
-// A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
-// components. A space that no group may blend in, such as Lab or Indexed, is left out: the group then blends in the
-// space of what it is drawn on, and so is one that the copy writes as Lab. The group of a luminosity mask needs a space
-// (ISO 32000-1, 11.6.5.2): it gets the device space of as many components, as the luminosity that readers take from its
-// content is the same in either. Where readers cannot make its space, an ICCBased one without a profile or without the
-// count of its components, or where it is a pattern space, which has no colour of its own, they take the same
-// luminosity as in a device space; the mask gets the gray one.
-TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  if (entry.key != "CS") return Copy;
-  const CObjectPtr space = entry.value.Resolve();
+// The device space that stands for the space of a group in a luminosity mask where the group cannot blend in its own.
+struct CStandIn {
+  int components;
+  // Whether readers can make the space that it stands for.
+  bool isMade;
+};
+
+// None where the group blends in its own space. A space that no group may blend in, such as Lab or Indexed, needs one,
+// and so does one that the copy writes as Lab. Where readers cannot make the space, an ICCBased one without a profile
+// or without the count of its components, or where it is a pattern space, which has no colour of its own, they take
+// the same luminosity as in a device space: the gray one stands for it.
+std::optional<CStandIn> FindStandIn(CConverter& converter, const CObjectPtr& value) {
+  const CObjectPtr space = value.Resolve();
   const CColorSpaceFacts facts = CColorSpaceFacts::Of(space);
   const CObjectPtr family = space.IsArray() ? space[0] : space;
   const bool unmade = (family.EqualsName("ICCBased") && facts.components == 0) || family.EqualsName("Pattern");
-  if (unmade || !IsBlendingFamily(entry.value) || BecomesLabSpace(copy.converter, entry.value)) {
-    constexpr int kGrayComponents = 1;
-    const int components = unmade ? kGrayComponents : facts.components;
+  if (!unmade && IsBlendingFamily(value) && !BecomesLabSpace(converter, value)) return std::nullopt;
+  constexpr int kGrayComponents = 1;
+  return CStandIn{.components = unmade ? kGrayComponents : facts.components, .isMade = !unmade};
+}
+
+constexpr DOC::TColorFormat FormatOf(const CDeviceFamily& device) {
+  switch (device.family) {
+    case DOC::TColorSpaceFamily::eDeviceGray:
+      return DOC::TColorFormat::eGray;
+    case DOC::TColorSpaceFamily::eDeviceRGB:
+      return DOC::TColorFormat::eRGB;
+    default:
+      return DOC::TColorFormat::eCMYK;
+  }
+}
+
+// A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
+// components. A space that it cannot blend in is left out: the group then blends in the space of what it is drawn on.
+// The group of a luminosity mask needs a space (ISO 32000-1, 11.6.5.2): it gets the device space of as many
+// components, as the luminosity that readers take from its content is the same in either.
+TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key != "CS") return Copy;
+  if (const std::optional<CStandIn> standIn = FindStandIn(copy.converter, entry.value)) {
     const CDeviceFamily* device =
-        copy.converter.GetCopyState().inLuminosityMask ? FindDeviceFamilyWith(components) : nullptr;
+        copy.converter.GetCopyState().inLuminosityMask ? FindDeviceFamilyWith(standIn->components) : nullptr;
     if (!device) return Skip;
     entry.value = MakeName(device->name);
     return Copy;
@@ -138,6 +163,25 @@ TEntryVerdict GroupAttributesValueRule(CDictionaryCopy& copy, CEntryCopy& entry)
   if (const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value)) {
     entry.value = MakeName(device->name);
   }
+  return Copy;
+}
+
+// The backdrop colour of a luminosity mask is one of its group's space (ISO 32000-1, table 144), so where a device
+// space stands for that one, the colour becomes the same colour in the device space. Of a space that readers cannot
+// make it cannot be converted, and is left out: poppler then takes black, as it does for the source, where MuPDF takes
+// the colour for one of the gray space.
+TEntryVerdict SoftMaskValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
+  if (entry.key != "BC" || !copy.source["S"].EqualsName("Luminosity")) return Copy;
+  const CObjectPtr space = copy.source["G"]["Group"]["CS"];
+  const std::optional<CStandIn> standIn = space ? FindStandIn(copy.converter, space) : std::nullopt;
+  const CDeviceFamily* device = standIn ? FindDeviceFamilyWith(standIn->components) : nullptr;
+  if (!device) return Copy;
+  if (!standIn->isMade) return Skip;
+  const CColorSpace* own = CColorSpace::Create(copy.converter.GetInput(), space);
+  const std::optional<DOC::CColor> color =
+      own ? own->ConvertColor(DOC::CColor(entry.value), FormatOf(*device)) : std::nullopt;
+  if (!color) return Skip;
+  entry.replacement = color->ToArray();
   return Copy;
 }
 
@@ -152,6 +196,6 @@ bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObject
 const CDictionaryRules kExtGStateRules = {.keyRule = KeyRule, .valueRule = ValueRule};
 const CDictionaryRules kGroupAttributesRules = {.keyRule = GroupAttributesKeyRule,
                                                 .valueRule = GroupAttributesValueRule};
-const CDictionaryRules kSoftMaskRules = {.keyRule = SoftMaskKeyRule};
+const CDictionaryRules kSoftMaskRules = {.keyRule = SoftMaskKeyRule, .valueRule = SoftMaskValueRule};
 
 }  // namespace PDF

@@ -93,9 +93,8 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   }
 
   // Only the mask's own form takes its luminosity from its group; the forms that its content draws blend as elsewhere.
-  // A backdrop colour is one of the group's space, which no other space gives as readers do.
-  const bool inLuminosityMask = role == RoleSoftMask ? value["S"].EqualsName("Luminosity") && !value.Has("BC")
-                                                     : m_state.inLuminosityMask && role != RoleResources;
+  const bool inLuminosityMask =
+      role == RoleSoftMask ? value["S"].EqualsName("Luminosity") : m_state.inLuminosityMask && role != RoleResources;
   const ZEB::CScopedValue luminosityMask(m_state.inLuminosityMask, inLuminosityMask);
 
   // A value that holds no other nests no deeper, so that the cut takes the dictionaries and arrays beyond the bound

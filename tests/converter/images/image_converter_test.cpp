@@ -1443,22 +1443,32 @@ TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
 
 // A luminosity mask needs the space of its group, and takes the device space of as many components as one that no
 // group may blend in: readers take the same luminosity from its content in either. The forms that its content draws
-// blend where they are drawn. A backdrop colour is one of the space that the mask names, and readers disagree on it.
+// blend where they are drawn. A backdrop colour is one of the space that the mask names, so it becomes the same colour
+// in the device space; of a space that readers cannot make it is left out, as poppler then takes black.
 TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
   const struct {
     std::string space;
     std::string_view family;
+    std::string backdrop;
+    std::vector<double> written;
   } cases[] = {
-      {"[/Lab<</WhitePoint[0.9505 1 1.089]>>]", "CalRGB"},
-      {"[/Indexed/DeviceRGB 0<000000>]", "CalGray"},
-      {"[/ICCBased 99 0 R]", "CalGray"},
-      {"[/ICCBased STREAM]", "CalGray"},
-      {"/Pattern", "CalGray"},
-      {"[/Pattern/DeviceRGB]", "CalGray"},
-      {"[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]", "CalGray"},
+      {"[/Lab<</WhitePoint[0.9505 1 1.089]>>]", "CalRGB", "[100 0 0]", {1, 1, 1}},
+      {"[/Lab<</WhitePoint[0.9505 1 1.089]>>]", "CalRGB", "[0 0 0]", {0, 0, 0}},
+      {"[/Indexed/DeviceRGB 1<000000FFFFFF>]", "CalGray", "[1]", {1}},
+      {"[/Indexed/DeviceRGB 0<000000>]", "CalGray", "[1]", {0}},
+      {"[/ICCBased 99 0 R]", "CalGray", "[1]", {}},
+      {"[/ICCBased STREAM]", "CalGray", "[1]", {}},
+      {"/Pattern", "CalGray", "[1]", {}},
+      {"[/Pattern/DeviceRGB]", "CalGray", "[1]", {}},
+      {"[/Separation/Spot/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]", "CalGray", "[1]", {0}},
+      {"[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 1 0]/N 1>>]",
+       "CalGray",
+       "[0]",
+       {1}},
   };
-  for (const auto& [space, family] : cases) {
+  for (const auto& [space, family, backdrop, written] : cases) {
     for (const bool hasBackdrop : {false, true}) {
+      SCOPED_TRACE(space + (hasBackdrop ? " with " + backdrop : ""));
       CPdfBuilder pdf;
       std::string named = space;
       // A stream that is no profile and does not tell its components.
@@ -1467,14 +1477,16 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
       const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0.5 g 0 0 9 9 re f");
       const std::string mask =
           pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</F " + inner + ">>>>" + group, "/F Do");
-      const std::string backdrop = hasBackdrop ? family == "CalRGB" ? "/BC[100 0 0]" : "/BC[1]" : "";
       pdf.AddPage("/G gs 1 0 0 rg 0 0 9 9 re f",
-                  "/ExtGState<</G<</SMask<</S/Luminosity/G " + mask + backdrop + ">>>>>>");
+                  "/ExtGState<</G<</SMask<</S/Luminosity/G " + mask + (hasBackdrop ? "/BC" + backdrop : "") + ">>>>>>");
       const CConvertedPage out(pdf);
-      const CObjectPtr written = out.Resource("ExtGState", "G")["SMask"]["G"];
-      EXPECT_EQ(written["Group"]["CS"][0].GetName(), hasBackdrop ? "" : family) << space << hasBackdrop;
-      EXPECT_EQ(out.Result() == TConversionResult::Success, !hasBackdrop) << space << hasBackdrop << "\n" << out.Log();
-      EXPECT_FALSE(written["Resources"]["XObject"]["F"]["Group"].Has("CS")) << space << hasBackdrop;
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      const CObjectPtr softMask = out.Resource("ExtGState", "G")["SMask"];
+      EXPECT_EQ(softMask["G"]["Group"]["CS"][0].GetName(), family);
+      EXPECT_FALSE(softMask["G"]["Resources"]["XObject"]["F"]["Group"].Has("CS"));
+      const std::vector<double> color = softMask["BC"].GetRealValues();
+      ASSERT_EQ(color.size(), hasBackdrop ? written.size() : 0) << SyntaxOf(softMask);
+      for (size_t i = 0; i < color.size(); ++i) EXPECT_NEAR(color[i], written[i], 0.01) << i;
     }
   }
 }
