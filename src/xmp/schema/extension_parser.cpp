@@ -31,6 +31,14 @@ void ForEachDescription(CNode* node, const auto& read) {
   }
 }
 
+// ISO 19005-2, 6.6.2.3.3: the fields of a value type describe a structure. A list of none describes none, and readers
+// take such a type for a simple one, as they take a type without a list; a structure of that type has the wrong type.
+CNode* FindFieldDescriptions(const CStructure& node) {
+  CNode* fields = FindField(node, u"field");
+  const auto* list = dynamic_cast<const CArray*>(fields);
+  return list && list->GetSize() == 0 ? nullptr : fields;
+}
+
 TRequired ParseRequired(std::optional<std::u16string_view> text) {
   if (text == u"True") return TRequired::eYes;
   return text == u"TrueIfStrict" ? TRequired::eIfStrict : TRequired::eNo;
@@ -78,7 +86,7 @@ void CSchemaParser::ReadValueType(CStructure& node, CSchemaDescription& schema) 
   if (!name) return node.ReportError(XMP_E_SPARS_TYPENONAME, {{"schema", schema.GetDescription()}});
 
   const std::u16string_view description = GetText(node, u"description");
-  if (CNode* fields = FindField(node, u"field")) {
+  if (CNode* fields = FindFieldDescriptions(node)) {
     CStructTypeDescription& type =
         schema.AddStructType(*name, description, FindNamespace(node), GetText(node, u"prefix"), ReadPrefixUse(node));
     ForEachDescription(fields, [&](CStructure& field) { ReadField(field, schema, type); });

@@ -230,6 +230,37 @@ TEST_F(XmpSchema, SkipsIncompleteDescriptions) {
   EXPECT_EQ(TakeCodes(), (TCodes{XMP_I_SPARS_MULTSCHEMURI, XMP_E_SPARS_NOSCHEMURI}));
 }
 
+// A value type whose list of fields is empty is a simple type, as one without a list, which is what readers take it
+// for. The repair completes a type without a list with an empty one, and the text of such a type was then removed.
+TEST_F(XmpSchema, AValueTypeWithoutFieldsIsSimple) {
+  const std::string type =
+      "<rdf:li rdf:parseType='Resource'><pdfaType:type>S</pdfaType:type>"
+      "<pdfaType:namespaceURI>http://test.example/s/</pdfaType:namespaceURI>"
+      "<pdfaType:prefix>s</pdfaType:prefix><pdfaType:description>d</pdfaType:description>";
+  const std::string field = "<rdf:li pdfaField:name='f' pdfaField:valueType='Text' pdfaField:description='d'/>";
+  const struct {
+    std::string fields;
+    bool isSimple;
+  } cases[] = {{"", true},
+               {"<pdfaType:field><rdf:Seq/></pdfaType:field>", true},
+               {"<pdfaType:field><rdf:Seq>" + field + "</rdf:Seq></pdfaType:field>", false}};
+  const XML::CUri* ns = m_uris->Get(u"http://test.example/t/");
+  for (const auto& [fields, isSimple] : cases) {
+    const std::string extension = Extension(Property("p", "S"), type + fields + "</rdf:li>");
+    XMP::CMeta& text = Read(extension + "<t:p>text</t:p>");
+    const auto pool = XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), {}, text);
+    EXPECT_EQ(dynamic_cast<const XMP::CSimpleTypeDescription*>(pool->FindType(u"S")) != nullptr, isSimple) << fields;
+    EXPECT_EQ(Validate(text), isSimple) << fields;
+    EXPECT_EQ(Validate(Read(extension + "<t:p rdf:parseType='Resource'/>")), !isSimple) << fields;
+    if (!isSimple) continue;
+    const auto repaired =
+        XMP::CRepair().Repair(text, m_sets.Get(ePdfa2), XMP::kRepairForPdfa, XMP::TExtensionSchemas::eRead);
+    EXPECT_TRUE(Validate(*repaired)) << fields;
+    EXPECT_EQ(repaired->FindText(ns, u"p"), u"text") << fields;
+  }
+  TakeCodes();
+}
+
 TEST_F(XmpSchema, UnderstandsOurQualifiers) {
   XMP::CMeta& meta =
       Read(Extension("<rdf:li rdf:parseType='Resource'><rdf:value" + PropertyFields("old", "Text") +
