@@ -228,8 +228,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   virtual bool OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed,
                                 TFontKind kind);
 
-  // Whether the text of the font has no Unicode meaning without a ToUnicode map.
-  static bool NeedsToUnicode(CFont& font);
+  // Whether the text of the font has no Unicode meaning without a ToUnicode map, under PDF/A part `part`.
+  static bool NeedsToUnicode(CFont& font, int part);
   // Looks through DefaultCMYK, and through Indexed and Pattern spaces. The space may be null.
   static bool IsICCBasedCMYK(CColorSpace* space, CDocument& document, CResources& resources);
 

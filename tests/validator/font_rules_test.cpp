@@ -765,9 +765,21 @@ TEST(FontRules, Unicode) {
                   .descriptor = "/FontFile3 99 0 R",
                   .text = std::move(text)});
   };
+  const auto ofCollection = [](TPDFCompliance compliance, std::string_view ordering) {
+    CSample sample = Type0({.compliance = compliance});
+    std::string& font = sample.objects[0];
+    const std::string_view identity = "/Ordering(Identity)";
+    font.replace(font.find(identity), identity.size(), "/Ordering(" + std::string(ordering) + ")");
+    return sample;
+  };
   ExpectCases({
       {"not needed", TrueType({.compliance = ePDFA2u})},
       {"needed", Type0({.compliance = ePDFA2u}), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      // ISO 19005-2, 6.2.11.7.2 leaves Adobe-Japan1 out of the collections that ISO 19005-1, 6.3.8 lets go without.
+      {"collection whose CIDs readers take to Unicode", ofCollection(ePDFA2u, "Korea1")},
+      {"Adobe-Japan1", ofCollection(ePDFA2u, "Japan1"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"Adobe-Japan1 in part 3", ofCollection(ePDFA3a, "Japan1"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"Adobe-Japan1 in part 1", ofCollection(ePDFA1a, "Japan1")},
       {"standard encoding", Type1({.compliance = ePDFA2u})},
       {"program's own encoding with listed names", Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R"})},
       {"program's own encoding with listed names in part 1",

@@ -70,10 +70,13 @@ std::vector<uint16_t> GetUsedCodes(CFont& font) {
   return codes;
 }
 
-bool HasAdobeCollection(const CFont& font) {
+// The collections whose CIDs readers take to Unicode without a ToUnicode map. ISO 19005-1, 6.3.8 names four;
+// ISO 19005-2, 6.2.11.7.2 leaves Adobe-Japan1 out.
+bool HasAdobeCollection(const CFont& font, int part) {
   constexpr std::string_view kOrderings[] = {"Japan1", "Korea1", "CNS1", "GB1"};
   const CObjectPtr info = font["DescendantFonts"][0]["CIDSystemInfo"];
   const CString ordering = info["Ordering"].GetStringValue();
+  if (part >= 2 && std::string_view(ordering) == "Japan1") return false;
   return info["Registry"].GetStringValue() == "Adobe" &&
          std::ranges::find(kOrderings, std::string_view(ordering)) != std::end(kOrderings);
 }
@@ -197,10 +200,10 @@ bool LeavesCodeZeroToTheProgram(CFont& font) {
 
 }  // namespace
 
-bool CValidator::NeedsToUnicode(CFont& font) {
+bool CValidator::NeedsToUnicode(CFont& font, int part) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding) return true;
-  if (font.IsComposite()) return !HasAdobeCollection(font);
+  if (font.IsComposite()) return !HasAdobeCollection(font, part);
   const std::string_view name = encoding->GetName();
   if (name == "MacRomanEncoding" || name == "MacExpertEncoding" || name == "WinAnsiEncoding") return false;
 
@@ -305,7 +308,7 @@ void CValidator::CheckToUnicode(CFont& font) {
   const CObjectPtr stream = font["ToUnicode"];
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
   if (stream.IsStream()) CheckToUnicodeSyntax(font, stream);
-  if (NeedsToUnicode(font)) font.SetFontFlag(FontFlagNeedsToUnicode);
+  if (NeedsToUnicode(font, m_compliance.part)) font.SetFontFlag(FontFlagNeedsToUnicode);
 
   if (!stream.IsStream()) {
     if (needsUnicode && font.HasFontFlag(FontFlagNeedsToUnicode)) {

@@ -665,6 +665,22 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
+// ISO 19005-2, 6.2.11.7.2 lets the CIDs of Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 go without a map, but not those of
+// Adobe-Japan1, which validators then find without text: at level U the converter writes their map.
+TEST_F(FontConversion, AnAdobeJapan1FontGetsAToUnicodeMapAtLevelU) {
+  for (const TPDFCompliance target : {ePDFA2u, ePDFA3u}) {
+    SCOPED_TRACE(target);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Japan1",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile2", kTrueType)),
+         "<002200230024>");
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), HasSubstr("/ToUnicode"));
+    // Adobe-Japan1 has the ASCII characters from CID 1 on.
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  }
+}
+
 // A TrueType font whose Differences name its ligatures by their characters ("uniFB01") becomes a CIDFont, whose map
 // is written anew: it gives the ligatures the letters that the font's own map gave them, as readers of the input took
 // them, and not the ligature characters that their names and the map's lookups take.
