@@ -347,11 +347,33 @@ void SortKeysOfLeaf(const CObjectPtr& node) {
   }
 }
 
+// ISO 32000-1, 7.9.7: the keys of a number tree are integers. No reader finds an entry of the ParentTree under any
+// other key, and the analysis of the output reports it: such entries are left out, with what they hold.
+void LeaveOutEntriesWithoutNumber(CDictionaryCopy& copy) {
+  const CObjectPtr entries = copy.target["Nums"];
+  if (!entries.IsArray() || !copy.converter.GetCopyProgress().structureTreeLoops.HasWalked(copy.GetObjectOrSource())) {
+    return;
+  }
+  const CObjectPtr kept = MakeArray();
+  for (int i = 0; i < entries.GetSize(); i += 2) {
+    if (!entries[i].IsInteger()) continue;
+    kept.Add(entries[i]);
+    if (i + 1 < entries.GetSize()) kept.Add(entries[i + 1]);
+  }
+  if (kept.GetSize() == entries.GetSize()) return;
+  if (entries.IsIndirect()) {
+    entries.SetValueObject(kept);
+  } else {
+    copy.target.AddEntry("Nums", kept);
+  }
+}
+
 // The entries of a number tree's node beside its kids are what the conversion keeps the links of content to. Those of
 // a name tree's node stay where they are, unless they are more than an array of PDF/A-1 may hold (ISO 19005-1, 6.1.12),
 // as those of an array object that another leaf has shared out are.
 void CompleteTreeArrays(CDictionaryCopy& copy, std::string_view key) {
   if (key == "Names") SortKeysOfLeaf(copy.target);
+  if (key == "Nums") LeaveOutEntriesWithoutNumber(copy);
   const CObjectPtr entries = copy.target[key];
   const bool isTooLong = entries.GetSize() > Limits::kMaxArrayLength || GetSharedOutKids(copy.converter, entries);
   if (key == "Nums" || (copy.converter.IsPDFA1() && isTooLong)) {

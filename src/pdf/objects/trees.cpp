@@ -138,6 +138,8 @@ CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key) {
   CNumberTreeEntry best;
   const CObjectPtr exact = SearchTree(root, "Nums", excludes, [&](const CObjectPtr& numbers) {
     for (int i = 0; i + 1 < numbers.GetSize(); i += 2) {
+      // Readers pass over a key that is no integer, as the analysis of the tree reports it.
+      if (!numbers[i].IsInteger()) continue;
       const int32_t number = numbers[i].GetIntegerValue();
       if (number <= key && (!best.value || number >= best.key)) best = {number, numbers[i + 1]};
     }

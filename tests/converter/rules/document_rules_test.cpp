@@ -299,6 +299,28 @@ TEST(StructureRules, KeepStructParentsThatALaterLeafAnswers) {
   }
 }
 
+// ISO 32000-1, 7.9.7: a key of the ParentTree that is no integer answers no lookup. Its entry is left out of the copy,
+// and the page whose StructParents only that entry would answer loses the link, so that the output conforms.
+TEST(StructureRules, LeaveOutAParentTreeEntryWhoseKeyIsNoNumber) {
+  for (const std::string_view key : {"(0)", "0.0"}) {
+    SCOPED_TRACE(key);
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), paragraph = pdf.Reserve();
+    const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "", "/StructParents 0");
+    pdf.Set(paragraph, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0>>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + paragraph + "/ParentTree<</Nums[" + std::string(key) + "[" + paragraph +
+                      "]1[" + paragraph + "]]>>>>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>");
+
+    const CConvertedPage converted(pdf);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    const CObjectPtr entries = converted.Catalog()["StructTreeRoot"]["ParentTree"]["Nums"];
+    ASSERT_EQ(entries.GetSize(), 2);
+    EXPECT_EQ(entries[0].GetIntegerValue(), 1);
+    EXPECT_FALSE(converted.Page().Has("StructParents"));
+  }
+}
+
 // What a copy of the tree leaves out is what the output does not hold; a single kid stays single.
 TEST(StructureRules, CopyWhatTheOutputHolds) {
   CPdfBuilder pdf;

@@ -302,6 +302,10 @@ TEST(NumberTree, FindsTheKeyInALeafAfterOneThatOnlyComesClose) {
       {"<</Kids [<</Limits [0 0] /Nums [0 /a]>> <</Limits [5 9] /Nums [5 /b]>>]>>", 3, 0, "a"},
       {"<</Kids [<</Limits [0 0] /Nums [0 /a]>> <</Limits [5 9] /Nums [5 /b]>>]>>", 7, 5, "b"},
       {"<</Kids [<</Limits [1 1] /Nums [1 /a]>>]>>", 0, 0, ""},
+      // A key that is no integer is no number of the tree (ISO 32000-1, 7.9.7).
+      {"<</Nums [(0) /a]>>", 0, 0, ""},
+      {"<</Nums [0.0 /a]>>", 0, 0, ""},
+      {"<</Nums [0 /a (1) /b]>>", 1, 0, "a"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::string(test.tree) + " " + std::to_string(test.key));
