@@ -81,7 +81,10 @@ TEST(Filters, BuildsChainsAndReportsWhatTheTargetForbids) {
       {"/F(file)", "41>", "41>", {}},
       {"/Filter/LZWDecode", Encoded("", "abc", "LZW"), "abc", {PDF_W_KEYPROHIB}},
       {"/Filter/Crypt", "abc", "abc", {}},
-      {"/Filter/Crypt/DecodeParms<</Name/StdCF>>", "abc", "<not readable>", {PDF_E_FILTER}},
+      // A file in the clear has no crypt filter but Identity, whatever a stream names, as poppler and MuPDF read it;
+      // PDF/A forbids naming another.
+      {"/Filter/Crypt/DecodeParms<</Name/StdCF>>", "abc", "abc", {PDF_W_KEYPROHIB}},
+      {"/Filter[/Crypt/ASCIIHexDecode]/DecodeParms[<</Name/StdCF>>null]", "41>", "A", {PDF_W_KEYPROHIB}},
       {"/Filter/Foo", "abc", "<not readable>", {PDF_E_FILTER}},
       {"/Filter[" + longChain + "]", "abc", "<not readable>", {PDF_E_FILTER}},
   };

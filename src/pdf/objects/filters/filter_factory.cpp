@@ -59,12 +59,15 @@ ZEB::CStreamPtr CreateFlateDecoder(const CFilterRequest& request) {
 }
 
 // Identity cancels the file's own decryption (ISO 32000-1, 7.4.10). A crypt filter of the file's encryption dictionary
-// has already decrypted the data, as the security handler chose the cipher of the stream by it.
+// has already decrypted the data, as the security handler chose the cipher of the stream by it. A file without
+// encryption defines no crypt filter but Identity (7.6.5), so whatever name its stream gives, the data is in the clear,
+// as poppler and MuPDF read it.
 ZEB::CStreamPtr CreateCryptDecoder(const CFilterRequest& request) {
   const std::string_view name = request.parameters["Name"].GetName("Identity");
   if (name != "Identity") {
     const CFile* file = request.object.GetFile();
     const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
+    if (file && !file->GetEncrypt()) return request.stream;
     if (handler && handler->IsReady() && handler->DecryptsCryptFilter(name)) return request.stream;
     ZEB::TraceDebug(kFilterComponent, "Crypt filter not supported.");
     return {};
