@@ -4,6 +4,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <unordered_map>
@@ -23,6 +24,7 @@ constexpr auto kTransferFailed = static_cast<OPJ_SIZE_T>(-1);
 
 using TCodecPtr = std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)>;
 using TStreamPtr = std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)>;
+using TImagePtr = std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)>;
 
 TStreamPtr OpenInput(ZEB::CByteReader& reader) {
   TStreamPtr stream(opj_stream_create(kStreamBufferSize, OPJ_STREAM_READ), opj_stream_destroy);
@@ -42,6 +44,33 @@ TStreamPtr OpenInput(ZEB::CByteReader& reader) {
     return static_cast<ZEB::CByteReader*>(user)->Seek(position);
   });
   return stream;
+}
+
+// A decoder that has read the main header of a code stream.
+struct CSession {
+  explicit CSession(std::span<const uint8_t> codeStream) : reader(codeStream) {}
+
+  ZEB::CByteReader reader;
+  TStreamPtr stream{nullptr, opj_stream_destroy};
+  TCodecPtr codec{nullptr, opj_destroy_codec};
+  TImagePtr image{nullptr, opj_image_destroy};
+};
+
+std::unique_ptr<CSession> OpenSession(std::span<const uint8_t> codeStream, size_t components) {
+  auto session = std::make_unique<CSession>(codeStream);
+  session->stream = OpenInput(session->reader);
+  session->codec.reset(opj_create_decompress(OPJ_CODEC_J2K));
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  if (!session->stream || !session->codec || !opj_setup_decoder(session->codec.get(), &parameters)) return nullptr;
+  opj_codec_set_threads(session->codec.get(), 0);
+  opj_decoder_set_strict_mode(session->codec.get(), OPJ_FALSE);
+
+  opj_image_t* header = nullptr;
+  const bool hasHeader = opj_read_header(session->stream.get(), session->codec.get(), &header);
+  session->image.reset(header);
+  if (!hasHeader || session->image->numcomps != components) return nullptr;
+  return session;
 }
 
 // A code stream without length markers is written front to back.
@@ -277,16 +306,282 @@ std::optional<std::vector<uint8_t>> BoundTileParts(std::span<const uint8_t> code
   return repaired ? std::optional(repaired->TakeData()) : std::nullopt;
 }
 
+namespace {
+
+// The tiles of which the code stream holds tile-parts, found as BoundTileParts finds them.
+std::vector<bool> FindTiles(std::span<const uint8_t> codeStream, uint64_t tileCount) {
+  std::vector<bool> found(tileCount);
+  for (auto at = std::ranges::find(codeStream, kMarkerPrefix); at != codeStream.end();
+       at = std::find(at + 1, codeStream.end(), kMarkerPrefix)) {
+    ZEB::CByteReader tilePart(codeStream.subspan(at - codeStream.begin()));
+    if (tilePart.ReadUInt32() != kTilePartStart) continue;
+    const uint16_t index = tilePart.ReadUInt16();
+    if (!tilePart.HasFailed() && index < found.size()) found[index] = true;
+  }
+  return found;
+}
+
+}  // namespace
+
 struct CDecodedImage::CTiles {
   // As OpenJPEG gives it, one component after the other, each converted.
   struct CTile {
     std::vector<uint8_t> data;
     std::vector<size_t> starts;  // Of the components' parts.
   };
+  enum class TRead { Tile, End, Failed };
 
+  CTiles(std::span<const uint8_t> data, std::unique_ptr<CSession> opened, const CTileGrid& grid,
+         std::vector<CPlane> planes)
+      : codeStream(data), session(std::move(opened)), grid(grid), planes(std::move(planes)) {}
+
+  // Reads the tile that comes next in the code stream.
+  TRead ReadTile();
+  // For an image decoded as its rows are asked for: has the tiles of a tile row read, and drops those of the rows
+  // more than one before it. False when a tile before them cannot be decoded.
+  bool Reach(uint32_t tileRow);
+  bool HasRead(uint32_t tileRow) const;
+
+  std::span<const uint8_t> codeStream;
+  std::unique_ptr<CSession> session;  // Until all tiles are read.
+  CTileGrid grid;
   std::vector<CPlane> planes;
   std::unordered_map<uint32_t, CTile> decoded;  // By index.
+  uint64_t readTiles = 0;
+  bool isLazy = false;
+  bool hasFailed = false;
+  uint32_t firstKeptRow = 0;
+  uint64_t heldSamples = 0;
+  uint64_t mostHeldSamples = 0;
 };
+
+// T.800, B.10: the tile-parts of a tile may come in any order, and tiles may be missing. Once as many tiles have been
+// read as the grid has, what follows is not read, so that a tile-part repeated after them does no harm.
+CDecodedImage::CTiles::TRead CDecodedImage::CTiles::ReadTile() {
+  if (!session || readTiles == uint64_t{grid.columns} * grid.rows) return TRead::End;
+  opj_codec_t* const codec = session->codec.get();
+  opj_stream_t* const stream = session->stream.get();
+  OPJ_UINT32 index = 0;
+  OPJ_UINT32 size = 0;
+  OPJ_UINT32 components = 0;
+  OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  OPJ_BOOL goesOn = OPJ_FALSE;
+  if (!opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &components, &goesOn))
+    return TRead::Failed;
+  if (!goesOn) return TRead::End;
+  CTile tile{std::vector<uint8_t>(size)};
+  if (!opj_decode_tile_data(codec, index, tile.data.data(), size, stream)) return TRead::Failed;
+  const uint32_t column = index % grid.columns;
+  const uint32_t row = index / grid.columns;
+  if (row >= grid.rows) return TRead::Failed;
+  ++readTiles;
+  if (isLazy && row < firstKeptRow) return TRead::Tile;
+  size_t start = 0;
+  for (const CPlane& plane : planes) {
+    const auto partSize = ConvertTilePart(plane, column, row, std::span(tile.data).subspan(start));
+    if (!partSize) return TRead::Failed;
+    tile.starts.push_back(start);
+    start += *partSize;
+  }
+  if (!decoded.contains(index)) {
+    for (const CPlane& plane : planes) heldSamples += plane.CountTileSamples(column, row);
+  }
+  mostHeldSamples = std::max(mostHeldSamples, heldSamples);
+  decoded.insert_or_assign(index, std::move(tile));
+  return TRead::Tile;
+}
+
+bool CDecodedImage::CTiles::HasRead(uint32_t tileRow) const {
+  if (!session) return true;
+  for (uint32_t column = 0; column < grid.columns; ++column) {
+    if (!decoded.contains(tileRow * grid.columns + column)) return false;
+  }
+  return true;
+}
+
+bool CDecodedImage::CTiles::Reach(uint32_t tileRow) {
+  if (tileRow < firstKeptRow) {
+    // Rows asked for again, as after a reset: the code stream is read anew.
+    session = OpenSession(codeStream, planes.size());
+    decoded.clear();
+    heldSamples = readTiles = 0;
+    firstKeptRow = 0;
+    hasFailed = !session;
+  }
+  const uint32_t keptRow = tileRow == 0 ? 0 : tileRow - 1;
+  if (keptRow > firstKeptRow) {
+    std::erase_if(decoded, [&](const auto& entry) {
+      const uint32_t row = entry.first / grid.columns;
+      if (row >= keptRow) return false;
+      for (const CPlane& plane : planes) heldSamples -= plane.CountTileSamples(entry.first % grid.columns, row);
+      return true;
+    });
+    firstKeptRow = keptRow;
+  }
+  while (!hasFailed && !HasRead(tileRow)) {
+    const TRead read = ReadTile();
+    if (read == TRead::Failed) hasFailed = true;
+    if (read == TRead::End) session.reset();
+  }
+  return !hasFailed;
+}
+
+struct CDecodedImage::CBands {
+  // The samples of one component in a band, converted, in rows of the whole width.
+  struct CPart {
+    uint32_t firstRow = 0;
+    std::vector<uint16_t> samples;
+  };
+  struct CBand {
+    size_t index = SIZE_MAX;
+    std::vector<CPart> parts;
+  };
+
+  CBands(std::span<const uint8_t> data, std::unique_ptr<CSession> opened, const CTileGrid& grid,
+         std::vector<CPlane> planes, uint64_t mostBandSamples)
+      : codeStream(data),
+        x0(opened->image->x0),
+        x1(opened->image->x1),
+        starts(ChooseBands(*opened->image, grid, planes.size(), mostBandSamples)),
+        planes(std::move(planes)),
+        grid(grid),
+        hasTile(FindTiles(data, uint64_t{grid.columns} * grid.rows)),
+        hasFailed(starts.size() - 1),
+        keepsSession(grid.columns == 1 && grid.rows == 1) {
+    if (keepsSession) session = std::move(opened);
+  }
+
+  // On the reference grid, the first row of each band and then the end of the last one.
+  static std::vector<uint32_t> ChooseBands(const opj_image_t& image, const CTileGrid& grid, size_t components,
+                                           uint64_t mostSamples);
+  // The band that holds a row of a component.
+  size_t FindBand(const CPlane& plane, uint32_t row) const;
+  // Null when the band cannot be decoded.
+  const CBand* Hold(size_t index);
+  bool HoldsTiles(size_t index) const;
+  bool DecodeBand(size_t index, CBand& band);
+  void FillBand(size_t index, CBand& band) const;
+
+  std::span<const uint8_t> codeStream;
+  uint32_t x0, x1;
+  std::vector<uint32_t> starts;
+  std::vector<CPlane> planes;
+  CTileGrid grid;
+  std::vector<bool> hasTile;  // By index.
+  std::vector<bool> hasFailed;
+  std::array<CBand, 2> held;
+  size_t older = 0;
+  // OpenJPEG keeps the data of a single tile once it has read them, and decodes other rows of it without reading the
+  // code stream again.
+  bool keepsSession = false;
+  std::unique_ptr<CSession> session;
+  uint64_t mostHeldSamples = 0;
+};
+
+namespace {
+
+uint64_t DivideUp(uint64_t value, uint32_t divisor) { return (value + divisor - 1) / divisor; }
+
+}  // namespace
+
+// Whole tile rows are decoded as OpenJPEG decodes a tile, and join the band before them while it has room. A tile row
+// alone larger than a band is cut into bands of a multiple of the code-block height that OpenJPEG writes.
+std::vector<uint32_t> CDecodedImage::CBands::ChooseBands(const opj_image_t& image, const CTileGrid& grid,
+                                                         size_t components, uint64_t mostSamples) {
+  constexpr uint64_t kRowMultiple = 64;
+  const uint64_t rowSamples = uint64_t{image.x1 - image.x0} * components;
+  const uint64_t bandRows = std::max(kRowMultiple, mostSamples / rowSamples / kRowMultiple * kRowMultiple);
+  std::vector<uint32_t> bandStarts{image.y0};
+  uint64_t tileRowStart = image.y0;
+  for (uint64_t tileRow = 0; tileRow < grid.rows && tileRowStart < image.y1; ++tileRow) {
+    const uint64_t tileRowEnd = std::min<uint64_t>(image.y1, grid.y0 + (tileRow + 1) * grid.height);
+    if (tileRowEnd <= tileRowStart) continue;
+    if (tileRowEnd - bandStarts.back() > bandRows) {
+      if (tileRowStart > bandStarts.back()) bandStarts.push_back(static_cast<uint32_t>(tileRowStart));
+      for (uint64_t cut = tileRowStart + bandRows; cut < tileRowEnd; cut += bandRows) {
+        bandStarts.push_back(static_cast<uint32_t>(cut));
+      }
+    }
+    tileRowStart = tileRowEnd;
+  }
+  bandStarts.push_back(image.y1);
+  return bandStarts;
+}
+
+size_t CDecodedImage::CBands::FindBand(const CPlane& plane, uint32_t row) const {
+  const uint32_t step = plane.rows.step;
+  const auto after =
+      std::upper_bound(starts.begin() + 1, starts.end() - 1, row,
+                       [step](uint32_t sample, uint32_t start) { return sample < DivideUp(start, step); });
+  return static_cast<size_t>(after - starts.begin()) - 1;
+}
+
+const CDecodedImage::CBands::CBand* CDecodedImage::CBands::Hold(size_t index) {
+  for (const CBand& band : held) {
+    if (band.index == index) return &band;
+  }
+  if (hasFailed[index]) return nullptr;
+  CBand& band = held[older];
+  band = {};
+  if (!HoldsTiles(index)) {
+    FillBand(index, band);
+  } else if (!DecodeBand(index, band)) {
+    hasFailed[index] = true;
+    band = {};
+    return nullptr;
+  }
+  band.index = index;
+  older = 1 - older;
+  uint64_t heldSamples = 0;
+  for (const CBand& one : held) {
+    for (const CPart& part : one.parts) heldSamples += part.samples.size();
+  }
+  mostHeldSamples = std::max(mostHeldSamples, heldSamples);
+  return &band;
+}
+
+bool CDecodedImage::CBands::HoldsTiles(size_t index) const {
+  const uint32_t first = (starts[index] - grid.y0) / grid.height;
+  const uint32_t last = std::min((starts[index + 1] - 1 - grid.y0) / grid.height, grid.rows - 1);
+  const auto from = hasTile.begin() + static_cast<std::ptrdiff_t>(uint64_t{first} * grid.columns);
+  const auto to = hasTile.begin() + static_cast<std::ptrdiff_t>((uint64_t{last} + 1) * grid.columns);
+  return std::find(from, to, true) != to;
+}
+
+// OpenJPEG fails to decode a region that holds no tile; its samples are those of missing tiles.
+void CDecodedImage::CBands::FillBand(size_t index, CBand& band) const {
+  for (const CPlane& plane : planes) {
+    const auto firstRow = static_cast<uint32_t>(DivideUp(starts[index], plane.rows.step));
+    const auto rows = static_cast<size_t>(DivideUp(starts[index + 1], plane.rows.step) - firstRow);
+    band.parts.push_back({firstRow, std::vector<uint16_t>(rows * plane.columns.count, plane.ToSample(0))});
+  }
+}
+
+bool CDecodedImage::CBands::DecodeBand(size_t index, CBand& band) {
+  std::unique_ptr<CSession> decoder = session ? std::move(session) : OpenSession(codeStream, planes.size());
+  if (!decoder) return false;
+  opj_image_t& image = *decoder->image;
+  const uint32_t y0 = starts[index];
+  if (!opj_set_decode_area(decoder->codec.get(), &image, static_cast<OPJ_INT32>(x0), static_cast<OPJ_INT32>(y0),
+                           static_cast<OPJ_INT32>(x1), static_cast<OPJ_INT32>(starts[index + 1])) ||
+      !opj_decode(decoder->codec.get(), decoder->stream.get(), &image)) {
+    return false;
+  }
+  for (size_t i = 0; i < planes.size(); ++i) {
+    const CPlane& plane = planes[i];
+    const opj_image_comp_t& component = image.comps[i];
+    if ((!component.data && component.h != 0) || component.w != plane.columns.count ||
+        component.x0 != plane.columns.origin || component.y0 != DivideUp(y0, plane.rows.step)) {
+      return false;
+    }
+    CPart& part = band.parts.emplace_back(CPart{component.y0});
+    const size_t count = size_t{component.w} * component.h;
+    part.samples.resize(count);
+    for (size_t j = 0; j < count; ++j) part.samples[j] = plane.ToSample(component.data[j]);
+  }
+  if (keepsSession) session = std::move(decoder);
+  return true;
+}
 
 bool CImageLayout::FitsInMemory() const {
   return ZEB::CheckedAllocationSize(width, height, components.size(), sizeof(int32_t)).has_value();
@@ -332,56 +627,59 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
   return layout;
 }
 
-std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout) {
-  ZEB::CByteReader reader(codeStream);
-  const TStreamPtr stream = OpenInput(reader);
-  const TCodecPtr codec(opj_create_decompress(OPJ_CODEC_J2K), opj_destroy_codec);
-  opj_dparameters_t parameters;
-  opj_set_default_decoder_parameters(&parameters);
-  if (!stream || !codec || !opj_setup_decoder(codec.get(), &parameters)) return std::nullopt;
-  opj_codec_set_threads(codec.get(), 0);
-  opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);
-
-  opj_image_t* header = nullptr;
-  const bool hasHeader = opj_read_header(stream.get(), codec.get(), &header);
-  const std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)> image(header, opj_image_destroy);
-  if (!hasHeader || image->numcomps != layout.components.size()) return std::nullopt;
-  const std::optional<CTileGrid> grid = ReadTileGrid(*codec);
-  std::optional<std::vector<CPlane>> planes = grid ? DescribePlanes(*image, *grid, layout) : std::nullopt;
+std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout,
+                                                   const CDecodingLimits& limits) {
+  std::unique_ptr<CSession> session = OpenSession(codeStream, layout.components.size());
+  if (!session) return std::nullopt;
+  const std::optional<CTileGrid> grid = ReadTileGrid(*session->codec);
+  std::optional<std::vector<CPlane>> planes = grid ? DescribePlanes(*session->image, *grid, layout) : std::nullopt;
   if (!planes) return std::nullopt;
-
-  // T.800, B.10: the tile-parts of a tile may come in any order, and tiles may be missing. Once as many tiles have been
-  // decoded as the grid has, what follows is not read, so that a tile-part repeated after them does no harm.
-  auto tiles = std::make_shared<CTiles>(std::move(*planes));
-  const uint64_t tileCount = uint64_t{grid->columns} * grid->rows;
-  for (uint64_t decoded = 0; decoded < tileCount; ++decoded) {
-    OPJ_UINT32 index = 0;
-    OPJ_UINT32 size = 0;
-    OPJ_UINT32 components = 0;
-    OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    OPJ_BOOL goesOn = OPJ_FALSE;
-    if (!opj_read_tile_header(codec.get(), stream.get(), &index, &size, &x0, &y0, &x1, &y1, &components, &goesOn))
-      return std::nullopt;
-    if (!goesOn) break;
-    CTiles::CTile tile{std::vector<uint8_t>(size)};
-    if (!opj_decode_tile_data(codec.get(), index, tile.data.data(), size, stream.get())) return std::nullopt;
-    const uint32_t column = index % grid->columns;
-    const uint32_t row = index / grid->columns;
-    if (row >= grid->rows) return std::nullopt;
-    size_t start = 0;
-    for (const CPlane& plane : tiles->planes) {
-      const auto partSize = ConvertTilePart(plane, column, row, std::span(tile.data).subspan(start));
-      if (!partSize) return std::nullopt;
-      tile.starts.push_back(start);
-      start += *partSize;
-    }
-    tiles->decoded.insert_or_assign(index, std::move(tile));
+  // A large image of small tiles is read tile by tile as its rows are asked for; one of a single tile or of large
+  // tiles is decoded in bands.
+  const opj_image_t& header = *session->image;
+  const bool isLarge = uint64_t{layout.width} * layout.height * layout.components.size() > limits.mostWholeSamples;
+  const uint64_t tileSamples = uint64_t{std::min(grid->width, header.x1 - header.x0)} *
+                               std::min(grid->height, header.y1 - header.y0) * layout.components.size();
+  const bool isSingleTile = grid->columns == 1 && grid->rows == 1;
+  if (isLarge && (isSingleTile || tileSamples > limits.mostBandSamples)) {
+    auto bands =
+        std::make_shared<CBands>(codeStream, std::move(session), *grid, std::move(*planes), limits.mostBandSamples);
+    if (std::ranges::find(bands->hasTile, true) == bands->hasTile.end() || !bands->Hold(0)) return std::nullopt;
+    return CDecodedImage(std::move(bands));
   }
-  if (tiles->decoded.empty()) return std::nullopt;
+
+  auto tiles = std::make_shared<CTiles>(codeStream, std::move(session), *grid, std::move(*planes));
+  tiles->isLazy = isLarge;
+  if (tiles->isLazy) {
+    const std::vector<bool> found = FindTiles(codeStream, uint64_t{grid->columns} * grid->rows);
+    if (std::ranges::find(found, true) == found.end() || !tiles->Reach(0)) return std::nullopt;
+  } else {
+    for (;;) {
+      const CTiles::TRead read = tiles->ReadTile();
+      if (read == CTiles::TRead::Failed) return std::nullopt;
+      if (read == CTiles::TRead::End) break;
+    }
+    if (tiles->decoded.empty()) return std::nullopt;
+    tiles->session.reset();
+  }
   return CDecodedImage(std::move(tiles));
 }
 
-void CDecodedImage::GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const {
+uint64_t CDecodedImage::GetMostHeldSamples() const {
+  return m_bands ? m_bands->mostHeldSamples : m_tiles->mostHeldSamples;
+}
+
+bool CDecodedImage::GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) {
+  if (m_bands) return GetBandRow(component, x, y, samples);
+  if (m_tiles->isLazy) {
+    const CPlane& plane = m_tiles->planes[component];
+    if (!m_tiles->Reach(plane.rows.TileAt(plane.rows.SampleAt(y)))) return false;
+  }
+  GetWholeRow(component, x, y, samples);
+  return true;
+}
+
+void CDecodedImage::GetWholeRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const {
   const CPlane& plane = m_tiles->planes[component];
   const uint32_t row = plane.rows.SampleAt(y);
   const uint32_t tileRow = plane.rows.TileAt(row);
@@ -401,6 +699,23 @@ void CDecodedImage::GetRow(uint32_t component, uint32_t x, uint32_t y, std::span
     }
     i = end;
   }
+}
+
+bool CDecodedImage::GetBandRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) {
+  const CPlane& plane = m_bands->planes[component];
+  const uint32_t row = plane.rows.SampleAt(y);
+  const CBands::CBand* band = m_bands->Hold(m_bands->FindBand(plane, row));
+  if (!band) return false;
+  const CBands::CPart& part = band->parts[component];
+  const CAxis& columns = plane.columns;
+  const auto rowSamples = std::span(part.samples).subspan(size_t{row - part.firstRow} * columns.count, columns.count);
+  if (columns.step == columns.imageStep) {
+    std::copy_n(rowSamples.begin() + (columns.SampleAt(x) - columns.origin), samples.size(), samples.begin());
+  } else {
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = rowSamples[columns.SampleAt(uint64_t{x} + i) - columns.origin];
+  }
+  return true;
 }
 
 std::optional<std::vector<uint8_t>> EncodeCodeStream(const CImageLayout& layout, const CCodingOptions& options,

@@ -46,23 +46,49 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream);
 // do; nothing if none claims more, as in data that are whole.
 std::optional<std::vector<uint8_t>> BoundTileParts(std::span<const uint8_t> codeStream);
 
-// The image is decoded tile by tile, and only the tiles that the code stream holds take memory; those that it lacks
-// read as samples of 0, before signed ones are raised. So a header that claims far more than follows costs nothing.
+// How large an image CDecodedImage decodes at once, and how large the bands are of one that it decodes in bands.
+struct CDecodingLimits {
+  // Samples of all components together. OpenJPEG takes about 4 bytes for each sample of a tile that it decodes whole
+  // and about 18 for each of a band, so that only a much larger image is better decoded in bands.
+  static constexpr uint64_t kMostWholeSamples = uint64_t{64} << 20;
+  static constexpr uint64_t kMostBandSamples = uint64_t{8} << 20;
+
+  uint64_t mostWholeSamples = kMostWholeSamples;
+  uint64_t mostBandSamples = kMostBandSamples;
+};
+
+// An image of up to CDecodingLimits::kMostWholeSamples samples is decoded at once, tile by tile, and only the tiles
+// that the code stream holds take memory; those that it lacks read as samples of 0, before signed ones are raised. A
+// larger one is decoded as its rows are asked for: tile by tile, keeping the tiles of two tile rows, where it has
+// several tiles of no more than CDecodingLimits::kMostBandSamples, and otherwise in bands of rows, each whole tile rows
+// or, where a tile row alone is too large, a part of one, keeping two bands. Memory follows a tile row or a band, not
+// the size that the header claims.
 class CDecodedImage {
  public:
-  // Nothing when the code stream is damaged or holds no tile. One that merely ends early gives the detail that it has.
-  // Its tile-parts claim no more bytes than follow (BoundTileParts), so that a few damaged bytes do not ask OpenJPEG
-  // for gigabytes.
-  static std::optional<CDecodedImage> Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout);
+  // Nothing when the code stream is damaged or holds no tile, or, for an image decoded in bands, when its first band
+  // cannot be decoded. One that merely ends early gives the detail that it has. Its tile-parts claim no more bytes than
+  // follow (BoundTileParts), so that a few damaged bytes do not ask OpenJPEG for gigabytes. The code stream must
+  // outlive the image.
+  static std::optional<CDecodedImage> Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout,
+                                             const CDecodingLimits& limits = {});
 
-  void GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const;
+  // False where the band that holds the row cannot be decoded.
+  bool GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples);
+  // The most decoded samples that the image has held at once.
+  uint64_t GetMostHeldSamples() const;
 
  private:
   struct CTiles;
+  struct CBands;
 
-  explicit CDecodedImage(std::shared_ptr<const CTiles> tiles) : m_tiles(std::move(tiles)) {}
+  explicit CDecodedImage(std::shared_ptr<CTiles> tiles) : m_tiles(std::move(tiles)) {}
+  explicit CDecodedImage(std::shared_ptr<CBands> bands) : m_bands(std::move(bands)) {}
 
-  std::shared_ptr<const CTiles> m_tiles;
+  void GetWholeRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const;
+  bool GetBandRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples);
+
+  std::shared_ptr<CTiles> m_tiles;
+  std::shared_ptr<CBands> m_bands;
 };
 
 struct CCodingOptions {

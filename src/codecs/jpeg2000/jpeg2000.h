@@ -135,7 +135,8 @@ std::optional<JPX::TLabParameters> JPX_Decompress_Get_Lab_Parameters(const JPX::
 // Zeros when the file has none.
 JPX::CResolution JPX_Decompress_Get_Resolution(const JPX::CDecompressor& decompressor, JPX::TResolutionUnit unit,
                                                JPX::TResolutionKind kind);
-// The image is decoded once, however many regions are asked for.
+// The image is decoded once, however many regions are asked for; a large one in bands of rows as they are asked for,
+// so that asking for the rows in order decodes each band once.
 JPX::TStatus JPX_Decompress_Region(JPX::CDecompressor& decompressor, const JPX::CRegion& region,
                                    const JPX::TRowCallback& row);
 JPX::TStatus JPX_Decompress(JPX::CDecompressor& decompressor, const JPX::TRowCallback& row);
