@@ -5,6 +5,7 @@
 
 #include "annotations/annotation.h"
 #include "base/bytes.h"
+#include "base/format.h"
 #include "base/scoped_value.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
@@ -68,7 +69,9 @@ class CAppearanceWriter {
       m_converter.ReportEvent(PDF_M_PDFA_EVNT_APGEN);
     }
     const bool isButton = m_isWidget && GetInheritedFieldValue(m_source, "FT").EqualsName("Btn");
-    m_target.AddEntry("AP", MakeDictionary({{"N", isButton ? CreateStates() : CreateStream()}}));
+    CObjectPtr normal = isButton ? CreateStates() : CreateStream();
+    if (!isHidden && LosesBorderColor() && !showsNoBorder) normal = DrawBorderOver(normal);
+    m_target.AddEntry("AP", MakeDictionary({{"N", normal}}));
   }
 
  private:
@@ -124,6 +127,36 @@ class CAppearanceWriter {
     if (!copy) return;
     m_target.AddEntry("AP", MakeDictionary({{"N", copy}}));
     RemoveBorder();
+  }
+
+  // Viewers draw the border of a link beside the appearance that it keeps as well: the border is drawn over that
+  // appearance, as they draw it, in a form that shows both.
+  CObjectPtr DrawBorderOver(const CObjectPtr& appearance) {
+    const CObjectPtr shown = SelectAppearance(m_source);
+    // The turn of a link that does not rotate with its page is left to viewers, with the border they draw.
+    if (!appearance || !shown.IsStream() || ReadFlags(m_source).Has(TAnnotationFlag::NoRotate)) return appearance;
+    const CObjectPtr border = CopyAppearance(m_converter, m_source, CreateLinkAppearance());
+    if (!border) return appearance;
+    RemoveBorder();
+    // ISO 32000-1, 12.5.5: the appearance's box, through its Matrix, fits the rectangle; the form's Do applies that
+    // Matrix again.
+    const CAppearancePlacement placement =
+        CAnnotation::ComputeAppearanceMatrix(shown, m_rect, m_converter.GetPageRotation(), ReadFlags(m_source));
+    CTransformMatrix fit = placement.appearanceMatrix;
+    fit.Multiply({1, 0, 0, 1, -m_rect.x1, -m_rect.y1});
+    std::string content = "q";
+    for (const double value : {fit.a, fit.b, fit.c, fit.d, fit.e, fit.f}) content += " " + ZEB::FormatDouble(value);
+    content += " cm /A Do Q /B Do\n";
+    const CObjectPtr form = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
+        {"Type", MakeName("XObject")},
+        {"Subtype", MakeName("Form")},
+        {"FormType", MakeInteger(1)},
+        {"BBox", m_converter.TraverseUnderKey(MakeRectArray(CRect(0, 0, m_rect.GetWidth(), m_rect.GetHeight())),
+                                              RoleNumberArray)},
+        {"Resources", MakeDictionary({{"XObject", MakeDictionary({{"A", appearance}, {"B", border}})}})},
+    }));
+    form.Encode(ZEB::AsBytes(content));
+    return form;
   }
 
   // Drawn in the input, where the annotation's page and colour are; empty where the link draws no border.

@@ -369,6 +369,35 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
   }
 }
 
+// A link that keeps its own appearance shows the border that viewers draw beside it. Where PDF/A-1 takes the colour
+// away, the border is drawn over that appearance in its colour, and the viewers' own black one goes; the appearance
+// stays where it was, also where its box and Matrix place it otherwise than at the origin.
+TEST(AnnotationRules, KeepTheColourOfTheBorderBesideTheAppearanceOfALink) {
+  const auto isRed = [](Support::Rgb pixel) { return pixel.red > 200 && pixel.green < 80 && pixel.blue < 80; };
+  // The blue that the appearance draws lies about the point given.
+  for (const auto& [placement, blueX] :
+       {std::pair{"/BBox[0 0 100 40]", 60}, std::pair{"/BBox[10 10 60 30]/Matrix[2 0 0 2 -20 -20]", 80}}) {
+    SCOPED_TRACE(placement);
+    CPdfBuilder pdf;
+    const std::string appearance =
+        pdf.AddStream("/Type/XObject/Subtype/Form" + std::string(placement), "0 0 1 rg 30 15 20 10 re f");
+    pdf.AddPage("", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/C[1 0 0]/Border[0 0 4]/AP<</N " +
+                            appearance + ">>>>") +
+                    "]");
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_FALSE(page.Annotation().Has("C"));
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Border"])), "[000]");
+    const Support::PageImage image = page.Render();
+    for (const auto& [x, y] : {std::pair{21, 160}, std::pair{70, 141}, std::pair{119, 160}}) {
+      EXPECT_TRUE(isRed(image.At(x, y))) << x << " " << y;
+    }
+    EXPECT_TRUE(IsDeepBlue(image.At(blueX, 160)));
+  }
+}
+
 // A link whose colour has no components shows no border beside its own appearance either, also once PDF/A-1 takes
 // the colour away.
 TEST(AnnotationRules, ShowNoBorderBesideTheAppearanceOfALinkWithoutColour) {
