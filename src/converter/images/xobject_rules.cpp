@@ -110,6 +110,18 @@ bool IsSoftMaskCopy(CDictionaryCopy& copy) {
   return copy.converter.GetImages().IsSoftMaskCopy(copy.GetObjectOrSource(), copy.role);
 }
 
+// The form of a luminosity mask is a transparency group (ISO 32000-1, 11.6.5.2), and readers take the luminosity from
+// the space of its group where the group leaves out its subtype: the group becomes the one that it has to be.
+void WriteLuminosityGroup(CDictionaryCopy& copy, const CObjectPtr& group) {
+  if (!group.IsDictionary() || group.Has("S")) return;
+  const CObjectPtr named = MakeDictionary();
+  for (const auto& [key, value] : group.Entries()) named.AddEntry(key, value);
+  named.AddEntry("S", MakeName("Transparency"));
+  if (const CObjectPtr written = copy.converter.TraverseUnderKey(named, RoleGroupAttributes)) {
+    copy.target.AddEntry("Group", written);
+  }
+}
+
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value);
 TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry);
 
@@ -169,7 +181,10 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   }
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
   // where the group is no dictionary.
-  if (key == "Group" && !value["S"].IsName()) return Skip;
+  if (key == "Group" && !value["S"].IsName()) {
+    if (copy.converter.GetCopyState().inLuminosityMask) WriteLuminosityGroup(copy, value);
+    return Skip;
+  }
   // Readers draw an image whatever these entries say, and pass over one of another kind than its key takes, such as an
   // ID that is no string or an OC that is no dictionary. They differ on a Decode or an ImageMask of another kind, which
   // stay.

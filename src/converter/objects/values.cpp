@@ -58,16 +58,17 @@ CObjectPtr EncodeUtf8TextAnew(const CObjectPtr& string) {
 }
 
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
-// luminosity of a group without a colour space, or of one that names no subtype, which the copy of a form leaves out.
-// Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
+// luminosity of a group without a colour space, or of one whose subtype is no name, which the copy of a form leaves
+// out. Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
 // a G both draw as if there were no mask, and with a G of another kind poppler does so too, where MuPDF masks
-// everything away.
+// everything away. A group that leaves out its subtype both take for the transparency group that the form must be.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   if (!mask.IsDictionary()) return false;
   if (!mask["G"].IsStream()) return true;
   const CObjectPtr subtype = mask["S"];
   const CObjectPtr group = mask["G"]["Group"];
-  return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !(group["S"].IsName() && group.Has("CS")));
+  const bool isGroup = group["S"].IsName() || (group.IsDictionary() && !group.Has("S"));
+  return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !(isGroup && group.Has("CS")));
 }
 
 }  // namespace

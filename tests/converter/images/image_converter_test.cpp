@@ -135,6 +135,7 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S(Luminosity)", "/Group<</S/Transparency/CS/DeviceGray>>", false, true},
       {"/S/Foo", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
       {"/S/Luminosity", "/Group<</S(Transparency)/CS/DeviceGray>>", false, true},
+      {"/S/Luminosity", "/Group<</CS/DeviceGray>>", true, false},
   };
   for (const auto& [mask, group, kept, reported] : cases) {
     for (const bool inForm : {false, true}) {
@@ -160,6 +161,23 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       }
     }
   }
+}
+
+// The form of a luminosity mask is a transparency group, and readers take its group for one where the group leaves out
+// its subtype: the output names it, and keeps what else the group says.
+TEST(GraphicsStateRules, TheGroupOfALuminosityMaskNamesItsSubtype) {
+  CPdfBuilder pdf;
+  const std::string form =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Group<</CS/DeviceGray/K true>>", "0.5 g 0 0 5 9 re f");
+  pdf.AddPage("0 0 1 rg 0 0 9 9 re f /G gs 1 0 0 rg 0 0 9 9 re f",
+              "/ExtGState<</G<</SMask<</S/Luminosity/G " + form + ">>>>>>");
+  const CConvertedPage out(pdf);
+  EXPECT_TRUE(out.Succeeded()) << out.Log();
+  const CObjectPtr group = out.Resource("ExtGState", "G")["SMask"]["G"]["Group"];
+  EXPECT_TRUE(group["S"].EqualsName("Transparency")) << SyntaxOf(group);
+  EXPECT_TRUE(group.Has("CS")) << SyntaxOf(group);
+  EXPECT_TRUE(group["K"].GetBooleanValue()) << SyntaxOf(group);
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
 TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
