@@ -19,6 +19,7 @@ using JPX::TProperty;
 constexpr char kComponent[] = "JPX Filter";
 // The depth of the palette's colours as CopyPalette gives them.
 constexpr uint32_t kPaletteDepth = 8;
+constexpr size_t kMostIndexedEntries = 256;
 
 // By TJPXColorSpace.
 constexpr JPX::TColorSpace kCodecSpaces[] = {JPX::eGray, JPX::eRGB, JPX::eCMYK, JPX::eYCbCr, JPX::eLab, JPX::eICC};
@@ -248,12 +249,15 @@ void CJPXDecodeFilter::ReadHeader() {
   JPX::CChannelDefinition opacityDefinition;
   if (const JPX::CPalette* palette = JPX_Decompress_Get_Palette(decompressor)) {
     CopyPalette(*palette, m_parameters);
+    // ISO 32000-1, 8.6.6.3: an indexed space has no more than 256 entries, so that the indices of a larger palette
+    // can only stand for themselves where the image's own indexed space gives their colours.
+    const bool exceedsIndexedSpace = m_parameters.GetPaletteEntries() > kMostIndexedEntries;
+    const bool appliesPalette = m_parameters.appliesPalette || (exceedsIndexedSpace && !m_parameters.samplesAreIndices);
     m_parameters.samplesAreIndices = true;
     const JPX::CPalette::CChannel* opacity = JPX_Decompress_Get_Palette_Opacity(decompressor, opacityDefinition);
     m_holdsPaletteOpacity = opacity != nullptr;
     if (!m_parameters.keepsPaletteOpacity) opacity = nullptr;
-    m_expandsPalette =
-        (m_parameters.appliesPalette || opacity) && m_dataComponents == 1 && m_parameters.GetPaletteEntries() != 0;
+    m_expandsPalette = (appliesPalette || opacity) && m_dataComponents == 1 && m_parameters.GetPaletteEntries() != 0;
     if (m_expandsPalette && opacity) {
       for (size_t entry = 0; entry < m_parameters.GetPaletteEntries(); ++entry)
         m_paletteOpacity.push_back(ScalePaletteValue(*opacity, entry));

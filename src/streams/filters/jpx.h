@@ -74,7 +74,8 @@ struct CJPXParameters {
   // For the decoder: the samples index a table outside the data, so widening must not scale them.
   bool samplesAreIndices = false;
   // For the decoder: the image names a colour space of its own that is no indexed one, so that the samples of palette
-  // data are to be the colours of the palette, 8 bits each, as readers show them.
+  // data are to be the colours of the palette, 8 bits each, as readers show them. A palette of more entries than an
+  // indexed space holds is applied also without, unless samplesAreIndices.
   bool appliesPalette = false;
   // For the decoder: the image takes its opacity from the data, so that palette data whose palette has a column of
   // opacity are to be the colours of the palette followed by that opacity, 8 bits each, as readers show them.

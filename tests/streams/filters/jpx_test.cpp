@@ -243,6 +243,29 @@ TEST_F(Jpx, AppliesThePaletteWhereAskedTo) {
   EXPECT_EQ(filter->GetRowSize(), 9u);
 }
 
+// ISO 32000-1, 8.6.6.3: an indexed space has at most 256 entries. The indices of a larger palette are its colours,
+// unless the image's own indexed space gives them theirs.
+TEST_F(Jpx, AppliesAPaletteLargerThanAnIndexedSpace) {
+  constexpr size_t kEntries = 300;
+  std::vector<uint8_t> palette;
+  std::string indices;
+  std::string colours;
+  for (size_t entry = 0; entry < kEntries; ++entry) {
+    for (size_t channel = 0; channel < 3; ++channel) palette.push_back(static_cast<uint8_t>(entry * (channel + 3)));
+    indices += {static_cast<char>(entry >> 8), static_cast<char>(entry)};
+    colours.append(palette.end() - 3, palette.end());
+  }
+  const std::string data = Encode(OneRowOfIndices(palette, kEntries, 16), indices);
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indices" : "colours");
+    const auto filter = MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(data),
+                                                     CJPXParameters{.samplesAreIndices = indexed}, &m_errors);
+    EXPECT_EQ(Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>())), indexed ? indices : colours);
+    EXPECT_EQ(filter->ExpandsPalette(), !indexed);
+    EXPECT_EQ(filter->GetParameters().components, indexed ? 1u : 3u);
+  }
+}
+
 // Readers put the palette's colours in the places that the channel definitions give them.
 TEST_F(Jpx, ChannelDefinitionsOrderThePalettesColours) {
   // Column 0 holds the third colour and column 2 the first.
