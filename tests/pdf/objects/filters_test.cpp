@@ -139,6 +139,21 @@ TEST(Filters, Jpeg2000DataCompletesItsImage) {
   EXPECT_EQ(input.errors.Codes(), Codes{PDF_W_KEYPROHIB});
 }
 
+// A stencil mask of JPEG 2000 data of one bit is completed with nothing, so that it stays consistent; one of deeper
+// data gets their depth, and is not.
+TEST(Filters, Jpeg2000DataCompleteAStencilMaskOnlyWithADepthOtherThanOne) {
+  for (const int depth : {1, 8}) {
+    SCOPED_TRACE(depth);
+    const std::string entries = "/Width 8/Height 1/ColorSpace/DeviceGray/BitsPerComponent " + std::to_string(depth);
+    const std::string samples = depth == 1 ? "\xA5" : "abcdefgh";
+    const std::string jpx = Encoded(entries, samples, "JPXDecode");
+    const CStreamFile input("/Width 8/Height 1/ImageMask true/Filter/JPXDecode", jpx, ePDFA2b);
+    EXPECT_EQ(Decoded(input.object), samples);
+    EXPECT_TRUE(input.object["ColorSpace"].IsNull());
+    EXPECT_EQ(input.object["BitsPerComponent"].IsNull(), depth == 1);
+  }
+}
+
 // Palette data under an image's own colour space give the colours of the palette, as readers show them, unless that
 // space is an indexed one, whose table the indices then take.
 TEST(Filters, Jpeg2000PaletteDataUnderTheImagesOwnSpaceGiveColours) {

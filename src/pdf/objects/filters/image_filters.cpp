@@ -165,6 +165,14 @@ std::vector<uint8_t> MakeLookupTable(const ZEB::CJPXParameters& found, const COb
 
 void CompleteJPXImage(const CObjectPtr& image, const CImageFacts& facts, const ZEB::CJPXDecodeFilter& decoder) {
   const ZEB::CJPXParameters& found = decoder.GetParameters();
+  // ISO 32000-1, table 89: a stencil mask names no colour space, and its samples are of one bit. Only a depth that
+  // differs is entered, which makes the mask inconsistent as its data are.
+  if (image["ImageMask"].GetBooleanValue() || image["IM"].GetBooleanValue()) {
+    if (!facts.hasBitsPerComponent && found.bitsPerComponent > 1) {
+      image.AddEntry("BitsPerComponent", MakeInteger(found.bitsPerComponent));
+    }
+    return;
+  }
   // Without a colour space the samples would be taken for one gray component. The samples of palette data index the
   // palette's colours, unless the image takes the palette's opacity, which readers show only with the palette applied.
   const auto lab = facts.colorSpace ? std::nullopt : decoder.GetLabEncoding();
