@@ -2,7 +2,8 @@
 // Converts a page of a few hundred bytes whose JPEG 2000 image claims SIDE x SIDE samples in a single tile, and gives
 // the time and the peak memory that its decoding costs. At PDF/A-1 the image is decoded in full to be coded anew.
 //
-//   bench_jpeg2000_claim [--side=20000] [--compliance=0x1401]
+//   bench_jpeg2000_claim [--side=20000] [--compliance=5121]    COMPLIANCE as a decimal code: 5121 is PDF/A-1b
+//                                                              (0x1401), 5889 PDF/A-2b (0x1701)
 
 #include <quarnel/quarnel.h>
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   uint32_t compliance = 0x1401;
   for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
     if (!ReadNumberOption(argument, "--side=", side) && !ReadNumberOption(argument, "--compliance=", compliance)) {
-      std::fputs("usage: bench_jpeg2000_claim [--side=20000] [--compliance=0x1401]\n", stderr);
+      std::fputs("usage: bench_jpeg2000_claim [--side=20000] [--compliance=5121]\n", stderr);
       return 2;
     }
   }
