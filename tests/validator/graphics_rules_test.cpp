@@ -135,6 +135,15 @@ TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
                                Stream("/N 4", RgbProfile())}}),
        {{PDF_E_VALREQ, "key N"}},
        PdfReference},
+      // The second page inherits a default from the page tree, after the first has judged DeviceRGB.
+      {"default that a second page inherits",
+       WithIntent({.content = "1 0 0 rg 0 0 9 9 re f",
+                   .objects = {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 7 0 R>>",
+                               Stream("", "1 0 0 rg 0 0 9 9 re f"), Stream("/N 4", RgbProfile())},
+                   .pageTree = "<</Type/Pages/Count 2/Kids[5 0 R 6 0 R]"
+                               "/Resources<</ColorSpace<</DefaultRGB[/ICCBased 8 0 R]>>>>>>"}),
+       {{PDF_E_VALREQ, "key N"}, {PDF_W_NORES}},
+       PdfReference},
       {"default that is its own alternate's default",
        {.resources = "/ColorSpace<</C 6 0 R/DefaultRGB[/ICCBased 7 0 R]>>",
         .content = "/C cs",
