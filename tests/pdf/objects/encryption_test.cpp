@@ -491,6 +491,25 @@ TEST(Encryption, DecryptsAStreamWithTheCryptFilterThatItNames) {
   EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kAttachmentNumber)), "<not readable>");
 }
 
+// ISO 32000-1, 7.6.5: a file without encryption defines no crypt filter but Identity, so the data of a stream that
+// names another is in the clear, as poppler and MuPDF read it, and its copy names no filter that qpdf cannot apply.
+TEST(Encryption, AFileInTheClearReadsAndCopiesTheDataOfAnyCryptFilterAsPlain) {
+  CPdfBuilder pdf;
+  const std::string stream =
+      pdf.AddStream("/Filter[/Crypt/ASCIIHexDecode]/DecodeParms[<</Name/StdCF>>null]", "68656c6c6f>");
+  pdf.AddToCatalog("/Plain " + stream);
+  CInput input(pdf.Build());
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Plain"]), "hello");
+  const CTempDir folder;
+  const std::string copy = COutput().CopyAndClose(input.file);
+  EXPECT_THAT(copy, Not(HasSubstr("StdCF")));
+  EXPECT_EQ(Decoded(CInput(copy).file.GetRoot()["Plain"]), "hello");
+  const std::string number = std::to_string(CInput(copy).file.GetRoot()["Plain"].GetObjNumber());
+  EXPECT_EQ(OutputOf("qpdf --show-object=" + number + " --filtered-stream-data " + folder.Write("copy.pdf", copy)),
+            "hello");
+  EXPECT_THAT(input.errors.Codes(), IsEmpty());
+}
+
 // Objects read while the key was unknown hold what the file stores; the password makes them be read again.
 TEST(Encryption, WhatWasReadBeforeThePasswordIsReadAgain) {
   CInput input(CHandMadeEncryption{}.Build());

@@ -41,10 +41,8 @@ bool HasIdentityCryptFilter(const CObjectPtr& stream) {
 }
 
 bool IsDecryptedByItsCryptFilter(const CObjectPtr& stream) {
-  const CFile* file = stream.GetFile();
-  const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
-  return handler && handler->IsReady() && HasCryptFilter(stream) && !HasIdentityCryptFilter(stream) &&
-         handler->DecryptsCryptFilter(CryptFilterNameOf(stream));
+  return HasCryptFilter(stream) && !HasIdentityCryptFilter(stream) &&
+         IsInTheClearUnderCryptFilter(stream.GetFile(), CryptFilterNameOf(stream));
 }
 
 CObjectPtr WithoutFirst(const CObjectPtr& array) {
@@ -55,6 +53,12 @@ CObjectPtr WithoutFirst(const CObjectPtr& array) {
 }
 
 }  // namespace
+
+bool IsInTheClearUnderCryptFilter(const CFile* file, std::string_view name) {
+  if (!file) return false;
+  const CSecurityHandler* handler = file->GetSecurityHandler();
+  return !file->GetEncrypt() || (handler && handler->IsReady() && handler->DecryptsCryptFilter(name));
+}
 
 std::string_view CryptFilterNameOf(const CObjectPtr& stream) {
   const CObjectPtr parameters = stream["DecodeParms"];

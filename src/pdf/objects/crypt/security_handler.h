@@ -17,6 +17,7 @@
 namespace PDF {
 
 class CCryptAlgorithm;
+class CFile;
 
 // Encrypts and decrypts the strings and streams of one file (ISO 32000-1, 7.6).
 class CSecurityHandler {
@@ -125,6 +126,10 @@ class CSecurityHandler {
 
 // For the stream that a file specification refers to, whatever its file.
 void TakeAsEmbeddedFile(const CObjectPtr& stream);
+// Whether the data of a stream of `file` that names the crypt filter `name`, other than Identity, in its own Filter is
+// in the clear once the file's handler has read it: the handler has decrypted it by that filter, or the file has no
+// encryption and so defines no crypt filter but Identity (ISO 32000-1, 7.6.5), whatever name its stream gives.
+bool IsInTheClearUnderCryptFilter(const CFile* file, std::string_view name);
 // The name of the crypt filter that a stream's own Crypt filter selects; Identity without one (ISO 32000-1, 7.4.10,
 // table 14).
 std::string_view CryptFilterNameOf(const CObjectPtr& stream);

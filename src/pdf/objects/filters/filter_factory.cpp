@@ -58,17 +58,12 @@ ZEB::CStreamPtr CreateFlateDecoder(const CFilterRequest& request) {
   return WithPredictor(MakeReporting<ZEB::CFlateDecodeFilter>(request), request.parameters);
 }
 
-// Identity cancels the file's own decryption (ISO 32000-1, 7.4.10). A crypt filter of the file's encryption dictionary
-// has already decrypted the data, as the security handler chose the cipher of the stream by it. A file without
-// encryption defines no crypt filter but Identity (7.6.5), so whatever name its stream gives, the data is in the clear,
-// as poppler and MuPDF read it.
+// Identity cancels the file's own decryption (ISO 32000-1, 7.4.10). Any other crypt filter passes the data through
+// where it is already in the clear, as poppler and MuPDF read a file without encryption whatever its streams name.
 ZEB::CStreamPtr CreateCryptDecoder(const CFilterRequest& request) {
   const std::string_view name = request.parameters["Name"].GetName("Identity");
   if (name != "Identity") {
-    const CFile* file = request.object.GetFile();
-    const CSecurityHandler* handler = file ? file->GetSecurityHandler() : nullptr;
-    if (file && !file->GetEncrypt()) return request.stream;
-    if (handler && handler->IsReady() && handler->DecryptsCryptFilter(name)) return request.stream;
+    if (IsInTheClearUnderCryptFilter(request.object.GetFile(), name)) return request.stream;
     ZEB::TraceDebug(kFilterComponent, "Crypt filter not supported.");
     return {};
   }
