@@ -393,6 +393,32 @@ TEST(Encryption, TakesTheKeyLengthOfAesFromItsMethodAndOfRC4InBytesOrBits) {
   EXPECT_EQ(shortKey.errors.Codes(), Codes{PDF_E_PASSWORD});
 }
 
+// ISO 32000-2, 7.6.4.4: from revision 5 the hash of the password proves it and unwraps the file key; Perms only
+// guards P. A damaged or missing Perms leaves the file readable with either password, as poppler, MuPDF and qpdf read
+// it, and a wrong password is still refused.
+TEST(Encryption, ReadsAnAes256FileWhosePermsIsDamaged) {
+  for (const char* encryption : {"256", "256 --force-R5"}) {
+    const std::string pdf = EncryptWithQpdf(encryption);
+    const size_t perms = pdf.find("/Perms <");
+    ASSERT_NE(perms, std::string::npos);
+    std::string damaged = pdf;
+    damaged[perms + 8] = damaged[perms + 8] == '0' ? '1' : '0';
+    for (const std::string& input : {damaged, Replaced(pdf, "/Perms", "/Other")}) {
+      for (const char* password : {"üser", "owner"}) {
+        SCOPED_TRACE(std::string(encryption) + " " + password);
+        CInput opened(input);
+        ASSERT_TRUE(opened.file.InitSecurityHandler(CTextString(password)));
+        EXPECT_EQ(opened.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+        EXPECT_EQ(Decoded(opened.file.GetRoot()["Metadata"]), kSecret);
+        EXPECT_THAT(opened.errors.Codes(), IsEmpty());
+      }
+      CInput wrong(input);
+      EXPECT_FALSE(wrong.file.InitSecurityHandler(CTextString("other")));
+      EXPECT_EQ(wrong.errors.Codes(), Codes{PDF_E_PASSWORD});
+    }
+  }
+}
+
 // A stream is an embedded file by the file specification that refers to it (ISO 32000-1, 7.11.4), with or without
 // Type, and EFF decrypts it from then on.
 TEST(Encryption, DecryptsAnEmbeddedFileWithoutTypeAsEFFSays) {

@@ -33,7 +33,6 @@ constexpr size_t kSaltSize = 8;
 constexpr size_t kEntrySize = kHashSize + 2 * kSaltSize;
 constexpr size_t kAes256KeySize = 32;
 constexpr std::string_view kPermsMark = "adb";
-constexpr size_t kPermsMarkOffset = 9;
 constexpr std::string_view kAllBitsSet = "\xFF\xFF\xFF\xFF";
 
 std::string LittleEndian(uint32_t value, size_t size) {
@@ -141,12 +140,11 @@ CKey HashPassword(int revision, std::string_view password, std::string_view salt
   return key;
 }
 
-// Algorithms 2.A and 11 to 13.
+// Algorithms 2.A, 11 and 12. The hash proves the password, and so the key that it unwraps; Perms guards only P
+// (algorithm 13), so a damaged Perms leaves the document readable, as other readers read it.
 std::optional<CKey> UnwrapFileKey(const CStandardEncryption& encryption, std::string_view password,
                                   std::string_view entry, std::string_view wrappedKey, std::string_view userEntry) {
-  if (entry.size() < kEntrySize || wrappedKey.size() < kAes256KeySize || encryption.perms.size() < kAesBlockSize) {
-    return std::nullopt;
-  }
+  if (entry.size() < kEntrySize || wrappedKey.size() < kAes256KeySize) return std::nullopt;
   const auto hashWithSaltAt = [&](size_t offset) {
     return HashPassword(encryption.revision, password, entry.substr(offset, kSaltSize),
                         userEntry.substr(0, kEntrySize));
@@ -154,8 +152,6 @@ std::optional<CKey> UnwrapFileKey(const CStandardEncryption& encryption, std::st
   if (!entry.starts_with(AsText(hashWithSaltAt(kHashSize)))) return std::nullopt;
   CKey fileKey = ToKey(ApplyAesCbc(CAesCbc::Direction::Decrypt, hashWithSaltAt(kHashSize + kSaltSize), {},
                                    AsBytes(wrappedKey).first(kAes256KeySize)));
-  const auto perms = ApplyAesCbc(CAesCbc::Direction::Decrypt, fileKey, {}, AsBytes(encryption.perms));
-  if (!AsText(perms).substr(kPermsMarkOffset).starts_with(kPermsMark)) return std::nullopt;
   return fileKey;
 }
 
