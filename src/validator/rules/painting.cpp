@@ -6,7 +6,6 @@
 #include "validator/validator.h"
 
 namespace PDF {
-namespace {}  // namespace
 
 bool CContentValidator::HasOwnResources() const {
   return static_cast<const CContentValidatorContext*>(GetParserContext())->hasOwnResources;
