@@ -590,6 +590,12 @@ TEST(FontRules, Type1PlainCharStringsAreWrittenAnewInAConversion) {
 }
 
 TEST(FontRules, GlyphsAndWidths) {
+  const auto onCIDZero = [](const std::string& shown, const std::string& mapping) {
+    return Type0({.compliance = ePDFA1b,
+                  .font = "/Encoding 9 0 R",
+                  .text = shown + "Tj",
+                  .more = {CMap("1 begincodespacerange<0000><FFFF>endcodespacerange " + mapping)}});
+  };
   const std::string wideA = TrueTypeFile("b.font['hmtx']['A'] = (502, 0)");
   const std::string codeOnGlyphZero = TrueTypeFile(
       "t = CmapSubtable.newSubtable(6); t.platformID, t.platEncID, t.language = 3, 1, 0\n"
@@ -607,6 +613,16 @@ TEST(FontRules, GlyphsAndWidths) {
       {"invisible .notdef by name in part 1",
        Type1({.compliance = ePDFA1b, .font = "/Encoding<</Differences[65/.notdef]>>", .text = "3 Tr(A)Tj"})},
       {".notdef in part 1", Type0({.compliance = ePDFA1b, .text = "<0000>Tj"})},
+      // Another code that a CMap leads to CID 0 finds no glyph in part 1 either (veraPDF reports 6.3.5-1).
+      {"another code on .notdef in part 1",
+       onCIDZero("<0001>", "1 begincidchar<0001>0 endcidchar"),
+       {{PDF_E_GLYPHMISSING, "character 0"}},
+       Fonts},
+      {"another code on the notdef CID in part 1",
+       onCIDZero("<0001>", "1 beginnotdefrange<0001><0001>0 endnotdefrange"),
+       {{PDF_E_GLYPHMISSING, "character 0"}},
+       Fonts},
+      {"code 0 on .notdef in part 1", onCIDZero("<0000>", "1 begincidchar<0000>0 endcidchar")},
       // CID 0 is .notdef whatever glyph the map gives it (ISO 19005-2, 6.2.11.8; veraPDF reports 6.2.11.8-1).
       {".notdef on a glyph of the map",
        Type0({.text = "<0000>Tj", .more = {Stream("", std::string("\0\x01", 2))}}, "/CIDToGIDMap 9 0 R"),

@@ -254,9 +254,10 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
     if (cid >= shown.codeCount) shown.GrowToInclude(cid);
     NoteShownCode(shown, cid);
     const uint16_t glyph = shown.GetGlyph(cid);
-    // CID 0 is .notdef, whatever glyph a CIDToGIDMap gives it (ISO 19005-2, 6.2.11.8).
-    const bool lacksGlyph =
-        glyph >= glyphCount || (isStrict && cid == 0) || (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID)));
+    // CID 0 is .notdef, whatever glyph a CIDToGIDMap gives it (ISO 19005-2, 6.2.11.8). In PDF/A-1 too, validators
+    // find no TrueType glyph for a code other than 0 that the CMap leads there.
+    const bool lacksGlyph = glyph >= glyphCount || (cid == 0 && (isStrict || (code != 0 && !keysGlyphsByCID))) ||
+                            (glyph == 0 && (isStrict || (cid != 0 && keysGlyphsByCID)));
     if (needsGlyphs && (lacksGlyph || shown.LacksNamedGlyph(cid))) {
       ReportMissingGlyph(shown.font, PDF_E_GLYPHMISSING, cid);
     }
