@@ -61,7 +61,7 @@ class CGlyphRepair {
       : m_converter(converter), m_record(record), m_font(record.font), m_program(record.GetProgram()) {}
 
   void Run() {
-    if (m_converter.IsPDFA2OrLater() && m_record.IsWrittenAsComposite()) MoveCIDZero();
+    if (m_record.IsWrittenAsComposite() && (m_converter.IsPDFA2OrLater() || LacksCIDZeroInPart1())) MoveCIDZero();
     if (m_font.HasFontFlag(FontFlagGlyphMissing)) RepairMissingGlyphs();
     if (m_font.HasFontFlag(FontFlagWidthMismatch) && m_program && !m_font.GetEncoding()->IsVertical()) CorrectWidths();
   }
@@ -97,6 +97,12 @@ class CGlyphRepair {
   // it (ISO 19005-2, 6.2.11.8), but validators find no glyph for a simple font's code that reaches it in PDF/A-1 too,
   // so such a code gets a copy of it, which looks the same.
   bool LacksSimpleTrueTypeGlyph(size_t code) const { return LacksGlyph(code) || m_record.GetGlyph(code) == 0; }
+
+  // Validators find no glyph for a code other than 0 that a CMap leads to CID 0 of a TrueType program in PDF/A-1 too.
+  bool LacksCIDZeroInPart1() const {
+    return m_font.HasFontFlag(FontFlagGlyphMissing) && m_program && m_program->GetFormat() == FontFormat::TrueType &&
+           m_record.IsUsed(0);
+  }
 
   // In a CFF program, a CID other than 0 that leads to glyph 0 is one that the charset lacks, in every part.
   bool LacksCIDGlyph(size_t cid) const {

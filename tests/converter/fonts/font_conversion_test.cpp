@@ -2846,7 +2846,8 @@ TEST_F(FontConversion, CIDZeroMovesUnderAnEmbeddedCMap) {
          "(ABC)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
       EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
-      if (target != ePDFA2b) return;
+      // In PDF/A-1 validators find no TrueType glyph for a code other than 0 on CID 0 (veraPDF reports 6.3.5-1).
+      if (target != ePDFA2b && !isTrueType) return;
       const std::string objects = Objects();
       EXPECT_THAT(objects, HasSubstr("/Identity-H"));
       const size_t text = objects.find("/F 24 Tf");
