@@ -304,6 +304,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
   const ZEB::CScopedValue inheritsColours(state.inheritsColours, copier.InheritsColours());
   const ZEB::CScopedValue quietTransparency(state.quietTransparency, state.quietTransparency || !isShown);
+  const ZEB::CScopedValue drawnNowhere(state.drawnNowhere, state.drawnNowhere || !isShown);
   copier.Copy(from, to, output);
 }
 

@@ -59,7 +59,7 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
     if (transparency->isHarmless(value)) return Skip;
     // A soft mask cuts out what it covers, where a constant alpha or a blend mode only shades it: its loss is said also
     // in the copy of an appearance that keeps the loss of the others quiet, as what it left clear is covered now.
-    if (key == "SMask") {
+    if (key == "SMask" && !converter.GetCopyState().drawnNowhere) {
       converter.ReportEvent(transparency->event);
     } else {
       converter.ReportTransparencyLoss(transparency->event);

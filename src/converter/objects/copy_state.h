@@ -46,6 +46,8 @@ struct CCopyState {
   bool inLuminosityMask = false;
   // Transparency is removed without an event.
   bool quietTransparency = false;
+  // What is being copied is drawn nowhere, so that not even the removal of a soft mask changes what readers show.
+  bool drawnNowhere = false;
   // The numbers of the input objects whose copies are being made while it is, outermost first.
   std::vector<int> quietCopies;
   // Within a transparency group that is painted with transparency, for PDF/A-1.

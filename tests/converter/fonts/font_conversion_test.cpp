@@ -4115,9 +4115,9 @@ TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
   }
 }
 
-// For PDF/A-1 the constant alpha of a glyph is dropped. That of a glyph that no shown code selects changes nothing
-// drawn, so it fails no conversion; that of a shown glyph is a loss, also where a glyph that is not shown shares it.
-// The .notdef glyph is shown by a code so named.
+// For PDF/A-1 the constant alpha or the soft mask of a glyph is dropped. That of a glyph that no shown code selects
+// changes nothing drawn, so it fails no conversion; that of a shown glyph is a loss, also where a glyph that is not
+// shown shares it. The .notdef glyph is shown by a code so named.
 TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
   const struct {
     std::string text;
@@ -4131,22 +4131,30 @@ TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
       {"(B)", {"A", "B"}, TConversionResult::ConversionErrors},
       {"(B)", {".notdef", "B"}, TConversionResult::ConversionErrors},
   };
-  for (const auto& test : cases) {
-    SCOPED_TRACE(test.text + " " + test.transparentGlyphs.front());
-    pdf = Support::CPdfBuilder();
-    const auto procedure = [&](const std::string& name) {
-      const bool isTransparent = std::ranges::find(test.transparentGlyphs, name) != test.transparentGlyphs.end();
-      return "/" + name + " " +
-             pdf.AddStream("", isTransparent ? "500 0 d0 /G gs 0 0 400 400 re f" : "500 0 d0 0 0 400 400 re f");
-    };
-    Show(
-        "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 67"
-        "/Widths[500 500 500]/Encoding<</Differences[65/A/B/.notdef]>>/CharProcs<<" +
-            procedure("A") + procedure("B") + procedure(".notdef") + ">>/Resources<</ExtGState<</G " +
-            pdf.Add("<</Type/ExtGState/ca .5>>") + ">>>>",
-        test.text);
-    EXPECT_EQ(Convert(ePDFA1b), test.result) << log;
-    EXPECT_THAT(Objects(), Not(HasSubstr("/ca")));
+  for (const std::string key : {"/ca", "/SMask"}) {
+    for (const auto& test : cases) {
+      SCOPED_TRACE(key + " " + test.text + " " + test.transparentGlyphs.front());
+      pdf = Support::CPdfBuilder();
+      const auto procedure = [&](const std::string& name) {
+        const bool isTransparent = std::ranges::find(test.transparentGlyphs, name) != test.transparentGlyphs.end();
+        return "/" + name + " " +
+               pdf.AddStream("", isTransparent ? "500 0 d0 /G gs 0 0 400 400 re f" : "500 0 d0 0 0 400 400 re f");
+      };
+      const std::string value =
+          key == "/ca" ? " .5"
+                       : "<</S/Luminosity/G " +
+                             pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 500 500]/Group<</S/Transparency>>",
+                                           "0 g 0 0 500 500 re f") +
+                             ">>";
+      Show(
+          "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 67"
+          "/Widths[500 500 500]/Encoding<</Differences[65/A/B/.notdef]>>/CharProcs<<" +
+              procedure("A") + procedure("B") + procedure(".notdef") + ">>/Resources<</ExtGState<</G " +
+              pdf.Add("<</Type/ExtGState" + key + value + ">>") + ">>>>",
+          test.text);
+      EXPECT_EQ(Convert(ePDFA1b), test.result) << log;
+      EXPECT_THAT(Objects(), Not(HasSubstr(key)));
+    }
   }
 }
 
