@@ -81,9 +81,9 @@ class CAppearanceWriter {
   bool NeedsAppearance() const {
     if (m_subtype.EqualsName("Stamp")) return true;
     if (m_converter.IsPDFA1()) return m_isWidget || m_source.Has("AP");
+    if (m_subtype.EqualsName("Popup")) return false;
     if (m_rect.GetWidth() == 0 && m_rect.GetHeight() == 0) return HasOwnAppearance();
-    if (m_subtype.EqualsName("Link")) return m_source.Has("AP");
-    return !m_subtype.EqualsName("Popup");
+    return !m_subtype.EqualsName("Link") || m_source.Has("AP");
   }
 
   // An appearance that the input has, not one that the analysis made where it had none.

@@ -720,6 +720,11 @@ TEST(AnnotationRules, KeepTheAppearanceOfAnAnnotationWithoutArea) {
   bare.AddPage("", "",
                "/Annots[" + bare.Add("<</Type/Annot/F 4/Rect[70 40 70 40]/Subtype/Square/C[1 0 0]/IC[1 0 0]>>") + "]");
   EXPECT_FALSE(CConvertedPage(bare).Annotation().Has("AP"));
+  // A pop-up loses the one it has, as it does where it has area.
+  CPdfBuilder popup;
+  const std::string form = popup.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
+  popup.AddPage("", "", "/Annots[<</Type/Annot/F 4/Rect[70 40 70 40]/Subtype/Popup/AP<</N " + form + ">>>>]");
+  EXPECT_FALSE(CConvertedPage(popup).Annotation().Has("AP"));
 }
 
 TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
