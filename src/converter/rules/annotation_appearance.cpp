@@ -59,8 +59,9 @@ class CAppearanceWriter {
     const CObjectPtr color = m_source["C"];
     const bool showsNoBorder = LosesBorderColor() && color.IsArray() && color.GetSize() == 0;
     if (showsNoBorder) RemoveBorder();
+    const bool keepsBorderColor = !isHidden && LosesBorderColor() && !showsNoBorder;
     if (!isHidden && !NeedsAppearance()) {
-      if (LosesBorderColor() && !showsNoBorder) DrawBorder();
+      if (keepsBorderColor) DrawBorder();
       return;
     }
     if (isHidden) {
@@ -68,9 +69,11 @@ class CAppearanceWriter {
     } else if (m_converter.HasObjectMark(m_source, TObjectMark::AppearanceFailed)) {
       m_converter.ReportEvent(PDF_M_PDFA_EVNT_APGEN);
     }
+    // An appearance that is no stream shows nothing, so the link shows its border alone, as one without an appearance.
+    if (keepsBorderColor && !SelectAppearance(m_source).IsStream() && DrawBorder()) return;
     const bool isButton = m_isWidget && GetInheritedFieldValue(m_source, "FT").EqualsName("Btn");
     CObjectPtr normal = isButton ? CreateStates() : CreateStream();
-    if (!isHidden && LosesBorderColor() && !showsNoBorder) normal = DrawBorderOver(normal);
+    if (keepsBorderColor) normal = DrawBorderOver(normal);
     m_target.AddEntry("AP", MakeDictionary({{"N", normal}}));
   }
 
@@ -121,12 +124,13 @@ class CAppearanceWriter {
   }
 
   // The border drawn into an appearance keeps its colour: the copy of the appearance replaces its device colour space
-  // by one that the target allows.
-  void DrawBorder() {
+  // by one that the target allows. False where the link draws no border.
+  bool DrawBorder() {
     const CObjectPtr copy = CopyAppearance(m_converter, m_source, CreateLinkAppearance());
-    if (!copy) return;
+    if (!copy) return false;
     m_target.AddEntry("AP", MakeDictionary({{"N", copy}}));
     RemoveBorder();
+    return true;
   }
 
   // Viewers draw the border of a link beside the appearance that it keeps as well: the border is drawn over that

@@ -367,6 +367,15 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
     EXPECT_EQ(WithoutBlanks(SyntaxOf(link["Border"])), isDrawn ? "[000]" : "[002]");
     EXPECT_TRUE(isRed(page.Render().At(20, 160)));
   }
+  // Nor does an appearance that is no stream show anything beside the border.
+  for (const std::string_view appearance : {"/AP<</N 5>>", "/AP<<>>", "/AS/On/AP<</N<</Off 5>>>>"}) {
+    SCOPED_TRACE(appearance);
+    const CConvertedPage page(PageWithAnnotation("/Subtype/Link/F 4/Border[0 0 2]/C[1 0 0]" + std::string(appearance)),
+                              ePDFA1b);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Border"])), "[000]");
+    EXPECT_TRUE(isRed(page.Render().At(20, 160)));
+  }
 }
 
 // A link that keeps its own appearance shows the border that viewers draw beside it. Where PDF/A-1 takes the colour
