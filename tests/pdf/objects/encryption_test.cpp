@@ -387,7 +387,7 @@ TEST(Encryption, TakesTheKeyLengthOfAesFromItsMethodAndOfRC4InBytesOrBits) {
     EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
     EXPECT_THAT(input.errors.Codes(), IsEmpty());
   }
-  // A key that was cut to Length all the same opens with no password.
+  // A file whose AES key was cut to Length all the same is not opened: its password no longer matches.
   CInput shortKey(CHandMadeEncryption{.keyLength = 5, .method = "AESV2"}.Build());
   EXPECT_FALSE(shortKey.file.InitSecurityHandler(CTextString("")));
   EXPECT_EQ(shortKey.errors.Codes(), Codes{PDF_E_PASSWORD});
