@@ -18,6 +18,22 @@
 
 namespace DOC {
 
+// The format of the samples of a device space or of Lab; none for the other families.
+constexpr TColorFormat GetFormatOf(TColorSpaceFamily family) {
+  switch (family) {
+    case TColorSpaceFamily::eDeviceGray:
+      return TColorFormat::eGray;
+    case TColorSpaceFamily::eDeviceRGB:
+      return TColorFormat::eRGB;
+    case TColorSpaceFamily::eDeviceCMYK:
+      return TColorFormat::eCMYK;
+    case TColorSpaceFamily::eLab:
+      return TColorFormat::eLab;
+    default:
+      return TColorFormat::eNone;
+  }
+}
+
 // Something that a document's pages refer to by name.
 class IResource {
  public:

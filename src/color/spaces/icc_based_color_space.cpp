@@ -30,21 +30,6 @@ ZEB::CSharedMemo<bool>& GetUsableProfiles() {
   return profiles;
 }
 
-TColorFormat GetFormatOf(DOC::TColorSpaceFamily family) {
-  switch (family) {
-    case DOC::TColorSpaceFamily::eDeviceGray:
-      return TColorFormat::eGray;
-    case DOC::TColorSpaceFamily::eDeviceRGB:
-      return TColorFormat::eRGB;
-    case DOC::TColorSpaceFamily::eDeviceCMYK:
-      return TColorFormat::eCMYK;
-    case DOC::TColorSpaceFamily::eLab:
-      return TColorFormat::eLab;
-    default:
-      return TColorFormat::eNone;
-  }
-}
-
 }  // namespace
 
 bool CICCBasedColorSpace::LacksProfile(const CObjectPtr& space) {
@@ -109,7 +94,7 @@ bool CICCBasedColorSpace::AdoptProfile(std::unique_ptr<DOC::CColorProfile> profi
 TColorFormat CICCBasedColorSpace::ChoosePixelFormat(const DOC::CColorProfile& profile) const {
   const TColorFormat format = GetNativeFormat(profile.GetColorSpace());
   if (format != TColorFormat::eNone && format != TColorFormat::eXYZ) return format;
-  return m_alternate ? GetFormatOf(m_alternate->GetFamily()) : TColorFormat::eNone;
+  return m_alternate ? DOC::GetFormatOf(m_alternate->GetFamily()) : TColorFormat::eNone;
 }
 
 std::string_view CICCBasedColorSpace::GetComponentName(int index) const {

@@ -136,17 +136,6 @@ std::optional<CStandIn> FindStandIn(CConverter& converter, const CObjectPtr& val
   return CStandIn{.components = unmade ? kGrayComponents : facts.components, .isMade = !unmade};
 }
 
-constexpr DOC::TColorFormat FormatOf(const CDeviceFamily& device) {
-  switch (device.family) {
-    case DOC::TColorSpaceFamily::eDeviceGray:
-      return DOC::TColorFormat::eGray;
-    case DOC::TColorSpaceFamily::eDeviceRGB:
-      return DOC::TColorFormat::eRGB;
-    default:
-      return DOC::TColorFormat::eCMYK;
-  }
-}
-
 // A group blends in the space of the N of its profile stream, as readers take it, where the profile has other
 // components. A space that it cannot blend in is left out: the group then blends in the space of what it is drawn on.
 // The group of a luminosity mask needs a space (ISO 32000-1, 11.6.5.2): it gets the device space of as many
@@ -179,7 +168,7 @@ TEntryVerdict SoftMaskValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (!standIn->isMade) return Skip;
   const CColorSpace* own = CColorSpace::Create(copy.converter.GetInput(), space);
   const std::optional<DOC::CColor> color =
-      own ? own->ConvertColor(DOC::CColor(entry.value), FormatOf(*device)) : std::nullopt;
+      own ? own->ConvertColor(DOC::CColor(entry.value), DOC::GetFormatOf(device->family)) : std::nullopt;
   if (!color) return Skip;
   entry.replacement = color->ToArray();
   return Copy;
