@@ -3,6 +3,8 @@
 
 #include "converter/rules/annotation_appearance.h"
 
+#include <optional>
+
 #include "annotations/annotation.h"
 #include "base/bytes.h"
 #include "base/format.h"
@@ -151,16 +153,8 @@ class CAppearanceWriter {
     std::string content = "q";
     for (const double value : {fit.a, fit.b, fit.c, fit.d, fit.e, fit.f}) content += " " + ZEB::FormatDouble(value);
     content += " cm /A Do Q /B Do\n";
-    const CObjectPtr form = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
-        {"Type", MakeName("XObject")},
-        {"Subtype", MakeName("Form")},
-        {"FormType", MakeInteger(1)},
-        {"BBox", m_converter.TraverseUnderKey(MakeRectArray(CRect(0, 0, m_rect.GetWidth(), m_rect.GetHeight())),
-                                              RoleNumberArray)},
-        {"Resources", MakeDictionary({{"XObject", MakeDictionary({{"A", appearance}, {"B", border}})}})},
-    }));
-    form.Encode(ZEB::AsBytes(content));
-    return form;
+    return CreateForm(content, CRect(0, 0, m_rect.GetWidth(), m_rect.GetHeight()),
+                      MakeDictionary({{"XObject", MakeDictionary({{"A", appearance}, {"B", border}})}}));
   }
 
   // Drawn in the input, where the annotation's page and colour are; empty where the link draws no border.
@@ -175,13 +169,18 @@ class CAppearanceWriter {
     return link->GetAppearance(TAppearanceKind::Normal);
   }
 
-  CObjectPtr CreateForm(std::string_view content) const {
+  // The box is the annotation's rectangle unless another is given; without resources given, the form has an empty
+  // dictionary of them from PDF/A-2 on.
+  CObjectPtr CreateForm(std::string_view content, const std::optional<CRect>& box = {},
+                        const CObjectPtr& resources = {}) const {
     const CObjectPtr form = m_converter.GetOutputFile().CreateIndirectObject(MakeDictionary({
         {"Type", MakeName("XObject")},
         {"Subtype", MakeName("Form")},
         {"FormType", MakeInteger(1)},
-        {"BBox", m_converter.TraverseUnderKey(MakeRectArray(m_rect), RoleNumberArray)},
-        {"Resources", m_converter.IsPDFA2OrLater() ? MakeDictionary() : CObjectPtr()},
+        {"BBox", m_converter.TraverseUnderKey(MakeRectArray(box.value_or(m_rect)), RoleNumberArray)},
+        {"Resources", resources                      ? resources
+                      : m_converter.IsPDFA2OrLater() ? MakeDictionary()
+                                                     : CObjectPtr()},
     }));
     form.Encode(ZEB::AsBytes(content));
     return form;
