@@ -643,12 +643,12 @@ std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> code
   const bool isSingleTile = grid->columns == 1 && grid->rows == 1;
   if (isLarge && (isSingleTile || tileSamples > limits.mostBandSamples)) {
     auto bands =
-        std::make_shared<CBands>(codeStream, std::move(session), *grid, std::move(*planes), limits.mostBandSamples);
+        std::make_unique<CBands>(codeStream, std::move(session), *grid, std::move(*planes), limits.mostBandSamples);
     if (std::ranges::find(bands->hasTile, true) == bands->hasTile.end() || !bands->Hold(0)) return std::nullopt;
     return CDecodedImage(std::move(bands));
   }
 
-  auto tiles = std::make_shared<CTiles>(codeStream, std::move(session), *grid, std::move(*planes));
+  auto tiles = std::make_unique<CTiles>(codeStream, std::move(session), *grid, std::move(*planes));
   tiles->isLazy = isLarge;
   if (tiles->isLazy) {
     const std::vector<bool> found = FindTiles(codeStream, uint64_t{grid->columns} * grid->rows);
@@ -664,6 +664,12 @@ std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> code
   }
   return CDecodedImage(std::move(tiles));
 }
+
+CDecodedImage::CDecodedImage(std::unique_ptr<CTiles> tiles) : m_tiles(std::move(tiles)) {}
+CDecodedImage::CDecodedImage(std::unique_ptr<CBands> bands) : m_bands(std::move(bands)) {}
+CDecodedImage::CDecodedImage(CDecodedImage&&) noexcept = default;
+CDecodedImage& CDecodedImage::operator=(CDecodedImage&&) noexcept = default;
+CDecodedImage::~CDecodedImage() = default;
 
 uint64_t CDecodedImage::GetMostHeldSamples() const {
   return m_bands ? m_bands->mostHeldSamples : m_tiles->mostHeldSamples;

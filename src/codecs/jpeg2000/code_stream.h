@@ -65,14 +65,19 @@ struct CDecodingLimits {
 // the size that the header claims.
 class CDecodedImage {
  public:
-  // Nothing when the code stream is damaged or holds no tile, or, for an image decoded in bands, when its first band
-  // cannot be decoded. One that merely ends early gives the detail that it has. Its tile-parts claim no more bytes than
-  // follow (BoundTileParts), so that a few damaged bytes do not ask OpenJPEG for gigabytes. The code stream must
-  // outlive the image.
+  // Nothing when the code stream is damaged or holds no tile, or, for an image decoded as its rows are asked for, when
+  // its first tile row or band cannot be decoded. One that merely ends early gives the detail that it has. Its
+  // tile-parts claim no more bytes than follow (BoundTileParts), so that a few damaged bytes do not ask OpenJPEG for
+  // gigabytes. The code stream must outlive the image.
   static std::optional<CDecodedImage> Decode(std::span<const uint8_t> codeStream, const CImageLayout& layout,
                                              const CDecodingLimits& limits = {});
 
-  // False where the band that holds the row cannot be decoded.
+  // The image owns the state of its decoding, which reading a row changes, so it is moved and never shared.
+  CDecodedImage(CDecodedImage&&) noexcept;
+  CDecodedImage& operator=(CDecodedImage&&) noexcept;
+  ~CDecodedImage();
+
+  // False where the tile row or the band that holds the row cannot be decoded.
   bool GetRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples);
   // The most decoded samples that the image has held at once.
   uint64_t GetMostHeldSamples() const;
@@ -81,14 +86,14 @@ class CDecodedImage {
   struct CTiles;
   struct CBands;
 
-  explicit CDecodedImage(std::shared_ptr<CTiles> tiles) : m_tiles(std::move(tiles)) {}
-  explicit CDecodedImage(std::shared_ptr<CBands> bands) : m_bands(std::move(bands)) {}
+  explicit CDecodedImage(std::unique_ptr<CTiles> tiles);
+  explicit CDecodedImage(std::unique_ptr<CBands> bands);
 
   void GetWholeRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples) const;
   bool GetBandRow(uint32_t component, uint32_t x, uint32_t y, std::span<uint16_t> samples);
 
-  std::shared_ptr<CTiles> m_tiles;
-  std::shared_ptr<CBands> m_bands;
+  std::unique_ptr<CTiles> m_tiles;
+  std::unique_ptr<CBands> m_bands;
 };
 
 struct CCodingOptions {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/byte_writer.h"
@@ -12,6 +13,9 @@
 
 namespace JPX {
 namespace {
+
+// Reading a row changes the state of the decoding, which copies would share, on other threads too.
+static_assert(!std::is_copy_constructible_v<CDecodedImage> && std::is_nothrow_move_constructible_v<CDecodedImage>);
 
 constexpr uint32_t kWidth = 300;
 constexpr uint32_t kHeight = 200;
