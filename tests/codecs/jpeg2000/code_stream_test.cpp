@@ -40,6 +40,25 @@ std::vector<uint16_t> ReadAll(CDecodedImage& image, const CImageLayout& layout) 
   return all;
 }
 
+// A tile-part header of a tile with a COD marker that asks for more decomposition levels than there can be, which
+// OpenJPEG refuses when it reads the tile.
+std::string DamageTile(std::string data, uint16_t tile) {
+  constexpr char kTilePart[] = {'\xFF', '\x90', '\x00', '\x0A'};
+  constexpr char kBadCoding[] = {'\xFF', '\x52', '\x00', '\x0C', '\x00', '\x00', '\x00',
+                                 '\x01', '\x00', '\xC8', '\x04', '\x04', '\x00', '\x01'};
+  constexpr size_t kHeaderSize = 12;
+  for (size_t at = data.find(kTilePart, 0, 4); at != std::string::npos; at = data.find(kTilePart, at + 1, 4)) {
+    const auto byte = [&](size_t i) { return uint32_t{static_cast<uint8_t>(data[at + i])}; };
+    if ((byte(4) << 8 | byte(5)) != tile) continue;
+    const uint32_t length = (byte(6) << 24 | byte(7) << 16 | byte(8) << 8 | byte(9)) + sizeof kBadCoding;
+    for (size_t i = 0; i < 4; ++i) data[at + 6 + i] = static_cast<char>(length >> (24 - 8 * i));
+    data.insert(at + kHeaderSize, kBadCoding, sizeof kBadCoding);
+    return data;
+  }
+  ADD_FAILURE() << "no tile " << tile;
+  return data;
+}
+
 class CodeStream : public testing::Test {
  protected:
   // A code stream of kWidth x kHeight samples of three components that vary from place to place; the chroma of YCbCr
@@ -54,21 +73,41 @@ class CodeStream : public testing::Test {
     return m_dir.Read("out.j2k");
   }
 
+  struct CCase {
+    std::string options;
+    bool subsamplesChroma;
+    CDecodingLimits limits;
+  };
+  struct CDecodings {
+    CImageLayout layout;
+    CDecodedImage whole;
+    CDecodedImage inParts;
+  };
+
+  // The image that Compress makes of a case, decoded at once and with the case's limits.
+  std::optional<CDecodings> DecodeBoth(const CCase& test) {
+    m_data = Compress(test.options, test.subsamplesChroma);
+    const std::optional<CImageLayout> layout = ReadLayout(Bytes(m_data));
+    if (!layout) return std::nullopt;
+    std::optional<CDecodedImage> whole = CDecodedImage::Decode(Bytes(m_data), *layout);
+    std::optional<CDecodedImage> inParts = CDecodedImage::Decode(Bytes(m_data), *layout, test.limits);
+    if (!whole || !inParts) return std::nullopt;
+    return CDecodings{*layout, std::move(*whole), std::move(*inParts)};
+  }
+
   Support::CTempDir m_dir;
+  std::string m_data;  // Which the images decoded read.
 };
+
+constexpr CDecodingLimits kInBands{.mostWholeSamples = 0, .mostBandSamples = 0};
+constexpr CDecodingLimits kByTiles{.mostWholeSamples = 0, .mostBandSamples = UINT64_MAX};
 
 // Decoded as its rows are asked for, an image gives the samples that it gives decoded at once: tile by tile where its
 // tiles are small, in bands otherwise. A band holds whole tile rows where they fit and parts of a tile otherwise, and
 // OpenJPEG decodes a part of a tile as it decodes the whole tile; a subsampled component finds its rows in the band
 // that holds them.
 TEST_F(CodeStream, DecodesAsItsRowsAreAskedForTheSamplesThatItDecodesAtOnce) {
-  constexpr CDecodingLimits kInBands{.mostWholeSamples = 0, .mostBandSamples = 0};
-  constexpr CDecodingLimits kByTiles{.mostWholeSamples = 0, .mostBandSamples = UINT64_MAX};
-  const struct {
-    std::string options;
-    bool subsamplesChroma;
-    CDecodingLimits limits;
-  } cases[] = {
+  const CCase cases[] = {
       {"", false, kInBands},
       {"-I -r 20", false, kInBands},
       {"-t 100,70 -T 13,7 -d 21,9", false, kInBands},
@@ -78,19 +117,79 @@ TEST_F(CodeStream, DecodesAsItsRowsAreAskedForTheSamplesThatItDecodesAtOnce) {
       {"-t 100,70 -T 13,7 -d 21,9", false, kByTiles},
       {"-t 64,64 -I -r 10", true, kByTiles},
   };
-  for (const auto& [options, subsamplesChroma, limits] : cases) {
-    SCOPED_TRACE(options + (subsamplesChroma ? " 4:2:0" : ""));
-    const std::string data = Compress(options, subsamplesChroma);
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(test.options + (test.subsamplesChroma ? " 4:2:0" : ""));
+    std::optional<CDecodings> decoded = DecodeBoth(test);
+    ASSERT_TRUE(decoded);
+    auto& [layout, whole, inParts] = *decoded;
+    const std::vector<uint16_t> all = ReadAll(whole, layout);
+    EXPECT_EQ(ReadAll(inParts, layout), all);
+    EXPECT_LT(inParts.GetMostHeldSamples(), whole.GetMostHeldSamples());
+    // Read again from the top, as after a reset.
+    EXPECT_EQ(ReadAll(inParts, layout), all);
+  }
+}
+
+// Rows asked for from the bottom up, as a region of the image or a reader that seeks may ask for them, are those of
+// the image: a band or a tile row that was let go is decoded anew. The tile-parts of a tile may lie apart, and a
+// subsampled component of an image and tiles that begin off the grid's origin has its rows in other bands.
+TEST_F(CodeStream, GivesItsRowsInAnyOrder) {
+  const CCase cases[] = {
+      {"-t 100,70 -T 13,7 -d 21,9", false, kByTiles},
+      {"-t 100,70 -TP R", false, kByTiles},
+      {"-t 64,64", true, kByTiles},
+      {"-t 300,64", true, kInBands},
+      {"-t 64,64 -T 1,3 -d 3,5", true, kInBands},
+      {"", false, kInBands},
+  };
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(test.options + (test.subsamplesChroma ? " 4:2:0" : ""));
+    std::optional<CDecodings> decoded = DecodeBoth(test);
+    ASSERT_TRUE(decoded);
+    std::vector<uint16_t> expected(kWidth - 5);
+    std::vector<uint16_t> row(kWidth - 5);
+    for (uint32_t y = kHeight; y-- > 0;) {
+      for (const uint32_t component : {2u, 0u, 1u}) {
+        ASSERT_TRUE(decoded->whole.GetRow(component, 5, y, expected));
+        ASSERT_TRUE(decoded->inParts.GetRow(component, 5, y, row)) << y;
+        ASSERT_EQ(row, expected) << y << ' ' << component;
+      }
+    }
+  }
+}
+
+// Damage in a tile of a later tile row is found when its rows are asked for: those before it are given and those of the
+// damaged band fail, as do all after it when the image is read tile by tile; reading again from the top gives the same.
+// Decoded at once, the image is not decoded at all.
+TEST_F(CodeStream, GivesTheRowsBeforeADamagedTileRow) {
+  const struct {
+    std::string options;
+    uint16_t damagedTile;
+    uint32_t firstFailingRow;
+    uint32_t rowAfterFailing;
+    CDecodingLimits limits;
+  } cases[] = {
+      {"-t 100,70", 7, 140, kHeight, kByTiles},
+      {"-t 300,150", 1, 150, kHeight, kInBands},
+      {"-t 64,64", 13, 128, 192, kInBands},
+  };
+  for (const auto& [options, damagedTile, firstFailingRow, rowAfterFailing, limits] : cases) {
+    SCOPED_TRACE(options);
+    const std::string data = DamageTile(Compress(options), damagedTile);
     const std::optional<CImageLayout> layout = ReadLayout(Bytes(data));
     ASSERT_TRUE(layout);
-    std::optional<CDecodedImage> whole = CDecodedImage::Decode(Bytes(data), *layout);
-    std::optional<CDecodedImage> inParts = CDecodedImage::Decode(Bytes(data), *layout, limits);
-    ASSERT_TRUE(whole && inParts);
-    const std::vector<uint16_t> all = ReadAll(*whole, *layout);
-    EXPECT_EQ(ReadAll(*inParts, *layout), all);
-    EXPECT_LT(inParts->GetMostHeldSamples(), whole->GetMostHeldSamples());
-    // Read again from the top, as after a reset.
-    EXPECT_EQ(ReadAll(*inParts, *layout), all);
+    EXPECT_FALSE(CDecodedImage::Decode(Bytes(data), *layout));
+    std::optional<CDecodedImage> image = CDecodedImage::Decode(Bytes(data), *layout, limits);
+    ASSERT_TRUE(image);
+    std::vector<uint16_t> row(kWidth);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t component = 0; component < layout->components.size(); ++component) {
+          const bool isDamaged = y >= firstFailingRow && y < rowAfterFailing;
+          EXPECT_NE(image->GetRow(component, 0, y, row), isDamaged) << pass << ' ' << y << ' ' << component;
+        }
+      }
+    }
   }
 }
 
