@@ -228,15 +228,17 @@ TEST(Linearizer, SaltsEachOutputOfRevision6Anew) {
   }
 }
 
-// At revision 6 the Perms block must decrypt to one that says "adb", even where the password's hash agrees.
-TEST(Linearizer, RefusesARevision6InputWhosePermsDoNotAgree) {
+// At revision 6 the hash of the password proves it and unwraps the key; the Perms block only confirms the permissions,
+// so a damaged one does not keep the file closed to either password, while a wrong password is still refused.
+TEST(Linearizer, ReadsARevision6InputWhosePermsIsDamaged) {
   std::string input = Qpdf("--object-streams=disable --encrypt user owner 256 --", Pages(1).Build());
   ASSERT_FALSE(Linearize(input, "user").empty());
   const size_t perms = input.find("/Perms <");
   ASSERT_NE(perms, std::string::npos);
   char& digit = input[perms + 8 + 20];
   digit = digit == '0' ? '1' : '0';
-  for (const char* password : {"user", "owner"}) EXPECT_EQ(Linearize(input, password), "") << password;
+  for (const char* password : {"user", "owner"}) EXPECT_FALSE(Linearize(input, password).empty()) << password;
+  EXPECT_EQ(Linearize(input, "wrong"), "");
 }
 
 // The header of the output gives the version that the catalog declares, and a version from 2.0 on is refused.
