@@ -235,6 +235,7 @@ std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count,
     MapByName(*subtable, names, glyphs);
   }
   MapByPostName(names, glyphs);
+  if (lookup == CodeLookup::ByName) MapUnknownNamesByCode(*subtable, names, glyphs);
   // A subtable of a format that maps no code here, such as one of variation sequences, is as good as none where no
   // name finds a glyph either.
   if (!subtable->IsUsable() && std::ranges::all_of(glyphs, [](uint16_t glyph) { return glyph == kNoGlyph; })) return {};
@@ -277,6 +278,24 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
     } else if (const auto key = names[code].empty() ? std::nullopt : FindCodeOfName(subtable, names[code])) {
       if (const auto glyph = subtable.Lookup(*key); glyph && IsGlyph(*glyph)) glyphs[code] = *glyph;
     }
+  }
+}
+
+// ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader, and
+// readers draw the glyph that the code itself has in the subtable.
+void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, GlyphNames names,
+                                                 std::span<uint16_t> glyphs) const {
+  const auto isUnknown = [&](size_t code) {
+    return glyphs[code] == kNoGlyph && !names[code].empty() && names[code] != CGlyphList::kNotdef &&
+           CGlyphList::GetUnicodeOrUniValue(names[code]) == 0;
+  };
+  bool anyUnknown = false;
+  for (size_t code = 0; code < names.size(); ++code) anyUnknown |= isUnknown(code);
+  if (!anyUnknown) return;
+  std::vector<uint16_t> byCode(glyphs.size(), kNoGlyph);
+  MapByCode(subtable, byCode);
+  for (size_t code = 0; code < names.size(); ++code) {
+    if (isUnknown(code) && IsRealGlyph(byCode[code])) glyphs[code] = byCode[code];
   }
 }
 

@@ -665,6 +665,20 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
   }
 }
 
+// ISO 32000-1, 9.6.6.4 leaves a code whose glyph name neither the glyph list nor the program knows to the reader, and
+// readers draw the glyph that the code has in the program's cmap. So does the output, which drew .notdef there.
+TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/xyz1/xyz2/xyz3]>>" +
+           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(ABC)");
+  // The names give the codes no text, which levels U and A ask for.
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+  }
+}
+
 // ISO 19005-2, 6.2.11.7.2 lets the CIDs of Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 go without a map, but not those of
 // Adobe-Japan1, which validators then find without text: at level U the converter writes their map.
 TEST_F(FontConversion, AnAdobeJapan1FontGetsAToUnicodeMapAtLevelU) {
