@@ -139,8 +139,9 @@ class CAppearanceWriter {
   // appearance, as they draw it, in a form that shows both.
   CObjectPtr DrawBorderOver(const CObjectPtr& appearance) {
     const CObjectPtr shown = SelectAppearance(m_source);
-    // The turn of a link that does not rotate with its page is left to viewers, with the border they draw.
-    if (!appearance || !shown.IsStream() || ReadFlags(m_source).Has(TAnnotationFlag::NoRotate)) return appearance;
+    // The turn of a link that does not rotate with its rotated page is left to viewers, with the border they draw.
+    const bool isTurned = ReadFlags(m_source).Has(TAnnotationFlag::NoRotate) && m_converter.GetPageRotation() != 0;
+    if (!appearance || !shown.IsStream() || isTurned) return appearance;
     const CObjectPtr border = CopyAppearance(m_converter, m_source, CreateLinkAppearance());
     if (!border) return appearance;
     RemoveBorder();

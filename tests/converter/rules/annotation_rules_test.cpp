@@ -383,17 +383,24 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderOfALink) {
 // stays where it was, also where its box and Matrix place it otherwise than at the origin.
 TEST(AnnotationRules, KeepTheColourOfTheBorderBesideTheAppearanceOfALink) {
   const auto isRed = [](Support::Rgb pixel) { return pixel.red > 200 && pixel.green < 80 && pixel.blue < 80; };
-  // The blue that the appearance draws lies about the point given.
-  for (const auto& [placement, blueX] :
-       {std::pair{"/BBox[0 0 100 40]", 60}, std::pair{"/BBox[10 10 60 30]/Matrix[2 0 0 2 -20 -20]", 80}}) {
-    SCOPED_TRACE(placement);
+  // The blue that the appearance draws lies about the point given. On a page that is not rotated, not rotating with
+  // it changes nothing.
+  const struct {
+    std::string placement, flags;
+    int blueX;
+  } cases[] = {
+      {"/BBox[0 0 100 40]", "4", 60},
+      {"/BBox[10 10 60 30]/Matrix[2 0 0 2 -20 -20]", "4", 80},
+      {"/BBox[0 0 100 40]", "20", 60},
+  };
+  for (const auto& [placement, flags, blueX] : cases) {
+    SCOPED_TRACE(placement + " " + flags);
     CPdfBuilder pdf;
-    const std::string appearance =
-        pdf.AddStream("/Type/XObject/Subtype/Form" + std::string(placement), "0 0 1 rg 30 15 20 10 re f");
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form" + placement, "0 0 1 rg 30 15 20 10 re f");
     pdf.AddPage("", "",
                 "/Annots[" +
-                    pdf.Add("<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/C[1 0 0]/Border[0 0 4]/AP<</N " +
-                            appearance + ">>>>") +
+                    pdf.Add("<</Type/Annot/Subtype/Link/F " + flags +
+                            "/Rect[20 20 120 60]/C[1 0 0]/Border[0 0 4]/AP<</N " + appearance + ">>>>") +
                     "]");
     const CConvertedPage page(pdf, ePDFA1b);
     EXPECT_TRUE(page.Succeeded()) << page.Log();
