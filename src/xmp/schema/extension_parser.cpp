@@ -31,12 +31,14 @@ void ForEachDescription(CNode* node, const auto& read) {
   }
 }
 
-// ISO 19005-2, 6.6.2.3.3: the fields of a value type describe a structure. A list of none describes none, and readers
-// take such a type for a simple one, as they take a type without a list; a structure of that type has the wrong type.
+// ISO 19005-2, 6.6.2.3.3: the fields of a value type describe a structure. A list that holds no field description
+// describes none, and readers take such a type for a simple one, as they take a type without a list; a structure of
+// that type has the wrong type. What else the list holds is for the repair to remove, which leaves it empty.
 CNode* FindFieldDescriptions(const CStructure& node) {
   CNode* fields = FindField(node, u"field");
-  const auto* list = dynamic_cast<const CArray*>(fields);
-  return list && list->GetSize() == 0 ? nullptr : fields;
+  bool describesFields = false;
+  ForEachDescription(fields, [&](const CStructure&) { describesFields = true; });
+  return describesFields ? fields : nullptr;
 }
 
 TRequired ParseRequired(std::optional<std::u16string_view> text) {

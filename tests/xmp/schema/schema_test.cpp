@@ -230,8 +230,9 @@ TEST_F(XmpSchema, SkipsIncompleteDescriptions) {
   EXPECT_EQ(TakeCodes(), (TCodes{XMP_I_SPARS_MULTSCHEMURI, XMP_E_SPARS_NOSCHEMURI}));
 }
 
-// A value type whose list of fields is empty is a simple type, as one without a list, which is what readers take it
-// for. The repair completes a type without a list with an empty one, and the text of such a type was then removed.
+// A value type whose list holds no field description is a simple type, as one without a list, which is what readers
+// take it for. The repair completes a type without a list with an empty one, and empties a list of what is no field
+// description; the text of such a type was then removed.
 TEST_F(XmpSchema, AValueTypeWithoutFieldsIsSimple) {
   const std::string type =
       "<rdf:li rdf:parseType='Resource'><pdfaType:type>S</pdfaType:type>"
@@ -241,16 +242,19 @@ TEST_F(XmpSchema, AValueTypeWithoutFieldsIsSimple) {
   const struct {
     std::string fields;
     bool isSimple;
-  } cases[] = {{"", true},
-               {"<pdfaType:field><rdf:Seq/></pdfaType:field>", true},
-               {"<pdfaType:field><rdf:Seq>" + field + "</rdf:Seq></pdfaType:field>", false}};
+    bool isValid;
+  } cases[] = {{"", true, true},
+               {"<pdfaType:field><rdf:Seq/></pdfaType:field>", true, true},
+               {"<pdfaType:field><rdf:Seq><rdf:li>f</rdf:li></rdf:Seq></pdfaType:field>", true, false},
+               {"<pdfaType:field>f</pdfaType:field>", true, false},
+               {"<pdfaType:field><rdf:Seq>" + field + "</rdf:Seq></pdfaType:field>", false, true}};
   const XML::CUri* ns = m_uris->Get(u"http://test.example/t/");
-  for (const auto& [fields, isSimple] : cases) {
+  for (const auto& [fields, isSimple, isValid] : cases) {
     const std::string extension = Extension(Property("p", "S"), type + fields + "</rdf:li>");
     XMP::CMeta& text = Read(extension + "<t:p>text</t:p>");
     const auto pool = XMP::CSchemaParser::ParseOnto(*m_sets.Get(ePdfa2), {}, text);
     EXPECT_EQ(dynamic_cast<const XMP::CSimpleTypeDescription*>(pool->FindType(u"S")) != nullptr, isSimple) << fields;
-    EXPECT_EQ(Validate(text), isSimple) << fields;
+    EXPECT_EQ(Validate(text), isSimple && isValid) << fields;
     EXPECT_EQ(Validate(Read(extension + "<t:p rdf:parseType='Resource'/>")), !isSimple) << fields;
     if (!isSimple) continue;
     const auto repaired =
