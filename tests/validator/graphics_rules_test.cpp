@@ -632,7 +632,7 @@ TEST(GraphicsRules, InlineJpegDataEndAtTheirEndMarker) {
   ExpectCases({{"comment", WithIntent({.content = "BI/W 1/H 1/BPC 8/CS/G/F/DCT ID\r\n" + jpeg + "\nEI"})}});
 }
 
-// ISO 19005-2, 6.2.2: readers that end inline data at the first EI set off by white space, where a number or an
+// ISO 19005-2, 6.2.2: readers that end inline data at the first EI set off by white space, where a value or an
 // operator follows, meet the rest of the data and the true EI as operators that content may not hold.
 TEST(GraphicsRules, InlineDataThatOtherReadersEndEarlierHoldOperators) {
   const auto inlineImage = [](const std::string& data) {
@@ -644,6 +644,17 @@ TEST(GraphicsRules, InlineDataThatOtherReadersEndEarlierHoldOperators) {
       {"EI before a number", inlineImage("a EI 0 w"), ended, PdfReference},
       {"EI before EI", inlineImage(" EI EI "), ended, PdfReference},
       {"EI at the start, before an operator", inlineImage("EI  Q   "), ended, PdfReference},
+      {"EI before a string", inlineImage("a EI (x)"), ended, PdfReference},
+      {"EI before an array", inlineImage("a EI [1]"), ended, PdfReference},
+      {"EI before a dictionary", inlineImage(" EI <<>>"), ended, PdfReference},
+      {"EI before a hexadecimal string", inlineImage("a EI <0>"), ended, PdfReference},
+      {"EI before a name set off by white space", inlineImage("a EI /cd"), ended, PdfReference},
+      {"EI before true", inlineImage(" EI true"), ended, PdfReference},
+      {"EI before a comment and a number", inlineImage("EI\n%\n0 w"), ended, PdfReference},
+      {"EI run into a string", inlineImage("ab EI(x)")},
+      {"EI run into a comment", inlineImage("a EI%\n0 ")},
+      {"EI before an array that the data do not close", inlineImage("ab EI [ ")},
+      {"EI before a broken hexadecimal string", inlineImage("a EI <zz")},
       {"EI before a word", inlineImage("ab EI cd")},
       {"EI before a name", inlineImage("ab EI/cd")},
       {"EI before binary bytes", inlineImage(std::string("ab EI\0\1\2", 8))},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "base/checked_size.h"
@@ -126,26 +127,62 @@ bool LooksLikeOperators(std::span<const uint8_t> bytes) {
   return true;
 }
 
-// A number or an operator starts at `from`, or the data end there and the true EI follows.
-bool StartsOperatorOrNumber(std::span<const uint8_t> data, size_t from) {
-  while (from < data.size() && IsWhitespace(data[from])) ++from;
+size_t SkipWhitespaceAndComments(std::string_view data, size_t from) {
+  while (from < data.size()) {
+    if (IsWhitespace(static_cast<uint8_t>(data[from]))) {
+      ++from;
+    } else if (data[from] == '%') {
+      from = data.find_first_of("\r\n", from);
+      if (from == std::string_view::npos) return data.size();
+    } else {
+      break;
+    }
+  }
+  return from;
+}
+
+// Whether a value or an operator starts at `from`, where readers that took an EI before it for the end would read
+// next, or the data end there and the true EI follows. A string, an array or a dictionary counts where its end lies
+// within the data; `lastEnds` tells where the last ")", "]" and ">>" of the data stand.
+bool StartsOperatorOrValue(std::string_view data, size_t from, const std::array<size_t, 3>& lastEnds) {
   if (from == data.size()) return true;
-  const uint8_t first = data[from];
-  if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.') return true;
+  const char first = data[from];
+  if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.' || first == '/') return true;
+  const auto endsLater = [&](size_t last) { return last != std::string_view::npos && last > from; };
+  if (first == '(') return endsLater(lastEnds[0]);
+  if (first == '[') return endsLater(lastEnds[1]);
+  if (data.substr(from, 2) == "<<") return endsLater(lastEnds[2]);
+  if (first == '<') {
+    constexpr std::string_view kHexDigitsAndWhitespace("0123456789ABCDEFabcdef\0\t\n\f\r ", 28);
+    const size_t end = data.find_first_not_of(kHexDigitsAndWhitespace, from + 1);
+    return end != std::string_view::npos && data[end] == '>';
+  }
   size_t end = from;
-  while (end < data.size() && IsRegular(data[end])) ++end;
-  const std::string_view word(reinterpret_cast<const char*>(data.data() + from), end - from);
-  return !word.empty() && std::ranges::find(kKeywords.begin() + static_cast<ptrdiff_t>(Token::Quote), kKeywords.end(),
-                                            word) != kKeywords.end();
+  while (end < data.size() && IsRegular(static_cast<uint8_t>(data[end]))) ++end;
+  const std::string_view word = data.substr(from, end - from);
+  const auto keyword = std::ranges::find(kKeywords, word);
+  const auto token = static_cast<Token>(keyword - kKeywords.begin());
+  return !word.empty() && keyword != kKeywords.end() && (IsOperator(token) || StartsValue(token));
 }
 
 }  // namespace
 
-bool HoldsEarlierEndOfImage(std::span<const uint8_t> data) {
-  for (size_t i = 0; i + 1 < data.size(); ++i) {
-    if (data[i] != 'E' || data[i + 1] != 'I' || (i > 0 && !IsWhitespace(data[i - 1]))) continue;
-    if (i + kEndOperatorLength < data.size() && IsRegular(data[i + kEndOperatorLength])) continue;
-    if (StartsOperatorOrNumber(data, i + kEndOperatorLength)) return true;
+bool HoldsEarlierEndOfImage(std::span<const uint8_t> bytes) {
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::optional<std::array<size_t, 3>> lastEnds;
+  size_t i = data.find("EI");
+  while (i != std::string_view::npos) {
+    const size_t after = i + kEndOperatorLength;
+    if ((i > 0 && !IsWhitespace(static_cast<uint8_t>(data[i - 1]))) ||
+        (after < data.size() && !IsWhitespace(static_cast<uint8_t>(data[after])))) {
+      i = data.find("EI", i + 1);
+      continue;
+    }
+    if (!lastEnds) lastEnds = {{data.rfind(')'), data.rfind(']'), data.rfind(">>")}};
+    // An EI within the white space and comments that follow leads to the same place, so the search goes on from there.
+    const size_t next = SkipWhitespaceAndComments(data, after);
+    if (StartsOperatorOrValue(data, next, *lastEnds)) return true;
+    i = data.find("EI", next);
   }
   return false;
 }

@@ -26,7 +26,7 @@ struct CInlineImage {
 };
 
 // Whether `data`, the bytes between ID and EI, hold an EI that readers which search for the end take for it: one set
-// off by white space before it and followed by a number or an operator. Such readers then meet the rest of the data
+// off by white space on both sides and followed by a value or an operator. Such readers then meet the rest of the data
 // and the true EI as operators.
 bool HoldsEarlierEndOfImage(std::span<const uint8_t> data);
 
