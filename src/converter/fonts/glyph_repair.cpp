@@ -99,9 +99,10 @@ class CGlyphRepair {
   bool LacksSimpleTrueTypeGlyph(size_t code) const { return LacksGlyph(code) || m_record.GetGlyph(code) == 0; }
 
   // Validators find no glyph for a code other than 0 that a CMap leads to CID 0 of a TrueType program in PDF/A-1 too.
+  // Under an identity CMap only code 0 leads there, which keeps its glyph.
   bool LacksCIDZeroInPart1() const {
     return m_font.HasFontFlag(FontFlagGlyphMissing) && m_program && m_program->GetFormat() == FontFormat::TrueType &&
-           m_record.IsUsed(0);
+           m_record.IsUsed(0) && !IsIdentityEncoding(*GetOutputEncoding(m_font));
   }
 
   // In a CFF program, a CID other than 0 that leads to glyph 0 is one that the charset lacks, in every part.
