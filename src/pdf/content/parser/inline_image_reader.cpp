@@ -147,7 +147,7 @@ size_t SkipWhitespaceAndComments(std::string_view data, size_t from) {
 bool StartsOperatorOrValue(std::string_view data, size_t from, const std::array<size_t, 3>& lastEnds) {
   if (from == data.size()) return true;
   const char first = data[from];
-  if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.' || first == '/') return true;
+  if (StartsNumber(static_cast<uint8_t>(first)) || first == '/') return true;
   const auto endsLater = [&](size_t last) { return last != std::string_view::npos && last > from; };
   if (first == '(') return endsLater(lastEnds[0]);
   if (first == '[') return endsLater(lastEnds[1]);

@@ -23,5 +23,7 @@ constexpr bool IsWhitespace(int c) { return c >= 0 && kCharClasses[c] == CharCla
 constexpr bool IsDelimiter(int c) { return c >= 0 && kCharClasses[c] == CharClass::Delimiter; }
 constexpr bool IsRegular(int c) { return c >= 0 && kCharClasses[c] == CharClass::Regular; }
 constexpr bool IsEndOfLine(int c) { return c == '\r' || c == '\n'; }
+// A digit, a sign or a point: the first character of a number (ISO 32000-1, 7.3.3).
+constexpr bool StartsNumber(int c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
 }  // namespace PDF

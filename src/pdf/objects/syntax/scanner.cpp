@@ -31,7 +31,6 @@ constexpr CKeywordAutomaton kAutomaton;
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
-bool StartsNumber(int c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // A token after which no entry of the object before it can follow.
 bool IsObjectEndToken(Token type) {
