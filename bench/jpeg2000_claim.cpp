@@ -61,7 +61,7 @@ std::string MakeDocument(uint32_t side) {
 
 int main(int argc, char** argv) {
   uint32_t side = 20000;
-  uint32_t compliance = 0x1401;
+  uint32_t compliance = ePDFA1b;
   for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
     if (!ReadNumberOption(argument, "--side=", side) && !ReadNumberOption(argument, "--compliance=", compliance)) {
       std::fputs("usage: bench_jpeg2000_claim [--side=20000] [--compliance=5121]\n", stderr);
