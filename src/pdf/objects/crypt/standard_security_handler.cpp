@@ -13,6 +13,8 @@ constexpr int kDefaultKeyBits = 40;
 constexpr int kCryptFilterKeyBits = 128;
 constexpr int kAes256KeyBits = 256;
 constexpr int kFirstAes256Version = 5;
+// ISO 32000-1, table 20: from this V on, Length gives the key length; before it, the key has 40 bits.
+constexpr int kFirstKeyLengthVersion = 2;
 constexpr int kBitsPerByte = 8;
 constexpr int kFirstCryptFilterVersion = 4;
 constexpr int kFirstUnicodeRevision = 5;
@@ -99,7 +101,7 @@ std::optional<int> KeyBitsOfAes(const CObjectPtr& dictionary) {
 
 // The key length in bits. An RC4 key given in bytes, such as a Length of 16 for 128 bits, is read as MuPDF reads it.
 int KeyBits(const CObjectPtr& dictionary) {
-  if (dictionary["V"].GetIntegerValue() < 2) return kDefaultKeyBits;
+  if (dictionary["V"].GetIntegerValue() < kFirstKeyLengthVersion) return kDefaultKeyBits;
   if (const std::optional<int> bits = KeyBitsOfAes(dictionary)) return *bits;
   const CObjectPtr length = dictionary["Length"];
   return RC4KeyBitsOf(length).value_or(length.GetIntegerValue(DefaultKeyBits(dictionary)));
