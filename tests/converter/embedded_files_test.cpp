@@ -134,7 +134,6 @@ TEST(EmbeddedFiles, OfNoKnownTypeThatOpenAsPDFAreConvertedForPart2) {
 
 // A file specification whose EF names a value that is no stream embeds no file, which an input that conforms
 // otherwise does not hide: its analysis finds that as the analysis of the output would, and the copy leaves it out.
-// Such an input was copied as it stood and its output refused by the analysis after the conversion.
 TEST(EmbeddedFiles, ThatAreNoStreamsAreNotCopiedAsTheyStand) {
   const std::string input = PDF::Test::Build({.catalog = "/Names<</EmbeddedFiles<</Names[(x.txt)6 0 R]>>>>",
                                               .objects = {"<</Type/Filespec/F(x.txt)/UF(x.txt)/Desc(d)"

@@ -231,8 +231,8 @@ TEST_F(XmpSchema, SkipsIncompleteDescriptions) {
 }
 
 // A value type whose list holds no field description is a simple type, as one without a list, which is what readers
-// take it for. The repair completes a type without a list with an empty one, and empties a list of what is no field
-// description; the text of such a type was then removed.
+// take it for. The repair, which completes a type without a list with an empty one and empties a list of what is no
+// field description, keeps the text of such a type.
 TEST_F(XmpSchema, AValueTypeWithoutFieldsIsSimple) {
   const std::string type =
       "<rdf:li rdf:parseType='Resource'><pdfaType:type>S</pdfaType:type>"
