@@ -141,17 +141,24 @@ size_t SkipWhitespaceAndComments(std::string_view data, size_t from) {
   return from;
 }
 
+// Where the last ")", "]" and ">>" of the data stand; npos for one that they lack.
+struct CLastEnds {
+  size_t string;
+  size_t array;
+  size_t dictionary;
+};
+
 // Whether a value or an operator starts at `from`, where readers that took an EI before it for the end would read
 // next, or the data end there and the true EI follows. A string, an array or a dictionary counts where its end lies
-// within the data; `lastEnds` tells where the last ")", "]" and ">>" of the data stand.
-bool StartsOperatorOrValue(std::string_view data, size_t from, const std::array<size_t, 3>& lastEnds) {
+// within the data.
+bool StartsOperatorOrValue(std::string_view data, size_t from, const CLastEnds& lastEnds) {
   if (from == data.size()) return true;
   const char first = data[from];
   if (StartsNumber(static_cast<uint8_t>(first)) || first == '/') return true;
   const auto endsLater = [&](size_t last) { return last != std::string_view::npos && last > from; };
-  if (first == '(') return endsLater(lastEnds[0]);
-  if (first == '[') return endsLater(lastEnds[1]);
-  if (data.substr(from, 2) == "<<") return endsLater(lastEnds[2]);
+  if (first == '(') return endsLater(lastEnds.string);
+  if (first == '[') return endsLater(lastEnds.array);
+  if (data.substr(from, 2) == "<<") return endsLater(lastEnds.dictionary);
   if (first == '<') {
     constexpr std::string_view kHexDigitsAndWhitespace("0123456789ABCDEFabcdef\0\t\n\f\r ", 28);
     const size_t end = data.find_first_not_of(kHexDigitsAndWhitespace, from + 1);
@@ -169,7 +176,7 @@ bool StartsOperatorOrValue(std::string_view data, size_t from, const std::array<
 
 bool HoldsEarlierEndOfImage(std::span<const uint8_t> bytes) {
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::optional<std::array<size_t, 3>> lastEnds;
+  std::optional<CLastEnds> lastEnds;
   size_t i = data.find("EI");
   while (i != std::string_view::npos) {
     const size_t after = i + kEndOperatorLength;
@@ -178,7 +185,8 @@ bool HoldsEarlierEndOfImage(std::span<const uint8_t> bytes) {
       i = data.find("EI", i + 1);
       continue;
     }
-    if (!lastEnds) lastEnds = {{data.rfind(')'), data.rfind(']'), data.rfind(">>")}};
+    if (!lastEnds)
+      lastEnds = CLastEnds{.string = data.rfind(')'), .array = data.rfind(']'), .dictionary = data.rfind(">>")};
     // An EI within the white space and comments that follow leads to the same place, so the search goes on from there.
     const size_t next = SkipWhitespaceAndComments(data, after);
     if (StartsOperatorOrValue(data, next, *lastEnds)) return true;
