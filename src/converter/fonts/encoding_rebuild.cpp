@@ -61,6 +61,7 @@ class CSimpleEncodingRebuild {
   void Run() {
     const FontFormat format = m_shared.program ? m_shared.program->GetFormat() : m_font.GetFontProgramFormat();
     if (format != FontFormat::TrueType) {
+      RemoveUnknownNames();
       BuildDifferences(TNames::Any);
     } else if (m_record.symbolic) {
       MoveToBuiltInEncoding();
@@ -70,7 +71,10 @@ class CSimpleEncodingRebuild {
     } else {
       BuildDifferences(TNames::Listed);
     }
-    if (m_record.toCIDFont) KeepTextOfNames();
+    if (m_record.toCIDFont) {
+      RemoveUnknownNames();
+      KeepTextOfNames();
+    }
   }
 
  private:
@@ -117,6 +121,7 @@ class CSimpleEncodingRebuild {
   bool TryToMoveTo(std::string_view encodingName, bool keepsBlankNames);
   void BuildDifferences(TNames names);
   void NoteRemoval(size_t code);
+  void RemoveUnknownNames();
   void KeepTextOfNames();
 
   CConverter& m_converter;
@@ -202,6 +207,23 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
   if (m_shared.program) m_font.SetFontFlag(FontFlagWidthMismatch);
   differences->Complete();
   m_record.SetEncoding(std::move(differences));
+}
+
+// A program that takes the place of a font that had none finds a glyph by a name of its own or by the character that
+// Adobe's glyph naming gives a name. A name that neither knows, readers draw each in their own way, with no glyph or
+// with the glyph of the code at a width not its own, and the program would show .notdef or that glyph. Such a code
+// goes, and the log says so.
+void CSimpleEncodingRebuild::RemoveUnknownNames() {
+  if (!m_shared.program || m_shared.hadEmbeddedProgram || m_record.symbolic) return;
+  const GlyphNames own = m_shared.program->GetGlyphNames();
+  for (size_t code = 0; code < m_record.codeCount; ++code) {
+    const std::string_view name = GetName(code);
+    const bool isKnown = IsListedName(name) || IsDingbatName(name) || !CGlyphList::GetTextOfName(name).empty() ||
+                         std::ranges::find(own, name) != own.end();
+    if (!m_record.IsUsed(code) || IsBlankName(name) || isKnown || HasText(code)) continue;
+    NoteRemoval(code);
+    m_record.RemoveCode(code);
+  }
 }
 
 // A CIDFont has no glyph names to tell the text of its codes. A code that the font's encoding leaves without text

@@ -679,6 +679,38 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
   }
 }
 
+// A font without program whose Differences give a name that nothing knows: readers draw it each in their own way,
+// with no glyph or with the glyph of the code at its own width, and the installed program that takes its place, of
+// TrueType or Type 1 outlines, has no glyph of that name. The code goes at every level, and the log says so, where it
+// showed .notdef or a glyph at a width not its own. Names of the glyph list and names that tell a character stay.
+TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedWithAnEvent) {
+  const struct {
+    std::string font, shown, letters;
+  } kinds[] = {
+      {"/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[65/xyz1/xyz2/xyz3]>>", "(ABC)", ""},
+      {"/Subtype/TrueType/BaseFont/Times-Roman/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/g65/uniD800]>>",
+       "(ABC)", "C"},
+      {"/Subtype/Type1/BaseFont/Courier/Encoding<</Differences[65/A/xyz2/uni0043]>>", "(ABC)", "AC"},
+      {"/Subtype/TrueType/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/xyz2]>>" + Widths(600) +
+           Descriptor(kNonsymbolic),
+       "(ABC)", "AC"},
+      {"/Subtype/Type1/BaseFont/NimbusMonoPS-Regular/Encoding<</Differences[65/xyz1]>>" + Widths(600) +
+           Descriptor(kNonsymbolic),
+       "(ABC)", "BC"},
+  };
+  for (const auto& [font, shown, letters] : kinds) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show(font, shown);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font '"));
+      EXPECT_EQ(Letters(), letters);
+    }
+  }
+}
+
 // ISO 19005-2, 6.2.11.7.2 lets the CIDs of Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 go without a map, but not those of
 // Adobe-Japan1, which validators then find without text: at level U the converter writes their map.
 TEST_F(FontConversion, AnAdobeJapan1FontGetsAToUnicodeMapAtLevelU) {
