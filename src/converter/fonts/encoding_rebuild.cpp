@@ -123,6 +123,7 @@ class CSimpleEncodingRebuild {
   void NoteRemoval(size_t code);
   void RemoveUnknownNames();
   void KeepTextOfNames();
+  std::u16string GetTextOfGlyph(size_t code) const;
 
   CConverter& m_converter;
   CFontRef& m_record;
@@ -233,8 +234,21 @@ void CSimpleEncodingRebuild::KeepTextOfNames() {
     if (!m_record.IsUsed(code) || !GetCodeText(m_font.GetToUnicode(), code).empty()) continue;
     std::u16string text = GetSimpleCodeText(m_font, code);
     if (text.empty()) text = CGlyphList::GetTextOfName(GetName(code));
+    if (text.empty()) text = GetTextOfGlyph(code);
     if (!text.empty()) m_record.SetUnicode(code, text);
   }
+}
+
+// A code of a non-symbolic font without map whose name tells no text shows the glyph that the program's cmap gives
+// the code, and readers take the character of that glyph. A map that leaves the code out says that it has none.
+std::u16string CSimpleEncodingRebuild::GetTextOfGlyph(size_t code) const {
+  const bool readsGlyph = !m_record.symbolic && !m_font.Has("ToUnicode");
+  CFontProgram* program = readsGlyph ? m_font.GetFontProgramFromDescriptor() : nullptr;
+  const std::span<const uint16_t> glyphs = program ? m_font.GetCodeToGIDMap() : std::span<const uint16_t>();
+  if (code >= glyphs.size() || glyphs[code] == 0) return {};
+  const std::span<const char16_t> unicodes = program->GetUnicodes();
+  const std::u16string text(1, glyphs[code] < unicodes.size() ? unicodes[glyphs[code]] : u'\0');
+  return IsUsableUnicode(text, code) ? text : std::u16string();
 }
 
 // Control characters and spaces go without a word.

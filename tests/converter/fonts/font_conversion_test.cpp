@@ -671,11 +671,13 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/xyz1/xyz2/xyz3]>>" +
            Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
        "(ABC)");
-  // The names give the codes no text, which levels U and A ask for.
+  // The names give the codes no text, which levels U and A ask for. What the codes read as is the character of the
+  // glyph that they show, as readers of the input read them.
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     ExpectSameLook();
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
   }
 }
 
