@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/trace.h"
+#include "base/unicode.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/programs/truetype_program.h"
@@ -282,12 +283,13 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
 }
 
 // ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader, and
-// readers draw the glyph that the code itself has in the subtable.
+// readers draw the glyph that the code itself has in the subtable. A "uni" name of a surrogate tells no character.
 void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, GlyphNames names,
                                                  std::span<uint16_t> glyphs) const {
   const auto isUnknown = [&](size_t code) {
-    return glyphs[code] == kNoGlyph && !names[code].empty() && names[code] != CGlyphList::kNotdef &&
-           CGlyphList::GetUnicodeOrUniValue(names[code]) == 0;
+    if (glyphs[code] != kNoGlyph || names[code].empty() || names[code] == CGlyphList::kNotdef) return false;
+    const char16_t value = CGlyphList::GetUnicodeOrUniValue(names[code]);
+    return value == 0 || ZEB::IsSurrogate(value);
   };
   bool anyUnknown = false;
   for (size_t code = 0; code < names.size(); ++code) anyUnknown |= isUnknown(code);

@@ -681,6 +681,18 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
   }
 }
 
+// A "uni" name of a surrogate tells no character either, and readers draw the glyph of the code for it too.
+TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/uniD800]>>" +
+           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(ABC)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ExpectSameLook();
+  }
+}
+
 // A font without program whose Differences give a name that nothing knows: readers draw it each in their own way,
 // with no glyph or with the glyph of the code at its own width, and the installed program that takes its place, of
 // TrueType or Type 1 outlines, has no glyph of that name. The code goes at every level, and the log says so, where it
