@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -95,6 +96,17 @@ class CodeStream : public testing::Test {
     return CDecodings{*layout, std::move(*whole), std::move(*inParts)};
   }
 
+  // Decodes each case both ways, under a trace that names it, and hands the decodings to the check.
+  template <typename Check>
+  void ForEachDecoding(std::span<const CCase> cases, Check check) {
+    for (const CCase& test : cases) {
+      SCOPED_TRACE(test.options + (test.subsamplesChroma ? " 4:2:0" : ""));
+      std::optional<CDecodings> decoded = DecodeBoth(test);
+      ASSERT_TRUE(decoded);
+      check(*decoded);
+    }
+  }
+
   Support::CTempDir m_dir;
   std::string m_data;  // Which the images decoded read.
 };
@@ -117,17 +129,14 @@ TEST_F(CodeStream, DecodesAsItsRowsAreAskedForTheSamplesThatItDecodesAtOnce) {
       {"-t 100,70 -T 13,7 -d 21,9", false, kByTiles},
       {"-t 64,64 -I -r 10", true, kByTiles},
   };
-  for (const CCase& test : cases) {
-    SCOPED_TRACE(test.options + (test.subsamplesChroma ? " 4:2:0" : ""));
-    std::optional<CDecodings> decoded = DecodeBoth(test);
-    ASSERT_TRUE(decoded);
-    auto& [layout, whole, inParts] = *decoded;
+  ForEachDecoding(cases, [](CDecodings& decoded) {
+    auto& [layout, whole, inParts] = decoded;
     const std::vector<uint16_t> all = ReadAll(whole, layout);
     EXPECT_EQ(ReadAll(inParts, layout), all);
     EXPECT_LT(inParts.GetMostHeldSamples(), whole.GetMostHeldSamples());
     // Read again from the top, as after a reset.
     EXPECT_EQ(ReadAll(inParts, layout), all);
-  }
+  });
 }
 
 // Rows asked for from the bottom up, as a region of the image or a reader that seeks may ask for them, are those of
@@ -142,20 +151,17 @@ TEST_F(CodeStream, GivesItsRowsInAnyOrder) {
       {"-t 64,64 -T 1,3 -d 3,5", true, kInBands},
       {"", false, kInBands},
   };
-  for (const CCase& test : cases) {
-    SCOPED_TRACE(test.options + (test.subsamplesChroma ? " 4:2:0" : ""));
-    std::optional<CDecodings> decoded = DecodeBoth(test);
-    ASSERT_TRUE(decoded);
+  ForEachDecoding(cases, [](CDecodings& decoded) {
     std::vector<uint16_t> expected(kWidth - 5);
     std::vector<uint16_t> row(kWidth - 5);
     for (uint32_t y = kHeight; y-- > 0;) {
       for (const uint32_t component : {2u, 0u, 1u}) {
-        ASSERT_TRUE(decoded->whole.GetRow(component, 5, y, expected));
-        ASSERT_TRUE(decoded->inParts.GetRow(component, 5, y, row)) << y;
+        ASSERT_TRUE(decoded.whole.GetRow(component, 5, y, expected));
+        ASSERT_TRUE(decoded.inParts.GetRow(component, 5, y, row)) << y;
         ASSERT_EQ(row, expected) << y << ' ' << component;
       }
     }
-  }
+  });
 }
 
 // Damage in a tile of a later tile row is found when its rows are asked for: those before it are given and those of the
