@@ -20,6 +20,7 @@
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/image_samples.h"
+#include "converter/objects/name_text.h"
 #include "pdf/document/resources.h"
 
 namespace PDF {
@@ -57,6 +58,19 @@ std::vector<double> ReadProfileRanges(const CObjectPtr& profile) {
     ranges.push_back(range[i].GetRealValue());
   }
   return ranges.size() == 2 * kLabComponents ? ranges : std::vector<double>{0, 1, 0, 1, 0, 1};
+}
+
+// A colorant written as a string is named after the whole space. A space that has no key, as one whose tint transform
+// is a direct function dictionary, is named by the string's own text, made a valid name: a colorant that stayed a
+// string would leave the file without a valid colorant name (ISO 32000-1, 8.6.6.4: the colorant is a name).
+std::optional<std::string> NameOfStringColorant(const CObjectPtr& separation) {
+  if (std::optional<std::string> name = MakeColorSpaceName(separation)) return name;
+  const CObjectPtr colorant = separation[kColorantIndex];
+  if (!colorant.IsString()) return std::nullopt;
+  const std::string text(std::string_view(colorant.GetStringValue()));
+  if (text.empty()) return std::nullopt;
+  std::optional<std::string> fixed = FixNameText(text);
+  return fixed ? fixed : std::optional<std::string>(text);
 }
 
 }  // namespace
@@ -308,7 +322,7 @@ CObjectPtr CColorConverter::ConvertSeparation(const CObjectPtr& array) {
   const CObjectPtr result = MakeArray({ConvertElement(array[0], RoleNone)});
   CObjectPtr colorant = ConvertElement(array[kColorantIndex], RoleNone);
   if (!colorant.IsName()) {
-    if (const std::optional<std::string> name = MakeColorSpaceName(array)) colorant = MakeName(*name);
+    if (const std::optional<std::string> name = NameOfStringColorant(array)) colorant = MakeName(*name);
   }
   result.Add(colorant);
 

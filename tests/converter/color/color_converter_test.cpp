@@ -862,6 +862,26 @@ TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   }
 }
 
+// A tint transform of type 2 or 3 may be a direct dictionary, which gives the space no key to name it by.
+TEST(Colorants, AColorantWrittenAsAStringBecomesAName) {
+  for (const bool isDirect : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string tint = Exponential("1 0.5 0");
+    pdf.AddPage(Fill("/S cs 1 sc"),
+                "/ColorSpace<</S[/Separation(Spot Red)/DeviceRGB " + (isDirect ? tint : pdf.Add(tint)) + "]>>");
+    const CConvertedPage out(pdf);
+
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    const CObjectPtr colorant = out.Resource("ColorSpace", "S")[1];
+    ASSERT_TRUE(colorant.IsName()) << isDirect;
+    if (isDirect) {
+      EXPECT_EQ(colorant.GetName(), "Spot Red");
+    } else {
+      EXPECT_EQ(colorant.GetName().size(), 8u);
+    }
+  }
+}
+
 TEST(Colorants, ADeviceNSpaceGetsSeparationsSampledInTheRangesOfItsAlternate) {
   CPdfBuilder pdf;
   const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 100 -100 100 -100 100]",
