@@ -202,8 +202,13 @@ void CValidator::CheckTilingPattern(const CObjectPtr& pattern) {
   CheckKeys(kTilingPatternKeys, pattern);
   OnGroup(pattern["Group"]);
 
-  CContentValidatorContext context(&GetDocument(), pattern["Resources"]);
-  context.hasOwnResources = !pattern["Resources"].IsNull();
+  // A cell without resources of its own is drawn, and converted, with those of the content that selects the pattern,
+  // so its names are read there too: a font that it alone shows has its glyphs counted as used.
+  const CContentValidatorContext* outer = GetContentContext();
+  const bool hasOwnResources = !pattern["Resources"].IsNull();
+  CContentValidatorContext context(&GetDocument(),
+                                   hasOwnResources || !outer ? pattern["Resources"] : outer->resources.GetObject());
+  context.hasOwnResources = hasOwnResources;
   if (m_parserContext) {
     CGraphicsState& state = context.initialState = m_parserContext->initialState;
     state.ctm.Concat(ReadMatrix(pattern["Matrix"]));

@@ -322,6 +322,21 @@ TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
   }
 }
 
+// A tiling pattern without resources of its own shows its text in the font of the page that selects it, which the
+// copy gives the pattern: that font is embedded though nothing else shows it.
+TEST_F(FontConversion, AFontThatOnlyAPatternWithoutResourcesShowsIsEmbedded) {
+  const std::string pattern =
+      pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 100 40]/XStep 100/YStep 40",
+                    "BT /F 24 Tf 10 10 Td (Tiled) Tj ET");
+  pdf.AddPage(
+      "/Pattern cs /P0 scn 10 10 200 60 re f",
+      "/Font<</F " + pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>") + ">>/Pattern<</P0 " + pattern + ">>");
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Fonts(), ContainsRegex("[A-Z]{6}\\+.* yes +yes")) << target;
+  }
+}
+
 // A name of 127 bytes, the most that any level allows, gets its subset tag in front and is cut again.
 TEST_F(FontConversion, AFontNameAsLongAsANameMayBeStaysWithinTheLimitUnderItsSubsetTag) {
   std::string name;
