@@ -20,9 +20,9 @@ void CConverterCharProcCopier::BeginCopy(CParserContext* source) {
   if (m_metrics.found && !m_metrics.colored && source) source->initialState.uncolored = true;
   CConverterContentCopier::BeginCopy(source);
   if (!m_metrics.found) {
-    // ISO 32000-1, 9.6.5 has every glyph description begin with d0 or d1; one without any advances by the width 0
-    // that its font's widths are given for it.
-    SetGlyphWidth(0, 0);
+    // ISO 32000-1, 9.6.5 has every glyph description begin with d0 or d1; one without any is drawn as a coloured
+    // glyph of the width that its font declares for it.
+    SetGlyphWidth(m_metrics.wx, 0);
     return;
   }
   const CGlyphProcedureMetrics& metrics = m_metrics;

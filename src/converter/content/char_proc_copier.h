@@ -8,7 +8,7 @@ namespace PDF {
 
 // Rewrites the procedure of a Type 3 glyph. Of several d0 and d1 operators only the first is kept, and it is written as
 // the procedure's first operator, as ISO 32000-1, 9.6.5 asks, also where the input put other operators, even a path or
-// text, before it.
+// text, before it. For a procedure without either, `metrics` gives the width of the d0 that its copy begins with.
 class CConverterCharProcCopier final : public CConverterContentCopier {
  public:
   CConverterCharProcCopier(CConverter& converter, const ZEB::CStreamPtr& procedure,

@@ -37,7 +37,29 @@ CGlyphProcedureMetrics ReadMetrics(CDocument& document, const CObjectPtr& proced
   return parser.GetMetrics();
 }
 
-double ReadWidth(CDocument& document, const CObjectPtr& procedure) { return ReadMetrics(document, procedure).wx; }
+// The widths that the font declares for the glyph names of its used codes, each from the first code that shows it.
+using TDeclaredAdvances = std::map<std::string, double, std::less<>>;
+
+TDeclaredAdvances GetDeclaredAdvances(CFont& font, const std::function<bool(size_t)>& isUsed) {
+  TDeclaredAdvances advances;
+  const CEncoding& encoding = *GetOutputEncoding(font);
+  for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+    if (!isUsed(code)) continue;
+    advances.emplace(encoding.GetGlyphName(static_cast<uint8_t>(code)), font.GetWidth(static_cast<uint16_t>(code)));
+  }
+  return advances;
+}
+
+// What the copy of the procedure of `name` states. Readers advance a glyph whose procedure has neither d0 nor d1 by
+// the width that the font declares for its code (ISO 32000-1, 9.6.5 leaves them no other), which its copy then states.
+CGlyphProcedureMetrics GetCopyMetrics(CDocument& document, const CObjectPtr& procedure,
+                                      const TDeclaredAdvances& advances, std::string_view name) {
+  CGlyphProcedureMetrics metrics = ReadMetrics(document, procedure);
+  if (metrics.found || !procedure.IsStream()) return metrics;
+  const auto declared = advances.find(name);
+  metrics.wx = declared == advances.end() ? 0 : declared->second;
+  return metrics;
+}
 
 // A glyph procedure that paints nothing and advances by `width`.
 CObjectPtr MakeBlankProcedure(CFile& file, double width) {
@@ -134,13 +156,17 @@ void CorrectWidths(CDocument& document, CFontRef& record) {
 
   CFont& font = record.font;
   const CObjectPtr procedures = font["CharProcs"];
-  const double defaultWidth = ReadWidth(document, procedures[CGlyphList::kNotdef]);
+  const TDeclaredAdvances advances = GetDeclaredAdvances(font, [&](size_t code) { return record.IsUsed(code); });
+  const auto readWidth = [&](std::string_view name) {
+    return GetCopyMetrics(document, procedures[name], advances, name).wx;
+  };
+  const double defaultWidth = readWidth(CGlyphList::kNotdef);
   const double scale = font.GetUnitsScale() * kThousandths;
   record.widthCorrections.assign(record.codeCount, 0);
   for (size_t code = 0; code < record.codeCount; ++code) {
     if (!record.IsUsed(code)) continue;
-    const CObjectPtr procedure = procedures[GetOutputEncoding(font)->GetGlyphName(static_cast<uint8_t>(code))];
-    const double width = procedure.IsStream() ? ReadWidth(document, procedure) : defaultWidth;
+    const std::string_view name = GetOutputEncoding(font)->GetGlyphName(static_cast<uint8_t>(code));
+    const double width = procedures[name].IsStream() ? readWidth(name) : defaultWidth;
     record.widthCorrections[code] =
         ZEB::SaturatingCast<int32_t>((width - font.GetWidth(static_cast<uint16_t>(code))) * scale);
   }
@@ -170,14 +196,15 @@ class CType3GlyphCopier {
   CGlyph CopyNotdef();
   CGlyph GetGlyph(int code, std::string_view name);
   CGlyph GetMissingGlyph(int code, std::string_view name);
-  void CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources, const CObjectPtr& target,
-                     bool isShown = true);
+  void CopyProcedure(const CObjectPtr& procedure, const CGlyphProcedureMetrics& metrics,
+                     const CObjectPtr& fallbackResources, const CObjectPtr& target, bool isShown = true);
 
   CConverter& m_converter;
   const CObjectPtr& m_source;
   CFont& m_font;
   const std::span<const uint8_t> m_used;
   const std::set<std::string, std::less<>> m_shownNames = GetShownNames();
+  const TDeclaredAdvances m_advances = GetDeclaredAdvances(m_font, [this](size_t code) { return IsUsed(code); });
   const CObjectPtr m_resources = MakeDictionary();
   std::map<std::string_view, CGlyph> m_glyphs;
   // Shared by every code that shows nothing.
@@ -241,8 +268,10 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   // its transparency may have been removed there without a report that this font has to give.
   const auto [mapped, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
   const CObjectPtr copy = isNew ? mapped : file.CreateIndirectObject();
-  CopyProcedure(procedure, procedure["Resources"], copy, IsShown(CGlyphList::kNotdef));
-  return {copy, ReadWidth(m_converter.GetInput(), procedure)};
+  const CGlyphProcedureMetrics metrics =
+      GetCopyMetrics(m_converter.GetInput(), procedure, m_advances, CGlyphList::kNotdef);
+  CopyProcedure(procedure, metrics, procedure["Resources"], copy, IsShown(CGlyphList::kNotdef));
+  return {copy, metrics.wx};
 }
 
 CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view name) {
@@ -251,8 +280,9 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view
   if (!procedure.IsStream()) return IsUsed(code) ? GetMissingGlyph(code, name) : CGlyph();
 
   const CObjectPtr copy = m_converter.GetOutputFile().CreateIndirectObject();
-  CopyProcedure(procedure, CObjectPtr(m_converter.GetCopyState().sourceResources), copy, IsShown(name));
-  return m_glyphs[name] = {copy, ReadWidth(m_converter.GetInput(), procedure)};
+  const CGlyphProcedureMetrics metrics = GetCopyMetrics(m_converter.GetInput(), procedure, m_advances, name);
+  CopyProcedure(procedure, metrics, CObjectPtr(m_converter.GetCopyState().sourceResources), copy, IsShown(name));
+  return m_glyphs[name] = {copy, metrics.wx};
 }
 
 // Readers draw the .notdef procedure for a code that the input names .notdef, and nothing for one that it leaves
@@ -281,8 +311,8 @@ std::set<std::string, std::less<>> CType3GlyphCopier::GetShownNames() const {
 
 // The transparency removed from a procedure that no shown code selects changes nothing that readers draw, so it is
 // not reported as a loss.
-void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObjectPtr& fallbackResources,
-                                      const CObjectPtr& target, bool isShown) {
+void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphProcedureMetrics& metrics,
+                                      const CObjectPtr& fallbackResources, const CObjectPtr& target, bool isShown) {
   const CObjectLockGuard lock(target, CObjectLockGuard::Then::Flush);
   target.SetValueObject(MakeDictionary());
   KeepMetadataOfRebuilt(m_converter, procedure, target);
@@ -292,7 +322,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CObject
   if (!ZEB::IsUsable(content)) return;
 
   const CObjectPtr resources = m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources;
-  CConverterCharProcCopier copier(m_converter, content, ReadMetrics(m_converter.GetInput(), procedure));
+  CConverterCharProcCopier copier(m_converter, content, metrics);
   CParserContext from(&m_converter.GetInput(), resources);
   CGeneratorContext to(m_resources);
 

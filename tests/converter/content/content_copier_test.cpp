@@ -1909,7 +1909,7 @@ TEST(Text, AFormThatAnUncolouredGlyphDrawsKeepsItsColoursElsewhere) {
 
 // ISO 32000-1, 9.6.5: d0 or d1 is the first operator of a glyph procedure, and the analysis of the output reads the
 // width there. Metrics that other operators come before are written first, and an uncoloured glyph keeps no colour
-// that was set before them; a procedure without metrics begins with a d0 of the width 0 that the font is given for it.
+// that was set before them; a procedure without metrics begins with a d0 of the width that the font declares for it.
 TEST(Text, AGlyphBeginsWithTheMetricsThatItsProcedureGives) {
   struct Row {
     const char* procedure;
@@ -1918,7 +1918,7 @@ TEST(Text, AGlyphBeginsWithTheMetricsThatItsProcedureGives) {
   for (const Row& row : {
            Row{"q 2 0 0 2 0 0 cm 10 0 d0 0 0 5 5 re f Q", "10 0 d0 q 2 0 0 2 0 0 cm 0 0 5 5 re f Q"},
            Row{"1 0 0 rg 10 0 0 0 10 10 d1 0 0 10 10 re f", "10 0 0 0 10 10 d1 0 0 10 10 re f"},
-           Row{"0 0 10 10 re f", "0 0 d0 0 0 10 10 re f"},
+           Row{"0 0 10 10 re f", "10 0 d0 0 0 10 10 re f"},
        }) {
     SCOPED_TRACE(row.procedure);
     CPdfBuilder pdf;

@@ -4835,19 +4835,23 @@ TEST_F(FontConversion, Type3MetricsAfterDrawingHasBegunGiveTheWidthThatTheCopyWr
   }
 }
 
-// A glyph procedure without d0 or d1 advances by nothing; its copy begins with a d0 that says so, as every glyph
-// description must, and the text is kept where the input's widths put it.
-TEST_F(FontConversion, Type3ProcedureWithoutMetricsIsWrittenWithAZeroWidth) {
+// A glyph procedure without d0 or d1 advances by the width that its font declares; its copy begins with a d0 of that
+// width, as every glyph description must, so that the text reads as it did, with no gap between its glyphs. A procedure
+// that codes of other widths share takes the width of the first, and the text of the others is moved back in place.
+TEST_F(FontConversion, Type3ProcedureWithoutMetricsIsWrittenWithTheWidthOfItsCode) {
   pdf = Support::CPdfBuilder();
   const std::string bare = pdf.AddStream("", "0 0 500 500 re f");
-  pdf.AddPage("BT /F 24 Tf 10 100 Td (aa) Tj ET",
+  const std::string triangle = pdf.AddStream("", "0 0 m 500 0 l 250 500 l f");
+  pdf.AddPage("BT /F 24 Tf 10 100 Td (aaa) Tj [(b) -100 (c)] TJ (b) Tj ET",
               "/Font<</F " +
                   pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
-                          "/Encoding<</Differences[97/a]>>/CharProcs<</a " +
-                          bare + ">>/FirstChar 97/LastChar 97/Widths[600]>>") +
+                          "/Encoding<</Differences[97/a/b/a]>>/CharProcs<</a " +
+                          bare + "/b " + triangle + ">>/FirstChar 97/LastChar 99/Widths[600 550 650]>>") +
                   ">>");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(Objects(), AllOf(HasSubstr("0 0 d0\n0 0 500 500 re"), ContainsRegex("/Widths \\[\\s*0\\s*\\]")));
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("600 0 d0\n0 0 500 500 re"), HasSubstr("550 0 d0\n0 0 m"),
+                                 ContainsRegex("/Widths \\[\\s*600\\s*550\\s*600\\s*\\]")));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("aaabab"));
   });
 }
 
