@@ -10,9 +10,11 @@
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
 #include "converter/level_check.h"
+#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_flags.h"
+#include "fonts/programs/font_program.h"
 
 namespace PDF {
 namespace {
@@ -31,6 +33,19 @@ std::vector<CShownCode> GetShownCodes(CFont& font) {
     if (target < used.size() && used[target]) codes.push_back({code, target});
   }
   return codes;
+}
+
+// Readers take the text of a code of a symbolic TrueType font that reaches a glyph of its program, and that neither a
+// map nor a glyph name gives text, by WinAnsiEncoding: a subset whose glyphs have no names and whose symbol cmap
+// holds the codes reads so. Drawn as outlines, such text would be lost.
+std::u16string GetSymbolicCodeText(CFont& font, size_t code) {
+  if (font.IsComposite() || font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached() ||
+      code > UINT8_MAX || !font.GetFontProgramFromDescriptor()) {
+    return {};
+  }
+  const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
+  if (code >= glyphs.size() || glyphs[code] == 0 || glyphs[code] == kNoGlyph) return {};
+  return GetCodeText(&CWinAnsiEncoding::Shared(), code);
 }
 
 void MarkAllCodes(CFontRef& record) {
@@ -71,6 +86,7 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
       // A code that the map gives an empty text shares the text of its neighbour, and a guess would add to it.
       if (isEmpty && text.empty()) continue;
       if (IsMissingUnicode(text, target) && guesses) text = GetCodeText(guesses, target);
+      if (IsMissingUnicode(text, target)) text = GetSymbolicCodeText(font, code);
       if (!IsMissingUnicode(text, target)) {
         GetOutputToUnicode(font)->SetUnicodeString(static_cast<uint16_t>(target), text);
         tookGuess = true;

@@ -2057,6 +2057,28 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectFaithful("Plain");
 }
 
+// The same subset without the Macintosh subtable: nothing in the program tells the letters. Readers take the codes by
+// WinAnsiEncoding ("\351" is "é"), and so does the ToUnicode map of level u, where the text was drawn as outlines.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyASymbolSubtableAndNoGlyphNamesKeepsTheTextOfItsCodes) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+unicode = font.getBestCmap()
+table = CmapSubtable.newSubtable(4)
+table.platformID, table.platEncID, table.language = 3, 0, 0
+table.cmap = {0xF000 + code: unicode[code] for code in list(range(32, 127)) + [0xE9] if code in unicode}
+font['cmap'].tables = [table]
+font['post'].formatType = 3.0
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain caf\\351)");
+  ExpectFaithful("Plain caf\u00e9");
+}
+
 // A subset with only a symbol subtable, whose post table names its glyphs by Adobe's glyph naming rather than by the
 // glyph list: "uni0416" and "a.sc" tell their letters, which keeps them as text at level u rather than as outlines.
 TEST_F(FontConversion, SymbolicTrueTypeFontTakesItsLettersFromGlyphNamesOutsideTheGlyphList) {
