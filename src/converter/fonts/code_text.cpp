@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/ascii.h"
+#include "base/unicode.h"
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/to_unicode.h"
@@ -79,7 +80,8 @@ std::u16string GetCharacterNameText(CFont& font, size_t code) {
   if (!encoding || code > UINT8_MAX) return {};
   const std::optional<char16_t> named =
       CGlyphList::ParseCharacterName(ZEB::ToLower(encoding->GetGlyphName(static_cast<uint8_t>(code))));
-  return named && *named != 0 ? std::u16string(1, *named) : std::u16string();
+  // Adobe's glyph naming gives the surrogates no character: "uniD800" names no text.
+  return named && *named != 0 && !ZEB::IsSurrogate(*named) ? std::u16string(1, *named) : std::u16string();
 }
 
 std::u16string GetGlyphNameText(CFont& font, size_t code) {

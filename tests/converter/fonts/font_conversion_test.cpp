@@ -696,7 +696,8 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
   }
 }
 
-// A "uni" name of a surrogate tells no character either, and readers draw the glyph of the code for it too.
+// A "uni" name of a surrogate tells no character either, and readers draw the glyph of the code for it too, and read
+// that glyph's character, where the output's map gave the lone surrogate, which reads as U+FFFD.
 TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/uniD800]>>" +
            Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
@@ -705,6 +706,7 @@ TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     ExpectSameLook();
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
   }
 }
 
