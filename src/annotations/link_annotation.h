@@ -12,7 +12,10 @@ class CLinkAnnotation final : public CAnnotation {
   CLinkAnnotation() : CAnnotation("Link", TAnnotationSubtype::Link) {}
 
   bool IsLink() const override { return true; }
+  // Leaves out a border thinner than one unit.
   bool CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts fonts) override;
+  // The border as viewers draw it beside the appearance, at any width above 0.
+  bool CreateBorderAppearance(TAppearanceKind kind, TAppearanceState state);
 
   void SetAction(CObjectPtr action) override;
   const CDestination& GetDestination() const { return m_destination; }

@@ -190,7 +190,12 @@ bool CTextMarkupAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceSt
 }
 
 bool CLinkAnnotation::CreateAppearance(TAppearanceKind kind, TAppearanceState state, TAppearanceFonts) {
-  if (GetBorder().GetWidth() < 1 || !GetColorSpace()) return RemoveAppearance(*this, kind, state);
+  if (GetBorder().GetWidth() < 1) return RemoveAppearance(*this, kind, state);
+  return CreateBorderAppearance(kind, state);
+}
+
+bool CLinkAnnotation::CreateBorderAppearance(TAppearanceKind kind, TAppearanceState state) {
+  if (GetBorder().GetWidth() <= 0 || !GetColorSpace()) return RemoveAppearance(*this, kind, state);
   CCanvas canvas(*GetDocument(), GetRect());
   canvas.SetStroke(GetColor());
   // A border as wide as the rectangle is high, or wide, or wider, covers all of it, as readers draw it inside the

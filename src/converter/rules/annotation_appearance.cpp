@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "annotations/annotation.h"
+#include "annotations/link_annotation.h"
 #include "base/bytes.h"
 #include "base/format.h"
 #include "base/scoped_value.h"
@@ -139,16 +140,15 @@ class CAppearanceWriter {
   // appearance, as they draw it, in a form that shows both.
   CObjectPtr DrawBorderOver(const CObjectPtr& appearance) {
     const CObjectPtr shown = SelectAppearance(m_source);
-    // The turn of a link that does not rotate with its rotated page is left to viewers, with the border they draw.
-    const bool isTurned = ReadFlags(m_source).Has(TAnnotationFlag::NoRotate) && m_converter.GetPageRotation() != 0;
-    if (!appearance || !shown.IsStream() || isTurned) return appearance;
+    if (!appearance || !shown.IsStream()) return appearance;
     const CObjectPtr border = CopyAppearance(m_converter, m_source, CreateLinkAppearance());
     if (!border) return appearance;
     RemoveBorder();
     // ISO 32000-1, 12.5.5: the appearance's box, through its Matrix, fits the rectangle; the form's Do applies that
-    // Matrix again.
+    // Matrix again. Within the form the page does not turn: viewers turn the whole form back upright for a link that
+    // does not rotate with its page, as they turned its appearance and the border they drew beside it.
     const CAppearancePlacement placement =
-        CAnnotation::ComputeAppearanceMatrix(shown, m_rect, m_converter.GetPageRotation(), ReadFlags(m_source));
+        CAnnotation::ComputeAppearanceMatrix(shown, m_rect, /*pageRotation=*/0, ReadFlags(m_source));
     CTransformMatrix fit = placement.appearanceMatrix;
     fit.Multiply({1, 0, 0, 1, -m_rect.x1, -m_rect.y1});
     std::string content = "q";
@@ -162,12 +162,12 @@ class CAppearanceWriter {
   CObjectPtr CreateLinkAppearance() const {
     CDocument& input = m_converter.GetInput();
     CPage_new* page = input.GetPageOf(input.GetPage(m_converter.GetCopyState().page));
-    const ZEB::CObjectPtr<CAnnotation> link = page ? CAnnotation::FromObject(m_source, page) : nullptr;
-    if (!link || !link->IsLink() || !link->GetDocument() ||
-        !link->CreateAppearance(TAppearanceKind::Normal, {}, TAppearanceFonts::Standard)) {
-      return {};
-    }
-    return link->GetAppearance(TAppearanceKind::Normal);
+    const ZEB::CObjectPtr<CAnnotation> annotation = page ? CAnnotation::FromObject(m_source, page) : nullptr;
+    if (!annotation || !annotation->IsLink() || !annotation->GetDocument()) return {};
+    // Viewers draw a border thinner than one unit as well, and in black once C is gone.
+    auto& link = static_cast<CLinkAnnotation&>(*annotation);
+    if (!link.CreateBorderAppearance(TAppearanceKind::Normal, {})) return {};
+    return link.GetAppearance(TAppearanceKind::Normal);
   }
 
   // The box is the annotation's rectangle unless another is given; without resources given, the form has an empty

@@ -414,6 +414,51 @@ TEST(AnnotationRules, KeepTheColourOfTheBorderBesideTheAppearanceOfALink) {
   }
 }
 
+// A link that does not rotate with its rotated page stays upright about the upper left corner of its rectangle, and
+// viewers turn the border that they draw beside its appearance with it.
+TEST(AnnotationRules, KeepTheColourOfTheBorderOfALinkThatDoesNotRotateWithItsPage) {
+  const auto isRed = [](Support::Rgb pixel) { return pixel.red > 200 && pixel.green < 80 && pixel.blue < 80; };
+  CPdfBuilder pdf;
+  const std::string appearance =
+      pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 1 rg 30 15 20 10 re f");
+  pdf.AddPage("", "",
+              "/Rotate 90/Annots[" +
+                  pdf.Add("<</Type/Annot/Subtype/Link/F 20/Rect[20 20 120 60]/C[1 0 0]/Border[0 0 4]/AP<</N " +
+                          appearance + ">>>>") +
+                  "]");
+  const CConvertedPage page(pdf, ePDFA1b);
+  EXPECT_TRUE(page.Succeeded()) << page.Log();
+  EXPECT_FALSE(page.Annotation().Has("C"));
+  EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Border"])), "[000]");
+  const Support::PageImage input = Support::RenderWithPoppler(pdf.Build());
+  const Support::PageImage output = page.Render();
+  for (const auto& [x, y] : {std::pair{61, 40}, std::pair{110, 21}, std::pair{159, 40}}) {
+    EXPECT_TRUE(isRed(input.At(x, y))) << x << " " << y;
+    EXPECT_TRUE(isRed(output.At(x, y))) << x << " " << y;
+  }
+  EXPECT_TRUE(IsDeepBlue(input.At(100, 40)));
+  EXPECT_TRUE(IsDeepBlue(output.At(100, 40)));
+}
+
+// Viewers draw a border thinner than one unit too, in its colour, which PDF/A-1 takes away: the border is drawn
+// into an appearance, where it was left to viewers and came out black.
+TEST(AnnotationRules, KeepTheColourOfTheThinBorderOfALink) {
+  const auto isDark = [](Support::Rgb pixel) { return pixel.red < 100 && pixel.green < 100 && pixel.blue < 100; };
+  const auto isReddish = [](Support::Rgb pixel) { return pixel.red > 200 && pixel.green < 200 && pixel.blue < 200; };
+  const CConvertedPage page(PageWithAnnotation("/Subtype/Link/F 4/Border[0 0 0.5]/C[1 0 0]"), ePDFA1b);
+  EXPECT_TRUE(page.Succeeded()) << page.Log();
+  EXPECT_TRUE(page.Annotation()["AP"]["N"].IsStream());
+  EXPECT_EQ(WithoutBlanks(SyntaxOf(page.Annotation()["Border"])), "[000]");
+  const Support::PageImage image = page.Render(144);
+  // Across the left edge of the rectangle, at half its height.
+  bool anyReddish = false;
+  for (int x = 38; x <= 42; ++x) {
+    EXPECT_FALSE(isDark(image.At(x, 320))) << x;
+    anyReddish = anyReddish || isReddish(image.At(x, 320));
+  }
+  EXPECT_TRUE(anyReddish);
+}
+
 // A link whose colour has no components shows no border beside its own appearance either, also once PDF/A-1 takes
 // the colour away.
 TEST(AnnotationRules, ShowNoBorderBesideTheAppearanceOfALinkWithoutColour) {
