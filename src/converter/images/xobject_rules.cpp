@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,10 +45,30 @@ constexpr std::string_view kThumbnailKeys[] = {"Type",   "Subtype", "Width",  "H
 
 constexpr std::string_view kMaskKeys[] = {"Mask", "SMask", "SMaskInData"};
 constexpr std::string_view kPassedOverImageKeys[] = {"ID", "OC", "SMaskInData"};
+// ISO 32000-1, table 89: Decode is an array of numbers and ImageMask a boolean. Readers differ on one of another kind:
+// some draw nothing of the image, others draw it with a Decode of their own making. The file is damaged there, and
+// the copy draws the samples as they are, without the entry, which the log reports.
+constexpr std::string_view kDamagedImageKeys[] = {"Decode", "ImageMask"};
 
 bool IsStencilMask(const CDictionaryCopy& copy) { return copy.role == RoleImage && CImage(copy.source).IsImageMask(); }
 
 bool IsAllowedDepth(const CObjectPtr& depth) { return std::ranges::count(kDepths, depth.GetIntegerValue()) > 0; }
+
+// Names the entry as the analysis does: the key, or the first element of an array that is no number.
+void ReportValueOfAnotherKind(CConverter& converter, std::string_view key, const CObjectPtr& value) {
+  if (key == "ImageMask") {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "ImageMask"}, {"type", "boolean"}});
+    return;
+  }
+  if (!value.IsArray()) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Decode"}, {"type", "array"}});
+    return;
+  }
+  int index = 0;
+  while (index < value.GetSize() && value[index].IsNumber()) ++index;
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                        {{"key", "Decode[" + std::to_string(index) + "]"}, {"type", "number"}});
+}
 
 void ReplaceSoftMask(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CImageConverter& images = copy.converter.GetImages();
@@ -186,10 +207,14 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
     return Skip;
   }
   // Readers draw an image whatever these entries say, and pass over one of another kind than its key takes, such as an
-  // ID that is no string or an OC that is no dictionary. They differ on a Decode or an ImageMask of another kind, which
-  // stay.
+  // ID that is no string or an OC that is no dictionary.
   if (copy.role == RoleImage && std::ranges::count(kPassedOverImageKeys, key) > 0 &&
       IsOfATypeReadersIgnore(GetImageXObjectKeys(), key, value)) {
+    return Skip;
+  }
+  if ((copy.role == RoleImage || copy.role == RoleSMask) && std::ranges::count(kDamagedImageKeys, key) > 0 &&
+      IsOfATypeReadersIgnore(GetImageXObjectKeys(), key, value)) {
+    ReportValueOfAnotherKind(copy.converter, key, value);
     return Skip;
   }
   if (key == "Type") {

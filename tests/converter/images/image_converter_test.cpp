@@ -598,6 +598,47 @@ TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
   }
 }
 
+// Readers differ on a Decode that is no array of numbers and on an ImageMask that is no boolean: some draw nothing of
+// the image, others a Decode of their own making. The copy draws the samples without the entry, which stays out of
+// the output as the analysis would reject it, and reports the damage.
+TEST(ImageRules, ADecodeOrImageMaskOfAnotherKindIsLeftOutAndReported) {
+  const struct {
+    std::string entry, key, logged;
+  } cases[] = {
+      {"/Decode[/A/B]", "Decode", "Corrupt: The value of the key Decode[0] must be of type number."},
+      {"/Decode[1 (0)]", "Decode", "Corrupt: The value of the key Decode[1] must be of type number."},
+      {"/Decode 1", "Decode", "Corrupt: The value of the key Decode must be of type array."},
+      {"/ImageMask 1", "ImageMask", "Corrupt: The value of the key ImageMask must be of type boolean."},
+      {"/ImageMask(true)", "ImageMask", "Corrupt: The value of the key ImageMask must be of type boolean."},
+      {"/Decode[1 0]", "Decode", {}},
+      {"/ImageMask false", "ImageMask", {}},
+  };
+  for (const auto& [entry, key, logged] : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      for (const bool asSoftMask : {false, true}) {
+        // PDF/A-1 makes a stencil mask of a soft mask, and takes no entry of it over.
+        if (asSoftMask && target == ePDFA1b) continue;
+        CPdfBuilder pdf;
+        const std::string row =
+            entry + (asSoftMask ? " in a soft mask" : "") + (target == ePDFA1b ? " at 1b" : " at 2b");
+        const std::string samples = "\x20\xE0";
+        const std::string image = asSoftMask ? kGray + "/Width 2/Height 1/SMask " +
+                                                   pdf.AddStream(kGray + "/Width 2/Height 1" + entry, samples)
+                                             : kGray + "/Width 2/Height 1" + entry;
+        const CConvertedPage out(Draw(pdf, image, samples), target);
+        if (logged.empty()) {
+          EXPECT_TRUE(out.Succeeded()) << row << out.Log();
+          continue;
+        }
+        EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << row << out.Log();
+        EXPECT_TRUE(out.Logged(logged)) << row << out.Log();
+        const CObjectPtr copy = out.Resource("XObject", "I");
+        EXPECT_FALSE((asSoftMask ? copy["SMask"] : copy).Has(key)) << row;
+      }
+    }
+  }
+}
+
 // The abbreviations of inline images are not allowed in an image XObject, its soft mask or its stencil mask. Readers
 // take one where the full key is missing, so it is written out there, and left out where the full key overrules it.
 TEST(ImageRules, WriteOutTheAbbreviationsOfInlineImages) {
