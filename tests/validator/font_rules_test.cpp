@@ -781,11 +781,19 @@ TEST(FontRules, Unicode) {
                   .descriptor = "/FontFile3 99 0 R",
                   .text = std::move(text)});
   };
-  const auto ofCollection = [](TPDFCompliance compliance, std::string_view ordering) {
-    CSample sample = Type0({.compliance = compliance});
+  const auto ofCollection = [](TPDFCompliance compliance, std::string_view ordering,
+                               std::string_view cmap = "Identity-H", std::string text = "<0001>Tj") {
+    // Every CID that these CMaps give the ASCII letters shows the program's first glyph.
+    std::string glyphs;
+    for (int cid = 0; cid < 1000; ++cid) glyphs += std::string("\0\1", 2);
+    CSample sample = Type0({.compliance = compliance, .text = std::move(text), .more = {Stream("", glyphs)}});
     std::string& font = sample.objects[0];
-    const std::string_view identity = "/Ordering(Identity)";
-    font.replace(font.find(identity), identity.size(), "/Ordering(" + std::string(ordering) + ")");
+    const auto replace = [&font](std::string_view from, const std::string& to) {
+      font.replace(font.find(from), from.size(), to);
+    };
+    replace("/Ordering(Identity)/Supplement 1", "/Ordering(" + std::string(ordering) + ")/Supplement 0");
+    replace("/Encoding/Identity-H", "/Encoding/" + std::string(cmap));
+    if (cmap != "Identity-H") replace("/CIDToGIDMap/Identity", "/CIDToGIDMap 9 0 R");
     return sample;
   };
   ExpectCases({
@@ -796,6 +804,24 @@ TEST(FontRules, Unicode) {
       {"Adobe-Japan1", ofCollection(ePDFA2u, "Japan1"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
       {"Adobe-Japan1 in part 3", ofCollection(ePDFA3a, "Japan1"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
       {"Adobe-Japan1 in part 1", ofCollection(ePDFA1a, "Japan1")},
+      {"collection under Identity-V", ofCollection(ePDFA2u, "GB1", "Identity-V")},
+      // Validators take the text of codes under a predefined CMap of their own code-to-CID map from a map alone.
+      {"GB-EUC-H", ofCollection(ePDFA2u, "GB1", "GB-EUC-H", "<41>Tj"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"KSCms-UHC-H", ofCollection(ePDFA3a, "Korea1", "KSCms-UHC-H", "<41>Tj"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"UniKS-UCS2-H",
+       ofCollection(ePDFA2u, "Korea1", "UniKS-UCS2-H", "<0041>Tj"),
+       {{PDF_W_KEYREQ, "ToUnicode"}},
+       Unicode},
+      // PDF/A-1 also asks for the CMap to be embedded.
+      {"UniCNS-UCS2-H in part 1",
+       ofCollection(ePDFA1a, "CNS1", "UniCNS-UCS2-H", "<0041>Tj"),
+       {{PDF_E_CMAPEMB, "UniCNS-UCS2-H"}, {PDF_W_KEYREQ, "ToUnicode"}},
+       TIssues{Fonts, Unicode}},
+      {"90ms-RKSJ-H in part 1",
+       ofCollection(ePDFA1a, "Japan1", "90ms-RKSJ-H", "<41>Tj"),
+       {{PDF_E_CMAPEMB, "90ms-RKSJ-H"}, {PDF_W_KEYREQ, "ToUnicode"}},
+       TIssues{Fonts, Unicode}},
+      {"GB-EUC-H at level B", ofCollection(ePDFA2b, "GB1", "GB-EUC-H", "<41>Tj")},
       {"standard encoding", Type1({.compliance = ePDFA2u})},
       {"program's own encoding with listed names", Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R"})},
       {"program's own encoding with listed names in part 1",

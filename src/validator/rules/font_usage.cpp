@@ -81,6 +81,16 @@ bool HasAdobeCollection(const CFont& font, int part) {
          std::ranges::find(kOrderings, std::string_view(ordering)) != std::end(kOrderings);
 }
 
+// Validators take the text of a code under a predefined CMap of its own code-to-CID map (GB-EUC-H, KSCms-UHC-H,
+// UniKS-UCS2-H) from a ToUnicode map alone, whatever the collection, and reject such codes; under Identity-H,
+// Identity-V and an embedded CMap they take the CID's text from the collection.
+bool HasPredefinedCodeMap(const CFont& font) {
+  const CObjectPtr entry = font["Encoding"];
+  if (!entry.IsName()) return false;
+  const std::string_view name = entry.GetName();
+  return name != "Identity-H" && name != "Identity-V";
+}
+
 bool IsUnicodeText(std::u16string_view text) {
   if (text.size() != 1) return !text.empty();
   return text[0] != 0 && text[0] != kByteOrderMark && text[0] != kSwappedByteOrderMark;
@@ -203,7 +213,7 @@ bool LeavesCodeZeroToTheProgram(CFont& font) {
 bool CValidator::NeedsToUnicode(CFont& font, int part) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding) return true;
-  if (font.IsComposite()) return !HasAdobeCollection(font, part);
+  if (font.IsComposite()) return !HasAdobeCollection(font, part) || HasPredefinedCodeMap(font);
   const std::string_view name = encoding->GetName();
   if (name == "MacRomanEncoding" || name == "MacExpertEncoding" || name == "WinAnsiEncoding") return false;
 

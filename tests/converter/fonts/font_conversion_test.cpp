@@ -758,6 +758,49 @@ TEST_F(FontConversion, AnAdobeJapan1FontGetsAToUnicodeMapAtLevelU) {
   }
 }
 
+// Under a predefined CMap with a code-to-CID map of its own, validators find the codes of every collection without
+// text unless a ToUnicode map gives it, though ISO 19005-1, 6.3.8 and ISO 19005-2, 6.2.11.7.2 let those collections
+// go without: at levels U and A the converter writes the map from the collection's table. Below level U nothing
+// changes.
+TEST_F(FontConversion, AFontUnderAPredefinedCMapOfItsOwnCodesGetsAToUnicodeMapAtLevelsUAndA) {
+  struct Case {
+    std::string cmap, ordering, codes, text;
+  };
+  const Case cases[] = {
+      {"GB-EUC-H", "GB1", "<D6D041>", "\u4E2DA"},
+      {"GBK-EUC-V", "GB1", "<D6D041>", "\u4E2DA"},
+      {"KSC-EUC-H", "Korea1", "<C7D1414243>", "\uD55CABC"},
+      {"KSCms-UHC-H", "Korea1", "<C7D141>", "\uD55CA"},
+      {"UniKS-UCS2-H", "Korea1", "<D55C0041>", "\uD55CA"},
+      {"ETen-B5-H", "CNS1", "<A4A441>", "\u4E2DA"},
+      {"B5pc-H", "CNS1", "<A4A441>", "\u4E2DA"},
+      {"EUC-H", "Japan1", "<C6FC41>", "\u65E5A"},
+  };
+  for (const Case& sample : cases) {
+    SCOPED_TRACE(sample.cmap);
+    pdf = Support::CPdfBuilder();
+    const std::string root = pdf.Reserve();
+    const std::string font =
+        Type0(sample.cmap, sample.ordering,
+              "/Subtype/CIDFontType2/BaseFont/Sample/DW 1000" + Descriptor(kSymbolic, "FontFile2", kTrueType));
+    const std::string page =
+        pdf.AddPage("/P<</MCID 0>>BDC BT /F 24 Tf 10 100 Td " + sample.codes + " Tj ET EMC",
+                    "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>", "/StructParents 0");
+    const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(zh)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA1a, ePDFA2u, ePDFA3a}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      const bool needsText = target != ePDFA1b && target != ePDFA2b;
+      EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsText);
+      if (needsText) {
+        EXPECT_THAT(Letters(), HasSubstr(sample.text));
+      }
+    }
+  }
+}
+
 // A TrueType font whose Differences name its ligatures by their characters ("uniFB01") becomes a CIDFont, whose map
 // is written anew: it gives the ligatures the letters that the font's own map gave them, as readers of the input took
 // them, and not the ligature characters that their names and the map's lookups take.
