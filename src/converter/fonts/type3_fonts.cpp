@@ -160,13 +160,22 @@ void CorrectWidths(CDocument& document, CFontRef& record) {
   const auto readWidth = [&](std::string_view name) {
     return GetCopyMetrics(document, procedures[name], advances, name).wx;
   };
-  const double defaultWidth = readWidth(CGlyphList::kNotdef);
+  const bool hasNotdef = procedures[CGlyphList::kNotdef].IsStream();
   const double scale = font.GetUnitsScale() * kThousandths;
   record.widthCorrections.assign(record.codeCount, 0);
   for (size_t code = 0; code < record.codeCount; ++code) {
     if (!record.IsUsed(code)) continue;
     const std::string_view name = GetOutputEncoding(font)->GetGlyphName(static_cast<uint8_t>(code));
-    const double width = procedures[name].IsStream() ? readWidth(name) : defaultWidth;
+    const bool showsNotdef =
+        hasNotdef && font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef;
+    double width = 0;
+    if (procedures[name].IsStream()) {
+      width = readWidth(name);
+    } else if (showsNotdef) {
+      width = readWidth(CGlyphList::kNotdef);
+    } else if (const auto declared = advances.find(name); declared != advances.end()) {
+      width = declared->second;
+    }
     record.widthCorrections[code] =
         ZEB::SaturatingCast<int32_t>((width - font.GetWidth(static_cast<uint16_t>(code))) * scale);
   }
@@ -207,8 +216,8 @@ class CType3GlyphCopier {
   const TDeclaredAdvances m_advances = GetDeclaredAdvances(m_font, [this](size_t code) { return IsUsed(code); });
   const CObjectPtr m_resources = MakeDictionary();
   std::map<std::string_view, CGlyph> m_glyphs;
-  // Shared by every code that shows nothing.
-  CObjectPtr m_blank;
+  // Shared by every code that shows nothing and advances as far.
+  std::map<double, CObjectPtr> m_blanks;
 };
 
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
@@ -263,7 +272,12 @@ void CType3GlyphCopier::CopyShownGlyphsFirst(int first, int last) {
 CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   CFile& file = m_converter.GetOutputFile();
   const CObjectPtr procedure = m_source["CharProcs"][CGlyphList::kNotdef];
-  if (!procedure.IsStream()) return {MakeBlankProcedure(file, 0), 0};
+  if (!procedure.IsStream()) {
+    // Codes named .notdef then show nothing, and advance as the font declares.
+    const auto declared = m_advances.find(CGlyphList::kNotdef);
+    const double width = declared == m_advances.end() ? 0 : declared->second;
+    return {MakeBlankProcedure(file, width), width};
+  }
   // A copy made before, for another font that shares the procedure, names resources that only that font's hold; and
   // its transparency may have been removed there without a report that this font has to give.
   const auto [mapped, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
@@ -286,15 +300,24 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view
 }
 
 // Readers draw the .notdef procedure for a code that the input names .notdef, and nothing for one that it leaves
-// without a name or names a glyph that CharProcs lacks. Such a code gets a procedure that paints nothing and advances
-// as the .notdef procedure does, which the corrected widths of its text assume; they all share one. Without a .notdef
-// procedure of the font's own, the one written in its place paints nothing already.
+// without a name or names a glyph that CharProcs lacks, which they advance by the width that the font declares for its
+// code. Such a code gets a procedure that paints nothing and states that width, so that its text reads as before, with
+// no gap beside it; the codes that advance as far share one.
 CType3GlyphCopier::CGlyph CType3GlyphCopier::GetMissingGlyph(int code, std::string_view name) {
-  const CGlyph notdef = m_glyphs[CGlyphList::kNotdef];
-  const bool showsNotdef = m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef;
-  if (showsNotdef || !m_source["CharProcs"][CGlyphList::kNotdef].IsStream()) return m_glyphs[name] = notdef;
-  if (!m_blank) m_blank = MakeBlankProcedure(m_converter.GetOutputFile(), notdef.width);
-  return m_glyphs[name] = {m_blank, notdef.width};
+  const bool hasNotdef = m_source["CharProcs"][CGlyphList::kNotdef].IsStream();
+  if (hasNotdef && m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)) == CGlyphList::kNotdef) {
+    return m_glyphs[name] = m_glyphs[CGlyphList::kNotdef];
+  }
+  const auto declared = m_advances.find(name);
+  const double width = declared == m_advances.end() ? 0 : declared->second;
+  CObjectPtr& blank = m_blanks[width];
+  if (!blank) {
+    // The .notdef procedure written for a font without one paints nothing too.
+    const CGlyph& notdef = m_glyphs[CGlyphList::kNotdef];
+    blank =
+        !hasNotdef && width == notdef.width ? notdef.procedure : MakeBlankProcedure(m_converter.GetOutputFile(), width);
+  }
+  return m_glyphs[name] = {blank, width};
 }
 
 // The names of the procedures that used codes lead to, in the input or in the output.

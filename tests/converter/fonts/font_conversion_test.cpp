@@ -4958,9 +4958,26 @@ TEST_F(FontConversion, Type3CodeWithoutAGlyphShowsWhatReadersShow) {
   }
 }
 
+// Codes whose glyphs CharProcs lacks, or that have no name, advance as the font declares and read as before, with no
+// gap between them and their neighbours.
+TEST_F(FontConversion, Type3CodesWithoutAGlyphReadAsTheyDid) {
+  for (const std::string encoding : {"<</Differences[97/a/b/c]>>", "<</Differences[97/a]>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding" + encoding + "/CharProcs<</a " +
+             pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>/FirstChar 97/LastChar 99/Widths[600 600 600]",
+         "(abcab)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("abcab"));
+      EXPECT_THAT(Objects(), HasSubstr("600 0 d0\nendstream"));
+    });
+  }
+}
+
 // A code named .notdef shows the .notdef procedure also where PDF/A-2 renames it, beside a code without a name, which
 // shows nothing, and a glyph of the font's own named as that copy; the codes that show nothing share one procedure,
-// with or without a .notdef procedure of the font's own.
+// with or without a .notdef procedure of the font's own, which advances as far as the font declares for them, so that
+// the text needs no numbers to stay in place where no glyph of its own is narrower or wider.
 TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
   for (const bool hasNotdef : {true, false}) {
     SCOPED_TRACE(hasNotdef);
@@ -4975,8 +4992,9 @@ TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
         "(\\003\\001\\003\\002\\003\\004\\003\\005\\003\\006\\003)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
       const std::string objects = Objects();
-      const std::string blank = hasNotdef ? "stream\n700 0 d0\nendstream" : "stream\n0 0 d0\nendstream";
-      EXPECT_EQ(Count(objects, blank), 1) << objects;
+      EXPECT_EQ(Count(objects, "stream\n900 0 d0\nendstream"), 1) << objects;
+      // The .notdef procedure advances by 700 where the font declares 900 for code 2, which only a number mends.
+      if (!hasNotdef) EXPECT_THAT(objects, Not(HasSubstr("TJ")));
     });
   }
 }
