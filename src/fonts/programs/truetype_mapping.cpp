@@ -153,7 +153,7 @@ GlyphNames CFontProgramTrueType::GetEncoding() {
 std::span<const char16_t> CFontProgramTrueType::GetUnicodes() {
   if (!m_unicodes.empty()) return m_unicodes;
   const CCMapSubtable* subtable = GetUnicodeSubtable();
-  if (!subtable) return {};
+  if (!subtable) return GetUnicodesOfPostNames();
 
   m_unicodes.resize(GetNumGlyphs());
   subtable->ForEachCode([&](uint16_t code, uint16_t glyph) {
@@ -169,6 +169,17 @@ std::span<const char16_t> CFontProgramTrueType::GetUnicodes() {
   });
   TakeUnicodesFromPost(subtable->Is(TTF::kWindowsSymbol));
   if (subtable->Is(TTF::kWindowsSymbol)) TakeUnicodesFromMacRoman();
+  return m_unicodes;
+}
+
+// A program without cmap, as the program of a CIDFont may be, still names its glyphs in its post table, by the glyph
+// list or by Adobe's glyph naming. Empty where no name tells a character.
+std::span<const char16_t> CFontProgramTrueType::GetUnicodesOfPostNames() {
+  // Only a table with its own names names the glyphs: the standard order of the others says nothing of a subset.
+  if (!m_font.post.HasHeader() || !m_font.post.HasNameIndex()) return {};
+  m_unicodes.assign(GetNumGlyphs(), 0);
+  TakeUnicodesFromPost(true);
+  if (std::ranges::all_of(m_unicodes, [](char16_t unicode) { return unicode == 0; })) m_unicodes.clear();
   return m_unicodes;
 }
 

@@ -167,6 +167,7 @@ class CFontProgramTrueType final : public CFontProgram {
   void AddUnicodeSubtableOfGroups();
   const TTF::CCMapSubtable* FindOnlySubtableOfGroups() const;
   void TakeGlyphNamesFromPost();
+  std::span<const char16_t> GetUnicodesOfPostNames();
   void TakeUnicodesFromPost(bool symbolic);
   void TakeUnicodesFromMacRoman();
   void MapByCode(const TTF::CCMapSubtable& subtable, std::span<uint16_t> glyphs) const;

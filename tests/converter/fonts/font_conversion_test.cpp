@@ -482,6 +482,25 @@ TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTaken
   }
 }
 
+// A program of a CIDFont without cmap, whose post table still names its glyphs: the names tell the text that level u
+// needs, where the glyphs were drawn as outlines and the text was lost.
+TEST_F(FontConversion, ACIDFontProgramWithoutCMapTakesTheTextOfTheNamesOfItsGlyphs) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kTrueType) + R"(')
+del font['cmap']
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
+                 DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program)),
+       "<0033004F0044004C0051>");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_EQ(Letters(), "Plain");
+  ExpectSameLook();
+}
+
 // Widths rebuilt from a program whose glyph 0 is one em wide run against the default of 1000: a DW that said
 // otherwise goes, or the CIDs that W leaves out for being one em wide, B here, would take that width.
 TEST_F(FontConversion, RebuiltCIDWidthsRunAgainstTheDefaultWhenGlyphZeroIsOneEmWide) {
