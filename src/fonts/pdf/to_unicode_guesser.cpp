@@ -67,6 +67,15 @@ std::vector<char16_t> GetUnicodesOfCodes(size_t codeCount, std::span<const uint1
   return unicodes;
 }
 
+// The CIDs of a composite font over a TrueType program are glyph indexes of its embedded program. Where that program
+// knows no letter to compare the twin's with, a twin of another glyph count, such as the whole font of which the
+// program is a subset, cannot be shown to number the same glyphs, and its letters would be those of other glyphs.
+bool MayNumberOtherGlyphs(CFont& font, const CFontProgram& installed) {
+  CFontProgram* embedded = font.GetFontProgramFromDescriptor();
+  return font.IsComposite() && font.GetFontProgramFormat() == FontFormat::TrueType && embedded &&
+         embedded->GetUnicodes().empty() && embedded->GetNumGlyphs() != installed.GetNumGlyphs();
+}
+
 }  // namespace
 
 std::unique_ptr<CToUnicodeGuesser> CToUnicodeGuesser::Create(CFont& font) {
@@ -132,7 +141,10 @@ void CToUnicodeGuesser::GuessFromOwnProgramThenInstalledFont(CFont& font, std::s
 // One value for each code, 0 where none; empty without an installed twin that knows the Unicode of its glyphs.
 std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromInstalledFont(CFont& font) {
   CFontProgram* installed = FindInstalledTwin(font);
-  if (!installed || installed->GetUnicodes().empty() || LooksCodesUpInAnotherCMap(font, *installed)) return {};
+  if (!installed || installed->GetUnicodes().empty() || LooksCodesUpInAnotherCMap(font, *installed) ||
+      MayNumberOtherGlyphs(font, *installed)) {
+    return {};
+  }
   return GetUnicodesOfCodes(font.GetCodeCount(), GetGlyphsOfCodes(font, *installed), installed->GetUnicodes());
 }
 

@@ -501,6 +501,35 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectSameLook();
 }
 
+// A subset of an installed font, without cmap and without glyph names, whose CIDs are glyph indexes of the subset:
+// the installed font numbers other glyphs so, and its characters for those numbers (a space, "!", '"') are not the
+// text. The glyphs are drawn as outlines at level u, with no text rather than a wrong one.
+TEST_F(FontConversion, ACIDFontSubsetTakesNoTextFromTheGlyphNumbersOfTheInstalledFont) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools import subset
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kTrueType) + R"(')
+options = subset.Options()
+options.notdef_outline = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(text='Plain')
+subsetter.subset(font)
+del font['cmap']
+font['post'].formatType = 3.0
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  Show("/Subtype/Type0/BaseFont/ABCDEF+LiberationMono/Encoding/Identity-H/DescendantFonts[" +
+           pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                   "/Subtype/CIDFontType2/BaseFont/ABCDEF+LiberationMono/DW 600/CIDToGIDMap/Identity" +
+                   DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
+                   ">>") +
+           "]",
+       "<00010004000200030005>");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_EQ(Letters(), "");
+}
+
 // Widths rebuilt from a program whose glyph 0 is one em wide run against the default of 1000: a DW that said
 // otherwise goes, or the CIDs that W leaves out for being one em wide, B here, would take that width.
 TEST_F(FontConversion, RebuiltCIDWidthsRunAgainstTheDefaultWhenGlyphZeroIsOneEmWide) {
