@@ -14,6 +14,7 @@
 #include "base/walk_guards.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
 #include "pdf/content/traversal/action_text.h"
 #include "pdf/document/files/file_spec.h"
@@ -201,7 +202,17 @@ const CDictionaryRules kActionRules = {
 
 CObjectPtr ConvertStandingAction(CConverter& converter, const CObjectPtr& action) {
   if (!action.IsDictionary()) return {};
-  if (!IsGoTo(action)) return converter.TraverseUnderKey(action, RoleAction);
+  // A dictionary of no type, such as a page that a Next names, is no action. It is not copied as one, so that what it
+  // is elsewhere stays as it is, and a copy that it already has as that is not taken for an action either. What it
+  // holds goes with it, unless it stays there.
+  if (!action["S"].IsName()) {
+    if (!FindInOutput(converter, action)) ReportHeldByRemovedAction(converter, action, false);
+    return {};
+  }
+  if (!IsGoTo(action)) {
+    CObjectPtr copy = converter.TraverseUnderKey(action, RoleAction);
+    return copy.IsDictionary() && copy["S"].IsName() ? copy : CObjectPtr();
+  }
   // What would follow it goes with the rest of the action.
   ReportFollowingActions(converter, action["Next"]);
   const CObjectPtr destination = ConvertGoToDestination(converter, action);

@@ -260,6 +260,32 @@ TEST(ActionRules, AnActionLeadsNowhereThroughADestinationOrFileOfAnotherType) {
   EXPECT_TRUE(kept.Catalog()["OpenAction"]["S"].EqualsName("GoToR"));
 }
 
+// A page is copied before its links. Named as an action that follows another, or as a link's former action, it is no
+// action and stays out of the chain, where its copy as a page stood in it and failed the analysis of the output.
+TEST(ActionRules, APageInThePlaceOfAnActionIsLeftOut) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string link = pdf.Reserve(), other = pdf.Reserve(), former = pdf.Reserve();
+    const std::string page = pdf.AddPage({}, {}, "/Annots[" + link + " " + other + " " + former + "]");
+    pdf.Set(link,
+            "<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/A<</S/URI/URI(http://a.example)/Next " + page + ">>>>");
+    pdf.Set(other, "<</Type/Annot/Subtype/Link/F 4/Rect[20 70 120 90]/A<</S/URI/URI(http://b.example)/Next[" + page +
+                       "<</S/URI/URI(http://c.example)>>]>>>>");
+    pdf.Set(former, "<</Type/Annot/Subtype/Link/F 4/Rect[20 100 120 120]/Dest[" + page + "/Fit]/PA " + page + ">>");
+    const CConvertedPage converted(pdf, target);
+    EXPECT_EQ(converted.Result(), Success) << target << converted.Log();
+    const CObjectPtr annots = converted.Page()["Annots"];
+    ASSERT_EQ(annots.GetSize(), 3);
+    EXPECT_EQ(annots[0]["A"]["URI"].GetStringValue(), "http://a.example");
+    EXPECT_FALSE(annots[0]["A"].Has("Next"));
+    const CObjectPtr next = annots[1]["A"]["Next"];
+    ASSERT_EQ(next.GetSize(), 1);
+    EXPECT_EQ(next[0]["URI"].GetStringValue(), "http://c.example");
+    EXPECT_FALSE(annots[2].Has("PA"));
+    EXPECT_EQ(annots[2]["Dest"][0], converted.Page());
+  }
+}
+
 // The actions after one that is removed, or made a destination, go with it, and are named as removed.
 TEST(ActionRules, TheActionsThatGoWithAnotherAreNamed) {
   struct Case {
