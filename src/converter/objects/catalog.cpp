@@ -13,6 +13,7 @@
 #include "converter/objects/holder_entries.h"
 #include "converter/objects/language.h"
 #include "converter/rules/action_rules.h"
+#include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
 
 namespace PDF {
@@ -122,11 +123,26 @@ void CopyThreads(CConverter& converter, const CObjectPtr& catalog, const CObject
   catalog.AddEntry("Threads", copies);
 }
 
+// The pages with their annotations, and the catalog itself, are copied in their own places before the other entries of
+// the catalog. An entry of a part of the document that names one of them holds nothing of its kind: the copy that it
+// would get is the page's, the annotation's or the catalog's, which fails the analysis in that place. An entry that the
+// standard does not know is only a reference, and keeps it.
+bool NamesObjectOfItsOwnPlace(const CConverter& converter, std::string_view key, const CObjectPtr& value) {
+  if (GetChildRole(RoleCatalog, key) == RoleNone && key != "AF") return false;
+  if (!value.IsDictionary() || !FindInOutput(converter, value)) return false;
+  const CObjectPtr type = value["Type"];
+  return type.EqualsName("Page") || type.EqualsName("Pages") || type.EqualsName("Catalog") || type.EqualsName("Annot");
+}
+
 // The items refer to the root as their parent, so it has to be an indirect object. A root that is no dictionary is one
 // that readers pass over, as other entries of another type than their key takes.
 void CopyOutlines(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& root) {
   if (!root.IsDictionary() || !HasTypeOfItsKey(GetCatalogKeys(), "Outlines", root)) return;
-  if (root.IsIndirect()) return CopyEntry(converter, catalog, "Outlines", root, RoleOutlines);
+  if (NamesObjectOfItsOwnPlace(converter, "Outlines", root)) return;
+  // A root that something else named first was copied there as what it was taken for, and is copied anew here.
+  if (root.IsIndirect() && !FindInOutput(converter, root)) {
+    return CopyEntry(converter, catalog, "Outlines", root, RoleOutlines);
+  }
   const CObjectPtr copy = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
   const CObjectLockGuard lock(copy);
   CopyOutlineItem(converter, root, copy);
@@ -147,7 +163,8 @@ bool CConverter::CopyDocumentParts() {
     if (IsDropped(*this, key)) {
       // The mark information goes with the structure, and so does the metadata it may have.
       if (key == "MarkInfo") DropMetadata(value["Metadata"]);
-    } else if (HasTypeOfItsKey(GetCatalogKeys(), key, value) && !DropsLanguage(*this, key, value)) {
+    } else if (HasTypeOfItsKey(GetCatalogKeys(), key, value) && !DropsLanguage(*this, key, value) &&
+               !NamesObjectOfItsOwnPlace(*this, key, value)) {
       CopyCatalogEntry(*this, catalog, key, value);
     }
   }

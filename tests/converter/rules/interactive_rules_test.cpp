@@ -460,6 +460,37 @@ TEST(OutlineRules, ADestinationBesideAnActionTakesItsPlace) {
   }
 }
 
+// The pages, their links and the catalog are copied before the other entries of the catalog. Named as the outline,
+// the form, the collection or the associated files they hold none of them, and the output catalog names none of them
+// there, where it did and failed the analysis of the output.
+TEST(CatalogRules, APageTheCatalogOrALinkInThePlaceOfADocumentPartIsLeftOut) {
+  for (const std::string_view key : {"Outlines", "AcroForm", "Collection", "AF"}) {
+    for (const std::string_view holder : {"page", "catalog", "link"}) {
+      CPdfBuilder pdf;
+      const std::string link = pdf.Reserve();
+      const std::string page = pdf.AddPage({}, {}, "/Annots[" + link + "]");
+      pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/Dest[" + page + "/Fit]>>");
+      const std::string value = holder == "page" ? page : holder == "link" ? link : std::string("1 0 R");
+      pdf.AddToCatalog("/" + std::string(key) + " " + value);
+      const CConvertedPage converted(pdf, ePDFA3b);
+      EXPECT_EQ(converted.Result(), Success) << key << " " << holder << converted.Log();
+      EXPECT_FALSE(converted.Catalog().Has(key)) << key << " " << holder;
+      EXPECT_TRUE(converted.Page()["Type"].EqualsName("Page"));
+      EXPECT_EQ(converted.Annotation()["Dest"][0], converted.Page());
+    }
+  }
+  // An outline dictionary that something else named first is still the outline.
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  const std::string root = pdf.Reserve(), item = pdf.Reserve();
+  pdf.Set(item, "<</Title(a)/Parent " + root + "/Dest[" + page + "/Fit]>>");
+  pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
+  pdf.AddToCatalog("/Outlines " + root + "/PieceInfo<</X<</LastModified(D:2020)/Private " + root + ">>>>");
+  const CConvertedPage named(pdf);
+  EXPECT_EQ(named.Result(), Success) << named.Log();
+  EXPECT_EQ(named.Catalog()["Outlines"]["First"]["Dest"][0], named.Page());
+}
+
 TEST(OutlineRules, ALongOutlineSurvivesWhole) {
   constexpr int kCount = 5000;
   CPdfBuilder pdf;
