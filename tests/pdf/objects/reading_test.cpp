@@ -299,10 +299,12 @@ TEST(Reading, FailsWithoutHeaderOrCatalog) {
   EXPECT_FALSE(fdf.isParsed);
   EXPECT_EQ(fdf.errors.Codes(), Codes{PDF_E_HEADER});
   EXPECT_EQ(fdf.file.GetHeader().version.major, 0);
-  const CInput noHeaderOrTrailer("%PDX-1.4\n" + kCatalog);
+  // Without a trailer, only an object of Type Catalog can be the catalog.
+  const std::string untyped = Replaced(kCatalog, "/Type/Catalog", "");
+  const CInput noHeaderOrTrailer("%PDX-1.4\n" + untyped);
   EXPECT_FALSE(noHeaderOrTrailer.isParsed);
   EXPECT_EQ(noHeaderOrTrailer.errors.GetLastCode(), PDF_E_HEADER);
-  const CInput noTrailer("%PDF-1.4\n" + kCatalog);
+  const CInput noTrailer("%PDF-1.4\n" + untyped);
   EXPECT_FALSE(noTrailer.isParsed || noTrailer.file.IsOpen());
   const CInput noRoot("%PDF-1.4\n" + kStream + "trailer<</Root 7 0 R>>");
   EXPECT_FALSE(noRoot.isParsed);
@@ -823,28 +825,22 @@ TEST(Recovery, ReadsAFileOfManyLostEndsInTimeThatGrowsWithItsSize) {
     for (int number = 3; number < 3000; ++number) body += ZEB::FormatA(object.data(), number);
     return body;
   };
-  struct Case {
-    std::string body;
-    bool isRead;  // A second string that runs to the end ends the scan, with the trailer.
+  // A second string that runs to the end ends the scan with the trailer, and the catalog is found by its type.
+  const std::string kBodies[] = {
+      repeated("%d 0 obj<</Length 4 0 R>>stream\nHello\nendobj\n"),
+      repeated("%d 0 obj<</Length 5>>stream\nHello\nendobj\n") + "endstream\n",
+      repeated("%d 0 obj<</Length 5>>stream\nHello(\nendstream\nendobj\n"),
+      repeated("%d 0 obj\n(lost\nendobj\n"),
+      repeated("%d 0 obj<</Type/XRef/Size 3/W[1 1 1]/Length 3>>stream\nHello\nendobj\n"),
+      repeated("%d 0 obj<</Type/ObjStm/N 1/First 4/Length 3>>stream\n2 0 (lost)\nendobj\n"),
   };
-  const Case kCases[] = {
-      {repeated("%d 0 obj<</Length 4 0 R>>stream\nHello\nendobj\n"), true},
-      {repeated("%d 0 obj<</Length 5>>stream\nHello\nendobj\n") + "endstream\n", true},
-      {repeated("%d 0 obj<</Length 5>>stream\nHello(\nendstream\nendobj\n"), true},
-      {repeated("%d 0 obj\n(lost\nendobj\n"), false},
-      {repeated("%d 0 obj<</Type/XRef/Size 3/W[1 1 1]/Length 3>>stream\nHello\nendobj\n"), true},
-      {repeated("%d 0 obj<</Type/ObjStm/N 1/First 4/Length 3>>stream\n2 0 (lost)\nendobj\n"), true},
-  };
-  for (const Case& test : kCases) {
-    const std::string bytes =
-        "%PDF-1.4\n" + kCatalog + "2 0 obj\n(data)\nendobj\n" + test.body + "trailer<</Root 1 0 R>>";
+  for (const std::string& body : kBodies) {
+    const std::string bytes = "%PDF-1.4\n" + kCatalog + "2 0 obj\n(data)\nendobj\n" + body + "trailer<</Root 1 0 R>>";
     const auto stream = ZEB::MakeObject<CCountedStream>(bytes);
     CFile file;
-    EXPECT_EQ(file.Parse(stream), test.isRead) << test.body.substr(0, 40);
-    if (test.isRead) {
-      EXPECT_EQ(file.GetRoot()["Data"].GetStringValue(), "data") << test.body.substr(0, 40);
-    }
-    EXPECT_LT(stream->read, 8 * bytes.size()) << test.body.substr(0, 40);
+    EXPECT_TRUE(file.Parse(stream)) << body.substr(0, 40);
+    EXPECT_EQ(file.GetRoot()["Data"].GetStringValue(), "data") << body.substr(0, 40);
+    EXPECT_LT(stream->read, 8 * bytes.size()) << body.substr(0, 40);
   }
 }
 
@@ -1350,7 +1346,9 @@ TEST(Recovery, FailsWithoutTrailerWhenNoSectionOfALostUpdateGivesARoot) {
   for (const auto& [root, isParsed] : {std::pair{""sv, false}, {"/Root 7 0 R"sv, false}, {"/Root 1 0 R"sv, true}}) {
     const std::string table =
         "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 3/W[1 1 1]/Prev 9999"s.append(root), rows);
-    const CInput input(body + table + "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n" + kCatalog);
+    // Of no Type, so that only a trailer makes it the catalog.
+    const CInput input(body + table + "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n" +
+                       Replaced(kCatalog, "/Type/Catalog", ""));
     EXPECT_EQ(input.isParsed, isParsed) << root;
     if (isParsed) {
       EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
@@ -1358,6 +1356,41 @@ TEST(Recovery, FailsWithoutTrailerWhenNoSectionOfALostUpdateGivesARoot) {
       EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER)) << root;
     }
   }
+}
+
+// A file that lost every trailer naming its catalog, such as one cut off before its end, opens through the last
+// object of Type Catalog that the rebuilt table gives, outside streams or in an object stream; one with a page tree
+// over one without.
+TEST(Recovery, OpensAFileThatLostTheTrailersOfItsCatalogThroughItsType) {
+  const std::string sound = Assemble({kCatalog, kStream});
+  const std::string cut = sound.substr(0, sound.find("xref"));
+  const std::string catalogWithPages = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Pages 4 0 R>>\nendobj\n";
+  const std::string pages = "4 0 obj\n<</Type/Pages/Kids[]/Count 0>>\nendobj\n";
+  const std::string stale = "5 0 obj\n<</Type/Catalog/Data 6 0 R>>\nendobj\n6 0 obj\n(stale)\nendobj\n";
+  const std::string member =
+      "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R>>") + "\nendobj\n";
+  const std::pair<std::string, std::string> kCases[] = {
+      {"cut before its table", cut},
+      {"cut within its trailer", sound.substr(0, sound.find("/Root"))},
+      {"a trailer naming no object", Replaced(sound, "/Root 1 0 R", "/Root 7 0 R")},
+      {"without header", Replaced(cut, "%PDF-1.4", "%PDX-1.4")},
+      {"a later catalog without pages", Replaced(cut, kCatalog, catalogWithPages) + pages + stale},
+      {"a catalog in an object stream", "%PDF-1.5\n" + kStream + member},
+  };
+  for (const auto& [name, pdf] : kCases) {
+    SCOPED_TRACE(name);
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  }
+  const CInput last(cut + stale);
+  ASSERT_TRUE(last.isParsed);
+  EXPECT_EQ(last.file.GetRoot()["Data"].GetStringValue(), "stale");
+
+  // The key of an encrypted file came from the trailer that is lost.
+  const CInput encrypted(Replaced(cut, "/Data", "/Encrypt 9 0 R/Data"));
+  EXPECT_FALSE(encrypted.isParsed);
+  EXPECT_THAT(encrypted.errors.Codes(), Contains(PDF_E_TRAILER));
 }
 
 // Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes

@@ -70,7 +70,7 @@ class CXRefRecovery {
     const bool needsTrailer = trailer == RecoveredTrailer::Take &&
                               (mode != RecoveryMode::Complete || !CStructureReader::DoesRootResolve(m_file));
     // A file whose only trailers are cross-reference streams has no trailer dictionary when it gives no root.
-    if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot())) {
+    if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot()) && !(changesTable && TakeCatalog())) {
       m_file.ReportError(takesTrailer && m_hasTrailerDictionary ? PDF_E_ROOT : PDF_E_TRAILER);
       return false;
     }
@@ -166,8 +166,10 @@ class CXRefRecovery {
   // The object being read may be a cross-reference stream or an object stream; which ones are is decided after the
   // scan.
   void NoteType(std::string_view type) {
-    Candidates* candidates =
-        type == "XRef" ? &m_xrefStreamCandidates : (type == "ObjStm" ? &m_objectStreamCandidates : nullptr);
+    Candidates* candidates = type == "XRef"      ? &m_xrefStreamCandidates
+                             : type == "ObjStm"  ? &m_objectStreamCandidates
+                             : type == "Catalog" ? &m_catalogCandidates
+                                                 : nullptr;
     if (!candidates || m_definitions.empty()) return;
     const size_t latest = m_definitions.size() - 1;
     if (candidates->indices.empty() || candidates->indices.back() != latest) candidates->indices.push_back(latest);
@@ -300,6 +302,7 @@ class CXRefRecovery {
           continue;
         table.AddCompressed(number, definition.number, index);
         taken.insert(number);
+        m_members.push_back({number, 0, definition.position});
       }
     }
     // An update moves an object into an object stream that lists it; an entry that places an object which the file
@@ -532,6 +535,39 @@ class CXRefRecovery {
     return handler && handler->IsReady();
   }
 
+  // ISO 32000-1, 7.7.2: the catalog is the dictionary of Type Catalog. A file that lost every trailer that names it,
+  // such as one whose end is cut off, still defines it, outside streams or in an object stream, and readers open it
+  // through the last one that the table now gives, as the latest update wrote it: the last with a page tree, else the
+  // last. Not where a trailer that is lost gave the key of an encrypted file.
+  bool TakeCatalog() {
+    if (m_mentionsEncrypt) return false;
+    std::vector<Definition> places;
+    for (const size_t candidate : m_catalogCandidates.indices) places.push_back(m_definitions[candidate]);
+    places.insert(places.end(), m_members.begin(), m_members.end());
+    std::ranges::stable_sort(places, {}, &Definition::position);
+    CObjectPtr found;
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+      if (!IsGivenByTable(*place)) continue;
+      CObjectPtr catalog = m_file.GetObject(place->number, place->generation);
+      if (!catalog["Type"].EqualsName("Catalog")) continue;
+      const bool hasPageTree = catalog["Pages"].IsDictionary();
+      if (hasPageTree || !found) found = std::move(catalog);
+      if (hasPageTree) break;
+    }
+    if (!found) return false;
+    m_file.m_root = std::move(found);
+    return true;
+  }
+
+  // Whether the table places the object at the definition, or in the object stream defined there.
+  bool IsGivenByTable(const Definition& place) const {
+    const CXRefEntry& entry = m_file.m_xref->FindEntry(place.number);
+    if (entry.kind == CXRefEntry::Kind::InUse) return entry.first == place.position;
+    if (entry.kind != CXRefEntry::Kind::Compressed) return false;
+    const CXRefEntry& stream = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
+    return stream.kind == CXRefEntry::Kind::InUse && stream.first == place.position;
+  }
+
   bool HasRoot() const {
     const int number = m_file.m_root.GetObjNumber();
     return number >= 1 && number < m_file.GetObjectCount() &&
@@ -546,6 +582,8 @@ class CXRefRecovery {
   std::vector<int64_t> m_updateStarts;  // of the "startxref" keywords, which end the revisions
   Candidates m_xrefStreamCandidates;
   Candidates m_objectStreamCandidates;
+  Candidates m_catalogCandidates;
+  std::vector<Definition> m_members;  // of object streams that the table now gives, at the positions of their streams
   bool m_mentionsEncrypt = false;
   std::optional<size_t> m_lastDamagedXRefStream;
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
