@@ -63,6 +63,27 @@ TEST(DamagedInput, PageTreeThatPromisesOtherPagesIsReported) {
   }
 }
 
+// A tree whose Kids are lost or no array leads to no page; readers show the objects of Type Page that the file defines,
+// in the order of their numbers, and so does the copy, telling of the damage.
+TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
+  const std::string pages =
+      "6 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 88 88]/Contents 5 0 R>>endobj\n"
+      "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R>>endobj\n"
+      "7 0 obj<</Type/Pages/Parent 2 0 R/MediaBox[0 0 77 77]>>endobj\n"
+      "5 0 obj<</Length 13>>stream\n0 0 9 9 re f \nendstream endobj\ntrailer<</Root 1 0 R>>";
+  for (const std::string root : {"/Count 2", "", "/Count 2/Kids 4 0 R", "/Kids[]"}) {
+    SCOPED_TRACE(root);
+    const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages" + root +
+                                 ">>endobj\n" + pages);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+    EXPECT_TRUE(conversion.Logged("* Corrupt: The page tree node has a missing or invalid \"Kids\""));
+    EXPECT_EQ(conversion.Page(1)["MediaBox"][2].GetIntegerValue(), 99);
+    EXPECT_EQ(conversion.Page(2)["MediaBox"][2].GetIntegerValue(), 88);
+    EXPECT_TRUE(conversion.Page(2)["Contents"]);
+    EXPECT_FALSE(conversion.Page(3));
+  }
+}
+
 // A kid that is no page dictionary stands for a page that is lost: it is copied blank, and the caller hears of it,
 // however well the counts agree.
 TEST(DamagedInput, PageThatCannotBeReadIsReported) {

@@ -270,8 +270,10 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
   m_indexed = true;
   m_isRecounted = true;
   CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
-  root.AddEntry("Count", MakeInteger(walk.Visit(root)));
+  walk.Visit(root);
   m_skippedNodes = walk.GetSkippedNodes();
+  TakePagesByType();
+  root.AddEntry("Count", MakeInteger(static_cast<int>(m_pages.size())));
   m_repairedParents = walk.GetRepairedParents();
   m_unreadablePages = walk.GetUnreadablePages();
 }
@@ -285,6 +287,21 @@ void CBTree::BuildObjectIndex() {
   m_skippedNodes = walk.GetSkippedNodes();
   m_repairedParents = walk.GetRepairedParents();
   m_unreadablePages = walk.GetUnreadablePages();
+  TakePagesByType();
+}
+
+// ISO 32000-1, 7.7.3.3: the pages are the leaves of the tree. Where a tree whose Kids are lost or no array leads to
+// none, readers show the objects of Type Page that the file defines, in the order of their numbers; so does this, and
+// counts the tree as a node left out, which tells of the damage.
+void CBTree::TakePagesByType() {
+  if (!m_pages.empty() || !m_file.IsParsed()) return;
+  for (int number = 1; number < m_file.GetObjectCount(); ++number) {
+    const CObjectPtr object = m_file.GetObject(number);
+    if (object.IsDictionary() && !object.IsStream() && !object["Kids"] && object["Type"].EqualsName("Page")) {
+      AddToIndex(object);
+    }
+  }
+  if (!m_pages.empty()) ++m_skippedNodes;
 }
 
 int CBTree::GetSkippedNodeCount() {

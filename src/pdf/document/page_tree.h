@@ -48,6 +48,7 @@ class CBTree {
 
  private:
   void AddToIndex(const CObjectPtr& page);
+  void TakePagesByType();
   bool Insert(const CObjectPtr& node, int level, const CObjectPtr& page);
   CObjectPtr CreateNode();
   CObjectPtr AppendNode(const CObjectPtr& parent);
