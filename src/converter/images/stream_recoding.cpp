@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/checked_size.h"
 #include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
 #include "color/spaces/color_space_store.h"
@@ -90,6 +91,7 @@ class CStreamRecoder {
   CObjectPtr KeepParameters(std::string_view droppedKey = {}) const;
   CFilterChoice WithQuality(std::string_view filter, const CObjectPtr& parameters) const;
   void UnwrapJPX();
+  void WriteMaskThatPaintsNothing(const CImageInfo& format);
 
   CImage::CSamples& GetSamples();
   bool TakeSamples(const ZEB::CStreamPtr& eightBitSamples);
@@ -219,6 +221,9 @@ void CStreamRecoder::RecodeImage(TRole role) {
 
   if (!m_converter.IsPDFA1()) MoveOpacityToSoftMask();
   const auto& [data, format] = GetSamples();
+  if (m_source.IsImageMask() && format.bitsPerComponent != 1 && HasFilter(m_filters, "JPXDecode")) {
+    return WriteMaskThatPaintsNothing(format);
+  }
   // JPEG 2000 data tell their own depth, whatever the dictionary says; the samples are written at that depth. (Their
   // colour space was entered into the dictionary when the analysis read it, so the copy has it.)
   if (!m_source.IsImageMask()) m_target.AddEntry("BitsPerComponent", MakeInteger(format.bitsPerComponent));
@@ -226,6 +231,22 @@ void CStreamRecoder::RecodeImage(TRole role) {
   const bool needsPlainFilter = !m_hasExactSize || (m_target["Mask"].IsArray() && !IsBitonal(format));
   const CFilterChoice filter = ChooseFilter(needsPlainFilter ? CImageInfo() : format);
   m_target.Encode(data, filter.name, filter.parameters);
+}
+
+// ISO 32000-1, table 89: the samples of a stencil mask are of one bit. Its JPEG 2000 data may hold samples of more,
+// which no reader paints as a stencil; written as they are, they would be read as bits of other pixels. The mask is
+// written to paint nothing, as readers paint it, and its data are reported as corrupt.
+void CStreamRecoder::WriteMaskThatPaintsNothing(const CImageInfo& format) {
+  m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                          {{"key", "BitsPerComponent"}, {"v1", format.bitsPerComponent}, {"v2", 1}});
+  constexpr uint8_t kUnpainted = 0xFF;  // Under the Decode array [0 1], which the copy is given.
+  const std::optional<size_t> rowBytes = ZEB::CheckedRowBytes(std::max(format.width, 0));
+  const std::optional<size_t> size =
+      rowBytes ? ZEB::CheckedAllocationSize(*rowBytes, std::max(format.height, 0)) : std::nullopt;
+  m_target.DeleteEntry("Decode");
+  m_target.AddEntry("BitsPerComponent", MakeInteger(1));
+  const std::vector<uint8_t> samples(size.value_or(0), kUnpainted);
+  m_target.Encode(ZEB::MakeObject<ZEB::CMemoryStream>(std::span<const uint8_t>(samples)), "FlateDecode", {});
 }
 
 // Validators read JPEG 2000 data only in a stream whose only filter is JPXDecode; the filters in front of it are

@@ -1836,6 +1836,30 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+// A stencil mask whose JPEG 2000 data hold samples of 8 bits, which no reader paints as a stencil, is written again,
+// at PDF/A-1 for its filter and from PDF/A-2 on for a bare code stream, as a mask that paints nothing; the data are
+// reported as what they are, not as a filter or a file that failed.
+TEST(ImageRecoding, AStencilMaskOfJPEG2000DataOfMoreThanOneBitPaintsNothing) {
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 1;
+  const std::string file = Encode<ZEB::CJPXEncodeFilter>(std::string(128, '\x00') + std::string(128, '\xFF'), layout);
+  const std::string bare = file.substr(file.find("\xFF\x4F\xFF\x51"));
+  for (const auto& [data, target] : {std::pair(file, ePDFA1b), std::pair(bare, ePDFA1b), std::pair(bare, ePDFA2b)}) {
+    SCOPED_TRACE(target == ePDFA1b ? "1b" : "2b");
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/Width 16/Height 16/ImageMask true/Filter/JPXDecode", data);
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Gave(TConversionResult::ConversionErrors)) << page.Log();
+    EXPECT_TRUE(page.Logged("Corrupt: The value of the key BitsPerComponent is 8 but must be 1.")) << page.Log();
+    const CObjectPtr mask = page.Resource("XObject", "I");
+    EXPECT_TRUE(mask["Filter"].EqualsName("FlateDecode"));
+    EXPECT_EQ(mask["BitsPerComponent"].GetIntegerValue(), 1);
+    EXPECT_EQ(DataOf(mask), std::string(32, '\xFF'));
+  }
+}
+
 // Validators read JPEG 2000 data only under JPXDecode alone, so the filters in front of it are undone, the data kept.
 TEST(ImageRecoding, UndoesTheFiltersInFrontOfJPEG2000Data) {
   ZEB::CJPXParameters layout;
