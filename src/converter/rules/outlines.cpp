@@ -132,7 +132,9 @@ class COutlineCopier {
   void Leave() {
     CLevel level = std::move(m_levels.back());
     m_levels.pop_back();
-    const bool isClosed = level.source["Count"].GetIntegerValue() < 0;
+    // A negative count shows an item closed. The outline dictionary, the last level to end, counts the items that are
+    // visible, which is never negative (ISO 32000-1, table 152).
+    const bool isClosed = !m_levels.empty() && level.source["Count"].GetIntegerValue() < 0;
     if (level.lastChild.Get()) {
       level.target.AddEntry("Last", level.lastChild.Get());
       level.target.AddEntry("Count", MakeInteger(isClosed ? -level.visibleCount : level.visibleCount));

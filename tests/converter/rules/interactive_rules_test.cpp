@@ -558,6 +558,32 @@ TEST(OutlineRules, AnOutlineOfAnyDepthKeepsItsShape) {
   }
 }
 
+// The counts are made anew: a closed item keeps its sign and adds only itself to its parent's count, and the outline
+// dictionary counts the visible items, which is never negative, also where the input's count of it was.
+TEST(OutlineRules, CountsAreMadeAnewAndOnlyItemsAreClosed) {
+  for (const std::string_view rootCount : {"-99", "1", ""}) {
+    CPdfBuilder pdf;
+    const std::string page = pdf.AddPage();
+    const std::string root = pdf.Reserve(), open = pdf.Reserve(), closed = pdf.Reserve();
+    const std::string a = pdf.Reserve(), b = pdf.Reserve(), c = pdf.Reserve();
+    pdf.Set(open, "<</Title(open)/Parent " + root + "/Next " + closed + "/First " + a + "/Last " + a + "/Count 7>>");
+    pdf.Set(a, "<</Title(a)/Parent " + open + ">>");
+    pdf.Set(closed, "<</Title(closed)/Parent " + root + "/Prev " + open + "/First " + b + "/Last " + c + "/Count -1>>");
+    pdf.Set(b, "<</Title(b)/Parent " + closed + "/Next " + c + ">>");
+    pdf.Set(c, "<</Title(c)/Parent " + closed + "/Prev " + b + ">>");
+    const std::string count = rootCount.empty() ? "" : "/Count " + std::string(rootCount);
+    pdf.Set(root, "<</Type/Outlines/First " + open + "/Last " + closed + count + ">>");
+    pdf.AddToCatalog("/Outlines " + root);
+
+    const CConvertedPage converted(pdf);
+    EXPECT_EQ(converted.Result(), Success) << converted.Log();
+    const CObjectPtr outlines = converted.Catalog()["Outlines"];
+    EXPECT_EQ(outlines["Count"].GetIntegerValue(), 3) << rootCount;
+    EXPECT_EQ(outlines["First"]["Count"].GetIntegerValue(), 1);
+    EXPECT_EQ(outlines["Last"]["Count"].GetIntegerValue(), -2);
+  }
+}
+
 // A loop deep in the outline ends only the items that lead round it: every item keeps its place, and those that
 // follow them stay.
 TEST(OutlineRules, ALoopAtDepthLosesNoOtherItem) {
