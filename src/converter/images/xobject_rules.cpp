@@ -348,8 +348,13 @@ void XObjectPostStep(CDictionaryCopy& copy) {
   }
 }
 
-TEntryVerdict ThumbnailKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr&) {
-  return std::ranges::count(kThumbnailKeys, key) > 0 ? Copy : Skip;
+TEntryVerdict ThumbnailKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (std::ranges::count(kThumbnailKeys, key) == 0) return Skip;
+  if (key == "Decode" && IsOfATypeReadersIgnore(GetImageXObjectKeys(), key, value)) {
+    ReportValueOfAnotherKind(copy.converter, key, value);
+    return Skip;
+  }
+  return Copy;
 }
 
 // The components of an ICCBased space: its N, or, where N gives no device space, as a profile stream without N does,

@@ -600,8 +600,9 @@ TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
 
 // Readers differ on a Decode that is no array of numbers and on an ImageMask that is no boolean: some draw nothing of
 // the image, others a Decode of their own making. The copy draws the samples without the entry, which stays out of
-// the output as the analysis would reject it, and reports the damage.
+// the output as the analysis would reject it, and reports the damage. A thumbnail keeps no ImageMask at all.
 TEST(ImageRules, ADecodeOrImageMaskOfAnotherKindIsLeftOutAndReported) {
+  enum class TUse { Image, SoftMask, Thumbnail };
   const struct {
     std::string entry, key, logged;
   } cases[] = {
@@ -615,25 +616,30 @@ TEST(ImageRules, ADecodeOrImageMaskOfAnotherKindIsLeftOutAndReported) {
   };
   for (const auto& [entry, key, logged] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      for (const bool asSoftMask : {false, true}) {
+      for (const TUse use : {TUse::Image, TUse::SoftMask, TUse::Thumbnail}) {
         // PDF/A-1 makes a stencil mask of a soft mask, and takes no entry of it over.
-        if (asSoftMask && target == ePDFA1b) continue;
+        if (use == TUse::SoftMask && target == ePDFA1b) continue;
+        if (use == TUse::Thumbnail && key == "ImageMask") continue;
         CPdfBuilder pdf;
         const std::string row =
-            entry + (asSoftMask ? " in a soft mask" : "") + (target == ePDFA1b ? " at 1b" : " at 2b");
-        const std::string samples = "\x20\xE0";
-        const std::string image = asSoftMask ? kGray + "/Width 2/Height 1/SMask " +
-                                                   pdf.AddStream(kGray + "/Width 2/Height 1" + entry, samples)
-                                             : kGray + "/Width 2/Height 1" + entry;
-        const CConvertedPage out(Draw(pdf, image, samples), target);
+            entry + " in use " + std::to_string(static_cast<int>(use)) + (target == ePDFA1b ? " at 1b" : " at 2b");
+        const std::string samples = "\x20\xE0", entries = kGray + "/Width 2/Height 1";
+        if (use == TUse::Thumbnail) {
+          pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + pdf.AddStream(entries + entry, samples));
+        } else if (use == TUse::SoftMask) {
+          Draw(pdf, entries + "/SMask " + pdf.AddStream(entries + entry, samples), samples);
+        } else {
+          Draw(pdf, entries + entry, samples);
+        }
+        const CConvertedPage out(pdf, target);
         if (logged.empty()) {
           EXPECT_TRUE(out.Succeeded()) << row << out.Log();
           continue;
         }
         EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << row << out.Log();
         EXPECT_TRUE(out.Logged(logged)) << row << out.Log();
-        const CObjectPtr copy = out.Resource("XObject", "I");
-        EXPECT_FALSE((asSoftMask ? copy["SMask"] : copy).Has(key)) << row;
+        const CObjectPtr copy = use == TUse::Thumbnail ? out.Page()["Thumb"] : out.Resource("XObject", "I");
+        EXPECT_FALSE((use == TUse::SoftMask ? copy["SMask"] : copy).Has(key)) << row;
       }
     }
   }
