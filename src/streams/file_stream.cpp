@@ -92,6 +92,10 @@ struct CFileStream::SOpenFile {
 
   CFile file;
   Platform::CFileHandle handle;
+  // The length of a file that no path leads to, which only the writes of this stream and its duplicates change: known
+  // after the first look, so that each stream over part of it does not ask the system again.
+  bool isUnnamed = false;
+  std::optional<int64_t> knownLength;
   bool deleteOnClose = false;
   bool writeFailed = false;
   // The system error of the failed write.
@@ -130,6 +134,7 @@ CFileStream::CFileStream(std::string_view path, const CFile& folder, Platform::N
   const uint32_t code =
       folder.HasPath() ? m_file->handle.Create(folder.GetPathText(), kind) : Platform::kErrorBadArguments;
   if (code == 0) {
+    m_file->isUnnamed = true;
     CTLSError::SetCode(0);
     return;
   }
@@ -146,6 +151,9 @@ void CFileStream::ReportOpenFailure(uint32_t code, std::string_view path, std::o
 
 uint32_t CFileStream::Publish() {
   if (m_file->writeFailed) return m_file->writeError;
+  // Once the path leads to it, others may change it.
+  m_file->isUnnamed = false;
+  m_file->knownLength.reset();
   return m_file->handle.Publish(m_file->file.GetPathText());
 }
 
@@ -155,7 +163,12 @@ const CFile& CFileStream::GetFile() const { return m_file->file; }
 
 bool CFileStream::IsValid() const { return m_file->handle.IsOpen(); }
 
-int64_t CFileStream::GetLength() const { return m_file->handle.GetSize().value_or(kUnknownLength); }
+int64_t CFileStream::GetLength() const {
+  if (m_file->knownLength) return *m_file->knownLength;
+  const std::optional<int64_t> length = m_file->handle.GetSize();
+  if (m_file->isUnnamed) m_file->knownLength = length;
+  return length.value_or(kUnknownLength);
+}
 
 bool CFileStream::IsSeekable() const { return m_file->handle.IsSeekable(); }
 
@@ -196,12 +209,14 @@ size_t CFileStream::Write(std::span<const uint8_t> data) {
     m_position += static_cast<int64_t>(count);
     total += count;
   }
+  if (m_file->knownLength) m_file->knownLength = std::max(*m_file->knownLength, m_position);
   return total;
 }
 
 bool CFileStream::HasWriteFailed() const { return m_file->writeFailed; }
 
 bool CFileStream::SetLength(int64_t length) {
+  m_file->knownLength.reset();
   return !m_file->writeFailed && length >= 0 && m_file->handle.SetSize(length) == 0;
 }
 

@@ -626,6 +626,36 @@ TEST(TempFileStream, LivesInTheTemporaryFolderWithoutAName) {
   EXPECT_FALSE(MakeObject<CTempFileStream>()->IsValid());
 }
 
+// The length of a file without a name follows the writes of the stream and of its duplicates, however they move it,
+// once it has been asked for; once a staged file has its path, it follows what others write there too.
+TEST(FileStream, TheLengthOfAFileWithoutANameFollowsItsWrites) {
+  const CTempDir dir;
+  const CScopedVariable folder("TMPDIR", dir.Path().c_str());
+  const auto temporary = MakeObject<CTempFileStream>();
+  EXPECT_EQ(temporary->GetLength(), 0);
+  ASSERT_TRUE(temporary->WriteAll(Bytes("0123456789")));
+  EXPECT_EQ(temporary->GetLength(), 10);
+  ASSERT_TRUE(temporary->Seek(4) && temporary->WriteAll(Bytes("ab")));
+  EXPECT_EQ(temporary->GetLength(), 10);
+  const CStreamPtr duplicate = temporary->Duplicate();
+  ASSERT_TRUE(duplicate->Seek(12) && duplicate->WriteAll(Bytes("cd")));
+  EXPECT_EQ(temporary->GetLength(), 14);
+  ASSERT_TRUE(temporary->SetLength(3));
+  EXPECT_EQ(duplicate->GetLength(), 3);
+  ASSERT_TRUE(temporary->SetLength(20));
+  EXPECT_EQ(temporary->GetLength(), 20);
+  ASSERT_TRUE(temporary->Seek(0) && temporary->WriteAll(Bytes("x")));
+  EXPECT_EQ(Text(ReadAll(duplicate).value()).substr(0, 3), "x12");
+
+  const std::string path = dir.Path("out.pdf");
+  const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
+  ASSERT_TRUE(staged->WriteAll(Bytes("new")));
+  EXPECT_EQ(staged->GetLength(), 3);
+  ASSERT_TRUE(staged->Publish());
+  ASSERT_TRUE(CFileStream(path, OpenMode::Append).WriteAll(Bytes(" and more")));
+  EXPECT_EQ(staged->GetLength(), 12);
+}
+
 // What was at the path stays until the new file is published whole; an unpublished file leaves nothing behind.
 TEST(StagedFileStream, TakesThePathsPlaceOnlyWhenPublished) {
   const CTempDir dir;
