@@ -87,7 +87,9 @@ std::u16string GetCharacterNameText(CFont& font, size_t code) {
 std::u16string GetGlyphNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding || code > UINT8_MAX) return {};
-  return CGlyphList::GetTextOfName(encoding->GetGlyphName(static_cast<uint8_t>(code)));
+  // Readers read the ligatures that the glyph list gives "fi" and its kin as their letters.
+  return std::u16string(
+      DecomposeLigature(CGlyphList::GetTextOfName(encoding->GetGlyphName(static_cast<uint8_t>(code)))));
 }
 
 bool IsUsableUnicode(std::u16string_view text, size_t code) {

@@ -2150,6 +2150,29 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectFaithful("Plain");
 }
 
+// Readers read the glyphs "fi" and "fl" as their letters, although the glyph list gives them the ligature characters.
+// A name that the glyph list lacks ("uni0159") gives the symbolic font a ToUnicode map made from the names of its
+// encoding, which says "fi" and "fl", where poppler read U+FB01 and U+FB02 from the output.
+TEST_F(FontConversion, ASymbolicFontKeepsTheLettersOfTheLigatureNamesOfItsEncoding) {
+  const struct {
+    const char* key;
+    const char* path;
+    std::vector<TPDFCompliance> targets;
+  } cases[] = {{"FontFile", kType1, {ePDFA1b, ePDFA2b, ePDFA2u}}, {"FontFile3", kOpenType, {ePDFA2b, ePDFA2u}}};
+  for (const auto& [key, path, targets] : cases) {
+    SCOPED_TRACE(key);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[128/fi/fl/uni0159]>>" + Widths(600) +
+             Descriptor(kSymbolic, key, path),
+         "(\\200\\201\\202x)");
+    for (const TPDFCompliance target : targets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "fifl\u0159x");
+    }
+  }
+}
+
 // The same subset without the Macintosh subtable: nothing in the program tells the letters. Readers take the codes by
 // WinAnsiEncoding ("\351" is "é"), and so does the ToUnicode map of level u, where the text was drawn as outlines.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyASymbolSubtableAndNoGlyphNamesKeepsTheTextOfItsCodes) {

@@ -76,6 +76,11 @@ void AppendSettled(std::vector<CCodeRange>& settled, CCodeRange range) {
 
 }  // namespace
 
+std::u16string_view DecomposeLigature(std::u16string_view text) {
+  const Ligature* ligature = std::ranges::find(kLigatures, text, &Ligature::character);
+  return ligature == std::end(kLigatures) ? text : ligature->letters;
+}
+
 bool CToUnicode::HasMappings() const {
   if (!m_singles.empty() || HasSequences()) return true;
   if (m_collection && m_collection->GetSingles().size() > 1) return true;

@@ -35,6 +35,9 @@ struct CCMapWriteOptions {
   bool keepEmptyTexts = false;
 };
 
+// The letters of one of the five Latin ligature characters (U+FB01 gives "fi"); any other text as it stands.
+std::u16string_view DecomposeLigature(std::u16string_view text);
+
 // The Unicode text of a font's keys: CIDs in a composite font, codes in a simple one. Where the map has no answer it
 // asks the map that it wraps, normally the font's encoding. A new entry replaces whatever its keys had before.
 class CToUnicode : public IToUnicode {
