@@ -2154,18 +2154,13 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // A name that the glyph list lacks ("uni0159") gives the symbolic font a ToUnicode map made from the names of its
 // encoding, which says "fi" and "fl", where poppler read U+FB01 and U+FB02 from the output.
 TEST_F(FontConversion, ASymbolicFontKeepsTheLettersOfTheLigatureNamesOfItsEncoding) {
-  const struct {
-    const char* key;
-    const char* path;
-    std::vector<TPDFCompliance> targets;
-  } cases[] = {{"FontFile", kType1, {ePDFA1b, ePDFA2b, ePDFA2u}}, {"FontFile3", kOpenType, {ePDFA2b, ePDFA2u}}};
-  for (const auto& [key, path, targets] : cases) {
+  for (const auto& [key, path] : {std::pair{"FontFile", kType1}, std::pair{"FontFile3", kOpenType}}) {
     SCOPED_TRACE(key);
     pdf = Support::CPdfBuilder();
     Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[128/fi/fl/uni0159]>>" + Widths(600) +
              Descriptor(kSymbolic, key, path),
          "(\\200\\201\\202x)");
-    for (const TPDFCompliance target : targets) {
+    for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), "fifl\u0159x");
