@@ -310,7 +310,12 @@ CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, std::
     // A CIDToGIDMap stream gives each CID it covers a glyph of the program, glyph 0 where the record has none.
     const bool isStored = isMapped && !IsIdentityMap(record, count);
     isInSet.resize(std::max(isInSet.size(), count));
-    for (size_t cid = 0; cid < count; ++cid) isInSet[cid] |= isStored || record.GetGlyph(cid) < glyphCount;
+    for (size_t cid = 0; cid < count; ++cid) {
+      // Without a stored map, glyph 0 is .notdef, the glyph of CID 0 alone: another CID that leads there, as those
+      // between the program's last CID and one added after it do, is none that the program holds.
+      const uint16_t glyph = record.GetGlyph(cid);
+      isInSet[cid] |= isStored || (glyph < glyphCount && (glyph != 0 || cid == 0));
+    }
   }
   return CreateStream(converter, ZEB::MakeObject<CCIDSetStream>(isInSet));
 }

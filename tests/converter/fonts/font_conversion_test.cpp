@@ -107,18 +107,30 @@ std::string Type1WithEncoding(const char* path, const std::vector<std::pair<uint
   return type1->Write(*output) ? Support::Text(output->GetBytes()) : std::string();
 }
 
-// An OpenType program with CID-keyed CFF outlines of two glyphs: 1 for U+4E2D, 2 for U+6587.
-std::string CIDKeyedOpenTypeSubset() {
+// A subset of the first face of Noto Sans CJK with these characters (a Python text literal), written by `write`,
+// Python code that has `out` and `font`.
+std::string NotoCJKSubset(const std::string& characters, const std::string& write) {
   return Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools import subset
 font = TTFont('/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', fontNumber=0)
 subsetter = subset.Subsetter()
-subsetter.populate(text='\u4e2d\u6587')
+subsetter.populate(text=)" + characters + R"()
 subsetter.subset(font)
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+out = io.BytesIO()
+)" + write + R"(
+sys.stdout.buffer.write(out.getvalue())
 )");
+}
+
+// An OpenType program with CID-keyed CFF outlines of two glyphs: 1 for U+4E2D, 2 for U+6587.
+std::string CIDKeyedOpenTypeSubset() { return NotoCJKSubset(R"('\u4e2d\u6587')", "font.save(out)"); }
+
+// The bare CID-keyed CFF outlines of the characters of "\uD55C\uAD6D\uC5B4\uC2DC\uD5D8ABC", at the CIDs 58199, 47976,
+// 54191, 53463, 58323, 34, 35 and 36.
+std::string CIDKeyedCFFSubset() {
+  return NotoCJKSubset(R"('\ud55c\uad6d\uc5b4\uc2dc\ud5d8ABC')", "font['CFF '].cff.compile(out, font)");
 }
 
 // A TrueType program with only the glyph .notdef and that of the space, as invisible text layers embed.
@@ -3282,6 +3294,19 @@ TEST_F(FontConversion, MapOverCFFOutlinesInFontFile2HoldsGlyphIndexes) {
                "<6587> <6587> <6587> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"),
        "<4E2D6587>");
   ExpectFaithful("\u4e2d\u6587");
+}
+
+// A used CID beyond the last CID of a CID-keyed program gets a glyph of its own at PDF/A-1; the CIDs between them stay
+// absent from the program, and the CIDSet, which names the CIDs that the program holds (ISO 19005-1, 6.3.5), leaves
+// them out.
+TEST_F(FontConversion, TheCIDSetLeavesOutTheCIDsBeforeACIDAddedToTheProgram) {
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/ABCDEF+Sample/DW 1000" +
+                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset())),
+       "<E357BB68D3AFD0D7E3D3002200230024EA60>");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  const std::string objects = Objects();
+  EXPECT_THAT(objects, HasSubstr("/CIDSet"));
 }
 
 // Under the identity map the codes of such a program are its glyph indexes, as readers draw them, though the CIDs that
