@@ -105,6 +105,11 @@ bool HasTypeOfItsKey(TKeyTable table, std::string_view key, const CObjectPtr& va
 // The tables of the catalog, a page, a graphics state, a transparency group, a soft mask, an output intent and an
 // optional content group, which the copy keeps to as well.
 TKeyTable GetCatalogKeys();
+// A portable collection, its schema, a field of the schema and its sort order.
+TKeyTable GetCollectionKeys();
+TKeyTable GetCollectionSchemaKeys();
+TKeyTable GetCollectionFieldKeys();
+TKeyTable GetCollectionSortKeys();
 TKeyTable GetPageKeys();
 TKeyTable GetExtGStateKeys();
 TKeyTable GetGroupKeys();

@@ -2,6 +2,7 @@
 // The small dictionaries of the document as a whole.
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "base/trace.h"
@@ -12,6 +13,7 @@
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/images/graphics_rules.h"
 #include "converter/rules/role_rules.h"
 #include "converter/trace.h"
 #include "pdf/document/name_tree_entries.h"
@@ -402,9 +404,37 @@ void CompleteIDTreeNode(CDictionaryCopy& copy) {
   if (copy.target.Has("Limits")) SetLimitsOfContent(copy.target, "Names");
 }
 
-// These need a navigator, which is a program.
+// These need a navigator, which is a program. Readers pass over an entry of another type, such as a Type that names
+// another kind of dictionary, and so does the copy.
 TEntryVerdict CollectionKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
-  return SkipIf(IsOneOf(key, {"Navigator", "Colors", "Folders", "Split"}) || (key == "View" && value.EqualsName("C")));
+  return SkipIf(IsOneOf(key, {"Navigator", "Colors", "Folders", "Split"}) || (key == "View" && value.EqualsName("C")) ||
+                IsOfATypeReadersIgnore(GetCollectionKeys(), key, value));
+}
+
+void RemoveEntriesReadersIgnore(TKeyTable table, const CObjectPtr& dictionary) {
+  std::vector<std::string> ignored;
+  for (const auto& [key, value] : dictionary.Entries()) {
+    if (IsOfATypeReadersIgnore(table, key, value)) ignored.emplace_back(key);
+  }
+  for (const std::string& key : ignored) dictionary.DeleteEntry(key);
+}
+
+// The schema and the sort order are copied as they are within the collection. A field of the schema names its kind
+// and its name (ISO 32000-1, table 156): one without them is no column that a reader shows.
+void CompleteCollection(CDictionaryCopy& copy) {
+  const CObjectPtr schema = copy.target["Schema"];
+  if (schema.IsDictionary()) {
+    RemoveEntriesReadersIgnore(GetCollectionSchemaKeys(), schema);
+    std::vector<std::string> fields;
+    for (const auto& [key, field] : schema.Entries()) {
+      if (key == "Type") continue;
+      if (field.IsDictionary()) RemoveEntriesReadersIgnore(GetCollectionFieldKeys(), field);
+      if (!field.IsDictionary() || !field["Subtype"].IsName() || !field["N"].IsString()) fields.emplace_back(key);
+    }
+    for (const std::string& key : fields) schema.DeleteEntry(key);
+  }
+  const CObjectPtr sort = copy.target["Sort"];
+  if (sort.IsDictionary()) RemoveEntriesReadersIgnore(GetCollectionSortKeys(), sort);
 }
 
 // ISO 19005-2, 6.1.12, for both.
@@ -480,7 +510,7 @@ const CDictionaryRules kNameDictionaryRules = {.keyRule = NameDictionaryKeyRule}
 const CDictionaryRules kTreeRootRules = {.preStep = WalkTree, .keyRule = TreeRootKeyRule, .postStep = CompleteTreeRoot};
 const CDictionaryRules kTreeNodeRules = {.preStep = WalkTree, .postStep = CompleteTreeNode};
 const CDictionaryRules kIDTreeRules = {.preStep = WalkTree, .postStep = CompleteIDTreeNode};
-const CDictionaryRules kCollectionRules = {.keyRule = CollectionKeyRule};
+const CDictionaryRules kCollectionRules = {.keyRule = CollectionKeyRule, .postStep = CompleteCollection};
 const CDictionaryRules kPermsRules = {.keyRule = PermsKeyRule};
 const CDictionaryRules kDocMDPReferenceRules = {.keyRule = DocMDPReferenceKeyRule};
 const CDictionaryRules kOutputIntentRules = {.valueRule = OutputIntentValueRule, .postStep = CompleteOutputIntent};

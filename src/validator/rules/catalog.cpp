@@ -69,6 +69,10 @@ bool HasHiddenGroup(const CDocument& document) {
 }  // namespace
 
 TKeyTable GetCatalogKeys() { return kCatalogKeys; }
+TKeyTable GetCollectionKeys() { return kCollectionKeys; }
+TKeyTable GetCollectionSchemaKeys() { return kCollectionSchemaKeys; }
+TKeyTable GetCollectionFieldKeys() { return kCollectionFieldKeys; }
+TKeyTable GetCollectionSortKeys() { return kCollectionSortKeys; }
 
 // The order matters: content is checked against the structure tree, the output intent and the schemas of the document.
 bool CValidator::OnCatalog(const CObjectPtr& catalog) {

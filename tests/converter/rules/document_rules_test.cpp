@@ -496,6 +496,26 @@ std::map<int, int> ObjectStreamsOf(const std::string& pdf) {
 
 // Outline items, threads and beads go where the rest of the copy goes; structure elements of an input without object
 // streams go into a stream of their own.
+// A collection keeps what readers take of it: entries of another type go, a field of the schema without its kind or
+// its name goes, and what is left passes the analysis of the output, where it was copied as it stood and failed it.
+TEST(DocumentRules, KeepOfACollectionWhatReadersTake) {
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
+    const CConversion conversion(
+        OnePage({},
+                "/Collection<</Type/Portfolio/View/D/D 5/Schema<</Type/Schema/Size<</Subtype/Z/N(Size)/O(1)>>"
+                "/Bad<</Subtype/S>>/Odd 3/T<</Subtype/S/N(Title)/V true>>>>/Sort<</S(Size)/A true>>>>"),
+        target);
+    EXPECT_EQ(conversion.Result(), Success) << target << conversion.Log();
+    const CObjectPtr collection = conversion.Catalog()["Collection"];
+    EXPECT_EQ(Names(collection), "View->D Schema Sort ");
+    const CObjectPtr schema = collection["Schema"];
+    EXPECT_EQ(Names(schema), "Size T ");
+    EXPECT_EQ(Names(schema["Size"]), "Subtype->Z N ");
+    EXPECT_EQ(Names(schema["T"]), "Subtype->S N V ");
+    EXPECT_EQ(Names(collection["Sort"]), "A ");
+  }
+}
+
 TEST(DocumentRules, ShareTheObjectStreamOfTheCopyButForStructureElements) {
   CPdfBuilder pdf;
   const std::string root = pdf.Reserve(), element = pdf.Reserve(), outlines = pdf.Reserve(), item = pdf.Reserve(),
