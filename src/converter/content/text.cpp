@@ -165,6 +165,11 @@ bool CConverterContentCopier::ChooseTextPainting() {
   const bool fills = TextMode::Fills(mode), strokes = TextMode::Strokes(mode), clips = TextMode::Clips(mode);
 
   if (IsType3(font)) {
+    // Glyphs that their fill alpha hid, which the target removes, stay hidden.
+    if (fills && IsSeeThrough(Fill) && IsInvisible(Fill)) {
+      generator.SetTextRenderingMode(TextMode::kInvisible);
+      return false;
+    }
     generator.SetTextRenderingMode(mode);
     if (fills) ApplyRequested(Fill);
     return false;

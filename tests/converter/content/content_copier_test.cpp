@@ -1931,5 +1931,23 @@ TEST(Text, AGlyphBeginsWithTheMetricsThatItsProcedureGives) {
   }
 }
 
+// PDF/A-1 removes the fill alpha that hid the glyphs of a Type 3 font; they are written as invisible text, as other
+// text is, where they were painted in the fill colour. A glyph with some alpha left is drawn as before.
+TEST(Text, AType3GlyphThatItsFillAlphaHidStaysHiddenWhereTheAlphaIsRemoved) {
+  for (const char* alpha : {"0", "0.5"}) {
+    SCOPED_TRACE(alpha);
+    CPdfBuilder pdf;
+    pdf.AddPage("/G gs 1 0 0 rg BT /F 40 Tf 10 10 Td (aa) Tj ET",
+                std::string("/ExtGState<</G<</ca ") + alpha +
+                    ">>>>/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]"
+                    "/FirstChar 97/LastChar 97/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+                    pdf.AddStream("", "10 0 d0 0 0 10 10 re f") + ">>>>>>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    const bool isHidden = std::string_view(alpha) == "0";
+    EXPECT_EQ(out.Shows("3 Tr"), isHidden) << out.Content();
+    EXPECT_EQ(out.Render().At(20, out.Render().height - 20).green > 200, isHidden) << out.Content();
+  }
+}
+
 }  // namespace
 }  // namespace PDF
