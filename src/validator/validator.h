@@ -386,6 +386,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   bool IsPageOfDocument(const CObjectPtr& page);
   bool CheckPageTree(const CObjectPtr& root);
   bool CheckPageTreeKids(const CObjectPtr& node, int& pageCount);
+  bool CheckPagesFoundByType(int& pageCount);
   // A page tree node whose kids are being checked.
   struct CPageTreeLevel {
     CObjectPtr node;

@@ -63,22 +63,26 @@ TEST(DamagedInput, PageTreeThatPromisesOtherPagesIsReported) {
   }
 }
 
-// A tree whose Kids are lost or no array leads to no page; readers show the objects of Type Page that the file defines,
-// in the order of their numbers, and so does the copy, telling of the damage.
+// A tree that is lost, or whose Kids are lost or no array, leads to no page; readers show the objects of Type Page that
+// the file defines, and so does the copy, in the order in which the file defines them, telling of the damage. The
+// analysis checks them as it checks the pages of a tree, so that a font that they use is embedded.
 TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
   const std::string pages =
-      "6 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 88 88]/Contents 5 0 R>>endobj\n"
+      "6 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 88 88]/Contents 5 0 R"
+      "/Resources<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>>endobj\n"
       "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R>>endobj\n"
       "7 0 obj<</Type/Pages/Parent 2 0 R/MediaBox[0 0 77 77]>>endobj\n"
-      "5 0 obj<</Length 13>>stream\n0 0 9 9 re f \nendstream endobj\ntrailer<</Root 1 0 R>>";
-  for (const std::string root : {"/Count 2", "", "/Count 2/Kids 4 0 R", "/Kids[]"}) {
+      "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\ntrailer<</Root 1 0 R>>";
+  for (const std::string root :
+       {"2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2>>", "2 0 R>>endobj\n2 0 obj<</Type/Pages>>",
+        "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids 4 0 R>>", "9 0 R>>"}) {
     SCOPED_TRACE(root);
-    const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages" + root +
-                                 ">>endobj\n" + pages);
+    const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages " + root + "endobj\n" + pages);
     EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
     EXPECT_TRUE(conversion.Logged("* Corrupt: The page tree node has a missing or invalid \"Kids\""));
-    EXPECT_EQ(conversion.Page(1)["MediaBox"][2].GetIntegerValue(), 99);
-    EXPECT_EQ(conversion.Page(2)["MediaBox"][2].GetIntegerValue(), 88);
+    EXPECT_TRUE(conversion.Logged("Embed font"));
+    EXPECT_EQ(conversion.Page(1)["MediaBox"][2].GetIntegerValue(), 88);
+    EXPECT_EQ(conversion.Page(2)["MediaBox"][2].GetIntegerValue(), 99);
     EXPECT_TRUE(conversion.Page(2)["Contents"]);
     EXPECT_FALSE(conversion.Page(3));
   }

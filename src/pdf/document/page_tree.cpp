@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/document/page_tree.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "pdf/document/page.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/file.h"
+#include "pdf/objects/file/xref_table.h"
 
 namespace PDF {
 namespace {
@@ -281,7 +283,10 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
 void CBTree::BuildObjectIndex() {
   if (std::exchange(m_indexed, true)) return;
   const CObjectPtr root = m_file.GetRoot()["Pages"];
-  if (!root.IsDictionary()) return;
+  if (!root.IsDictionary()) {
+    TakePagesByType();
+    return;
+  }
   CPageWalk walk(m_file, CPageWalk::TMode::Inspect, std::bind_front(&CBTree::AddToIndex, this));
   walk.Visit(root);
   m_skippedNodes = walk.GetSkippedNodes();
@@ -290,17 +295,30 @@ void CBTree::BuildObjectIndex() {
   TakePagesByType();
 }
 
-// ISO 32000-1, 7.7.3.3: the pages are the leaves of the tree. Where a tree whose Kids are lost or no array leads to
-// none, readers show the objects of Type Page that the file defines, in the order of their numbers; so does this, and
-// counts the tree as a node left out, which tells of the damage.
+// ISO 32000-1, 7.7.3.3: the pages are the leaves of the tree. Where a tree that is lost or whose Kids are lost or no
+// array leads to none, readers show the objects of Type Page that the file defines; so does this, in the order in
+// which the file defines them, which keeps the first page of a linearized file first where the end that held its tree
+// was cut off, and counts the tree as a node left out, which tells of the damage.
 void CBTree::TakePagesByType() {
-  if (!m_pages.empty() || !m_file.IsParsed()) return;
+  // An empty Kids array is a tree of no page, which a damaged file has no more than a sound one.
+  const CObjectPtr root = m_file.GetRoot()["Pages"];
+  if (!m_pages.empty() || !m_file.IsParsed() || (root.IsDictionary() && root["Kids"].IsArray())) return;
+  const CXRefTable& table = m_file.GetXRefTable();
+  // The position of its definition, or that of its object stream and its index there.
+  const auto placeOf = [&table](int number) {
+    const CXRefEntry& entry = table.FindEntry(number);
+    if (entry.kind != CXRefEntry::Kind::Compressed) return std::pair{entry.first, int64_t{-1}};
+    return std::pair{table.FindEntry(static_cast<int>(entry.first)).first, static_cast<int64_t>(entry.second)};
+  };
+  std::vector<std::pair<std::pair<int64_t, int64_t>, CObjectPtr>> found;
   for (int number = 1; number < m_file.GetObjectCount(); ++number) {
     const CObjectPtr object = m_file.GetObject(number);
     if (object.IsDictionary() && !object.IsStream() && !object["Kids"] && object["Type"].EqualsName("Page")) {
-      AddToIndex(object);
+      found.emplace_back(placeOf(number), object);
     }
   }
+  std::ranges::stable_sort(found, {}, &decltype(found)::value_type::first);
+  for (const auto& [place, page] : found) AddToIndex(page);
   if (!m_pages.empty()) ++m_skippedNodes;
 }
 

@@ -47,9 +47,22 @@ bool CValidator::CheckPageTree(const CObjectPtr& root) {
   } else if (root["Type"].EqualsName("Page")) {
     return OnPage(root, {});
   }
+  if (pageCount == 0 && !CheckPagesFoundByType(pageCount)) return false;
   if (pageCount == 0) {
     root.AddEntry("Count", MakeInteger(0));
     Report(PDF_E_NOPAGES, TIssue::PdfReference);
+  }
+  return true;
+}
+
+// Where the tree leads to no page, the document takes the objects of Type Page that the file defines, and a conversion
+// copies them; they are checked as the tree's pages would be, and the tree is damaged.
+bool CValidator::CheckPagesFoundByType(int& pageCount) {
+  CBTree* pages = GetDocument().GetPageTree();
+  pageCount = pages ? pages->GetPageCount() : 0;
+  if (pageCount > 0) Report(PDF_E_PAGEKIDS, TIssue::PdfReference);
+  for (int number = 1; number <= pageCount; ++number) {
+    if (!OnPage(pages->GetPage(number), {})) return false;
   }
   return true;
 }
