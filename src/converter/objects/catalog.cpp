@@ -123,15 +123,10 @@ void CopyThreads(CConverter& converter, const CObjectPtr& catalog, const CObject
   catalog.AddEntry("Threads", copies);
 }
 
-// The pages with their annotations, and the catalog itself, are copied in their own places before the other entries of
-// the catalog. An entry of a part of the document that names one of them holds nothing of its kind: the copy that it
-// would get is the page's, the annotation's or the catalog's, which fails the analysis in that place. An entry that the
-// standard does not know is only a reference, and keeps it.
+// An entry of a part of the document that names a page, an annotation or the catalog holds nothing of its kind, and its
+// copy in that place fails the analysis. An entry that the standard does not know is only a reference, and keeps it.
 bool NamesObjectOfItsOwnPlace(const CConverter& converter, std::string_view key, const CObjectPtr& value) {
-  if (GetChildRole(RoleCatalog, key) == RoleNone && key != "AF") return false;
-  if (!value.IsDictionary() || !FindInOutput(converter, value)) return false;
-  const CObjectPtr type = value["Type"];
-  return type.EqualsName("Page") || type.EqualsName("Pages") || type.EqualsName("Catalog") || type.EqualsName("Annot");
+  return (GetChildRole(RoleCatalog, key) != RoleNone || key == "AF") && IsCopiedInItsOwnPlace(converter, value);
 }
 
 // The items refer to the root as their parent, so it has to be an indirect object. A root that is no dictionary is one

@@ -69,4 +69,13 @@ inline CObjectPtr FindInOutput(const CConverter& converter, const CObjectPtr& so
                              : CObjectPtr();
 }
 
+// The pages with their annotations, and the catalog itself, are copied in their own places before what refers to them
+// otherwise. A value that names one of them where another kind of object belongs holds nothing of that kind: the copy
+// it would get there is the page's, the annotation's or the catalog's.
+inline bool IsCopiedInItsOwnPlace(const CConverter& converter, const CObjectPtr& value) {
+  if (!value.IsDictionary() || !FindInOutput(converter, value)) return false;
+  const CObjectPtr type = value["Type"];
+  return type.EqualsName("Page") || type.EqualsName("Pages") || type.EqualsName("Catalog") || type.EqualsName("Annot");
+}
+
 }  // namespace PDF

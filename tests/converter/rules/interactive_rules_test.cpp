@@ -284,6 +284,14 @@ TEST(ActionRules, APageInThePlaceOfAnActionIsLeftOut) {
     EXPECT_FALSE(annots[2].Has("PA"));
     EXPECT_EQ(annots[2]["Dest"][0], converted.Page());
   }
+  // Nor is it the file of a link to another document, which without it opens none.
+  CPdfBuilder pdf;
+  const std::string link = pdf.Reserve();
+  const std::string page = pdf.AddPage({}, {}, "/Annots[" + link + "]");
+  pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/A<</S/GoToR/D[0/Fit]/F " + page + ">>>>");
+  const CConvertedPage remote(pdf);
+  EXPECT_EQ(remote.Result(), Success) << remote.Log();
+  EXPECT_FALSE(remote.Annotation().Has("A"));
 }
 
 // The actions after one that is removed, or made a destination, go with it, and are named as removed.
