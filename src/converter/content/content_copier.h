@@ -227,7 +227,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void WriteBoundsOf(const CObjectPtr& form);
 
   // text.cpp
-  bool ChooseTextPainting();
+  bool ChooseTextPainting(TOperands elements);
   void EmulateByStroke(int mode);
   void SkipText(TOperands elements);
   void WriteRecodedText(TOperands elements, const CFontRef& record);

@@ -31,6 +31,40 @@ int GetEffectiveMode(const CGraphicsState& state) {
   return TextMode::Fills(mode) || TextMode::Strokes(mode) ? TextMode::kFill : TextMode::kInvisible;
 }
 
+// Whether a glyph procedure strokes a path, which the stroke alpha governs rather than the fill alpha.
+class CStrokeSearch final : public CContentParser {
+ public:
+  CStrokeSearch(CDocument& document, const ZEB::CStreamPtr& content) : CContentParser(document, content) {}
+
+  bool Strokes() {
+    CParserContext context(nullptr, {});
+    SetContext(&context);
+    const ZEB::CScopeExit leaveContext([this] { SetContext(nullptr); });
+    Restart(TPageTransform::Omit);
+    RunOperators();
+    return m_strokes;
+  }
+
+  void StrokePath() override { m_strokes = true; }
+  void FillStrokePath() override { m_strokes = true; }
+
+ private:
+  bool m_strokes = false;
+};
+
+bool ShowsStrokedGlyph(CDocument& document, CFont& font, TOperands elements) {
+  const CEncoding* encoding = font.GetEncoding();
+  if (!encoding) return false;
+  for (const CContentOperand& element : elements) {
+    if (!element.IsString()) continue;
+    for (const uint8_t code : element.text) {
+      const ZEB::CStreamPtr procedure = font.GetCharProc(encoding->GetGlyphName(code));
+      if (ZEB::IsUsable(procedure) && CStrokeSearch(document, procedure).Strokes()) return true;
+    }
+  }
+  return false;
+}
+
 // Readers move the text position by the input's horizontal scaling, which the output holds back until the next text it
 // shows. The state holds the input's scaling while text that the output leaves out moves the position.
 class CInputScaling {
@@ -133,7 +167,7 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (isDropped) return SkipText(elements);
 
   if (TextMode::Clips(mode)) MarkClipAtLevel();
-  const bool isEmulated = ChooseTextPainting();
+  const bool isEmulated = ChooseTextPainting(elements);
   if (record && NeedsRecoding(*record)) {
     WriteRecodedText(elements, *record);
   } else {
@@ -158,15 +192,17 @@ void CConverterContentCopier::PassHiddenText(TOperands elements) {
 }
 
 // Sets the mode and the colours for the text that follows. True if that has also changed the line style.
-bool CConverterContentCopier::ChooseTextPainting() {
+bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
   CContentGeneratorEx& generator = GetGenerator();
   CFont& font = *GetState().font;
   const int mode = GetEffectiveMode(GetState());
   const bool fills = TextMode::Fills(mode), strokes = TextMode::Strokes(mode), clips = TextMode::Clips(mode);
 
   if (IsType3(font)) {
-    // Glyphs that their fill alpha hid, which the target removes, stay hidden.
-    if (fills && IsSeeThrough(Fill) && IsInvisible(Fill)) {
+    // Glyphs that their fill alpha hid, which the target removes, stay hidden, unless one of them strokes with an
+    // alpha that shows it.
+    if (fills && IsSeeThrough(Fill) && IsInvisible(Fill) &&
+        (IsInvisible(Stroke) || !ShowsStrokedGlyph(GetDocument(), font, elements))) {
       generator.SetTextRenderingMode(TextMode::kInvisible);
       return false;
     }

@@ -1932,20 +1932,27 @@ TEST(Text, AGlyphBeginsWithTheMetricsThatItsProcedureGives) {
 }
 
 // PDF/A-1 removes the fill alpha that hid the glyphs of a Type 3 font; they are written as invisible text, as other
-// text is, where they were painted in the fill colour. A glyph with some alpha left is drawn as before.
+// text is, where they were painted in the fill colour. A glyph with some alpha left, or one that strokes with a stroke
+// alpha that shows it, is drawn as before.
 TEST(Text, AType3GlyphThatItsFillAlphaHidStaysHiddenWhereTheAlphaIsRemoved) {
-  for (const char* alpha : {"0", "0.5"}) {
-    SCOPED_TRACE(alpha);
+  struct Row {
+    const char* alpha;
+    const char* procedure;
+    bool isHidden;
+  };
+  for (const Row& row : {Row{"0", "10 0 d0 0 0 10 10 re f", true}, Row{"0.5", "10 0 d0 0 0 10 10 re f", false},
+                         Row{"0", "10 0 d0 2 w 0 0 m 10 10 l S 0 0 10 10 re f", false}}) {
+    SCOPED_TRACE(std::string(row.alpha) + " " + row.procedure);
     CPdfBuilder pdf;
     pdf.AddPage("/G gs 1 0 0 rg BT /F 40 Tf 10 10 Td (aa) Tj ET",
-                std::string("/ExtGState<</G<</ca ") + alpha +
+                std::string("/ExtGState<</G<</ca ") + row.alpha +
                     ">>>>/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]"
                     "/FirstChar 97/LastChar 97/Widths[10]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
-                    pdf.AddStream("", "10 0 d0 0 0 10 10 re f") + ">>>>>>");
+                    pdf.AddStream("", row.procedure) + ">>>>>>");
     const CConvertedPage out(pdf, ePDFA1b);
-    const bool isHidden = std::string_view(alpha) == "0";
-    EXPECT_EQ(out.Shows("3 Tr"), isHidden) << out.Content();
-    EXPECT_EQ(out.Render().At(20, out.Render().height - 20).green > 200, isHidden) << out.Content();
+    EXPECT_EQ(out.Shows("3 Tr"), row.isHidden) << out.Content();
+    const Support::PageImage image = out.Render();
+    EXPECT_EQ(image.At(20, image.height - 20).green > 200, row.isHidden) << out.Content();
   }
 }
 
