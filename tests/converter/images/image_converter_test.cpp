@@ -2498,30 +2498,36 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
 }
 
 // The profile overrules its N, unless the samples prove N right, as readers take them. A colour key follows the
-// components that the samples have.
+// components that the samples have. Where the profile overrules N, readers take the samples otherwise than the copy,
+// and the damage is reported.
 TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
   const std::string rgb = "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s;
   const struct {
     std::string profile;
     int components;
-    std::string samples, key, space, keptKey;
+    std::string samples, key, space, keptKey, logged;
   } cases[] = {
-      {"sRGB.icc", 1, "\0\xFF\xFF\0"s, "", "CalGray", ""},
-      {"Gray.icc", 3, rgb, "", "CalRGB", ""},
-      {"Gray.icc", 3, rgb, "/Mask[0 16 0 300 0 255]", "CalRGB", "[0 16 0 255 0 255]"},
-      {"Gray.icc", 3, rgb, "/Mask[0 16]", "CalRGB", ""},
-      {"Gray.icc", 3, "\0\xFF\xFF\0"s, "/Mask[0 16]", "ICCBased", "[0 16]"},
+      {"sRGB.icc", 1, "\0\xFF\xFF\0"s, "", "CalGray", "", ""},
+      {"sRGB.icc", 1, rgb, "", "ICCBased", "", "Corrupt: The value of the key N is 1 but must be 3."},
+      {"Gray.icc", 3, rgb, "", "CalRGB", "", ""},
+      {"Gray.icc", 3, rgb, "/Mask[0 16 0 300 0 255]", "CalRGB", "[0 16 0 255 0 255]", ""},
+      {"Gray.icc", 3, rgb, "/Mask[0 16]", "CalRGB", "", ""},
+      {"Gray.icc", 3, "\0\xFF\xFF\0"s, "/Mask[0 16]", "ICCBased", "[0 16]",
+       "Corrupt: The value of the key N is 3 but must be 1."},
   };
-  for (const auto& [profile, components, samples, key, space, keptKey] : cases) {
+  for (const auto& [profile, components, samples, key, space, keptKey, logged] : cases) {
     CPdfBuilder pdf;
     const std::string stream = pdf.AddProfile(profile, components);
     Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]" + key, samples);
     const CConvertedPage out(pdf);
     const CObjectPtr image = out.Resource("XObject", "I");
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << profile << key;
-    EXPECT_EQ(DataOf(image), samples) << profile << key;
-    EXPECT_EQ(image["ColorSpace"][0].GetName(), space) << profile << key;
-    EXPECT_EQ(image.Has("Mask") ? WithoutBlanks(SyntaxOf(image["Mask"])) : "", WithoutBlanks(keptKey)) << key;
+    const std::string row = profile + " N " + std::to_string(components) + key;
+    EXPECT_EQ(out.Result(), logged.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << row << out.Log();
+    if (!logged.empty()) EXPECT_TRUE(out.Logged(logged)) << row << out.Log();
+    EXPECT_EQ(DataOf(image), samples) << row;
+    EXPECT_EQ(image["ColorSpace"][0].GetName(), space) << row;
+    EXPECT_EQ(image.Has("Mask") ? WithoutBlanks(SyntaxOf(image["Mask"])) : "", WithoutBlanks(keptKey)) << row;
   }
 }
 
