@@ -63,6 +63,17 @@ std::optional<char16_t> GetUnicodeOfCode(const CCMapSubtable& subtable, uint16_t
   return unicode != 0 ? std::optional(unicode) : std::nullopt;
 }
 
+// The code under which a (3,1) subtable keeps the first character that Adobe's glyph naming reads in a variant or a
+// ligature.
+std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, std::string_view name) {
+  if (name.find_first_of("._") == std::string_view::npos) return std::nullopt;
+  const std::u16string text = CGlyphList::GetTextOfName(name);
+  if (text.empty() || ZEB::IsSurrogate(text.front()) || !subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
+  if (!HasByteFormat(subtable)) return text.front();
+  const uint32_t code = CWinAnsiEncoding::Shared().FindCode(text.front());
+  return code != kNoCode ? std::optional<uint16_t>(code) : std::nullopt;
+}
+
 CCodeRangeMap InvertRanges(const CCodeRangeMap& ranges) {
   CCodeRangeMap inverse;
   for (const CCodeRange& range : ranges) {
@@ -293,8 +304,10 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
   }
 }
 
-// ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader, and
-// readers draw the glyph that the code itself has in the subtable. A "uni" name of a surrogate tells no character.
+// ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader. Readers
+// draw the glyph of the first character that Adobe's glyph naming reads in a variant or a ligature ("a.sc", "f_i"),
+// and for any other name the glyph that the code itself has in the subtable. A "uni" name of a surrogate tells no
+// character.
 void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, GlyphNames names,
                                                  std::span<uint16_t> glyphs) const {
   const auto isUnknown = [&](size_t code) {
@@ -303,7 +316,13 @@ void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, 
     return value == 0 || ZEB::IsSurrogate(value);
   };
   bool anyUnknown = false;
-  for (size_t code = 0; code < names.size(); ++code) anyUnknown |= isUnknown(code);
+  for (size_t code = 0; code < names.size(); ++code) {
+    if (!isUnknown(code)) continue;
+    anyUnknown = true;
+    if (const auto key = FindCodeOfFirstCharacter(subtable, names[code])) {
+      if (const auto glyph = subtable.Lookup(*key); glyph && IsRealGlyph(*glyph)) glyphs[code] = *glyph;
+    }
+  }
   if (!anyUnknown) return;
   std::vector<uint16_t> byCode(glyphs.size(), kNoGlyph);
   MapByCode(subtable, byCode);

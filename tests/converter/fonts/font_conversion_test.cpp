@@ -756,6 +756,17 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
   }
 }
 
+// Adobe's glyph naming reads a variant or a ligature as its characters, and readers draw the glyph of the first of
+// them, where the output drew the glyph of the code ("A", "B"), the ligature "fi" or .notdef.
+TEST_F(FontConversion, AVariantOrLigatureNameShowsTheGlyphOfItsFirstCharacter) {
+  Show(
+      "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/f_i/a.sc 128/f_f_i"
+      "/T_h]>>" +
+          Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+      "(AB\\200\\201)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("fiaffiTh")); });
+}
+
 // A "uni" name of a surrogate tells no character either, and readers draw the glyph of the code for it too, and read
 // that glyph's character, where the output's map gave the lone surrogate, which reads as U+FFFD.
 TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
