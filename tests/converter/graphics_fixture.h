@@ -17,6 +17,14 @@ inline std::string ContentOf(const CObjectPtr& stream) {
   return content;
 }
 
+// The log line of a profile stream whose N, which readers take, the components of its profile from the given file
+// overrule where the copy keeps colours in the space.
+inline std::string OverruledN(int declared, std::string_view profile) {
+  const int components = profile == "Gray.icc" ? 1 : 3;
+  return "Corrupt: The value of the key N is " + std::to_string(declared) + " but must be " +
+         std::to_string(components) + ".";
+}
+
 // The first page of a converted file.
 class CConvertedPage : public CConversion {
  public:

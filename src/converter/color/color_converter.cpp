@@ -244,6 +244,18 @@ const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObje
   return FindDeviceFamilyWith(profile["N"].GetIntegerValue());
 }
 
+void ReportOverruledComponentCount(CConverter& converter, int declared, int profile) {
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ, {{"key", "N"}, {"v1", declared}, {"v2", profile}});
+}
+
+void ReportOverruledComponentCount(CConverter& converter, const CObjectPtr& space) {
+  const CDeviceFamily* declared = FindDeclaredDevice(converter, space);
+  if (!declared) return;
+  const TObjectMarks marks = converter.GetAnalysis().marks.Get(space.Resolve()[1].GetObjNumber());
+  ReportOverruledComponentCount(converter, declared->components,
+                                static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits()));
+}
+
 int CountFunctionOutputs(const CObjectPtr& function) {
   const std::unique_ptr<CFunction> built = CFunction::Create(function);
   return built ? built->GetOutputCount() : 0;
@@ -308,6 +320,8 @@ CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {
     expanded.SetAt(1, MakeName(base->name));
   } else if (const CDeviceFamily* declared = FindDeclaredBase(array)) {
     expanded.SetAt(1, MakeName(declared->name));
+  } else {
+    ReportOverruledComponentCount(m_converter, array[1]);
   }
   return ConvertElements(expanded, {RoleNone, RoleColorSpace});
 }

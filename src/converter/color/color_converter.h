@@ -23,6 +23,10 @@ struct CDeviceFamily;
 // copy of the profile takes the count of its components, and colours that have N components are in the device space of
 // N, as readers show them. Null for every other space.
 const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObjectPtr& space);
+// Reports such a profile stream as damaged where colours of the profile's components are kept in the space: readers
+// take as many as its N says, and show them otherwise.
+void ReportOverruledComponentCount(CConverter& converter, int declared, int profile);
+void ReportOverruledComponentCount(CConverter& converter, const CObjectPtr& space);
 // Whether the copy writes a Lab space in place of the ICCBased space, for a profile of Lab values that PDF/A does not
 // admit.
 bool BecomesLabSpace(const CConverter& converter, const CObjectPtr& space);

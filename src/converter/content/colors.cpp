@@ -362,6 +362,11 @@ void CConverterContentCopier::SelectColor(const DOC::CColor& color, TPatternName
     m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
     return SelectNoPattern(color, side);
   }
+  // A colour of as many numbers as N of the profile stream says is one of the device space of N, and one of any
+  // other count is kept in the space.
+  if (const CColorSpace* declared = GetDeclaredDeviceSpace(side); declared && color.GetCount() > 0) {
+    ReportOverruledComponentCount(m_converter, declared->GetComponentCount(), color.GetCount());
+  }
   CActualPaint& actual = GetActual(side);
   if (actual.standIn && paint.colorSpace) {
     if (actual.standIn->colorSpace != paint.colorSpace) WriteSpace(*paint.colorSpace, side);

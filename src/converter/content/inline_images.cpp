@@ -136,6 +136,8 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   if (const CDeviceFamily* device = FindDeclaredDevice(image, GetDocument().GetColorSpaceStore())) {
     image.AddEntry("CS", MakeName(device->name));
     resourceName.clear();
+  } else {
+    ReportOverruledComponentCount(m_converter, image["CS"]);
   }
 
   const ZEB::CStreamPtr data = GetInlineData(image);

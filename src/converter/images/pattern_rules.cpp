@@ -278,7 +278,12 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   }
   // Colours that have the components that the N of the profile stream says stay in the device space of N.
   const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value);
-  if (device && CountShadingComponents(copy.source) == device->components) entry.value = MakeName(device->name);
+  if (!device) return Copy;
+  if (CountShadingComponents(copy.source) == device->components) {
+    entry.value = MakeName(device->name);
+  } else {
+    ReportOverruledComponentCount(copy.converter, entry.value);
+  }
   return Copy;
 }
 

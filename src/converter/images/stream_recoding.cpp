@@ -14,6 +14,7 @@
 #include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
 #include "color/spaces/color_space_store.h"
+#include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
@@ -300,24 +301,18 @@ void CStreamRecoder::RecoverDimensions(CImageInfo& format) {
 }
 
 // A profile overrules the N of its stream, unless the samples prove N right. The profile is of no use to those.
-// Readers take the samples by N all the same, so where the profile's count overrules it the image is damaged.
 void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (!format.colorSpace || format.colorSpace->GetFamily() != TColorSpaceFamily::eICCBased) return;
   const int declared = format.colorSpace->GetObject()[1]["N"].GetIntegerValue();
   const CDeviceFamily* device = FindDeviceFamilyWith(declared);
-  const int profileCount = format.colorSpace->GetComponentCount();
-  if (!device || declared == profileCount) return;
+  if (!device || declared == format.colorSpace->GetComponentCount()) return;
 
   CImageInfo recovered = format;
   recovered.colorSpace = m_converter.GetInput().GetColorSpaceStore().GetDeviceColorSpaceWith(declared);
   const ZEB::CStreamPtr& data = m_samples->stream;
   const bool fits = CountBytes(data) == GetSampleDataSize(recovered);
   if (data) data->Reset();
-  if (!fits) {
-    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
-                            {{"key", "N"}, {"v1", declared}, {"v2", profileCount}});
-    return;
-  }
+  if (!fits) return ReportOverruledComponentCount(m_converter, format.colorSpace->GetObject());
   format = recovered;
   if (IsSoftMask()) return;
   // A thumbnail has its device space by name, as the rules for thumbnails give it.

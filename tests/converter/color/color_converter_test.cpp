@@ -338,7 +338,8 @@ TEST(ColorSpaces, APaletteThatLeadsBackToItselfIsLeftAsItStands) {
   }
 }
 
-// As for images, the profile overrules the N of its stream, unless the palette has exactly the colours that N says.
+// As for images, the profile overrules the N of its stream, unless the palette has exactly the colours that N says, and
+// the damage is reported where it does.
 TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
   const struct {
     std::string profile;
@@ -355,7 +356,11 @@ TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
     const std::string stream = pdf.AddProfile(profile, components);
     pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C[/Indexed[/ICCBased " + stream + "] 1 " + palette + "]>>");
     const CConvertedPage out(pdf);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << palette << "\n" << out.Log();
+    const bool overruled = base == "ICCBased";
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << palette << "\n"
+        << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << palette << out.Log();
     EXPECT_EQ(out.Resource("ColorSpace", "C")[1][0].GetName(), base) << profile << palette;
   }
 }

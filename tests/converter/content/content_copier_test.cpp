@@ -902,7 +902,8 @@ TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
   EXPECT_TRUE(plain.Shows("/DevGrayCS ID aEIb EI"));
 }
 
-// As for image XObjects, the profile overrules the N of its stream, unless the samples prove N right.
+// As for image XObjects, the profile overrules the N of its stream, unless the samples prove N right, and the damage is
+// reported where it does.
 TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
   const struct {
     std::string profile;
@@ -921,7 +922,11 @@ TEST(InlineImages, WhoseSamplesHaveTheComponentsOfTheirProfileStreamKeepThem) {
     pdf.AddPage("BI " + image + " EI", "/ColorSpace<</P[/ICCBased " + stream + "]>>");
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Shows(written)) << image << "\n" << out.Content();
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << image << "\n" << out.Log();
+    const bool overruled = written.starts_with("/P ");
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << image << "\n"
+        << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << image << out.Log();
   }
 }
 
@@ -965,7 +970,7 @@ TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
 }
 
 // So do colour operators: a colour of the N of the profile stream is one of the device space of N, and a colour of the
-// profile's components stays in the space, whose N the conversion writes right.
+// profile's components stays in the space, whose N the conversion writes right, which is reported.
 TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThem) {
   const struct {
     std::string profile;
@@ -986,9 +991,11 @@ TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThem) {
     pdf.AddPage(content, "/ColorSpace<</P[/ICCBased " + stream + "]>>");
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Shows(written)) << content << "\n" << out.Content();
-    const bool fits = content.find("0.4 sc") == std::string::npos;
-    EXPECT_EQ(out.Result(), fits ? TConversionResult::Success : TConversionResult::ConversionErrors) << content << "\n"
-                                                                                                     << out.Log();
+    const bool overruled = written.starts_with("/P ");
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << content << "\n"
+        << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << content << out.Log();
   }
 }
 
@@ -1017,7 +1024,11 @@ TEST(Colors, OfTheComponentsOfTheirProfileStreamKeepThemUnderAPattern) {
     pdf.AddPage(content, "/ColorSpace<</PS[/Pattern[/ICCBased " + stream + "]]>>/Pattern<</T " + tiling + "/C " +
                              colored + ">>");
     const CConvertedPage out(pdf);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << content << "\n" << out.Log();
+    const bool overruled = underlying == "ICCBased";
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << content << "\n"
+        << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << content << out.Log();
     const std::string content_ = out.Content();
     const size_t end = content_.find(written);
     ASSERT_NE(end, std::string::npos) << content << "\n" << content_;
@@ -1044,7 +1055,11 @@ TEST(InlineImages, WhoseDataHoldEndsForBothComponentCountsEndWhereOperatorsFollo
     pdf.AddPage("BI " + image + " EI", "/ColorSpace<</P[/ICCBased " + stream + "]>>");
     const CConvertedPage out(pdf);
     EXPECT_NE(WithoutBlanks(out.Content()).find(written), std::string::npos) << image << "\n" << out.Content();
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << image << "\n" << out.Log();
+    const bool overruled = written.starts_with("/P/");
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << image << "\n"
+        << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << image << out.Log();
   }
 }
 

@@ -1358,7 +1358,8 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
   EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("Shading", "S")["Function"]["Size"])), "[40000]");
 }
 
-// As for images, the profile overrules the N of its stream, unless the colours of the shading prove N right.
+// As for images, the profile overrules the N of its stream, unless the colours of the shading prove N right, and the
+// damage is reported where it does.
 TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeepThem) {
   const std::string axial = "/ShadingType 2/Coords[0 0 9 0]/Function<</FunctionType 2/Domain[0 1]/N 1";
   const std::string mesh = "/ShadingType 4/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Decode[0 9 0 9";
@@ -1385,7 +1386,11 @@ TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeep
         shading.starts_with(mesh) ? pdf.AddStream(entries, std::string(12, '\0')) : "<<" + entries + ">>";
     pdf.AddPage("/S sh", "/Shading<</S " + object + ">>");
     const CConvertedPage out(pdf);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << shading << "\n" << out.Log();
+    const bool overruled = space == "ICCBased";
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << shading << "\n"
+        << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << shading << out.Log();
     EXPECT_EQ(out.Resource("Shading", "S")["ColorSpace"][0].GetName(), space) << shading;
   }
 }
@@ -2505,26 +2510,26 @@ TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
   const struct {
     std::string profile;
     int components;
-    std::string samples, key, space, keptKey, logged;
+    std::string samples, key, space, keptKey;
   } cases[] = {
-      {"sRGB.icc", 1, "\0\xFF\xFF\0"s, "", "CalGray", "", ""},
-      {"sRGB.icc", 1, rgb, "", "ICCBased", "", "Corrupt: The value of the key N is 1 but must be 3."},
-      {"Gray.icc", 3, rgb, "", "CalRGB", "", ""},
-      {"Gray.icc", 3, rgb, "/Mask[0 16 0 300 0 255]", "CalRGB", "[0 16 0 255 0 255]", ""},
-      {"Gray.icc", 3, rgb, "/Mask[0 16]", "CalRGB", "", ""},
-      {"Gray.icc", 3, "\0\xFF\xFF\0"s, "/Mask[0 16]", "ICCBased", "[0 16]",
-       "Corrupt: The value of the key N is 3 but must be 1."},
+      {"sRGB.icc", 1, "\0\xFF\xFF\0"s, "", "CalGray", ""},
+      {"sRGB.icc", 1, rgb, "", "ICCBased", ""},
+      {"Gray.icc", 3, rgb, "", "CalRGB", ""},
+      {"Gray.icc", 3, rgb, "/Mask[0 16 0 300 0 255]", "CalRGB", "[0 16 0 255 0 255]"},
+      {"Gray.icc", 3, rgb, "/Mask[0 16]", "CalRGB", ""},
+      {"Gray.icc", 3, "\0\xFF\xFF\0"s, "/Mask[0 16]", "ICCBased", "[0 16]"},
   };
-  for (const auto& [profile, components, samples, key, space, keptKey, logged] : cases) {
+  for (const auto& [profile, components, samples, key, space, keptKey] : cases) {
     CPdfBuilder pdf;
     const std::string stream = pdf.AddProfile(profile, components);
     Draw(pdf, "/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]" + key, samples);
     const CConvertedPage out(pdf);
     const CObjectPtr image = out.Resource("XObject", "I");
     const std::string row = profile + " N " + std::to_string(components) + key;
-    EXPECT_EQ(out.Result(), logged.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+    const bool overruled = space == "ICCBased";
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
         << row << out.Log();
-    if (!logged.empty()) EXPECT_TRUE(out.Logged(logged)) << row << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << row << out.Log();
     EXPECT_EQ(DataOf(image), samples) << row;
     EXPECT_EQ(image["ColorSpace"][0].GetName(), space) << row;
     EXPECT_EQ(image.Has("Mask") ? WithoutBlanks(SyntaxOf(image["Mask"])) : "", WithoutBlanks(keptKey)) << row;
