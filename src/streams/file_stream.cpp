@@ -209,7 +209,7 @@ size_t CFileStream::Write(std::span<const uint8_t> data) {
     m_position += static_cast<int64_t>(count);
     total += count;
   }
-  if (m_file->knownLength) m_file->knownLength = std::max(*m_file->knownLength, m_position);
+  if (m_file->knownLength && total > 0) m_file->knownLength = std::max(*m_file->knownLength, m_position);
   return total;
 }
 

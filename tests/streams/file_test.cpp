@@ -646,6 +646,10 @@ TEST(FileStream, TheLengthOfAFileWithoutANameFollowsItsWrites) {
   EXPECT_EQ(temporary->GetLength(), 20);
   ASSERT_TRUE(temporary->Seek(0) && temporary->WriteAll(Bytes("x")));
   EXPECT_EQ(Text(ReadAll(duplicate).value()).substr(0, 3), "x12");
+  // A position past the end that nothing is written at leaves the file as long as it was.
+  ASSERT_TRUE(temporary->Seek(30));
+  EXPECT_EQ(temporary->Write({}), 0u);
+  EXPECT_EQ(temporary->GetLength(), 20);
 
   const std::string path = dir.Path("out.pdf");
   const auto staged = MakeObject<CStagedFileStream>(AnsiToWide(path));
@@ -654,6 +658,30 @@ TEST(FileStream, TheLengthOfAFileWithoutANameFollowsItsWrites) {
   ASSERT_TRUE(staged->Publish());
   ASSERT_TRUE(CFileStream(path, OpenMode::Append).WriteAll(Bytes(" and more")));
   EXPECT_EQ(staged->GetLength(), 12);
+}
+
+// A write that the system cuts short lengthens the file by what it took, and a write after it takes nothing, wherever
+// it was to go: in a child whose limit on file sizes is small.
+TEST(FileStream, TheLengthOfAFileWithoutANameCountsOnlyTheBytesWritten) {
+  const CTempDir dir;
+  const CScopedVariable folder("TMPDIR", dir.Path().c_str());
+  constexpr rlim_t kLimit = 4096;
+  const std::vector<uint8_t> block(2 * kLimit, 'x');
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{kLimit, kLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto temporary = MakeObject<CTempFileStream>();
+    constexpr auto kLength = static_cast<int64_t>(kLimit);
+    const bool isCut = temporary->GetLength() == 0 && !temporary->WriteAll(block) && temporary->GetLength() == kLength;
+    const bool isKept = temporary->Seek(3 * kLength) && temporary->Write(block) == 0 &&
+                        temporary->GetLength() == kLength && temporary->Duplicate()->GetLength() == kLength;
+    _exit(isCut && isKept ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // What was at the path stays until the new file is published whole; an unpublished file leaves nothing behind.
