@@ -603,6 +603,7 @@ TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
 // the output as the analysis would reject it, and reports the damage. A thumbnail keeps no ImageMask at all.
 TEST(ImageRules, ADecodeOrImageMaskOfAnotherKindIsLeftOutAndReported) {
   enum class TUse { Image, SoftMask, Thumbnail };
+  constexpr std::string_view kUseNames[] = {" in an image", " in a soft mask", " in a thumbnail"};
   const struct {
     std::string entry, key, logged;
   } cases[] = {
@@ -622,7 +623,7 @@ TEST(ImageRules, ADecodeOrImageMaskOfAnotherKindIsLeftOutAndReported) {
         if (use == TUse::Thumbnail && key == "ImageMask") continue;
         CPdfBuilder pdf;
         const std::string row =
-            entry + " in use " + std::to_string(static_cast<int>(use)) + (target == ePDFA1b ? " at 1b" : " at 2b");
+            entry + std::string(kUseNames[static_cast<int>(use)]) + (target == ePDFA1b ? " at 1b" : " at 2b");
         const std::string samples = "\x20\xE0", entries = kGray + "/Width 2/Height 1";
         if (use == TUse::Thumbnail) {
           pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + pdf.AddStream(entries + entry, samples));
