@@ -277,10 +277,15 @@ const CDeviceFamily* CColorConverter::FindDeclaredBase(const CObjectPtr& array) 
 }
 
 // A tint transform that gives the components of the N of its alternate's profile stream keeps them in the device space
-// of N. The array itself where it does not.
+// of N. The array itself where it does not, which is reported where the space paints: a colorant converted for the
+// Colorants of a DeviceN space does not.
 CObjectPtr CColorConverter::WithDeclaredAlternate(const CObjectPtr& array) const {
   const CDeviceFamily* device = FindDeclaredDevice(m_converter, array[kAlternateIndex]);
-  if (!device || CountFunctionOutputs(array[kTintTransformIndex]) != device->components) return array;
+  if (!device) return array;
+  if (CountFunctionOutputs(array[kTintTransformIndex]) != device->components) {
+    if (m_openColorants.GetCount() == 0) ReportOverruledComponentCount(m_converter, array[kAlternateIndex]);
+    return array;
+  }
   const CObjectPtr result = MakeArray();
   for (const CObjectPtr& element : array.Elements()) result.Add(element);
   result.SetAt(kAlternateIndex, MakeName(device->name));

@@ -365,7 +365,8 @@ TEST(ColorSpaces, APaletteOfTheComponentsOfItsProfileStreamKeepsThem) {
   }
 }
 
-// So does an alternate space, unless the tint transform gives the colours that N says.
+// So does an alternate space, unless the tint transform gives the colours that N says, and the damage is reported where
+// it does.
 TEST(ColorSpaces, AnAlternateOfTheComponentsOfItsProfileStreamKeepsThem) {
   const struct {
     TPDFCompliance level;
@@ -391,7 +392,11 @@ TEST(ColorSpaces, AnAlternateOfTheComponentsOfItsProfileStreamKeepsThem) {
     pdf.AddPage(Fill(isSeparation ? "/C cs 1 sc" : "/C cs 1 1 sc"),
                 "/ColorSpace<</C[" + colorants + "[/ICCBased " + stream + "]" + tint + "]>>");
     const CConvertedPage out(pdf, level);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << colorants << outputs << "\n" << out.Log();
+    const bool overruled = alternate == "ICCBased";
+    EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << colorants << outputs << "\n"
+        << out.Log();
+    EXPECT_EQ(static_cast<bool>(out.Logged(OverruledN(components, profile))), overruled) << colorants << out.Log();
     EXPECT_EQ(out.Resource("ColorSpace", "C")[2][0].GetName(), alternate) << profile << colorants << outputs;
   }
 }
