@@ -274,6 +274,9 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
   CFont& font = record.font;
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
   const std::vector<uint8_t> drawn = KeepDrawnCodes(record.usedCodes, font, {});
+  // The substitute shows a CID by the character that decides its glyph: that of the character collection, where the
+  // font was not embedded, whatever its ToUnicode map says.
+  const IToUnicode* map = font.IsComposite() ? &GetGlyphMeanings(font, false) : font.GetToUnicode();
   for (size_t code = 1; code < record.codeCount; ++code) {
     if (!record.IsUsed(code) || (code < drawn.size() && !drawn[code])) continue;
     // Where a glyph name chooses the glyph, the letters of a ligature ask for its character, as the map holds them for
@@ -281,7 +284,6 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
     // ligature's asks for its character, which chooses the glyph of the code as well; the letters that a range gives
     // further codes choose none.
     const bool isNameless = IsNamelessCode(converter, font, code);
-    const IToUnicode* map = font.GetToUnicode();
     std::u16string text =
         font.IsComposite() || isNameless ? GetLigatureCodeText(map, code) : GetComposedCodeText(map, code);
     if (text.empty() && !font.IsComposite()) text = GetCharacterNameText(font, code);

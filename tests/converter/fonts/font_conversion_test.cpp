@@ -4272,6 +4272,32 @@ TEST_F(FontConversion, ChineseUnicodeCMapsAreEmbedded) {
   }
 }
 
+// A substitute for a font of a character collection that was not embedded finds its glyphs by the collection's
+// characters, as readers draw the input: a ToUnicode map that gives a CID a private-use value or two letters asks
+// nothing of it. The output draws the CID as it does where the map gives the collection's character, and keeps the
+// map's text.
+TEST_F(FontConversion, ASubstituteForACollectionFontIsAskedForTheCollectionsCharacters) {
+  const auto convert = [this](const std::string& text, TPDFCompliance target) {
+    pdf = Support::CPdfBuilder();
+    Show(Type0("GB-EUC-H", "GB1", "/Subtype/CIDFontType0/BaseFont/Unheard" + Descriptor(kSymbolic)) +
+             ToUnicode("<D6D0> <D6D0> <" + text + ">"),
+         "<D6D0>");
+    return Convert(target);
+  };
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(convert("4E2D", target), TConversionResult::Success) << log;
+    const Support::PageImage drawn = Support::RenderWithPoppler(output);
+    for (const auto& [text, letters] : {std::pair{"E041", "\uE041"}, {"00660069", "fi"}}) {
+      SCOPED_TRACE(text);
+      ASSERT_EQ(convert(text, target), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
+      EXPECT_EQ(Support::RenderWithPoppler(output), drawn);
+      EXPECT_EQ(Letters(), letters);
+    }
+  }
+}
+
 // Such a CMap of a font that shows nothing, as one of the fields' resources may be, keeps no code of its own, and still
 // defines a code space, so that the output is analysed as conforming where it was converted again.
 TEST_F(FontConversion, AChineseUnicodeCMapOfAFontThatShowsNothingDefinesACodeSpace) {
