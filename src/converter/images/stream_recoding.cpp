@@ -225,12 +225,17 @@ void CStreamRecoder::RecodeImage(TRole role) {
   if (m_source.IsImageMask() && format.bitsPerComponent != 1 && HasFilter(m_filters, "JPXDecode")) {
     return WriteMaskThatPaintsNothing(format);
   }
-  // JPEG 2000 data tell their own depth, whatever the dictionary says; the samples are written at that depth. (Their
-  // colour space was entered into the dictionary when the analysis read it, so the copy has it.)
-  if (!m_source.IsImageMask()) m_target.AddEntry("BitsPerComponent", MakeInteger(format.bitsPerComponent));
   // The image codecs need all their rows. So does a colour key need the very same samples.
   const bool needsPlainFilter = !m_hasExactSize || (m_target["Mask"].IsArray() && !IsBitonal(format));
   const CFilterChoice filter = ChooseFilter(needsPlainFilter ? CImageInfo() : format);
+  // ISO 32000-1, table 89, has readers ignore the depth that the dictionary gives JPEG 2000 data, yet readers take
+  // the samples of a soft mask at that depth: at any other than 8 they read them as packed and draw a grid of dots.
+  if (filter.name == "JPXDecode" && IsSoftMask() && format.bitsPerComponent != kPdf14Depth) {
+    TakeSamples(ZEB::MakeObject<CConvertTo8BPCFilter>(data, format));
+  }
+  // JPEG 2000 data tell their own depth, whatever the dictionary says; the samples are written at that depth. (Their
+  // colour space was entered into the dictionary when the analysis read it, so the copy has it.)
+  if (!m_source.IsImageMask()) m_target.AddEntry("BitsPerComponent", MakeInteger(format.bitsPerComponent));
   m_target.Encode(data, filter.name, filter.parameters);
 }
 

@@ -1872,6 +1872,34 @@ TEST(ImageRecoding, AStencilMaskOfJPEG2000DataOfMoreThanOneBitPaintsNothing) {
   }
 }
 
+// JPEG 2000 data of a soft mask written again at a depth other than 8, with that depth in the dictionary, are read by
+// poppler as packed samples of that depth, which draws the image through a grid of dots or the wrong half of its mask.
+TEST(ImageRecoding, ASoftMaskOfJPEG2000DataIsWrittenAgainAtEightBits) {
+  for (const int depth : {2, 4, 16}) {
+    SCOPED_TRACE(depth);
+    const Support::CTempDir folder;
+    std::string samples;
+    for (int i = 0; i < 16 * 16; ++i) {
+      const int value = i % 16 < 8 ? 0 : (1 << depth) - 1;
+      if (depth == 16) samples += static_cast<char>(value >> 8);
+      samples += static_cast<char>(value & 0xFF);
+    }
+    const std::string raw = folder.Write("mask.raw", samples);
+    Support::OutputOf(ZEB::FormatA("opj_compress -n 2 -F 16,16,1,%d,u -i %s -o %s", depth, raw.c_str(),
+                                   folder.Path("mask.j2k").c_str()));
+    CPdfBuilder pdf;
+    const std::string mask = pdf.AddStream(kGray + "/Width 16/Height 16/Filter/JPXDecode", folder.Read("mask.j2k"));
+    Draw(pdf, kRGB + "/Width 16/Height 16/SMask " + mask, std::string(3 * 16 * 16, '\x80'));
+    const CConvertedPage out(pdf, ePDFA2b);
+
+    ASSERT_TRUE(out.Succeeded()) << out.Log();
+    const CObjectPtr written = out.Resource("XObject", "I")["SMask"];
+    EXPECT_TRUE(written["Filter"].EqualsName("JPXDecode"));
+    EXPECT_EQ(written["BitsPerComponent"].GetIntegerValue(), 8);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // Validators read JPEG 2000 data only under JPXDecode alone, so the filters in front of it are undone, the data kept.
 TEST(ImageRecoding, UndoesTheFiltersInFrontOfJPEG2000Data) {
   ZEB::CJPXParameters layout;
