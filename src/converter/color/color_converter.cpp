@@ -20,7 +20,6 @@
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/images/image_samples.h"
-#include "converter/objects/name_text.h"
 #include "pdf/document/resources.h"
 
 namespace PDF {
@@ -61,16 +60,22 @@ std::vector<double> ReadProfileRanges(const CObjectPtr& profile) {
 }
 
 // A colorant written as a string is named after the whole space. A space that has no key, as one whose tint transform
-// is a direct function dictionary, is named by the string's own text, made a valid name: a colorant that stayed a
-// string would leave the file without a valid colorant name (ISO 32000-1, 8.6.6.4: the colorant is a name).
+// is a direct function dictionary, is named by the string's own text: a colorant that stayed a string would leave the
+// file without a valid colorant name.
 std::optional<std::string> NameOfStringColorant(const CObjectPtr& separation) {
   if (std::optional<std::string> name = MakeColorSpaceName(separation)) return name;
-  const CObjectPtr colorant = separation[kColorantIndex];
-  if (!colorant.IsString()) return std::nullopt;
-  const std::string text(std::string_view(colorant.GetStringValue()));
-  if (text.empty()) return std::nullopt;
-  std::optional<std::string> fixed = FixNameText(text);
-  return fixed ? fixed : std::optional<std::string>(text);
+  const CObjectPtr colorant = AsColorantName(separation[kColorantIndex]);
+  return colorant.IsName() ? std::optional<std::string>(colorant.GetName()) : std::nullopt;
+}
+
+// The colorants of a DeviceN space as names, a new array where one of them is written as a string.
+CObjectPtr WithColorantNames(const CObjectPtr& names) {
+  bool hasString = false;
+  for (const CObjectPtr& colorant : names.Elements()) hasString = hasString || colorant.IsString();
+  if (!hasString) return names;
+  const CObjectPtr named = MakeArray();
+  for (const CObjectPtr& colorant : names.Elements()) named.Add(AsColorantName(colorant));
+  return named;
 }
 
 }  // namespace
@@ -381,7 +386,8 @@ CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
     return ConvertElement(array[kAttributesIndex], RoleDeviceNAttributes);
   }());
 
-  const CObjectPtr names = result[kColorantIndex];
+  const CObjectPtr names = WithColorantNames(result[kColorantIndex]);
+  result.SetAt(kColorantIndex, names);
   const CObjectPtr colorants = DictionaryOrNew(attributes["Colorants"]);
   for (const CObjectPtr& name : names.Elements()) {
     if (!IsSpotColorant(name) || colorants[name.GetName()]) continue;

@@ -78,7 +78,7 @@ void DeriveSeparations(CDocument& document, const CColorSpace& deviceN) {
   const CObjectPtr names = array[1];
   std::unique_ptr<CFunction> tintTransform;
   for (int i = 0; i < std::min(names.GetSize(), DOC::kMaxComponents); ++i) {
-    const CObjectPtr name = names[i];
+    const CObjectPtr name = AsColorantName(names[i]);
     if (!IsSpotColorant(name) || colorants[name.GetName()]) continue;
     if (!tintTransform) tintTransform = CFunction::Create(array[3]);
     if (!tintTransform) return;
@@ -109,6 +109,14 @@ CObjectPtr RepairNames(CConverter& converter, const CObjectPtr& colorants) {
 }
 
 }  // namespace
+
+CObjectPtr AsColorantName(const CObjectPtr& colorant) {
+  if (!colorant.IsString()) return colorant;
+  const std::string text(std::string_view(colorant.GetStringValue()));
+  if (text.empty()) return colorant;
+  const std::optional<std::string> fixed = FixNameText(text);
+  return MakeName(fixed ? *fixed : text);
+}
 
 void CColorConverter::ConvertColorants() {
   if (!m_converter.IsPDFA2OrLater()) return;

@@ -892,6 +892,27 @@ TEST(Colorants, AColorantWrittenAsAStringBecomesAName) {
   }
 }
 
+// The colorants of a DeviceN space written as strings are the names of their text, so that each spot colorant has
+// its Separation space in Colorants.
+TEST(Colorants, TheColorantsOfADeviceNSpaceWrittenAsStringsBecomeNames) {
+  CPdfBuilder pdf;
+  const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1]", "{pop pop dup 0}");
+  pdf.AddPage(Fill("/One cs 1 sc") + Fill("/Two cs 1 0.5 0.5 sc"),
+              "/ColorSpace<</One[/DeviceN[(Spot Red)]/DeviceRGB " + Exponential("1 0.5 0") +
+                  "]/Two[/DeviceN[(Spot Red)/Cyan(Gold)]/DeviceRGB " + tint + "]>>");
+  const CConvertedPage out(pdf);
+
+  EXPECT_TRUE(out.Succeeded()) << out.Log();
+  const CObjectPtr one = out.Resource("ColorSpace", "One");
+  EXPECT_TRUE(one[1][0].EqualsName("Spot Red"));
+  EXPECT_TRUE(one[4]["Colorants"]["Spot Red"][1].EqualsName("Spot Red"));
+  const CObjectPtr two = out.Resource("ColorSpace", "Two");
+  for (const int i : {0, 1, 2}) EXPECT_TRUE(two[1][i].IsName()) << i;
+  const CObjectPtr colorants = two[4]["Colorants"];
+  EXPECT_TRUE(colorants["Spot Red"][1].EqualsName("Spot Red"));
+  EXPECT_TRUE(colorants["Gold"][1].EqualsName("Gold"));
+}
+
 TEST(Colorants, ADeviceNSpaceGetsSeparationsSampledInTheRangesOfItsAlternate) {
   CPdfBuilder pdf;
   const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 100 -100 100 -100 100]",
