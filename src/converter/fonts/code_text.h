@@ -36,6 +36,9 @@ std::u16string GetCharacterNameText(CFont& font, size_t code);
 // map: also ligatures ("f_f_i"), variants ("a.sc"), several characters and characters beyond the Basic Multilingual
 // Plane. Empty where the name gives none.
 std::u16string GetGlyphNameText(CFont& font, size_t code);
+// Whether the text is the ligature character that the glyph list gives a name of the encoding ("fi"), where readers
+// read the letters; an entry of a map's own is no name's.
+bool ReadsLigatureOfName(const IToUnicode* map, size_t code, std::u16string_view text);
 
 // Whether the text is real text: no control character, no non-character, and no private-use echo of the code.
 bool IsUsableUnicode(std::u16string_view text, size_t code);

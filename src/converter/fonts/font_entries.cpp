@@ -181,10 +181,12 @@ bool IsUnnamedCode(CFont& font, size_t code) {
 bool KeepTextOfGlyphNames(CFont& font) {
   const CFontRef* record = font.GetFontRef();
   const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
+  const IToUnicode* map = GetOutputUnicodeMap(font);
   std::vector<std::pair<uint16_t, std::u16string>> named;
   for (size_t code = 0; code < used.size() && code <= UINT8_MAX; ++code) {
     if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
-    if (!IsMissingUnicode(GetCodeText(GetOutputUnicodeMap(font), code), code)) continue;
+    const std::u16string encoded = GetCodeText(map, code);
+    if (!IsMissingUnicode(encoded, code) && !ReadsLigatureOfName(map, code, encoded)) continue;
     std::u16string text = GetGlyphNameText(font, code);
     if (text.empty() && IsUnnamedCode(font, code)) {
       text = GetCodeText(font.GetUnicodeMap(), code);

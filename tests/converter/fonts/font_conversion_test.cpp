@@ -2175,18 +2175,36 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 
 // Readers read the glyphs "fi" and "fl" as their letters, although the glyph list gives them the ligature characters.
 // A name that the glyph list lacks ("uni0159") gives the symbolic font a ToUnicode map made from the names of its
-// encoding, which says "fi" and "fl", where poppler read U+FB01 and U+FB02 from the output.
+// encoding, and so does, at PDF/A-1, an OpenType program written as a bare one under its own name: the map says "fi"
+// and "fl", where poppler read U+FB01 and U+FB02 from the output. The input's own map keeps the character it gives.
 TEST_F(FontConversion, ASymbolicFontKeepsTheLettersOfTheLigatureNamesOfItsEncoding) {
+  const struct {
+    const char* names;
+    const char* ownMap;
+    const char* shown;
+    const char* letters;
+  } kCases[] = {
+      {"/fi/fl/uni0159", "", "(\\200\\201\\202x)", "fifl\u0159x"},
+      {"/fi/fl", "", "(\\200\\201x)", "fiflx"},
+      {"/fi/fl", "1 beginbfchar <80> <FB01> endbfchar", "(\\200\\201x)", "\uFB01flx"},
+  };
   for (const auto& [key, path] : {std::pair{"FontFile", kType1}, std::pair{"FontFile3", kOpenType}}) {
-    SCOPED_TRACE(key);
-    pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[128/fi/fl/uni0159]>>" + Widths(600) +
-             Descriptor(kSymbolic, key, path),
-         "(\\200\\201\\202x)");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_EQ(Letters(), "fifl\u0159x");
+    for (const auto& [names, ownMap, shown, letters] : kCases) {
+      SCOPED_TRACE(std::string(key) + names + ownMap);
+      pdf = Support::CPdfBuilder();
+      const std::string map =
+          *ownMap ? "/ToUnicode " + CMap("", std::string("/CMapName /U def 1 begincodespacerange <00> <FF> "
+                                                         "endcodespacerange ") +
+                                                 ownMap)
+                  : "";
+      Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[128" + std::string(names) + "]>>" + Widths(600) +
+               Descriptor(kSymbolic, key, path) + map,
+           shown);
+      for (const TPDFCompliance target : kTargets) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_EQ(Letters(), letters);
+      }
     }
   }
 }
