@@ -14,8 +14,6 @@
 namespace PDF {
 namespace {
 
-constexpr char16_t kFirstSurrogate = 0xD800;
-constexpr char16_t kLastSurrogate = 0xDFFF;
 constexpr char16_t kByteOrderMark = 0xFEFF;
 constexpr char16_t kFirstSpecial = 0xFFF9;
 constexpr char16_t kFirstNonCharacter = 0xFFFE;
@@ -26,8 +24,7 @@ constexpr char16_t kLastOfSymbolPages = 0xF2FF;
 constexpr size_t kStandInMask = 0xFFF;
 
 bool IsMissingUnit(char16_t unit, size_t code) {
-  return unit == 0 || unit == kByteOrderMark || unit >= kFirstNonCharacter ||
-         (unit >= kFirstSurrogate && unit <= kLastSurrogate) ||
+  return unit == 0 || unit == kByteOrderMark || unit >= kFirstNonCharacter || ZEB::IsSurrogate(unit) ||
          (unit >= kPrivateUseBaseOfCIDs && (unit & kStandInMask) == code);
 }
 
