@@ -317,7 +317,11 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   const ZEB::CStreamPtr& data = m_samples->stream;
   const bool fits = CountBytes(data) == GetSampleDataSize(recovered);
   if (data) data->Reset();
-  if (!fits) return ReportOverruledComponentCount(m_converter, format.colorSpace->GetObject());
+  // A thumbnail is in the device space of N whatever its samples, as readers show it, and they are cut or padded to it.
+  if (!fits && m_role != RoleThumbnail) {
+    return ReportOverruledComponentCount(m_converter, format.colorSpace->GetObject());
+  }
+  m_samplesChanged = m_samplesChanged || !fits;
   format = recovered;
   if (IsSoftMask()) return;
   // A thumbnail has its device space by name, as the rules for thumbnails give it.

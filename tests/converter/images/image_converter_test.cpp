@@ -2565,18 +2565,34 @@ TEST(ImageRecoding, SamplesOfTheComponentsOfTheirProfileStreamKeepThem) {
   }
 }
 
-// A thumbnail's space is a device space by name, also where the samples prove the N of its profile stream right.
+// A thumbnail's space is a device space by name, also where the samples prove the N of its profile stream right. Where
+// they have the profile's components instead, it is in the device space of N all the same, as readers show it, with
+// its samples cut or padded to that space, which is reported where they fall short.
 TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDeviceSpaceOfN) {
-  CPdfBuilder pdf;
-  const std::string stream = pdf.AddProfile("Gray.icc", 3);
-  const std::string samples = "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s;
-  const std::string thumbnail =
-      pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", samples);
-  pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
-  const CConvertedPage out(pdf);
-  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-  EXPECT_TRUE(out.Page()["Thumb"]["ColorSpace"].EqualsName("DeviceRGB")) << SyntaxOf(out.Page()["Thumb"]);
-  EXPECT_EQ(DataOf(out.Page()["Thumb"]), samples);
+  const std::string rgb = "\0\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0"s;
+  const struct {
+    std::string profile;
+    int components;
+    std::string samples, space, written, logged;
+  } cases[] = {
+      {"Gray.icc", 3, rgb, "DeviceRGB", rgb, ""},
+      {"Gray.icc", 3, "\0\x10\x20\x30"s, "DeviceRGB", "\0\x10\x20\x30"s + std::string(8, '\xFF'),
+       "Corrupt: The image's sample stream's computed length 12 is different to the actual length 4."},
+      {"sRGB.icc", 1, rgb, "DeviceGray", rgb.substr(0, 4), ""},
+  };
+  for (const auto& [profile, components, samples, space, written, logged] : cases) {
+    CPdfBuilder pdf;
+    const std::string stream = pdf.AddProfile(profile, components);
+    const std::string thumbnail =
+        pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8/ColorSpace[/ICCBased " + stream + "]", samples);
+    pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), logged.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << profile << out.Log();
+    if (!logged.empty()) EXPECT_TRUE(out.Logged(logged)) << out.Log();
+    EXPECT_TRUE(out.Page()["Thumb"]["ColorSpace"].EqualsName(space)) << SyntaxOf(out.Page()["Thumb"]);
+    EXPECT_EQ(DataOf(out.Page()["Thumb"]), written) << profile;
+  }
 }
 
 // ISO 32000-1, table 66: a profile stream has N. A thumbnail whose profile stream lacks it, or gives one of no device
