@@ -68,11 +68,11 @@ std::optional<std::string> NameOfStringColorant(const CObjectPtr& separation) {
   return colorant.IsName() ? std::optional<std::string>(colorant.GetName()) : std::nullopt;
 }
 
-// The colorants of a DeviceN space as names, a new array where one of them is written as a string.
-CObjectPtr WithColorantNames(const CObjectPtr& names) {
+// The colorants of a DeviceN space as names, in a new array; none where no colorant is written as a string.
+CObjectPtr NameStringColorants(const CObjectPtr& names) {
   bool hasString = false;
   for (const CObjectPtr& colorant : names.Elements()) hasString = hasString || colorant.IsString();
-  if (!hasString) return names;
+  if (!hasString) return {};
   const CObjectPtr named = MakeArray();
   for (const CObjectPtr& colorant : names.Elements()) named.Add(AsColorantName(colorant));
   return named;
@@ -386,8 +386,8 @@ CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
     return ConvertElement(array[kAttributesIndex], RoleDeviceNAttributes);
   }());
 
-  const CObjectPtr names = WithColorantNames(result[kColorantIndex]);
-  result.SetAt(kColorantIndex, names);
+  if (const CObjectPtr named = NameStringColorants(result[kColorantIndex])) result.SetAt(kColorantIndex, named);
+  const CObjectPtr names = result[kColorantIndex];
   const CObjectPtr colorants = DictionaryOrNew(attributes["Colorants"]);
   for (const CObjectPtr& name : names.Elements()) {
     if (!IsSpotColorant(name) || colorants[name.GetName()]) continue;
