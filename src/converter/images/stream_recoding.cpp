@@ -141,7 +141,9 @@ CFilterChoice CStreamRecoder::ChooseFilter(const CImageInfo& format) const {
   if (filter == "ASCIIHexDecode" || filter == "ASCII85Decode" || filter == "RunLengthDecode") {
     return {filter, KeepParameters()};
   }
-  if ((filter == "DCTDecode" && SuitsDCT(format)) || (filter == "JPXDecode" && SuitsJPX(format))) {
+  // A stencil mask has no colour space to code, and lossy coding would move the edges of what it paints.
+  const bool hasColors = !m_source.IsImageMask();
+  if (hasColors && ((filter == "DCTDecode" && SuitsDCT(format)) || (filter == "JPXDecode" && SuitsJPX(format)))) {
     return WithQuality(filter, last.EqualsName(filter) ? CopyParameters() : nullptr);
   }
   // The globals are in the data that is encoded.

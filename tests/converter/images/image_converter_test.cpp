@@ -1872,23 +1872,29 @@ TEST(ImageRecoding, AStencilMaskOfJPEG2000DataOfMoreThanOneBitPaintsNothing) {
   }
 }
 
+// A bare code stream, as opj_compress writes it, of 16 by 16 gray samples of the given depth: the left half 0, the
+// right half the largest value.
+std::string EncodeHalvesAsJpx(int depth) {
+  const Support::CTempDir folder;
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) {
+    const int value = i % 16 < 8 ? 0 : (1 << depth) - 1;
+    if (depth > 8) samples += static_cast<char>(value >> 8);
+    samples += static_cast<char>(value & 0xFF);
+  }
+  const std::string raw = folder.Write("halves.raw", samples);
+  Support::OutputOf(ZEB::FormatA("opj_compress -n 2 -F 16,16,1,%d,u -i %s -o %s", depth, raw.c_str(),
+                                 folder.Path("halves.j2k").c_str()));
+  return folder.Read("halves.j2k");
+}
+
 // JPEG 2000 data of a soft mask written again at a depth other than 8, with that depth in the dictionary, are read by
 // poppler as packed samples of that depth, which draws the image through a grid of dots or the wrong half of its mask.
 TEST(ImageRecoding, ASoftMaskOfJPEG2000DataIsWrittenAgainAtEightBits) {
   for (const int depth : {2, 4, 16}) {
     SCOPED_TRACE(depth);
-    const Support::CTempDir folder;
-    std::string samples;
-    for (int i = 0; i < 16 * 16; ++i) {
-      const int value = i % 16 < 8 ? 0 : (1 << depth) - 1;
-      if (depth == 16) samples += static_cast<char>(value >> 8);
-      samples += static_cast<char>(value & 0xFF);
-    }
-    const std::string raw = folder.Write("mask.raw", samples);
-    Support::OutputOf(ZEB::FormatA("opj_compress -n 2 -F 16,16,1,%d,u -i %s -o %s", depth, raw.c_str(),
-                                   folder.Path("mask.j2k").c_str()));
     CPdfBuilder pdf;
-    const std::string mask = pdf.AddStream(kGray + "/Width 16/Height 16/Filter/JPXDecode", folder.Read("mask.j2k"));
+    const std::string mask = pdf.AddStream(kGray + "/Width 16/Height 16/Filter/JPXDecode", EncodeHalvesAsJpx(depth));
     Draw(pdf, kRGB + "/Width 16/Height 16/SMask " + mask, std::string(3 * 16 * 16, '\x80'));
     const CConvertedPage out(pdf, ePDFA2b);
 
@@ -1898,6 +1904,21 @@ TEST(ImageRecoding, ASoftMaskOfJPEG2000DataIsWrittenAgainAtEightBits) {
     EXPECT_EQ(written["BitsPerComponent"].GetIntegerValue(), 8);
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
+}
+
+// A stencil mask has no colour space to code as JPEG 2000 data, whose lossy coding would move the edges of what it
+// paints: one written again from such data keeps its bits under Flate.
+TEST(ImageRecoding, AStencilMaskOfJPEG2000DataIsWrittenAgainWithItsBits) {
+  CPdfBuilder pdf;
+  Draw(pdf, "/Subtype/Image/Width 16/Height 16/ImageMask true/Filter/JPXDecode", EncodeHalvesAsJpx(1));
+  const CConvertedPage out(pdf, ePDFA2b);
+
+  ASSERT_TRUE(out.Succeeded()) << out.Log();
+  const CObjectPtr mask = out.Resource("XObject", "I");
+  EXPECT_TRUE(mask["Filter"].EqualsName("FlateDecode"));
+  std::string rows;
+  for (int row = 0; row < 16; ++row) rows += "\x00\xFF"s;
+  EXPECT_EQ(DataOf(mask), rows);
 }
 
 // Validators read JPEG 2000 data only under JPXDecode alone, so the filters in front of it are undone, the data kept.
