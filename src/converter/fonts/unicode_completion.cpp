@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/fonts/unicode_completion.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,16 @@ std::vector<CShownCode> GetShownCodes(CFont& font) {
 
 // Readers take the text of a code of a symbolic TrueType font that reaches a glyph of its program, and that neither a
 // map nor a glyph name gives text, by WinAnsiEncoding: a subset whose glyphs have no names and whose symbol cmap
-// holds the codes reads so. Drawn as outlines, such text would be lost.
+// holds the codes reads so. Drawn as outlines, such text would be lost. A code that the font's own map gives a value,
+// even a private-use one, reads as that value.
 std::u16string GetSymbolicCodeText(CFont& font, size_t code) {
   if (font.IsComposite() || font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached() ||
       code > UINT8_MAX || !font.GetFontProgramFromDescriptor()) {
     return {};
   }
+  const auto* own = dynamic_cast<const CToUnicode*>(font.GetToUnicode());
+  std::array<char16_t, IToUnicode::kMaxTextLength> ownText;
+  if (own && own->GetOwnUnicode(static_cast<uint16_t>(code), ownText) != 0) return {};
   const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
   if (code >= glyphs.size() || glyphs[code] == 0 || glyphs[code] == kNoGlyph) return {};
   return GetCodeText(&CWinAnsiEncoding::Shared(), code);

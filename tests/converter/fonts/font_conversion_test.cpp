@@ -2211,6 +2211,7 @@ TEST_F(FontConversion, ASymbolicFontKeepsTheLettersOfTheLigatureNamesOfItsEncodi
 
 // The same subset without the Macintosh subtable: nothing in the program tells the letters. Readers take the codes by
 // WinAnsiEncoding ("\351" is "é"), and so does the ToUnicode map of level u, where the text was drawn as outlines.
+// A code that the font's own map gives a private-use value reads as that value, and level u gives it no letter.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyASymbolSubtableAndNoGlyphNamesKeepsTheTextOfItsCodes) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
@@ -2229,6 +2230,18 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
            DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
        "(Plain caf\\351)");
   ExpectFaithful("Plain caf\u00e9");
+
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
+           "/ToUnicode " +
+           CMap("",
+                "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                "1 beginbfchar <50> <F050> endbfchar"),
+       "(Plain caf\\351)");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_EQ(Letters(), "laincaf\u00e9");
+  ExpectSameLook();
 }
 
 // A subset with only a symbol subtable, whose post table names its glyphs by Adobe's glyph naming rather than by the
