@@ -5081,6 +5081,17 @@ TEST_F(FontConversion, Type3ProcedureWithoutMetricsIsWrittenWithTheWidthOfItsCod
   });
 }
 
+// A FontMatrix written with exponents holds words in places of its own, which leave it without a scale: readers draw
+// nothing in such a font, and so does the output.
+TEST_F(FontConversion, Type3FontMatrixWrittenWithExponentsShowsNothing) {
+  const std::string square = pdf.AddStream("", "1000 0 d0 0 0 750 750 re f");
+  const std::string matrix = "/FontMatrix[1e-3 0 0 1e-3 0 0]";
+  Show("/Subtype/Type3/FontBBox[0 0 750 750]" + matrix + "/Encoding<</Differences[97/a]>>/CharProcs<</a " + square +
+           ">>/FirstChar 97/LastChar 97/Widths[1000]",
+       "(aaa)");
+  ExpectSameLookAt1bAnd2b();
+}
+
 // A Type 3 font has no base encoding of its own: what the standard encoding would name is written out, also where a
 // BaseEncoding names it, or names no encoding and is read as it, which the output drops.
 TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {

@@ -193,6 +193,19 @@ TEST(Parser, KeepsWhatPrecedesBadSyntax) {
   }
 }
 
+// Readers take the letters that a number runs on into for a word of its own, which holds its place in an array.
+TEST(Parser, KeepsThePlaceOfTheWordThatANumberRunsOnInto) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"[1e-3 0 0 1e-3 0 0]", "[1 null 0 0 1 null 0 0]"},
+      {"[2.5E2]", "[2.5 null]"},
+      {"[12abc 3]", "[12 null 3]"},
+      {"[1.2.3 1-2]", "[1.2 1]"},
+      {"<</A 1e3>>", "<<\n/A 1\n>>"},
+  };
+  CFile file;
+  for (const auto& [text, expected] : kCases) EXPECT_EQ(Syntax(ParseValue(text, &file)), expected) << text;
+}
+
 TEST(Parser, SkipsWhatIsNestedTooDeeply) {
   CMemoryFile context;
   const CObjectPtr value = ParseValue("[" + std::string(100000, '[') + std::string(100000, ']') + "7]", &context.file);

@@ -171,7 +171,14 @@ CObjectPtr CParser::ParseArray() {
   bool endsAtStray = false;
   while (!IsNextObject()) {
     if (StartsValue(m_scanner.GetType()) || IsBareSign()) {
-      array->Add(ParseObject());
+      // Readers read a number that runs on into letters, such as "1e-3", as the number and a word that is no value
+      // but holds a place of its own, so that the elements after it stand where readers find them: a FontMatrix
+      // written with exponents scales nothing, as it does for them.
+      const bool runsOn = IsNumber(m_scanner.GetType()) && m_scanner.IsRunOnNumber();
+      CObjectPtr element = ParseObject();
+      const bool addsPlace = runsOn && !element.IsIndirect();
+      array->Add(std::move(element));
+      if (addsPlace) array->Add(CObjectPtr());
       endsAtStray = std::exchange(m_hasEndedAtStray, false);
       if (endsAtStray) break;
     } else if (IsStray(m_scanner.GetType())) {
