@@ -5164,7 +5164,9 @@ TEST_F(FontConversion, Type3CodesWithoutAGlyphShareOneBlankProcedure) {
       const std::string objects = Objects();
       EXPECT_EQ(Count(objects, "stream\n900 0 d0\nendstream"), 1) << objects;
       // The .notdef procedure advances by 700 where the font declares 900 for code 2, which only a number mends.
-      if (!hasNotdef) EXPECT_THAT(objects, Not(HasSubstr("TJ")));
+      if (!hasNotdef) {
+        EXPECT_THAT(objects, Not(HasSubstr("TJ")));
+      }
     });
   }
 }

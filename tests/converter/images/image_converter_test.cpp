@@ -2610,7 +2610,9 @@ TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDevice
     const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), logged.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
         << profile << out.Log();
-    if (!logged.empty()) EXPECT_TRUE(out.Logged(logged)) << out.Log();
+    if (!logged.empty()) {
+      EXPECT_TRUE(out.Logged(logged)) << out.Log();
+    }
     EXPECT_TRUE(out.Page()["Thumb"]["ColorSpace"].EqualsName(space)) << SyntaxOf(out.Page()["Thumb"]);
     EXPECT_EQ(DataOf(out.Page()["Thumb"]), written) << profile;
   }
