@@ -228,8 +228,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   virtual bool OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr& font, TCIDKeyed cidKeyed,
                                 TFontKind kind);
 
-  // Whether the text of the font has no Unicode meaning without a ToUnicode map, under PDF/A part `part`.
-  static bool NeedsToUnicode(CFont& font, int part);
+  // Whether the text of the font has no Unicode meaning without a ToUnicode map, under PDF/A part `part`, where it
+  // shows the codes that `shownCodes` marks (see CFontProps).
+  static bool NeedsToUnicode(CFont& font, int part, const std::vector<bool>& shownCodes);
   // Looks through DefaultCMYK, and through Indexed and Pattern spaces. The space may be null.
   static bool IsICCBasedCMYK(CColorSpace* space, CDocument& document, CResources& resources);
 

@@ -796,6 +796,20 @@ TEST(FontRules, Unicode) {
     if (cmap != "Identity-H") replace("/CIDToGIDMap/Identity", "/CIDToGIDMap 9 0 R");
     return sample;
   };
+  // Under an embedded CMap that leads two-byte codes to CIDs of Adobe-GB1, as GB-EUC-V leads them.
+  const auto underEmbeddedCMap = [&ofCollection](TPDFCompliance compliance) {
+    CSample sample = ofCollection(compliance, "GB1", "GB-EUC-V", "<D6D0A1A3>Tj");
+    std::string& font = sample.objects[0];
+    const std::string_view name = "/Encoding/GB-EUC-V";
+    font.replace(font.find(name), name.size(), "/Encoding 10 0 R");
+    const std::string info = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 0>>";
+    sample.objects.push_back(Stream("/Type/CMap/CMapName/C" + info,
+                                    "/CIDInit/ProcSet findresource begin 12 dict begin begincmap " + info +
+                                        "def/CMapName/C def 1 begincodespacerange<0000><FFFF>endcodespacerange "
+                                        "2 begincidchar<A1A3>574<D6D0>600 endcidchar endcmap CMapName currentdict"
+                                        "/CMap defineresource pop end end"));
+    return sample;
+  };
   ExpectCases({
       {"not needed", TrueType({.compliance = ePDFA2u})},
       {"needed", Type0({.compliance = ePDFA2u}), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
@@ -805,7 +819,7 @@ TEST(FontRules, Unicode) {
       {"Adobe-Japan1 in part 3", ofCollection(ePDFA3a, "Japan1"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
       {"Adobe-Japan1 in part 1", ofCollection(ePDFA1a, "Japan1")},
       {"collection under Identity-V", ofCollection(ePDFA2u, "GB1", "Identity-V")},
-      // Validators take the text of codes under a predefined CMap of their own code-to-CID map from a map alone.
+      // Validators take the text of codes under a CMap of their own code-to-CID map from a map alone.
       {"GB-EUC-H", ofCollection(ePDFA2u, "GB1", "GB-EUC-H", "<41>Tj"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
       {"KSCms-UHC-H", ofCollection(ePDFA3a, "Korea1", "KSCms-UHC-H", "<41>Tj"), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
       {"UniKS-UCS2-H",
@@ -822,6 +836,8 @@ TEST(FontRules, Unicode) {
        {{PDF_E_CMAPEMB, "90ms-RKSJ-H"}, {PDF_W_KEYREQ, "ToUnicode"}},
        TIssues{Fonts, Unicode}},
       {"GB-EUC-H at level B", ofCollection(ePDFA2b, "GB1", "GB-EUC-H", "<41>Tj")},
+      {"embedded CMap", underEmbeddedCMap(ePDFA2u), {{PDF_W_KEYREQ, "ToUnicode"}}, Unicode},
+      {"embedded CMap at level B", underEmbeddedCMap(ePDFA2b)},
       {"standard encoding", Type1({.compliance = ePDFA2u})},
       {"program's own encoding with listed names", Type1({.compliance = ePDFA2u, .font = "/Encoding 99 0 R"})},
       {"program's own encoding with listed names in part 1",

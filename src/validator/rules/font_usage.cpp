@@ -81,14 +81,18 @@ bool HasAdobeCollection(const CFont& font, int part) {
          std::ranges::find(kOrderings, std::string_view(ordering)) != std::end(kOrderings);
 }
 
-// Validators take the text of a code under a predefined CMap of its own code-to-CID map (GB-EUC-H, KSCms-UHC-H,
-// UniKS-UCS2-H) from a ToUnicode map alone, whatever the collection, and reject such codes; under Identity-H,
-// Identity-V and an embedded CMap they take the CID's text from the collection.
-bool HasPredefinedCodeMap(const CFont& font) {
-  const CObjectPtr entry = font["Encoding"];
-  if (!entry.IsName()) return false;
-  const std::string_view name = entry.GetName();
-  return name != "Identity-H" && name != "Identity-V";
+// Whether a shown code leads to a CID other than itself.
+bool LeadsShownCodesToOtherCIDs(const std::vector<bool>& shownCodes, const CEncoding& encoding) {
+  constexpr size_t kOneByte = CValidator::CFontProps::kOneByteCodeCount;
+  if (encoding.IsIdentity()) return false;
+  for (size_t index = 0; index < shownCodes.size(); ++index) {
+    if (!shownCodes[index]) continue;
+    const bool isOneByte = index < kOneByte;
+    const auto code = static_cast<uint16_t>(isOneByte ? index : index - kOneByte);
+    const uint32_t cid = isOneByte ? encoding.GetCID1(static_cast<uint8_t>(code)) : encoding.GetCID2(code);
+    if (IsMappedCID(cid) && cid != code) return true;
+  }
+  return false;
 }
 
 bool IsUnicodeText(std::u16string_view text) {
@@ -210,10 +214,13 @@ bool LeavesCodeZeroToTheProgram(CFont& font) {
 
 }  // namespace
 
-bool CValidator::NeedsToUnicode(CFont& font, int part) {
+bool CValidator::NeedsToUnicode(CFont& font, int part, const std::vector<bool>& shownCodes) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding) return true;
-  if (font.IsComposite()) return !HasAdobeCollection(font, part) || HasPredefinedCodeMap(font);
+  // Validators take the text of a code of these collections from the collection only where the code is its CID, as
+  // under Identity-H and Identity-V. Under a CMap that leads it to another CID, predefined (GB-EUC-H, KSCms-UHC-H,
+  // UniKS-UCS2-H) or embedded, they reject a code that no ToUnicode map gives text.
+  if (font.IsComposite()) return !HasAdobeCollection(font, part) || LeadsShownCodesToOtherCIDs(shownCodes, *encoding);
   const std::string_view name = encoding->GetName();
   if (name == "MacRomanEncoding" || name == "MacExpertEncoding" || name == "WinAnsiEncoding") return false;
 
@@ -318,7 +325,10 @@ void CValidator::CheckToUnicode(CFont& font) {
   const CObjectPtr stream = font["ToUnicode"];
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
   if (stream.IsStream()) CheckToUnicodeSyntax(font, stream);
-  if (NeedsToUnicode(font, m_compliance.part)) font.SetFontFlag(FontFlagNeedsToUnicode);
+  const auto record = m_fontTable.find(&font);
+  const std::vector<bool> noCodes;
+  const std::vector<bool>& shownCodes = record != m_fontTable.end() ? record->second.shownCodes : noCodes;
+  if (NeedsToUnicode(font, m_compliance.part, shownCodes)) font.SetFontFlag(FontFlagNeedsToUnicode);
 
   if (!stream.IsStream()) {
     if (needsUnicode && font.HasFontFlag(FontFlagNeedsToUnicode)) {
@@ -335,9 +345,8 @@ void CValidator::CheckToUnicode(CFont& font) {
     }
     const std::unique_ptr<CToUnicode> map = CToUnicode::Create(stream, codeReader.get(), TCodeLengths::Strict);
     CheckUnicodeCoverage(font, map.get());
-    const auto record = m_fontTable.find(&font);
-    if (needsUnicode && map && record != m_fontTable.end() && !font.HasFontFlag(FontFlagToUnicodeDefect) &&
-        LeavesShownCodesWithoutText(record->second.shownCodes, *codeReader, *map, stream)) {
+    if (needsUnicode && map && !font.HasFontFlag(FontFlagToUnicodeDefect) &&
+        LeavesShownCodesWithoutText(shownCodes, *codeReader, *map, stream)) {
       font.SetFontFlag(FontFlagToUnicodeDefect);
       Report(PDF_E_VALREQ, TIssue::Unicode,
              {{"key", "ToUnicode"}, {"v1", "invalid"}, {"v2", "compliant to the ToUnicode CMap format"}});

@@ -872,6 +872,28 @@ TEST_F(FontConversion, AFontUnderAPredefinedCMapOfItsOwnCodesGetsAToUnicodeMapAt
   }
 }
 
+// So they do under an embedded CMap that leads two-byte codes to the CIDs of a collection, as the CMaps that an output
+// at level B embeds for GB-EUC-V and its kin do.
+TEST_F(FontConversion, AFontUnderAnEmbeddedCMapOfACollectionGetsAToUnicodeMapAtLevelU) {
+  const std::string info = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
+  Show("/Subtype/Type0/BaseFont/Unheard/Encoding " +
+           CMap("/Type/CMap/CMapName/EUC/WMode 1" + info,
+                info + " def /CMapName /EUC def /WMode 1 def 1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                       "2 begincidchar <A1A3> 574 <D6D0> 4559 endcidchar") +
+           "/DescendantFonts[" +
+           pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/Unheard" + info + Descriptor(kSymbolic) + ">>") + "]",
+       "<D6D0A1A3>");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    const bool needsText = target == ePDFA2u;
+    EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsText);
+    if (needsText) {
+      EXPECT_EQ(Letters(), "\u4E2D\u3002");
+    }
+  }
+}
+
 // A TrueType font whose Differences name its ligatures by their characters ("uniFB01") becomes a CIDFont, whose map
 // is written anew: it gives the ligatures the letters that the font's own map gave them, as readers of the input took
 // them, and not the ligature characters that their names and the map's lookups take.
