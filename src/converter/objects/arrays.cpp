@@ -60,7 +60,7 @@ CObjectPtr ConvertOptionalContentGroups(CConverter& converter, const CObjectPtr&
   for (int i = 0; i < array.GetSize(); ++i) {
     const CObjectPtr element = array[i];
     CObjectPtr copy;
-    if (element.IsDictionary() && !element["Type"].EqualsName("OCMD")) {
+    if (element.IsDictionary() && !element["Type"].EqualsName("OCMD") && !IsOfAnotherKind(element, RoleOCG)) {
       copy = converter.GetOutputFile().FindMappedObject(&converter.GetInputFile(), element.GetObjNumber());
     } else if (role == RoleOCOrder && element.IsArray()) {
       copy = converter.CopyOrderArray(element);

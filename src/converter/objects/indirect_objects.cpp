@@ -154,6 +154,7 @@ std::optional<CObjectPtr> CopyTemplate(CConverter& converter, const CObjectPtr& 
 
 // What stands for an object that is not copied itself, which may be an empty pointer.
 std::optional<CObjectPtr> FindSubstitute(CConverter& converter, const CObjectPtr& object, TRole role) {
+  if (IsOfAnotherKind(object, role)) return CObjectPtr();
   if (role == RoleXObject && object.IsDictionary()) return ReplaceUnknownXObject(converter, object);
   if (role == RoleICCProfile) return FindProfileSubstitute(converter, object);
   if (IsPageOutsideTheTree(converter, object, role)) return CObjectPtr();

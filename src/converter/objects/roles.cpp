@@ -247,4 +247,10 @@ TRole ClassifyObject(const CObjectPtr& object) {
   return role != RoleNone ? role : bySubtype.Find(object["Subtype"].GetName());
 }
 
+bool IsOfAnotherKind(const CObjectPtr& object, TRole role) {
+  if (role != RoleFileSpec && role != RoleOCG && role != RoleField) return false;
+  const TRole kind = object["Type"].EqualsName("Pages") ? RolePage : ClassifyObject(object);
+  return kind == RolePage || kind == RoleCatalog || (kind == RoleAnnot && role != RoleField);
+}
+
 }  // namespace PDF

@@ -171,11 +171,8 @@ std::optional<CObjectPtr> ConvertByType(CDictionaryCopy& copy) {
 TEntryVerdict ActionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "SD") return TEntryVerdict::Skip;
   // The F of an action names a file by a file specification, a string or a dictionary (ISO 32000-1, 7.11.1); readers
-  // open no file through anything else. A page or an annotation in its place is no file specification either.
-  if (entry.key == "F" && ((!entry.value.IsString() && !entry.value.IsDictionary()) ||
-                           IsCopiedInItsOwnPlace(copy.converter, entry.value))) {
-    return TEntryVerdict::Skip;
-  }
+  // open no file through anything else.
+  if (entry.key == "F" && !entry.value.IsString() && !entry.value.IsDictionary()) return TEntryVerdict::Skip;
   if (entry.key == "Type") entry.replacement = MakeName("Action");
   if (entry.key != "Next") return TEntryVerdict::Copy;
   entry.replacement = ConvertNext(copy.converter, entry.value);

@@ -998,6 +998,61 @@ TEST(Pages, APageOutsideTheTreeIsNotCopiedWhereverItIsNamed) {
   }
 }
 
+// Pages, their annotations and the catalog are copied in their own places, wherever else they are named. Named as a
+// file, a layer or a field, they are none, and are left out there, where their copy stood and failed the analysis.
+TEST(Pages, AnnotationsAndTheCatalogAreNoFilesLayersOrFields) {
+  struct Case {
+    std::string_view entries;
+    std::function<void(const CObjectPtr& catalog)> check;
+  };
+  // PAGE is the second page, LINK its annotation and GROUP a layer that the first page uses.
+  const Case cases[] = {
+      {"/AcroForm<</Fields[PAGE]>>",
+       [](const CObjectPtr& catalog) { EXPECT_EQ(catalog["AcroForm"]["Fields"].GetSize(), 0); }},
+      {"/AcroForm<</Fields[<</FT/Tx/T(f)/Kids[PAGE 1 0 R]>>]>>",
+       [](const CObjectPtr& catalog) { EXPECT_EQ(catalog["AcroForm"]["Fields"][0]["Kids"].GetSize(), 0); }},
+      {"/OCProperties<</OCGs[LINK GROUP PAGE]/D<</Order[PAGE GROUP]/ON[LINK]>>>>",
+       [](const CObjectPtr& catalog) {
+         const CObjectPtr properties = catalog["OCProperties"];
+         ASSERT_EQ(properties["OCGs"].GetSize(), 1);
+         EXPECT_EQ(properties["OCGs"][0]["Name"].GetText(), u"L");
+         EXPECT_EQ(properties["D"]["Order"].GetSize(), 1);
+         EXPECT_EQ(properties["D"]["ON"].GetSize(), 0);
+       }},
+      {"/Names<</EmbeddedFiles<</Names[(a)PAGE]>>>>",
+       [](const CObjectPtr& catalog) { EXPECT_EQ(catalog["Names"]["EmbeddedFiles"]["Names"].GetSize(), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    CPdfBuilder pdf;
+    const std::string group = pdf.Add("<</Type/OCG/Name(L)>>");
+    pdf.AddPage("/OC/L BDC 0 0 9 9 re f EMC", "/Properties<</L " + group + ">>");
+    const std::string link = pdf.Reserve(), page = pdf.AddPage({}, {}, "/Annots[" + link + "]");
+    pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/Dest[" + page + "/Fit]>>");
+    std::string entries(c.entries);
+    for (const auto& [name, reference] : {std::pair{"PAGE", page}, {"LINK", link}, {"GROUP", group}}) {
+      entries = std::regex_replace(entries, std::regex(name), reference);
+    }
+    pdf.AddToCatalog(entries);
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    c.check(conversion.Catalog());
+  }
+
+  // A link that an action on an earlier page names as its file stays on its own page.
+  CPdfBuilder pdf;
+  const std::string link = pdf.Reserve();
+  const std::string first =
+      pdf.AddPage({}, {}, "/Annots[<</Subtype/Link/F 4/Rect[0 0 9 9]/A<</S/GoToR/D[0/Fit]/F " + link + ">>>>]");
+  pdf.AddPage({}, {}, "/Annots[" + link + "]");
+  pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[0 0 9 9]/Dest[" + first + "/Fit]>>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_FALSE(conversion.Page(1)["Annots"][0].Has("A"));
+  ASSERT_EQ(conversion.Page(2)["Annots"].GetSize(), 1);
+  EXPECT_EQ(conversion.Page(2)["Annots"][0]["Dest"][0], conversion.Page(1));
+}
+
 // A template that the names dictionary lists, of Type Page or of Type Template, stays outside the page tree and is kept
 // with its content, but without the actions that would run when it is shown. It has one copy, however often it is
 // named, and the annotation of the template of Type Page names that copy as its page.
