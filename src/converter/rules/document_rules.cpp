@@ -420,7 +420,7 @@ void RemoveEntriesReadersIgnore(TKeyTable table, const CObjectPtr& dictionary) {
 }
 
 // The schema and the sort order are copied as they are within the collection. A field of the schema names its kind
-// and its name (ISO 32000-1, table 156): one without them is no column that a reader shows.
+// and its name (ISO 32000-1, table 157): one without them is no column that a reader shows.
 void CompleteCollection(CDictionaryCopy& copy) {
   const CObjectPtr schema = copy.target["Schema"];
   if (schema.IsDictionary()) {
