@@ -21,6 +21,8 @@ namespace {
 
 // The dictionary of the metadata stream as the generator writes it, up to the value of its Length.
 constexpr std::string_view kMetadataHead = "<<\n/Type /Metadata\n/Subtype /XML\n/Length ";
+// More digits than any length of a file has.
+constexpr size_t kLengthDigits = 20;
 
 std::optional<std::string> ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,7 +35,7 @@ std::optional<std::string> ReadFile(const char* path) {
 size_t MetadataBytes(std::string_view output) {
   const size_t at = output.rfind(kMetadataHead);
   if (at == std::string_view::npos) return 0;
-  const std::string_view number = output.substr(at + kMetadataHead.size(), 20);
+  const std::string_view number = output.substr(at + kMetadataHead.size(), kLengthDigits);
   size_t length = 0;
   std::from_chars(number.data(), number.data() + number.size(), length);
   return length;
