@@ -108,7 +108,9 @@ TEST(DocumentRules, NumbersAreWrittenAsTheSyntaxWritesThem) {
   const std::string kGrayImageSpace = "/ColorSpace<</G1[/CalGray<</WhitePoint[1 1 1]>>]>>";
   const std::pair<CSample, std::vector<CExpectedFinding>> cases[] = {
       {{.page = "/Private[-.5 +3 4. -0.0 .25]", .content = "0 0 m -.5 +3 l 4. w n"}, {}},
-      {{.page = "/CropBox[0 0 6.12e2 792]"}, {{PDF_E_TOKEN}}},
+      // The word that the number runs into holds a place of its own, as null: the box is no box of numbers.
+      {{.page = "/CropBox[0 0 6.12e2 792]"},
+       {{PDF_E_TOKEN}, {PDF_E_VALTYPE, "CropBox[3]"}, {PDF_W_PAGEBOX, "CropBox"}}},
       {{.page = "/Private 16#FF"}, {{PDF_E_TOKEN}}},
       {{.objects = {"<</A[1 --5]>>"}}, {{PDF_E_TOKEN}}},
       {{.objects = {"<</A[+-1]>>"}}, {{PDF_E_TOKEN}}},
