@@ -89,11 +89,14 @@ std::u16string GetGlyphNameText(CFont& font, size_t code) {
       DecomposeLigature(CGlyphList::GetTextOfName(encoding->GetGlyphName(static_cast<uint8_t>(code)))));
 }
 
-bool ReadsLigatureOfName(const IToUnicode* map, size_t code, std::u16string_view text) {
+bool GivesOwnText(const IToUnicode* map, size_t code) {
   const auto* toUnicode = dynamic_cast<const CToUnicode*>(map);
   std::array<char16_t, IToUnicode::kMaxTextLength> own;
-  return DecomposeLigature(text) != text && code <= UINT16_MAX &&
-         !(toUnicode && toUnicode->GetOwnUnicode(static_cast<uint16_t>(code), own));
+  return toUnicode && code <= UINT16_MAX && toUnicode->GetOwnUnicode(static_cast<uint16_t>(code), own) != 0;
+}
+
+bool ReadsLigatureOfName(const IToUnicode* map, size_t code, std::u16string_view text) {
+  return DecomposeLigature(text) != text && !GivesOwnText(map, code);
 }
 
 bool IsUsableUnicode(std::u16string_view text, size_t code) {

@@ -36,6 +36,8 @@ std::u16string GetCharacterNameText(CFont& font, size_t code);
 // map: also ligatures ("f_f_i"), variants ("a.sc"), several characters and characters beyond the Basic Multilingual
 // Plane. Empty where the name gives none.
 std::u16string GetGlyphNameText(CFont& font, size_t code);
+// Whether a ToUnicode map has an entry of its own for the code, rather than the answer of the map that it wraps.
+bool GivesOwnText(const IToUnicode* map, size_t code);
 // Whether the text is the ligature character that the glyph list gives a name of the encoding ("fi"), where readers
 // read the letters; an entry of a map's own is no name's.
 bool ReadsLigatureOfName(const IToUnicode* map, size_t code, std::u16string_view text);

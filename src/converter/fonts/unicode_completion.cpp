@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/fonts/unicode_completion.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -45,9 +44,7 @@ std::u16string GetSymbolicCodeText(CFont& font, size_t code) {
       code > UINT8_MAX || !font.GetFontProgramFromDescriptor()) {
     return {};
   }
-  const auto* own = dynamic_cast<const CToUnicode*>(font.GetToUnicode());
-  std::array<char16_t, IToUnicode::kMaxTextLength> ownText;
-  if (own && own->GetOwnUnicode(static_cast<uint16_t>(code), ownText) != 0) return {};
+  if (GivesOwnText(font.GetToUnicode(), code)) return {};
   const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
   if (code >= glyphs.size() || glyphs[code] == 0 || glyphs[code] == kNoGlyph) return {};
   return GetCodeText(&CWinAnsiEncoding::Shared(), code);
