@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "converter/content/text_rendering_mode.h"
 #include "converter/converter.h"
 #include "converter/fonts/font_records.h"
+#include "fonts/formats/encodings/encoding_tables.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/content_nesting.h"
 
@@ -55,9 +57,13 @@ class CStrokeSearch final : public CContentParser {
 bool ShowsStrokedGlyph(CDocument& document, CFont& font, TOperands elements) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding) return false;
+  // Each glyph is searched once, however often the text shows it.
+  std::bitset<kSimpleCodeCount> searched;
   for (const CContentOperand& element : elements) {
     if (!element.IsString()) continue;
     for (const uint8_t code : element.text) {
+      if (searched.test(code)) continue;
+      searched.set(code);
       const ZEB::CStreamPtr procedure = font.GetCharProc(encoding->GetGlyphName(code));
       if (ZEB::IsUsable(procedure) && CStrokeSearch(document, procedure).Strokes()) return true;
     }
