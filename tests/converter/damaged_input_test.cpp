@@ -63,9 +63,10 @@ TEST(DamagedInput, PageTreeThatPromisesOtherPagesIsReported) {
   }
 }
 
-// A tree that is lost, or whose Kids are lost or no array, leads to no page; readers show the objects of Type Page that
-// the file defines, and so does the copy, in the order in which the file defines them, telling of the damage. The
-// analysis checks them as it checks the pages of a tree, so that a font that they use is embedded.
+// A tree that is lost, or whose Kids, at its root or below, are lost or no array, leads to no page; readers show the
+// objects of Type Page that the file defines, and so does the copy, in the order in which the file defines them,
+// telling of the damage. The analysis checks them as it checks the pages of a tree, so that a font that they use is
+// embedded.
 TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
   const std::string pages =
       "6 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 88 88]/Contents 5 0 R"
@@ -75,7 +76,9 @@ TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
       "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\ntrailer<</Root 1 0 R>>";
   for (const std::string root :
        {"2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2>>", "2 0 R>>endobj\n2 0 obj<</Type/Pages>>",
-        "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids 4 0 R>>", "9 0 R>>"}) {
+        "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids 4 0 R>>",
+        "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids[3 0 R]>>endobj\n3 0 obj<</Type/Pages/Parent 2 0 R/Count 2>>",
+        "9 0 R>>"}) {
     SCOPED_TRACE(root);
     const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages " + root + "endobj\n" + pages);
     EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();

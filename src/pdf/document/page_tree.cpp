@@ -39,6 +39,11 @@ bool IsPage(const CObjectPtr& node) {
 
 bool IsPageWithOwnContent(const CObjectPtr& node) { return node["Type"].EqualsName("Page") && node["Contents"]; }
 
+// A page whose Kids are no array is taken at its word as a page once its walk finds none below it.
+bool IsNodeWithoutKids(const CObjectPtr& node) {
+  return !node["Kids"].IsArray() && !IsPage(node) && !node["Type"].EqualsName("Page");
+}
+
 namespace {
 
 // A font, an annotation, a content stream or the catalog listed among the kids is neither a page nor a node. An
@@ -70,6 +75,8 @@ class CPageWalk {
   int GetSkippedNodes() const { return m_skippedNodes; }
   int GetRepairedParents() const { return m_repairedParents; }
   int GetUnreadablePages() const { return m_unreadablePages; }
+  // Whether an intermediate node met has no Kids array, so that the pages below it are lost to the tree.
+  bool MetNodeWithoutKids() const { return m_metNodeWithoutKids; }
 
   // Returns the number of pages. The walk keeps its levels itself, so that a tree as deep as its file has nodes, such
   // as one that chains each page to a node holding the rest, is read whole.
@@ -150,6 +157,7 @@ class CPageWalk {
     level.isPageWithContent = IsPageWithOwnContent(node);
     if (level.isPageWithContent) m_onPage(node);
     level.walksKids = kids.IsArray() && kids.GetSize() > 0;
+    m_metNodeWithoutKids = m_metNodeWithoutKids || IsNodeWithoutKids(node);
     if (level.walksKids) {
       // The Kids of a node are rewritten where the walk meets it first.
       if (isFirstVisit) m_kidsListed += static_cast<size_t>(kids.GetSize());
@@ -230,6 +238,7 @@ class CPageWalk {
   int m_skippedNodes = 0;
   int m_repairedParents = 0;
   int m_unreadablePages = 0;
+  bool m_metNodeWithoutKids = false;
 };
 
 // Writes the changed nodes of a subtree, the lowest first, and gives up the lock that each got when it was created.
@@ -274,7 +283,7 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
   CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
   walk.Visit(root);
   m_skippedNodes = walk.GetSkippedNodes();
-  TakePagesByType();
+  if (walk.MetNodeWithoutKids()) TakePagesByType();
   root.AddEntry("Count", MakeInteger(static_cast<int>(m_pages.size())));
   m_repairedParents = walk.GetRepairedParents();
   m_unreadablePages = walk.GetUnreadablePages();
@@ -292,33 +301,36 @@ void CBTree::BuildObjectIndex() {
   m_skippedNodes = walk.GetSkippedNodes();
   m_repairedParents = walk.GetRepairedParents();
   m_unreadablePages = walk.GetUnreadablePages();
-  TakePagesByType();
+  if (walk.MetNodeWithoutKids()) TakePagesByType();
 }
 
-// ISO 32000-1, 7.7.3.3: the pages are the leaves of the tree. Where a tree that is lost or whose Kids are lost or no
-// array leads to none, readers show the objects of Type Page that the file defines; so does this, in the order in
+// ISO 32000-1, 7.7.3.3: the pages are the leaves of the tree. Where a tree that is lost, or whose nodes lost their
+// Kids, leads to no page, readers show the objects of Type Page that the file defines; so does this, in the order in
 // which the file defines them, which keeps the first page of a linearized file first where the end that held its tree
-// was cut off, and counts the tree as a node left out, which tells of the damage.
+// was cut off, and counts the tree as a node left out, which tells of the damage. A tree whose Kids are all arrays
+// holds what they list, and an empty one no page.
 void CBTree::TakePagesByType() {
-  // An empty Kids array is a tree of no page, which a damaged file has no more than a sound one.
-  const CObjectPtr root = m_file.GetRoot()["Pages"];
-  if (!m_pages.empty() || !m_file.IsParsed() || (root.IsDictionary() && root["Kids"].IsArray())) return;
+  if (!m_pages.empty() || !m_file.IsParsed()) return;
   const CXRefTable& table = m_file.GetXRefTable();
-  // The position of its definition, or that of its object stream and its index there.
+  struct SPlacedPage {
+    // That of its definition, or that of its object stream and its index there.
+    std::pair<int64_t, int64_t> place;
+    CObjectPtr page;
+  };
   const auto placeOf = [&table](int number) {
     const CXRefEntry& entry = table.FindEntry(number);
     if (entry.kind != CXRefEntry::Kind::Compressed) return std::pair{entry.first, int64_t{-1}};
     return std::pair{table.FindEntry(static_cast<int>(entry.first)).first, static_cast<int64_t>(entry.second)};
   };
-  std::vector<std::pair<std::pair<int64_t, int64_t>, CObjectPtr>> found;
+  std::vector<SPlacedPage> found;
   for (int number = 1; number < m_file.GetObjectCount(); ++number) {
     const CObjectPtr object = m_file.GetObject(number);
     if (object.IsDictionary() && !object.IsStream() && !object["Kids"] && object["Type"].EqualsName("Page")) {
-      found.emplace_back(placeOf(number), object);
+      found.push_back({placeOf(number), object});
     }
   }
-  std::ranges::stable_sort(found, {}, &decltype(found)::value_type::first);
-  for (const auto& [place, page] : found) AddToIndex(page);
+  std::ranges::stable_sort(found, {}, &SPlacedPage::place);
+  for (const SPlacedPage& placed : found) AddToIndex(placed.page);
   if (!m_pages.empty()) ++m_skippedNodes;
 }
 

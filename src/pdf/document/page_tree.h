@@ -12,6 +12,8 @@ namespace PDF {
 // A page that has content of its own, even when it also has Kids: it is shown where it stands, and the pages that its
 // Kids hold follow it.
 bool IsPageWithOwnContent(const CObjectPtr& node);
+// An intermediate node whose Kids are lost or no array: the pages below it are lost to the tree, and it is no page.
+bool IsNodeWithoutKids(const CObjectPtr& node);
 
 // The page tree of a file. One walk finds the pages, whatever the Count entries claim. New pages are appended at the
 // end and written at once, as is every subtree that is full. Page numbers start at 1.

@@ -83,6 +83,11 @@ bool CValidator::EnterPageTreeNode(const CObjectPtr& node, const CObjectPtr& par
     const ZEB::CCycleGuard onPath(m_path, node);
     if (!onPath) return OnPageTreeLoop();
     if (node["Parent"] != parent) Report(PDF_E_PAGEPARENT, TIssue::PdfReference);
+    // The document leaves it out, and takes the pages that the file defines where the tree then leads to none.
+    if (IsNodeWithoutKids(node)) {
+      Report(PDF_E_PAGEKIDS, TIssue::PdfReference);
+      return true;
+    }
     pageCount = 1;
     return OnPage(node, parent);
   }
