@@ -91,6 +91,21 @@ TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
   }
 }
 
+// Kids that are arrays hold the pages they list, however few: an empty one leaves the document without pages, whatever
+// the file defines besides.
+TEST(DamagedInput, TreeOfEmptyKidsTakesNoPageByItsType) {
+  for (const std::string root : {"<</Type/Pages/Count 0/Kids[]>>",
+                                 "<</Type/Pages/Count 0/Kids[3 0 R]>>endobj\n"
+                                 "3 0 obj<</Type/Pages/Parent 2 0 R/Count 0/Kids[]>>"}) {
+    SCOPED_TRACE(root);
+    const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj" + root +
+                                 "endobj\n4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]>>endobj\n"
+                                 "trailer<</Root 1 0 R>>");
+    EXPECT_TRUE(conversion.Gave(Aborted)) << conversion.Log();
+    EXPECT_EQ(conversion.ErrorCode(), PDF_E_NOPAGES);
+  }
+}
+
 // A kid that is no page dictionary stands for a page that is lost: it is copied blank, and the caller hears of it,
 // however well the counts agree.
 TEST(DamagedInput, PageThatCannotBeReadIsReported) {
