@@ -156,11 +156,14 @@ bool CAPGenerator::FitTextWithin(const CRect& rect, std::u16string_view text, TQ
   if (!GetState().font) return false;
   if (GetState().fontSize == 0) return FitText(rect, text, TTextLines::Multiple, quadding);
   const auto fits = [&](const CLayout& layout) { return IsShownWhole(rect, layout); };
+  const double given = GetState().fontSize;
   CLayout layout = SearchSize(rect, text, LayoutText(rect, text, TTextLines::Multiple, true), fits);
-  if (!fits(layout)) {
-    // The search may end just above a size that fits, or never come down from a huge one.
+  if (!fits(layout) || GetState().fontSize < given) {
+    // The search may end just above a size that fits, or never come down from a huge one. Where it ends on one that
+    // fits, it has come down to half the size at first and climbs back at most to four fifths of it, so the largest
+    // size that fits is sought between that one and the size of DA.
     constexpr int kMaxSteps = 20;
-    double low = kMinSize, high = GetState().fontSize;
+    double low = fits(layout) ? GetState().fontSize : kMinSize, high = given;
     for (int step = 0; step < kMaxSteps && high - low > 0.01; ++step) {
       const double middle = (low + high) / 2;
       SetFontSize(middle);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <array>
+#include <regex>
 #include <set>
 
 #include "annotations/appearances/drawing_fixture.h"
@@ -133,6 +134,11 @@ TEST(MarkupAppearance, FreeTextShowsAllItsText) {
   const CDrawn narrow(entries + "/Rect[0 0 48.65 19.96]/Contents(Zalacznik)");
   EXPECT_TRUE(narrow.result);
   EXPECT_THAT(narrow.operators, AllOf(HasSubstr("(Zalacznik) Tj ET"), Not(HasSubstr(" 10 Tf"))));
+  // As large as still fits: the word of 4.223 em on one line, with margins of 0.025 em + 1.7 in a width of 44.65,
+  // takes a size up to 9.65.
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(narrow.operators, size, std::regex("/F0 ([0-9.]+) Tf")));
+  EXPECT_THAT(std::stod(size[1]), testing::AllOf(testing::Gt(9.6), testing::Le(9.66)));
 
   const CDrawn overfull(entries + "/Rect[0 0 30 12]/Contents(" + std::string(200, 'w') + ")");
   EXPECT_FALSE(overfull.result);
