@@ -494,8 +494,6 @@ std::map<int, int> ObjectStreamsOf(const std::string& pdf) {
   return streams;
 }
 
-// Outline items, threads and beads go where the rest of the copy goes; structure elements of an input without object
-// streams go into a stream of their own.
 // A collection keeps what readers take of it: entries of another type go, a field of the schema without its kind or
 // its name goes, and what is left passes the analysis of the output, where it was copied as it stood and failed it.
 TEST(DocumentRules, KeepOfACollectionWhatReadersTake) {
@@ -516,6 +514,8 @@ TEST(DocumentRules, KeepOfACollectionWhatReadersTake) {
   }
 }
 
+// Outline items, threads and beads go where the rest of the copy goes; structure elements of an input without object
+// streams go into a stream of their own.
 TEST(DocumentRules, ShareTheObjectStreamOfTheCopyButForStructureElements) {
   CPdfBuilder pdf;
   const std::string root = pdf.Reserve(), element = pdf.Reserve(), outlines = pdf.Reserve(), item = pdf.Reserve(),
