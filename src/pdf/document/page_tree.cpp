@@ -39,7 +39,7 @@ bool IsPage(const CObjectPtr& node) {
 
 bool IsPageWithOwnContent(const CObjectPtr& node) { return node["Type"].EqualsName("Page") && node["Contents"]; }
 
-// A page whose Kids are no array is taken at its word as a page once its walk finds none below it.
+// An object of Type Page stays a page whatever its Kids, as the walk takes it where it finds none below it.
 bool IsNodeWithoutKids(const CObjectPtr& node) {
   return !node["Kids"].IsArray() && !IsPage(node) && !node["Type"].EqualsName("Page");
 }
