@@ -163,7 +163,8 @@ bool CSimpleEncodingRebuild::TryToMoveTo(std::string_view encodingName, bool kee
     // Word spacing applies to code 32, whatever its glyph.
     const bool fits =
         target == kNoCode ? isBlank && !keepsBlankNames && !HasText(code) : (code == ' ') == (target == ' ');
-    if (!fits && CanBecomeCIDFont()) return false;
+    // A font whose program is embedded whole becomes a CIDFont too, rather than lose a glyph that the encoding lacks.
+    if (!fits && m_shared.program) return false;
     moves.emplace_back(code, target == kNoCode ? CFontRef::kRemoved : static_cast<int32_t>(target));
   }
 

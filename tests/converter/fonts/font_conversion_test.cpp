@@ -1424,6 +1424,44 @@ TEST_F(FontConversion, WithoutSubsettingTheIdenticalInstalledFontIsEmbedded) {
   });
 }
 
+// A standard font embedded whole at PDF/A-1, as the installed TrueType face that takes its place without subsets or
+// as a font of the form's resources, has glyphs that neither WinAnsiEncoding nor MacRomanEncoding names, such as fi,
+// a grave accent at the code of StandardEncoding, or a Hungarian o. The font becomes a composite font and keeps them,
+// and the output shows and reads as a subset does; they were removed as if the input were damaged.
+TEST_F(FontConversion, AStandardFontEmbeddedWholeKeepsTheGlyphsThatNoSimpleEncodingOfTrueTypeHas) {
+  const struct {
+    std::string font, shown, letters;
+  } cases[] = {
+      {"/Subtype/Type1/BaseFont/Courier/Encoding<</Differences[65/eacute/Euro/ohungarumlaut]>>", "(ABC)",
+       "\u00e9\u20ac\u0151"},
+      {"/Subtype/Type1/BaseFont/Times-Bold", "(\\256x\\301)", "fix`"},
+  };
+  for (const auto& [font, shown, letters] : cases) {
+    SCOPED_TRACE(font);
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      settings.subsetFonts = true;
+      pdf = Support::CPdfBuilder();
+      Show(font, shown);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ASSERT_EQ(Letters(), letters);
+      const std::string subset = output;
+      for (const bool inForm : {false, true}) {
+        SCOPED_TRACE(inForm);
+        settings.subsetFonts = inForm;
+        pdf = Support::CPdfBuilder();
+        const std::string shared = pdf.Add("<</Type/Font" + font + ">>");
+        pdf.AddPage("BT /F 24 Tf 10 100 Td " + shown + " Tj ET", "/Font<</F " + shared + ">>");
+        if (inForm) pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</Font<</F " + shared + ">>>>>>");
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_EQ(Letters(), letters);
+        EXPECT_TRUE(
+            Support::LookAlike(Support::RenderWithPoppler(subset, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
+      }
+    }
+  }
+}
+
 // The CIDs of an identity font without program are glyph indexes of a program that is not at hand. The installed font
 // of that name takes its place only where the text shows that it has the same glyphs there; otherwise the glyphs may
 // differ, and the conversion says so.
