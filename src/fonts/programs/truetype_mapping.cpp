@@ -64,10 +64,11 @@ std::optional<char16_t> GetUnicodeOfCode(const CCMapSubtable& subtable, uint16_t
 }
 
 // The code under which a (3,1) subtable keeps the first character that Adobe's glyph naming reads in a variant or a
-// ligature.
+// ligature. The first component alone decides it, so that a ligature with a later component that names no character
+// ("uni0066_0069") still shows the first.
 std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, std::string_view name) {
   if (name.find_first_of("._") == std::string_view::npos) return std::nullopt;
-  const std::u16string text = CGlyphList::GetTextOfName(name);
+  const std::u16string text = CGlyphList::GetTextOfName(name.substr(0, name.find_first_of("._")));
   if (text.empty() || ZEB::IsSurrogate(text.front()) || !subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
   if (!HasByteFormat(subtable)) return text.front();
   const uint32_t code = CWinAnsiEncoding::Shared().FindCode(text.front());

@@ -757,13 +757,14 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
 }
 
 // Adobe's glyph naming reads a variant or a ligature as its characters, and readers draw the glyph of the first of
-// them, where the output drew the glyph of the code ("A", "B"), the ligature "fi" or .notdef.
+// them, where the output drew the glyph of the code ("A", "B"), the ligature "fi" or .notdef. A later component that
+// names no character ("0069") leaves the first to decide.
 TEST_F(FontConversion, AVariantOrLigatureNameShowsTheGlyphOfItsFirstCharacter) {
   Show(
       "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/f_i/a.sc 128/f_f_i"
-      "/T_h]>>" +
+      "/T_h 67/uni0066_0069]>>" +
           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-      "(AB\\200\\201)");
+      "(AB\\200\\201C)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("fiaffiTh")); });
 }
 
