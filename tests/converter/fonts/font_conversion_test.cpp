@@ -1425,17 +1425,21 @@ TEST_F(FontConversion, WithoutSubsettingTheIdenticalInstalledFontIsEmbedded) {
   });
 }
 
-// A standard font embedded whole at PDF/A-1, as the installed TrueType face that takes its place without subsets or
-// as a font of the form's resources, has glyphs that neither WinAnsiEncoding nor MacRomanEncoding names, such as fi,
-// a grave accent at the code of StandardEncoding, or a Hungarian o. The font becomes a composite font and keeps them,
-// and the output shows and reads as a subset does; they were removed as if the input were damaged.
-TEST_F(FontConversion, AStandardFontEmbeddedWholeKeepsTheGlyphsThatNoSimpleEncodingOfTrueTypeHas) {
+// A TrueType font embedded whole at PDF/A-1, without subsets or as a font of the form's resources, may show glyphs
+// that neither WinAnsiEncoding nor MacRomanEncoding names, such as fi, a grave accent at the code of
+// StandardEncoding, a Hungarian o or a Cyrillic letter: so does the installed face that takes the place of a standard
+// font, and so does a program of the input. The font becomes a composite font and keeps them, and the output shows and
+// reads as a subset does; they were removed as if the input were damaged.
+TEST_F(FontConversion, ATrueTypeFontEmbeddedWholeKeepsTheGlyphsThatNoSimpleEncodingOfTrueTypeHas) {
   const struct {
     std::string font, shown, letters;
   } cases[] = {
       {"/Subtype/Type1/BaseFont/Courier/Encoding<</Differences[65/eacute/Euro/ohungarumlaut]>>", "(ABC)",
        "\u00e9\u20ac\u0151"},
       {"/Subtype/Type1/BaseFont/Times-Bold", "(\\256x\\301)", "fix`"},
+      {"/Subtype/TrueType/BaseFont/LiberationMono/Encoding<</Differences[65/ohungarumlaut/Euro/afii10017]>>" +
+           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(ABC)", "\u0151\u20ac\u0410"},
   };
   for (const auto& [font, shown, letters] : cases) {
     SCOPED_TRACE(font);
