@@ -2,6 +2,7 @@
 #include "converter/fonts/cmap_repair.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,7 +32,7 @@ class CCMapRepair {
   }
 
   bool RepairSymbolicSubtables() {
-    if (ConvertGroupSubtableToSymbol()) return true;
+    if (ConvertGroupSubtableToSymbol() || KeyGlyphsOfPostNames()) return true;
     if (m_ttf.cmap.subtables.size() == 1) return RelabelLoneSubtable();
     if (m_ttf.cmap.subtables.empty()) return false;
     m_font.SetFontFlag(FontFlagDuplicateCMap);
@@ -136,6 +137,29 @@ class CCMapRepair {
     return m_program.ConvertCMap(false);
   }
 
+  // Without a subtable that maps any code, readers find the glyph of a code of a symbolic font by the name that the
+  // encoding gives the code in the post table (ISO 32000-1, 9.6.6.4 leaves such a code to them). Those glyphs become a
+  // symbol subtable, through which the output's codes reach them, and the subtables that cannot be written go.
+  bool KeyGlyphsOfPostNames() {
+    if (std::ranges::any_of(m_ttf.cmap.subtables, &CCMapSubtable::IsUsable)) return false;
+    if (!m_ttf.post.HasHeader() || m_ttf.post.version == TTF::CPost::kVersion3) return false;
+    std::unordered_map<std::string_view, uint16_t> glyphOfName;
+    for (int glyph = m_program.GetNumGlyphs() - 1; glyph > 0; --glyph) {
+      const std::string_view name = m_ttf.post.GetGlyphName(glyph);
+      if (!name.empty()) glyphOfName.insert_or_assign(name, static_cast<uint16_t>(glyph));
+    }
+    // A code that the encoding names nothing has its name in WinAnsiEncoding, as readers take it for such a font.
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    CCodeRangeMap glyphs;
+    for (size_t code = 0; code < kSimpleCodeCount; ++code) {
+      std::string_view name = code < names.size() ? names[code] : std::string_view();
+      if (name.empty()) name = GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
+      const auto found = name.empty() ? glyphOfName.end() : glyphOfName.find(name);
+      if (found != glyphOfName.end()) glyphs.Append(TTF::ToSymbolCode(code), TTF::ToSymbolCode(code), found->second);
+    }
+    return ReplaceBySymbolSubtable(glyphs);
+  }
+
   // A symbolic font reaches its glyphs through a (3,0) or a (1,0) subtable only (ISO 32000-1, 9.6.6.4). The codes of
   // a symbolic font look up a subtable of any other IDs as they would a (3,0) one.
   bool RelabelLoneSubtable() {
@@ -153,6 +177,11 @@ class CCMapRepair {
     for (size_t code = 0; code < byCode.size(); ++code) {
       if (IsOwnGlyph(byCode[code])) glyphs.Append(TTF::ToSymbolCode(code), TTF::ToSymbolCode(code), byCode[code]);
     }
+    return ReplaceBySymbolSubtable(glyphs);
+  }
+
+  // The glyphs of the codes become the symbol subtable, and the subtables that cannot be written go.
+  bool ReplaceBySymbolSubtable(CCodeRangeMap& glyphs) {
     CCMapSubtable segments(TTF::kWindowsSymbol);
     if (glyphs.empty() || !CFontProgramTrueType::BuildCMapFormat4(glyphs, segments)) return false;
     std::erase_if(m_ttf.cmap.subtables, [](const CCMapSubtable& subtable) { return !subtable.IsWritable(); });
@@ -236,10 +265,10 @@ class CCMapRepair {
   TTF::CTTF& m_ttf;
 };
 
-bool HasGlyphsForUsedCodes(CFont& font, CFontProgram& program) {
+bool HasGlyphsForUsedCodes(CFont& font, CFontProgram& program, CodeLookup lookup) {
   const std::span<const uint8_t> used = font.GetUsedFlags();
   const std::vector<uint16_t> glyphs =
-      program.GetCodeToGIDMapByNames(used.size(), CodeLookup::ByName, font.GetEncoding()->GetGlyphNames());
+      program.GetCodeToGIDMapByNames(used.size(), lookup, font.GetEncoding()->GetGlyphNames());
   return std::ranges::equal(used, glyphs, [](uint8_t isUsed, uint16_t glyph) { return !isUsed || glyph != kNoGlyph; });
 }
 
@@ -288,8 +317,8 @@ void RepairTrueTypeCMap(CFont& font) {
     font.DropCodeToGIDMap();
   }
   // A program that only lacked a cmap needs no substitute once it has one.
-  if (!symbolic && font.HasFontFlag(FontFlagNoGlyphMap) && program == GetEmbeddedProgram(font) &&
-      HasGlyphsForUsedCodes(font, *program)) {
+  if (font.HasFontFlag(FontFlagNoGlyphMap) && program == GetEmbeddedProgram(font) &&
+      HasGlyphsForUsedCodes(font, *program, symbolic ? CodeLookup::ByCode : CodeLookup::ByName)) {
     font.ClearFontFlag(FontFlagNoGlyphMap);
     font.SetFontFlag(FontFlagGlyphMissing | FontFlagWidthMismatch);
   }

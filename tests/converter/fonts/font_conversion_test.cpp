@@ -2309,6 +2309,34 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectSameLook();
 }
 
+// A symbolic program without any subtable that maps codes, here none or one of variation sequences: readers find the
+// glyphs by the names of the codes in the post table, WinAnsiEncoding naming those that the font's encoding does not
+// (0xE9 is "eacute" there). The font keeps its program, where it was refused for want of an installed one.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutCodeSubtableFindsItsGlyphsByTheirPostNames) {
+  for (const std::string_view subtables : {"[]", "[variations]"}) {
+    SCOPED_TRACE(subtables);
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+variations = CmapSubtable.newSubtable(14)
+variations.platformID, variations.platEncID, variations.language = 0, 5, 0
+variations.cmap, variations.uvsDict = {}, {0xFE00: [(0x41, None)]}
+font['cmap'].tables = )" + std::string(subtables) + R"(
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+    for (const std::string_view encoding : {"", "/Encoding<</Differences[80/W]>>"}) {
+      SCOPED_TRACE(encoding);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + std::string(encoding) +
+               DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+           "(Plain caf\\351)");
+      ExpectFaithful(encoding.empty() ? "Plain caf\u00e9" : "Wlain caf\u00e9");
+    }
+  }
+}
+
 // A subset with only a symbol subtable, whose post table names its glyphs by Adobe's glyph naming rather than by the
 // glyph list: "uni0416" and "a.sc" tell their letters, which keeps them as text at level u rather than as outlines.
 TEST_F(FontConversion, SymbolicTrueTypeFontTakesItsLettersFromGlyphNamesOutsideTheGlyphList) {
