@@ -180,9 +180,7 @@ void CConverterContentCopier::RestartLevelAt(const CLevelStart& start) {
   CGraphicsState& state = GetState();
   const CActualGraphicsState restored = m_actual;
   const CPaint restoredPaints[] = {state.GetPaint(TPaintSide::Stroke), state.GetPaint(TPaintSide::Fill)};
-  const int textObjectCount = state.textObjectCount;
-  state = start.state;
-  state.textObjectCount = textObjectCount;
+  state.RestoreKeepingTextObject(start.state);
   m_actual = start.requested;
   for (const TPaintSide side : {TPaintSide::Stroke, TPaintSide::Fill}) {
     const size_t index = static_cast<size_t>(side);

@@ -213,6 +213,13 @@ CGraphicsState::CGraphicsState(CDocument* owner) : document(owner) {
   if (document) stroke.colorSpace = fill.colorSpace = document->GetDeviceGray();
 }
 
+void CGraphicsState::RestoreKeepingTextObject(CGraphicsState saved) {
+  saved.textObjectCount = textObjectCount;
+  saved.textMatrix = textMatrix;
+  saved.textLineMatrix = textLineMatrix;
+  *this = std::move(saved);
+}
+
 void CGraphicsState::SetUndefined(TKeepTransparency keepTransparency) {
   // Where negative values are legal, an unlikely one that is too small to show in a computed position.
   constexpr double kUnlikely = 3.141e-10;

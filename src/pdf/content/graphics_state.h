@@ -77,6 +77,9 @@ struct CGraphicsState {
 
   void Reset() { *this = CGraphicsState(document); }
   void Assign(const CGraphicsState& other) { *this = other; }
+  // What Q does: takes every parameter of `saved` but those of the text object, the count and the text matrices, which
+  // are not part of the graphics state (ISO 32000-1, 9.4.1) and so go on where a Q inside BT and ET left them.
+  void RestoreKeepingTextObject(CGraphicsState saved);
   // Gives the parameters values that no content sets. The matrices stay.
   void SetUndefined(TKeepTransparency keepTransparency);
 

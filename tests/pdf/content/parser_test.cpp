@@ -219,6 +219,9 @@ TEST_F(ContentParser, RepairsGraphicsObjects) {
       {"/F 10 Tf (a) Tj", "a@0,0;", {PDF_E_BEGINTEXT, PDF_E_ENDTEXT}},
       {"BT/F 10 Tf 5 5 Td BT(a)Tj ET", "a@0,0;", {PDF_W_GOBJSTATE}},
       {"BT q Q ET q BT Q ET", "", {PDF_W_GOBJSTATE, PDF_W_GOBJSTATE, PDF_E_GOBJSTATE}},
+      // The text matrices are not part of the graphics state: a Q inside the text object leaves the pen where it is.
+      {"BT/F 10 Tf 5 5 Td q 1 0 0 rg(a)Tj Q(b)Tj ET", "sc 3;a@5,5;b@10,5;", {PDF_W_GOBJSTATE, PDF_W_GOBJSTATE}},
+      {"/F 10 Tf q BT 5 5 Td(a)Tj Q(b)Tj ET", "a@5,5;b@10,5;", {PDF_E_GOBJSTATE}},
       {"BT/F 10 Tf 7 8 Td 0 0 m S(a)Tj ET", "m 0 0;S;a@7,8;", {PDF_E_GOBJSTATE, PDF_E_ENDTEXT, PDF_E_BEGINTEXT}},
       {"BT f/S sh", "sh S;", {PDF_E_GOBJSTATE, PDF_E_ENDTEXT}},
   });

@@ -85,9 +85,7 @@ std::unique_ptr<CParserContext> CContentParser::CreateContext(CDocument& documen
 
 void CContentParser::RestoreGraphicsState() {
   if (m_savedStates.empty()) return ReportError(CError(PDF_E_GSUF));
-  const int textObjectCount = m_state.textObjectCount;
-  m_state = std::move(m_savedStates.back());
-  m_state.textObjectCount = textObjectCount;
+  m_state.RestoreKeepingTextObject(std::move(m_savedStates.back()));
   m_savedStates.pop_back();
 }
 
