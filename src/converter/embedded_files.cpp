@@ -226,8 +226,13 @@ void CEmbeddedFileConverter::ReportLostFiles(const CObjectPtr& files, bool isCop
     if (!fileSpec.IsDictionary()) continue;
     bool isLost = false;
     for (const auto& [key, stream] : fileSpec["EF"].Entries()) {
-      if (stream.IsStream() && !IsKeptOrReported(stream, isCopyDone))
+      if (!stream.IsStream()) continue;
+      if (!IsKeptOrReported(stream, isCopyDone)) {
         isLost |= m_reportedUnkept.insert(stream.GetObjNumber()).second;
+      } else if (!IsKeptOrReported(stream, true)) {
+        // Carried over, but only another file specification can still write it: if none does, it is lost.
+        ReportUnlessWritten(fileSpec, stream);
+      }
     }
     if (isLost) ReportLoss(fileSpec);
   }

@@ -617,7 +617,8 @@ TEST(Attachments, ThatOnlyAnActionLeadsToAreReportedAsRemovedFromPart1) {
 // ImportData, a rendition that plays a file), the actions that follow one that goes or becomes a destination,
 // additional actions, the media of an annotation that becomes a stamp, and what a page's Annots hold that is no
 // annotation, for want of a Subtype that is a name. A file that only it embeds is lost, and said
-// to be; one that the document also names stays, from PDF/A-3 on.
+// to be; one that the document also names stays, from PDF/A-3 on. So it is where the input claims PDF/A-3, whose
+// analysis examines each file and finds it one to keep.
 TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
   struct CHolder {
     std::string_view name;
@@ -643,12 +644,13 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
       {"Subtype as a string", "/Annots[<</Type/Annot/Subtype(FileAttachment)/Rect[0 0 9 9]/F 4/FS %F>>]"},
   };
   for (const CHolder& holder : kHolders) {
-    for (const bool isNamed : {false, true}) {
+    for (const auto& [isNamed, claimsPart3] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
       Support::CPdfBuilder pdf;
       const std::string file = EmbeddedHtml(pdf, "held.html");
       const auto withFile = [&](std::string_view entries) { return WithFile(entries, file); };
       pdf.AddPage("", "", withFile(holder.page));
       std::string catalog = withFile(holder.catalog);
+      if (claimsPart3) catalog += "/Metadata " + pdf.Add(PDF::Test::MetadataStream(ePDFA3b));
       if (isNamed) {
         const std::string names = "/Names<<", named = "/EmbeddedFiles<</Names[(held.html)" + file + "]>>";
         const size_t at = catalog.find(names);
@@ -656,7 +658,8 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
       }
       pdf.AddToCatalog(catalog);
       for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
-        SCOPED_TRACE(std::string(holder.name) + (isNamed ? " named " : " ") + std::to_string(level));
+        SCOPED_TRACE(std::string(holder.name) + (isNamed ? " named " : " ") + (claimsPart3 ? "claimed " : "") +
+                     std::to_string(level));
         const CConversion conversion(pdf, level);
         const bool isKept = isNamed && level == ePDFA3b;
         EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'held.html'"), isKept ? 0U : 1U) << conversion.Log();
