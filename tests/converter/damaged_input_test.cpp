@@ -574,6 +574,50 @@ TEST(DamagedInput, FieldNamesOfAnotherKindAreLeftOut) {
   }
 }
 
+// The type of a field is a name and its kids an array; readers pass over a value of another kind, on a field of its own
+// and on one merged with its widget, and so does the copy, which would otherwise fail its own analysis.
+TEST(DamagedInput, FieldTypesAndKidsOfAnotherKindAreLeftOut) {
+  const CDamagedEntry cases[] = {{"FT", {"(Tx)", "7", "[/Tx]"}, ""}, {"Kids", {"<<>>", "7", "/Kids"}, ""}};
+  for (const auto& [key, damaged, _] : cases) {
+    for (const std::string& value : damaged) {
+      SCOPED_TRACE(key + ' ' + value);
+      Support::CPdfBuilder pdf;
+      const std::string page = pdf.Reserve(), parent = pdf.Reserve();
+      const std::string look = "/AP<</N " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>";
+      const std::string entry = '/' + key + ' ' + value;
+      const std::string merged = pdf.Add("<</Type/Annot/Subtype/Widget/Rect[0 0 20 20]/F 4/T(m)/P " + page + look +
+                                         (key == "FT" ? entry : "/FT/Tx" + entry) + ">>");
+      const std::string kid =
+          pdf.Add("<</Type/Annot/Subtype/Widget/Rect[30 0 50 20]/F 4/Parent " + parent + look + ">>");
+      pdf.Set(parent, "<</T(p)" + (key == "FT" ? entry + "/Kids[" + kid + "]" : "/FT/Tx" + entry) + ">>");
+      pdf.Set(page,
+              "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + merged + " " + kid + "]>>");
+      pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + merged + " " + parent + "]>>");
+      const CConversion conversion(pdf);
+      EXPECT_NE(conversion.Result(), TConversionResult::PostAnalysisFailed) << conversion.Log();
+      // A kid that no field lists is a field of its own.
+      const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+      EXPECT_EQ(fields.GetSize(), key == "FT" ? 2 : 3);
+      for (const CObjectPtr& field : fields.Elements()) EXPECT_FALSE(field.Has(key));
+    }
+  }
+  // A field of its own type keeps it, and the kid that it lists.
+  Support::CPdfBuilder pdf;
+  const std::string page = pdf.Reserve(), parent = pdf.Reserve();
+  const std::string kid = pdf.Add("<</Type/Annot/Subtype/Widget/Rect[30 0 50 20]/F 4/Parent " + parent + "/AP<</N " +
+                                  pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>>>");
+  pdf.Set(parent, "<</T(p)/FT/Tx/Kids[" + kid + "]>>");
+  pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + kid + "]>>");
+  pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + parent + "]>>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded());
+  const CObjectPtr field = conversion.Catalog()["AcroForm"]["Fields"][0];
+  EXPECT_TRUE(field["FT"].EqualsName("Tx"));
+  EXPECT_EQ(field["Kids"].GetSize(), 1);
+}
+
 // The form's default resources, appearance and alignment are a dictionary, a string and an integer; readers pass over
 // a value of another kind, and a sound one is kept.
 TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {
