@@ -670,6 +670,50 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
   }
 }
 
+// Entries that the output leaves out without an event of their own (the Ref of a form that stands for a page of another
+// file, the navigator of a collection and an optional content group that no content uses) take the files that they
+// embed along: a file that nothing else names is reported as removed, also where the examination found it one to keep.
+TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) {
+  struct CHolder {
+    std::string_view name;
+    std::string_view content, form, catalog;  // %F is the file specification; the form becomes /X.
+    bool opensAtPart1 = true;
+  };
+  constexpr CHolder kHolders[] = {
+      {"Ref", "/X Do", "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Ref<</F %F/Page 0>>"},
+      {"Navigator", "", "",
+       "/Collection<</Type/Collection/View/D/Navigator<</Type/Navigator/Layout/D/Resources<</"
+       "Names[(held.html)%F]>>>>>>",
+       false},
+      {"unused group", "", "", "/OCProperties<</OCGs[%G]/D<</Order[%G]>>>>"},
+  };
+  for (const CHolder& holder : kHolders) {
+    for (const auto& [isNamed, claimsPart3] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+      Support::CPdfBuilder pdf;
+      const std::string file = EmbeddedHtml(pdf, "held.html");
+      const std::string group = pdf.Add("<</Type/OCG/Name(L)/AF[" + file + "]>>");
+      std::string resources;
+      if (!holder.form.empty()) resources = "/XObject<</X " + pdf.AddStream(WithFile(holder.form, file), "") + ">>";
+      pdf.AddPage(holder.content, resources);
+      std::string catalog = WithFile(holder.catalog, file);
+      for (size_t at; (at = catalog.find("%G")) != catalog.npos;) catalog.replace(at, 2, group);
+      if (isNamed) catalog += "/Names<</EmbeddedFiles<</Names[(held.html)" + file + "]>>>>";
+      if (claimsPart3) catalog += "/Metadata " + pdf.Add(PDF::Test::MetadataStream(ePDFA3b));
+      pdf.AddToCatalog(catalog);
+      for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+        if (level == ePDFA1b && !holder.opensAtPart1) continue;
+        SCOPED_TRACE(std::string(holder.name) + (isNamed ? " named " : " ") + (claimsPart3 ? "claimed " : "") +
+                     std::to_string(level));
+        const CConversion conversion(pdf, level);
+        const bool isKept = isNamed && level == ePDFA3b;
+        EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'held.html'"), isKept ? 0U : 1U) << conversion.Log();
+        EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, isKept ? 0 : ePDFConversionErrorEFRemoved);
+        EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), isKept ? 1U : 0U);
+      }
+    }
+  }
+}
+
 // A node of the EmbeddedFiles tree that has Kids is read through them alone, also where it has Names too, and where
 // those Kids are no array: the files that those Names list are lost, and said to be.
 TEST(Attachments, ThatANodeWithKidsAlsoNamesAreReportedAsRemoved) {

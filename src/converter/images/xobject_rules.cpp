@@ -12,6 +12,7 @@
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/images/graphics_rules.h"
 #include "converter/images/image_converter.h"
 #include "converter/images/image_samples.h"
@@ -171,6 +172,8 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (std::ranges::count(kDroppedKeys, key) > 0) {
     if (key == "OPI") DropMetadataOfOPI(copy.converter, value);
     if (key == "Alternates") DropMetadataOfAlternates(copy.converter, value);
+    // A reference XObject may embed the file whose page it stands for.
+    if (key == "Ref") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
     return Skip;
   }
   if (copy.role == RoleImage || copy.role == RoleSMask) {

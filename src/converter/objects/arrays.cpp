@@ -62,6 +62,8 @@ CObjectPtr ConvertOptionalContentGroups(CConverter& converter, const CObjectPtr&
     CObjectPtr copy;
     if (element.IsDictionary() && !element["Type"].EqualsName("OCMD") && !IsOfAnotherKind(element, RoleOCG)) {
       copy = converter.GetOutputFile().FindMappedObject(&converter.GetInputFile(), element.GetObjNumber());
+      // A group that is left out takes its associated files along.
+      if (!copy && role == RoleOCG) converter.GetEmbeddedFiles().ReportLostFiles(element["AF"]);
     } else if (role == RoleOCOrder && element.IsArray()) {
       copy = converter.CopyOrderArray(element);
     } else if (role == RoleOCOrder && i == 0 && element.IsString()) {

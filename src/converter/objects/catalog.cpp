@@ -52,8 +52,13 @@ void CopyOptionalContent(CConverter& converter, const CObjectPtr& catalog, const
   if (!properties["OCGs"].IsArray() || properties["OCGs"].GetSize() == 0 || !properties["D"].IsDictionary()) return;
   if (!converter.IsPDFA1()) {
     CopyEntry(converter, catalog, "OCProperties", properties, RoleOCProperties);
-  } else if (OffersChoices(converter, properties["D"]) || converter.GetCopyState().hiddenLayersShown) {
-    converter.ReportEvent(PDF_M_PDFA_EVNT_OCREMOVED);
+  } else {
+    if (OffersChoices(converter, properties["D"]) || converter.GetCopyState().hiddenLayersShown) {
+      converter.ReportEvent(PDF_M_PDFA_EVNT_OCREMOVED);
+    }
+    // The groups go, and the files associated with them.
+    for (const CObjectPtr& group : properties["OCGs"].Elements())
+      converter.GetEmbeddedFiles().ReportLostFiles(group["AF"]);
   }
 }
 

@@ -406,7 +406,9 @@ void CompleteIDTreeNode(CDictionaryCopy& copy) {
 
 // These need a navigator, which is a program. Readers pass over an entry of another type, such as a Type that names
 // another kind of dictionary, and so does the copy.
-TEntryVerdict CollectionKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
+TEntryVerdict CollectionKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  // The resources of a navigator may embed the files of its program.
+  if (key == "Navigator") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   return SkipIf(IsOneOf(key, {"Navigator", "Colors", "Folders", "Split"}) || (key == "View" && value.EqualsName("C")) ||
                 IsOfATypeReadersIgnore(GetCollectionKeys(), key, value));
 }
