@@ -98,12 +98,14 @@ bool CImageResolutionInfo::ConvertColor(DOC::TColorSpaceFamily family) {
   return true;
 }
 
+// A calibrated space is converted too: an image that the engine returns is embedded in the device space, so samples
+// that kept their calibrated meaning would change colour there.
 bool CImageResolutionInfo::ToRGB8() {
-  return ((Has(eDeviceRGB) || Has(eCalRGB)) && bitsPerComponent == 8) || ConvertColor<CConvertToRGBFilter>(eDeviceRGB);
+  return (Has(eDeviceRGB) && bitsPerComponent == 8) || ConvertColor<CConvertToRGBFilter>(eDeviceRGB);
 }
 
 bool CImageResolutionInfo::ToGray8() {
-  return IsGray() ? To8BitsPerComponent() : ConvertColor<CConvertToGrayFilter>(eDeviceGray);
+  return Has(eDeviceGray) ? To8BitsPerComponent() : ConvertColor<CConvertToGrayFilter>(eDeviceGray);
 }
 
 bool CImageResolutionInfo::To8BitsPerComponent() {
