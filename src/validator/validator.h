@@ -578,6 +578,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void ReportUnreadableProgram(CFont& font);
   // A fault that a conversion repairs, but that does not break PDF/A.
   void ReportRepairableProgram(CFont& font, uint32_t flag, uint32_t code, ZEB::TErrorProperties properties);
+  // A program read from a collection, which the conversion writes as a file of its own.
+  void ReportFaceOfCollection(CFont& font);
   void CheckTrueTypeProgram(const CObjectPtr& file, CFont* font);
   void CheckTrueTypeLength(const CObjectPtr& file, const CFontProgramTrueType& program, CFont& font);
   void CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font);

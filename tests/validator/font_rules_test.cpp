@@ -42,6 +42,9 @@ def cmaps(*ids):
         t.cmap = {base + 65: 'A', base + 66: 'B'}; b.font['cmap'].tables.append(t)
 def sfnt():
     out = io.BytesIO(); b.save(out); return out.getvalue()
+def collection():
+    from fontTools.ttLib.ttCollection import TTCollection
+    faces = TTCollection(); faces.fonts = [b.font]; out = io.BytesIO(); faces.save(out); return out.getvalue()
 b = FontBuilder(1000, isTTF=)" +
                              std::string(outlines == "glyf" ? "True" : "False") + R"()
 b.setupGlyphOrder(names); b.setupCharacterMap({}); cmaps((3, 1, 0))
@@ -457,6 +460,8 @@ TEST(FontRules, TrueTypePrograms) {
     return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()), program + std::string(tail))});
   };
   // The program and more than the margin of zeros that is read past its tables, as a Flate stream.
+  const std::string faces = MakeProgram("glyf", "", "collection()");
+  const std::string collection = Stream("/Length1 " + std::to_string(faces.size()), faces);
   const std::string zeros(2 * ZEB::kKeptPastDeclaredSize, '\0');
   const auto flateWithZeros = [&](size_t length1) {
     const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
@@ -534,6 +539,13 @@ TEST(FontRules, TrueTypePrograms) {
        {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
        Fonts,
        TMode::Conversion},
+      // A font file holds one font, which readers do not find in a collection; a conversion writes the face alone.
+      {"collection", TrueType({.file = collection}), {{PDF_E_FONTPROG}}, Fonts},
+      {"collection in a conversion",
+       TrueType({.file = collection}),
+       {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
+       Fonts,
+       TMode::Conversion},
   });
 }
 
@@ -542,6 +554,15 @@ TEST(FontRules, PostScriptPrograms) {
       {"file subtype", Type1({.file = CFFFile("CIDFontType0C")}), {{PDF_E_VALREQ, "must be Type1C"}}, Fonts},
       {"OpenType", Type1({.file = OpenTypeFile("cff")})},
       {"OpenType in part 1", Type1({.compliance = ePDFA1b, .file = OpenTypeFile("cff")}), {{PDF_W_OTFFONTPROG}}, Fonts},
+      {"OpenType collection",
+       Type1({.file = Stream("/Subtype/OpenType", MakeProgram("cff", "", "collection()"))}),
+       {{PDF_E_FONTPROG}},
+       Fonts},
+      {"OpenType collection in a conversion",
+       Type1({.file = Stream("/Subtype/OpenType", MakeProgram("cff", "", "collection()"))}),
+       {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
+       Fonts,
+       TMode::Conversion},
       {"OpenType in part 1 that nothing shows",
        Type1({.compliance = ePDFA1b, .file = OpenTypeFile("cff"), .text = ""})},
       {"TrueType outlines",

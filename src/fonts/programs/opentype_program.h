@@ -25,6 +25,8 @@ class CFontProgramOpenType final : public CFontProgram {
   CFontProgramTrueType& GetTrueTypeProgram() { return m_tables; }
   // Either part was damaged, so that the program has to be written anew.
   bool WasRepaired() const { return m_tables.WasRepaired() || m_cff.WasRepaired(); }
+  // A face of a collection, which has to be written as a file of its own too.
+  bool IsFaceOfCollection() const { return m_tables.GetTTF().fromCollection; }
 
   // The bare CFF font, or else the TrueType font, as a program of its own with the same usage flags; null on failure.
   std::unique_ptr<CFontProgram> CreateStandaloneProgram();

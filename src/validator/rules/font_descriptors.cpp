@@ -138,4 +138,12 @@ void CValidator::ReportRepairableProgram(CFont& font, uint32_t flag, uint32_t co
   if (!m_compliance.isPdfA || m_switches.converterMode) Report(code, TIssue::Fonts, properties);
 }
 
+// ISO 32000-1, 9.9 (Table 126): a font file holds one font, and a reader that takes a collection for none finds no
+// glyphs (ISO 19005-2, 6.2.11.4.1).
+void CValidator::ReportFaceOfCollection(CFont& font) {
+  const std::u16string name = font.GetReadableBaseFont();
+  ReportRepairableProgram(font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", name}});
+  if (m_compliance.isPdfA) Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", name}});
+}
+
 }  // namespace PDF

@@ -105,7 +105,9 @@ void CValidator::CheckFontFile3(const CObjectPtr& file, CFont* font) {
     }
   }
 
-  if ((bareCFF && bareCFF->WasRepaired()) || (openType && openType->WasRepaired())) {
+  if (openType && openType->IsFaceOfCollection()) {
+    ReportFaceOfCollection(*font);
+  } else if ((bareCFF && bareCFF->WasRepaired()) || (openType && openType->WasRepaired())) {
     ReportRepairableProgram(*font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", font->GetReadableBaseFont()}});
   }
 }

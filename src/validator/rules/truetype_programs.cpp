@@ -82,7 +82,9 @@ void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font)
           {{"font", name}, {"err", ZEB::FormatA("more than one (%d,%d)", id->platformID, id->encodingID)}});
     }
   }
-  if (program.WasRepaired() || program.GetTTF().fromCollection) {
+  if (program.GetTTF().fromCollection) {
+    ReportFaceOfCollection(font);
+  } else if (program.WasRepaired()) {
     ReportRepairableProgram(font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", name}});
   }
   // Readers refuse a program whose directory names bytes beyond its end, so such a font is not embedded whole.

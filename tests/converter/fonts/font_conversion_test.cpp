@@ -4018,21 +4018,35 @@ std::string AsCollection(std::string font) {
   return "ttcf" + bigEndian(0x00010000) + bigEndian(1) + bigEndian(kHeaderLength) + font;
 }
 
-// ISO 32000-1, table 126: a font file holds one TrueType font. Readers draw the first face of a collection, which
-// veraPDF takes for no font (ISO 19005-2, 6.2.11.4.1), so that face is written on its own.
-TEST_F(FontConversion, TrueTypeCollectionIsWrittenAsItsFace) {
-  // A subset, which is otherwise kept as it is.
-  const std::string program = AsCollection(Support::ReadFile(kTrueType));
-  Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
-           pdf.Add("<</Type/FontDescriptor/FontName/ABCDEF+Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
-                   "/Descent -300/CapHeight 700/StemV 80/Flags 32/FontFile2 " +
-                   pdf.AddStream("/Length1 " + std::to_string(program.size()), program) + ">>"),
-       "(ABC)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    ExpectSameLook();
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
-    EXPECT_THAT(Objects(), Not(HasSubstr("ttcf")));
+// ISO 32000-1, table 126: a font file holds one TrueType or OpenType font. Readers draw the first face of a
+// collection, which veraPDF takes for no font (ISO 19005-2, 6.2.11.4.1), so that face is written on its own.
+TEST_F(FontConversion, FontCollectionIsWrittenAsItsFace) {
+  const struct {
+    const char* path;
+    std::string font, file, face;
+  } rows[] = {
+      // A subset, which is otherwise kept as it is.
+      {kTrueType, "/Subtype/TrueType/BaseFont/ABCDEF+Sample", "/FontFile2", "glyf"},
+      {kOpenType, "/Subtype/Type1/BaseFont/Sample", "/FontFile3", "OTTO"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    pdf = Support::CPdfBuilder();
+    const std::string program = AsCollection(Support::ReadFile(row.path));
+    const std::string file =
+        row.file == "/FontFile2" ? "/Length1 " + std::to_string(program.size()) : "/Subtype/OpenType";
+    Show(row.font + "/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
+             pdf.Add("<</Type/FontDescriptor/FontName/ABCDEF+Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
+                     "/Descent -300/CapHeight 700/StemV 80/Flags 32" +
+                     row.file + " " + pdf.AddStream(file, program) + ">>"),
+         "(ABC)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      EXPECT_THAT(Objects(), Not(HasSubstr("ttcf")));
+      if (target != ePDFA1b) EXPECT_THAT(Objects(), HasSubstr(row.face));
+    }
   }
 }
 
