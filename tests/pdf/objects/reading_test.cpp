@@ -676,6 +676,23 @@ TEST(Reading, ACrossReferenceEntryOfAnotherTypeStandsForNull) {
   EXPECT_TRUE(input.file.GetXRefTable().FindEntry(2).kind == CXRefEntry::Kind::Free);
 }
 
+// ISO 32000-1, 7.3.9: null is a value in an object stream as much as outside one, and the object that holds it is
+// neither lost nor damaged.
+TEST(Reading, AMemberOfAnObjectStreamThatIsNullIsNoLoss) {
+  const std::string start = "%PDF-1.5\n" + kStream;
+  const std::string catalog = "<</Type/Catalog/Data 2 0 R/Null 4 0 R>>";
+  const std::string index = ZEB::FormatA("1 0 4 %d ", catalog.size() + 1);
+  const std::string body = WithObjectStream(start, index, catalog + " null", 2);
+  const std::string rows = "\0\0\0\2\3\0\1\11\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1"s;
+  const CInput input(WithXRefStream(body, "/Size 5/W[1 1 1]", rows));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_TRUE(input.file.GetRoot()["Null"].IsNull());
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_FALSE(input.file.IsRecovered());
+  EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(input.errors.Codes(), Not(Contains(PDF_E_OBJNO)));
+}
+
 // ISO 32000-1, 7.5.4: the table covers every object below Size. One that ends before an object that the file refers
 // to has lost entries, whose objects the file may still hold.
 TEST(Recovery, FindsTheObjectsBeyondATableThatEndsTooSoon) {

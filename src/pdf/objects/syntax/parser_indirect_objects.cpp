@@ -278,9 +278,12 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
   const ZEB::CScopedValue dropped(m_hasDroppedToken, false);
   m_scanner.NextToken();
   m_isCutShort = false;
+  // ISO 32000-1, 7.3.9: the keyword null is a value, and the member that holds it is read as a top-level null object
+  // is; only a member that holds no value at all fails to load.
+  const bool isNullKeyword = m_scanner.GetType() == Token::Null;
   const CObjectPtr value = ParseObject();
   ReportIfNull(value, m_objectNumber);
-  if (!value) return {};
+  if (!value && !isNullKeyword) return {};
   // A member has no "endobj" to show where it ends; one that the data ends inside has lost what followed, as an
   // object cut short in the file has, and is kept as far as it was read.
   if (m_isCutShort) {
