@@ -152,7 +152,7 @@ TEST_F(ContentParser, ChecksOperandsAndGoesOn) {
       {"/T<</A[1<</B null>>]/C(x)>>DP /U MP", "DP T 2;DP U 0;"},
       {"/T<</A 1 2>>DP", "DP T 0;", {PDF_E_OPERATOR}},
       {"/T<</A" + Repeat("[", 5000) + Repeat("]", 5000) + ">>DP", "DP T 0;", {PDF_E_OPERATOR}},
-      {"BT/F 10 Tf[(a)[1000 1000](b)]TJ ET", "a@0,0;b@-15,0;"},
+      {"BT/F 10 Tf[(a)[1000 1000](b)]TJ ET", "a@0,0;b@5,0;"},
       {"BT/F 10 Tf(a)(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPNDSTACK}},
       {"q q Q Q Q", "", {PDF_E_GSUF}},
       {"/No gs/No cs 1 sc", "", {PDF_E_UNKGS, PDF_E_UNKCOLORSPACE, PDF_E_OPERANDS}},
@@ -240,6 +240,9 @@ TEST_F(ContentParser, MovesThePen) {
       {"BT/J 10 Tf 9 Tw( \\210\\237)Tj(x)Tj ET", " \x88\x9f@0,0;x@29,0;"},
       {"BT/U 10 Tf 9 Tw<20E38081>Tj(x)Tj ET", " \xE3\x80\x81@0,0;x@21.5,0;"},
       {"BT/Unknown 10 Tf(i)Tj(x)Tj ET", "i@0,0;x@2.22,0;"},
+      // Only strings and numbers are elements: an array or a dictionary among them is passed over with all it holds.
+      {"BT/F 10 Tf[(a)[(b)1000]/n<</K(c)>>true 100(d)]TJ ET", "a@0,0;d@4,0;"},
+      {"BT/F 10 Tf[[(b)]]TJ(e)Tj ET", "e@0,0;"},
   });
   for (const char* content : {"BT(a)Tj ET", "BT/F 0 Tf(a)Tj ET", "BT/F 1 Tf()Tj[]TJ ET"}) {
     EXPECT_TRUE(Parse(content).IsNothingPainted()) << content;

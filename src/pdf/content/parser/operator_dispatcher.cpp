@@ -102,6 +102,7 @@ class COperatorDispatcher {
     return CTransformMatrix{Number(0), Number(1), Number(2), Number(3), Number(4), Number(5)};
   }
   std::span<CContentOperand> ElementsBefore(size_t closingBracket);
+  static std::span<CContentOperand> KeepStringsAndNumbers(std::span<CContentOperand> elements);
   double Limit(CContentOperand& operand);
   double NonNegativeNumber();
 
@@ -471,7 +472,7 @@ void COperatorDispatcher::ExecuteTextShowing() {
   const CContentOperand& last = m_stack.back();
   if (m_operator == Token::TJ) {
     if (!Expect(last, Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
-    const std::span<CContentOperand> elements = ElementsBefore(m_stack.size() - 1);
+    const std::span<CContentOperand> elements = KeepStringsAndNumbers(ElementsBefore(m_stack.size() - 1));
     for (CContentOperand& element : elements) Limit(element);
     if (BeginsShowing(!elements.empty())) {
       m_parser.ShowTextArray(elements);
@@ -668,6 +669,27 @@ std::span<CContentOperand> COperatorDispatcher::ElementsBefore(size_t closingBra
   constexpr size_t kBrackets = 2;
   const size_t count = static_cast<size_t>(m_stack[closingBracket].integer) - kBrackets;
   return m_stack.subspan(closingBracket - count, count);
+}
+
+// Each element of a TJ array is a string or a number (ISO 32000-1, 9.4.3). Any other entry shows nothing and moves
+// nothing, and an array or dictionary among the elements counts as one such entry, whatever it holds. Those kept move
+// to the front, in their order.
+std::span<CContentOperand> COperatorDispatcher::KeepStringsAndNumbers(std::span<CContentOperand> elements) {
+  const auto isElement = [](const CContentOperand& entry) { return entry.IsString() || entry.IsNumber(); };
+  if (std::ranges::all_of(elements, isElement)) return elements;
+  size_t kept = 0;
+  int depth = 0;
+  for (CContentOperand& entry : elements) {
+    if (entry.type == Token::ArrayBegin || entry.type == Token::DictionaryBegin) {
+      ++depth;
+    } else if (entry.IsClosingBracket()) {
+      depth = std::max(depth - 1, 0);
+    } else if (depth == 0 && isElement(entry)) {
+      if (&elements[kept] != &entry) elements[kept] = std::move(entry);
+      ++kept;
+    }
+  }
+  return elements.first(kept);
 }
 
 double COperatorDispatcher::Limit(CContentOperand& operand) {
