@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "converter/objects/copy_state.h"
 #include "converter/objects/dictionary_rules.h"
 #include "validator/key_rules.h"
 
@@ -34,6 +35,9 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry);
 // the Coords of a shading, is written at the limit, which moves or changes what is drawn, so that is reported as the
 // clip of a content number is.
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry);
+// Whether a function of a shading, or one of its parts, gives outputs beyond 0 to 1 that readers clip in a device space
+// and would not clip in the space that replaces it, so that the shading needs a copy of its own that clips them.
+bool NeedsFitToDeviceRange(const CObjectPtr& function, TDeviceRangeFit fit, int depth = 0);
 // ISO 32000-1, tables 75, 78, 95 and 112: the same for a box, which is four numbers. A value that is no array is
 // copied.
 TEntryVerdict RepairBox(CEntryCopy& entry);

@@ -149,7 +149,7 @@ TEntryVerdict FunctionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 // ISO 32000-1, 7.10.4: there is a bound between each two functions.
-void FunctionPostStep(CDictionaryCopy& copy) {
+void FitBounds(CDictionaryCopy& copy) {
   const CObjectPtr bounds = copy.target["Bounds"];
   if (copy.target["FunctionType"].GetIntegerValue() != kStitchingFunction || !bounds.IsArray()) return;
   const int count = std::max(copy.target["Functions"].GetSize() - 1, 0);
@@ -181,6 +181,19 @@ bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
   const CCopyState& state = copy.converter.GetCopyState();
   return device && (state.inShadingPattern || !FindKeptDefaultSpace(state.sourceResources, *device));
+}
+
+// Which functions of such a shading the copy clips to 0 to 1: none where the output keeps the device space under an
+// output intent. Readers take the outputs of the function of a shading of types 1 to 3 at each point; in a mesh they
+// take them at the vertices and interpolate the colours, which clipping them first changes, and poppler shows only
+// those of exponential functions alike when they are clipped.
+TDeviceRangeFit FitsFunctionToDeviceRange(CDictionaryCopy& copy) {
+  constexpr int kLastFunctionShading = 3;
+  if (!PaintsInDeviceComponents(copy) || copy.converter.GetColors().ConvertName(copy.source["ColorSpace"]).IsName()) {
+    return TDeviceRangeFit::None;
+  }
+  return copy.source["ShadingType"].GetIntegerValue() <= kLastFunctionShading ? TDeviceRangeFit::Every
+                                                                              : TDeviceRangeFit::Exponential;
 }
 
 bool IsOutsideDeviceRange(double component) { return component < 0 || component > 1; }
@@ -220,37 +233,55 @@ bool ReachesBeyondDeviceRange(const CObjectPtr& function, const std::vector<doub
   return false;
 }
 
-// Gives an exponential function whose outputs may lie beyond 0 to 1 the Range that readers clip them to (poppler does
-// not clip those of a stitching function), in the copy of a function that only the shading holds: one that is an
-// object of its own may serve a space of other ranges too, such as the tint transform of a Lab alternate.
-void FitDeviceOutputs(const CObjectPtr& function, int depth = 0) {
-  constexpr int kExponential = 2, kMaxDepth = 16;
-  if (function.IsIndirect() || depth > kMaxDepth) return;
-  if (function.IsArray()) {
-    for (const CObjectPtr& element : function.Elements()) FitDeviceOutputs(element, depth + 1);
-    return;
+// A Range of numbers, one pair an output; empty for one that readers cannot read.
+std::vector<double> ReadRange(const CObjectPtr& range, int outputs) {
+  const auto isNumber = [](const CObjectPtr& bound) { return bound.IsNumber(); };
+  if (!range.IsArray() || range.GetSize() == 0 || (outputs > 0 && range.GetSize() != 2 * outputs) ||
+      range.GetSize() % 2 != 0 || !std::ranges::all_of(range.Elements(), isNumber)) {
+    return {};
   }
+  return range.GetRealValues();
+}
+
+// The Range that clips the outputs of a function as readers clip those of a device space, which they clip to 0 to 1;
+// empty where they lie within already, or the function is one whose outputs readers clip to no Range of its own. A
+// Range of its own is narrowed to 0 to 1: readers clip to it first.
+std::vector<double> FitRangeToDevice(const CObjectPtr& function, TDeviceRangeFit fit) {
+  constexpr int kSampled = 0, kExponential = 2, kCalculator = 4;
   const int type = function["FunctionType"].GetIntegerValue(-1);
-  if (type == kStitchingFunction) return FitDeviceOutputs(function["Functions"], depth + 1);
-  if (type != kExponential) return;
-  const CObjectPtr c0 = function["C0"], c1 = function["C1"];
-  if (!c0.IsArray() || !c1.IsArray() || c0.GetSize() != c1.GetSize()) return;
-  if (!ReachesBeyondDeviceRange(function, c0.GetRealValues(), c1.GetRealValues())) return;
   std::vector<double> range;
-  if (const CObjectPtr given = function["Range"]) {
-    // Readers clip to a Range of its own first, and so one that reaches beyond 0 to 1 is narrowed to it; one that they
-    // cannot read stays as it is.
-    const auto isNumber = [](const CObjectPtr& bound) { return bound.IsNumber(); };
-    if (!given.IsArray() || given.GetSize() != 2 * c0.GetSize() || !std::ranges::all_of(given.Elements(), isNumber)) {
-      return;
+  if (type == kExponential && fit != TDeviceRangeFit::None) {
+    const CObjectPtr c0 = function["C0"], c1 = function["C1"];
+    if (!c0.IsArray() || !c1.IsArray() || c0.GetSize() != c1.GetSize()) return {};
+    if (!ReachesBeyondDeviceRange(function, c0.GetRealValues(), c1.GetRealValues())) return {};
+    if (!function["Range"]) {
+      for (int i = 0; i < c0.GetSize(); ++i) range.insert(range.end(), {0.0, 1.0});
+      return range;
     }
-    range = given.GetRealValues();
-    if (std::ranges::none_of(range, IsOutsideDeviceRange)) return;
-    for (double& bound : range) bound = std::clamp(bound, 0.0, 1.0);
-  } else {
-    for (int i = 0; i < c0.GetSize(); ++i) range.insert(range.end(), {0.0, 1.0});
+    range = ReadRange(function["Range"], c0.GetSize());
+  } else if ((type == kSampled || type == kCalculator) && fit == TDeviceRangeFit::Every) {
+    range = ReadRange(function["Range"], 0);
+  }
+  if (std::ranges::none_of(range, IsOutsideDeviceRange)) return {};
+  for (double& bound : range) bound = std::clamp(bound, 0.0, 1.0);
+  return range;
+}
+
+// Gives a function whose outputs may lie beyond 0 to 1 the Range that readers clip them to in a device space.
+void FitOutputsToDevice(const CObjectPtr& function, TDeviceRangeFit fit) {
+  constexpr int kSampled = 0;
+  const std::vector<double> range = FitRangeToDevice(function, fit);
+  if (range.empty()) return;
+  // The samples of a sampled function are decoded to its Range where it has no Decode.
+  if (function["FunctionType"].GetIntegerValue(-1) == kSampled && !function.Has("Decode")) {
+    function.AddEntry("Decode", function["Range"]);
   }
   function.AddEntry("Range", MakeRealArray(range));
+}
+
+void FunctionPostStep(CDictionaryCopy& copy) {
+  FitBounds(copy);
+  FitOutputsToDevice(copy.target, copy.converter.GetCopyState().deviceRangeFit);
 }
 
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
@@ -269,9 +300,9 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     const bool ignored = IsOfATypeReadersIgnore(GetShadingKeys(), entry.key, entry.value) ||
                          IsOfATypeReadersIgnore(GetShadingKeys(type), entry.key, entry.value);
     if (ignored) return Skip;
-    if (entry.key == "Function" && PaintsInDeviceComponents(copy)) {
+    if (entry.key == "Function") {
+      const ZEB::CScopedValue fit(copy.converter.GetCopyState().deviceRangeFit, FitsFunctionToDeviceRange(copy));
       entry.replacement = copy.converter.TraverseUnderKey(entry.value, entry.role);
-      FitDeviceOutputs(entry.replacement);
       return entry.replacement ? Copy : Skip;
     }
     return Copy;
@@ -288,6 +319,18 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 }  // namespace
+
+bool NeedsFitToDeviceRange(const CObjectPtr& function, TDeviceRangeFit fit, int depth) {
+  constexpr int kMaxDepth = 16;
+  if (depth > kMaxDepth) return false;
+  const CObjectPtr value = function.Resolve();
+  const CObjectPtr parts = value.IsArray()                                                   ? value
+                           : value["FunctionType"].GetIntegerValue(-1) == kStitchingFunction ? value["Functions"]
+                                                                                             : CObjectPtr();
+  if (!parts) return value.IsDictionary() && !FitRangeToDevice(value, fit).empty();
+  return std::ranges::any_of(
+      parts.Elements(), [fit, depth](const CObjectPtr& part) { return NeedsFitToDeviceRange(part, fit, depth + 1); });
+}
 
 const CDictionaryRules kShadingRules = {.valueRule = ShadingValueRule};
 const CDictionaryRules kTilingPatternRules = {

@@ -13,6 +13,10 @@ namespace PDF {
 class CFont;
 struct CGraphicsState;
 
+// Which functions of a shading in a device space get a Range that clips their outputs to 0 to 1: none, exponential ones
+// only, or those of every type that has a Range.
+enum class TDeviceRangeFit { None, Exponential, Every };
+
 // The circumstances under which a value is being copied. Change a member only through ZEB::CScopedValue.
 struct CCopyState {
   TRole role = RoleNone;
@@ -41,6 +45,9 @@ struct CCopyState {
   bool inColorSpace = false;
   // Within the shading of a shading pattern, which no Default space of the resources reaches.
   bool inShadingPattern = false;
+  // Within the function of a shading whose colours readers take in a device space, and so clip to 0 to 1, which the
+  // space that replaces it in the output may not: the functions whose outputs the copy clips itself.
+  TDeviceRangeFit deviceRangeFit = TDeviceRangeFit::None;
   // Within a luminosity soft mask without a backdrop colour, short of the resources of its form: the group of that
   // form needs a colour space, and readers take the luminosity of its content alike in any space that it may have.
   bool inLuminosityMask = false;

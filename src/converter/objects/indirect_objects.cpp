@@ -11,6 +11,7 @@
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/images/graphics_rules.h"
 #include "converter/images/image_converter.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/form_fields.h"
@@ -276,6 +277,7 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForStateInForce(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForImageUse(object, target, isNew)) return *copy;
+  if (std::optional<CObjectPtr> copy = FindCopyForDeviceRange(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForDefaultSpaces(object, target, isNew)) return *copy;
   if (!isNew || target.IsLocked()) return target;
   FillNowOrLater(object, target);
@@ -382,8 +384,28 @@ std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& sour
     return std::nullopt;
   }
   CCopyProgress::CImageUses& uses = m_progress.imageUses[source.GetObjNumber()];
-  int& number = role == RoleSMask ? uses.asSoftMask : uses.asImage;
-  const int other = role == RoleSMask ? uses.asImage : uses.asSoftMask;
+  return role == RoleSMask ? FindCopyForUse(uses.asSoftMask, uses.asImage, source, mapped, isNew)
+                           : FindCopyForUse(uses.asImage, uses.asSoftMask, source, mapped, isNew);
+}
+
+// Readers clip the outputs of a shading's function to 0 to 1 in a device space, and the copy of a shading that paints
+// in the space that replaces it clips them so itself. The function may serve other uses, such as the tint transform
+// of a Lab alternate, which keep it as it is.
+std::optional<CObjectPtr> CConverter::FindCopyForDeviceRange(const CObjectPtr& source, const CObjectPtr& mapped,
+                                                             bool isNew) {
+  const TDeviceRangeFit fit = m_state.deviceRangeFit;
+  // A copy as given may differ from one that the fit of any shading clips.
+  const TDeviceRangeFit differs = fit == TDeviceRangeFit::None ? TDeviceRangeFit::Every : fit;
+  if (m_state.role != RoleFunction || !NeedsFitToDeviceRange(source, differs)) return std::nullopt;
+  CCopyProgress::CFunctionUses& uses = m_progress.functionUses[source.GetObjNumber()];
+  return fit != TDeviceRangeFit::None ? FindCopyForUse(uses.clipped, uses.asGiven, source, mapped, isNew)
+                                      : FindCopyForUse(uses.asGiven, uses.clipped, source, mapped, isNew);
+}
+
+// The copy for one of two uses of an object that need copies apart: `number` is that of the copy for this use, and
+// `other` that of the other; the first use takes the copy that the object is mapped to.
+std::optional<CObjectPtr> CConverter::FindCopyForUse(int& number, int other, const CObjectPtr& source,
+                                                     const CObjectPtr& mapped, bool isNew) {
   if (isNew || (number == 0 && other == 0)) {
     number = mapped.GetObjNumber();
     return std::nullopt;

@@ -1065,8 +1065,7 @@ TEST(PatternRules, FitTheBackgroundOfAShadingInADeviceSpaceToItsRange) {
 }
 
 // Readers take the outputs of a shading's function in a device space beyond 0 to 1 as the nearest of them; poppler
-// paints the calibrated space that replaces it otherwise, and clips only the outputs of exponential functions to their
-// Range. A function that is an object of its own may serve other spaces too and stays as it is.
+// paints the calibrated space that replaces it otherwise, and clips the outputs of stitching functions to no Range.
 TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOfItsComponents) {
   const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
   const std::string beyond = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1>>";
@@ -1113,13 +1112,86 @@ TEST(PatternRules, GiveTheExponentialFunctionsOfAShadingInADeviceSpaceTheRangeOf
     EXPECT_FALSE(copy["Functions"] && copy.Has("Range"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
-  // One that is an object of its own.
+}
+
+// The same for the Range of sampled and calculator functions, which readers clip to it. A sampled function without a
+// Decode decodes its samples to its Range, which it keeps as its Decode. Where an output intent keeps the device
+// space, or in a mesh, where readers interpolate the colours of the vertices, the function stays as it is.
+TEST(PatternRules, NarrowTheRangeOfTheFunctionsOfAShadingInADeviceSpace) {
+  const std::string calculator = "/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5]";
+  const std::string program = "{dup 3 mul 1 sub exch 2 mul neg 1 add 0.5}";
+  const std::string sampled = "/FunctionType 0/Domain[0 1]/Range[-1 2 0 1 -1 2]/Size[3]/BitsPerSample 8";
+  const std::string samples = std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff", 9);
+  const struct {
+    const char* what;
+    std::string space, shading, stream, data, range, decode;
+  } cases[] = {
+      {"calculator", "/DeviceRGB", "/ShadingType 2/Coords[20 20 180 180]", calculator, program, "[0 1 0 1 0 1]", ""},
+      {"calculator within", "/DeviceRGB", "/ShadingType 2/Coords[20 20 180 180]",
+       "/FunctionType 4/Domain[0 1]/Range[0 1 0 1 0 1]", program, "[0 1 0 1 0 1]", ""},
+      {"sampled", "/DeviceRGB", "/ShadingType 3/Coords[100 100 5 100 100 90]", sampled, samples, "[0 1 0 1 0 1]",
+       "[-1 2 0 1 -1 2]"},
+      {"sampled with a Decode", "/DeviceRGB", "/ShadingType 2/Coords[20 20 180 180]", sampled + "/Decode[0 1 0 1 0 1]",
+       samples, "[0 1 0 1 0 1]", "[0 1 0 1 0 1]"},
+      {"gray", "/DeviceGray", "/ShadingType 2/Coords[20 20 180 180]", "/FunctionType 4/Domain[0 1]/Range[-5 5]",
+       "{3 mul 1 sub}", "[0 1]", ""},
+      {"DeviceCMYK under the output intent that it gets", "/DeviceCMYK", "/ShadingType 2/Coords[20 20 180 180]",
+       "/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5 -5 5]", "{dup 3 mul 1 sub exch 2 mul neg 1 add 0 0}",
+       "[-5 5 -5 5 -5 5 -5 5]", ""},
+  };
+  for (const auto& [what, space, shading, stream, data, range, decode] : cases) {
+    SCOPED_TRACE(what);
+    CPdfBuilder pdf;
+    const std::string function = pdf.AddStream(stream, data);
+    pdf.AddPage("/S sh", "/Shading<</S<<" + shading + "/ColorSpace" + space + "/Function " + function + ">>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    const CObjectPtr copy = out.Resource("Shading", "S")["Function"];
+    EXPECT_EQ(SyntaxOf(copy["Range"]), range);
+    EXPECT_EQ(copy["Decode"] ? SyntaxOf(copy["Decode"]) : "", decode);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+  // A free-form mesh of one triangle whose vertices take 0, 0.5 and 1.
   CPdfBuilder pdf;
-  const std::string shared = pdf.Add(beyond);
-  pdf.AddPage("/S sh",
-              "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[20 0 180 0]/Function " + shared + ">>>>");
+  const std::string function = pdf.AddStream(calculator, program);
+  const std::string mesh = pdf.AddStream(
+      "/ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+      "/Decode[0 255 0 255 0 1]/Function " +
+          function,
+      std::string("\x00\x14\x14\x00\x00\xb4\x14\x80\x00\x64\xb4\xff", 12));
+  pdf.AddPage("/S sh", "/Shading<</S " + mesh + ">>");
   const CConvertedPage out(pdf);
-  EXPECT_FALSE(out.Resource("Shading", "S")["Function"].Has("Range"));
+  EXPECT_TRUE(out.Succeeded()) << out.Log();
+  EXPECT_EQ(SyntaxOf(out.Resource("Shading", "S")["Function"]["Range"]), "[-5 5 -5 5 -5 5]");
+}
+
+// A function of its own that serves a shading in a device space and another use has a copy for each: the other use,
+// such as the tint transform of a Lab alternate, takes it as it is. Shadings in device spaces share theirs.
+TEST(PatternRules, AFunctionSharedWithAShadingInADeviceSpaceHasACopyThatClipsItsOutputs) {
+  const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
+  const std::string beyond = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1>>";
+  const std::string calculator = "/FunctionType 4/Domain[0 1]/Range[-100 100 -100 100 -100 100]";
+  for (const bool shadingFirst : {true, false}) {
+    for (const bool isStream : {false, true}) {
+      SCOPED_TRACE(std::string(isStream ? "calculator" : "exponential") + (shadingFirst ? ", the shading first" : ""));
+      CPdfBuilder pdf;
+      const std::string shared = isStream ? pdf.AddStream(calculator, "{dup 100 mul exch 80 mul 40}") : pdf.Add(beyond);
+      const std::string shading = "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[20 0 180 0]/Function " + shared + ">>";
+      const std::string paint = "/S sh /T sh", tint = "/C cs 0.5 scn 20 20 40 40 re f";
+      pdf.AddPage(shadingFirst ? paint + " " + tint : tint + " " + paint, "/Shading<</S" + shading + "/T" + shading +
+                                                                              ">>/ColorSpace<</C[/Separation/Spot" +
+                                                                              lab + " " + shared + "]>>");
+      const CConvertedPage out(pdf);
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      const CObjectPtr clipped = out.Resource("Shading", "S")["Function"];
+      const CObjectPtr tintTransform = out.Resource("ColorSpace", "C")[3];
+      EXPECT_EQ(SyntaxOf(clipped["Range"]), "[0 1 0 1 0 1]");
+      EXPECT_EQ(clipped.GetObjNumber(), out.Resource("Shading", "T")["Function"].GetObjNumber());
+      EXPECT_NE(clipped.GetObjNumber(), tintTransform.GetObjNumber());
+      EXPECT_EQ(tintTransform["Range"] ? SyntaxOf(tintTransform["Range"]) : "",
+                isStream ? "[-100 100 -100 100 -100 100]" : "");
+    }
+  }
 }
 
 // A device space is the Default space that the resources where it is drawn give it, and is replaced where they give
