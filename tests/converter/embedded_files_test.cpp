@@ -670,34 +670,58 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
   }
 }
 
-// Entries that the output leaves out without an event of their own (the Ref of a form that stands for a page of another
-// file, the navigator of a collection and an optional content group that no content uses) take the files that they
-// embed along: a file that nothing else names is reported as removed, also where the examination found it one to keep.
+// Entries that the output leaves out without an event of their own take the files that they embed along: a file that
+// nothing else names is reported as removed, also where the examination found it one to keep. They are the Ref of a
+// form that stands for a page of another file, the OPI of a proxy and the Alternates of an image, the navigator and
+// the folders of a collection, an optional content group that no content uses, the presentation steps of a page and
+// the document's scripts, whose actions are followed by others.
 TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) {
   struct CHolder {
     std::string_view name;
-    std::string_view content, form, catalog;  // %F is the file specification; the form becomes /X.
+    // %F is the file specification, %G a group and %I an image that lists the file under AF; the X stream is /X.
+    std::string_view content, x, page, catalog;
     bool opensAtPart1 = true;
   };
-  constexpr CHolder kHolders[] = {
+  constexpr std::string_view kImage =
+      "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string alternates = std::string(kImage) + "/Alternates[<</Image %I>>]";
+  const CHolder kHolders[] = {
       {"Ref", "/X Do", "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Ref<</F %F/Page 0>>"},
-      {"Navigator", "", "",
+      {"OPI", "/X Do",
+       "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/OPI<</2.0<</Type/OPI/Version 2.0/F %F/Inks/full_color>>>>"},
+      {"Alternates", "q 9 0 0 9 0 0 cm /X Do Q", alternates},
+      {"Navigator", "", "", "",
        "/Collection<</Type/Collection/View/D/Navigator<</Type/Navigator/Layout/D/Resources<</"
        "Names[(held.html)%F]>>>>>>",
        false},
-      {"unused group", "", "", "/OCProperties<</OCGs[%G]/D<</Order[%G]>>>>"},
+      {"Folders", "", "", "", "/Collection<</Type/Collection/View/D/Folders<</Type/Folder/ID 0/Name(r)/AF[%F]>>>>",
+       false},
+      {"unused group", "", "", "", "/OCProperties<</OCGs[%G]/D<</Order[%G]>>>>"},
+      {"PresSteps", "", "", "/PresSteps<</Type/NavNode/NA<</S/Launch/F %F>>>>"},
+      {"JavaScript", "", "", "", "/Names<</JavaScript<</Names[(j)<</S/JavaScript/JS(x)/Next<</S/Launch/F %F>>>>]>>>>"},
   };
   for (const CHolder& holder : kHolders) {
     for (const auto& [isNamed, claimsPart3] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
       Support::CPdfBuilder pdf;
       const std::string file = EmbeddedHtml(pdf, "held.html");
       const std::string group = pdf.Add("<</Type/OCG/Name(L)/AF[" + file + "]>>");
+      const std::string image = pdf.AddStream(std::string(kImage) + "/AF[" + file + "]", "\x80");
+      const auto withAll = [&](std::string_view entries) {
+        std::string text = WithFile(entries, file);
+        for (const auto& [mark, reference] : {std::pair{"%G", group}, {"%I", image}}) {
+          for (size_t at; (at = text.find(mark)) != text.npos;) text.replace(at, 2, reference);
+        }
+        return text;
+      };
       std::string resources;
-      if (!holder.form.empty()) resources = "/XObject<</X " + pdf.AddStream(WithFile(holder.form, file), "") + ">>";
-      pdf.AddPage(holder.content, resources);
-      std::string catalog = WithFile(holder.catalog, file);
-      for (size_t at; (at = catalog.find("%G")) != catalog.npos;) catalog.replace(at, 2, group);
-      if (isNamed) catalog += "/Names<</EmbeddedFiles<</Names[(held.html)" + file + "]>>>>";
+      if (!holder.x.empty()) resources = "/XObject<</X " + pdf.AddStream(withAll(holder.x), "\x80") + ">>";
+      pdf.AddPage(holder.content, resources, withAll(holder.page));
+      std::string catalog = withAll(holder.catalog);
+      if (isNamed) {
+        const std::string names = "/Names<<", named = "/EmbeddedFiles<</Names[(held.html)" + file + "]>>";
+        const size_t at = catalog.find(names);
+        catalog = at == catalog.npos ? catalog + names + named + ">>" : catalog.insert(at + names.size(), named);
+      }
       if (claimsPart3) catalog += "/Metadata " + pdf.Add(PDF::Test::MetadataStream(ePDFA3b));
       pdf.AddToCatalog(catalog);
       for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {

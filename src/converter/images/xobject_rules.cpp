@@ -172,8 +172,11 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (std::ranges::count(kDroppedKeys, key) > 0) {
     if (key == "OPI") DropMetadataOfOPI(copy.converter, value);
     if (key == "Alternates") DropMetadataOfAlternates(copy.converter, value);
-    // A reference XObject may embed the file whose page it stands for.
-    if (key == "Ref") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+    // The file that a reference XObject stands for a page of, and the high-resolution original of an OPI proxy or an
+    // alternate image, may be embedded.
+    if (key == "Ref" || key == "OPI" || key == "Alternates") {
+      copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+    }
     return Skip;
   }
   if (copy.role == RoleImage || copy.role == RoleSMask) {

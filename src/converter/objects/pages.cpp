@@ -194,6 +194,8 @@ bool CConverter::CopyPage(int number) {
   ConvertPageContent(*this, source, target);
   DropMetadataOfNodes(*this, source.GetObject(), GetInput().GetCatalog()["Pages"]);
   for (const auto& [key, value] : source.Entries()) {
+    // The actions of the presentation steps go with them, and so do the files that those embed.
+    if (key == "PresSteps") m_embeddedFiles->ReportFilesOfRemovedHolder(value);
     if (IsDropped(*this, source, key, value)) continue;
     CopyPageEntry(*this, target, key, IsPageBox(key) ? ClipBoxToMediaBox(value, media) : value);
   }

@@ -86,8 +86,8 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
 
 TEntryVerdict NameDictionaryKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "EmbeddedFiles") ConvertEmbeddedFileTree(copy.converter, value);
-  // Renditions and slide shows may embed the media that they play.
-  if (key == "AlternatePresentations" || key == "Renditions") {
+  // Renditions and slide shows may embed the media that they play, and a script the actions that follow it.
+  if (key == "AlternatePresentations" || key == "Renditions" || key == "JavaScript") {
     copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   }
   return SkipIf(IsOneOf(key, {"EmbeddedFiles", "JavaScript", "AlternatePresentations", "Renditions"}));
@@ -407,8 +407,8 @@ void CompleteIDTreeNode(CDictionaryCopy& copy) {
 // These need a navigator, which is a program. Readers pass over an entry of another type, such as a Type that names
 // another kind of dictionary, and so does the copy.
 TEntryVerdict CollectionKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
-  // The resources of a navigator may embed the files of its program.
-  if (key == "Navigator") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+  // The resources of a navigator may embed the files of its program, and a folder may have files of its own.
+  if (key == "Navigator" || key == "Folders") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   return SkipIf(IsOneOf(key, {"Navigator", "Colors", "Folders", "Split"}) || (key == "View" && value.EqualsName("C")) ||
                 IsOfATypeReadersIgnore(GetCollectionKeys(), key, value));
 }
