@@ -57,6 +57,11 @@ CObjectPtr EncodeUtf8TextAnew(const CObjectPtr& string) {
   return MakeTextString(CTextString(bytes).GetWholeUnicode());
 }
 
+// A stream that names no other subtype than Form.
+bool IsForm(const CObjectPtr& xobject) {
+  return xobject.IsStream() && (!xobject.Has("Subtype") || xobject["Subtype"].EqualsName("Form"));
+}
+
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
 // luminosity of a group without a colour space, or of one whose subtype is no name, which the copy of a form leaves
 // out. Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
@@ -64,7 +69,7 @@ CObjectPtr EncodeUtf8TextAnew(const CObjectPtr& string) {
 // everything away. A group that leaves out its subtype both take for the transparency group that the form must be.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   if (!mask.IsDictionary()) return false;
-  if (!mask["G"].IsStream()) return true;
+  if (!IsForm(mask["G"])) return true;
   const CObjectPtr subtype = mask["S"];
   const CObjectPtr group = mask["G"]["Group"];
   const bool isGroup = group["S"].IsName() || (group.IsDictionary() && !group.Has("S"));
@@ -89,7 +94,7 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
   if (role == RoleSoftMask && IsUnusableSoftMask(value)) {
     // Readers apply such a mask all the same where its G is a form they can draw, so that its removal shows.
-    if (value["G"].IsStream()) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);
+    if (IsForm(value["G"])) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);
     return {};
   }
 

@@ -122,6 +122,7 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
     std::string mask;
     std::optional<std::string> group;
     bool kept, reported;
+    std::string subtype = "/Subtype/Form";
   } cases[] = {
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
       {"/S/Luminosity", "/Group<</S/Transparency>>", false, true},
@@ -136,12 +137,16 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S/Foo", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
       {"/S/Luminosity", "/Group<</S(Transparency)/CS/DeviceGray>>", false, true},
       {"/S/Luminosity", "/Group<</CS/DeviceGray>>", true, false},
+      // A G of another kind than a form masks nothing in some readers and everything in others.
+      {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/PS"},
+      {"/S/Alpha", "/Group<</S/Transparency>>", true, false, ""},
   };
-  for (const auto& [mask, group, kept, reported] : cases) {
+  for (const auto& [mask, group, kept, reported, subtype] : cases) {
     for (const bool inForm : {false, true}) {
       CPdfBuilder pdf;
       const std::string maskForm =
-          group ? "/G " + pdf.AddStream("/Subtype/Form/BBox[0 0 5 5]" + *group, "0.5 g 0 0 5 5 re f") : "";
+          group ? "/G " + pdf.AddStream(subtype + "/BBox[0 0 5 5]" + *group, "0.5 g 0 0 5 5 re f") : "";
       const std::string state = "/ExtGState<</G<</SMask<<" + mask + maskForm + ">>>>>>";
       const std::string painting = "/G gs 1 0 0 rg 0 0 5 5 re f";
       if (inForm) {
