@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "annotations/appearances/canvas.h"
 #include "annotations/appearances/text_cursor.h"
@@ -45,14 +46,22 @@ CFont* MakeFont(CCreator& creator, const TQuarnelSignatureData::TFontProgram& pr
 }
 
 // Starts a line below the current one. A tab is followed by a position, as in "\t10,40;". A carriage return, alone or
-// before a line feed, ends a line too.
+// before a line feed, ends a line too. The font is selected only once there is something to show: a font that shows
+// nothing is not written, and a selection of it would name a resource that the output lacks.
 void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_view text) {
   constexpr size_t kMaxDigits = 9;
-  canvas.SetFont(&font);
-  canvas.SetFontSize(size);
+  bool selected = false;
+  const auto show = [&](std::u16string_view run) {
+    if (run.empty()) return;
+    if (!std::exchange(selected, true)) {
+      canvas.SetFont(&font);
+      canvas.SetFontSize(size);
+    }
+    canvas.ShowTextUnicode(run);
+  };
   canvas.MoveTextPosition(0, -size - kLineGap);
   for (CTextCursor cursor(text); !cursor.IsAtEnd();) {
-    canvas.ShowTextUnicode(cursor.TakeUntil(u"\r\n\t"));
+    show(cursor.TakeUntil(u"\r\n\t"));
     if (cursor.ConsumeAny({u"\r\n", u"\r", u"\n"})) {
       canvas.MoveTextPosition(0, -size - kLineGap);
     } else if (cursor.Consume(u"\t")) {

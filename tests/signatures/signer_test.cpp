@@ -254,6 +254,26 @@ TEST_F(Signer, EveryLineEndEndsALine) {
   }
 }
 
+// A font that shows nothing is not written, so a block of nothing but line ends and positions selects none: its
+// selection would name a font that the output lacks. The lower block still starts below the upper one's lines.
+TEST_F(Signer, ABlockThatShowsNothingSelectsNoFont) {
+  m_description.rect = {0, 0, 300, 150};
+  const std::tuple<std::u16string, std::u16string, size_t> cases[] = {
+      {u"\t\t\t", u" ", 0}, {u"\n", u" ", 0}, {u"\n\t10,20;", u"Below", 1}};
+  for (const auto& [text1, text2, selections] : cases) {
+    m_description.text1 = text1;
+    m_description.text2 = text2;
+    const std::optional<std::string> signed_ = Sign(OnePage());
+    ASSERT_TRUE(signed_) << testing::PrintToString(m_errors.Codes());
+    const std::string objects = Support::DumpObjects(*signed_);
+    EXPECT_EQ(Count(objects, " Tf\n"), selections);
+    EXPECT_EQ(Count(objects, "/Subtype /Type0"), selections);
+    if (selections > 0) {
+      EXPECT_THAT(Support::ExtractText(*signed_), HasSubstr("Below"));
+    }
+  }
+}
+
 TEST_F(Signer, PaintsTheBackgroundAsItsColoursSay) {
   m_description.rect = {0, 0, 200, 100};
   m_description.text1 = u" ";
