@@ -24,6 +24,9 @@ using enum TPaintSide;
 constexpr double kEmulatingLineWidth = 0.02;
 constexpr double kThousandth = 0.001;
 
+// The most numbers that one number of a text array is split into for PDF/A-1.
+constexpr int kMaxAdjustmentParts = 4;
+
 bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
 
 // The mode as it acts on a font: the glyphs of a Type 3 font are painted in their own way, or not at all.
@@ -362,7 +365,9 @@ CConverterContentCopier::TShownGlyphs CConverterContentCopier::FollowShownGlyphs
                                                                              : TShownGlyphs::End;
 }
 
-// A number beyond the limits of PDF/A-1 becomes several that add up to it.
+// A number beyond the limits of PDF/A-1 becomes several that add up to it. One that would need more is written as the
+// nearest integer, which ISO 19005-1, 6.1.12 allows up to 2^31-1: split, a width of a font beyond all reason would
+// put millions of numbers after every glyph.
 std::vector<CContentOperand> CConverterContentCopier::FitAdjustments(TOperands elements) {
   std::vector<CContentOperand> fitted;
   for (const CContentOperand& element : elements) {
@@ -371,6 +376,10 @@ std::vector<CContentOperand> CConverterContentCopier::FitAdjustments(TOperands e
       continue;
     }
     double rest = ClampToLimits(element.real, TNumberLimits::General, this);
+    if (std::abs(rest) > kMaxAdjustmentParts * kPdfA1NumberLimit) {
+      fitted.push_back(CContentOperand::FromReal(FitToLimits(rest, m_limits, this)));
+      continue;
+    }
     for (; !PDF::IsWithinLimits(rest, m_limits); rest -= fitted.back().real) {
       fitted.push_back(CContentOperand::FromReal(ClampToLimits(rest, m_limits)));
     }

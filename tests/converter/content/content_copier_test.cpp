@@ -1338,6 +1338,22 @@ TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(outlined.Shows("0 0 1 SCN"));
 }
 
+// A declared width far beyond the glyph's puts a number after every glyph that keeps the next one where the input put
+// it. Split into numbers of at most 32767, it would fill the output with tens of thousands of numbers a glyph: it is
+// written as an integer, which PDF/A-1 allows up to 2^31-1.
+TEST(Text, AHugeAdjustmentIsOneIntegerInPart1) {
+  CPdfBuilder pdf;
+  pdf.AddPage("BT /F 20 Tf 20 100 Td (" + std::string(200, 'A') + ") Tj ET",
+              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 65"
+              "/Widths[2000000000]>>>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(Count(out.Content(), "-1999999333"), 200) << out.Content().substr(0, 400);
+  EXPECT_EQ(Count(out.Content(), "32767"), 0);
+  EXPECT_EQ(Count(out.Content(), "."), 0);
+  // A number that a few split into is split still.
+  EXPECT_TRUE(CConvertedPage(TextPage("[(A) 100000 (B)] TJ"), ePDFA1b).Shows("32767<>32767<>32767<>1699"));
+}
+
 // The lengths of the strings of a content stream, literal and hexadecimal.
 std::vector<size_t> StringLengthsIn(const std::string& content) {
   std::vector<size_t> lengths;
