@@ -301,6 +301,15 @@ TEST(FontRules, Dictionaries) {
        TrueType({.font = "/FirstChar 69/Widths[]", .descriptor = "/MissingWidth 500"}),
        {{PDF_E_VALREQ, "LastChar is 67 but must be at least 68"}},
        PdfReference},
+      // A code beyond 64 bits reads as the smallest 64-bit value, from which the count is taken without overflow.
+      {"a last code beyond 64 bits",
+       TrueType({.font = "/LastChar 99999999999999999999", .descriptor = "/MissingWidth 500"}),
+       {{PDF_W_INTEGERVAL}, {PDF_E_VALREQ, "LastChar is -9223372036854775808 but must be at least 64"}},
+       PdfReference},
+      {"a first code beyond 64 bits",
+       TrueType({.font = "/FirstChar -99999999999999999999", .descriptor = "/MissingWidth 500"}),
+       {{PDF_W_INTEGERVAL}, {PDF_E_ARRAYSIZE, "Widths array has 3 but must have 2147483647 elements"}},
+       PdfReference},
   });
 }
 

@@ -447,7 +447,8 @@ void CValidator::CheckWidthsCount(CFont& font) {
   }
   const int64_t firstCode = first.GetInteger64Value();
   const int64_t lastCode = last.GetInteger64Value();
-  const int64_t count = lastCode - firstCode + 1;
+  // A code too large for 64 bits reads as the smallest 64-bit value; the count of any two codes fits 128 bits.
+  const __int128 count = static_cast<__int128>(lastCode) - firstCode + 1;
   if (widths.GetSize() == count) return;
   font.SetFontFlag(FontFlagWidthMismatch);
   // The findings name the font dictionary, as those of its keys do.
@@ -460,7 +461,7 @@ void CValidator::CheckWidthsCount(CFont& font) {
             {"v2", ZEB::FormatA("at least %lld", static_cast<long long>(firstCode - 1))}});
     return;
   }
-  CheckArraySize(widths, "Widths", static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())));
+  CheckArraySize(widths, "Widths", static_cast<int>(std::min<__int128>(count, std::numeric_limits<int>::max())));
 }
 
 void CValidator::CheckWidths(CFont& font, CFontProgram& program) {
