@@ -204,9 +204,24 @@ CObjectPtr CColorConverter::ConvertElements(const CObjectPtr& array, std::initia
   const CObjectPtr result = MakeArray();
   const TRole* role = roles.begin();
   for (const CObjectPtr& element : array.Elements()) {
-    result.Add(ConvertElement(element, role != roles.end() ? *role++ : RoleNone));
+    const TRole elementRole = role != roles.end() ? *role++ : RoleNone;
+    result.Add(elementRole == RoleFunction ? ConvertTintTransform(array, result)
+                                           : ConvertElement(element, elementRole));
   }
   return result;
+}
+
+// ISO 32000-1, 8.6.4.1: readers take a component of a device space beyond 0 to 1 as the nearest of them, and so clip
+// the outputs of a tint transform into a device alternate space. Where the copy replaces that space, the copy of the
+// function clips them itself: poppler paints a CalRGB colour with a negative component black. `converted` holds the
+// converted elements up to the alternate space.
+CObjectPtr CColorConverter::ConvertTintTransform(const CObjectPtr& space, const CObjectPtr& converted) {
+  const CObjectPtr alternate = space[kAlternateIndex].Resolve();
+  const bool replaced =
+      alternate.IsName() && FindDeviceFamily(alternate.GetName()) && !converted[kAlternateIndex].IsName();
+  const ZEB::CScopedValue fit(m_converter.GetCopyState().deviceRangeFit,
+                              replaced ? TDeviceRangeFit::Every : TDeviceRangeFit::None);
+  return ConvertElement(space[kTintTransformIndex], RoleFunction);
 }
 
 // ICC.1:2010, 7.2.6: a profile whose data are CIELAB values, which readers draw through but which the copy replaces
@@ -358,8 +373,8 @@ CObjectPtr CColorConverter::ConvertSeparation(const CObjectPtr& array) {
   // The alternate space will serve other resources too, so it cannot rely on the Default spaces of these.
   const ZEB::CScopedValue noDefaults(m_converter.GetCopyState().sourceResources, {});
   for (int i = kAlternateIndex; i < array.GetSize(); ++i) {
-    const TRole role = i == kAlternateIndex ? RoleColorSpace : i == kTintTransformIndex ? RoleFunction : RoleNone;
-    result.Add(ConvertElement(declared[i], role));
+    const TRole role = i == kAlternateIndex ? RoleColorSpace : RoleNone;
+    result.Add(i == kTintTransformIndex ? ConvertTintTransform(declared, result) : ConvertElement(declared[i], role));
   }
   if (colorant.IsName()) m_separations.emplace(colorant.GetName(), result);
   return result;
@@ -378,9 +393,9 @@ CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
   }
 
   const CObjectPtr result = MakeArray();
-  for (const TRole role : {RoleNone, RoleNone, RoleColorSpace, RoleFunction}) {
+  for (const TRole role : {RoleNone, RoleNone, RoleColorSpace})
     result.Add(ConvertElement(declared[result.GetSize()], role));
-  }
+  result.Add(ConvertTintTransform(declared, result));
   const CObjectPtr attributes = DictionaryOrNew([&] {
     const auto noFlush = m_converter.SuspendFlushing();
     return ConvertElement(array[kAttributesIndex], RoleDeviceNAttributes);

@@ -88,6 +88,7 @@ class CColorConverter {
   bool CopyDefaultColorSpace(const CDeviceFamily& device);
   CObjectPtr ConvertElement(const CObjectPtr& element, TRole role);
   CObjectPtr ConvertElements(const CObjectPtr& array, std::initializer_list<TRole> roles);
+  CObjectPtr ConvertTintTransform(const CObjectPtr& space, const CObjectPtr& converted);
   const CDeviceFamily* FindDeclaredBase(const CObjectPtr& array) const;
   CObjectPtr WithDeclaredAlternate(const CObjectPtr& array) const;
   CObjectPtr JoinIndexedBases(const CObjectPtr& array) const;

@@ -872,6 +872,46 @@ TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   }
 }
 
+// Readers clip the outputs of a tint transform into a device alternate to 0 to 1; poppler paints the CalRGB space that
+// replaces the alternate black where one is negative, and so the copy clips them itself. An output intent that keeps
+// the alternate, and an alternate of other ranges that shares the function, keep it as it is.
+TEST(Colorants, TheTintTransformIntoAReplacedDeviceAlternateClipsItsOutputs) {
+  const std::string calculator = "/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5]";
+  const std::string program = "{dup 3 mul 1 sub exch 2 mul neg 1 add 0.5}";
+  const std::string lab = "[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]";
+  const std::string intent =
+      "/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB)"
+      "/DestOutputProfile ";
+  const struct {
+    const char* what;
+    TPDFCompliance target;
+    bool hasIntent;
+    std::string range;
+  } cases[] = {
+      {"PDF/A-2", ePDFA2b, false, "[0 1 0 1 0 1]"},
+      {"PDF/A-1", ePDFA1b, false, "[0 1 0 1 0 1]"},
+      {"under an RGB output intent", ePDFA2b, true, "[-5 5 -5 5 -5 5]"},
+  };
+  for (const auto& [what, target, hasIntent, range] : cases) {
+    for (const bool isDeviceN : {false, true}) {
+      SCOPED_TRACE(std::string(what) + (isDeviceN ? ", DeviceN" : ", Separation"));
+      CPdfBuilder pdf;
+      const std::string function = pdf.AddStream(calculator, program);
+      const std::string colorant = isDeviceN ? "/DeviceN[/Spot]" : "/Separation/Spot";
+      pdf.AddPage(Fill("/S cs 0.8 sc") + " /L cs 0.5 sc 0 0 10 10 re f", "/ColorSpace<</S[" + colorant + "/DeviceRGB " +
+                                                                             function + "]/L[/Separation/Other" + lab +
+                                                                             " " + function + "]>>");
+      if (hasIntent) pdf.AddToCatalog(intent + pdf.AddProfile("sRGB.icc", 3) + ">>]");
+      const CConvertedPage out(pdf, target);
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      const CObjectPtr space = out.Resource("ColorSpace", "S");
+      EXPECT_EQ(SyntaxOf(space[3]["Range"]), range) << SyntaxOf(space);
+      EXPECT_EQ(SyntaxOf(out.Resource("ColorSpace", "L")[3]["Range"]), "[-5 5 -5 5 -5 5]");
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
+  }
+}
+
 // A tint transform of type 2 or 3 may be a direct dictionary, which gives the space no key to name it by.
 TEST(Colorants, AColorantWrittenAsAStringBecomesAName) {
   for (const bool isDirect : {false, true}) {
