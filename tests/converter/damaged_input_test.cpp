@@ -618,6 +618,31 @@ TEST(DamagedInput, FieldTypesAndKidsOfAnotherKindAreLeftOut) {
   EXPECT_EQ(field["Kids"].GetSize(), 1);
 }
 
+// A widget that its parent does not list stands alone and takes over what it inherits, but not a type that is no name,
+// which readers pass over where they meet it: whether the form lists the widget or only its page does.
+TEST(DamagedInput, AWidgetThatStandsAloneTakesNoTypeOfAnotherKind) {
+  Support::CPdfBuilder pdf;
+  const std::string page = pdf.Reserve();
+  const std::string look = "/AP<</N " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>";
+  const std::string parent = pdf.Add("<</T(p)/FT(Tx)/Kids[]>>");
+  const std::string listed =
+      pdf.Add("<</Type/Annot/Subtype/Widget/Rect[0 0 20 20]/F 4/T(k)/Parent " + parent + look + "/P " + page + ">>");
+  const std::string unlisted =
+      pdf.Add("<</Type/Annot/Subtype/Widget/Rect[30 0 50 20]/F 4/T(u)/Parent " + parent + look + "/P " + page + ">>");
+  pdf.Set(page,
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + listed + " " + unlisted + "]>>");
+  pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + listed + "]>>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  const CObjectPtr annotations = conversion.Page()["Annots"];
+  ASSERT_EQ(annotations.GetSize(), 2);
+  for (const auto& [annotation, name] : {std::pair{annotations[0], u"p_k"}, std::pair{annotations[1], u"p_u"}}) {
+    EXPECT_EQ(annotation["T"].GetText(), name);
+    EXPECT_FALSE(annotation.Has("FT"));
+  }
+}
+
 // The form's default resources, appearance and alignment are a dictionary, a string and an integer; readers pass over
 // a value of another kind, and a sound one is kept.
 TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {

@@ -2,6 +2,7 @@
 #include "converter/objects/form_fields.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +17,21 @@ namespace PDF {
 namespace {
 
 constexpr std::string_view kInheritedKeys[] = {"FT", "Ff", "V", "DV", "DA"};
+
+struct CEntryKind {
+  std::string_view key;
+  bool (CObjectPtr::*holds)() const;
+};
+
+// The title of an annotation and the names of a field are text strings, the type of a field is a name and its kids an
+// array. The entries of a field come first.
+constexpr CEntryKind kEntryKinds[] = {{"FT", &CObjectPtr::IsName},
+                                      {"Kids", &CObjectPtr::IsArray},
+                                      {"T", &CObjectPtr::IsString},
+                                      {"TU", &CObjectPtr::IsString},
+                                      {"TM", &CObjectPtr::IsString}};
+constexpr std::span<const CEntryKind> kFieldEntryKinds = kEntryKinds;
+constexpr std::span<const CEntryKind> kAnnotationEntryKinds = kFieldEntryKinds.subspan(2);
 
 std::unordered_set<CObjectPtr> CollectElements(const CObjectPtr& array) {
   std::unordered_set<CObjectPtr> elements;
@@ -197,10 +213,18 @@ CObjectPtr ListRootFields(const CObjectPtr& fields) {
   return array;
 }
 
+bool IsEntryOfOtherKind(TEntryHolder holder, std::string_view key, const CObjectPtr& value) {
+  const std::span<const CEntryKind> kinds = holder == TEntryHolder::Field ? kFieldEntryKinds : kAnnotationEntryKinds;
+  const auto kind = std::ranges::find(kinds, key, &CEntryKind::key);
+  return kind != kinds.end() && !(value.*kind->holds)();
+}
+
+// Readers take the value that the nearest field holds, and pass over one of another kind there as on the field itself.
 void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy) {
   for (const std::string_view key : kInheritedKeys) {
-    if (copy.Has(key)) continue;
-    const CObjectPtr value = converter.TraverseUnderKey(GetInheritedFieldValue(field, key), RoleNone);
+    const CObjectPtr inherited = GetInheritedFieldValue(field, key);
+    if (copy.Has(key) || IsEntryOfOtherKind(TEntryHolder::Field, key, inherited)) continue;
+    const CObjectPtr value = converter.TraverseUnderKey(inherited, RoleNone);
     if (value) copy.AddEntry(key, value);
   }
   if (const std::u16string name = BuildFieldName(field); !name.empty()) copy.AddEntry("T", MakeTextString(name));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <string_view>
+
 #include "converter/objects/kids_loops.h"
 #include "pdf/objects/object_ptr.h"
 
@@ -43,6 +45,11 @@ bool IsParentBelow(CConverter& converter, const CObjectPtr& field, const CObject
 // Whether the Fields of the input's form list the field, held by that object, and no field that the form reaches
 // lists it among its Kids: a root of the form.
 bool IsRootOfForm(const CConverter& converter, const CObjectPtr& object);
+// Whose entries these are: a field and a widget merged with one, or an annotation that is none.
+enum class TEntryHolder { Annotation, Field };
+// Whether the entry holds a value of another kind than ISO 32000-1, tables 164 and 220 give it. Readers pass over such
+// a value, which the output cannot hold.
+bool IsEntryOfOtherKind(TEntryHolder holder, std::string_view key, const CObjectPtr& value);
 // Gives the copy of a field that is to stand alone what it had from the chain of its parents: the inheritable values
 // that it lacks, and the partial names from the root down, joined with "_".
 void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy);

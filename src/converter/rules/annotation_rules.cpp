@@ -2,7 +2,6 @@
 // ISO 19005-1, 6.5 and 6.9, and ISO 19005-2, 6.3 and 6.4: annotations and form fields.
 
 #include <algorithm>
-#include <span>
 #include <string_view>
 
 #include "annotations/annotation.h"
@@ -214,27 +213,6 @@ CObjectPtr ConvertFlags(const CDictionaryCopy& copy) {
   return MakeInteger(static_cast<int32_t>(flags.GetBits()));
 }
 
-struct CEntryKind {
-  std::string_view key;
-  bool (CObjectPtr::*holds)() const;
-};
-
-// ISO 32000-1, tables 164 and 220: the title of an annotation and the names of a field are text strings, the type of
-// a field is a name and its kids an array. The entries of a field come first.
-constexpr CEntryKind kEntryKinds[] = {{"FT", &CObjectPtr::IsName},
-                                      {"Kids", &CObjectPtr::IsArray},
-                                      {"T", &CObjectPtr::IsString},
-                                      {"TU", &CObjectPtr::IsString},
-                                      {"TM", &CObjectPtr::IsString}};
-constexpr std::span<const CEntryKind> kFieldEntryKinds = kEntryKinds;
-constexpr std::span<const CEntryKind> kAnnotationEntryKinds = kFieldEntryKinds.subspan(2);
-
-// Readers pass over a value of another kind, which the output cannot hold.
-bool IsOfOtherKind(const CEntryCopy& entry, std::span<const CEntryKind> kinds) {
-  const auto kind = std::ranges::find(kinds, entry.key, &CEntryKind::key);
-  return kind != kinds.end() && !(entry.value.*kind->holds)();
-}
-
 // Readers pass over an entry of another type, such as a Border given as a number or a P given as an array or as a
 // direct dictionary. The flags are written anew, the action is converted and the structure rules decide on
 // StructParent.
@@ -246,9 +224,8 @@ bool IsOfATypeReadersIgnore(const CEntryCopy& entry) {
 TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   CConverter& converter = copy.converter;
   const bool isField = IsWidget(copy.source);
-  if (IsOfOtherKind(entry, isField ? kFieldEntryKinds : kAnnotationEntryKinds) || IsOfATypeReadersIgnore(entry)) {
-    return Skip;
-  }
+  const TEntryHolder holder = isField ? TEntryHolder::Field : TEntryHolder::Annotation;
+  if (IsEntryOfOtherKind(holder, entry.key, entry.value) || IsOfATypeReadersIgnore(entry)) return Skip;
   // The action beside a destination is written, or reported as removed, once the destination is copied.
   if (entry.key == "A") {
     if (!copy.source.Has("Dest")) WriteAction(copy, entry.value);
@@ -294,7 +271,7 @@ TEntryVerdict FieldKeyRule(CDictionaryCopy& copy, std::string_view key, const CO
 // among its kids. What else a Parent entry names is no field of this one, and a field of the form's Fields names
 // none (ISO 32000-1, 12.7.3.1); the field keeps what a reader would have taken from it.
 TEntryVerdict FieldValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
-  if (IsOfOtherKind(entry, kFieldEntryKinds)) return Skip;
+  if (IsEntryOfOtherKind(TEntryHolder::Field, entry.key, entry.value)) return Skip;
   if (entry.key != "Parent") return Copy;
   const CObjectPtr& field = copy.GetObjectOrSource();
   if (!IsListedByParent(copy.source, field) || IsParentBelow(copy.converter, copy.source, field)) return Skip;
