@@ -469,6 +469,19 @@ TEST(FontRules, TrueTypePrograms) {
     return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()), program + std::string(tail))});
   };
   // The program and more than the margin of zeros that is read past its tables, as a Flate stream.
+  // The program with the 16 bits at `at` of table `tag` set to `value`.
+  const auto patched = [](std::string_view tag, int at, std::string_view value, std::string_view edit = {}) {
+    const std::string bytes = MakeProgram(
+        "glyf", std::string(edit) + R"(
+def patch(data, tag, at, value):
+    import struct
+    for i in range(struct.unpack('>H', data[4:6])[0]):
+        name, _, offset, _ = struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i])
+        if name == tag: return data[:offset + at] + struct.pack('>H', value) + data[offset + at + 2:]
+)",
+        "patch(sfnt(), b'" + std::string(tag) + "', " + std::to_string(at) + ", " + std::string(value) + ")");
+    return Stream("/Length1 " + std::to_string(bytes.size()), bytes);
+  };
   const std::string faces = MakeProgram("glyf", "", "collection()");
   const std::string collection = Stream("/Length1 " + std::to_string(faces.size()), faces);
   const std::string zeros(2 * ZEB::kKeptPastDeclaredSize, '\0');
@@ -545,6 +558,20 @@ TEST(FontRules, TrueTypePrograms) {
       {"table longer than the file", postEndingBeyond(program.size()), {{PDF_E_FONTPROG}}, Fonts},
       {"table beyond the end in a conversion",
        postEndingBeyond(program.size()),
+       {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
+       Fonts,
+       TMode::Conversion},
+      // A cmap record or a post name index that reaches past its table, which a conversion leaves out.
+      {"cmap record beyond the table",
+       TrueType({.file = patched("cmap", 8, "0xFF", "cmaps((1, 0, 0), (3, 1, 0))\n")}),
+       {{PDF_E_FONTPROG}},
+       Fonts},
+      {"name index beyond the post table",
+       TrueType({.file = patched("post", 32, "0x7FFF", "b.setupPost(keepGlyphNames=True)\n")}),
+       {{PDF_E_FONTPROG}},
+       Fonts},
+      {"name index beyond the post table in a conversion",
+       TrueType({.file = patched("post", 32, "0x7FFF", "b.setupPost(keepGlyphNames=True)\n")}),
        {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
        Fonts,
        TMode::Conversion},

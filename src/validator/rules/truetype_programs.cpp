@@ -87,8 +87,10 @@ void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font)
   } else if (program.WasRepaired()) {
     ReportRepairableProgram(font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", name}});
   }
-  // Readers refuse a program whose directory names bytes beyond its end, so such a font is not embedded whole.
-  if (program.GetTTF().namesBytesBeyondEnd && m_compliance.isPdfA) {
+  // Readers refuse a program whose directory or one of whose tables names bytes beyond its end, so such a font is not
+  // embedded whole.
+  const TTF::CTTF& tables = program.GetTTF();
+  if ((tables.namesBytesBeyondEnd || tables.namesBytesBeyondTable) && m_compliance.isPdfA) {
     Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", name}});
   }
   if (!font.IsComposite() && ((flags ^ program.GetFlags()) & FontFlag::kSymbolic)) {

@@ -6,6 +6,7 @@
 
 #include "base/trace.h"
 #include "base/unicode.h"
+#include "fonts/formats/truetype/ttf.h"
 
 namespace TTF {
 namespace {
@@ -197,7 +198,7 @@ void CCMap::ReplaceAllBy(CCMapSubtable subtable) {
   MarkForRewrite();
 }
 
-bool CCMap::Read(CTTF&) {
+bool CCMap::Read(CTTF& font) {
   subtables.clear();
   lostRecords = false;
   if (!BeginRead()) return false;
@@ -216,7 +217,7 @@ bool CCMap::Read(CTTF&) {
     }
     if (uint64_t{offset} + sizeof(uint16_t) >= GetLength()) {
       ZEB::TraceError(kTraceComponent, "Encoding offset points outside of cmap table.");
-      lostRecords = true;
+      lostRecords = font.namesBytesBeyondTable = true;
       continue;
     }
     subtables.emplace_back(id);

@@ -30,7 +30,7 @@ bool CPost::Read(CTTF& font) {
     ZEB::TraceInfo(kTraceComponent, "post table too short for its glyph names.");
     version = kVersion3;
     MarkForRewrite();
-    font.repaired = true;
+    font.repaired = font.namesBytesBeyondTable = true;
     return true;
   }
   if (version == kVersion2) ReadNames();

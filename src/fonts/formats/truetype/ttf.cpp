@@ -25,6 +25,7 @@ void CTTF::Reset() {
   resetFields(cmap, head, hhea, hmtx, maxp, name, os2, post, glyf, vhea, vmtx);
   repaired = false;
   namesBytesBeyondEnd = false;
+  namesBytesBeyondTable = false;
   fromCollection = false;
   m_lazySources.clear();
 }
