@@ -561,13 +561,19 @@ def patch(data, tag, at, value):
        {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
        Fonts,
        TMode::Conversion},
-      // A cmap record or a post name index that reaches past its table, which a conversion leaves out.
+      // A cmap record, a post name index or the long metrics of hhea that reach past their table, which a conversion
+      // leaves out.
       {"cmap record beyond the table",
        TrueType({.file = patched("cmap", 8, "0xFF", "cmaps((1, 0, 0), (3, 1, 0))\n")}),
        {{PDF_E_FONTPROG}},
        Fonts},
       {"name index beyond the post table",
        TrueType({.file = patched("post", 32, "0x7FFF", "b.setupPost(keepGlyphNames=True)\n")}),
+       {{PDF_E_FONTPROG}},
+       Fonts},
+      {"long metrics beyond the hmtx table",
+       TrueType({.file = patched("hhea", 34, "0x7FFF",
+                                 "b.setupHorizontalMetrics({'.notdef': (500, 0), 'A': (500, 0), 'B': (600, 0)})\n")}),
        {{PDF_E_FONTPROG}},
        Fonts},
       {"name index beyond the post table in a conversion",

@@ -85,8 +85,8 @@ class CTTF {
   bool repaired = false;
   // The directory names bytes beyond the end of the input, which readers refuse; those tables were left out.
   bool namesBytesBeyondEnd = false;
-  // A table names bytes beyond its own end (a cmap subtable, the glyph name index of post), which strict readers
-  // refuse too; what lies there was left out.
+  // A table names bytes beyond its own end or that of another (a cmap subtable, the glyph name index of post, more
+  // long metrics than hmtx holds), which strict readers refuse too; what lies there was left out.
   bool namesBytesBeyondTable = false;
   // The face was read out of a collection, which no font file of a PDF may hold (ISO 32000-1, table 126).
   bool fromCollection = false;

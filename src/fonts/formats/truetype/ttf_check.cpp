@@ -48,6 +48,7 @@ void FitMetricsLength(CTTF& font, const Chhea& header, Chmtx& metrics, const cha
 
 bool CheckHorizontalMetrics(CTTF& font) {
   if (font.hhea.numberOfHMetrics > font.maxp.numGlyphs) {
+    font.namesBytesBeyondTable |= !HoldsLongMetrics(font.hhea, font.hmtx);
     font.hhea.numberOfHMetrics = font.maxp.numGlyphs;
     Repair(font, font.hhea);
   }
