@@ -6,6 +6,7 @@
 
 #include "annotations/annotation.h"
 #include "annotations/annotation_types.h"
+#include "base/scoped_value.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/images/graphics_rules.h"
@@ -290,11 +291,26 @@ void CompleteField(CDictionaryCopy& copy) {
   }
 }
 
+// The output draws nothing with the form's default resources: the content of each appearance copies the resources
+// that it uses into its own, and says there what their copy removes. What the copy here removes shows nowhere, and a
+// state that content reaches later has its loss said then.
+void CopyDefaultResources(CDictionaryCopy& copy, const CObjectPtr& resources) {
+  CCopyState& state = copy.converter.GetCopyState();
+  const ZEB::CScopedValue quiet(state.quietTransparency, true);
+  const ZEB::CScopedValue drawnNowhere(state.drawnNowhere, true);
+  if (const CObjectPtr copied = copy.converter.TraverseUnderKey(resources, RoleResources)) {
+    copy.target.AddEntry("DR", copied);
+  }
+}
+
 TEntryVerdict AcroFormKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "XFA" && (value.IsStream() || value.IsArray())) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_RMXFA);
   // ISO 32000-1, table 218: the default resources are a dictionary, the default appearance a string and the
   // alignment an integer; readers pass over a value of another kind.
-  if (key == "DR" && !value.IsDictionary()) return Skip;
+  if (key == "DR") {
+    if (value.IsDictionary()) CopyDefaultResources(copy, value);
+    return Skip;
+  }
   if (key == "DA" && !value.IsString()) return Skip;
   if (key == "Q" && !value.IsInteger()) return Skip;
   return key == "XFA" || key == "NeedAppearances" || key == "SigFlags" || key == "CO" ? Skip : Copy;

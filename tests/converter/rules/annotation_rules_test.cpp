@@ -1211,5 +1211,29 @@ TEST(AnnotationRules, ReportTheTransparencyThatAPageSharesWithAnEarlierInk) {
   }
 }
 
+// The output draws nothing with the form's default resources, and loses nothing with the transparency that their copy
+// removes for PDF/A-1. The loss is said where an appearance without resources of its own draws with them.
+TEST(AnnotationRules, ReportTheTransparencyOfTheFormsDefaultResourcesOnlyWhereAnAppearanceDrawsIt) {
+  for (const bool isIndirect : {false, true}) {
+    for (const bool isDrawn : {false, true}) {
+      SCOPED_TRACE(std::to_string(isIndirect) + std::to_string(isDrawn));
+      CPdfBuilder pdf;
+      const std::string state = "<</Type/ExtGState/ca 0.5/BM/Multiply>>";
+      const std::string form =
+          pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]" + std::string(isDrawn ? "" : "/Resources<<>>"),
+                        std::string(isDrawn ? "/G gs " : "") + "1 0 0 rg 0 0 100 40 re f");
+      pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</ExtGState<</G " + (isIndirect ? pdf.Add(state) : state) + ">>>>>>");
+      pdf.AddPage("BT ET", "", "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect[20 20 120 60]/AP<</N " + form + ">>>>]");
+      const CConvertedPage page(pdf, ePDFA1b);
+      EXPECT_TRUE(page.Gave(isDrawn ? ConversionErrors : Success)) << page.Log();
+      for (const char* loss :
+           {"Remove transparency constant alpha value from graphics state. (graphics state of form on page 1)",
+            "Remove transparency blend mode from graphics state. (graphics state of form on page 1)"}) {
+        EXPECT_EQ(page.Log().find(loss) != std::string::npos, isDrawn) << page.Log();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace PDF
