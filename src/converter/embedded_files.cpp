@@ -268,6 +268,19 @@ void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder
                    });
 }
 
+void CEmbeddedFileConverter::ReportFilesOfUnusedResources(const CObjectPtr& resources) {
+  // Each resource of a dictionary that is met again has been taken or walked already.
+  if (resources.IsIndirect() && !m_walkedHolders.Visit(resources.GetObjNumber())) return;
+  CFile& output = m_converter.GetOutputFile();
+  for (const auto& [category, named] : resources.Entries()) {
+    for (const auto& [name, resource] : named.Entries()) {
+      if (!resource.IsIndirect() || !output.FindMappedObject(&m_converter.GetInputFile(), resource.GetObjNumber())) {
+        ReportFilesOfRemovedHolder(resource);
+      }
+    }
+  }
+}
+
 bool CEmbeddedFileConverter::ListsFileSpecifications(const CObjectPtr& files) {
   const CObjectPtr list = files.IsArray() ? files.Resolve() : MakeArray({files});
   return std::ranges::any_of(list.Elements(), IsFileSpecification);

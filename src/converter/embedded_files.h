@@ -80,6 +80,10 @@ class CEmbeddedFileConverter {
   // After the copy, for a dictionary that a page's Annots held and that is no annotation, which the output does not
   // have: reports the files within it that the output does not hold, as `ReportFilesOfRemovedHolder` does.
   void ReportFilesOfNonAnnotation(const CObjectPtr& element) { ReportFilesOfRemovedHolder(element, true); }
+  // After the copy of a content, for the resources that it names: the copy writes them anew with only what the
+  // content uses, and reports the files within each resource that it did not take, as `ReportFilesOfRemovedHolder`
+  // does. Another content that does take one still writes its files.
+  void ReportFilesOfUnusedResources(const CObjectPtr& resources);
   // Whether the loss of the stream was reported for a file specification that the output does not keep.
   bool IsReportedUnkept(const CObjectPtr& stream) const { return m_reportedUnkept.contains(stream.GetObjNumber()); }
   // The copy of a file specification has reported the loss of the stream.

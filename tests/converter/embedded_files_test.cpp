@@ -674,7 +674,8 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
 // nothing else names is reported as removed, also where the examination found it one to keep. They are the Ref of a
 // form that stands for a page of another file, the OPI of a proxy and the Alternates of an image, the navigator and
 // the folders of a collection, an optional content group that no content uses, the presentation steps of a page and
-// the document's scripts, whose actions are followed by others.
+// the document's scripts, whose actions are followed by others. So are resources that no content uses, which the
+// copy leaves out of the resources that it writes anew, and a PostScript XObject.
 TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) {
   struct CHolder {
     std::string_view name;
@@ -685,6 +686,7 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
   constexpr std::string_view kImage =
       "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
   const std::string alternates = std::string(kImage) + "/Alternates[<</Image %I>>]";
+  const std::string unusedImage = std::string(kImage) + "/AF[%F]";
   const CHolder kHolders[] = {
       {"Ref", "/X Do", "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Ref<</F %F/Page 0>>"},
       {"OPI", "/X Do",
@@ -699,6 +701,11 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
       {"unused group", "", "", "", "/OCProperties<</OCGs[%G]/D<</Order[%G]>>>>"},
       {"PresSteps", "", "", "/PresSteps<</Type/NavNode/NA<</S/Launch/F %F>>>>"},
       {"JavaScript", "", "", "", "/Names<</JavaScript<</Names[(j)<</S/JavaScript/JS(x)/Next<</S/Launch/F %F>>>>]>>>>"},
+      {"unused image", "", unusedImage},
+      {"unused form", "", "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/AF[%F]"},
+      {"image that a form does not use", "/X Do",
+       "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</I %I>>>>"},
+      {"PostScript XObject", "/X Do", "/Type/XObject/Subtype/PS/AF[%F]"},
   };
   for (const CHolder& holder : kHolders) {
     for (const auto& [isNamed, claimsPart3] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
@@ -734,6 +741,42 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
         EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, isKept ? 0 : ePDFConversionErrorEFRemoved);
         EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), isKept ? 1U : 0U);
       }
+    }
+  }
+}
+
+// The resources of a Type 3 font are written anew with what its glyphs use, as those of a page are. A resource that
+// one content leaves out and a later one uses keeps its files from PDF/A-3 on, without a report.
+TEST(Attachments, OfAResourceAreReportedAsRemovedOnlyWhereNoContentUsesIt) {
+  struct CCase {
+    std::string_view name, content;
+    bool isUsed;
+  };
+  constexpr CCase kCases[] = {
+      {"Type 3 font", "BT /T3 9 Tf (a) Tj ET", false},
+      {"drawn after a form that leaves it out", "/Fm Do q 9 0 0 9 0 0 cm /I Do Q", true},
+  };
+  for (const CCase& test : kCases) {
+    Support::CPdfBuilder pdf;
+    const std::string file = EmbeddedHtml(pdf, "held.html");
+    const std::string image = pdf.AddStream(
+        "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/AF[" + file + "]",
+        "\x80");
+    const std::string shared = pdf.Add("<</XObject<</I " + image + ">>>>");
+    const std::string form =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Resources " + shared, "0 0 9 9 re f");
+    const std::string glyph = pdf.AddStream("", "0 0 d0 0 0 1 1 re f");
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</a " + glyph +
+                ">>/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[1000]/Resources " + shared + ">>");
+    pdf.AddPage(test.content,
+                test.isUsed ? "/XObject<</Fm " + form + "/I " + image + ">>" : "/Font<</T3 " + font + ">>");
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA3b}) {
+      SCOPED_TRACE(std::string(test.name) + " " + std::to_string(level));
+      const CConversion conversion(pdf, level);
+      const bool isKept = test.isUsed && level == ePDFA3b;
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'held.html'"), isKept ? 0U : 1U) << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), isKept ? 1U : 0U);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "base/checked_size.h"
 #include "converter/content/char_proc_copier.h"
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
@@ -241,6 +242,7 @@ void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
   target.AddEntry("LastChar", MakeInteger(last));
   target.AddEntry("Resources", m_resources);
   KeepMetadataOfRebuilt(m_converter, m_source["Resources"], m_resources);
+  m_converter.GetEmbeddedFiles().ReportFilesOfUnusedResources(m_source["Resources"]);
   target.AddEntry("CharProcs", procedures);
   target.AddEntry("Widths", widths);
 }

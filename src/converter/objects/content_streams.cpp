@@ -15,6 +15,7 @@
 #include "converter/content/content_copier.h"
 #include "converter/conversion_streams.h"
 #include "converter/converter.h"
+#include "converter/embedded_files.h"
 #include "converter/objects/holder_entries.h"
 #include "pdf/content/alpha_limits.h"
 #include "pdf/document/page.h"
@@ -249,6 +250,7 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
 
   const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
   conversion->WriteTo(content);
+  converter.GetEmbeddedFiles().ReportFilesOfUnusedResources(source.GetResources());
   const CObjectPtr withMetadata = FindContentWithMetadata(source);
   const int metadata = ConvertMetadataOfRebuilt(converter, withMetadata);
   target.AddEntry("Contents", FindOrWritePageContent(converter, *content, metadata));
@@ -318,6 +320,7 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   if (conversion->copier.IsNothingPainted() && !target["BBox"].IsArray()) {
     target.AddEntry("BBox", MakeRectArray(kBoxOfEmptyForm));
   }
+  if (HasOwnResources(source)) converter.GetEmbeddedFiles().ReportFilesOfUnusedResources(source["Resources"]);
 }
 
 }  // namespace PDF
