@@ -475,6 +475,10 @@ Support::CPdfBuilder WithAssociatedFiles(std::string_view place) {
                                          "\x80");
     content = "q 9 0 0 9 0 0 cm /X Do Q", resources = "/XObject<</X " + object + ">>";
   }
+  if (place == "appearance") {
+    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]" + list, "0 0 9 9 re f");
+    pageEntries = "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/AP<</N " + form + ">>>>]";
+  }
   // One in the AF of the catalog and of the page, the other in the AF of the page and of a file attachment.
   if (place == "two arrays") catalogEntries += "/AF[" + file + "]", pageEntries = list;
   if (place == "attachment") {
@@ -497,8 +501,8 @@ Support::CPdfBuilder WithAssociatedFiles(std::string_view place) {
 
 // Where the target does not keep the AF entry, the files that only it holds are lost, which is said once for each.
 TEST(Attachments, ThatOnlyAnAFEntryEmbedsAreReportedAsRemovedBelowPart3) {
-  for (const std::string_view place :
-       {"catalog", "page", "annotation", "content", "form", "image", "element", "two arrays", "attachment"}) {
+  for (const std::string_view place : {"catalog", "page", "annotation", "appearance", "content", "form", "image",
+                                       "element", "two arrays", "attachment"}) {
     SCOPED_TRACE(place);
     const Support::CPdfBuilder pdf = WithAssociatedFiles(place);
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
@@ -679,7 +683,8 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
 TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) {
   struct CHolder {
     std::string_view name;
-    // %F is the file specification, %G a group and %I an image that lists the file under AF; the X stream is /X.
+    // %F is the file specification, %G a group, %I an image and %A a form that list the file under AF, %N a form
+    // that lists nothing; the X stream is /X.
     std::string_view content, x, page, catalog;
     bool opensAtPart1 = true;
   };
@@ -706,6 +711,9 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
       {"image that a form does not use", "/X Do",
        "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</I %I>>>>"},
       {"PostScript XObject", "/X Do", "/Type/XObject/Subtype/PS/AF[%F]"},
+      {"down appearance", "", "", "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/AP<</N %N/D %A>>>>]"},
+      {"state not shown", "", "",
+       "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/AS/On/AP<</N<</On %N/Off %A>>>>>>]"},
   };
   for (const CHolder& holder : kHolders) {
     for (const auto& [isNamed, claimsPart3] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
@@ -713,9 +721,13 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
       const std::string file = EmbeddedHtml(pdf, "held.html");
       const std::string group = pdf.Add("<</Type/OCG/Name(L)/AF[" + file + "]>>");
       const std::string image = pdf.AddStream(std::string(kImage) + "/AF[" + file + "]", "\x80");
+      const std::string formEntries = "/Type/XObject/Subtype/Form/BBox[0 0 9 9]";
+      const std::string appearance = pdf.AddStream(formEntries + "/AF[" + file + "]", "0 0 9 9 re f");
+      const std::string plain = pdf.AddStream(formEntries, "0 0 9 9 re f");
       const auto withAll = [&](std::string_view entries) {
         std::string text = WithFile(entries, file);
-        for (const auto& [mark, reference] : {std::pair{"%G", group}, {"%I", image}}) {
+        for (const auto& [mark, reference] :
+             {std::pair{"%G", group}, {"%I", image}, {"%A", appearance}, {"%N", plain}}) {
           for (size_t at; (at = text.find(mark)) != text.npos;) text.replace(at, 2, reference);
         }
         return text;

@@ -178,8 +178,8 @@ TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, con
     return Skip;
   }
   if (!std::ranges::count(kDroppedKeys, key)) return Copy;
-  // Movies and rich media may embed their files.
-  if (key != "AP") copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+  // Movies and rich media may embed their files, and so may the appearances that the one written anew leaves out.
+  copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
   return Skip;
 }
 
