@@ -704,6 +704,7 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
       {"Folders", "", "", "", "/Collection<</Type/Collection/View/D/Folders<</Type/Folder/ID 0/Name(r)/AF[%F]>>>>",
        false},
       {"unused group", "", "", "", "/OCProperties<</OCGs[%G]/D<</Order[%G]>>>>"},
+      {"groups without a default configuration", "", "", "", "/OCProperties<</OCGs[%G]>>"},
       {"PresSteps", "", "", "/PresSteps<</Type/NavNode/NA<</S/Launch/F %F>>>>"},
       {"JavaScript", "", "", "", "/Names<</JavaScript<</Names[(j)<</S/JavaScript/JS(x)/Next<</S/Launch/F %F>>>>]>>>>"},
       {"unused image", "", unusedImage},

@@ -49,16 +49,18 @@ bool OffersChoices(const CConverter& converter, const CObjectPtr& configuration)
 // Readers take no groups from an OCGs that is no array, or from properties whose default configuration is no
 // dictionary, and show all content then; so does the output.
 void CopyOptionalContent(CConverter& converter, const CObjectPtr& catalog, const CObjectPtr& properties) {
-  if (!properties["OCGs"].IsArray() || properties["OCGs"].GetSize() == 0 || !properties["D"].IsDictionary()) return;
-  if (!converter.IsPDFA1()) {
+  const bool isUsable =
+      properties["OCGs"].IsArray() && properties["OCGs"].GetSize() > 0 && properties["D"].IsDictionary();
+  if (isUsable && !converter.IsPDFA1()) {
     CopyEntry(converter, catalog, "OCProperties", properties, RoleOCProperties);
-  } else {
-    if (OffersChoices(converter, properties["D"]) || converter.GetCopyState().hiddenLayersShown) {
-      converter.ReportEvent(PDF_M_PDFA_EVNT_OCREMOVED);
-    }
-    // The groups go, and the files associated with them.
-    for (const CObjectPtr& group : properties["OCGs"].Elements())
-      converter.GetEmbeddedFiles().ReportLostFiles(group["AF"]);
+    return;
+  }
+  if (isUsable && (OffersChoices(converter, properties["D"]) || converter.GetCopyState().hiddenLayersShown)) {
+    converter.ReportEvent(PDF_M_PDFA_EVNT_OCREMOVED);
+  }
+  // The groups go, and with them the files associated with them that the output holds nowhere else.
+  for (const CObjectPtr& group : properties["OCGs"].Elements()) {
+    converter.GetEmbeddedFiles().ReportLostFiles(group["AF"]);
   }
 }
 
