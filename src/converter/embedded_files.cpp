@@ -260,7 +260,7 @@ void CEmbeddedFileConverter::ReportFilesOfRemovedHolder(const CObjectPtr& holder
   // copy is done, and after it: the actions of a form may each name all its fields.
   WalkDictionaries(holder, isCopyDone ? m_walkedAfterCopy : m_walkedHolders,
                    [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
-                     if (node["Type"].EqualsAnyName({"Page", "Pages"})) return;
+                     if (node["Type"].EqualsAnyName({"Page", "Pages", "Catalog"})) return;
                      if (node.Has("EF")) return ReportLostFiles(node, isCopyDone);
                      for (const auto& [key, value] : node.Entries()) {
                        if (!std::ranges::count(kWaysOut, key)) pending.push_back(value);

@@ -75,7 +75,8 @@ class CEmbeddedFileConverter {
   void ReportFilesOfRemovedStructure(const CObjectPtr& root);
   // For a value that the output leaves out with all that it holds (an action, additional actions, the media of an
   // annotation made a stamp): reports the files of the file specifications within it, as `ReportLostFiles` does.
-  // The walk does not go up to a parent or into pages; it follows an action's Next, which goes with the action.
+  // The walk does not go up to a parent or to the catalog, such as the Data of a signature reference, or into pages;
+  // it follows an action's Next, which goes with the action.
   void ReportFilesOfRemovedHolder(const CObjectPtr& holder);
   // After the copy, for a dictionary that a page's Annots held and that is no annotation, which the output does not
   // have: reports the files within it that the output does not hold, as `ReportFilesOfRemovedHolder` does.

@@ -678,8 +678,9 @@ TEST(Attachments, ThatOnlyAHolderThatIsLeftOutEmbedsAreReportedAsRemoved) {
 // nothing else names is reported as removed, also where the examination found it one to keep. They are the Ref of a
 // form that stands for a page of another file, the OPI of a proxy and the Alternates of an image, the navigator and
 // the folders of a collection, an optional content group that no content uses, the presentation steps of a page and
-// the document's scripts, whose actions are followed by others. So are resources that no content uses, which the
-// copy leaves out of the resources that it writes anew, and a PostScript XObject.
+// the document's scripts, whose actions are followed by others, what a thumbnail does not keep and the catalog's
+// permissions. So are resources that no content uses, which the copy leaves out of the resources that it writes anew,
+// a PostScript XObject, and the appearances that the new AP of an annotation does not keep.
 TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) {
   struct CHolder {
     std::string_view name;
@@ -712,6 +713,8 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
       {"image that a form does not use", "/X Do",
        "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</I %I>>>>"},
       {"PostScript XObject", "/X Do", "/Type/XObject/Subtype/PS/AF[%F]"},
+      {"thumbnail", "", "", "/Thumb %I"},
+      {"permissions", "", "", "", "/Perms<</UR3<</Type/Sig/Filter/Adobe.PPKLite/AF[%F]>>>>"},
       {"down appearance", "", "", "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/AP<</N %N/D %A>>>>]"},
       {"state not shown", "", "",
        "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/AS/On/AP<</N<</On %N/Off %A>>>>>>]"},

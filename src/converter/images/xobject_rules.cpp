@@ -355,7 +355,11 @@ void XObjectPostStep(CDictionaryCopy& copy) {
 }
 
 TEntryVerdict ThumbnailKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
-  if (std::ranges::count(kThumbnailKeys, key) == 0) return Skip;
+  if (std::ranges::count(kThumbnailKeys, key) == 0) {
+    // Such as the files associated with the thumbnail.
+    copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);
+    return Skip;
+  }
   if (key == "Decode" && IsOfATypeReadersIgnore(GetImageXObjectKeys(), key, value)) {
     ReportValueOfAnotherKind(copy.converter, key, value);
     return Skip;

@@ -163,8 +163,10 @@ bool CConverter::CopyDocumentParts() {
 
   for (const auto& [key, value] : source.Entries()) {
     if (IsDropped(*this, key)) {
-      // The mark information goes with the structure, and so does the metadata it may have.
+      // The mark information goes with the structure, and so does the metadata it may have. The permissions go with
+      // the signatures that they hold, and with the files within those.
       if (key == "MarkInfo") DropMetadata(value["Metadata"]);
+      if (key == "Perms") m_embeddedFiles->ReportFilesOfRemovedHolder(value);
     } else if (HasTypeOfItsKey(GetCatalogKeys(), key, value) && !DropsLanguage(*this, key, value) &&
                !NamesObjectOfItsOwnPlace(*this, key, value)) {
       CopyCatalogEntry(*this, catalog, key, value);
