@@ -578,7 +578,7 @@ static enum TExit TimeStampCredentialsEnv(struct CJob* job, const char* value) {
 
 static enum TExit SignPage(struct CJob* job, const char* value) {
   long page;
-  const enum TExit status = ParseNumber(value, -1, 0x7FFFFFFF, &page);
+  const enum TExit status = ParseNumber(value, INT32_MIN, INT32_MAX, &page);
   if (status == kSuccess) QuarnelSignatureSetPageNo(Signature(job), (int32_t)page);
   return status;
 }
@@ -753,7 +753,8 @@ static const struct COption kOptions[] = {
     {"no-revocation-info", 0, NULL, "embed no OCSP responses or revocation lists", NoRevocationInfo},
     {"no-dss", 0, NULL, "write no document security store", NoDss},
     {"no-cache", 0, NULL, "bypass the caches of time stamps and revocation data", NoCache},
-    {"sign-page", 0, "N", "the page of the visible signature (default -1, the last)", SignPage},
+    {"sign-page", 0, "N", "the page of the visible signature; below 1 or past the end, the last (default -1)",
+     SignPage},
     {"sign-rect", 0, "L,B,R,T", "where it is on that page, in points (default: invisible)", SignRect},
     {"sign-text", 0, "TEXT", "the first text of the appearance", SIGNATURE_TEXT(Text1)},
     {"sign-text2", 0, "TEXT", "the second text of the appearance", SIGNATURE_TEXT(Text2)},

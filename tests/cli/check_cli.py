@@ -6,6 +6,7 @@ what standard output and standard error must contain (or, after a !, must not), 
 afterwards. The program uses a copy of the library with the OCR plug-in beside it.
 """
 
+import json
 import os
 import pty
 import re
@@ -712,6 +713,31 @@ else:
             failures.append("the signature's appearance lacks %r: %r" % (wanted, drawn[:300]))
     if re.search(rb"\n(s|S|b|B)\n", drawn):
         failures.append("the signature's appearance strokes a frame of colour none: %r" % drawn[:300])
+
+# Any page number below 1 or past the end puts the visible signature on the last page; one that no 32-bit number holds
+# is wrong usage.
+two_pages = write_pdf("two_pages.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+])
+for page, status, annotated in (("-2", 0, 2), ("-2147483648", 0, 2), ("3", 0, 2), ("1", 0, 1),
+                                 ("-2147483649", 2, None), ("2147483648", 2, None)):
+    placed = subprocess.run([program, "-q", "--sign", "CLI Signer", "--no-revocation-info", "--sign-rect",
+                             "10,10,90,40", "--sign-page", page, two_pages, "placed.pdf"],
+                            capture_output=True, env={**os.environ, "XDG_CACHE_HOME": os.path.join(work, "signer")})
+    found = None
+    if placed.returncode == 0:
+        described = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf",
+                                               "placed.pdf"], capture_output=True, check=True).stdout)
+        objects = described["qpdf"][1]
+        found = [number for number, entry in enumerate(described["pages"], 1)
+                 if "/Annots" in objects["obj:" + entry["object"]]["value"]]
+    if placed.returncode != status or (annotated and found != [annotated]):
+        failures.append("--sign-page %s gave %d and annotated the pages %r" % (page, placed.returncode, found))
+    if os.path.exists("placed.pdf"):
+        os.remove("placed.pdf")
 
 # Each format that the command line offers is the one that the signature is made in.
 for sub_filter in ("adbe.pkcs7.detached", "ETSI.CAdES.detached"):
