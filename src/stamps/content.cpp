@@ -122,21 +122,25 @@ class CStampContentGenerator {
   }
 
   void ShowLine(CSOpTextLine& line, CPoint pen) {
-    using enum TStampTextMode;
     m_writer.SetTextPosition(pen.x, pen.y);
     for (CSOpTextSpan& span : line.spans) {
-      const CStampTextStyle& style = span.style;
-      m_writer.SetFont(span.font);
-      m_writer.SetFontSize(style.fontSize);
-      m_writer.SetTextRenderingMode(static_cast<int>(style.mode));
-      if (style.mode == Fill || style.mode == FillAndStroke) SetFill(style.color);
-      if (style.mode == Stroke || style.mode == FillAndStroke) SetStroke(style.color, style.lineWidth);
-      m_writer.ShowTextUnicode(span.text);
-
+      // A font that shows nothing is not written, and a selection of it would name a resource that the output lacks.
+      if (!span.text.empty()) ShowSpan(span);
       const double height = span.box.GetHeight();
       span.box = {pen.x, pen.y - (1 - kAscent) * height, pen.x + span.box.GetWidth(), pen.y + kAscent * height};
       pen.x = span.box.x2;
     }
+  }
+
+  void ShowSpan(const CSOpTextSpan& span) {
+    using enum TStampTextMode;
+    const CStampTextStyle& style = span.style;
+    m_writer.SetFont(span.font);
+    m_writer.SetFontSize(style.fontSize);
+    m_writer.SetTextRenderingMode(static_cast<int>(style.mode));
+    if (style.mode == Fill || style.mode == FillAndStroke) SetFill(style.color);
+    if (style.mode == Stroke || style.mode == FillAndStroke) SetStroke(style.color, style.lineWidth);
+    m_writer.ShowTextUnicode(span.text);
   }
 
   void Underline(const CSOpTextSpan& span) {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <numbers>
+#include <regex>
 
 #include "base/bytes.h"
 #include "base/unicode.h"
@@ -267,6 +269,28 @@ TEST(StampContent, IsWrittenAsItsOperatorsSay) {
   EXPECT_THAT(dump, HasSubstr("BT\n/F1 12 Tf\n3 Tr\n0 9.2 Td\n"));
   EXPECT_THAT(dump, HasSubstr("ET\n0.72 w\n0 0 1 RG\n0 7.4 m\n"));
   EXPECT_THAT(dump, AllOf(HasSubstr("/ca 0.5"), HasSubstr("/S /Transparency")));
+}
+
+// A font that shows nothing is not written, so a span without characters selects none: its selection would name a
+// font that the output lacks. The span after such lines still shows, in its own font, below them.
+TEST(StampContent, ASpanWithoutCharactersSelectsNoFont) {
+  const std::tuple<std::string_view, size_t, std::string_view> cases[] = {
+      {"<text text='&#10;'/>", 0, ""},
+      {"<text>&#10;&#10;<span font='DejaVu Sans Mono'>Below</span></text>", 1, "Below"},
+      {"<text>&#10;<span font='DejaVu Sans Mono'>&#10;</span>Below</text>", 1, "Below"}};
+  const auto count = [](const std::string& text, const char* what) {
+    const std::regex pattern(what);
+    return static_cast<size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), {}));
+  };
+  for (const auto& [text, selections, shown] : cases) {
+    SCOPED_TRACE(text);
+    const std::string stamped =
+        Stamp(BlankPage(), "<stamp page='1' type='foreground' size='150 80'>" + std::string(text) + "</stamp>");
+    const std::string dump = Support::DumpObjects(stamped);
+    EXPECT_EQ(count(dump, " Tf\n"), selections);
+    EXPECT_EQ(count(dump, "/FontFile2"), selections);
+    EXPECT_THAT(Support::ExtractText(stamped), HasSubstr(shown));
+  }
 }
 
 // A TIFF of one red and one blue pixel in a row, whose Orientation 6 shows that row as the right-hand column.
