@@ -62,6 +62,12 @@ bool IsForm(const CObjectPtr& xobject) {
   return xobject.IsStream() && (!xobject.Has("Subtype") || xobject["Subtype"].EqualsName("Form"));
 }
 
+// Readers draw a stream as a form also where its subtype is no name, which the copy of a form takes for corrupt.
+bool IsDrawnAsForm(const CObjectPtr& xobject) {
+  const CObjectPtr subtype = xobject["Subtype"];
+  return xobject.IsStream() && (!subtype.IsName() || subtype.EqualsName("Form"));
+}
+
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
 // luminosity of a group without a colour space, or of one whose subtype is no name, which the copy of a form leaves
 // out. Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
@@ -94,7 +100,7 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
   if (role == RoleSoftMask && IsUnusableSoftMask(value)) {
     // Readers apply such a mask all the same where its G is a form they can draw, so that its removal shows.
-    if (IsForm(value["G"])) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);
+    if (IsDrawnAsForm(value["G"])) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);
     return {};
   }
 

@@ -141,6 +141,8 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"},
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/PS"},
       {"/S/Alpha", "/Group<</S/Transparency>>", true, false, ""},
+      // Readers draw a G whose subtype is no name, which the copy cannot keep as a form.
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype(Form)"},
   };
   for (const auto& [mask, group, kept, reported, subtype] : cases) {
     for (const bool inForm : {false, true}) {
