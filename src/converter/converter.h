@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -123,13 +124,9 @@ struct CCopyProgress {
     int asSoftMask = 0;
   };
   std::unordered_map<int, CImageUses> imageUses;
-  // For each function of a shading in a device space whose outputs there reach beyond 0 to 1: the numbers of the copy
-  // that clips them for the shading and of the copy as given for other uses.
-  struct CFunctionUses {
-    int asGiven = 0;
-    int clipped = 0;
-  };
-  std::unordered_map<int, CFunctionUses> functionUses;
+  // For each function of a shading in a device space whose outputs there may reach beyond 0 to 1: the numbers of its
+  // copies by the fit that they make, the copy as given for the uses that need none.
+  std::unordered_map<int, std::array<int, kDeviceRangeFits>> functionCopies;
   // By the number of a stream that is the thumbnail of a page: the number of its copy as a thumbnail, which is never
   // the copy that content or a mask may draw of the same stream.
   std::unordered_map<int, int> thumbnailCopies;
@@ -358,8 +355,8 @@ class CConverter : public CSigner, private CFileEventListener {
   std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   std::optional<CObjectPtr> FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   std::optional<CObjectPtr> FindCopyForDeviceRange(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
-  std::optional<CObjectPtr> FindCopyForUse(int& number, int other, const CObjectPtr& source, const CObjectPtr& mapped,
-                                           bool isNew);
+  std::optional<CObjectPtr> FindCopyForUse(int& number, bool isFirstUse, const CObjectPtr& source,
+                                           const CObjectPtr& mapped, bool isNew);
   CObjectPtr CopyThumbnail(const CObjectPtr& source);
   std::optional<CObjectPtr> FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   int GetPlaceKindInForce() const;

@@ -35,9 +35,9 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry);
 // the Coords of a shading, is written at the limit, which moves or changes what is drawn, so that is reported as the
 // clip of a content number is.
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry);
-// Whether a function of a shading, or one of its parts, gives outputs beyond 0 to 1 that readers clip in a device space
-// and would not clip in the space that replaces it, so that the shading needs a copy of its own that clips them.
-bool NeedsFitToDeviceRange(const CObjectPtr& function, TDeviceRangeFit fit, int depth = 0);
+// The least fit that changes a function of a shading, or its parts, as `fit` does: None where the copy as given will
+// do, as for a function whose outputs lie within 0 to 1. Uses that need the same fit can share a copy.
+TDeviceRangeFit FindDeviceRangeFitNeeded(const CObjectPtr& function, TDeviceRangeFit fit);
 // ISO 32000-1, tables 75, 78, 95 and 112: the same for a box, which is four numbers. A value that is no array is
 // copied.
 TEntryVerdict RepairBox(CEntryCopy& entry);

@@ -19,7 +19,8 @@ namespace {
 
 using enum TEntryVerdict;
 
-constexpr int kStitchingFunction = 3;
+// ISO 32000-1, 7.10.1: the types of functions.
+constexpr int kSampledFunction = 0, kExponentialFunction = 2, kStitchingFunction = 3, kCalculatorFunction = 4;
 
 // Both are empty for a value within the limits. A number beyond the reals of PDF/A-1 becomes the nearest integer, and
 // one beyond the integers is clipped; `clipped` says where either moves it.
@@ -247,10 +248,9 @@ std::vector<double> ReadRange(const CObjectPtr& range, int outputs) {
 // empty where they lie within already, or the function is one whose outputs readers clip to no Range of its own. A
 // Range of its own is narrowed to 0 to 1: readers clip to it first.
 std::vector<double> FitRangeToDevice(const CObjectPtr& function, TDeviceRangeFit fit) {
-  constexpr int kSampled = 0, kExponential = 2, kCalculator = 4;
   const int type = function["FunctionType"].GetIntegerValue(-1);
   std::vector<double> range;
-  if (type == kExponential && fit != TDeviceRangeFit::None) {
+  if (type == kExponentialFunction && fit != TDeviceRangeFit::None) {
     const CObjectPtr c0 = function["C0"], c1 = function["C1"];
     if (!c0.IsArray() || !c1.IsArray() || c0.GetSize() != c1.GetSize()) return {};
     if (!ReachesBeyondDeviceRange(function, c0.GetRealValues(), c1.GetRealValues())) return {};
@@ -259,7 +259,7 @@ std::vector<double> FitRangeToDevice(const CObjectPtr& function, TDeviceRangeFit
       return range;
     }
     range = ReadRange(function["Range"], c0.GetSize());
-  } else if ((type == kSampled || type == kCalculator) && fit == TDeviceRangeFit::Every) {
+  } else if ((type == kSampledFunction || type == kCalculatorFunction) && fit == TDeviceRangeFit::Every) {
     range = ReadRange(function["Range"], 0);
   }
   if (std::ranges::none_of(range, IsOutsideDeviceRange)) return {};
@@ -269,11 +269,10 @@ std::vector<double> FitRangeToDevice(const CObjectPtr& function, TDeviceRangeFit
 
 // Gives a function whose outputs may lie beyond 0 to 1 the Range that readers clip them to in a device space.
 void FitOutputsToDevice(const CObjectPtr& function, TDeviceRangeFit fit) {
-  constexpr int kSampled = 0;
   const std::vector<double> range = FitRangeToDevice(function, fit);
   if (range.empty()) return;
   // The samples of a sampled function are decoded to its Range where it has no Decode.
-  if (function["FunctionType"].GetIntegerValue(-1) == kSampled && !function.Has("Decode")) {
+  if (function["FunctionType"].GetIntegerValue(-1) == kSampledFunction && !function.Has("Decode")) {
     function.AddEntry("Decode", function["Range"]);
   }
   function.AddEntry("Range", MakeRealArray(range));
@@ -318,18 +317,28 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
+TDeviceRangeFit FindFitNeeded(const CObjectPtr& function, TDeviceRangeFit fit, int& depth) {
+  constexpr int kMaxDepth = 16;
+  const ZEB::CDepthGuard level(depth, kMaxDepth);
+  const CObjectPtr value = function.Resolve();
+  if (!level || (!value.IsArray() && !value.IsDictionary())) return TDeviceRangeFit::None;
+  const int type = value["FunctionType"].GetIntegerValue(-1);
+  if (value.IsDictionary() && type != kStitchingFunction) {
+    if (FitRangeToDevice(value, fit).empty()) return TDeviceRangeFit::None;
+    return type == kExponentialFunction ? TDeviceRangeFit::Exponential : TDeviceRangeFit::Every;
+  }
+  TDeviceRangeFit needed = TDeviceRangeFit::None;
+  for (const CObjectPtr& part : (value.IsArray() ? value : value["Functions"]).Elements()) {
+    needed = std::max(needed, FindFitNeeded(part, fit, depth));
+  }
+  return needed;
+}
+
 }  // namespace
 
-bool NeedsFitToDeviceRange(const CObjectPtr& function, TDeviceRangeFit fit, int depth) {
-  constexpr int kMaxDepth = 16;
-  if (depth > kMaxDepth) return false;
-  const CObjectPtr value = function.Resolve();
-  const CObjectPtr parts = value.IsArray()                                                   ? value
-                           : value["FunctionType"].GetIntegerValue(-1) == kStitchingFunction ? value["Functions"]
-                                                                                             : CObjectPtr();
-  if (!parts) return value.IsDictionary() && !FitRangeToDevice(value, fit).empty();
-  return std::ranges::any_of(
-      parts.Elements(), [fit, depth](const CObjectPtr& part) { return NeedsFitToDeviceRange(part, fit, depth + 1); });
+TDeviceRangeFit FindDeviceRangeFitNeeded(const CObjectPtr& function, TDeviceRangeFit fit) {
+  int depth = 0;
+  return FindFitNeeded(function, fit, depth);
 }
 
 const CDictionaryRules kShadingRules = {.valueRule = ShadingValueRule};

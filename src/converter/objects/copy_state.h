@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "base/scoped_value.h"
@@ -14,8 +15,9 @@ class CFont;
 struct CGraphicsState;
 
 // Which functions of a shading in a device space get a Range that clips their outputs to 0 to 1: none, exponential ones
-// only, or those of every type that has a Range.
+// only, or those of every type that has a Range. Each fit makes more changes than the one before.
 enum class TDeviceRangeFit { None, Exponential, Every };
+inline constexpr size_t kDeviceRangeFits = static_cast<size_t>(TDeviceRangeFit::Every) + 1;
 
 // The circumstances under which a value is being copied. Change a member only through ZEB::CScopedValue.
 struct CCopyState {

@@ -384,29 +384,32 @@ std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& sour
     return std::nullopt;
   }
   CCopyProgress::CImageUses& uses = m_progress.imageUses[source.GetObjNumber()];
-  return role == RoleSMask ? FindCopyForUse(uses.asSoftMask, uses.asImage, source, mapped, isNew)
-                           : FindCopyForUse(uses.asImage, uses.asSoftMask, source, mapped, isNew);
+  const bool isFirstUse = uses.asImage == 0 && uses.asSoftMask == 0;
+  return FindCopyForUse(role == RoleSMask ? uses.asSoftMask : uses.asImage, isFirstUse, source, mapped, isNew);
 }
 
 // Readers clip the outputs of a shading's function to 0 to 1 in a device space, and the copy of a shading that paints
-// in the space that replaces it clips them so itself. The function may serve other uses, such as the tint transform
-// of a Lab alternate, which keep it as it is.
+// in the space that replaces it clips them so itself. The function may serve uses that clip fewer of them, such as a
+// mesh, or none, such as the tint transform of a Lab alternate or the transfer function of a soft mask: each fit that
+// changes the function has a copy of its own.
 std::optional<CObjectPtr> CConverter::FindCopyForDeviceRange(const CObjectPtr& source, const CObjectPtr& mapped,
                                                              bool isNew) {
+  const bool isFunction = m_state.role == RoleFunction || source.Has("FunctionType");
   const TDeviceRangeFit fit = m_state.deviceRangeFit;
-  // A copy as given may differ from one that the fit of any shading clips.
-  const TDeviceRangeFit differs = fit == TDeviceRangeFit::None ? TDeviceRangeFit::Every : fit;
-  if (m_state.role != RoleFunction || !NeedsFitToDeviceRange(source, differs)) return std::nullopt;
-  CCopyProgress::CFunctionUses& uses = m_progress.functionUses[source.GetObjNumber()];
-  return fit != TDeviceRangeFit::None ? FindCopyForUse(uses.clipped, uses.asGiven, source, mapped, isNew)
-                                      : FindCopyForUse(uses.asGiven, uses.clipped, source, mapped, isNew);
+  const TDeviceRangeFit most =
+      isFunction ? FindDeviceRangeFitNeeded(source, TDeviceRangeFit::Every) : TDeviceRangeFit::None;
+  if (most == TDeviceRangeFit::None) return std::nullopt;
+  std::array<int, kDeviceRangeFits>& copies = m_progress.functionCopies[source.GetObjNumber()];
+  const bool isFirstUse = std::ranges::all_of(copies, [](int number) { return number == 0; });
+  const TDeviceRangeFit needed = fit == TDeviceRangeFit::Every ? most : FindDeviceRangeFitNeeded(source, fit);
+  return FindCopyForUse(copies[static_cast<size_t>(needed)], isFirstUse, source, mapped, isNew);
 }
 
-// The copy for one of two uses of an object that need copies apart: `number` is that of the copy for this use, and
-// `other` that of the other; the first use takes the copy that the object is mapped to.
-std::optional<CObjectPtr> CConverter::FindCopyForUse(int& number, int other, const CObjectPtr& source,
+// The copy for one of the uses of an object that need copies apart: `number` is that of the copy for this use, and the
+// first use takes the copy that the object is mapped to.
+std::optional<CObjectPtr> CConverter::FindCopyForUse(int& number, bool isFirstUse, const CObjectPtr& source,
                                                      const CObjectPtr& mapped, bool isNew) {
-  if (isNew || (number == 0 && other == 0)) {
+  if (isNew || isFirstUse) {
     number = mapped.GetObjNumber();
     return std::nullopt;
   }

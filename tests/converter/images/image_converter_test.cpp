@@ -1201,6 +1201,83 @@ TEST(PatternRules, AFunctionSharedWithAShadingInADeviceSpaceHasACopyThatClipsIts
   }
 }
 
+// A function that shadings of other kinds share has a copy for each fit that they need, whichever comes first: a mesh,
+// whose vertex colours readers interpolate, clips the outputs of exponential functions only, a shading of types 1 to 3
+// those of every function with a Range. Uses that need the same fit share one copy.
+TEST(PatternRules, AFunctionSharedByAMeshAndAnAxialShadingHasACopyForEachFit) {
+  const std::string calculator = "/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5]";
+  const std::string program = "{dup 3 mul 1 sub exch 2 mul neg 1 add 0.5}";
+  const std::string beyond = "<</FunctionType 2/Domain[0 1]/C0[-0.5 0 1.5]/C1[1.5 1 -0.5]/N 1>>";
+  const std::string triangle = std::string("\x00\x14\x14\x00\x00\xb4\x14\x80\x00\x64\xb4\xff", 12);
+  const std::string clipped = "[0 1 0 1 0 1]", given = "[-5 5 -5 5 -5 5]";
+  // The Ranges of the function, or of each of its parts.
+  const auto rangesOf = [](const CObjectPtr& function) {
+    if (!function["Functions"]) return SyntaxOf(function["Range"]);
+    std::string ranges;
+    for (const CObjectPtr& part : function["Functions"].Elements()) {
+      ranges += (ranges.empty() ? "" : " ") + SyntaxOf(part["Range"]);
+    }
+    return ranges;
+  };
+  const struct {
+    const char* what;
+    std::string axial, mesh;
+  } cases[] = {
+      {"calculator", clipped, given},
+      {"stitching", clipped + " " + clipped, clipped + " " + given},
+      {"exponential", clipped, clipped},
+  };
+  for (const auto& [what, axial, mesh] : cases) {
+    for (const bool meshFirst : {false, true}) {
+      SCOPED_TRACE(std::string(what) + (meshFirst ? ", the mesh first" : ", the axial shading first"));
+      CPdfBuilder pdf;
+      const std::string kind = what;
+      const std::string function =
+          kind == "calculator"    ? pdf.AddStream(calculator, program)
+          : kind == "exponential" ? pdf.Add(beyond)
+                                  : pdf.Add("<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]/Functions[" +
+                                            beyond + " " + pdf.AddStream(calculator, program) + "]>>");
+      const std::string triangles = pdf.AddStream(
+          "/ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+          "/Decode[0 255 0 255 0 1]/Function " +
+              function,
+          triangle);
+      pdf.AddPage(meshFirst ? "/M sh /A sh" : "/A sh /M sh",
+                  "/Shading<</M " + triangles +
+                      "/A<</ShadingType 2/ColorSpace/DeviceRGB/Coords[20 20 180 180]/Function " + function + ">>>>");
+      const CConvertedPage out(pdf);
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      const CObjectPtr ofAxial = out.Resource("Shading", "A")["Function"];
+      const CObjectPtr ofMesh = out.Resource("Shading", "M")["Function"];
+      EXPECT_EQ(rangesOf(ofAxial), axial);
+      EXPECT_EQ(rangesOf(ofMesh), mesh);
+      EXPECT_EQ(ofAxial.GetObjNumber() == ofMesh.GetObjNumber(), axial == mesh);
+    }
+  }
+}
+
+// Readers take the outputs of the transfer function of a soft mask as they are, and so a function that serves one and a
+// shading in a device space has a copy for each, whichever comes first.
+TEST(PatternRules, AFunctionSharedByAShadingAndTheTransferOfASoftMaskHasACopyForEach) {
+  for (const bool maskFirst : {false, true}) {
+    SCOPED_TRACE(maskFirst ? "the soft mask first" : "the shading first");
+    CPdfBuilder pdf;
+    const std::string function = pdf.AddStream("/FunctionType 4/Domain[0 1]/Range[-5 5]", "{3 mul 1 sub}");
+    const std::string group =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Group<</S/Transparency/CS/DeviceGray>>",
+                      "0.8 g 0 0 100 200 re f");
+    const std::string mask = "q /G gs 1 0 0 rg 0 0 200 200 re f Q", paint = "/S sh";
+    pdf.AddPage(maskFirst ? mask + " " + paint : paint + " " + mask,
+                "/ExtGState<</G<</SMask<</S/Luminosity/G " + group + "/TR " + function +
+                    ">>>>>>/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[20 20 180 180]/Function " +
+                    function + ">>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_EQ(SyntaxOf(out.Resource("Shading", "S")["Function"]["Range"]), "[0 1]");
+    EXPECT_EQ(SyntaxOf(out.Resource("ExtGState", "G")["SMask"]["TR"]["Range"]), "[-5 5]");
+  }
+}
+
 // A device space is the Default space that the resources where it is drawn give it, and is replaced where they give
 // none: an image, shading or palette drawn on pages of both kinds has a copy for each, whichever comes
 // first, and pages of one kind share one.
