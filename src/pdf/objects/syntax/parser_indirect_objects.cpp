@@ -278,8 +278,8 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
   const ZEB::CScopedValue dropped(m_hasDroppedToken, false);
   m_scanner.NextToken();
   m_isCutShort = false;
-  // ISO 32000-1, 7.3.9: the keyword null is a value, and the member that holds it is read as a top-level null object
-  // is; only a member that holds no value at all fails to load.
+  // ISO 32000-1, 7.3.9: the keyword null is a value, so a member that holds it loads as a top-level null object does;
+  // only a member that holds no value at all fails to load.
   const bool isNullKeyword = m_scanner.GetType() == Token::Null;
   const CObjectPtr value = ParseObject();
   ReportIfNull(value, m_objectNumber);
