@@ -284,17 +284,36 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   return isRemoved() ? nullptr : target;
 }
 
-// A form, pattern or Type 3 font without resources of its own names what the content that draws it holds. Drawn where
-// its names mean other things, it needs a copy for each meaning.
+namespace {
+
+// What holds the names that `source`, in this role, takes from the content that draws or sets it: a form, pattern or
+// Type 3 font itself, and a graphics state or soft mask the group of its mask. None where that has resources.
+CObjectPtr FindNameHolder(const CObjectPtr& source, TRole role, bool keepsSoftMasks) {
+  CObjectPtr holder;
+  if ((role == RoleForm || role == RoleTilingPattern) && source.IsStream()) {
+    holder = source;
+  } else if (role == RoleFont && source.IsDictionary() && source["Subtype"].EqualsName("Type3")) {
+    holder = source;
+  } else if (keepsSoftMasks && (role == RoleExtGState || role == RoleSoftMask) && source.IsDictionary()) {
+    const CObjectPtr group = (role == RoleExtGState ? source["SMask"] : source)["G"];
+    if (group.IsStream()) holder = group;
+  }
+  return holder && !HasOwnResources(holder) ? holder : CObjectPtr();
+}
+
+}  // namespace
+
+// A form, pattern or Type 3 font without resources of its own names what the content that draws it holds, and so does
+// a graphics state whose soft mask is such a form, through all that sets it. Drawn or set where its names mean other
+// things, it needs a copy for each meaning.
 std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                                     bool isNew) {
-  const bool isContent = (m_state.role == RoleForm || m_state.role == RoleTilingPattern) && source.IsStream();
-  const bool isType3 = m_state.role == RoleFont && source.IsDictionary() && source["Subtype"].EqualsName("Type3");
-  if ((!isContent && !isType3) || HasOwnResources(source)) return std::nullopt;
-  const CObjectPtr resources = FindContentResources(*this, source);
+  const CObjectPtr holder = FindNameHolder(source, m_state.role, !IsPDFA1());
+  if (!holder) return std::nullopt;
+  const CObjectPtr resources = FindContentResources(*this, holder);
   const auto [known, isFirst] = m_progress.inheritingCopies.try_emplace(source.GetObjNumber());
   CCopyProgress::CInheritingCopies& copies = known->second;
-  if (isFirst) copies.names = ReadContentNames(source);
+  if (isFirst) copies.names = ReadContentNames(holder);
   const int placeKind = GetPlaceKindInForce();
   const size_t key = HashResources(resources, copies.names);
   if (isNew || copies.byResources.empty()) {

@@ -228,6 +228,31 @@ TEST(DocumentCopy, Type3FontsThatInheritResourcesAreCopiedForEachMeaningOfTheirN
   }
 }
 
+// The group of a soft mask without resources of its own takes them from the content that sets the mask, so a graphics
+// state or a mask dictionary that pages share needs a copy for each meaning of the group's names, at every level that
+// keeps soft masks.
+TEST(DocumentCopy, SoftMasksWhoseGroupInheritsResourcesAreCopiedForEachMeaningOfItsNames) {
+  for (const bool isMaskIndirect : {false, true}) {
+    SCOPED_TRACE(isMaskIndirect);
+    CPdfBuilder pdf;
+    const std::string group =
+        pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Group<</S/Transparency/CS/DeviceGray>>", "/H gs 1 G 0 0 9 9 re S");
+    const std::string mask = "<</S/Luminosity/G " + group + ">>";
+    const std::string state = pdf.Add("<</SMask " + (isMaskIndirect ? pdf.Add(mask) : mask) + ">>");
+    const std::string content = "/M gs 0 0 9 9 re f";
+    pdf.AddPage(content, "/ExtGState<</M " + state + "/H<</LW 7>>>>");
+    pdf.AddPage(content, "/ExtGState<</M " + state + "/H<</LW 2>>>>");
+    pdf.AddPage(content, "/ExtGState<</M " + state + "/H<</LW 7>>>>");
+    const CConversion conversion(pdf);
+    ASSERT_TRUE(conversion.Succeeded());
+    const auto stateOf = [&](int page) { return conversion.Page(page)["Resources"]["ExtGState"]["M"]; };
+    const auto widthOf = [](const CObjectPtr& state) { return Compact(state["SMask"]["G"]["Resources"]["ExtGState"]); };
+    EXPECT_EQ(widthOf(stateOf(1)), "<</H<</LW7>>>>");
+    EXPECT_EQ(widthOf(stateOf(2)), "<</H<</LW2>>>>");
+    EXPECT_EQ(stateOf(3).GetObjNumber(), stateOf(1).GetObjNumber());
+  }
+}
+
 // Resources that are distinct objects share a copy where they give the names that the form uses the same things, also
 // through a form that it draws, and the Default spaces that device colours take. A number that differs at all is
 // another meaning.
