@@ -468,23 +468,30 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
 }
 
 // Samples of a space of gamma 1 are lighter than the same samples of the device space in which the image that the
-// engine returns is embedded: they reach the engine converted, and so come back.
+// engine returns is embedded: they reach the engine converted, and so come back. An image that is not re-embedded
+// keeps its space and its samples.
 TEST(OcrImages, AreReembeddedInTheColoursOfTheirCalibratedSpace) {
-  const std::pair<std::string_view, size_t> formats[] = {
-      {"/ColorSpace[/CalGray<</WhitePoint[0.9505 1 1.089]>>]/BitsPerComponent 8", 1},
-      {"/ColorSpace[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]/BitsPerComponent 8", 3}};
+  const std::tuple<std::string_view, std::string_view, size_t> formats[] = {
+      {"CalGray", "/ColorSpace[/CalGray<</WhitePoint[0.9505 1 1.089]>>]/BitsPerComponent 8", 1},
+      {"CalRGB", "/ColorSpace[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]/BitsPerComponent 8", 3}};
   COCRSettings settings;
   settings.reembedImages = true;
-  for (const auto& [format, components] : formats) {
+  for (const auto& [space, format, components] : formats) {
     SCOPED_TRACE(format);
     Support::CPdfBuilder input;
-    const std::string image = input.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(format),
-                                              std::string(32 * 16 * components, '\x40'));
+    const std::string samples(32 * 16 * components, '\x40');
+    const std::string image = input.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(format), samples);
     input.AddPage(kDraw, "/XObject<</I " + image + ">>");
     const CConversion output(input, ePDFA2b, Script(u"text=x", settings));
     ASSERT_TRUE(output.Succeeded());
     EXPECT_THAT(output.Bytes(), HasSubstr("DCTDecode"));
     EXPECT_TRUE(LooksLike(output, input));
+
+    const CConversion kept(input, ePDFA2b, Script(u"text=x"));
+    ASSERT_TRUE(kept.Succeeded());
+    const std::string objects = Support::DumpObjects(kept.Bytes());
+    EXPECT_THAT(objects, HasSubstr("/" + std::string(space)));
+    EXPECT_THAT(objects, HasSubstr(samples));
   }
 }
 
