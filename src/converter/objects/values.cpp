@@ -62,17 +62,17 @@ bool IsForm(const CObjectPtr& xobject) {
   return xobject.IsStream() && (!xobject.Has("Subtype") || xobject["Subtype"].EqualsName("Form"));
 }
 
-// Readers draw a stream as a form also where its subtype is no name, which the copy of a form takes for corrupt.
+// Readers draw the G of a mask as a form whatever its subtype says, where it gives a box to draw in.
 bool IsDrawnAsForm(const CObjectPtr& xobject) {
-  const CObjectPtr subtype = xobject["Subtype"];
-  return xobject.IsStream() && (!subtype.IsName() || subtype.EqualsName("Form"));
+  return IsForm(xobject) || (xobject.IsStream() && xobject["BBox"].IsArray());
 }
 
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
 // luminosity of a group without a colour space, or of one whose subtype is no name, which the copy of a form leaves
 // out. Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
-// a G both draw as if there were no mask, and with a G of another kind poppler does so too, where MuPDF masks
-// everything away. A group that leaves out its subtype both take for the transparency group that the form must be.
+// a G both draw as if there were no mask, and with a G of another kind and without a box poppler does so too, where
+// MuPDF masks everything away. A group that leaves out its subtype both take for the transparency group that the form
+// must be.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   if (!mask.IsDictionary()) return false;
   if (!IsForm(mask["G"])) return true;

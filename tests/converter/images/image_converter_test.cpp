@@ -122,7 +122,7 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
     std::string mask;
     std::optional<std::string> group;
     bool kept, reported;
-    std::string subtype = "/Subtype/Form";
+    std::string kind = "/Subtype/Form/BBox[0 0 5 5]";
   } cases[] = {
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
       {"/S/Luminosity", "/Group<</S/Transparency>>", false, true},
@@ -137,18 +137,20 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S/Foo", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
       {"/S/Luminosity", "/Group<</S(Transparency)/CS/DeviceGray>>", false, true},
       {"/S/Luminosity", "/Group<</CS/DeviceGray>>", true, false},
-      // A G of another kind than a form masks nothing in some readers and everything in others.
+      // A G of another kind than a form masks nothing in some readers and everything in others, unless it gives a
+      // box: then readers draw it as a form all the same.
       {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"},
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/PS"},
-      {"/S/Alpha", "/Group<</S/Transparency>>", true, false, ""},
-      // Readers draw a G whose subtype is no name, which the copy cannot keep as a form.
-      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype(Form)"},
+      {"/S/Alpha", "/Group<</S/Transparency>>", true, false, "/BBox[0 0 5 5]"},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype(Form)"},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype(Form)/BBox[0 0 5 5]"},
+      {"/S/Alpha", "/Group<</S/Transparency>>", false, true, "/Subtype/Image/Width 1/Height 1/BBox[0 0 5 5]"},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype/PS/BBox[0 0 5 5]"},
   };
-  for (const auto& [mask, group, kept, reported, subtype] : cases) {
+  for (const auto& [mask, group, kept, reported, kind] : cases) {
     for (const bool inForm : {false, true}) {
       CPdfBuilder pdf;
-      const std::string maskForm =
-          group ? "/G " + pdf.AddStream(subtype + "/BBox[0 0 5 5]" + *group, "0.5 g 0 0 5 5 re f") : "";
+      const std::string maskForm = group ? "/G " + pdf.AddStream(kind + *group, "0.5 g 0 0 5 5 re f") : "";
       const std::string state = "/ExtGState<</G<</SMask<<" + mask + maskForm + ">>>>>>";
       const std::string painting = "/G gs 1 0 0 rg 0 0 5 5 re f";
       if (inForm) {
