@@ -468,7 +468,6 @@ TEST(FontRules, TrueTypePrograms) {
   const auto followedBy = [&](std::string_view tail) {
     return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()), program + std::string(tail))});
   };
-  // The program and more than the margin of zeros that is read past its tables, as a Flate stream.
   // The program with the 16 bits at `at` of table `tag` set to `value`.
   const auto patched = [](std::string_view tag, int at, std::string_view value, std::string_view edit = {}) {
     const std::string bytes = MakeProgram(
@@ -484,6 +483,7 @@ def patch(data, tag, at, value):
   };
   const std::string faces = MakeProgram("glyf", "", "collection()");
   const std::string collection = Stream("/Length1 " + std::to_string(faces.size()), faces);
+  // The program and more than the margin of zeros that is read past its tables, as a Flate stream.
   const std::string zeros(2 * ZEB::kKeptPastDeclaredSize, '\0');
   const auto flateWithZeros = [&](size_t length1) {
     const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();

@@ -4045,7 +4045,9 @@ TEST_F(FontConversion, FontCollectionIsWrittenAsItsFace) {
       ExpectSameLook();
       EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
       EXPECT_THAT(Objects(), Not(HasSubstr("ttcf")));
-      if (target != ePDFA1b) EXPECT_THAT(Objects(), HasSubstr(row.face));
+      if (target != ePDFA1b) {
+        EXPECT_THAT(Objects(), HasSubstr(row.face));
+      }
     }
   }
 }
