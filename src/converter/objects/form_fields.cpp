@@ -2,6 +2,7 @@
 #include "converter/objects/form_fields.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -24,14 +25,15 @@ struct CEntryKind {
 };
 
 // The title of an annotation and the names of a field are text strings, the type of a field is a name and its kids an
-// array. The entries of a field come first.
+// array. The entries of a field come first: the type and the kids, which an annotation that is no field lacks.
+constexpr size_t kFieldOnlyEntries = 2;
 constexpr CEntryKind kEntryKinds[] = {{"FT", &CObjectPtr::IsName},
                                       {"Kids", &CObjectPtr::IsArray},
                                       {"T", &CObjectPtr::IsString},
                                       {"TU", &CObjectPtr::IsString},
                                       {"TM", &CObjectPtr::IsString}};
 constexpr std::span<const CEntryKind> kFieldEntryKinds = kEntryKinds;
-constexpr std::span<const CEntryKind> kAnnotationEntryKinds = kFieldEntryKinds.subspan(2);
+constexpr std::span<const CEntryKind> kAnnotationEntryKinds = kFieldEntryKinds.subspan(kFieldOnlyEntries);
 
 std::unordered_set<CObjectPtr> CollectElements(const CObjectPtr& array) {
   std::unordered_set<CObjectPtr> elements;

@@ -288,13 +288,14 @@ namespace {
 
 // What holds the names that `source`, in this role, takes from the content that draws or sets it: a form, pattern or
 // Type 3 font itself, and a graphics state or soft mask the group of its mask. None where that has resources.
-CObjectPtr FindNameHolder(const CObjectPtr& source, TRole role, bool keepsSoftMasks) {
+CObjectPtr FindNameHolder(const CObjectPtr& source, TRole role, TKeepTransparency softMasks) {
   CObjectPtr holder;
   if ((role == RoleForm || role == RoleTilingPattern) && source.IsStream()) {
     holder = source;
   } else if (role == RoleFont && source.IsDictionary() && source["Subtype"].EqualsName("Type3")) {
     holder = source;
-  } else if (keepsSoftMasks && (role == RoleExtGState || role == RoleSoftMask) && source.IsDictionary()) {
+  } else if (softMasks == TKeepTransparency::Yes && (role == RoleExtGState || role == RoleSoftMask) &&
+             source.IsDictionary()) {
     const CObjectPtr group = (role == RoleExtGState ? source["SMask"] : source)["G"];
     if (group.IsStream()) holder = group;
   }
@@ -308,7 +309,8 @@ CObjectPtr FindNameHolder(const CObjectPtr& source, TRole role, bool keepsSoftMa
 // things, it needs a copy for each meaning.
 std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                                     bool isNew) {
-  const CObjectPtr holder = FindNameHolder(source, m_state.role, !IsPDFA1());
+  const CObjectPtr holder =
+      FindNameHolder(source, m_state.role, IsPDFA1() ? TKeepTransparency::No : TKeepTransparency::Yes);
   if (!holder) return std::nullopt;
   const CObjectPtr resources = FindContentResources(*this, holder);
   const auto [known, isFirst] = m_progress.inheritingCopies.try_emplace(source.GetObjNumber());
