@@ -212,13 +212,14 @@ CObjectPtr CColorConverter::ConvertElements(const CObjectPtr& array, std::initia
 }
 
 // ISO 32000-1, 8.6.4.1: readers take a component of a device space beyond 0 to 1 as the nearest of them, and so clip
-// the outputs of a tint transform into a device alternate space. Where the copy replaces that space, the copy of the
-// function clips them itself: poppler paints a CalRGB colour with a negative component black. `converted` holds the
-// converted elements up to the alternate space.
+// the outputs of a tint transform into a device alternate space, or into a profile that they cannot read. Where the
+// copy replaces that space, the copy of the function clips them itself: poppler paints a CalRGB colour with a negative
+// component black. `converted` holds the converted elements up to the alternate space.
 CObjectPtr CColorConverter::ConvertTintTransform(const CObjectPtr& space, const CObjectPtr& converted) {
   const CObjectPtr alternate = space[kAlternateIndex].Resolve();
   const bool replaced =
-      alternate.IsName() && FindDeviceFamily(alternate.GetName()) && !converted[kAlternateIndex].IsName();
+      (alternate.IsName() && FindDeviceFamily(alternate.GetName()) && !converted[kAlternateIndex].IsName()) ||
+      FindUnreadProfileDevice(m_converter, alternate);
   const ZEB::CScopedValue fit(m_converter.GetCopyState().deviceRangeFit,
                               replaced ? TDeviceRangeFit::Every : TDeviceRangeFit::None);
   return ConvertElement(space[kTintTransformIndex], RoleFunction);
@@ -262,6 +263,16 @@ const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObje
   const CObjectPtr profile = array[1];
   if (!converter.HasObjectMark(profile, TObjectMark::ProfileComponentMismatch)) return nullptr;
   return FindDeviceFamilyWith(profile["N"].GetIntegerValue());
+}
+
+const CDeviceFamily* FindUnreadProfileDevice(const CConverter& converter, const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return nullptr;
+  const CObjectPtr profile = array[1];
+  if (!converter.HasObjectMark(profile, TObjectMark::ProfileUnreadable)) return nullptr;
+  const CObjectPtr alternate = profile["Alternate"];
+  if (!alternate) return FindDeviceFamilyWith(profile["N"].GetIntegerValue());
+  return alternate.IsName() ? FindDeviceFamily(alternate.GetName()) : nullptr;
 }
 
 void ReportOverruledComponentCount(CConverter& converter, int declared, int profile) {

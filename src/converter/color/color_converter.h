@@ -27,6 +27,10 @@ const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObje
 // take as many as its N says, and show them otherwise.
 void ReportOverruledComponentCount(CConverter& converter, int declared, int profile);
 void ReportOverruledComponentCount(CConverter& converter, const CObjectPtr& space);
+// ISO 32000-1, 8.6.5.5: the device space that readers paint the colours of an ICCBased space in where they cannot read
+// its profile, which is its Alternate, or the device space of N where it names none. The copy writes a profile that
+// they read in its place. Null for every other space, and for an Alternate that is no device space.
+const CDeviceFamily* FindUnreadProfileDevice(const CConverter& converter, const CObjectPtr& space);
 // Whether the copy writes a Lab space in place of the ICCBased space, for a profile of Lab values that PDF/A does not
 // admit.
 bool BecomesLabSpace(const CConverter& converter, const CObjectPtr& space);

@@ -179,6 +179,7 @@ int CountShadingComponents(const CObjectPtr& shading) {
 // keeps.
 bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
   const CObjectPtr space = copy.source["ColorSpace"];
+  if (FindUnreadProfileDevice(copy.converter, space)) return true;
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
   const CCopyState& state = copy.converter.GetCopyState();
   return device && (state.inShadingPattern || !FindKeptDefaultSpace(state.sourceResources, *device));
@@ -190,7 +191,8 @@ bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
 // those of exponential functions alike when they are clipped.
 TDeviceRangeFit FitsFunctionToDeviceRange(CDictionaryCopy& copy) {
   constexpr int kLastFunctionShading = 3;
-  if (!PaintsInDeviceComponents(copy) || copy.converter.GetColors().ConvertName(copy.source["ColorSpace"]).IsName()) {
+  const CObjectPtr space = copy.source["ColorSpace"];
+  if (!PaintsInDeviceComponents(copy) || (space.IsName() && copy.converter.GetColors().ConvertName(space).IsName())) {
     return TDeviceRangeFit::None;
   }
   return copy.source["ShadingType"].GetIntegerValue() <= kLastFunctionShading ? TDeviceRangeFit::Every

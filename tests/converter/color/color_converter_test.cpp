@@ -872,9 +872,10 @@ TEST(Colorants, SeparationsOfOneNameAgreeFromPart2On) {
   }
 }
 
-// Readers clip the outputs of a tint transform into a device alternate to 0 to 1; poppler paints the CalRGB space that
-// replaces the alternate black where one is negative, and so the copy clips them itself. An output intent that keeps
-// the alternate, and an alternate of other ranges that shares the function, keep it as it is.
+// Readers clip the outputs of a tint transform into a device alternate to 0 to 1, as into a profile that they cannot
+// read; poppler paints the CalRGB space or the profile that replaces the alternate black where one is negative, and so
+// the copy clips them itself. An output intent that keeps the alternate, and an alternate of other ranges that shares
+// the function, keep it as it is.
 TEST(Colorants, TheTintTransformIntoAReplacedDeviceAlternateClipsItsOutputs) {
   const std::string calculator = "/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5]";
   const std::string program = "{dup 3 mul 1 sub exch 2 mul neg 1 add 0.5}";
@@ -885,22 +886,26 @@ TEST(Colorants, TheTintTransformIntoAReplacedDeviceAlternateClipsItsOutputs) {
   const struct {
     const char* what;
     TPDFCompliance target;
-    bool hasIntent;
+    bool hasIntent, isProfile;
     std::string range;
   } cases[] = {
-      {"PDF/A-2", ePDFA2b, false, "[0 1 0 1 0 1]"},
-      {"PDF/A-1", ePDFA1b, false, "[0 1 0 1 0 1]"},
-      {"under an RGB output intent", ePDFA2b, true, "[-5 5 -5 5 -5 5]"},
+      {"PDF/A-2", ePDFA2b, false, false, "[0 1 0 1 0 1]"},
+      {"PDF/A-1", ePDFA1b, false, false, "[0 1 0 1 0 1]"},
+      {"under an RGB output intent", ePDFA2b, true, false, "[-5 5 -5 5 -5 5]"},
+      {"into a profile that readers cannot read", ePDFA2b, false, true, "[0 1 0 1 0 1]"},
+      {"into such a profile under an RGB output intent", ePDFA2b, true, true, "[0 1 0 1 0 1]"},
   };
-  for (const auto& [what, target, hasIntent, range] : cases) {
+  for (const auto& [what, target, hasIntent, isProfile, range] : cases) {
     for (const bool isDeviceN : {false, true}) {
       SCOPED_TRACE(std::string(what) + (isDeviceN ? ", DeviceN" : ", Separation"));
       CPdfBuilder pdf;
       const std::string function = pdf.AddStream(calculator, program);
       const std::string colorant = isDeviceN ? "/DeviceN[/Spot]" : "/Separation/Spot";
-      pdf.AddPage(Fill("/S cs 0.8 sc") + " /L cs 0.5 sc 0 0 10 10 re f", "/ColorSpace<</S[" + colorant + "/DeviceRGB " +
-                                                                             function + "]/L[/Separation/Other" + lab +
-                                                                             " " + function + "]>>");
+      const std::string alternate =
+          isProfile ? "[/ICCBased " + pdf.AddStream("/N 3", "no profile") + "]" : "/DeviceRGB";
+      pdf.AddPage(Fill("/S cs 0.8 sc") + " /L cs 0.5 sc 0 0 10 10 re f", "/ColorSpace<</S[" + colorant + alternate +
+                                                                             " " + function + "]/L[/Separation/Other" +
+                                                                             lab + " " + function + "]>>");
       if (hasIntent) pdf.AddToCatalog(intent + pdf.AddProfile("sRGB.icc", 3) + ">>]");
       const CConvertedPage out(pdf, target);
       EXPECT_TRUE(out.Succeeded()) << out.Log();

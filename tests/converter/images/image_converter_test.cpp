@@ -1203,6 +1203,33 @@ TEST(PatternRules, AFunctionSharedWithAShadingInADeviceSpaceHasACopyThatClipsIts
   }
 }
 
+// ISO 32000-1, 8.6.5.5: readers paint the colours of a profile stream that they cannot read in its Alternate space, or
+// in the device space of its N, and so clip them; the copy writes a profile that they read in its place, in which
+// poppler paints a negative component black. The function of a shading there clips its outputs as in a device space.
+TEST(PatternRules, NarrowTheRangeOfTheFunctionOfAShadingInAProfileThatReadersCannotRead) {
+  const struct {
+    const char* what;
+    std::string alternate, range;
+  } cases[] = {
+      {"without an Alternate", "", "[0 1 0 1 0 1]"},
+      {"with a device Alternate", "/Alternate/DeviceRGB", "[0 1 0 1 0 1]"},
+      {"with a calibrated Alternate", "/Alternate[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]", "[-5 5 -5 5 -5 5]"},
+  };
+  for (const auto& [what, alternate, range] : cases) {
+    SCOPED_TRACE(what);
+    CPdfBuilder pdf;
+    const std::string function = pdf.AddStream("/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5]",
+                                               "{dup 3 mul 1 sub exch 2 mul neg 1 add 0.5}");
+    const std::string space = "[/ICCBased " + pdf.AddStream("/N 3" + alternate, "no profile") + "]";
+    pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 2/ColorSpace" + space + "/Coords[20 20 180 180]/Function " +
+                             function + ">>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_EQ(SyntaxOf(out.Resource("Shading", "S")["Function"]["Range"]), range);
+    if (alternate.empty()) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // A function that shadings of other kinds share has a copy for each fit that they need, whichever comes first: a mesh,
 // whose vertex colours readers interpolate, clips the outputs of exponential functions only, a shading of types 1 to 3
 // those of every function with a Range. Uses that need the same fit share one copy.
