@@ -329,9 +329,11 @@ TDeviceRangeFit FindFitNeeded(const CObjectPtr& function, TDeviceRangeFit fit, i
     if (FitRangeToDevice(value, fit).empty()) return TDeviceRangeFit::None;
     return type == kExponentialFunction ? TDeviceRangeFit::Exponential : TDeviceRangeFit::Every;
   }
+  // No part needs more than `fit`.
   TDeviceRangeFit needed = TDeviceRangeFit::None;
   for (const CObjectPtr& part : (value.IsArray() ? value : value["Functions"]).Elements()) {
     needed = std::max(needed, FindFitNeeded(part, fit, depth));
+    if (needed == fit) break;
   }
   return needed;
 }
@@ -339,6 +341,7 @@ TDeviceRangeFit FindFitNeeded(const CObjectPtr& function, TDeviceRangeFit fit, i
 }  // namespace
 
 TDeviceRangeFit FindDeviceRangeFitNeeded(const CObjectPtr& function, TDeviceRangeFit fit) {
+  if (fit == TDeviceRangeFit::None) return fit;
   int depth = 0;
   return FindFitNeeded(function, fit, depth);
 }
