@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -447,6 +448,27 @@ std::string WithFile(std::string_view entries, const std::string& file) {
 // As the output writes the dictionary of each embedded file, which no object stream holds.
 constexpr std::string_view kEmbeddedFileStream = "/Type /EmbeddedFile";
 
+// The entries of the catalog with held.html named in the EmbeddedFiles name tree too, in the Names that they may have.
+std::string WithNamedFile(std::string catalog, const std::string& file) {
+  const std::string names = "/Names<<", named = "/EmbeddedFiles<</Names[(held.html)" + file + "]>>";
+  const size_t at = catalog.find(names);
+  return at == catalog.npos ? catalog + names + named + ">>" : catalog.insert(at + names.size(), named);
+}
+
+// The file held.html, which only what the output leaves out embeds, is removed and said to be once, at each level but
+// PDF/A-3 where the EmbeddedFiles name it too.
+void ExpectHeldFileRemovedUnlessNamed(const Support::CPdfBuilder& pdf, const std::string& trace, bool isNamed,
+                                      std::initializer_list<TPDFCompliance> levels) {
+  for (const TPDFCompliance level : levels) {
+    SCOPED_TRACE(trace + std::to_string(level));
+    const CConversion conversion(pdf, level);
+    const bool isKept = isNamed && level == ePDFA3b;
+    EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'held.html'"), isKept ? 0U : 1U) << conversion.Log();
+    EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, isKept ? 0 : ePDFConversionErrorEFRemoved);
+    EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), isKept ? 1U : 0U);
+  }
+}
+
 // Each place that an AF entry can stand in, with a file that only AF entries name and one that the EmbeddedFiles name
 // tree names too.
 Support::CPdfBuilder WithAssociatedFiles(std::string_view place) {
@@ -740,22 +762,14 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
       if (!holder.x.empty()) resources = "/XObject<</X " + pdf.AddStream(withAll(holder.x), "\x80") + ">>";
       pdf.AddPage(holder.content, resources, withAll(holder.page));
       std::string catalog = withAll(holder.catalog);
-      if (isNamed) {
-        const std::string names = "/Names<<", named = "/EmbeddedFiles<</Names[(held.html)" + file + "]>>";
-        const size_t at = catalog.find(names);
-        catalog = at == catalog.npos ? catalog + names + named + ">>" : catalog.insert(at + names.size(), named);
-      }
       if (claimsPart3) catalog += "/Metadata " + pdf.Add(PDF::Test::MetadataStream(ePDFA3b));
-      pdf.AddToCatalog(catalog);
-      for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
-        if (level == ePDFA1b && !holder.opensAtPart1) continue;
-        SCOPED_TRACE(std::string(holder.name) + (isNamed ? " named " : " ") + (claimsPart3 ? "claimed " : "") +
-                     std::to_string(level));
-        const CConversion conversion(pdf, level);
-        const bool isKept = isNamed && level == ePDFA3b;
-        EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'held.html'"), isKept ? 0U : 1U) << conversion.Log();
-        EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, isKept ? 0 : ePDFConversionErrorEFRemoved);
-        EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), isKept ? 1U : 0U);
+      pdf.AddToCatalog(isNamed ? WithNamedFile(catalog, file) : catalog);
+      const std::string trace =
+          std::string(holder.name) + (isNamed ? " named " : " ") + (claimsPart3 ? "claimed " : "");
+      if (holder.opensAtPart1) {
+        ExpectHeldFileRemovedUnlessNamed(pdf, trace, isNamed, {ePDFA1b, ePDFA2b, ePDFA3b});
+      } else {
+        ExpectHeldFileRemovedUnlessNamed(pdf, trace, isNamed, {ePDFA2b, ePDFA3b});
       }
     }
   }
