@@ -1226,7 +1226,9 @@ TEST(PatternRules, NarrowTheRangeOfTheFunctionOfAShadingInAProfileThatReadersCan
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Succeeded()) << out.Log();
     EXPECT_EQ(SyntaxOf(out.Resource("Shading", "S")["Function"]["Range"]), range);
-    if (alternate.empty()) EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    if (alternate.empty()) {
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
   }
 }
 
