@@ -877,6 +877,27 @@ TEST(Reading, LoadsManyStreamsThatLostTheirEndInTimeThatGrowsWithTheFile) {
   EXPECT_LT(stream->read, 8 * bytes.size());
 }
 
+// The scan goes on after the "endobj" that follows data which the end of the file cuts short, and may meet there
+// another "stream" keyword of the same definition, of either kind; it stays the one of its kind that is cut short, and
+// is kept. The same holds while repairs are collected.
+TEST(Recovery, KeepsOneCutShortStreamOfADefinitionThatHoldsMoreThanOne) {
+  const std::string kCut[] = {
+      "3 0 obj<</Type/XRef/Length 3>>stream\nabc\nendobj\n<</Type/ObjStm/Length 3>>stream\nxyz\nendobj\n",
+      "3 0 obj<</Type/ObjStm/Length 3>>stream\nabc\nendobj\n<</Type/XRef/Length 3>>stream\nxyz\nendobj\n",
+      "3 0 obj<</Type/XRef/Length 3>>stream\nabc\nendobj\n<</Type/XRef/Length 3>>stream\nxyz\nendobj\n",
+  };
+  for (const std::string& cut : kCut) {
+    const CInput rebuilt("%PDF-1.5\n" + kCatalog + "2 0 obj\n(data)\nendobj\ntrailer<</Root 1 0 R>>\n" + cut);
+    ASSERT_TRUE(rebuilt.isParsed) << cut;
+    EXPECT_EQ(rebuilt.file.GetRoot()["Data"].GetStringValue(), "data") << cut;
+
+    const std::string sound = Assemble({kCatalog, "2 0 obj\n(data)\nendobj\n"});
+    const CInput repaired(Replaced(sound, "2 0 obj", "2 0 obx") + "2 0 obj\n(data)\nendobj\n" + cut);
+    ASSERT_TRUE(repaired.isParsed) << cut;
+    EXPECT_EQ(repaired.file.GetRoot()["Data"].GetStringValue(), "data") << cut;
+  }
+}
+
 // A definition is two integers and "obj", of a number that a table can hold.
 TEST(Recovery, ScansOnlyWhatDefinesAnObject) {
   CInput input("%PDF-1.4\n" + kCatalog + "2 0 obj 1 endobj x 4 obj 1 endobj 9999999 0 obj 1 endobj " +

@@ -106,8 +106,8 @@ class CXRefRecovery {
 
   // The definitions that may be cross-reference streams or object streams, by index.
   struct Candidates {
-    std::vector<size_t> indices;
-    bool isLastCut = false;
+    std::vector<size_t> indices;  // in the order of the file
+    std::optional<size_t> lastCut;
   };
 
   // Whether the table collects repairs and the number is one that the file's table lists, which the repairs leave to
@@ -229,17 +229,23 @@ class CXRefRecovery {
   // Writers give both kinds a direct Length (ISO 32000-1, 7.5.8.2). One that is wrong is not taken, since each read of
   // the stream would search for its end, except in the last one of each kind that the end of the file cuts short, and
   // in the last cross-reference stream whose Length is wrong, which may hold the last update's entries: one search.
+  // The scan goes on past a stream cut short, so one definition may hold several "stream" keywords, and candidates
+  // without a stream may come between two that are cut short.
   void NoteStreamEnd(StreamEnd end) {
     for (Candidates* candidates : {&m_xrefStreamCandidates, &m_objectStreamCandidates}) {
       std::vector<size_t>& indices = candidates->indices;
       if (indices.empty() || indices.back() + 1 != m_definitions.size()) continue;
+      const size_t latest = indices.back();
       if (end == StreamEnd::Damaged) {
-        if (candidates == &m_xrefStreamCandidates) m_lastDamagedXRefStream = indices.back();
+        if (candidates == &m_xrefStreamCandidates) m_lastDamagedXRefStream = latest;
         indices.pop_back();
-      } else if (end == StreamEnd::Cut && std::exchange(candidates->isLastCut, true)) {
-        indices.erase(indices.end() - 2);
-      } else if (end == StreamEnd::Sound) {
-        candidates->isLastCut = false;
+        if (candidates->lastCut == latest) candidates->lastCut.reset();
+      } else if (end == StreamEnd::Cut) {
+        const std::optional<size_t> earlier = std::exchange(candidates->lastCut, latest);
+        if (earlier && *earlier != latest) {
+          const auto found = std::ranges::lower_bound(indices, *earlier);
+          if (found != indices.end() && *found == *earlier) indices.erase(found);
+        }
       }
     }
   }
