@@ -618,8 +618,8 @@ TEST(DamagedInput, FieldTypesAndKidsOfAnotherKindAreLeftOut) {
   EXPECT_EQ(field["Kids"].GetSize(), 1);
 }
 
-// A widget that its parent does not list stands alone and takes over what it inherits, but not a type that is no name,
-// which readers pass over where they meet it: whether the form lists the widget or only its page does.
+// A widget that its parent does not list stands alone and takes over what it inherits, passing over a type that is no
+// name, which readers pass over too: whether the form lists the widget or only its page does.
 TEST(DamagedInput, AWidgetThatStandsAloneTakesNoTypeOfAnotherKind) {
   Support::CPdfBuilder pdf;
   const std::string page = pdf.Reserve();
@@ -640,6 +640,57 @@ TEST(DamagedInput, AWidgetThatStandsAloneTakesNoTypeOfAnotherKind) {
   for (const auto& [annotation, name] : {std::pair{annotations[0], u"p_k"}, std::pair{annotations[1], u"p_u"}}) {
     EXPECT_EQ(annotation["T"].GetText(), name);
     EXPECT_FALSE(annotation.Has("FT"));
+  }
+}
+
+// A field that lists a widget whose Parent does not list it becomes the widget's Parent, a type of another kind is left
+// out so that the one above holds, and a widget that stands alone takes its type from its parents: its appearance is a
+// dictionary of states exactly where the output makes it a button, where either way the output failed its analysis
+// and veraPDF's test of a button's appearance.
+TEST(DamagedInput, AWidgetWhoseFieldTheOutputMendsHasTheAppearanceOfItsType) {
+  // Objects 1 to 3 are fields, W the widget; the form lists 1 and, where it is no kid of 1, 3.
+  const struct {
+    std::string_view name;
+    std::string first, third, parent;
+    bool isButton;
+  } cases[] = {
+      {"a button lists a widget without Parent", "/FT/Btn/Kids[W]", "/FT/Tx/Kids[]", "", true},
+      {"a button lists a widget whose Parent is a text field", "/FT/Btn/Kids[W]", "/FT/Tx/Kids[]", "3", true},
+      {"a text field lists a widget whose Parent is a button", "/FT/Tx/Kids[W]", "/FT/Btn/Kids[]", "3", false},
+      {"a button lies above a type that is a string", "/FT/Btn/Kids[2]", "/FT/Tx/Kids[]", "2", true},
+      {"a widget stands alone below a type that is a string", "/FT/Btn/Kids[]", "/FT/Tx/Kids[]", "4", true},
+  };
+  for (const auto& test : cases) {
+    for (const bool hasStates : {false, true}) {
+      SCOPED_TRACE(std::string(test.name) + (hasStates ? ", states" : ", a stream"));
+      Support::CPdfBuilder pdf;
+      const std::string page = pdf.Reserve(), widget = pdf.Reserve();
+      const std::string fields[] = {pdf.Reserve(), pdf.Reserve(), pdf.Reserve(), pdf.Reserve()};
+      const auto objects = [&](std::string entries) {
+        for (const auto& [name, object] :
+             {std::pair{"W", widget}, {"1", fields[0]}, {"2", fields[1]}, {"3", fields[2]}, {"4", fields[3]}}) {
+          for (size_t at; (at = entries.find(std::string("[") + name + "]")) != std::string::npos;) {
+            entries.replace(at + 1, 1, object);
+          }
+        }
+        return entries;
+      };
+      pdf.Set(fields[0], "<</T(f)" + objects(test.first) + ">>");
+      pdf.Set(fields[1], "<</T(p)/FT(Btn)/Parent " + fields[0] + "/Kids[" + widget + "]>>");
+      pdf.Set(fields[2], "<</T(o)" + objects(test.third) + ">>");
+      pdf.Set(fields[3], "<</T(q)/FT(Btn)/Parent " + fields[0] + "/Kids[]>>");
+      const std::string on = pdf.AddStream("/BBox[0 0 20 20]", "0 0 1 rg 2 2 16 16 re f");
+      const std::string look = hasStates ? "<</On " + on + "/Off " + pdf.AddStream("/BBox[0 0 20 20]", "") + ">>" : on;
+      const std::string parent = test.parent.empty() ? "" : "/Parent " + fields[test.parent[0] - '1'];
+      pdf.Set(widget,
+              "<</Type/Annot/Subtype/Widget/Rect[0 0 20 20]/F 4/AS/On/P " + page + parent + "/AP<</N " + look + ">>>>");
+      pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + "]>>");
+      pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + fields[0] + " " + fields[2] + "]>>");
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      EXPECT_EQ(conversion.Page()["Annots"][0]["AP"]["N"].IsStream(), !test.isButton);
+    }
   }
 }
 

@@ -46,6 +46,15 @@ void Release(const CObjectPtr& widget) {
   widget.Flush();
 }
 
+// The value that the field or the nearest of its parents holds for the key, passing over one of another kind.
+CObjectPtr FindInheritedValueOfItsKind(CObjectPtr field, std::string_view key) {
+  for (ZEB::CVisitedSet<CObjectPtr> visited; field.IsDictionary() && visited.Visit(field); field = field["Parent"]) {
+    const CObjectPtr value = field[key];
+    if (value && !IsEntryOfOtherKind(TEntryHolder::Field, key, value)) return value;
+  }
+  return {};
+}
+
 // The partial names from the root down. They are joined with "_", since a partial name may hold no period.
 std::u16string BuildFieldName(CObjectPtr field) {
   std::u16string name;
@@ -188,13 +197,34 @@ bool IsInForm(const CConverter& converter, const CObjectPtr& field) {
 
 }  // namespace
 
+void CFieldLoops::WalkForm(const CConverter& converter) {
+  if (m_hasWalkedForm) return;
+  m_hasWalkedForm = true;
+  for (const CObjectPtr& root : converter.GetInput().GetAcroForm()["Fields"].Elements()) m_loops.Walk(root);
+}
+
 bool CFieldLoops::IsWayBack(const CConverter& converter, const CObjectPtr& field, const CObjectPtr& kid) {
-  if (!m_hasWalkedForm) {
-    m_hasWalkedForm = true;
-    for (const CObjectPtr& root : converter.GetInput().GetAcroForm()["Fields"].Elements()) m_loops.Walk(root);
-  }
+  WalkForm(converter);
   m_loops.Walk(field);
   return m_loops.IsWayBack(field, kid);
+}
+
+CObjectPtr CFieldLoops::FindLister(const CConverter& converter, const CObjectPtr& node) {
+  WalkForm(converter);
+  return m_loops.FindLister(node);
+}
+
+// Each field's Kids are read once, where a field of many kids would be read again for each of them.
+bool CFieldLoops::IsKidOfItsParent(const CObjectPtr& node) {
+  const CObjectPtr parent = node["Parent"];
+  if (!parent.IsIndirect() || !node.IsIndirect()) return IsListedByParent(node, node);
+  const auto [kids, isNew] = m_kidNumbers.try_emplace(parent.GetObjNumber());
+  if (isNew) {
+    for (const CObjectPtr& kid : parent["Kids"].Elements()) {
+      if (kid.IsIndirect()) kids->second.insert(kid.GetObjNumber());
+    }
+  }
+  return kids->second.contains(node.GetObjNumber());
 }
 
 CObjectPtr ListRootFields(const CObjectPtr& fields) {
@@ -221,12 +251,29 @@ bool IsEntryOfOtherKind(TEntryHolder holder, std::string_view key, const CObject
   return kind != kinds.end() && !(value.*kind->holds)();
 }
 
-// Readers take the value that the nearest field holds, and pass over one of another kind there as on the field itself.
+CObjectPtr GetFieldTypeInOutput(CConverter& converter, const CObjectPtr& object) {
+  CFieldLoops& loops = converter.GetCopyProgress().fieldLoops;
+  bool standsAlone = false;
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  for (CObjectPtr field = object; field.IsDictionary() && visited.Visit(field);) {
+    if (field["FT"].IsName()) return field["FT"];
+    if (!standsAlone && !loops.IsKidOfItsParent(field)) {
+      if (const CObjectPtr lister = loops.FindLister(converter, field)) {
+        field = lister;
+        continue;
+      }
+      standsAlone = true;
+    }
+    field = field["Parent"];
+  }
+  return {};
+}
+
+// The output leaves out a value of another kind, so that the field takes the one above, where it keeps its parents.
 void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy) {
   for (const std::string_view key : kInheritedKeys) {
-    const CObjectPtr inherited = GetInheritedFieldValue(field, key);
-    if (copy.Has(key) || IsEntryOfOtherKind(TEntryHolder::Field, key, inherited)) continue;
-    const CObjectPtr value = converter.TraverseUnderKey(inherited, RoleNone);
+    if (copy.Has(key)) continue;
+    const CObjectPtr value = converter.TraverseUnderKey(FindInheritedValueOfItsKind(field, key), RoleNone);
     if (value) copy.AddEntry(key, value);
   }
   if (const std::u16string name = BuildFieldName(field); !name.empty()) copy.AddEntry("T", MakeTextString(name));

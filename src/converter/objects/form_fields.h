@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "converter/objects/kids_loops.h"
 #include "pdf/objects/object_ptr.h"
@@ -12,15 +14,24 @@ namespace PDF {
 
 class CConverter;
 
-// The Kids entries of the input's fields that lead back to the field itself or to one above it. The form is walked
-// down from its Fields first, as a reader walks it; a field that this walk does not reach is walked from itself.
+// The Kids entries of the input's fields that lead back to the field itself or to one above it, and the fields that
+// list each one. The form is walked down from its Fields first, as a reader walks it; a field that this walk does not
+// reach is walked from itself.
 class CFieldLoops {
  public:
   bool IsWayBack(const CConverter& converter, const CObjectPtr& field, const CObjectPtr& kid);
+  // The field walked last that lists the node among its Kids, other than as a way back, where that is not its Parent.
+  CObjectPtr FindLister(const CConverter& converter, const CObjectPtr& node);
+  // Whether the node's Parent lists it among its Kids.
+  bool IsKidOfItsParent(const CObjectPtr& node);
 
  private:
+  void WalkForm(const CConverter& converter);
+
   bool m_hasWalkedForm = false;
-  CKidsLoops m_loops;
+  CKidsLoops m_loops{CKidsLoops::TListers::Kept};
+  // By the number of a field, those of the kids that it lists; numbers, so that the fields can leave memory.
+  std::unordered_map<int, std::unordered_set<int>> m_kidNumbers;
 };
 
 // If the copied annotation is such a widget, keeps it locked and notes it as pending.
@@ -50,6 +61,10 @@ enum class TEntryHolder { Annotation, Field };
 // Whether the entry holds a value of another kind than ISO 32000-1, tables 164 and 220 give it. Readers pass over such
 // a value, which the output cannot hold.
 bool IsEntryOfOtherKind(TEntryHolder holder, std::string_view key, const CObjectPtr& value);
+// The type of a field, held by that object, as the output gives it. Where its Parent does not list it, the field that
+// lists it becomes its Parent (see AdoptKids), and a type of another kind is left out, so that it takes the one above;
+// a field that stands alone takes what its Parents give (see TakeOverFromAncestors).
+CObjectPtr GetFieldTypeInOutput(CConverter& converter, const CObjectPtr& object);
 // Gives the copy of a field that is to stand alone what it had from the chain of its parents: the inheritable values
 // that it lacks, and the partial names from the root down, joined with "_".
 void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy);

@@ -13,10 +13,16 @@ void CKidsLoops::Walk(const CObjectPtr& node) {
   for (const CObjectPtr& kid : node["Kids"].Elements()) {
     if (m_path.Contains(kid)) {
       m_waysBack[node].insert(kid);
-    } else {
-      Walk(kid);
+      continue;
     }
+    if (m_keepsListers && kid["Parent"] != node) m_listers.insert_or_assign(kid, node);
+    Walk(kid);
   }
+}
+
+CObjectPtr CKidsLoops::FindLister(const CObjectPtr& node) const {
+  const auto lister = m_listers.find(node);
+  return lister != m_listers.end() ? lister->second : CObjectPtr();
 }
 
 bool CKidsLoops::IsWayBack(const CObjectPtr& node, const CObjectPtr& kid) const {

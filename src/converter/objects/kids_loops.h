@@ -16,15 +16,25 @@ class CConverter;
 // met first. Each node is walked once, from the first place that asks for it.
 class CKidsLoops {
  public:
+  // Whether the walks keep, for each node that a walked node lists, the one that listed it last.
+  enum class TListers : bool { Forgotten, Kept };
+
+  explicit CKidsLoops(TListers listers = TListers::Forgotten) : m_keepsListers(listers == TListers::Kept) {}
+
   void Walk(const CObjectPtr& node);
   bool HasWalked(const CObjectPtr& node) const { return m_walked.Contains(node); }
   // The node must have been walked.
   bool IsWayBack(const CObjectPtr& node, const CObjectPtr& kid) const;
+  // The node walked last that lists this one among its Kids, other than as a way back, where that is not the node's
+  // Parent; empty if none does, or if the listers are forgotten.
+  CObjectPtr FindLister(const CObjectPtr& node) const;
 
  private:
+  bool m_keepsListers;
   ZEB::CVisitedSet<CObjectPtr> m_walked;
   ZEB::CVisitedSet<CObjectPtr> m_path;
   std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_waysBack;
+  std::unordered_map<CObjectPtr, CObjectPtr> m_listers;
 };
 
 // Says that a Kids entry of the input leads back up its tree, and is left out.

@@ -12,6 +12,7 @@
 #include "base/scoped_value.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
+#include "converter/objects/form_fields.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/conversions.h"
@@ -74,7 +75,7 @@ class CAppearanceWriter {
     }
     // An appearance that is no stream shows nothing, so the link shows its border alone, as one without an appearance.
     if (keepsBorderColor && !SelectAppearance(m_source).IsStream() && DrawBorder()) return;
-    const bool isButton = m_isWidget && GetInheritedFieldValue(m_source, "FT").EqualsName("Btn");
+    const bool isButton = m_isWidget && GetFieldTypeInOutput(m_converter, m_source).EqualsName("Btn");
     CObjectPtr normal = isButton ? CreateStates() : CreateStream();
     if (keepsBorderColor) normal = DrawBorderOver(normal);
     m_target.AddEntry("AP", MakeDictionary({{"N", normal}}));
