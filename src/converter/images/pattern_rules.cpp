@@ -177,10 +177,18 @@ int CountShadingComponents(const CObjectPtr& shading) {
 // the output paints a shading in instead may not: poppler paints a CalRGB colour with a negative component black.
 // Where the resources give the space a Default space, the components are those of the Default space, which the output
 // keeps.
-bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
+// The device space that the copy writes a shading in: its ColorSpace where that is one, or the device space of the N of
+// a profile stream whose profile has other components, where the colours have N components.
+const CDeviceFamily* FindWrittenDevice(const CDictionaryCopy& copy) {
   const CObjectPtr space = copy.source["ColorSpace"];
-  if (FindUnreadProfileDevice(copy.converter, space)) return true;
-  const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
+  if (space.IsName()) return FindDeviceFamily(space.GetName());
+  const CDeviceFamily* declared = FindDeclaredDevice(copy.converter, space);
+  return declared && CountShadingComponents(copy.source) == declared->components ? declared : nullptr;
+}
+
+bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
+  if (FindUnreadProfileDevice(copy.converter, copy.source["ColorSpace"])) return true;
+  const CDeviceFamily* device = FindWrittenDevice(copy);
   const CCopyState& state = copy.converter.GetCopyState();
   return device && (state.inShadingPattern || !FindKeptDefaultSpace(state.sourceResources, *device));
 }
@@ -191,8 +199,9 @@ bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
 // those of exponential functions alike when they are clipped.
 TDeviceRangeFit FitsFunctionToDeviceRange(CDictionaryCopy& copy) {
   constexpr int kLastFunctionShading = 3;
-  const CObjectPtr space = copy.source["ColorSpace"];
-  if (!PaintsInDeviceComponents(copy) || (space.IsName() && copy.converter.GetColors().ConvertName(space).IsName())) {
+  const CDeviceFamily* device = FindWrittenDevice(copy);
+  if (!PaintsInDeviceComponents(copy) ||
+      (device && copy.converter.GetColors().ConvertName(MakeName(device->name)).IsName())) {
     return TDeviceRangeFit::None;
   }
   return copy.source["ShadingType"].GetIntegerValue() <= kLastFunctionShading ? TDeviceRangeFit::Every
@@ -309,9 +318,8 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     return Copy;
   }
   // Colours that have the components that the N of the profile stream says stay in the device space of N.
-  const CDeviceFamily* device = FindDeclaredDevice(copy.converter, entry.value);
-  if (!device) return Copy;
-  if (CountShadingComponents(copy.source) == device->components) {
+  if (!FindDeclaredDevice(copy.converter, entry.value)) return Copy;
+  if (const CDeviceFamily* device = FindWrittenDevice(copy)) {
     entry.value = MakeName(device->name);
   } else {
     ReportOverruledComponentCount(copy.converter, entry.value);

@@ -1205,8 +1205,15 @@ TEST(PatternRules, AFunctionSharedWithAShadingInADeviceSpaceHasACopyThatClipsIts
 
 // ISO 32000-1, 8.6.5.5: readers paint the colours of a profile stream that they cannot read in its Alternate space, or
 // in the device space of its N, and so clip them; the copy writes a profile that they read in its place, in which
-// poppler paints a negative component black. The function of a shading there clips its outputs as in a device space.
-TEST(PatternRules, NarrowTheRangeOfTheFunctionOfAShadingInAProfileThatReadersCannotRead) {
+// poppler paints a negative component black. The function of a shading there clips its outputs as in a device space,
+// as where the copy keeps the colours of a profile of other components in the device space of N.
+TEST(PatternRules, NarrowTheRangeOfTheFunctionOfAShadingInAProfileStreamThatReadersTakeAsADeviceSpace) {
+  const std::string calculator = "/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5]";
+  const std::string program = "{dup 3 mul 1 sub exch 2 mul neg 1 add 0.5}";
+  const auto addPage = [&](CPdfBuilder& pdf, const std::string& space) {
+    pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 2/ColorSpace" + space + "/Coords[20 20 180 180]/Function " +
+                             pdf.AddStream(calculator, program) + ">>>>");
+  };
   const struct {
     const char* what;
     std::string alternate, range;
@@ -1218,11 +1225,7 @@ TEST(PatternRules, NarrowTheRangeOfTheFunctionOfAShadingInAProfileThatReadersCan
   for (const auto& [what, alternate, range] : cases) {
     SCOPED_TRACE(what);
     CPdfBuilder pdf;
-    const std::string function = pdf.AddStream("/FunctionType 4/Domain[0 1]/Range[-5 5 -5 5 -5 5]",
-                                               "{dup 3 mul 1 sub exch 2 mul neg 1 add 0.5}");
-    const std::string space = "[/ICCBased " + pdf.AddStream("/N 3" + alternate, "no profile") + "]";
-    pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 2/ColorSpace" + space + "/Coords[20 20 180 180]/Function " +
-                             function + ">>>>");
+    addPage(pdf, "[/ICCBased " + pdf.AddStream("/N 3" + alternate, "no profile") + "]");
     const CConvertedPage out(pdf);
     EXPECT_TRUE(out.Succeeded()) << out.Log();
     EXPECT_EQ(SyntaxOf(out.Resource("Shading", "S")["Function"]["Range"]), range);
@@ -1230,6 +1233,12 @@ TEST(PatternRules, NarrowTheRangeOfTheFunctionOfAShadingInAProfileThatReadersCan
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
     }
   }
+  CPdfBuilder pdf, device;
+  addPage(pdf, "[/ICCBased " + pdf.AddProfile("Gray.icc", 3) + "]");
+  addPage(device, "/DeviceRGB");
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(SyntaxOf(out.Resource("Shading", "S")["Function"]["Range"]), "[0 1 0 1 0 1]");
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(device.Build()), out.Render()));
 }
 
 // A function that shadings of other kinds share has a copy for each fit that they need, whichever comes first: a mesh,
