@@ -180,16 +180,27 @@ bool CFontProgramTrueType::RepairCMap() {
   return true;
 }
 
-const CCMapSubtable* CFontProgramTrueType::FindOnlySubtableOfGroups() const {
-  const bool hasUsableSubtable = std::ranges::any_of(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
+bool CFontProgramTrueType::HasUsableSelectedSubtable() const {
+  return std::ranges::any_of(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
     return subtable.IsUsable() && (subtable.platformID == TTF::kPlatformUnicode || subtable.Is(TTF::kWindowsUnicode) ||
                                    subtable.Is(TTF::kWindowsSymbol) || subtable.Is(TTF::kMacRoman));
   });
-  if (hasUsableSubtable) return nullptr;
+}
+
+const CCMapSubtable* CFontProgramTrueType::FindOnlySubtableOfGroups() const {
+  if (HasUsableSelectedSubtable()) return nullptr;
   const auto source = std::ranges::find_if(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
     return subtable.HasUnicodeKeys() && !subtable.groups.empty();
   });
   return source == m_font.cmap.subtables.end() ? nullptr : &*source;
+}
+
+// Readers look the codes of a symbolic font up in a (3,0) subtable before any other (ISO 32000-1, 9.6.6.4), whatever
+// its format.
+const CCMapSubtable* CFontProgramTrueType::FindSubtableOfGroupsForCodes() const {
+  const CCMapSubtable* symbol = m_font.cmap.Find(TTF::kWindowsSymbol);
+  if (symbol && !symbol->groups.empty() && !HasUsableSelectedSubtable()) return symbol;
+  return FindOnlySubtableOfGroups();
 }
 
 // A font whose only Unicode subtables have format 12 would show no letter at all: what they map within the Basic

@@ -267,7 +267,7 @@ std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count,
 }
 
 std::vector<uint16_t> CFontProgramTrueType::MapCodesThroughGroups(size_t count) const {
-  const CCMapSubtable* source = FindOnlySubtableOfGroups();
+  const CCMapSubtable* source = FindSubtableOfGroupsForCodes();
   if (!source) return {};
   std::vector<uint16_t> glyphs(count, kNoGlyph);
   for (size_t code = 0; code < count; ++code) {

@@ -2337,6 +2337,21 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// Readers look the codes of a symbolic font up in a (3,0) subtable of format 12 as in any other (3,0) subtable, here
+// each finding the glyph of the next letter; the post names of the codes lead elsewhere.
+TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableIsASymbolSubtableOfFormat12DrawsItsGlyphs) {
+  for (const std::string_view keys : {"0xF000 + ord(c)", "ord(c)"}) {
+    SCOPED_TRACE(keys);
+    const std::string program = TrueTypeWithOnlySubtable("subtable(3, 0, 12, {" + std::string(keys) +
+                                                         ": unicode[ord(c) + 1] for c in letters if c < '~'})");
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Plain)");
+    ExpectFaithful("Qmbjo");
+  }
+}
+
 // A subset with only a symbol subtable, whose post table names its glyphs by Adobe's glyph naming rather than by the
 // glyph list: "uni0416" and "a.sc" tell their letters, which keeps them as text at level u rather than as outlines.
 TEST_F(FontConversion, SymbolicTrueTypeFontTakesItsLettersFromGlyphNamesOutsideTheGlyphList) {
