@@ -127,6 +127,8 @@ class CCMapRepair {
 
  private:
   bool Has(TTF::CEncodingID id) const { return m_program.FindCMap(id) != CFontProgramTrueType::kNoCMap; }
+  // Also a subtable of a format that maps no code here.
+  bool HasAny(TTF::CEncodingID id) const { return m_ttf.cmap.Find(id) != nullptr; }
   bool IsOwnGlyph(int glyph) const { return glyph != 0 && glyph < m_program.GetNumGlyphs(); }
 
   // A subtable that cannot be copied maps no code for readers either (variation sequences map none), so they pass
@@ -139,9 +141,14 @@ class CCMapRepair {
 
   // Without a subtable that maps any code, readers find the glyph of a code of a symbolic font by the name that the
   // encoding gives the code in the post table (ISO 32000-1, 9.6.6.4 leaves such a code to them). Those glyphs become a
-  // symbol subtable, through which the output's codes reach them, and the subtables that cannot be written go.
+  // symbol subtable, through which the output's codes reach them, and the subtables that cannot be written go. A (3,0)
+  // or (1,0) subtable, whatever its format, is where the clause has the codes looked up, and readers differ on what
+  // they draw where it maps nothing.
   bool KeyGlyphsOfPostNames() {
-    if (std::ranges::any_of(m_ttf.cmap.subtables, &CCMapSubtable::IsUsable)) return false;
+    if (std::ranges::any_of(m_ttf.cmap.subtables, &CCMapSubtable::IsUsable) || HasAny(TTF::kWindowsSymbol) ||
+        HasAny(TTF::kMacRoman)) {
+      return false;
+    }
     if (!m_ttf.post.HasHeader() || m_ttf.post.version == TTF::CPost::kVersion3) return false;
     std::unordered_map<std::string_view, uint16_t> glyphOfName;
     for (int glyph = m_program.GetNumGlyphs() - 1; glyph > 0; --glyph) {

@@ -2337,6 +2337,31 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// A (3,0) or (1,0) subtable is where the codes of a symbolic font are looked up, whatever its format: where it maps
+// none of them, MuPDF draws .notdef and poppler the glyphs of their post names, so the program keeps its subtable as
+// it stands rather than one built from those names.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolOrMacSubtableThatMapsNoCodeKeepsIt) {
+  const Support::CTempDir folder;
+  for (const std::string_view subtable :
+       {"subtable(3, 0, 13, {0xF041: 'A'})", "subtable(1, 0, 12, {0x1F000 + ord(c): g for c, g in letters.items()})"}) {
+    SCOPED_TRACE(subtable);
+    const std::string program = TrueTypeWithOnlySubtable(std::string(subtable));
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Plain)");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
+)"),
+              std::string(subtable.starts_with("subtable(3") ? "[(3, 0, 13)]\n" : "[(1, 0, 12)]\n"));
+  }
+}
+
 // Readers look the codes of a symbolic font up in a (3,0) subtable of format 12 as in any other (3,0) subtable, here
 // each finding the glyph of the next letter; the post names of the codes lead elsewhere.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableIsASymbolSubtableOfFormat12DrawsItsGlyphs) {
