@@ -2512,6 +2512,34 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectSameLookAt1bAnd2b();
 }
 
+// Poppler and MuPDF draw nothing for a glyph that they cannot load: here "P", whose last contour ends at a point far
+// beyond its data, or whose first component is a glyph beyond the font. The output leaves it blank too, where it drew
+// the .notdef box.
+TEST_F(FontConversion, TrueTypeGlyphThatReadersCannotLoadStaysBlank) {
+  for (const std::string_view damage :
+       {"struct.pack_into('>H', data, start + 10 + 2 * (contours - 1), 0xFFFE)",
+        "data[start:start + 2] = struct.pack('>h', -1); struct.pack_into('>HH', data, start + 10, 0, 0xFFF0)"}) {
+    SCOPED_TRACE(damage);
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, struct, sys
+from fontTools.ttLib import TTFont
+written = io.BytesIO(); TTFont(')" + std::string(kTrueType) + R"(').save(written)
+data = bytearray(written.getvalue())
+font = TTFont(io.BytesIO(bytes(data)))
+glyph = font.getGlyphOrder().index(font.getBestCmap()[ord('P')])
+start = font.reader.tables['glyf'].offset + font['loca'][glyph]
+contours = struct.unpack_from('>h', data, start)[0]
+)" + std::string(damage) + R"(
+sys.stdout.buffer.write(bytes(data))
+)");
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(lPl)");
+    ExpectFaithful("l");
+  }
+}
+
 // Subtables of format 12 are the only ones, on the Windows or the Unicode platform. They cannot be written as they are,
 // and a nonsymbolic font is looked up in no such subtable; readers look the codes of a symbolic font up in them as
 // keys, and in the block of 0xF000 those that they do not map as they stand; the code of "P" finds its glyph, not the

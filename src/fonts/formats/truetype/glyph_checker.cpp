@@ -115,12 +115,7 @@ bool CGlyphChecker::DecodeEachGlyph() {
     if (!valid) {
       ZEB::TraceError(kTraceComponent, "Unable to load glyph %d.", glyph);
       anyDamaged = true;
-      m_clean = false;
-      if (GetContourCount(entry) == CGlyph::kComposite) {
-        entry = {};
-      } else {
-        ReplaceByNotdef(entry);
-      }
+      MakeEmpty(entry);
       continue;
     }
     if (decodedLength > entry.length) {
@@ -149,17 +144,16 @@ void CGlyphChecker::Record(CEntry& entry, const CGlyph& decoded) {
     if (component.glyphIndex >= m_glyphs.size()) {
       ZEB::TraceDebug(kTraceComponent, "Invalid component %d: glyphIndex %d out of range.", entry.components.size(),
                       component.glyphIndex);
-      return ReplaceByNotdef(entry);
+      return MakeEmpty(entry);
     }
     entry.components.push_back(component.glyphIndex);
     entry.state = State::Pending;
   }
 }
 
-void CGlyphChecker::ReplaceByNotdef(CEntry& entry) {
-  // A copy of a composite .notdef could end up as its own component.
-  const CEntry& notdef = m_glyphs.front();
-  entry = &entry == &notdef || !notdef.components.empty() ? CEntry() : notdef;
+// Readers draw nothing for a glyph that they cannot load, and nothing takes its place.
+void CGlyphChecker::MakeEmpty(CEntry& entry) {
+  entry = {};
   m_clean = false;
 }
 

@@ -41,7 +41,7 @@ class CGlyphChecker {
   // Reads each glyph into the table's one glyph, whose lists keep their room from one to the next.
   bool DecodeEachGlyph();
   void Record(CEntry& entry, const CGlyph& decoded);
-  void ReplaceByNotdef(CEntry& entry);
+  void MakeEmpty(CEntry& entry);
 
   bool CheckComposites();
   bool CheckComposite(CEntry& entry, int depth);

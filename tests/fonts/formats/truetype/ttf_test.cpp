@@ -493,8 +493,9 @@ TEST(TrueTypeCheck, RecoversUnorderedAndDamagedGlyphs) {
   const auto sound = ReadTTF(LiberationSans());
   EXPECT_EQ(points(font->ReadGlyph(kA)), points(sound->ReadGlyph(kB)));
   EXPECT_EQ(points(font->ReadGlyph(kB)), points(sound->ReadGlyph(kA)));
-  EXPECT_EQ(points(font->ReadGlyph(kC)), points(sound->ReadGlyph(0)));
-  EXPECT_EQ(points(font->ReadGlyph(kSpace)), points(sound->ReadGlyph(0)));
+  // A glyph that readers cannot load, as one whose component is beyond the glyphs, draws nothing in them.
+  EXPECT_TRUE(font->GetGlyphData(kC).empty());
+  EXPECT_TRUE(font->GetGlyphData(kSpace).empty());
   EXPECT_EQ(recovered.GetShape(kC + 1), original.GetShape(kC + 1));
 }
 
@@ -545,12 +546,11 @@ TEST(TrueTypeGlyf, ReadsGlyphAfterGlyphAsEachOnItsOwn) {
   }
 }
 
-// Flags that repeat beyond the points, and flags that the table ends before: the glyph is damaged, and the check
-// draws the .notdef outline in its place.
-TEST(TrueTypeCheck, ReplacesAGlyphWhoseFlagsDoNotCoverItsPoints) {
+// Flags that repeat beyond the points, and flags that the table ends before: the glyph is damaged, readers draw
+// nothing for it, and the check leaves it empty.
+TEST(TrueTypeCheck, EmptiesAGlyphWhoseFlagsDoNotCoverItsPoints) {
   const auto sound = ReadTTF(LiberationSans());
   const size_t last = sound->maxp.numGlyphs - 1u;
-  const size_t notdefPoints = sound->ReadGlyph(0).points.size();
   const CTraceCapture trace;
   const auto font = ReadTTF(Edited([&](CTTF& edited) {
     ReplaceGlyphData(edited,
@@ -559,7 +559,7 @@ TEST(TrueTypeCheck, ReplacesAGlyphWhoseFlagsDoNotCoverItsPoints) {
   }));
   EXPECT_TRUE(font->repaired);
   EXPECT_THAT(trace.Read(), testing::HasSubstr("Invalid repeat count"));
-  for (const size_t glyph : {size_t{kA}, last}) EXPECT_EQ(font->ReadGlyph(glyph).points.size(), notdefPoints) << glyph;
+  for (const size_t glyph : {size_t{kA}, last}) EXPECT_TRUE(font->GetGlyphData(glyph).empty()) << glyph;
   EXPECT_EQ(font->ReadGlyph(kB).points.size(), sound->ReadGlyph(kB).points.size());
   EXPECT_FALSE(ReadTTF(WriteTTF(*font))->repaired);
 }
