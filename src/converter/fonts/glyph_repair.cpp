@@ -17,12 +17,16 @@
 #include "converter/fonts/font_records.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
+#include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1c_program.h"
 
 namespace PDF {
 namespace {
+
+enum class TNewGlyph { NotdefCopy, Empty };
 
 // Whether one code only of an embedded CMap selects each CID that the record uses, CID 0 among them. Where several
 // do, the CID stands for the texts of all of them, which the text cannot keep once it goes by CID.
@@ -118,8 +122,10 @@ class CGlyphRepair {
     return std::nullopt;
   }
 
-  // A copy of .notdef; 0 if the program takes none.
-  uint16_t AddGlyph(size_t code, std::string_view name = {});
+  // A copy of .notdef, or a glyph without outline; 0 if the program takes none.
+  uint16_t AddGlyph(size_t code, std::string_view name = {}, TNewGlyph kind = TNewGlyph::NotdefCopy);
+  // The CIDs whose glyph index is beyond the TrueType program that the input embeds and the output keeps.
+  std::vector<bool> FindCIDsBeyondEmbeddedProgram() const;
   void GiveNewGlyph(size_t code, std::string_view name = {}) { m_record.SetGlyph(code, AddGlyph(code, name)); }
   void MarkOrRemove(size_t code);
   void MoveCodeZero(size_t target) { PDF::MoveCodeZero(m_record, target); }
@@ -131,11 +137,16 @@ class CGlyphRepair {
   CFontProgram* m_program;
 };
 
-uint16_t CGlyphRepair::AddGlyph(size_t code, std::string_view name) {
+uint16_t CGlyphRepair::AddGlyph(size_t code, std::string_view name, TNewGlyph kind) {
   CFontDescRef& shared = *m_record.descRef;
   shared.programChanged = true;
   m_font.SetFontFlag(FontFlagWidthMismatch);
-  const auto add = [&] { return static_cast<uint16_t>(m_program->AddNotdefGlyph(static_cast<int>(code), name)); };
+  auto* trueType = dynamic_cast<CFontProgramTrueType*>(m_program);
+  const auto add = [&] {
+    const int glyph = kind == TNewGlyph::Empty && trueType ? trueType->AddEmptyGlyph(static_cast<int>(code))
+                                                           : m_program->AddNotdefGlyph(static_cast<int>(code), name);
+    return static_cast<uint16_t>(glyph);
+  };
   if (!m_record.IsWrittenAsComposite()) return add();
 
   // In a name-keyed program the CID of the new glyph would be its index.
@@ -214,10 +225,30 @@ void CGlyphRepair::RepairMissingGlyphs() {
   }
 }
 
+// Readers draw nothing for a CID whose glyph index is beyond a TrueType program, and .notdef for one without glyph.
 void CGlyphRepair::AddMissingCIDs() {
+  const std::vector<bool> beyond = FindCIDsBeyondEmbeddedProgram();
   for (size_t cid = 1; cid < m_record.codeCount; ++cid) {
-    if (m_record.IsUsed(cid) && LacksCIDGlyph(cid)) GiveNewGlyph(cid);
+    if (!m_record.IsUsed(cid)) continue;
+    if (cid < beyond.size() && beyond[cid]) {
+      m_record.SetGlyph(cid, AddGlyph(cid, {}, TNewGlyph::Empty));
+    } else if (LacksCIDGlyph(cid)) {
+      GiveNewGlyph(cid);
+    }
   }
+}
+
+std::vector<bool> CGlyphRepair::FindCIDsBeyondEmbeddedProgram() const {
+  CFontProgram* embedded = GetEmbeddedProgram(m_font);
+  if (!m_font.IsComposite() || embedded != m_program || !dynamic_cast<CFontProgramTrueType*>(embedded)) return {};
+  // Without a map, CIDs are glyph indexes (ISO 32000-1, table 117); readers differ on a CID beyond the map.
+  const std::optional<std::vector<uint16_t>> stored = ReadStoredGlyphs(m_font, embedded);
+  const auto count = static_cast<size_t>(embedded->GetNumGlyphs());
+  std::vector<bool> beyond(m_record.codeCount);
+  for (size_t cid = 0; cid < beyond.size(); ++cid) {
+    beyond[cid] = stored ? cid < stored->size() && (*stored)[cid] >= count : cid >= count;
+  }
+  return beyond;
 }
 
 void CGlyphRepair::RemoveNamelessCodes() {

@@ -139,6 +139,8 @@ class CFontProgramTrueType final : public CFontProgram {
   bool SetStemV(double) override { return true; }
   bool SetStemH(double) override { return true; }
   int AddNotdefGlyph(int code, std::string_view name) override;
+  // The same with a glyph that has no outline, as readers draw for a glyph index beyond the program.
+  int AddEmptyGlyph(int code);
 
   bool CompleteGlyphUsage() override;
   bool Subset(uint32_t uses) override;
@@ -147,6 +149,7 @@ class CFontProgramTrueType final : public CFontProgram {
   void WriteGlyphFingerprint(CFingerprint& fingerprint, int glyph, GlyphMetrics metrics) override;
 
  private:
+  int AppendGlyph(int code, std::string_view name, const std::vector<uint8_t>& description);
   // The names that mark a font as made by this library.
   static void SetTemporaryNames(TTF::CTTF& font, std::u16string_view name);
   // The code under which a (1,0) or (3,1) subtable keeps a glyph name.

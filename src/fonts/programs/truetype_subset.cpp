@@ -184,10 +184,16 @@ bool CFontProgramTrueType::Subset(uint32_t) {
 }
 
 int CFontProgramTrueType::AddNotdefGlyph(int code, std::string_view name) {
+  const std::span<const uint8_t> notdef = m_font.GetGlyphData(0);
+  return AppendGlyph(code, name, {notdef.begin(), notdef.end()});
+}
+
+int CFontProgramTrueType::AddEmptyGlyph(int code) { return AppendGlyph(code, {}, {}); }
+
+int CFontProgramTrueType::AppendGlyph(int code, std::string_view name, const std::vector<uint8_t>& description) {
   const uint16_t glyph = m_font.maxp.numGlyphs;
   if (glyph == 0 || glyph == kMaxGlyphCount || code <= 0 || code > UINT16_MAX) return 0;
-  const std::span<const uint8_t> notdef = m_font.GetGlyphData(0);
-  if (!AppendGlyphData(m_font, {notdef.begin(), notdef.end()})) return 0;
+  if (!AppendGlyphData(m_font, description)) return 0;
 
   const uint16_t count = ++m_font.maxp.numGlyphs;
   m_font.maxp.MarkForRewrite();

@@ -593,6 +593,19 @@ TEST_F(FontConversion, EachCopyOfADirectDescriptorHasItsCIDSet) {
   EXPECT_EQ(Count(objects, "/Type /FontDescriptor"), 2);
 }
 
+// Poppler and MuPDF draw nothing for a CID whose glyph index is beyond the TrueType program, by Identity or by the
+// map; the glyph that the output adds for it is empty, where a copy of .notdef drew a box.
+TEST_F(FontConversion, CIDWhoseGlyphIndexIsBeyondTheTrueTypeProgramStaysBlank) {
+  for (const bool byMap : {false, true}) {
+    SCOPED_TRACE(byMap);
+    pdf = Support::CPdfBuilder();
+    const std::string map =
+        byMap ? "/CIDToGIDMap " + pdf.AddStream("", std::string("\0\0\0\x4F\xFF\xF0", 6)) : "/CIDToGIDMap/Identity";
+    Show(IdentityTrueType(map, kSymbolic), byMap ? "<000100020001>" : "<004FFFF0004F>");
+    ExpectSameLookAt1bAnd2b();
+  }
+}
+
 // ISO 19005-2, 6.2.11.4.2: a CIDSet lists no CID past the end of the CIDToGIDMap stream of its font, so that copies of
 // a direct descriptor under maps of different lengths get sets of their own.
 TEST_F(FontConversion, EachCopyOfADirectDescriptorHasTheCIDSetOfItsOwnMap) {
@@ -3426,14 +3439,15 @@ TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
 }
 
 // A glyph index beyond the program, or a CID beyond the map whose own number is beyond the program, is none that the
-// program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). The font reads both as glyph 0, so that PDF/A-1 writes
-// the map as it was read, with the CIDs beyond a short map on glyphs of their own numbers, and the text looks as it
-// does under PDF/A-2.
-TEST_F(FontConversion, GlyphIndexBeyondTheProgramIsWrittenAsZero) {
+// program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). Readers draw nothing for the index beyond the program,
+// and the map leads it to an empty glyph added after the 2423 of the program. The font reads a CID beyond the map, on
+// which readers differ, as glyph 0, so that PDF/A-1 writes the map as it was read, with the CIDs beyond a short map on
+// glyphs of their own numbers. The text looks as it does under PDF/A-2.
+TEST_F(FontConversion, GlyphIndexBeyondTheProgramOrAShortMapLeadsToAGlyphOfTheProgram) {
   const struct {
     std::string map, text, start, end;
   } rows[] = {
-      {std::string("\0\x24\0\x25\xF0\0", 6), "<000000010002>", std::string("\0\x24\0\x25\0\0", 6), ""},
+      {std::string("\0\x24\0\x25\xF0\0", 6), "<000000010002>", std::string("\0\x24\0\x25\x09\x77", 6), ""},
       {std::string("\0\x24\0\x25", 4), "<00000001F000>", std::string("\0\x24\0\x25\0\x02\0\x03", 8),
        std::string("\0\0\0\0", 4)},
   };
