@@ -19,7 +19,8 @@ class CKidsLoops {
   // Whether the walks keep, for each node that a walked node lists, the one that listed it last.
   enum class TListers : bool { Forgotten, Kept };
 
-  explicit CKidsLoops(TListers listers = TListers::Forgotten) : m_keepsListers(listers == TListers::Kept) {}
+  CKidsLoops() = default;
+  explicit CKidsLoops(TListers listers) : m_keepsListers(listers == TListers::Kept) {}
 
   void Walk(const CObjectPtr& node);
   bool HasWalked(const CObjectPtr& node) const { return m_walked.Contains(node); }
@@ -30,7 +31,7 @@ class CKidsLoops {
   CObjectPtr FindLister(const CObjectPtr& node) const;
 
  private:
-  bool m_keepsListers;
+  bool m_keepsListers = false;
   ZEB::CVisitedSet<CObjectPtr> m_walked;
   ZEB::CVisitedSet<CObjectPtr> m_path;
   std::unordered_map<CObjectPtr, std::unordered_set<CObjectPtr>> m_waysBack;
