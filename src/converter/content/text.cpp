@@ -365,9 +365,9 @@ CConverterContentCopier::TShownGlyphs CConverterContentCopier::FollowShownGlyphs
                                                                              : TShownGlyphs::End;
 }
 
-// A number beyond the limits of PDF/A-1 becomes several that add up to it. One that would need more is written as the
-// nearest integer, which ISO 19005-1, 6.1.12 allows up to 2^31-1: split, a width of a font beyond all reason would
-// put millions of numbers after every glyph.
+// A number beyond the limits of PDF/A-1 becomes several that add up to it. One that would need more is written as its
+// integer part, which ISO 19005-1, 6.1.12 allows up to 2^31-1, and its fraction: split, a width of a font beyond all
+// reason would put millions of numbers after every glyph.
 std::vector<CContentOperand> CConverterContentCopier::FitAdjustments(TOperands elements) {
   std::vector<CContentOperand> fitted;
   for (const CContentOperand& element : elements) {
@@ -376,8 +376,10 @@ std::vector<CContentOperand> CConverterContentCopier::FitAdjustments(TOperands e
       continue;
     }
     double rest = ClampToLimits(element.real, TNumberLimits::General, this);
-    if (std::abs(rest) > kMaxAdjustmentParts * kPdfA1NumberLimit) {
-      fitted.push_back(CContentOperand::FromReal(FitToLimits(rest, m_limits, this)));
+    if (m_limits == TNumberLimits::PdfA1 && std::abs(rest) > kMaxAdjustmentParts * kPdfA1NumberLimit) {
+      const double whole = std::trunc(rest);
+      fitted.push_back(CContentOperand::FromReal(whole));
+      if (whole != rest) fitted.push_back(CContentOperand::FromReal(rest - whole));
       continue;
     }
     for (; !PDF::IsWithinLimits(rest, m_limits); rest -= fitted.back().real) {

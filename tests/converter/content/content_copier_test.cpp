@@ -1340,8 +1340,8 @@ TEST(Text, IsAdaptedToWhatPart1CanPaint) {
 
 // A declared width far beyond the glyph's puts a number after every glyph that keeps the next one where the input put
 // it. Split into numbers of at most 32767, it would fill the output with tens of thousands of numbers a glyph: it is
-// written as an integer, which PDF/A-1 allows up to 2^31-1.
-TEST(Text, AHugeAdjustmentIsOneIntegerInPart1) {
+// written as an integer, which PDF/A-1 allows up to 2^31-1, and its fraction, which moves nothing.
+TEST(Text, AHugeAdjustmentIsAnIntegerAndItsFractionInPart1) {
   CPdfBuilder pdf;
   pdf.AddPage("BT /F 20 Tf 20 100 Td (" + std::string(200, 'A') + ") Tj ET",
               "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 65"
@@ -1352,6 +1352,9 @@ TEST(Text, AHugeAdjustmentIsOneIntegerInPart1) {
   EXPECT_EQ(Count(out.Content(), "."), 0);
   // A number that a few split into is split still.
   EXPECT_TRUE(CConvertedPage(TextPage("[(A) 100000 (B)] TJ"), ePDFA1b).Shows("32767<>32767<>32767<>1699"));
+  const CConvertedPage fraction(TextPage("[(A) -131069.5 (B)] TJ"), ePDFA1b);
+  EXPECT_TRUE(fraction.Shows("-131069<>-0.5")) << fraction.Content();
+  EXPECT_FALSE(fraction.Logged("Clip number value")) << fraction.Log();
 }
 
 // The lengths of the strings of a content stream, literal and hexadecimal.
