@@ -694,6 +694,31 @@ TEST(DamagedInput, AWidgetWhoseFieldTheOutputMendsHasTheAppearanceOfItsType) {
   }
 }
 
+// A widget without Parent that two fields list goes to the first, and its appearance is that of a kid of it, where both
+// listed it and the output failed its analysis: the Parent of a kid names the field that lists it.
+TEST(DamagedInput, AWidgetThatTwoFieldsListWithoutItsParentGoesToTheFirst) {
+  for (const bool isButtonFirst : {true, false}) {
+    SCOPED_TRACE(isButtonFirst);
+    Support::CPdfBuilder pdf;
+    const std::string page = pdf.Reserve(), widget = pdf.Reserve();
+    const std::string button = pdf.Add("<</T(b)/FT/Btn/Kids[" + widget + "]>>");
+    const std::string text = pdf.Add("<</T(t)/FT/Tx/Kids[" + widget + "]>>");
+    pdf.Set(widget, "<</Type/Annot/Subtype/Widget/Rect[0 0 20 20]/F 4/AS/On/P " + page + "/AP<</N " +
+                        pdf.AddStream("/BBox[0 0 20 20]", "0 0 1 rg 2 2 16 16 re f") + ">>>>");
+    pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + "]>>");
+    pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + (isButtonFirst ? button + " " + text : text + " " + button) + "]>>");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+    const CObjectPtr copy = conversion.Page()["Annots"][0];
+    EXPECT_TRUE(copy["Parent"] == fields[0]);
+    EXPECT_EQ(fields[0]["Kids"].GetSize(), 1);
+    EXPECT_EQ(fields[1]["Kids"].GetSize(), 0);
+    EXPECT_EQ(copy["AP"]["N"].IsStream(), !isButtonFirst);
+  }
+}
+
 // The form's default resources, appearance and alignment are a dictionary, a string and an integer; readers pass over
 // a value of another kind, and a sound one is kept.
 TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {

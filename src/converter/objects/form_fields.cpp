@@ -181,6 +181,27 @@ std::unordered_set<CObjectPtr> FindWaysBack(CConverter& converter, const CObject
   return copies;
 }
 
+bool SharesKidsObject(const CObjectPtr& field, const CObjectPtr& other) {
+  const CObjectPtr kids = field["Kids"];
+  return kids.IsIndirect() && other["Kids"].IsIndirect() && other["Kids"].GetObjNumber() == kids.GetObjNumber();
+}
+
+// The copies of the kids that their Parent does not list and that another field lists first. Where that field lists
+// them in the same array object, the fields share them as TakeOwnKids says.
+std::unordered_set<CObjectPtr> FindKidsListedFirstElsewhere(CConverter& converter, const CObjectPtr& source) {
+  std::unordered_set<CObjectPtr> copies;
+  CFieldLoops& loops = converter.GetCopyProgress().fieldLoops;
+  for (const CObjectPtr& kid : source["Kids"].Elements()) {
+    if (kid["Parent"] == source || loops.IsKidOfItsParent(kid)) continue;
+    const CObjectPtr lister = loops.FindLister(converter, kid);
+    if (!lister || lister == source || SharesKidsObject(source, lister)) continue;
+    if (const CObjectPtr copy = converter.GetOutputFile().FindMappedObject(kid.GetFile(), kid.GetObjNumber())) {
+      copies.insert(copy);
+    }
+  }
+  return copies;
+}
+
 bool IsListedByForm(const CConverter& converter, const CObjectPtr& object) {
   return std::ranges::count(converter.GetInput().GetAcroForm()["Fields"].Elements(), object) > 0;
 }
@@ -356,9 +377,14 @@ CObjectPtr TakeOwnKids(CConverter& converter, const CObjectPtr& source, const CO
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field) {
   const std::unordered_map<CObjectPtr, CObjectPtr> others = FindKidsOfOtherFields(converter, source);
   const std::unordered_set<CObjectPtr> waysBack = FindWaysBack(converter, source);
+  const std::unordered_set<CObjectPtr> listedElsewhere = FindKidsListedFirstElsewhere(converter, source);
   const CObjectPtr kids = TakeOwnKids(converter, source, field);
   for (int index = kids.GetSize() - 1; index >= 0; --index) {
     const CObjectPtr kid = kids[index];
+    if (listedElsewhere.contains(kid)) {
+      kids.Delete(index);
+      continue;
+    }
     if (waysBack.contains(kid)) {
       kids.Delete(index);
       continue;

@@ -20,7 +20,7 @@ class CConverter;
 class CFieldLoops {
  public:
   bool IsWayBack(const CConverter& converter, const CObjectPtr& field, const CObjectPtr& kid);
-  // The field walked last that lists the node among its Kids, other than as a way back, where that is not its Parent.
+  // The field walked first that lists the node among its Kids, other than as a way back, where that is not its Parent.
   CObjectPtr FindLister(const CConverter& converter, const CObjectPtr& node);
   // Whether the node's Parent lists it among its Kids.
   bool IsKidOfItsParent(const CObjectPtr& node);
@@ -39,7 +39,8 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
 // Becomes the Parent of the kids of a copied field, and writes them. A kid that belongs to another field of the input
 // is left to that one, and out of the Kids of this one; where the form does not reach that field, the kid is held as a
 // pending widget is, so that the catalog step lists the field's root. A kid that leads back to the field or one above
-// it is left out, and reported, so that the output's form holds no loop.
+// it is left out, and reported, so that the output's form holds no loop. A kid that its Parent does not list goes to
+// the field that lists it first (see CFieldLoops::FindLister), and out of the Kids of any other.
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field);
 // Enters the widgets that are still pending into the Fields of the output.
 void RepairFieldHierarchy(CConverter& converter);

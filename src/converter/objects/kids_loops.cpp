@@ -15,7 +15,7 @@ void CKidsLoops::Walk(const CObjectPtr& node) {
       m_waysBack[node].insert(kid);
       continue;
     }
-    if (m_keepsListers && kid["Parent"] != node) m_listers.insert_or_assign(kid, node);
+    if (m_keepsListers && kid["Parent"] != node) m_listers.try_emplace(kid, node);
     Walk(kid);
   }
 }

@@ -16,7 +16,7 @@ class CConverter;
 // met first. Each node is walked once, from the first place that asks for it.
 class CKidsLoops {
  public:
-  // Whether the walks keep, for each node that a walked node lists, the one that listed it last.
+  // Whether the walks keep, for each node that a walked node lists, the one that listed it first.
   enum class TListers : bool { Forgotten, Kept };
 
   CKidsLoops() = default;
@@ -26,7 +26,7 @@ class CKidsLoops {
   bool HasWalked(const CObjectPtr& node) const { return m_walked.Contains(node); }
   // The node must have been walked.
   bool IsWayBack(const CObjectPtr& node, const CObjectPtr& kid) const;
-  // The node walked last that lists this one among its Kids, other than as a way back, where that is not the node's
+  // The node walked first that lists this one among its Kids, other than as a way back, where that is not the node's
   // Parent; empty if none does, or if the listers are forgotten.
   CObjectPtr FindLister(const CObjectPtr& node) const;
 
