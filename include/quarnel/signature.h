@@ -117,7 +117,7 @@ QUARNEL_API void QuarnelSignatureSetEmbedRevocationInfo(TQuarnelSignature* signa
 
 /* ---- Its appearance. Colours are 0x00BBGGRR, or 0xFFFFFFFF for none, which reads back as 0. ---- */
 
-/* The page of the signature field; -1, as at first, for the last. */
+/* The page of the signature field, from 1; one below 1 or past the last page (-1, as at first) means the last. */
 QUARNEL_API int32_t QuarnelSignatureGetPageNo(TQuarnelSignature* signature);
 QUARNEL_API void QuarnelSignatureSetPageNo(TQuarnelSignature* signature, int32_t page);
 
