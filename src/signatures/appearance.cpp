@@ -46,8 +46,8 @@ CFont* MakeFont(CCreator& creator, const TQuarnelSignatureData::TFontProgram& pr
 }
 
 // Starts a line below the current one. A tab is followed by a position, as in "\t10,40;". A carriage return, alone or
-// before a line feed, ends a line too. The font is selected only once there is something to show: a font that shows
-// nothing is not written, and a selection of it would name a resource that the output lacks.
+// before a line feed, ends a line too. The font is selected only once there is something to show: the creator leaves
+// out of the file a font from which no glyph is shown, so selecting one would name a resource that the output lacks.
 void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_view text) {
   constexpr size_t kMaxDigits = 9;
   bool selected = false;

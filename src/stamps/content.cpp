@@ -124,7 +124,8 @@ class CStampContentGenerator {
   void ShowLine(CSOpTextLine& line, CPoint pen) {
     m_writer.SetTextPosition(pen.x, pen.y);
     for (CSOpTextSpan& span : line.spans) {
-      // A font that shows nothing is not written, and a selection of it would name a resource that the output lacks.
+      // The creator leaves out of the file a font from which no glyph is shown, so selecting one would name a resource
+      // that the output lacks.
       if (!span.text.empty()) ShowSpan(span);
       const double height = span.box.GetHeight();
       span.box = {pen.x, pen.y - (1 - kAscent) * height, pen.x + span.box.GetWidth(), pen.y + kAscent * height};

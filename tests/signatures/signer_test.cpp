@@ -254,8 +254,9 @@ TEST_F(Signer, EveryLineEndEndsALine) {
   }
 }
 
-// A font that shows nothing is not written, so a block of nothing but line ends and positions selects none: its
-// selection would name a font that the output lacks. The lower block still starts below the upper one's lines.
+// The creator leaves out of the file a font from which no glyph is shown, so a block of nothing but line ends and
+// positions selects none: selecting one would name a font that the output lacks. The lower block still starts below the
+// upper one's lines.
 TEST_F(Signer, ABlockThatShowsNothingSelectsNoFont) {
   m_description.rect = {0, 0, 300, 150};
   const std::tuple<std::u16string, std::u16string, size_t> cases[] = {

@@ -271,8 +271,9 @@ TEST(StampContent, IsWrittenAsItsOperatorsSay) {
   EXPECT_THAT(dump, AllOf(HasSubstr("/ca 0.5"), HasSubstr("/S /Transparency")));
 }
 
-// A font that shows nothing is not written, so a span without characters selects none: its selection would name a
-// font that the output lacks. The span after such lines still shows, in its own font, below them.
+// The creator leaves out of the file a font from which no glyph is shown, so a span without characters selects none:
+// selecting one would name a font that the output lacks. The span after such lines still shows, in its own font, below
+// them.
 TEST(StampContent, ASpanWithoutCharactersSelectsNoFont) {
   const std::tuple<std::string_view, size_t, std::string_view> cases[] = {
       {"<text text='&#10;'/>", 0, ""},
