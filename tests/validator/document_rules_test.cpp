@@ -271,8 +271,30 @@ TEST(DocumentRules, Metadata) {
   const auto markEncodedTwice = [](const CCompliance& claim) {
     return Replaced(Packet(claim), "\xEF\xBB\xBF", "\xC3\xAF\xC2\xBB\xC2\xBF");
   };
+  // An extension schema that gives dc:title another type.
+  const std::string titleAsText =
+      "<rdf:Description rdf:about='' xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
+      "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Titles</pdfaSchema:schema>"
+      "<pdfaSchema:namespaceURI>http://purl.org/dc/elements/1.1/</pdfaSchema:namespaceURI>"
+      "<pdfaSchema:prefix>dc</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType='Resource'>"
+      "<pdfaProperty:name>title</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType>"
+      "<pdfaProperty:category>external</pdfaProperty:category><pdfaProperty:description>d</pdfaProperty:description>"
+      "</rdf:li></rdf:Seq></pdfaSchema:property><pdfaSchema:valueType><rdf:Seq/></pdfaSchema:valueType></rdf:li>"
+      "</rdf:Bag></pdfaExtension:schemas></rdf:Description>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>T</rdf:li></rdf:Alt></dc:title></rdf:Description>";
   ExpectCases({
       {"missing", {.metadata = "null"}, {{PDF_W_KEYREQ, "Metadata"}}, Metadata},
+      {"predefined property described anew",
+       {.compliance = ePDFA1b, .metadata = MetadataStream(ePDFA1b, titleAsText)},
+       {{XMP_W_SVAL_TYPE, "dc:title"}},
+       Metadata},
+      {"predefined property described anew in part 2",
+       {.metadata = MetadataStream(ePDFA2b, titleAsText)},
+       {{XMP_W_SVAL_TYPE, "dc:title"}},
+       Metadata},
       {"UTF-16", {.metadata = inUtf16(ePDFA2b)}, {{PDF_W_XMPENCODING, "UTF-16 (LE), expected UTF-8"}}, Metadata},
       {"UTF-16 in part 1", {.compliance = ePDFA1b, .metadata = inUtf16(ePDFA1b)}},
       {"no stream", {.metadata = "<<>>"}, {{PDF_E_VALTYPE, "Metadata"}}, Metadata},

@@ -163,9 +163,11 @@ void CValidator::CheckDocumentSchemas(XMP::CMeta& meta) {
   CXMPEnvironment& environment = GetDocument().GetXMPEnvironment();
   const XMP::TValidateOptions options = WithStrictValues(XMP::kValidateForPdfa, m_switches.converterMode);
   const bool isPart1 = m_compliance.part == 1;
+  // A predefined property that an extension schema describes anew is checked against that description in every part:
+  // readers do so, and a conversion keeps the predefined one only.
   const ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> schemas = XMP::CSchemaParser::ParseOnto(
-      *environment.GetBuiltinSchemaPool(isPart1 ? TSchemaSet::ePdfa1 : TSchemaSet::ePdfa2),
-      isPart1 ? TParentSchemas::eSealed : TParentSchemas::eUnsealed, meta);
+      *environment.GetBuiltinSchemaPool(isPart1 ? TSchemaSet::ePdfa1 : TSchemaSet::ePdfa2), TParentSchemas::eUnsealed,
+      meta);
   XMP::CSchemaValidator().Validate(schemas->GetSchemaMap(), *schemas,
                                    isPart1 ? static_cast<ZEB::IErrorContext*>(&meta) : &environment.GetErrorContext());
   XMP::CValidator().Validate(meta, schemas.Get(), options);

@@ -644,6 +644,39 @@ TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
   }
 }
 
+// A predefined property that an extension schema describes anew keeps its value and its predefined type; the other
+// description goes, while a new property of that namespace stays described.
+TEST(Metadata, KeepsThePredefinedTypeOfAPropertyDescribedAnew) {
+  const auto property = [](std::string_view name, std::string_view type) {
+    return "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(name) +
+           "</pdfaProperty:name><pdfaProperty:valueType>" + std::string(type) +
+           "</pdfaProperty:valueType><pdfaProperty:category>external</pdfaProperty:category>"
+           "<pdfaProperty:description>d</pdfaProperty:description></rdf:li>";
+  };
+  const std::string xmp =
+      "<pdfaExtension:schemas xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'>"
+      "<rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Titles</pdfaSchema:schema>"
+      "<pdfaSchema:namespaceURI>http://purl.org/dc/elements/1.1/</pdfaSchema:namespaceURI>"
+      "<pdfaSchema:prefix>dc</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>" +
+      property("title", "Text") + property("shelf", "Text") +
+      "</rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>"
+      "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Mine</rdf:li></rdf:Alt></dc:title><dc:shelf>3</dc:shelf>";
+  const std::string input = WithMetadata("/Title(Mine)", xmp).Build();
+  for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(compliance);
+    Support::CErrorCollector errors;
+    const std::string copy = CopyAs(input, compliance, {}, &errors);
+    EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-dc:Shelf", copy), "Mine\n3\n");
+    EXPECT_THAT(copy, Not(testing::HasSubstr("<pdfaProperty:name>title</pdfaProperty:name>")));
+    EXPECT_THAT(copy, testing::HasSubstr("<pdfaProperty:name>shelf</pdfaProperty:name>"));
+    EXPECT_THAT(errors.Codes(), Contains(XMP_I_SREP_RM));
+    EXPECT_THAT(errors.Codes(), Not(Contains(XMP_W_SREP_RM)));
+    EXPECT_THAT(errors.Codes(), Not(Contains(PDF_W_XMPINVALID)));
+  }
+}
+
 // What the document's extension schemas describe, the metadata of its pages may use, except in PDF/A-1, where the
 // copier keeps them only for levels u and a.
 TEST(Metadata, KeepsTheExtensionSchemasForTheMetadataOfObjects) {

@@ -50,8 +50,11 @@ bool IsDefinedType(const XMP::CSchemaDescriptionPool& pool, const XMP::CType& ty
   return !array || IsDefinedType(pool, array->GetItemType(), depth);
 }
 
-// The descriptions of the schema's properties whose value types nothing defines are removed; whether there were any.
-bool RemoveUndefinedProperties(XMP::CStructure& schema, const XMP::CSchemaDescriptionPool& pool) {
+// The descriptions of the schema's properties for which the test holds are removed, each with its report; whether
+// there were any.
+template <typename Test>
+bool RemovePropertyDescriptions(XMP::CStructure& schema, const XMP::CSchemaDescriptionPool& pool,
+                                std::string_view cause, const Test& remove) {
   const XML::CUri* fields = schema.GetFieldNamespace();
   const XMP::CNode* uri = schema.FindProperty(fields, u"namespaceURI");
   const XMP::CSchemaDescriptionPtr described = uri ? pool.GetSchema(uri->GetValueAsUri()) : nullptr;
@@ -62,9 +65,8 @@ bool RemoveUndefinedProperties(XMP::CStructure& schema, const XMP::CSchemaDescri
   for (const XMP::CNodePtr& property : properties->GetItems()) {
     const auto* entry = dynamic_cast<const XMP::CStructure*>(property.Get());
     const auto name = entry ? entry->FindText(entry->GetFieldNamespace(), u"name") : std::nullopt;
-    const XMP::CPropertyDescriptionPtr description = name ? described->FindProperty(*name) : nullptr;
-    if (description && !IsDefinedType(pool, description->GetType())) {
-      property->ReportError(XMP_I_SREP_RM, {{"cause", "because of a schema error"}});
+    if (name && remove(*described, *name)) {
+      property->ReportError(XMP_I_SREP_RM, {{"cause", cause}});
     } else {
       kept.push_back(property);
     }
@@ -75,18 +77,40 @@ bool RemoveUndefinedProperties(XMP::CStructure& schema, const XMP::CSchemaDescri
   return true;
 }
 
-// ISO 19005-1, 6.7.8, and ISO 19005-2, 6.6.2.3.2: the value type of a property that an extension schema describes is
-// predefined or described there too. A description of another type fails validation, which would take the whole
-// metadata with it; it is removed instead, and the repair then removes the values it described, each with its report.
-bool RemoveUndefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& pool) {
+template <typename Test>
+bool RemovePropertyDescriptions(XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& pool, std::string_view cause,
+                                const Test& remove) {
   const auto* container =
       dynamic_cast<XMP::CArray*>(meta.FindProperty(meta.GetNamespace(XMP::NS::kPdfaExtension), u"schemas"));
   if (!container) return false;
   bool removed = false;
   for (const XMP::CNodePtr& item : container->GetItems()) {
-    if (auto* schema = dynamic_cast<XMP::CStructure*>(item.Get())) removed |= RemoveUndefinedProperties(*schema, pool);
+    if (auto* schema = dynamic_cast<XMP::CStructure*>(item.Get())) {
+      removed |= RemovePropertyDescriptions(*schema, pool, cause, remove);
+    }
   }
   return removed;
+}
+
+// ISO 19005-1, 6.7.8, and ISO 19005-2, 6.6.2.3.2: the value type of a property that an extension schema describes is
+// predefined or described there too. A description of another type fails validation, which would take the whole
+// metadata with it; it is removed instead, and the repair then removes the values it described, each with its report.
+bool RemoveUndefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& pool) {
+  return RemovePropertyDescriptions(meta, pool, "because of a schema error",
+                                    [&](const XMP::ISchemaDescription& described, std::u16string_view name) {
+                                      const XMP::CPropertyDescriptionPtr description = described.FindProperty(name);
+                                      return description && !IsDefinedType(pool, description->GetType());
+                                    });
+}
+
+// An extension schema that describes a predefined property anew gives it a second type, and readers differ in which
+// of the two they check its value against (ISO 19005-1, 6.7.9; ISO 19005-2, 6.6.2.3.1). The predefined one is what
+// every reader knows, so the value keeps it and the description goes.
+bool RemoveRedefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& predefined) {
+  return RemovePropertyDescriptions(meta, predefined, "because it describes a predefined property",
+                                    [](const XMP::ISchemaDescription& described, std::u16string_view name) {
+                                      return described.FindProperty(name) != nullptr;
+                                    });
 }
 
 bool Conforms(CXMPEnvironment& environment, XMP::CMeta& meta, const CCompliance& compliance) {
@@ -120,6 +144,7 @@ void CMetadata::RepairXMP() {
   CXMPEnvironment& environment = m_document.GetXMPEnvironment();
   environment.GetErrorContext().SetStrict(compliance.isPdfA);
   const auto repair = [&] {
+    RemoveRedefinedProperties(*GetMeta(), environment.GetPredefinedSchemas(compliance));
     auto schemas = CompleteSchemas(environment, *GetMeta(), compliance);
     if (compliance.isPdfA && RemoveUndefinedProperties(*GetMeta(), *schemas)) {
       schemas = CompleteSchemas(environment, *GetMeta(), compliance);
