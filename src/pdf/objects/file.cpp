@@ -204,7 +204,7 @@ CObjectPtr CFile::ResolveReference(int number, int generation, ZEB::IErrorContex
   if (CObjectPtr object = GetObject(number, generation)) return object;
   const bool wasRecovered = m_recoveryDone;
   const bool isPlaceable = number < Limits::kMaxIndirectObjects;
-  if (!wasRecovered && !IsLostFromTable(number))
+  if (!wasRecovered && !IsLostFromTable(number) && !IsFreedInTable(number))
     return isPlaceable ? CreateIndirectObject(number, generation) : nullptr;
   if (!RepairObject(number)) return wasRecovered || !isPlaceable ? nullptr : CreateIndirectObject(number, generation);
   ZEB::ReportError(context, PDF_W_XREFOFF);
@@ -215,6 +215,14 @@ CObjectPtr CFile::ResolveReference(int number, int generation, ZEB::IErrorContex
 // entries of objects that the file may still hold.
 bool CFile::IsLostFromTable(int number) const {
   return m_parsed && number >= m_listedObjectCount && number < m_trailer["Size"].GetInteger64Value();
+}
+
+// A table that calls free an object that is still referred to, without an update having deleted it, is more likely
+// wrong than the reference, so the file's own definition of it is looked for, as for an entry whose offset is wrong.
+bool CFile::IsFreedInTable(int number) const {
+  if (!m_parsed || number >= m_listedObjectCount) return false;
+  const CXRefEntry& entry = m_xref->FindEntry(number);
+  return entry.kind == CXRefEntry::Kind::Free && !entry.isDeleted;
 }
 
 int CFile::GetObjectCount() const { return m_xref->GetSize(); }

@@ -271,6 +271,7 @@ class CFile : public ZEB::CBasicErrorContext {
   void NoteObjectLoss(uint32_t code);
   void NoteDamagedEncryptObject();
   bool IsLostFromTable(int number) const;
+  bool IsFreedInTable(int number) const;
   void ApplyCatalogVersion();
   void Unregister();
   void ReleaseObjects();

@@ -1544,6 +1544,23 @@ TEST(Reading, ALaterRevisionFreesAnObjectButNotAHiddenOne) {
   EXPECT_THAT(input.errors.Codes(), IsEmpty());
 }
 
+// The table calls free an object that the file defines and that is referred to, read while the file opens (2) or
+// after (4); no update deleted them.
+TEST(Reading, AnObjectThatTheTableCallsFreeIsReadWhereTheFileDefinesIt) {
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Node 3 0 R>>\nendobj\n";
+  const std::string node = "3 0 obj\n<</Inner 4 0 R>>\nendobj\n";
+  const std::string inner = "4 0 obj\n(inner)\nendobj\n";
+  std::string pdf = Assemble({catalog, kStream, node, inner});
+  for (const int number : {2, 4}) {
+    const size_t entry = pdf.find("xref\n") + "xref\n0 5\n"s.size() + 20 * static_cast<size_t>(number);
+    pdf.replace(entry, 20, "0000000000 00001 f \n");
+  }
+  CInput input(pdf);
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_EQ(input.file.GetRoot()["Node"]["Inner"].GetStringValue(), "inner");
+}
+
 TEST(Reading, RefusesAbsurdCrossReferenceStreams) {
   const std::string body = "%PDF-1.5\n" + kCatalog;
   EXPECT_THAT(CInput(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\1\11\0\0\0\0"sv)).errors.Codes(), IsEmpty());

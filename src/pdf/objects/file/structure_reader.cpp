@@ -218,14 +218,16 @@ void CStructureReader::FreeMissingObjects() {
   table.UnloadAll();
 }
 
-// The catalog, read above, may refer to objects that a table which ends too soon has lost; later references to them
-// find them as they are resolved.
+// The catalog, read above, may refer to objects that a table which ends too soon has lost, or that it calls free; later
+// references to them find them as they are resolved. Within the table, a reference read so far can only have made a
+// placeholder of an entry that was free; one that an update deleted stays so.
 void CStructureReader::FindObjectsLostFromTable() {
   const CXRefTable& table = *m_file.m_xref;
-  for (int number = m_file.m_listedObjectCount; number < table.GetSize(); ++number) {
+  for (int number = 1; number < table.GetSize(); ++number) {
     const CXRefEntry& entry = table.FindEntry(number);
-    const bool isPlaceholder = entry.kind == CXRefEntry::Kind::InUse && entry.first < 0;
-    if (isPlaceholder && m_file.IsLostFromTable(number) && m_file.RepairObject(number)) {
+    const bool isPlaceholder = entry.kind == CXRefEntry::Kind::InUse && entry.first < 0 && !entry.isDeleted;
+    const bool isListed = number < m_file.m_listedObjectCount;
+    if (isPlaceholder && (isListed || m_file.IsLostFromTable(number)) && m_file.RepairObject(number)) {
       m_file.ReportError(PDF_W_XREFOFF);
     }
   }

@@ -43,6 +43,12 @@ const CXRefEntry& CXRefTable::FindEntry(int number) const {
 
 CXRefEntry& CXRefTable::Store(int number, Kind kind, int64_t first, uint32_t second) {
   CXRefEntry& entry = GetEntry(number);
+  const bool wasPlaced = entry.kind == Kind::Compressed || (entry.kind == Kind::InUse && entry.first >= 0);
+  if (kind == Kind::Free) {
+    entry.isDeleted = entry.isDeleted || wasPlaced;
+  } else if (kind == Kind::Compressed || first >= 0) {
+    entry.isDeleted = false;
+  }
   entry.kind = kind;
   entry.first = first;
   entry.second = second;
@@ -80,7 +86,7 @@ void CXRefTable::AddCompressed(int number, int streamNumber, uint32_t index) {
 }
 
 void CXRefTable::Delete(int number) {
-  if (CXRefEntry* entry = Lookup(number)) *entry = {.first = kDeletedNextFree};
+  if (CXRefEntry* entry = Lookup(number)) *entry = {.first = kDeletedNextFree, .isDeleted = entry->isDeleted};
 }
 
 template <class Action>

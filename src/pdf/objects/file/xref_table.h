@@ -23,6 +23,8 @@ struct CXRefEntry {
   Kind kind = Kind::Free;
   // Set by the cross-reference stream of the hybrid revision that is being read.
   bool hidden = false;
+  // Free in a section that a section read before it placed the object in: an update deleted it.
+  bool isDeleted = false;
   // Made on the first request.
   ZEB::CObjectPtr<CIndirectObject> proxy;
 };
