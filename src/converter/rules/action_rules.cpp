@@ -54,11 +54,12 @@ CObjectPtr ConvertNext(CConverter& converter, const CObjectPtr& next) {
   return actions.GetSize() > 0 ? actions : CObjectPtr();
 }
 
-// An address should be ASCII; those that are not are mostly UTF-8.
+// An address should be ASCII; those that are not are mostly UTF-8. A zero byte within it does not end it: the address
+// goes on past it, and is written with the byte escaped, as any control character.
 std::u16string DecodeAddress(const CTextString& text) {
   const bool isAscii = std::ranges::all_of(ZEB::AsBytes(text), [](uint8_t byte) { return byte < 0x80; });
-  if (text.IsUnicode() || isAscii) return text.GetUnicode();
-  return ZEB::Utf8ToUtf16(text).value_or(text.GetUnicode());
+  if (text.IsUnicode() || isAscii) return text.GetWholeUnicode();
+  return ZEB::Utf8ToUtf16(text).value_or(text.GetWholeUnicode());
 }
 
 // Empty for a program.

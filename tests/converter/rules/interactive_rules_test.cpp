@@ -66,6 +66,9 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
       {"/S/URI/URI(http://a.example/%zz)", "URI", "http://a.example/%25zz", ""},
       {"/S/URI/URI<FEFF006100E9>", "URI", "a%c3%a9", ""},
       {"/S/URI/URI()", "-", "", "Remove URI action."},
+      // A zero byte does not end the address; trailing ones are no part of it.
+      {"/S/URI/URI(http://a.example/a\\000b?q=1)", "URI", "http://a.example/a%00b?q=1", ""},
+      {"/S/URI/URI<FEFF0061000000620000>", "URI", "a%00b", ""},
       {"/S/Named/N/NextPage", "Named", "", ""},
       // ISO 19005-1, 6.6.1, forbids a script in a chain as anywhere else.
       {"/S/Named/N/NextPage/Next<</S/JavaScript/JS(app.alert\\(1\\);)>>", "Named", "", "Remove JavaScript action."},
