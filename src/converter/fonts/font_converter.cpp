@@ -63,9 +63,6 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
   return false;
 }
 
-// A Type 3 font has no program to take its widths from.
-bool LacksMetrics(CFont& font) { return IsType3(font) && LacksWidths(font); }
-
 // A predefined CMap is named for its writing mode, its name ending in -H or -V. The codes of such a CMap that the
 // tables lack cannot be read: taken for those of Identity-H, they would show other characters, or none. Another name
 // is read as Identity-H.
@@ -291,7 +288,6 @@ void CFontConverter::DropUnreadableText() {
   for (CFont* font : m_fonts) {
     bool drop = HasUnknownCMap(*font);
     if (font->IsComposite() && !drop) continue;
-    drop = drop || LacksMetrics(*font);
     if (!drop && font->HasFontFlag(FontFlagProgramDefect)) {
       CFontProgram* program = GetEmbeddedProgram(*font);
       if (!program) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FPCORRUPT, *font);

@@ -76,9 +76,9 @@ std::span<double> CSimpleFont::GetWidths() {
 }
 
 void CSimpleFont::LoadWidths() {
-  if (const CObjectPtr widths = (*this)["Widths"]; widths.IsArray()) {
-    ReadWidthsArray(widths);
-  } else if (const CStandardFont* standard = FindStandardFont(GetNameW())) {
+  if (const CObjectPtr widths = (*this)["Widths"]; widths.IsArray()) return ReadWidthsArray(widths);
+  if (TakeGlyphWidths(m_widths)) return;
+  if (const CStandardFont* standard = FindStandardFont(GetNameW())) {
     TakeStandardWidths(*standard, standard->GetMetrics().front().width);
   } else {
     TakeStandardWidths(GetStandardFontFromName(*this), 0);

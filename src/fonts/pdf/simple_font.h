@@ -27,6 +27,10 @@ class CSimpleFont : public CEncodedFont {
   double GetAverageWidth() final;
   CFontDescriptor* GetFontDescriptor() final { return ReadFontDescriptor(); }
 
+ protected:
+  // Fills the widths of a font without Widths from its glyphs' own, where they state them. False when they do not.
+  virtual bool TakeGlyphWidths(std::span<double> /*widths*/) { return false; }
+
  private:
   std::unique_ptr<CEncoding> CreateEncoding() final;
   void LoadWidths();

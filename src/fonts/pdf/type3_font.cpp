@@ -7,6 +7,7 @@
 #include "base/walk_guards.h"
 #include "fonts/pdf/char_proc_bbox_computer.h"
 #include "fonts/pdf/font_store.h"
+#include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/objects/conversions.h"
 
 namespace PDF {
@@ -57,6 +58,25 @@ CRect CType3Font::MeasureGlyphs() {
     box.Include({painted.x2, painted.y2});
   }
   return box;
+}
+
+bool CType3Font::TakeGlyphWidths(std::span<double> widths) {
+  CDocument* document = GetDocument();
+  const CEncoding* encoding = GetEncoding();
+  if (!document || !encoding) return false;
+  const CObjectPtr procedures = (*this)["CharProcs"];
+  const GlyphNames names = encoding->GetGlyphNames();
+  bool isStated = false;
+  for (size_t code = 0; code < std::min(names.size(), widths.size()); ++code) {
+    // Not the shared stream of GetCharProc, for the same reason as in MeasureGlyphs.
+    const ZEB::CStreamPtr content = procedures[names[code]].GetDecodedStream();
+    if (names[code].empty() || !ZEB::IsUsable(content)) continue;
+    CCharProcParser parser(*document, content);
+    if (!parser.FindMetrics()) continue;
+    widths[code] = parser.GetMetrics().wx;
+    isStated = true;
+  }
+  return isStated;
 }
 
 ZEB::CStreamPtr CType3Font::GetCharProc(std::string_view glyphName) {

@@ -27,6 +27,10 @@ class CType3Font final : public CSimpleFont {
   std::optional<CRect> GetFontBBox() override;
   ZEB::CStreamPtr GetCharProc(std::string_view glyphName) override;
 
+ protected:
+  // From d0 or d1 of each code's procedure: a font that lacks Widths still tells each glyph's advance there.
+  bool TakeGlyphWidths(std::span<double> widths) override;
+
  private:
   CRect MeasureGlyphs();
 

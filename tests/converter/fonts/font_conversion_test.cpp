@@ -5169,12 +5169,15 @@ TEST_F(FontConversion, ASubstituteNeedsNoCharacterForInvisibleText) {
   }
 }
 
+// A predefined CMap that no table knows leaves the codes unreadable.
 TEST_F(FontConversion, DroppedTextIsReported) {
-  Show(
-      "/Subtype/Type3/BaseFont/Unheard/FontBBox[0 0 1 1]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[103/g]>>"
-      "/CharProcs<</g " +
-          pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>",
-      "(gone)");
+  const std::string descendant = pdf.Add(
+      "<</Type/Font/Subtype/CIDFontType2/BaseFont/Unheard/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+      "/Supplement 0>>/FontDescriptor " +
+      pdf.Add("<</Type/FontDescriptor/FontName/Unheard/Flags 4/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800"
+              "/Descent -200/CapHeight 700/StemV 80>>") +
+      ">>");
+  Show("/Subtype/Type0/BaseFont/Unheard/Encoding/Nonesuch-H/DescendantFonts[" + descendant + "]", "<0041>");
   EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors);
   EXPECT_THAT(log, HasSubstr("with font 'Unheard'"));
 }
@@ -5229,6 +5232,24 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/LastChar 255"), HasSubstr("0 0 d0"), HasSubstr("/notdef")));
   });
+}
+
+// A Type 3 font without Widths keeps its text: each glyph advances by what its procedure states, and the copy declares
+// those widths, so that nothing corrects the advances.
+TEST_F(FontConversion, Type3FontWithoutWidthsKeepsItsTextAtTheWidthsOfItsProcedures) {
+  const std::string narrow = pdf.AddStream("", "500 0 0 0 400 600 d1 0 0 400 600 re f");
+  const std::string wide = pdf.AddStream("", "700 0 d0 0 0 600 300 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 600 600]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[97/a/b]>>"
+      "/CharProcs<</a " +
+          narrow + "/b " + wide + ">>",
+      "(abab)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("abab"));
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), ContainsRegex("\\s500\\s+700\\s"), Not(HasSubstr("TJ"))));
+  }
 }
 
 // Metrics that a path or text comes before are no width to readers, which look for them first (ISO 32000-1, 9.6.5);

@@ -53,6 +53,29 @@ TEST_F(Type3Font, IsAsLargeAsWhatItsGlyphsPaint) {
   for (const auto& [font, box] : cases) EXPECT_EQ(Font(font)->GetFontBBox(), box) << font;
 }
 
+// Without Widths, a code advances by the width that its procedure's d0 or d1 states, also where drawing comes first;
+// one whose procedure states none, or that has none, by nothing. Widths, where there are some, prevail.
+TEST_F(Type3Font, WithoutWidthsTakesTheWidthsThatItsProceduresState) {
+  const std::string procedures = "/CharProcs<</a " + pdf.AddStream("", "600 0 d0 0 0 5 5 re f") + "/b " +
+                                 pdf.AddStream("", "0 0 5 5 re f 450 0 0 0 5 5 d1") + "/c " +
+                                 pdf.AddStream("", "0 0 5 5 re f") + ">>";
+  const std::string font =
+      "<</Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[0.001 0 0 0.001 0 0]"
+      "/Encoding<</Differences[97/a/b/c/d]>>" +
+      procedures;
+  const std::string bareFont = pdf.Add(font + ">>");
+  const std::string declaredFont = pdf.Add(font + "/FirstChar 97/Widths[100 200]>>");
+  CFont* bare = Font(bareFont);
+  CFont* declared = Font(declaredFont);
+  ASSERT_TRUE(bare && declared);
+  EXPECT_EQ(bare->GetWidth('a'), 600);
+  EXPECT_EQ(bare->GetWidth('b'), 450);
+  EXPECT_EQ(bare->GetWidth('c'), 0);
+  EXPECT_EQ(bare->GetWidth('d'), 0);
+  EXPECT_EQ(declared->GetWidth('a'), 100);
+  EXPECT_EQ(declared->GetWidth('b'), 200);
+}
+
 TEST_F(Type3Font, GivesOutItsGlyphProcedures) {
   CFont* font = Font(pdf.Add(FontWith("n", "")));
   EXPECT_EQ(Support::Text(ZEB::ReadAll(font->GetCharProc("a")).value()), "1000 0 0 0 9 9 d1 n");
