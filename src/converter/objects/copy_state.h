@@ -33,6 +33,8 @@ struct CCopyState {
   // The resource dictionaries of the page or form whose content is being copied, in the input and in the output.
   CObjectPtr sourceResources;
   CObjectPtr targetResources;
+  // Those of the input page being copied, with which readers draw an appearance that has none of its own.
+  CObjectPtr pageResources;
   // The state under which the object is drawn; null outside of content.
   const CGraphicsState* graphicsState = nullptr;
   // That state is the one in which readers draw an appearance, rather than one of content that draws the object.

@@ -183,6 +183,7 @@ bool CConverter::CopyPage(int number) {
   const ZEB::CScopedValue holder(m_state.afHolder, target);
   const ZEB::CScopedValue sourceHolder(m_state.holder, source.GetObject());
   const ZEB::CScopedValue role(m_state.role, RolePage);
+  const ZEB::CScopedValue pageResources(m_state.pageResources, source.GetResources());
 
   const CObjectPtr media =
       FitMediaBoxToCropBox(source.GetInheritedAttribute("MediaBox"), source.GetInheritedAttribute("CropBox"));

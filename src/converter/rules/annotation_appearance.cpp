@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "annotations/annotation.h"
+#include "annotations/appearance_resources.h"
 #include "annotations/link_annotation.h"
 #include "base/bytes.h"
 #include "base/format.h"
@@ -264,6 +265,10 @@ CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, c
                   .appearanceMatrix;
   const ZEB::CScopedValue<const CGraphicsState*> saved(converter.GetCopyState().graphicsState, &state);
   const ZEB::CScopedValue drawnByReaders(converter.GetCopyState().drawnByReaders, true);
+  CCopyState& copyState = converter.GetCopyState();
+  const ZEB::CScopedValue inherited(
+      copyState.sourceResources,
+      GetInheritedAppearanceResources(annotation, copyState.pageResources, converter.GetInput().GetAcroForm()["DR"]));
   const CObjectPtr copy = converter.TraverseUnderKey(appearance, RoleForm);
   // A form needs its box (ISO 32000-1, 8.10.2). Readers draw an appearance without one not at all, or draw one of
   // their own; the box of the annotation lets it show what it draws where the annotation is.

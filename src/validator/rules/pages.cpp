@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "annotations/annotation.h"
+#include "annotations/appearance_resources.h"
 #include "base/scoped_value.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/conversions.h"
@@ -224,10 +225,12 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
 }
 
 // The appearance that the analysis made is checked after those of the input, which it must not stand in for. An
-// appearance without resources of its own draws on those of the form, as the conversion copies it, whatever the kind of
-// annotation: the fonts that it finds there are those that the output must embed.
+// appearance without resources of its own draws on those that it inherits, as the conversion copies it: the fonts that
+// it finds there are those that the output must embed.
 void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created) {
-  CContentValidatorContext formContext(&GetDocument(), GetDocument().GetAcroForm()["DR"]);
+  const CObjectPtr resources = GetInheritedAppearanceResources(
+      annotation.GetObject(), GetDocument().GetPage(m_pageNumber).GetResources(), GetDocument().GetAcroForm()["DR"]);
+  CContentValidatorContext formContext(&GetDocument(), resources);
   const ZEB::CScopedValue context(m_parserContext, &formContext);
   const CGraphicsState state(&GetDocument());
   const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());

@@ -274,6 +274,31 @@ TEST(AnnotationRules, EmbedTheFormFontsThatAnAppearanceDrawsWith) {
   }
 }
 
+// Readers draw the appearance of an annotation other than a field that has no resources of its own with those of its
+// page, so a name that both the page and the form give takes the page's; one of the form's alone is still found.
+TEST(AnnotationRules, AnAppearanceWithoutResourcesDrawsWithThoseOfItsPageBeforeTheForms) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 20]",
+                                                 "BT /F1 12 Tf 2 5 Td (Page) Tj /Helv 12 Tf (Form) Tj ET");
+    const std::string annotation =
+        pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[20 20 120 40]/AP<</N " + appearance + ">>>>");
+    pdf.AddPage(
+        "BT /F1 12 Tf 10 100 Td (Text) Tj ET",
+        "/Font<</F1 " + pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Courier/Encoding/WinAnsiEncoding>>") + ">>",
+        "/Annots[" + annotation + "]");
+    const std::string times = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>");
+    pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</Font<</F1 " + times + "/Helv " + times + ">>>>>>");
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const CObjectPtr fonts = page.Annotation()["AP"]["N"]["Resources"]["Font"];
+    EXPECT_EQ(fonts["F1"].GetObjNumber(), page.Resource("Font", "F1").GetObjNumber()) << WithoutBlanks(SyntaxOf(fonts));
+    EXPECT_NE(fonts["Helv"]["BaseFont"].GetName().find("Serif"), std::string_view::npos)
+        << WithoutBlanks(SyntaxOf(fonts));
+  }
+}
+
 // PDF/A-1 keeps the appearance that a pop-up has, and the fonts that it draws with are embedded; the later parts drop
 // it.
 TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
