@@ -278,9 +278,26 @@ class CPacketReader {
                                    element.GetNamespace(), GetLossRecorder());
   }
 
+  // Of the attributes that XML reserves, the elements inside rdf:RDF may have xml:lang alone: readers of XMP refuse a
+  // packet with another there, such as xml:base, which would also move a description away from the document. Nothing
+  // is lost when they go.
+  void CheckXmlAttributes(const XML::CElement& parent, const XML::CUri* xml, int depth = 0) {
+    const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
+    if (!guard) return;
+    for (XML::CElement* child = parent.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
+      for (XML::CAttr* attribute = child->GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
+        if (attribute->HasNamespace(xml) && !attribute->NameEquals(u"lang")) {
+          attribute->ReportError(RDF_W_FEATNALLOW, {{"feature", u"xml:" + attribute->GetNodeName()}});
+        }
+      }
+      CheckXmlAttributes(*child, xml, depth);
+    }
+  }
+
   // Whether the element is RDF of the kind that XMP allows.
   bool ReadContent(XML::CElement* element) {
     if (!CheckRdfElement(element)) return false;
+    if (m_options.strict) CheckXmlAttributes(*element, m_document->GetNamespaceObject(NS::kXml));
     const auto findings = m_options.strict ? CRdfParser::TFindings::eAll : CRdfParser::TFindings::eEssential;
     CRdfParser parser;
     m_packet->SetMeta(parser.Parse(*ParseRdf(*element), m_options.level, m_packet.Get(), findings));
