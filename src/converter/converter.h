@@ -91,6 +91,11 @@ struct CCopyProgress {
   std::unordered_map<int, CObjectPtr> sharedOutEntries;
   // The numbers of input objects that have no counterpart in the output.
   std::unordered_set<int> removedObjects;
+  // The structure tree is copied after the pages, with its own rules. A structure element or root that something
+  // copied before names, such as private data, stands for the copy that the tree makes of it: until then its output
+  // object is held empty and locked, by the number of its input object.
+  std::unordered_map<int, CObjectPtr> heldStructureNodes;
+  bool structureTreeReached = false;
   // By the number of an input object whose copy removed transparency without an event: the events left unsaid, for a
   // later use of that copy that reports them.
   std::unordered_map<int, std::vector<uint32_t>> unsaidTransparency;
@@ -210,6 +215,11 @@ class CConverter : public CSigner, private CFileEventListener {
   CFile& GetOutputFile() const { return *GetOutput().GetFile(); }
   CCopyState& GetCopyState() { return m_state; }
   CCopyProgress& GetCopyProgress() { return m_progress; }
+  // Whether `target`, the output object of `source`, was held for the copy of the structure tree, which now fills
+  // it: it is no longer held.
+  bool TakeHeldStructureNode(const CObjectPtr& source, const CObjectPtr& target);
+  // Fills the held objects that the structure tree did not reach as any other object.
+  void FillHeldStructureNodes();
   // Whether the copy of a form of this number has taken over the style of the place that drew it.
   bool HasInheritedStyle(int number) const;
   CContextStack& GetContextStack() { return m_contextStack; }
@@ -350,6 +360,7 @@ class CConverter : public CSigner, private CFileEventListener {
 
   // objects/indirect_objects.cpp
   void FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target);
+  std::optional<CObjectPtr> HoldStructureNode(const CObjectPtr& source);
   std::optional<CObjectPtr> FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                           bool isNew);
   std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);

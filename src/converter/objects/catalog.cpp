@@ -183,6 +183,7 @@ bool CConverter::CopyDocumentParts() {
   m_attachments->EmbedFiles(output);
 
   RepairFieldHierarchy(*this);
+  m_progress.structureTreeReached = true;
   if (!m_analysis.structureRemoved) {
     // ISO 32000-1, 14.7.2: the elements at the top of the tree name the root as their parent, which only a reference
     // can, so a root written within the catalog is copied as an object of its own.
@@ -191,6 +192,7 @@ bool CConverter::CopyDocumentParts() {
     CopyEntry(*this, catalog, "StructTreeRoot", root, RoleStructTreeRoot);
   }
   CopyOutlines(*this, catalog, source["Outlines"]);
+  FillHeldStructureNodes();
   // Those two may have led to further widgets (an MCR names one as the owner of its stream). One left locked would
   // never be written, and every reference to it would be lost with it.
   RepairFieldHierarchy(*this);

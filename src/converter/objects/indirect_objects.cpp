@@ -15,6 +15,7 @@
 #include "converter/images/image_converter.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/form_fields.h"
+#include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
 #include "pdf/content/alpha_limits.h"
 #include "pdf/content/graphics_state.h"
@@ -272,7 +273,10 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   if (std::optional<CObjectPtr> substitute = FindSubstitute(*this, object, m_state.role)) return *substitute;
   if (m_state.role == RoleThumbnail && object.IsStream()) return CopyThumbnail(object);
 
-  const auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
+  if (std::optional<CObjectPtr> held = HoldStructureNode(object)) return *held;
+
+  auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
+  if (!isNew) isNew = TakeHeldStructureNode(object, target);
   if (!isNew) ReportUnsaidTransparency(object);
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForStateInForce(object, target, isNew)) return *copy;
@@ -529,6 +533,39 @@ void CConverter::FillNowOrLater(const CObjectPtr& source, const CObjectPtr& targ
     const ZEB::CScopedValue scopedState(m_state, state);
     fill(/*flush=*/true);
   });
+}
+
+// Copied where it is met, an element would take its parents and the whole tree with it as plain objects, without the
+// rules that keep the tree sound and complete its role map, and the tree would find them copied already.
+std::optional<CObjectPtr> CConverter::HoldStructureNode(const CObjectPtr& source) {
+  if (m_progress.structureTreeReached || m_analysis.structureRemoved || source.IsStream()) return std::nullopt;
+  const CObjectPtr type = source.IsDictionary() ? source["Type"] : CObjectPtr();
+  const bool isRoot = type.EqualsName("StructTreeRoot");
+  if (!isRoot && !type.EqualsName("StructElem")) return std::nullopt;
+  const auto [target, isNew] =
+      isRoot ? GetOutputFile().MapObject(source.GetFile(), source.GetObjNumber(), GetGroupFor(source))
+             : MapElementToOutput(*this, source);
+  if (isNew) {
+    target.Load();
+    m_progress.heldStructureNodes.emplace(source.GetObjNumber(), source);
+  }
+  return target;
+}
+
+bool CConverter::TakeHeldStructureNode(const CObjectPtr& source, const CObjectPtr& target) {
+  if (!source.IsIndirect() || m_progress.heldStructureNodes.erase(source.GetObjNumber()) == 0) return false;
+  target.Unlock();
+  return true;
+}
+
+void CConverter::FillHeldStructureNodes() {
+  const auto held = std::exchange(m_progress.heldStructureNodes, {});
+  for (const auto& [number, source] : held) {
+    const CObjectPtr target = GetOutputFile().FindMappedObject(source.GetFile(), number);
+    target.Unlock();
+    const ZEB::CScopedValue role(m_state.role, RoleNone);
+    FillNowOrLater(source, target);
+  }
 }
 
 void CConverter::AddToAssociatedFiles(const CObjectPtr& fileSpec) { AppendAssociatedFile(m_state.afHolder, fileSpec); }

@@ -69,7 +69,8 @@ CObjectPtr CCNVStructTreeCopier::CopyReferenceToCopied(const CObjectPtr& item, T
 CObjectPtr CCNVStructTreeCopier::EnterElement(const CObjectPtr& kid) {
   if (kid.IsIndirect() && !m_visited.Visit(kid.GetObjNumber())) return {};
   const CLevel& parent = m_levels.back();
-  const CMappedObject mapped = MapElementToOutput(m_converter, kid);
+  CMappedObject mapped = MapElementToOutput(m_converter, kid);
+  if (!mapped.isNew) mapped.isNew = m_converter.TakeHeldStructureNode(kid, mapped.object);
   // An element that something else has led to earlier has the parent that it named.
   if (!mapped.isNew) return kid["P"] == parent.source ? mapped.object : CObjectPtr();
 

@@ -321,6 +321,49 @@ TEST(StructureRules, LeaveOutAParentTreeEntryWhoseKeyIsNoNumber) {
   }
 }
 
+// Private data of a page that names an element or the root, copied before the tree, leads to the copy that the tree
+// makes, so the tree keeps its rules (here the role map of a type that maps nowhere) and the element its one copy.
+TEST(StructureRules, AnElementThatPrivateDataNamesIsCopiedWithTheTree) {
+  for (const bool namesRoot : {false, true}) {
+    SCOPED_TRACE(namesRoot);
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), element = pdf.Reserve();
+    const std::string page = pdf.AddPage(
+        "/Foo <</MCID 0>> BDC 0 0 9 9 re f EMC", "",
+        "/StructParents 0/PieceInfo<</App<</LastModified(D:20200101)/Private " + (namesRoot ? root : element) + ">>>>");
+    pdf.Set(element, "<</Type/StructElem/S/Foo/P " + root + "/Pg " + page + "/K 0>>");
+    pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+    pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+
+    const CConvertedPage converted(pdf, ePDFA2a);
+    EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+    const CObjectPtr tree = converted.Catalog()["StructTreeRoot"];
+    EXPECT_EQ(Names(tree["RoleMap"]), "Foo->Span ");
+    const CObjectPtr named = converted.Page()["PieceInfo"]["App"]["Private"];
+    EXPECT_EQ(named.GetObjNumber(), (namesRoot ? tree : tree["K"]).GetObjNumber());
+    EXPECT_EQ(tree["K"]["P"].GetObjNumber(), tree.GetObjNumber());
+  }
+}
+
+// An element that only private data names is copied as that data, once the tree is done.
+TEST(StructureRules, AnElementThatOnlyPrivateDataNamesIsKept) {
+  CPdfBuilder pdf;
+  const std::string root = pdf.Reserve(), element = pdf.Reserve(), orphan = pdf.Reserve();
+  const std::string page =
+      pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "",
+                  "/StructParents 0/PieceInfo<</App<</LastModified(D:20200101)/Private " + orphan + ">>>>");
+  pdf.Set(element, "<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0>>");
+  pdf.Set(orphan, "<</Type/StructElem/S/Note/P " + root + ">>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>/Lang(en)");
+
+  const CConvertedPage converted(pdf, ePDFA2a);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  const CObjectPtr named = converted.Page()["PieceInfo"]["App"]["Private"];
+  EXPECT_TRUE(named["S"].EqualsName("Note"));
+  EXPECT_EQ(named["P"].GetObjNumber(), converted.Catalog()["StructTreeRoot"].GetObjNumber());
+}
+
 // What a copy of the tree leaves out is what the output does not hold; a single kid stays single.
 TEST(StructureRules, CopyWhatTheOutputHolds) {
   CPdfBuilder pdf;
