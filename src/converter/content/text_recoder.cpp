@@ -65,7 +65,7 @@ void CTextRecoder::Gather(TOperands elements) {
 CEncoding::Character CTextRecoder::ReadCharacter(size_t position) {
   const auto first = static_cast<uint8_t>(m_bytes[position]);
   const uint32_t cid = m_cmap ? m_cmap->GetCID1(first) : first;
-  if (IsMappedCID(cid)) return {{first, 1}, cid};
+  if (IsMappedCID(cid) || !m_cmap->BeginsLongerCodes(first)) return {{first, 1}, cid};
   const size_t end = *std::ranges::upper_bound(m_stringEnds, position);
   if (m_cmap->HasLongCodes()) {
     const std::string_view rest = std::string_view(m_bytes).substr(position, end - position);

@@ -118,7 +118,8 @@ struct CCompositeCode {
   bool isWordSpace = false;
 };
 
-// The code that starts at `at`, as a composite font reads it: a byte that the CMap maps alone, a longer code of the
+// The code that starts at `at`, as a composite font reads it: a byte that the CMap maps alone or that begins no longer
+// code, a longer code of the
 // CMap, or else two bytes.
 CCompositeCode ReadCompositeCode(const CEncoding& encoding, std::string_view bytes, size_t at) {
   const auto first = static_cast<uint8_t>(bytes[at]);
@@ -130,7 +131,7 @@ CCompositeCode ReadCompositeCode(const CEncoding& encoding, std::string_view byt
                               : encoding.ReadLongCharacter(ZEB::AsBytes(bytes.substr(at)))) {
     found = longer->cid;
     length = longer->code.length;
-  } else if (!IsMappedCID(found)) {
+  } else if (!IsMappedCID(found) && encoding.BeginsLongerCodes(first)) {
     const uint8_t second = at + 1 < bytes.size() ? static_cast<uint8_t>(bytes[at + 1]) : 0;
     length = std::min<size_t>(2, bytes.size() - at);
     found = encoding.GetCID2(static_cast<uint16_t>(first << 8 | second));

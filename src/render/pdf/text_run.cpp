@@ -15,7 +15,7 @@ CCompositeCode ReadCompositeCode(const CEncoding& encoding, std::string_view byt
   const auto first = static_cast<uint8_t>(bytes[position++]);
   uint32_t found = encoding.GetCID1(first);
   const bool isSpace = first == ' ' && IsMappedCID(found);
-  if (!IsMappedCID(found)) {
+  if (!IsMappedCID(found) && encoding.BeginsLongerCodes(first)) {
     found = position < bytes.size()
                 ? encoding.GetCID2(static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(bytes[position++])))
                 : 0;

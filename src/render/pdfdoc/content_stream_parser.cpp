@@ -567,7 +567,7 @@ double CContentStreamParser::MeasureString(std::string_view bytes, bool vertical
     const auto first = static_cast<uint8_t>(bytes[i++]);
     uint32_t found = encoding->GetCID1(first);
     const bool isWordSpace = first == ' ' && PDF::IsMappedCID(found);
-    if (!PDF::IsMappedCID(found)) {
+    if (!PDF::IsMappedCID(found) && encoding->BeginsLongerCodes(first)) {
       // A two-byte code that begins at the last byte has no second byte: it shows CID 0.
       found = i < bytes.size() ? encoding->GetCID2(static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(bytes[i++])))
                                : 0;

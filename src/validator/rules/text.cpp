@@ -233,7 +233,7 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
       mapped = longer->cid;
       length = longer->code.length;
       position += longer->code.length - 1;
-    } else if (!IsMappedCID(mapped)) {
+    } else if (!IsMappedCID(mapped) && shown.encoding.BeginsLongerCodes(static_cast<uint8_t>(code))) {
       length = 2;
       code = static_cast<uint16_t>(code << 8);
       if (position < bytes.size()) {

@@ -4293,6 +4293,14 @@ TEST_F(FontConversion, ACodeWithoutCIDInAPredefinedCMapIsRemovedWithAnEvent) {
   }
 }
 
+// 0x80 begins no code of two bytes in 90ms-RKSJ-H: it is read alone, and the text after it stays.
+TEST_F(FontConversion, AByteOfACMapThatBeginsNoLongerCodeLeavesTheTextAfterIt) {
+  Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
+       "<93FA80414243>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+}
+
 TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
   Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
        "<93FA967B41>");

@@ -109,6 +109,20 @@ uint32_t CStandardCMapEncoding::GetCID2(uint16_t code) const {
   return FindCID(&CCMapRanges::twoByteCIDs, &CCMapRanges::twoByteNotdefs, code);
 }
 
+// A CMap that has codes of one byte and of two tells them apart by the first byte (ISO 32000-1, 9.7.6.2): one that no
+// code of two bytes begins with, such as 0x80 in 90ms-RKSJ-H, is a code of one byte even where that maps nothing.
+bool CStandardCMapEncoding::BeginsLongerCodes(uint8_t byte) const {
+  if (GetMaxCodeLength() != 0) return true;
+  const uint16_t first = static_cast<uint16_t>(byte << 8), last = static_cast<uint16_t>(first | 0xFF);
+  const auto holds = [&](CodeRanges ranges) {
+    const auto found = std::ranges::lower_bound(ranges, first, {}, &CCodeRange::last);
+    return found != ranges.end() && found->first <= last;
+  };
+  return std::ranges::any_of(m_levels, [&](const Level& level) {
+    return holds(level.ranges.twoByteCIDs) || holds(level.ranges.twoByteNotdefs);
+  });
+}
+
 uint32_t CStandardCMapEncoding::FindCID(CodeRanges CCMapRanges::*cids, CodeRanges CCMapRanges::*notdefs,
                                         uint16_t code) const {
   for (const Level& level : m_levels) {

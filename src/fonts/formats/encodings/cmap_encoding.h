@@ -62,6 +62,7 @@ class CStandardCMapEncoding final : public CCMapEncoding {
   bool IsVertical() const override { return m_chain.front()->vertical; }
   uint32_t GetCID1(uint8_t code) const override;
   uint32_t GetCID2(uint16_t code) const override;
+  bool BeginsLongerCodes(uint8_t byte) const override;
   CCharCode EncodeCode(uint16_t cid) const override;
   int GetMaxCodeLength() const override;
   size_t GetCodeCount() const override;

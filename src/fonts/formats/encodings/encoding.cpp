@@ -39,7 +39,7 @@ uint32_t CEncoding::FindCode(const IToUnicode& map, char16_t unicode) {
 
 CEncoding::Character CEncoding::ReadCharacter(std::span<const uint8_t> text) const {
   const uint32_t cid = GetCID1(text[0]);
-  if (IsMappedCID(cid) || text.size() == 1) return {{text[0], 1}, cid};
+  if (IsMappedCID(cid) || text.size() == 1 || !BeginsLongerCodes(text[0])) return {{text[0], 1}, cid};
   if (const std::optional<Character> longer = ReadLongCharacter(text)) return *longer;
   const auto code = static_cast<uint16_t>(text[0] << 8 | text[1]);
   return {{code, 2}, GetCID2(code)};

@@ -122,8 +122,8 @@ class CEncoding : public IToUnicode {
     uint32_t cid;  // Test it with IsMappedCID.
   };
 
-  // The first character of a string that is not empty: one byte if that is mapped or the last, then a mapped code of
-  // two, three or four bytes, and otherwise two.
+  // The first character of a string that is not empty: one byte if that is mapped, the last, or begins no longer code,
+  // then a mapped code of two, three or four bytes, and otherwise two.
   Character ReadCharacter(std::span<const uint8_t> text) const;
   // A mapped code of three or four bytes at the start of a text whose first byte, and first two bytes, are no mapped
   // code. Only an embedded CMap has such codes.
@@ -131,6 +131,8 @@ class CEncoding : public IToUnicode {
   bool HasLongCodes() const { return m_hasLongCodes; }
   // kNoCode unless a code of three or four bytes maps the value.
   virtual uint32_t GetLongCID(uint32_t /*code*/, size_t /*length*/) const { return kNoCode; }
+  // Whether a byte that is no code of its own may begin a longer one.
+  virtual bool BeginsLongerCodes(uint8_t /*byte*/) const { return true; }
 
  protected:
   // Known once, as the text of every string is read through it.

@@ -55,6 +55,19 @@ TEST(PredefinedCMap, EachIsFoundAndBelongsToACollection) {
   }
 }
 
+// A byte that no code of two bytes begins with is a code of its own, mapped or not: 0x80 of 90ms-RKSJ-H leaves the
+// byte after it to the next code. A CMap of two-byte codes alone still reads two.
+TEST(PredefinedCMap, AByteThatBeginsNoLongerCodeIsReadAlone) {
+  const auto read = [](const char* name, std::string_view text) {
+    const CEncoding::Character character = CStandardCMapEncoding(name).ReadCharacter(ZEB::AsBytes(text));
+    return std::pair(character.code.value, character.code.length);
+  };
+  EXPECT_EQ(read("90ms-RKSJ-H", "\x80\x41"), std::pair(0x80u, uint8_t{1}));
+  EXPECT_EQ(read("90ms-RKSJ-H", "\xFD\x41"), std::pair(0xFDu, uint8_t{1}));
+  EXPECT_EQ(read("90ms-RKSJ-H", "\x82\xA0"), std::pair(0x82A0u, uint8_t{2}));
+  EXPECT_EQ(read("UniJIS-UCS2-H", "\x00\x41"), std::pair(0x0041u, uint8_t{2}));
+}
+
 TEST(PredefinedCMap, AVerticalOneFallsBackOnItsHorizontalTwin) {
   const CStandardCMapEncoding vertical("90ms-RKSJ-V");
   const CStandardCMapEncoding horizontal("90ms-RKSJ-H");
