@@ -119,8 +119,7 @@ struct CCompositeCode {
 };
 
 // The code that starts at `at`, as a composite font reads it: a byte that the CMap maps alone or that begins no longer
-// code, a longer code of the
-// CMap, or else two bytes.
+// code, a longer code of the CMap, or else two bytes.
 CCompositeCode ReadCompositeCode(const CEncoding& encoding, std::string_view bytes, size_t at) {
   const auto first = static_cast<uint8_t>(bytes[at]);
   uint32_t found = encoding.GetCID1(first);
