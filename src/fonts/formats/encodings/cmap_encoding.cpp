@@ -113,7 +113,7 @@ uint32_t CStandardCMapEncoding::GetCID2(uint16_t code) const {
 // code of two bytes begins with, such as 0x80 in 90ms-RKSJ-H, is a code of one byte even where that maps nothing.
 bool CStandardCMapEncoding::BeginsLongerCodes(uint8_t byte) const {
   if (GetMaxCodeLength() != 0) return true;
-  const uint16_t first = static_cast<uint16_t>(byte << 8), last = static_cast<uint16_t>(first | 0xFF);
+  const uint16_t first = static_cast<uint16_t>(byte << 8), last = static_cast<uint16_t>(first | UINT8_MAX);
   const auto holds = [&](CodeRanges ranges) {
     const auto found = std::ranges::lower_bound(ranges, first, {}, &CCodeRange::last);
     return found != ranges.end() && found->first <= last;
