@@ -65,7 +65,7 @@ TEST(PredefinedCMap, AByteThatBeginsNoLongerCodeIsReadAlone) {
   EXPECT_EQ(read("90ms-RKSJ-H", "\x80\x41"), std::pair(0x80u, uint8_t{1}));
   EXPECT_EQ(read("90ms-RKSJ-H", "\xFD\x41"), std::pair(0xFDu, uint8_t{1}));
   EXPECT_EQ(read("90ms-RKSJ-H", "\x82\xA0"), std::pair(0x82A0u, uint8_t{2}));
-  EXPECT_EQ(read("UniJIS-UCS2-H", "\x00\x41"), std::pair(0x0041u, uint8_t{2}));
+  EXPECT_EQ(read("UniJIS-UCS2-H", std::string_view("\x00\x41", 2)), std::pair(0x0041u, uint8_t{2}));
 }
 
 TEST(PredefinedCMap, AVerticalOneFallsBackOnItsHorizontalTwin) {
