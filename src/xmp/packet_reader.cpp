@@ -278,26 +278,35 @@ class CPacketReader {
                                    element.GetNamespace(), GetLossRecorder());
   }
 
-  // Of the attributes that XML reserves, the elements inside rdf:RDF may have xml:lang alone: readers of XMP refuse a
-  // packet with another there, such as xml:base, which would also move a description away from the document. Nothing
-  // is lost when they go.
-  void CheckXmlAttributes(const XML::CElement& parent, const XML::CUri* xml, int depth = 0) {
+  // Of the attributes that XML reserves, XMP knows xml:lang alone, and only on a property element: readers of XMP
+  // refuse a packet with another, such as xml:base, which would also move a description away from the document, and
+  // take xml:lang on a node element for a property. Nothing is lost when they go, since the language moves onto the
+  // values. RDF/XML alternates node and property elements, but for the properties of rdf:parseType 'Resource'; the
+  // content of rdf:parseType 'Literal' is no RDF.
+  enum class TElementRole { eNode, eProperty };
+  void CheckXmlAttributes(const XML::CElement& parent, TElementRole role, const XML::CUri* xml, int depth = 0) {
     const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
     if (!guard) return;
+    const XML::CUri* rdf = m_document->GetNamespaceObject(NS::kRdf);
     for (XML::CElement* child = parent.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
+      std::optional<std::u16string> parseType;
       for (XML::CAttr* attribute = child->GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
-        if (attribute->HasNamespace(xml) && !attribute->NameEquals(u"lang")) {
+        if (attribute->HasNamespace(rdf) && attribute->NameEquals(u"parseType"))
+          parseType = attribute->GetTextContent();
+        if (attribute->HasNamespace(xml) && (role == TElementRole::eNode || !attribute->NameEquals(u"lang"))) {
           attribute->ReportError(RDF_W_FEATNALLOW, {{"feature", u"xml:" + attribute->GetNodeName()}});
         }
       }
-      CheckXmlAttributes(*child, xml, depth);
+      if (parseType == u"Literal") continue;
+      const bool holdsProperties = role == TElementRole::eNode || parseType == u"Resource";
+      CheckXmlAttributes(*child, holdsProperties ? TElementRole::eProperty : TElementRole::eNode, xml, depth);
     }
   }
 
   // Whether the element is RDF of the kind that XMP allows.
   bool ReadContent(XML::CElement* element) {
     if (!CheckRdfElement(element)) return false;
-    if (m_options.strict) CheckXmlAttributes(*element, m_document->GetNamespaceObject(NS::kXml));
+    if (m_options.strict) CheckXmlAttributes(*element, TElementRole::eNode, m_document->GetNamespaceObject(NS::kXml));
     const auto findings = m_options.strict ? CRdfParser::TFindings::eAll : CRdfParser::TFindings::eEssential;
     CRdfParser parser;
     m_packet->SetMeta(parser.Parse(*ParseRdf(*element), m_options.level, m_packet.Get(), findings));

@@ -208,8 +208,13 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
       {About("<t:a>" + Array("Seq", {"1"}) + Array("Seq", {"2"}) + "</t:a>"), "{t:a=seq[1]}", {RDF_W_FEATNALLOW}},
       {About("<t:a rdf:parseType='Resource' q:f='v'><q:g>w</q:g></t:a>"), "{t:a={q:f=v,q:g=w}}", {RDF_W_FEATNALLOW}},
       {"<?pi a?>" + About("<t:a>1</t:a>"), "{t:a=1}", {RDF_W_FEATNALLOW}},
-      // XMP knows xml:lang alone of the attributes of XML; the values stay.
+      // XMP knows xml:lang alone of the attributes of XML, and only on property elements; the values stay.
       {"<rdf:Description rdf:about='' xml:base='s://h/' t:a='1'/>", "{t:a=1}", {RDF_W_FEATNALLOW}},
+      {"<rdf:Description rdf:about='' xml:lang='en' t:a='1'/>", "{t:a=1@en}", {RDF_W_FEATNALLOW}},
+      {About("<t:a><rdf:Description xml:lang='en'><t:b>1</t:b></rdf:Description></t:a><t:c><rdf:Bag><rdf:li "
+             "xml:lang='en'>2</rdf:li></rdf:Bag></t:c>"),
+       "{t:a={t:b=1@en},t:c=bag[2@en]}",
+       {RDF_W_FEATNALLOW}},
       {About("<t:a xml:space='preserve'>1</t:a><t:b rdf:parseType='Resource' xml:id='i'><t:c "
              "xml:lang='en'>2</t:c></t:b>"),
        "{t:a=1,t:b={t:c=2@en}}",
