@@ -194,9 +194,9 @@ void CValidator::CheckAppearancesAsConverted(const CObjectPtr& page) {
   for (int i = 0; i < count; ++i) {
     CAnnotation* annotation = CDocument::GetPageAnnotation(model, i);
     if (!annotation) continue;
-    // A pop-up gets no appearance of its own, and keeps the one it has only in PDF/A-1.
+    // A pop-up gets no appearance of its own, and keeps the one it has.
     if (annotation->IsPopup()) {
-      if (m_compliance.part == 1) CheckShownAppearance(*annotation, nullptr);
+      CheckShownAppearance(*annotation, nullptr);
       continue;
     }
     const CObjectPtr created =

@@ -299,10 +299,10 @@ TEST(AnnotationRules, AnAppearanceWithoutResourcesDrawsWithThoseOfItsPageBeforeT
   }
 }
 
-// PDF/A-1 keeps the appearance that a pop-up has, and the fonts that it draws with are embedded; the later parts drop
-// it.
+// A pop-up keeps the appearance that it has, as viewers that draw appearances draw it, and the fonts that it draws
+// with are embedded.
 TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
     SCOPED_TRACE(target);
     CPdfBuilder pdf;
     const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
@@ -316,14 +316,25 @@ TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
     pdf.AddPage("", "", "/Annots[" + note + " " + popup + "]");
     const CConvertedPage page(pdf, target);
     EXPECT_TRUE(page.Succeeded()) << page.Log();
-    const CObjectPtr shown = page.Annotation(1)["AP"]["N"];
-    if (target == ePDFA1b) {
-      const CObjectPtr copy = shown["Resources"]["Font"]["F1"];
-      EXPECT_TRUE(copy["FontDescriptor"].Has("FontFile2") || copy["FontDescriptor"].Has("FontFile3"))
-          << WithoutBlanks(SyntaxOf(copy));
-    } else {
-      EXPECT_TRUE(shown.IsNull()) << WithoutBlanks(SyntaxOf(page.Annotation(1)));
-    }
+    const CObjectPtr copy = page.Annotation(1)["AP"]["N"]["Resources"]["Font"]["F1"];
+    EXPECT_TRUE(copy["FontDescriptor"].Has("FontFile2") || copy["FontDescriptor"].Has("FontFile3"))
+        << WithoutBlanks(SyntaxOf(page.Annotation(1)));
+    EXPECT_FALSE(IsBlank(page.Render()));
+  }
+}
+
+// A pop-up without an appearance of its own gets none, where the later parts ask none of it.
+TEST(AnnotationRules, GiveAPopUpNoAppearanceOfItsOwn) {
+  CPdfBuilder pdf;
+  const std::string note = pdf.Reserve(), popup = pdf.Reserve();
+  pdf.Set(note, "<</Type/Annot/Subtype/Text/F 4/Rect[10 10 30 30]/Contents(note)/Popup " + popup + ">>");
+  pdf.Set(popup, "<</Type/Annot/Subtype/Popup/F 4/Rect[50 50 150 70]/Open true/Parent " + note + ">>");
+  pdf.AddPage("", "", "/Annots[" + note + " " + popup + "]");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(target);
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_FALSE(page.Annotation(1).Has("AP")) << WithoutBlanks(SyntaxOf(page.Annotation(1)));
   }
 }
 
@@ -806,11 +817,11 @@ TEST(AnnotationRules, KeepTheAppearanceOfAnAnnotationWithoutArea) {
   bare.AddPage("", "",
                "/Annots[" + bare.Add("<</Type/Annot/F 4/Rect[70 40 70 40]/Subtype/Square/C[1 0 0]/IC[1 0 0]>>") + "]");
   EXPECT_FALSE(CConvertedPage(bare).Annotation().Has("AP"));
-  // A pop-up loses the one it has, as it does where it has area.
+  // A pop-up keeps the one it has, as it does where it has area.
   CPdfBuilder popup;
   const std::string form = popup.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f");
   popup.AddPage("", "", "/Annots[<</Type/Annot/F 4/Rect[70 40 70 40]/Subtype/Popup/AP<</N " + form + ">>>>]");
-  EXPECT_FALSE(CConvertedPage(popup).Annotation().Has("AP"));
+  EXPECT_TRUE(CConvertedPage(popup).Annotation()["AP"]["N"].IsStream());
 }
 
 TEST(AnnotationRules, GiveAnAnnotationWithoutPlaceAPoint) {
