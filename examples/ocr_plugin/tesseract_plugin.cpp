@@ -20,6 +20,51 @@ std::u16string ToUtf16(const char* utf8) {
   return text;
 }
 
+// The clockwise turn that makes the text of the word upright: a line that runs up the image, with the tops of its
+// letters to the left, needs a quarter turn. A line that Tesseract reads from top to bottom runs down the image with
+// the tops of its letters to the right, and needs three.
+int32_t GetTurnToUpright(const tesseract::ResultIterator& words) {
+  tesseract::Orientation orientation;
+  tesseract::WritingDirection direction;
+  tesseract::TextlineOrder order;
+  float deskewAngle;
+  words.Orientation(&orientation, &direction, &order, &deskewAngle);
+  int32_t turn = 0;
+  switch (orientation) {
+    case tesseract::ORIENTATION_PAGE_LEFT:
+      turn = 90;
+      break;
+    case tesseract::ORIENTATION_PAGE_DOWN:
+      turn = 180;
+      break;
+    case tesseract::ORIENTATION_PAGE_RIGHT:
+      turn = 270;
+      break;
+    default:
+      break;
+  }
+  if (direction == tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM) turn += 270;
+  return turn % 360;
+}
+
+// The word's baseline as pixels from the top of the image once it is turned by the word's rotation; without one from
+// Tesseract, the edge of the word's box on which its letters stand.
+int32_t GetUprightBaseline(const tesseract::ResultIterator& words, const TIFF::COcrTextFragment& word,
+                           const TIFF::COCRImage& image) {
+  int x1, y1, x2, y2;
+  const bool isKnown = words.Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2);
+  switch (word.rotation) {
+    case 90:
+      return isKnown ? x1 : word.right;
+    case 180:
+      return static_cast<int32_t>(image.height) - (isKnown ? y1 : word.top);
+    case 270:
+      return static_cast<int32_t>(image.width) - (isKnown ? x1 : word.left);
+    default:
+      return isKnown ? y1 : word.bottom;
+  }
+}
+
 // Runs one job at a time, which is all that the library asks for.
 class CEngine final : public TIFF::IOCREngine {
  public:
@@ -47,7 +92,7 @@ class CEngine final : public TIFF::IOCREngine {
       m_api.SetImage(image->pixels, image->width, image->height, image->bitsPerPixel / 8, image->bytesPerRow);
       m_api.SetSourceResolution(static_cast<int>(image->yResolution));
       if (m_api.Recognize(nullptr) != 0) return Fail(u"Recognition failed");
-      CollectWords(72 / image->yResolution);
+      CollectWords(*image);
       return 1;
     } catch (const std::bad_alloc&) {
       return Fail(u"Out of memory");
@@ -65,7 +110,7 @@ class CEngine final : public TIFF::IOCREngine {
     return false;
   }
 
-  void CollectWords(double pointsPerPixel) {
+  void CollectWords(const TIFF::COCRImage& image) {
     m_page = std::make_unique<TIFF::COcrContainer>();
     const std::unique_ptr<tesseract::ResultIterator> words(m_api.GetIterator());
     for (bool more = words != nullptr; more; more = words->Next(tesseract::RIL_WORD)) {
@@ -74,10 +119,13 @@ class CEngine final : public TIFF::IOCREngine {
       auto word = std::make_unique<TIFF::COcrTextFragment>();
       word->SetText(ToUtf16(text.get()));
       words->BoundingBox(tesseract::RIL_WORD, &word->left, &word->top, &word->right, &word->bottom);
+      word->rotation = GetTurnToUpright(*words);
+      word->baseline = GetUprightBaseline(*words, *word, image);
+      // The size across the line, which runs down the image when the text is turned.
       int x1, y1, x2, y2;
-      word->baseline = words->Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2) ? y1 : word->bottom;
       words->BoundingBox(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2);
-      word->fontSize = (y2 - y1) * pointsPerPixel;
+      const bool isSideways = word->rotation == 90 || word->rotation == 270;
+      word->fontSize = isSideways ? (x2 - x1) * 72 / image.xResolution : (y2 - y1) * 72 / image.yResolution;
       m_page->Add(std::move(word));
     }
   }

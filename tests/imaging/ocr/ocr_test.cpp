@@ -813,26 +813,40 @@ TEST(OcrLayer, CopiesPagesAndFormsByItself) {
   EXPECT_THAT(ExtractText(Support::Text(bytes->GetBytes())), HasSubstr("Nested"));
 }
 
-TEST(OcrExample, ReadsAScan) {
+// On a turned page the scan shows its lines running down the page, which Tesseract reads as vertical text: each word
+// is laid along its line, in reading order, and not squeezed across it.
+TEST(OcrExample, ReadsAScanUprightAndOnATurnedPage) {
   Support::CPdfBuilder original;
   original.AddPage("BT /F 18 Tf 20 150 Td (Archives endure) Tj 0 -30 Td (for decades) Tj ET",
                    "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
-  Support::CPdfBuilder scan;
   const Support::PageImage pixels = Support::RenderWithPoppler(original.Build(), 1, 216);
-  const std::string image =
-      scan.AddStream("/Subtype/Image/Width 600/Height 600/ColorSpace/DeviceRGB/BitsPerComponent 8", pixels.samples);
-  scan.AddPage("200 0 0 200 0 0 cm /I Do", "/XObject<</I " + image + ">>");
 
-  const CConversion output(scan, ePDFA2u, [](CConverter& converter) {
-    const std::string plugin = OCR_EXAMPLE_PLUGIN;
-    converter.GetOCRPlugins().SetFolder(plugin.substr(0, plugin.rfind('/')));
-    ASSERT_TRUE(converter.SetEngine(u"tesseract"));
-  });
-  ASSERT_TRUE(output.Succeeded());
-  EXPECT_TRUE(LooksLike(output, scan));
-  for (const char* word : {"Archives", "endure", "decades"}) {
-    EXPECT_NEAR(FindWord(output.Bytes(), word).x1, FindWord(original.Build(), word).x1, 2);
-    EXPECT_NEAR(FindWord(output.Bytes(), word).y2, FindWord(original.Build(), word).y2, 3);
+  for (const std::string turn : {"", "/Rotate 90"}) {
+    SCOPED_TRACE(turn);
+    Support::CPdfBuilder shown;
+    shown.AddPage("BT /F 18 Tf 20 150 Td (Archives endure) Tj 0 -30 Td (for decades) Tj ET",
+                  "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>", turn);
+    Support::CPdfBuilder scan;
+    const std::string image =
+        scan.AddStream("/Subtype/Image/Width 600/Height 600/ColorSpace/DeviceRGB/BitsPerComponent 8", pixels.samples);
+    scan.AddPage("200 0 0 200 0 0 cm /I Do", "/XObject<</I " + image + ">>", turn);
+
+    const CConversion output(scan, ePDFA2u, [](CConverter& converter) {
+      const std::string plugin = OCR_EXAMPLE_PLUGIN;
+      converter.GetOCRPlugins().SetFolder(plugin.substr(0, plugin.rfind('/')));
+      ASSERT_TRUE(converter.SetEngine(u"tesseract"));
+    });
+    ASSERT_TRUE(output.Succeeded());
+    EXPECT_TRUE(LooksLike(output, scan));
+    EXPECT_THAT(Support::OutputOf("pdftotext - -", output.Bytes()), HasSubstr("Archives endure"));
+    for (const char* word : {"Archives", "endure", "decades"}) {
+      const CRect read = FindWord(output.Bytes(), word);
+      const CRect written = FindWord(shown.Build(), word);
+      EXPECT_NEAR(read.x1, written.x1, 3) << word;
+      EXPECT_NEAR(read.x2, written.x2, 3) << word;
+      EXPECT_NEAR(read.y1, written.y1, 3) << word;
+      EXPECT_NEAR(read.y2, written.y2, 3) << word;
+    }
   }
 }
 
