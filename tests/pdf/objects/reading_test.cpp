@@ -1561,6 +1561,35 @@ TEST(Reading, AnObjectThatTheTableCallsFreeIsReadWhereTheFileDefinesIt) {
   EXPECT_EQ(input.file.GetRoot()["Node"]["Inner"].GetStringValue(), "inner");
 }
 
+// An update deletes object 4 through a table or a cross-reference stream; its definition in the older revision stays
+// unread, also once the repair of object 3, whose entry is wrong, has scanned the file.
+TEST(Reading, AnObjectThatAnUpdateDeletesStaysDeleted) {
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Node 3 0 R>>\nendobj\n";
+  const std::string node = "3 0 obj\n<</Inner 4 0 R>>\nendobj\n";
+  const std::string inner = "4 0 obj\n(inner)\nendobj\n";
+  const std::string sound = Assemble({catalog, kStream, node, inner});
+  std::string wrong = sound;
+  wrong.replace(wrong.find("xref\n") + "xref\n0 5\n"s.size() + 20 * 3, 10, ZEB::FormatA("%010d", catalog.size()));
+  for (const std::string& base : {sound, wrong}) {
+    const int previous = static_cast<int>(base.find("xref\n"));
+    const std::string table = base + ZEB::FormatA(
+                                         "xref\n4 1\n0000000000 00001 f \n"
+                                         "trailer\n<</Size 5/Root 1 0 R/Prev %d>>\nstartxref\n%d\n%%%%EOF\n",
+                                         previous, base.size());
+    std::string rows = "\0\0\0\0\0\1\1"s;
+    for (const int shift : {24, 16, 8, 0}) rows += static_cast<char>((base.size() >> shift) & 0xFF);
+    rows += '\0';
+    const std::string stream =
+        WithXRefStream(base, ZEB::FormatA("/Size 10/Index[4 1 9 1]/W[1 4 1]/Prev %d", previous), rows);
+    for (const std::string& pdf : {table, stream}) {
+      CInput input(pdf);
+      ASSERT_TRUE(input.isParsed);
+      EXPECT_TRUE(input.file.GetRoot()["Node"]["Inner"].IsNull()) << (&base == &sound ? "sound" : "wrong");
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    }
+  }
+}
+
 TEST(Reading, RefusesAbsurdCrossReferenceStreams) {
   const std::string body = "%PDF-1.5\n" + kCatalog;
   EXPECT_THAT(CInput(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\1\11\0\0\0\0"sv)).errors.Codes(), IsEmpty());

@@ -607,7 +607,9 @@ bool CFile::RecoverXRef(RecoveryMode mode, RecoveredTrailer trailer) {
   return CXRefRecovery(*this).Run(mode, trailer);
 }
 
+// An update that deleted an object leaves its older definition in the file, where a scan finds it; the deletion holds.
 bool CFile::RepairObject(int number) {
+  if (m_xref->FindEntry(number).isDeleted) return false;
   if (!m_recoveryDone) RecoverXRef(RecoveryMode::CollectRepairs, RecoveredTrailer::Ignore);
   const CXRefEntry& found = m_repairXRef->FindEntry(number);
   const CXRefEntry::Kind kind = found.kind;
