@@ -28,6 +28,7 @@
 #include "fonts/pdf/font_file.h"
 #include "fonts/pdf/font_store.h"
 #include "fonts/pdf/type0_font.h"
+#include "fonts/pdf/type3_font.h"
 #include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
@@ -61,6 +62,11 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
     if (program.HasGlyphOutline(glyph == kNoGlyph ? 0 : glyph)) return true;
   }
   return false;
+}
+
+// A Type 3 font has no program to take its widths from: without Widths, only its procedures' d0 or d1 can state them.
+bool LacksMetrics(CFont& font) {
+  return IsType3(font) && LacksWidths(font) && !static_cast<CType3Font&>(font).HasWidthsOfProcedures();
 }
 
 // A predefined CMap is named for its writing mode, its name ending in -H or -V. The codes of such a CMap that the
@@ -288,6 +294,7 @@ void CFontConverter::DropUnreadableText() {
   for (CFont* font : m_fonts) {
     bool drop = HasUnknownCMap(*font);
     if (font->IsComposite() && !drop) continue;
+    drop = drop || LacksMetrics(*font);
     if (!drop && font->HasFontFlag(FontFlagProgramDefect)) {
       CFontProgram* program = GetEmbeddedProgram(*font);
       if (!program) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FPCORRUPT, *font);

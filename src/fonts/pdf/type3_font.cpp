@@ -66,7 +66,6 @@ bool CType3Font::TakeGlyphWidths(std::span<double> widths) {
   if (!document || !encoding) return false;
   const CObjectPtr procedures = (*this)["CharProcs"];
   const GlyphNames names = encoding->GetGlyphNames();
-  bool isStated = false;
   for (size_t code = 0; code < std::min(names.size(), widths.size()); ++code) {
     // Not the shared stream of GetCharProc, for the same reason as in MeasureGlyphs.
     const ZEB::CStreamPtr content = procedures[names[code]].GetDecodedStream();
@@ -74,9 +73,14 @@ bool CType3Font::TakeGlyphWidths(std::span<double> widths) {
     CCharProcParser parser(*document, content);
     if (!parser.FindMetrics()) continue;
     widths[code] = parser.GetMetrics().wx;
-    isStated = true;
+    m_hasWidthsOfProcedures = true;
   }
-  return isStated;
+  return m_hasWidthsOfProcedures;
+}
+
+bool CType3Font::HasWidthsOfProcedures() {
+  GetWidths();
+  return m_hasWidthsOfProcedures;
 }
 
 ZEB::CStreamPtr CType3Font::GetCharProc(std::string_view glyphName) {

@@ -5260,6 +5260,18 @@ TEST_F(FontConversion, Type3FontWithoutWidthsKeepsItsTextAtTheWidthsOfItsProcedu
   }
 }
 
+// Without Widths and without d0 or d1 in any procedure, nothing tells how far its glyphs advance.
+TEST_F(FontConversion, Type3FontWithoutWidthsWhoseProceduresStateNoneLosesItsText) {
+  Show(
+      "/Subtype/Type3/BaseFont/Unheard/FontBBox[0 0 1 1]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[103/g]>>"
+      "/CharProcs<</g " +
+          pdf.AddStream("", "0 0 500 500 re f") + ">>",
+      "(gone)");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors);
+  EXPECT_THAT(log, HasSubstr("with font 'Unheard'"));
+  EXPECT_THAT(Support::ExtractText(output), Not(HasSubstr("g")));
+}
+
 // Metrics that a path or text comes before are no width to readers, which look for them first (ISO 32000-1, 9.6.5);
 // the copy writes them first, and the widths that it declares are theirs, with the text kept where the input's put it.
 TEST_F(FontConversion, Type3MetricsAfterDrawingHasBegunGiveTheWidthThatTheCopyWritesFirst) {
