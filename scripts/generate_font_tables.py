@@ -236,6 +236,13 @@ def cmap_entries(program, kind):
             yield entry[0], entry[-2], entry[-1]
 
 
+def two_byte_leads(program):
+    """(first, last, 0) of the first bytes of each codespace range of two bytes."""
+    for block in re.findall(r"begincodespacerange\n(.*?)endcodespacerange", program, re.S):
+        for first, last in re.findall(r"<([0-9A-Fa-f]{4})>\s*<([0-9A-Fa-f]{4})>", block):
+            yield int(first[:2], 16), int(last[:2], 16), 0
+
+
 def merged(ranges):
     """Sorts (first, last, value) records and joins those that continue each other."""
     result = []
@@ -274,6 +281,7 @@ class CJKTables:
             for digits in (2, 4):
                 slices.append(self.add_ranges(name, arrange(
                     (int(first, 16), int(last, 16), int(cid)) for first, last, cid in entries if len(first) == digits)))
+        slices.append(self.add_ranges(name, sorted(two_byte_leads(program))))
         vertical = "true" if name.endswith("V") else "false"
         self.cmaps[name] = braces(f'"{name}"', f'"{ordering}"', supplement[1], f'"{parent}"', vertical,
                                    *slices)

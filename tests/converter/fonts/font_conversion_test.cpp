@@ -4293,12 +4293,20 @@ TEST_F(FontConversion, ACodeWithoutCIDInAPredefinedCMapIsRemovedWithAnEvent) {
   }
 }
 
-// 0x80 begins no code of two bytes in 90ms-RKSJ-H: it is read alone, and the text after it stays.
-TEST_F(FontConversion, AByteOfACMapThatBeginsNoLongerCodeLeavesTheTextAfterIt) {
-  Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)),
-       "<93FA80414243>");
-  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+// 0x80 begins no codespace range of two bytes in 90ms-RKSJ-H: it is read alone. F040, a user-defined code there, is one
+// code that maps nothing, removed as such. The text after either stays as it is.
+TEST_F(FontConversion, TheCodespaceOfACMapTellsWhereTheTextAfterAnUnmappedCodeBegins) {
+  const std::pair<std::string, TConversionResult> cases[] = {
+      {"<93FA80414243>", TConversionResult::Success},
+      {"<93FAF040414243>", TConversionResult::ConversionErrors},
+  };
+  for (const auto& [text, result] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("90ms-RKSJ-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/Ryumin-Light" + Descriptor(kSymbolic)), text);
+    ASSERT_EQ(Convert(ePDFA2b), result) << log;
+    EXPECT_THAT(Support::ExtractText(output), AllOf(HasSubstr("ABC"), Not(HasSubstr("@"))));
+  }
 }
 
 TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {

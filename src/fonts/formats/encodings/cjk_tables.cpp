@@ -27,6 +27,8 @@ CCMapRanges CPredefinedCMap::GetRanges() const {
   return {RangesOf(oneByteCIDs), RangesOf(twoByteCIDs), RangesOf(oneByteNotdefs), RangesOf(twoByteNotdefs)};
 }
 
+CodeRanges CPredefinedCMap::GetTwoByteLeads() const { return RangesOf(twoByteLeads); }
+
 CodeRanges CCharacterCollection::GetSingles() const { return RangesOf(singles); }
 
 CodeRanges CCharacterCollection::GetSequences() const { return RangesOf(sequences); }

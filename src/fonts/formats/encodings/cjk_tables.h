@@ -32,8 +32,11 @@ struct CPredefinedCMap {
   char parent[20];  // The CMap that this one uses; may be empty.
   bool vertical;
   CTableSlice oneByteCIDs, twoByteCIDs, oneByteNotdefs, twoByteNotdefs;
+  // The first bytes of its codespace ranges of two bytes; empty where it uses its parent's.
+  CTableSlice twoByteLeads;
 
   CCMapRanges GetRanges() const;
+  CodeRanges GetTwoByteLeads() const;
 };
 
 // The Unicode text of the CIDs of one ordering.

@@ -109,18 +109,13 @@ uint32_t CStandardCMapEncoding::GetCID2(uint16_t code) const {
   return FindCID(&CCMapRanges::twoByteCIDs, &CCMapRanges::twoByteNotdefs, code);
 }
 
-// A CMap that has codes of one byte and of two tells them apart by the first byte (ISO 32000-1, 9.7.6.2): one that no
-// code of two bytes begins with, such as 0x80 in 90ms-RKSJ-H, is a code of one byte even where that maps nothing.
+// A CMap that has codes of one byte and of two tells them apart by the first byte (ISO 32000-1, 9.7.6.2): one that
+// begins no codespace range of two bytes, such as 0x80 in 90ms-RKSJ-H, is a code of one byte even where that maps
+// nothing, and one that does begins a code of two, such as the user-defined F040 there, even where that maps nothing.
 bool CStandardCMapEncoding::BeginsLongerCodes(uint8_t byte) const {
   if (GetMaxCodeLength() != 0) return true;
-  const uint16_t first = static_cast<uint16_t>(byte << 8), last = static_cast<uint16_t>(first | UINT8_MAX);
-  const auto holds = [&](CodeRanges ranges) {
-    const auto found = std::ranges::lower_bound(ranges, first, {}, &CCodeRange::last);
-    return found != ranges.end() && found->first <= last;
-  };
-  return std::ranges::any_of(m_levels, [&](const Level& level) {
-    return holds(level.ranges.twoByteCIDs) || holds(level.ranges.twoByteNotdefs);
-  });
+  return std::ranges::any_of(
+      m_chain, [byte](const CPredefinedCMap* cmap) { return FindRange(cmap->GetTwoByteLeads(), byte) != nullptr; });
 }
 
 uint32_t CStandardCMapEncoding::FindCID(CodeRanges CCMapRanges::*cids, CodeRanges CCMapRanges::*notdefs,

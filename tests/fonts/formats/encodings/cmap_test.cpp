@@ -57,15 +57,40 @@ TEST(PredefinedCMap, EachIsFoundAndBelongsToACollection) {
 
 // A byte that no code of two bytes begins with is a code of its own, mapped or not: 0x80 of 90ms-RKSJ-H leaves the
 // byte after it to the next code. A CMap of two-byte codes alone still reads two.
-TEST(PredefinedCMap, AByteThatBeginsNoLongerCodeIsReadAlone) {
-  const auto read = [](const char* name, std::string_view text) {
-    const CEncoding::Character character = CStandardCMapEncoding(name).ReadCharacter(ZEB::AsBytes(text));
-    return std::pair(character.code.value, character.code.length);
+// The codespace ranges tell the length of a code, mapped or not: a byte that begins none of two bytes is read alone,
+// one that begins one is read with the next, as the user-defined F040 of Shift-JIS. A vertical CMap has the codespace
+// of the horizontal one that it uses.
+TEST(PredefinedCMap, TheCodespaceTellsTheLengthOfACode) {
+  struct Case {
+    const char* cmap;
+    std::string_view text;
+    uint32_t code;
+    uint8_t length;
   };
-  EXPECT_EQ(read("90ms-RKSJ-H", "\x80\x41"), std::pair(0x80u, uint8_t{1}));
-  EXPECT_EQ(read("90ms-RKSJ-H", "\xFD\x41"), std::pair(0xFDu, uint8_t{1}));
-  EXPECT_EQ(read("90ms-RKSJ-H", "\x82\xA0"), std::pair(0x82A0u, uint8_t{2}));
-  EXPECT_EQ(read("UniJIS-UCS2-H", std::string_view("\x00\x41", 2)), std::pair(0x0041u, uint8_t{2}));
+  const Case cases[] = {
+      {"90ms-RKSJ-H", "\x80\x41", 0x80, 1},
+      {"90ms-RKSJ-V", "\x80\x41", 0x80, 1},
+      {"90ms-RKSJ-H", "\xFD\x41", 0xFD, 1},
+      {"90ms-RKSJ-H", "\x82\xA0", 0x82A0, 2},
+      {"90ms-RKSJ-H", "\xF0\x40", 0xF040, 2},
+      {"90ms-RKSJ-V", "\xF0\x40", 0xF040, 2},
+      {"90ms-RKSJ-H", "\x85\x41", 0x8541, 2},
+      {"83pv-RKSJ-H", "\xF0\x40", 0xF040, 2},
+      {"KSCms-UHC-H", "\xC9\xA1", 0xC9A1, 2},
+      {"KSCms-UHC-V", "\xC9\xA1", 0xC9A1, 2},
+      {"KSCms-UHC-H", "\x80\x41", 0x80, 1},
+      {"B5pc-H", "\xC7\xA1", 0xC7A1, 2},
+      {"B5pc-V", "\x90\x41", 0x90, 1},
+      {"ETen-B5-H", "\xFA\x40", 0xFA40, 2},
+      {"GBK-EUC-V", "\x80\x41", 0x80, 1},
+      {"HKscs-B5-H", "\x84\x41", 0x84, 1},
+      {"UniJIS-UCS2-H", std::string_view("\x00\x41", 2), 0x0041, 2},
+  };
+  for (const Case& test : cases) {
+    const CEncoding::Character character = CStandardCMapEncoding(test.cmap).ReadCharacter(ZEB::AsBytes(test.text));
+    EXPECT_EQ(character.code.value, test.code) << test.cmap;
+    EXPECT_EQ(character.code.length, test.length) << test.cmap;
+  }
 }
 
 TEST(PredefinedCMap, AVerticalOneFallsBackOnItsHorizontalTwin) {
