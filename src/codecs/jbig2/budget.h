@@ -17,10 +17,14 @@ inline void Require(bool condition, const char* complaint) {
 }
 
 // Bounds the time and memory that one page may take, counted in decoded pixels. Counts in JBIG2 cannot be checked
-// against the length of the data: an arithmetic decoder yields values for ever from a few bytes.
+// against the length of the data: an arithmetic decoder yields values for ever from a few bytes. Beyond a fixed base,
+// the work allowed grows with the pixels of the regions that the page declares, not with the size that it claims: a
+// small region on a page that claims millions of rows gets no more than the region needs.
 class CBudget {
  public:
-  explicit CBudget(uint64_t pagePixels) : m_left(kBasePixels + kPixelsPerPagePixel * pagePixels) {}
+  CBudget() = default;
+
+  void GrantRegion(uint64_t pixels) { m_left += kPixelsPerPagePixel * pixels; }
 
   void SpendPixels(uint64_t pixels) {
     Require(pixels <= m_left, "The data asks for far more work than its page can need");
@@ -39,7 +43,7 @@ class CBudget {
   static constexpr uint64_t kPixelsPerItem = 32;
   static constexpr uint64_t kPixelsPerRefinedPixel = 4;
 
-  uint64_t m_left;
+  uint64_t m_left = kBasePixels;
 };
 
 }  // namespace JBIG2

@@ -28,6 +28,7 @@ class CPageDecoder {
   using TResult = std::variant<CSymbolDictionary, TBitmapList, CHuffmanTable, CBitmap>;
   using TRegionDecoder = std::function<void(CBitmap&, CSegmentInput&)>;
 
+  void GrantRegion(const CSegment& segment);
   CReferred CollectReferred(const CSegment& segment);
   void DecodeRegion(const CSegment& segment, CSegmentInput& input, const TRegionDecoder& decode);
   void Refine(const CSegment& segment, CSegmentInput& input);
@@ -35,6 +36,7 @@ class CPageDecoder {
 
   CBitmap& m_page;
   CBudget m_budget;
+  uint64_t m_ungrantedPixels;                       // Of the page, not yet granted to a region.
   std::unordered_map<uint32_t, TResult> m_results;  // By segment number.
 };
 
