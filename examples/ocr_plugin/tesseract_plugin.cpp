@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kPointsPerInch = 72;
+
 std::u16string ToUtf16(const char* utf8) {
   std::u16string text;
   for (const char32_t c : tesseract::UNICHAR::UTF8ToUTF32(utf8)) {
@@ -125,7 +127,8 @@ class CEngine final : public TIFF::IOCREngine {
       int x1, y1, x2, y2;
       words->BoundingBox(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2);
       const bool isSideways = word->rotation == 90 || word->rotation == 270;
-      word->fontSize = isSideways ? (x2 - x1) * 72 / image.xResolution : (y2 - y1) * 72 / image.yResolution;
+      word->fontSize =
+          isSideways ? (x2 - x1) * kPointsPerInch / image.xResolution : (y2 - y1) * kPointsPerInch / image.yResolution;
       m_page->Add(std::move(word));
     }
   }
