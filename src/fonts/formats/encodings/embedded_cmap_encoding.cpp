@@ -123,6 +123,8 @@ class CEmbeddedCMapEncoding::CReader {
       if (NextIs(PS::Token::String)) info.ordering = m_scanner.GetString();
     } else if (name == "Supplement") {
       if (NextIs(PS::Token::Integer)) info.supplement = ZEB::SaturatingCast<int32_t>(m_scanner.GetReal());
+    } else if (name == "begincodespacerange") {
+      ReadCodespace();
     } else if (name == "begincidrange") {
       ReadBlock(TEntry::Range, &CReader::AddCIDs, TLongCodes::Keep);
     } else if (name == "begincidchar") {
@@ -160,6 +162,20 @@ class CEmbeddedCMapEncoding::CReader {
       }
       if (!low->IsSupported() || !high->IsSupported() || low->value > high->value) continue;
       (this->*add)(low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte, low->value, high->value, *cid);
+    }
+  }
+
+  void ReadCodespace() {
+    while (const std::optional<CCodeToken> low = ReadNextCode(m_scanner)) {
+      const std::optional<CCodeToken> high = ReadNextCode(m_scanner);
+      if (!high || high->length != low->length || low->length > sizeof(uint32_t)) return;
+      if (low->length == 1) continue;
+      const auto lead = [](const CCodeToken& code) {
+        return code.length == 2 ? uint32_t{code.value} >> 8 : code.whole >> (8 * (code.length - 1));
+      };
+      for (uint32_t byte = lead(*low); byte <= std::min<uint32_t>(lead(*high), UINT8_MAX); ++byte) {
+        m_cmap.m_longerCodeLeads.set(byte);
+      }
     }
   }
 
@@ -240,6 +256,7 @@ void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
   longCodes.insert(longCodes.end(), m_longCodes.begin(), m_longCodes.end());
   SeparateLongRanges(longCodes);
   m_longCodes = std::move(longCodes);
+  if (m_longerCodeLeads.none()) m_longerCodeLeads = parent.m_longerCodeLeads;
   m_parent = std::move(parent.m_parent);
   m_info.useCMap = std::move(parent.m_info.useCMap);
 }
@@ -290,6 +307,15 @@ uint32_t CEmbeddedCMapEncoding::GetLongCID(uint32_t code, size_t length) const {
   if (after == m_longCodes.begin()) return kNoCode;
   const LongRange& range = *std::prev(after);
   return range.length == length && code <= range.last ? range.cid + (code - range.first) : kNoCode;
+}
+
+// ISO 32000-1, 9.7.6.2: the codespace ranges tell a code of one byte from the first byte of a longer one. A program
+// that states none of more than one byte has those of the predefined CMap that it uses, or leaves the length to the
+// mappings.
+bool CEmbeddedCMapEncoding::BeginsLongerCodes(uint8_t byte) const {
+  if (GetMaxCodeLength() != 0 || m_longerCodeLeads.test(byte)) return true;
+  if (m_parent) return m_parent->BeginsLongerCodes(byte);
+  return m_longerCodeLeads.none();
 }
 
 CCharCode CEmbeddedCMapEncoding::EncodeCode(uint16_t cid) const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -52,6 +53,7 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   int GetMaxCodeLength() const override;
   size_t GetCodeCount() const override;
   uint32_t GetLongCID(uint32_t code, size_t length) const override;
+  bool BeginsLongerCodes(uint8_t byte) const override;
 
   const CCMapInfo& GetInfo() const { return m_info; }
   // Its own ranges, with those of an embedded CMap that it uses but without those of a predefined one.
@@ -86,6 +88,8 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   Maps m_twoByte;
   // Sorted by length and first code, without overlaps.
   std::vector<LongRange> m_longCodes;
+  // The first bytes of its codespace ranges of more than one byte.
+  std::bitset<UINT8_MAX + 1> m_longerCodeLeads;
   CCMapInfo m_info;
   std::unique_ptr<CStandardCMapEncoding> m_parent;
   CCodeFinder m_codes;

@@ -271,6 +271,34 @@ TEST(EmbeddedCMap, FallsBackOnTheCMapItUses) {
       0);
 }
 
+// As for a predefined CMap, the codespace ranges tell a byte of one code from the first of two, mapped or not; a
+// program without ranges of two bytes leaves the length to the mappings, and one that only uses a predefined CMap has
+// that one's.
+TEST(EmbeddedCMap, TheCodespaceTellsTheLengthOfACode) {
+  const std::string mixed =
+      "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange "
+      "1 begincidrange <41> <43> 34 endcidrange 1 begincidchar <8140> 633 endcidchar ";
+  const struct {
+    std::string program;
+    std::string_view text;
+    uint32_t code;
+    uint8_t length;
+  } cases[] = {
+      {mixed, "\x80\x41", 0x80, 1},
+      {mixed, "\x90\x41", 0x9041, 2},
+      {mixed, "\xA0\x41", 0xA0, 1},
+      {"1 begincidrange <41> <43> 34 endcidrange 1 begincidchar <8140> 633 endcidchar", "\x90\x41", 0x9041, 2},
+      {"/90ms-RKSJ-H usecmap 1 begincidchar <41> 9 endcidchar", "\x80\x41", 0x80, 1},
+      {"/90ms-RKSJ-H usecmap 1 begincidchar <41> 9 endcidchar", "\xF0\x40", 0xF040, 2},
+  };
+  for (const auto& test : cases) {
+    const CEncoding::Character character =
+        CEmbeddedCMapEncoding(Bytes(test.program), nullptr).ReadCharacter(ZEB::AsBytes(test.text));
+    EXPECT_EQ(character.code.value, test.code) << test.program;
+    EXPECT_EQ(character.code.length, test.length) << test.program;
+  }
+}
+
 class EmbeddedCMapStream : public Support::CFontFixture {
  protected:
   std::string AddCMap(const std::string& entries, const std::string& body) {
