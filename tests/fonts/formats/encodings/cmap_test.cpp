@@ -55,11 +55,9 @@ TEST(PredefinedCMap, EachIsFoundAndBelongsToACollection) {
   }
 }
 
-// A byte that no code of two bytes begins with is a code of its own, mapped or not: 0x80 of 90ms-RKSJ-H leaves the
-// byte after it to the next code. A CMap of two-byte codes alone still reads two.
 // The codespace ranges tell the length of a code, mapped or not: a byte that begins none of two bytes is read alone,
 // one that begins one is read with the next, as the user-defined F040 of Shift-JIS. A vertical CMap has the codespace
-// of the horizontal one that it uses.
+// of the horizontal one that it uses, and a CMap of codes of two bytes alone reads two.
 TEST(PredefinedCMap, TheCodespaceTellsTheLengthOfACode) {
   struct Case {
     const char* cmap;
