@@ -1570,7 +1570,8 @@ TEST(Reading, AnObjectThatAnUpdateDeletesStaysDeleted) {
   const std::string sound = Assemble({catalog, kStream, node, inner});
   std::string wrong = sound;
   wrong.replace(wrong.find("xref\n") + "xref\n0 5\n"s.size() + 20 * 3, 10, ZEB::FormatA("%010d", catalog.size()));
-  for (const std::string& base : {sound, wrong}) {
+  for (const auto& [name, base] : {std::pair{"sound", sound}, std::pair{"wrong", wrong}}) {
+    SCOPED_TRACE(name);
     const int previous = static_cast<int>(base.find("xref\n"));
     const std::string table = base + ZEB::FormatA(
                                          "xref\n4 1\n0000000000 00001 f \n"
@@ -1584,7 +1585,7 @@ TEST(Reading, AnObjectThatAnUpdateDeletesStaysDeleted) {
     for (const std::string& pdf : {table, stream}) {
       CInput input(pdf);
       ASSERT_TRUE(input.isParsed);
-      EXPECT_TRUE(input.file.GetRoot()["Node"]["Inner"].IsNull()) << (&base == &sound ? "sound" : "wrong");
+      EXPECT_TRUE(input.file.GetRoot()["Node"]["Inner"].IsNull());
       EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
     }
   }
