@@ -37,6 +37,15 @@ bool CValidator::Validate(CMeta& meta, const CSchemaDescriptionPool* pool, TVali
   return m_passes;
 }
 
+bool CValidator::ValidateValue(CNode& value, const CType& type, const CSchemaDescriptionPool& pool,
+                               TValidateOptions options) {
+  const ZEB::CScopedValue held(m_pool, &pool);
+  m_options = options;
+  m_passes = true;
+  Check(value, type);
+  return m_passes;
+}
+
 void CValidator::Check(CNode& node, const CType& type, TItemLanguage language) {
   const ZEB::CScopedValue expected(m_expected, m_pool->Resolve(&type));
   const ZEB::CScopedValue itemLanguage(m_language, language);

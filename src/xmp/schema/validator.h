@@ -40,6 +40,8 @@ class CValidator : private CArrayVisitor {
   bool Validate(CMeta& meta, const CSchemaDescriptionPool* pool, TValidateOptions options,
                 TExtensionSchemas extensions = TExtensionSchemas::eIgnore,
                 TParentSchemas parentSchemas = TParentSchemas::eSealed);
+  // Whether one value has the type, which the pool resolves; each finding is reported to the node concerned.
+  bool ValidateValue(CNode& value, const CType& type, const CSchemaDescriptionPool& pool, TValidateOptions options);
 
  private:
   void VisitLiteral(CLiteral& literal) override;

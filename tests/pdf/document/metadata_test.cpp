@@ -645,7 +645,8 @@ TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
 }
 
 // A predefined property that an extension schema describes anew keeps its value and its predefined type; the other
-// description goes, while a new property of that namespace stays described.
+// description goes, while a new property of that namespace stays described. A value that only the other description
+// fits, such as a list for a predefined Text, keeps that description.
 TEST(Metadata, KeepsThePredefinedTypeOfAPropertyDescribedAnew) {
   const auto property = [](std::string_view name, std::string_view type) {
     return "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(name) +
@@ -661,8 +662,13 @@ TEST(Metadata, KeepsThePredefinedTypeOfAPropertyDescribedAnew) {
       "<pdfaSchema:namespaceURI>http://purl.org/dc/elements/1.1/</pdfaSchema:namespaceURI>"
       "<pdfaSchema:prefix>dc</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>" +
       property("title", "Text") + property("shelf", "Text") +
+      "</rdf:Seq></pdfaSchema:property></rdf:li><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Labels"
+      "</pdfaSchema:schema><pdfaSchema:namespaceURI>http://ns.adobe.com/xap/1.0/</pdfaSchema:namespaceURI>"
+      "<pdfaSchema:prefix>xmp</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>" +
+      property("Label", "Seq Text") +
       "</rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>"
-      "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Mine</rdf:li></rdf:Alt></dc:title><dc:shelf>3</dc:shelf>";
+      "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Mine</rdf:li></rdf:Alt></dc:title><dc:shelf>3</dc:shelf>"
+      "<xmp:Label><rdf:Seq><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Seq></xmp:Label>";
   const std::string input = WithMetadata("/Title(Mine)", xmp).Build();
   for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDFA3b}) {
     SCOPED_TRACE(compliance);
@@ -671,6 +677,8 @@ TEST(Metadata, KeepsThePredefinedTypeOfAPropertyDescribedAnew) {
     EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-dc:Shelf", copy), "Mine\n3\n");
     EXPECT_THAT(copy, Not(testing::HasSubstr("<pdfaProperty:name>title</pdfaProperty:name>")));
     EXPECT_THAT(copy, testing::HasSubstr("<pdfaProperty:name>shelf</pdfaProperty:name>"));
+    EXPECT_THAT(copy, testing::HasSubstr("<pdfaProperty:name>Label</pdfaProperty:name>"));
+    EXPECT_THAT(copy, testing::ContainsRegex("<xmp:Label>\\s*<rdf:Seq>\\s*<rdf:li>a</rdf:li>\\s*<rdf:li>b</rdf:li>"));
     EXPECT_THAT(errors.Codes(), Contains(XMP_I_SREP_RM));
     EXPECT_THAT(errors.Codes(), Not(Contains(XMP_W_SREP_RM)));
     EXPECT_THAT(errors.Codes(), Not(Contains(PDF_W_XMPINVALID)));

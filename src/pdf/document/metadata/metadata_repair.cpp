@@ -105,11 +105,17 @@ bool RemoveUndefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPo
 
 // An extension schema that describes a predefined property anew gives it a second type, and readers differ in which
 // of the two they check its value against (ISO 19005-1, 6.7.9; ISO 19005-2, 6.6.2.3.1). The predefined one is what
-// every reader knows, so the value keeps it and the description goes.
+// every reader knows, so a value of that type, or one that synchronisation with Info will write, keeps it and the
+// description goes. A value that only the description fits keeps the description, by which it conforms.
 bool RemoveRedefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& predefined) {
   return RemovePropertyDescriptions(meta, predefined, "because it describes a predefined property",
-                                    [](const XMP::ISchemaDescription& described, std::u16string_view name) {
-                                      return described.FindProperty(name) != nullptr;
+                                    [&](const XMP::ISchemaDescription& described, std::u16string_view name) {
+                                      const XMP::CPropertyDescriptionPtr description = described.FindProperty(name);
+                                      if (!description) return false;
+                                      XMP::CNode* value = meta.FindProperty(described.GetNamespace(), name);
+                                      const ZEB::CErrorSuppressor suppressor(&meta);
+                                      return !value || XMP::CValidator().ValidateValue(*value, description->GetType(),
+                                                                                       predefined, {});
                                     });
 }
 
