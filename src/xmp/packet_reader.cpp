@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "base/error_handler.h"
 #include "base/trace.h"
@@ -280,20 +282,29 @@ class CPacketReader {
 
   // Of the attributes that XML reserves, XMP knows xml:lang alone, and only on a property element: readers of XMP
   // refuse a packet with another, such as xml:base, which would also move a description away from the document, and
-  // take xml:lang on a node element for a property. Nothing is lost when they go, since the language moves onto the
-  // values. RDF/XML alternates node and property elements, but for the properties of rdf:parseType 'Resource'; the
-  // content of rdf:parseType 'Literal' is no RDF.
+  // take xml:lang on a description for a property. Nothing is lost when they go, since the language moves onto the
+  // values. The containers of arrays are node elements that readers pass by with what they carry. RDF/XML alternates
+  // node and property elements, but for the properties of rdf:parseType 'Resource'; the content of rdf:parseType
+  // 'Literal' is no RDF.
   enum class TElementRole { eNode, eProperty };
+  static constexpr std::u16string_view kContainers[] = {u"Bag", u"Seq", u"Alt"};
+  static bool IsContainer(const XML::CElement& element, const XML::CUri* rdf) {
+    return element.HasNamespace(rdf) &&
+           std::ranges::any_of(kContainers, [&](std::u16string_view name) { return element.NameEquals(name); });
+  }
+
   void CheckXmlAttributes(const XML::CElement& parent, TElementRole role, const XML::CUri* xml, int depth = 0) {
     const ZEB::CDepthGuard guard(depth, ZEB::kMaxWalkDepth);
     if (!guard) return;
     const XML::CUri* rdf = m_document->GetNamespaceObject(NS::kRdf);
     for (XML::CElement* child = parent.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
       std::optional<std::u16string> parseType;
+      const bool isContainer = role == TElementRole::eNode && IsContainer(*child, rdf);
       for (XML::CAttr* attribute = child->GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
         if (attribute->HasNamespace(rdf) && attribute->NameEquals(u"parseType"))
           parseType = attribute->GetTextContent();
-        if (attribute->HasNamespace(xml) && (role == TElementRole::eNode || !attribute->NameEquals(u"lang"))) {
+        if (attribute->HasNamespace(xml) && !isContainer &&
+            (role == TElementRole::eNode || !attribute->NameEquals(u"lang"))) {
           attribute->ReportError(RDF_W_FEATNALLOW, {{"feature", u"xml:" + attribute->GetNodeName()}});
         }
       }

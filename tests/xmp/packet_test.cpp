@@ -215,6 +215,10 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
              "xml:lang='en'>2</rdf:li></rdf:Bag></t:c>"),
        "{t:a={t:b=1@en},t:c=bag[2@en]}",
        {RDF_W_FEATNALLOW}},
+      // Readers pass by what the container of an array carries.
+      {About("<t:c><rdf:Seq xml:lang='en' xml:space='preserve'><rdf:li>2</rdf:li></rdf:Seq></t:c>"),
+       "{t:c=seq[2@en]}",
+       {}},
       {About("<t:a xml:space='preserve'>1</t:a><t:b rdf:parseType='Resource' xml:id='i'><t:c "
              "xml:lang='en'>2</t:c></t:b>"),
        "{t:a=1,t:b={t:c=2@en}}",
