@@ -83,15 +83,13 @@ class CAppearanceWriter {
   }
 
  private:
-  // ISO 19005-2, 6.3.3, asks none of a popup, a link or an annotation without area. A link keeps the appearance it
-  // has, as that is what it shows, and so does a pop-up, which viewers that draw appearances draw like any other. So
-  // does an annotation without area: its appearance shows nothing there, where viewers draw a shape or an icon of
-  // their own for one without.
+  // ISO 19005-2, 6.3.3, asks none of a pop-up, a link or an annotation without area, and each keeps the one it has:
+  // viewers draw a pop-up's or a link's appearance like any other, and for an annotation without area one that shows
+  // nothing there, where they draw a shape or an icon of their own for one without.
   bool NeedsAppearance() const {
     if (m_subtype.EqualsName("Stamp")) return true;
     if (m_converter.IsPDFA1()) return m_isWidget || m_source.Has("AP");
-    if (m_subtype.EqualsName("Popup")) return HasOwnAppearance();
-    if (m_rect.GetWidth() == 0 && m_rect.GetHeight() == 0) return HasOwnAppearance();
+    if (m_subtype.EqualsName("Popup") || (m_rect.GetWidth() == 0 && m_rect.GetHeight() == 0)) return HasOwnAppearance();
     return !m_subtype.EqualsName("Link") || m_source.Has("AP");
   }
 
