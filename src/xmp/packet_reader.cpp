@@ -283,14 +283,21 @@ class CPacketReader {
   // Of the attributes that XML reserves, XMP knows xml:lang alone, and only on a property element: readers of XMP
   // refuse a packet with another, such as xml:base, which would also move a description away from the document, and
   // take xml:lang on a description for a property. Nothing is lost when they go, since the language moves onto the
-  // values. The containers of arrays are node elements that readers pass by with what they carry. RDF/XML alternates
+  // values. The containers of arrays are node elements that readers pass by with what they carry, and a description
+  // inside a property that holds rdf:value stands for a value with qualifiers, xml:lang among them. RDF/XML alternates
   // node and property elements, but for the properties of rdf:parseType 'Resource'; the content of rdf:parseType
   // 'Literal' is no RDF.
-  enum class TElementRole { eNode, eProperty };
+  enum class TElementRole { eTopNode, eNode, eProperty };
   static constexpr std::u16string_view kContainers[] = {u"Bag", u"Seq", u"Alt"};
   static bool IsContainer(const XML::CElement& element, const XML::CUri* rdf) {
     return element.HasNamespace(rdf) &&
            std::ranges::any_of(kContainers, [&](std::u16string_view name) { return element.NameEquals(name); });
+  }
+  static bool HoldsValue(const XML::CElement& element, const XML::CUri* rdf) {
+    for (const XML::CElement* part = element.GetFirstChildElement(); part; part = part->GetNextSiblingElement()) {
+      if (part->HasNamespace(rdf) && part->NameEquals(u"value")) return true;
+    }
+    return false;
   }
 
   void CheckXmlAttributes(const XML::CElement& parent, TElementRole role, const XML::CUri* xml, int depth = 0) {
@@ -300,16 +307,17 @@ class CPacketReader {
     for (XML::CElement* child = parent.GetFirstChildElement(); child; child = child->GetNextSiblingElement()) {
       std::optional<std::u16string> parseType;
       const bool isContainer = role == TElementRole::eNode && IsContainer(*child, rdf);
+      const bool takesLanguage =
+          role == TElementRole::eProperty || (role == TElementRole::eNode && HoldsValue(*child, rdf));
       for (XML::CAttr* attribute = child->GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute()) {
         if (attribute->HasNamespace(rdf) && attribute->NameEquals(u"parseType"))
           parseType = attribute->GetTextContent();
-        if (attribute->HasNamespace(xml) && !isContainer &&
-            (role == TElementRole::eNode || !attribute->NameEquals(u"lang"))) {
+        if (attribute->HasNamespace(xml) && !isContainer && !(takesLanguage && attribute->NameEquals(u"lang"))) {
           attribute->ReportError(RDF_W_FEATNALLOW, {{"feature", u"xml:" + attribute->GetNodeName()}});
         }
       }
       if (parseType == u"Literal") continue;
-      const bool holdsProperties = role == TElementRole::eNode || parseType == u"Resource";
+      const bool holdsProperties = role != TElementRole::eProperty || parseType == u"Resource";
       CheckXmlAttributes(*child, holdsProperties ? TElementRole::eProperty : TElementRole::eNode, xml, depth);
     }
   }
@@ -317,7 +325,8 @@ class CPacketReader {
   // Whether the element is RDF of the kind that XMP allows.
   bool ReadContent(XML::CElement* element) {
     if (!CheckRdfElement(element)) return false;
-    if (m_options.strict) CheckXmlAttributes(*element, TElementRole::eNode, m_document->GetNamespaceObject(NS::kXml));
+    if (m_options.strict)
+      CheckXmlAttributes(*element, TElementRole::eTopNode, m_document->GetNamespaceObject(NS::kXml));
     const auto findings = m_options.strict ? CRdfParser::TFindings::eAll : CRdfParser::TFindings::eEssential;
     CRdfParser parser;
     m_packet->SetMeta(parser.Parse(*ParseRdf(*element), m_options.level, m_packet.Get(), findings));

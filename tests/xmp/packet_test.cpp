@@ -215,10 +215,15 @@ TEST_F(XmpPacket, AppliesTheRestrictionsOfXmp) {
              "xml:lang='en'>2</rdf:li></rdf:Bag></t:c>"),
        "{t:a={t:b=1@en},t:c=bag[2@en]}",
        {RDF_W_FEATNALLOW}},
-      // Readers pass by what the container of an array carries.
-      {About("<t:c><rdf:Seq xml:lang='en' xml:space='preserve'><rdf:li>2</rdf:li></rdf:Seq></t:c>"),
-       "{t:c=seq[2@en]}",
+      // Readers pass by what the container of an array carries, and take xml:lang for a qualifier on a description
+      // that stands for a value.
+      {About("<t:c><rdf:Seq xml:lang='en' xml:space='preserve'><rdf:li><rdf:Description xml:lang='fr'>"
+             "<rdf:value>2</rdf:value></rdf:Description></rdf:li></rdf:Seq></t:c>"),
+       "{t:c=seq[2@fr]}",
        {}},
+      {"<rdf:Description rdf:about='' xml:lang='en'><rdf:value>1</rdf:value></rdf:Description>",
+       "{rdf:value=1@en}",
+       {RDF_W_FEATNALLOW}},
       {About("<t:a xml:space='preserve'>1</t:a><t:b rdf:parseType='Resource' xml:id='i'><t:c "
              "xml:lang='en'>2</t:c></t:b>"),
        "{t:a=1,t:b={t:c=2@en}}",
