@@ -53,25 +53,11 @@ bool CDocument::NeedsRendering() const {
 }
 
 CObjectPtr CDocument::GetStructParentTree(int key) const {
+  // Every page, annotation and marked content looks its key up, so that a search through a long tree each time
+  // would take time that grows with the square of its length.
   const CObjectPtr tree = m_catalog["StructTreeRoot"]["ParentTree"];
-  // Many writers hold the whole tree in the root's own array, and every page, annotation and marked content looks
-  // its key up: searched through each time, a long array takes time that grows with the square of its length. The
-  // index answers as the search does: the last of equal keys, other keys than integers passed over.
-  const CObjectPtr numbers = tree["Nums"];
-  constexpr int kIndexedLength = 256;
-  if (!tree.IsIndirect() || !numbers.IsArray() || numbers.GetSize() < kIndexedLength) {
-    const CNumberTreeEntry entry = FindInNumberTree(tree, key);
-    return entry.key == key ? entry.value : nullptr;
-  }
-  CParentTreeIndex& index = m_parentTreeIndex;
-  if (index.objNumber != tree.GetObjNumber() || index.size != numbers.GetSize()) {
-    index = {tree.GetObjNumber(), numbers.GetSize(), {}};
-    for (int i = 0; i + 1 < index.size; i += 2) {
-      if (numbers[i].IsInteger()) index.positions.insert_or_assign(numbers[i].GetIntegerValue(), i + 1);
-    }
-  }
-  const auto found = index.positions.find(key);
-  return found == index.positions.end() ? nullptr : numbers[found->second];
+  if (!m_parentTreeIndex.Indexes(tree)) m_parentTreeIndex = CNumberTreeIndex(tree);
+  return m_parentTreeIndex.Find(key);
 }
 
 const CCompliance& CDocument::GetPDFAIdentification() {

@@ -280,13 +280,7 @@ class CDocument {
   uint32_t m_resourceCounter = 0;
 
   CObjectPtr m_catalog;
-  // Where each key of a ParentTree held in the one array of its root stands in that array, once it is long.
-  struct CParentTreeIndex {
-    int objNumber = 0;
-    int size = -1;
-    std::unordered_map<int, int> positions;
-  };
-  mutable CParentTreeIndex m_parentTreeIndex;
+  mutable CNumberTreeIndex m_parentTreeIndex;
   ZEB::CObjectPtr<CXMPEnvironment> m_xmpEnvironment;
   ZEB::CObjectPtr<CMetadata> m_metadata;
   std::unique_ptr<CBTree> m_pageTree;

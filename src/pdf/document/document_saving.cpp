@@ -94,6 +94,7 @@ void CDocument::ReleaseParts() {
   m_objectCache.clear();
   m_pages.clear();
   cached.clear();
+  m_parentTreeIndex = {};
   m_formFieldRoot = nullptr;
   m_signatureFields.clear();
 

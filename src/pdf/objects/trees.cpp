@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/trees.h"
 
+#include <algorithm>
+#include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/format.h"
@@ -13,6 +17,8 @@ namespace {
 
 constexpr int kNodeCapacity = 64;
 constexpr int kMaxSuffix = 32768;
+
+int GetRootSize(const CObjectPtr& root) { return root["Nums"].GetSize() + root["Kids"].GetSize(); }
 
 // Goes through the nodes in order, each once, until `searchLeaf` finds something in the array under `leafKey`.
 template <class Excludes, class SearchLeaf>
@@ -147,6 +153,86 @@ CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key) {
   });
   if (exact) best.value = exact;
   return best;
+}
+
+// The search goes through the leaves in order and ends at the first whose last entry with the key has a value; it
+// first passes over the nodes whose Limits leave the key out, and reads them only when no other leaf holds the key.
+// So a key has the value of the first leaf within its Limits that answers it, or else of the first leaf that does.
+CNumberTreeIndex::CNumberTreeIndex(const CObjectPtr& root) : m_root(root), m_rootSize(GetRootSize(root)) {
+  // A node or the array of a leaf, and the keys that its Limits and those of the nodes above it span.
+  struct CBounded {
+    CObjectPtr object;
+    int32_t lower;
+    int32_t upper;
+  };
+  std::vector<CBounded> leaves;
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  std::vector<CBounded> pending = {{root, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}};
+  size_t size = 0;
+  while (!pending.empty()) {
+    auto [node, lower, upper] = std::move(pending.back());
+    pending.pop_back();
+    if (!node.IsDictionary()) continue;
+    if (const CObjectPtr limits = node["Limits"]; limits.IsArray() && limits.GetSize() == 2) {
+      lower = std::max(lower, limits[0].GetIntegerValue());
+      upper = std::min(upper, limits[1].GetIntegerValue());
+    }
+    const CObjectPtr numbers = node["Nums"];
+    const CObjectPtr kids = numbers.IsArray() ? CObjectPtr() : node["Kids"];
+    // Met again, a node is where the order of the search depends on the key.
+    if (!visited.Visit(node)) {
+      m_isSearched = true;
+      return;
+    }
+    if (numbers.IsArray()) {
+      leaves.push_back({numbers, lower, upper});
+      size += numbers.GetSize() / 2;
+    }
+    for (int i = kids.IsArray() ? kids.GetSize() - 1 : -1; i >= 0; --i) pending.push_back({kids[i], lower, upper});
+  }
+
+  m_entries.reserve(size);
+  for (int leaf = 0; leaf < static_cast<int>(leaves.size()); ++leaf) {
+    const auto& [numbers, lower, upper] = leaves[leaf];
+    for (int i = 0; i + 1 < numbers.GetSize(); i += 2) {
+      if (!numbers[i].IsInteger()) continue;
+      const int32_t key = numbers[i].GetIntegerValue();
+      m_entries.push_back({key, leaf, i, lower <= key && key <= upper, numbers[i + 1]});
+    }
+  }
+  // Of the entries of a key in a leaf, the search reads the last.
+  std::ranges::sort(m_entries, {},
+                    [](const CEntry& entry) { return std::tuple(entry.key, entry.leaf, entry.position); });
+  auto kept = m_entries.begin();
+  for (auto first = m_entries.begin(); first != m_entries.end();) {
+    const auto end = std::find_if(first, m_entries.end(), [&](const CEntry& entry) { return entry.key != first->key; });
+    auto answer = end;
+    for (auto entry = first; entry != end; ++entry) {
+      const bool isLastOfLeaf = entry + 1 == end || entry[1].leaf != entry->leaf;
+      if (!isLastOfLeaf || !entry->value) continue;
+      if (answer == end || (entry->isWithinLimits && !answer->isWithinLimits)) answer = entry;
+    }
+    if (answer != end) {
+      if (answer != kept) *kept = std::move(*answer);
+      ++kept;
+    }
+    first = end;
+  }
+  m_entries.erase(kept, m_entries.end());
+  m_entries.shrink_to_fit();
+}
+
+bool CNumberTreeIndex::Indexes(const CObjectPtr& root) const {
+  return root == m_root && GetRootSize(root) == m_rootSize;
+}
+
+CObjectPtr CNumberTreeIndex::Find(int32_t key) const {
+  if (m_isSearched) {
+    const CNumberTreeEntry entry = FindInNumberTree(m_root, key);
+    return entry.key == key ? entry.value : CObjectPtr();
+  }
+  const auto found = std::ranges::lower_bound(m_entries, key, {}, &CEntry::key);
+  return found == m_entries.end() || found->key != key ? CObjectPtr() : found->value;
 }
 
 CObjectPtr COutputNameTree::Find(std::string_view key) const {

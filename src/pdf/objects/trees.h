@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/objects/semantic_object.h"
 
@@ -22,6 +23,37 @@ struct CNumberTreeEntry {
 // The entry with the greatest number that does not exceed the key, as page labels need it; of equal numbers in a
 // leaf, the last.
 CNumberTreeEntry FindInNumberTree(const CObjectPtr& root, int32_t key);
+
+// A number tree read once, so that each key is found without a search through the tree: it finds what
+// FindInNumberTree finds for exactly that key. A tree in which a node is met twice is searched as it stands.
+class CNumberTreeIndex {
+ public:
+  CNumberTreeIndex() = default;
+  explicit CNumberTreeIndex(const CObjectPtr& root);
+
+  // Whether this is the index of the tree as it stands: the same root, with as many kids or entries.
+  bool Indexes(const CObjectPtr& root) const;
+  // The value under exactly this key, or empty.
+  CObjectPtr Find(int32_t key) const;
+
+ private:
+  struct CEntry {
+    int32_t key;
+    // In the order of the search, and within it.
+    int leaf;
+    int position;
+    // Whether the Limits of the leaf and of the nodes above it span the key, so that a search that follows Limits
+    // finds it there.
+    bool isWithinLimits;
+    CObjectPtr value;
+  };
+
+  CObjectPtr m_root;
+  int m_rootSize = -1;
+  bool m_isSearched = false;
+  // By key.
+  std::vector<CEntry> m_entries;
+};
 
 // Collects entries and writes them as a balanced name tree.
 class COutputNameTree : public CSemanticObject {

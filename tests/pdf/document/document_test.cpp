@@ -104,26 +104,40 @@ TEST(Document, AnswersQuestionsAboutItsCatalog) {
   EXPECT_EQ(file.GetDocument(), nullptr);
 }
 
-// A ParentTree held in one long array answers as a search through it would: the last of equal keys, keys other than
-// integers passed over.
-TEST(Document, LooksUpEveryKeyOfALongParentTreeAsASearchWould) {
+// The ParentTree answers each key as a search through it would: in one long array or in kids, the last of equal
+// keys, keys other than integers passed over; once the tree changes, what it holds now.
+TEST(Document, LooksUpTheKeysOfItsParentTree) {
   constexpr int kKeys = 60000;
   std::string numbers = "(1)/NotAKey 1.0/NotAKeyEither ";
   for (int key = 0; key < kKeys; ++key) numbers += std::to_string(key) + "/N" + std::to_string(key) + " ";
-  numbers += "7/Last";
   CPdfBuilder pdf = OnePage();
-  pdf.AddToCatalog("/StructTreeRoot<</ParentTree " + pdf.Add("<</Nums[" + numbers + "]>>") + ">>");
+  const std::string longArray = pdf.Add("<</Nums[" + numbers + "7/Last]>>");
+  const std::string kids = pdf.Add("<</Kids[<</Limits[0 0]/Nums[0/Kid]>> <</Nums[1/Other " + numbers + "]>>]>>");
+  pdf.AddToCatalog("/StructTreeRoot<</ParentTree " + longArray + "/Other " + kids + ">>");
   CFile file;
   ASSERT_TRUE(file.Parse(StreamOf(pdf.Build())));
   CDocument document(file);
 
   EXPECT_EQ(document.GetStructParentTree(7).GetName(), "Last");
   EXPECT_EQ(document.GetStructParentTree(1).GetName(), "N1");
+  EXPECT_EQ(document.GetStructParentTree(kKeys - 1).GetName(), "N" + std::to_string(kKeys - 1));
   EXPECT_FALSE(document.GetStructParentTree(kKeys));
   EXPECT_FALSE(document.GetStructParentTree(-1));
   int found = 0;
   for (int key = 0; key < kKeys; ++key) found += document.GetStructParentTree(key) ? 1 : 0;
   EXPECT_EQ(found, kKeys);
+
+  const CObjectPtr root = document.GetCatalog()["StructTreeRoot"];
+  root["ParentTree"]["Nums"].Add(MakeInteger(kKeys));
+  root["ParentTree"]["Nums"].Add(MakeName("Added"));
+  EXPECT_EQ(document.GetStructParentTree(kKeys).GetName(), "Added");
+  root.AddEntry("ParentTree", root["Other"]);
+  EXPECT_EQ(document.GetStructParentTree(0).GetName(), "Kid");
+  EXPECT_EQ(document.GetStructParentTree(1).GetName(), "N1");
+  EXPECT_EQ(document.GetStructParentTree(7).GetName(), "N7");
+  EXPECT_FALSE(document.GetStructParentTree(kKeys));
+  root.DeleteEntry("ParentTree");
+  EXPECT_FALSE(document.GetStructParentTree(1));
 }
 
 TEST(Document, TellsItsListeners) {

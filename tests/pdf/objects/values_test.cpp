@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "pdf/objects/values.h"
+
 #include "base/trace_capture.h"
 #include "base/unicode.h"
 #include "open_file.h"
@@ -316,6 +318,157 @@ TEST(NumberTree, FindsTheKeyInALeafAfterOneThatOnlyComesClose) {
     }
     EXPECT_EQ(entry.key, test.found);
     EXPECT_EQ(entry.value.GetName(), test.value);
+  }
+}
+
+// What the search finds for exactly the key, as a ParentTree is read.
+CObjectPtr SearchExactly(const CObjectPtr& tree, int32_t key) {
+  const CNumberTreeEntry entry = FindInNumberTree(tree, key);
+  return entry.key == key ? entry.value : CObjectPtr();
+}
+
+// Whatever the shape of the tree, its index finds for each key what the search finds for exactly that key: the first
+// leaf that holds the key with a value, the last of its equal keys, and leaves that Limits leave out only when no
+// other leaf holds the key.
+TEST(NumberTree, AnIndexFindsEachKeyAsTheSearchDoes) {
+  constexpr std::string_view kTrees[] = {
+      "<</Kids [<</Nums [0 /a]>> <</Nums [1 /b]>>]>>",
+      "<</Kids [<</Nums [0 /a 4 /b]>> <</Nums [1 /c 4 /d]>>]>>",
+      "<</Nums [1 /b 0 /a 3 /c 2 /d 1 /e]>>",
+      "<</Nums [-5 /a 1 /b 2147483647 /c -2147483648 /d]>>",
+      "<</Nums [0 /a 1 /b 7]>>",
+      "<</Nums [(0) /a 0.0 /b 1 /c (1) /d]>>",
+      // A key whose value is null is passed over, so another leaf may answer it.
+      "<</Nums [0 /a 0 null 1 null 1 /b 2 null 1 /c]>>",
+      "<</Kids [<</Nums [1 null 2 /a]>> <</Nums [1 /b 2 /c]>>]>>",
+      "<</Kids [<</Nums [1 /a 1 null]>> <</Nums [1 /b]>>]>>",
+      // Limits that leave out the keys below them, on leaves and on the nodes above them.
+      "<</Kids [<</Limits [5 9] /Nums [0 /a 5 /b]>> <</Nums [0 /c 5 /d]>>]>>",
+      "<</Kids [<</Limits [5 9] /Nums [0 /a]>> <</Limits [6 6] /Nums [0 /b]>>]>>",
+      "<</Kids [<</Limits [5 9] /Nums [0 /a]>> <</Nums [0 null]>>]>>",
+      "<</Kids [<</Limits [0 3] /Kids [<</Limits [2 9] /Nums [1 /a 2 /b 5 /c]>>]>> <</Nums [1 /d 2 /e 5 /f]>>]>>",
+      "<</Kids [<</Limits [3 4] /Kids [<</Limits [0 0] /Nums [0 /a]>>]>> <</Limits [0 0] /Nums [0 /b]>>]>>",
+      "<</Limits [1 1] /Nums [0 /a 1 /b]>>",
+      "<</Kids [<</Limits [0] /Nums [0 /a]>> <</Limits [(a) 1.5] /Nums [1 /b 2 /c]>>]>>",
+      // Nodes of other kinds, and a node with both entries.
+      "<</Nums 5 /Kids [<</Nums [0 /a]>>]>>",
+      "<</Kids <</Nums [0 /a]>> >>",
+      "<</Kids [5 null [0 /a] <</Nums [0 /b]>>]>>",
+      "<</Nums [0 /a] /Kids [<</Nums [1 /b]>>]>>",
+      "<<>>",
+      "[0 /a]",
+      "null",
+  };
+  for (const std::string_view text : kTrees) {
+    const CObjectPtr tree = ParseValue(text);
+    const CNumberTreeIndex index(tree);
+    for (int32_t key : {-2147483647 - 1, -5, -1, 0, 1, 2, 3, 4, 5, 6, 7, 9, 2147483647}) {
+      SCOPED_TRACE(std::string(text) + " " + std::to_string(key));
+      EXPECT_TRUE(index.Find(key) == SearchExactly(tree, key));
+    }
+  }
+  EXPECT_EQ(CNumberTreeIndex(ParseValue(kTrees[9])).Find(0).GetName(), "c");
+  EXPECT_EQ(CNumberTreeIndex(ParseValue(kTrees[10])).Find(0).GetName(), "a");
+  EXPECT_EQ(CNumberTreeIndex(ParseValue(kTrees[7])).Find(1).GetName(), "b");
+}
+
+// A node that two kids arrays share, or that is its own kid, is reached first through another node for one key than
+// for another, so the index is not built from a single order of the leaves.
+TEST(NumberTree, AnIndexOfATreeThatSharesANodeFindsWhatTheSearchFinds) {
+  COutput output;
+  const CObjectPtr shared = output.file.CreateIndirectObject(ParseValue("<</Nums [0 /a 1 /b]>>"));
+  const CObjectPtr excluded = MakeDictionary({{"Limits", ParseValue("[5 5]")}, {"Kids", MakeArray({shared})}});
+  const CObjectPtr other = ParseValue("<</Nums [0 /c 2 /d]>>");
+  const CObjectPtr looping = output.file.CreateIndirectObject(MakeDictionary({}));
+  looping.AddEntry("Kids", MakeArray({looping, other, shared}));
+  const CObjectPtr kTrees[] = {
+      MakeDictionary({{"Kids", MakeArray({excluded, MakeDictionary({{"Kids", MakeArray({shared, other})}})})}}),
+      MakeDictionary({{"Kids", MakeArray({shared, shared})}}),
+      looping,
+  };
+  for (const CObjectPtr& tree : kTrees) {
+    const CNumberTreeIndex index(tree);
+    for (int32_t key : {-1, 0, 1, 2, 3, 5}) {
+      SCOPED_TRACE(key);
+      EXPECT_TRUE(index.Find(key) == SearchExactly(tree, key));
+    }
+  }
+  EXPECT_EQ(CNumberTreeIndex(kTrees[0]).Find(0).GetName(), "a");
+}
+
+// An array that counts the reads of its elements.
+class CCountedArray final : public CArrayObject {
+ public:
+  CCountedArray(std::vector<CObjectPtr> elements, int& reads) : CArrayObject(std::move(elements)), m_reads(reads) {}
+  CObjectPtr operator[](int index) override {
+    ++m_reads;
+    return CArrayObject::operator[](index);
+  }
+  using CArrayObject::operator[];
+
+ private:
+  int& m_reads;
+};
+
+// Looking every key of a tree up reads each entry of the tree a few times in all, whether the tree is one long leaf,
+// a few long leaves, or many short ones under nodes with or without Limits: not once for each key.
+TEST(NumberTree, AnIndexReadsTheTreeOnceForAllKeys) {
+  constexpr int kKeys = 4096;
+  const struct {
+    const char* shape;
+    int keysPerLeaf;
+    int kidsPerNode;
+    bool hasLimits;
+  } shapes[] = {
+      {"one leaf", kKeys, 1, false},
+      {"few long leaves", kKeys / 4, 4, true},
+      {"few long leaves", kKeys / 4, 4, false},
+      {"deep tree", 16, 4, true},
+      {"deep tree", 16, 4, false},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::string(shape.shape) + (shape.hasLimits ? " with Limits" : ""));
+    int reads = 0;
+    const auto withLimits = [&](CObjectPtr node, int lower, int upper) {
+      if (shape.hasLimits) node.AddEntry("Limits", MakeArray({MakeInteger(lower), MakeInteger(upper)}));
+      return node;
+    };
+    std::vector<std::pair<CObjectPtr, int>> level;  // Each node, with the number of keys below it.
+    for (int first = 0; first < kKeys; first += shape.keysPerLeaf) {
+      std::vector<CObjectPtr> numbers;
+      // The keys of a leaf stand in reverse order, so that the search cannot stop early.
+      for (int key = first + shape.keysPerLeaf - 1; key >= first; --key) {
+        numbers.push_back(MakeInteger(key));
+        numbers.push_back(MakeInteger(key * 10));
+      }
+      const CObjectPtr leaf = MakeDictionary({{"Nums", ZEB::MakeObject<CCountedArray>(std::move(numbers), reads)}});
+      level.emplace_back(withLimits(leaf, first, first + shape.keysPerLeaf - 1), shape.keysPerLeaf);
+    }
+    int nodes = static_cast<int>(level.size());
+    while (level.size() > 1) {
+      std::vector<std::pair<CObjectPtr, int>> above;
+      for (size_t first = 0, lower = 0; first < level.size(); first += shape.kidsPerNode) {
+        std::vector<CObjectPtr> kids;
+        int count = 0;
+        for (size_t i = first; i < level.size() && i < first + shape.kidsPerNode; ++i) {
+          kids.push_back(level[i].first);
+          count += level[i].second;
+        }
+        const CObjectPtr node = MakeDictionary({{"Kids", ZEB::MakeObject<CCountedArray>(std::move(kids), reads)}});
+        above.emplace_back(withLimits(node, static_cast<int>(lower), static_cast<int>(lower) + count - 1), count);
+        lower += count;
+      }
+      nodes += static_cast<int>(above.size());
+      level = std::move(above);
+    }
+    const CObjectPtr root = level.front().first;
+    root.DeleteEntry("Limits");
+
+    const CNumberTreeIndex index(root);
+    int found = 0;
+    for (int key = -1; key <= kKeys; ++key) found += index.Find(key).GetIntegerValue(-1) == key * 10 ? 1 : 0;
+    EXPECT_EQ(found, kKeys);
+    EXPECT_LE(reads, 3 * (2 * kKeys + nodes));
   }
 }
 
