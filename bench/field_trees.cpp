@@ -8,7 +8,6 @@
 
 #include <quarnel/quarnel.h>
 
-#include <charconv>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "support/measure.h"
+#include "support/options.h"
 #include "support/pdf_writer.h"
 
 namespace {
@@ -23,20 +23,6 @@ namespace {
 using Bench::CPdfWriter;
 
 constexpr int kWidgetsPerPage = 500;
-
-std::vector<int> ReadCounts(std::string_view text) {
-  std::vector<int> counts;
-  while (!text.empty()) {
-    const size_t comma = text.find(',');
-    const std::string_view part = text.substr(0, comma);
-    int count = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), count);
-    if (error != std::errc() || end != part.data() + part.size() || count <= 0) return {};
-    counts.push_back(count);
-    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-  }
-  return counts;
-}
 
 // Pages of some hundred widgets each, and the catalog with the form.
 std::string FinishDocument(CPdfWriter& pdf, const std::vector<int>& widgets, int pages, const std::string& fields) {
@@ -116,19 +102,6 @@ std::string MakeWide(int count, int fieldCount) {
   return pdf.Finish(pdf.Add(FinishDocument(pdf, widgets, pages, listed))) ? out.str() : std::string();
 }
 
-bool Measure(const char* what, int count, const std::string& document) {
-  TQuarnelConverter* converter = QuarnelCreateObject();
-  std::string error;
-  size_t outputSize = 0;
-  const double start = Bench::ThreadSeconds();
-  const bool converted = !document.empty() && Bench::ConvertInMemory(converter, document, &error, &outputSize);
-  std::printf("%s %6d: %.3f s, %zu bytes in, %zu out%s%s\n", what, count, Bench::ThreadSeconds() - start,
-              document.size(), outputSize, converted ? "" : ", failed: ", error.c_str());
-  std::fflush(stdout);
-  QuarnelDestroyObject(converter);
-  return converted;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +112,7 @@ int main(int argc, char** argv) {
     std::vector<int>* counts = argument.starts_with("--deep=")   ? &deep
                                : argument.starts_with("--wide=") ? &wide
                                                                  : nullptr;
-    if (counts) *counts = ReadCounts(argument.substr(argument.find('=') + 1));
+    if (counts) *counts = Bench::ReadCounts(argument.substr(argument.find('=') + 1));
     if (!counts || counts->empty()) {
       std::fputs("usage: bench_field_trees [--deep=1000,10000,20000] [--wide=50000]\n", stderr);
       return 2;
@@ -149,12 +122,12 @@ int main(int argc, char** argv) {
   std::printf("load average %s\n", Bench::LoadAverage().c_str());
   bool converted = true;
   for (const int levels : deep) {
-    converted = Measure("levels, one widget    ", levels, MakeChain(levels, false)) && converted;
-    converted = Measure("levels, widget on each", levels, MakeChain(levels, true)) && converted;
+    converted = Bench::MeasureConversion("levels, one widget    ", levels, MakeChain(levels, false)) && converted;
+    converted = Bench::MeasureConversion("levels, widget on each", levels, MakeChain(levels, true)) && converted;
   }
   for (const int count : wide) {
-    converted = Measure("widgets of one field    ", count, MakeWide(count, 1)) && converted;
-    converted = Measure("widgets of two fields   ", count, MakeWide(count, 2)) && converted;
+    converted = Bench::MeasureConversion("widgets of one field    ", count, MakeWide(count, 1)) && converted;
+    converted = Bench::MeasureConversion("widgets of two fields   ", count, MakeWide(count, 2)) && converted;
   }
   QuarnelUnInitialize();
   return converted ? 0 : 1;

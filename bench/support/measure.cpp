@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 
@@ -49,6 +50,19 @@ bool ConvertInMemory(TQuarnelConverter* converter, std::string_view input, std::
     const char* message = QuarnelGetErrorMessageA(converter);
     *error = message ? message : "failed without a message";
   }
+  return converted;
+}
+
+bool MeasureConversion(std::string_view what, int count, const std::string& document) {
+  TQuarnelConverter* converter = QuarnelCreateObject();
+  std::string error;
+  size_t outputSize = 0;
+  const double start = ThreadSeconds();
+  const bool converted = !document.empty() && ConvertInMemory(converter, document, &error, &outputSize);
+  std::printf("%.*s %6d: %.3f s, %zu bytes in, %zu out%s%s\n", static_cast<int>(what.size()), what.data(), count,
+              ThreadSeconds() - start, document.size(), outputSize, converted ? "" : ", failed: ", error.c_str());
+  std::fflush(stdout);
+  QuarnelDestroyObject(converter);
   return converted;
 }
 

@@ -26,4 +26,8 @@ std::string LoadAverage();
 bool ConvertInMemory(TQuarnelConverter* converter, std::string_view input, std::string* error = nullptr,
                      size_t* outputSize = nullptr);
 
+// Converts the document as ConvertInMemory does and prints one line: what it is and how many, the processor time
+// of the conversion, and the sizes. False if it failed or the document is empty.
+bool MeasureConversion(std::string_view what, int count, const std::string& document);
+
 }  // namespace Bench

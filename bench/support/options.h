@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace Bench {
 
@@ -17,6 +18,21 @@ bool ReadNumberOption(std::string_view argument, std::string_view name, Number& 
   if (error != std::errc() || end != text.data() + text.size() || read <= 0) return false;
   value = read;
   return true;
+}
+
+// Reads a list of positive numbers separated by commas, such as "1000,10000"; empty when any part is not one.
+inline std::vector<int> ReadCounts(std::string_view text) {
+  std::vector<int> counts;
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view part = text.substr(0, comma);
+    int count = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), count);
+    if (error != std::errc() || end != part.data() + part.size() || count <= 0) return {};
+    counts.push_back(count);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return counts;
 }
 
 }  // namespace Bench
