@@ -682,6 +682,7 @@ TEST(Metadata, KeepsThePredefinedTypeOfAPropertyDescribedAnew) {
     EXPECT_THAT(errors.Codes(), Contains(XMP_I_SREP_RM));
     EXPECT_THAT(errors.Codes(), Not(Contains(XMP_W_SREP_RM)));
     EXPECT_THAT(errors.Codes(), Not(Contains(PDF_W_XMPINVALID)));
+    EXPECT_THAT(errors.Codes(), Not(Contains(XMP_W_SVAL_TYPE)));
   }
 }
 
