@@ -49,19 +49,16 @@ void COcrTextGenerator::VisitBarcode(TIFF::COcrBarcode& barcode) {
 // text space by the points of the sides that its text runs along and across, so that its glyphs keep their shape.
 void COcrTextGenerator::ShowFragment(const TIFF::COcrTextFragment& fragment, std::u16string_view text,
                                      const CRect& box) {
-  const CTransformMatrix toUpright(fragment.rotation, {0, 0, 1, 1});
-  CTransformMatrix fromUpright = toUpright;
-  fromUpright.Invert();
-  const bool isTurned = !toUpright.IsIdentity();
-  const bool isSideways = toUpright.a == 0;
-  const double pixelsDown = isSideways ? m_image.width : m_image.height;
+  const CUprightFrame frame = GetUprightFrame(fragment);
+  const bool isTurned = !frame.toUpright.IsIdentity();
+  const bool isSideways = frame.toUpright.a == 0;
   const double pointsAlong = isSideways ? m_image.heightInPoints : m_image.widthInPoints;
   const double pointsDown = isSideways ? m_image.widthInPoints : m_image.heightInPoints;
 
   const CTransformMatrix kept = m_generator.GetState().textMatrix;
-  if (isTurned) m_generator.SetTextMatrix(CTransformMatrix(1 / pointsAlong, 0, 0, 1 / pointsDown, 0, 0) * fromUpright);
-  const CRect uprightBox = toUpright.TransformRect(box);
-  const double baseline = (pixelsDown - fragment.baseline) / pixelsDown;
+  if (isTurned)
+    m_generator.SetTextMatrix(CTransformMatrix(1 / pointsAlong, 0, 0, 1 / pointsDown, 0, 0) * frame.fromUpright);
+  const CRect uprightBox = frame.toUpright.TransformRect(box);
   const double characterWidth = uprightBox.GetWidth() / static_cast<double>(text.size());
   double x = uprightBox.x1;
 
@@ -80,12 +77,22 @@ void COcrTextGenerator::ShowFragment(const TIFF::COcrTextFragment& fragment, std
     const double natural = Measure(run) / pointsAlong;
     const double target = characterWidth * static_cast<double>(run.size());
     if (natural != 0 && target != 0) m_generator.SetHorizontalScaling(target / natural);
-    const CPoint start = fromUpright.Map({x, baseline});
+    const CPoint start = frame.fromUpright.Map({x, frame.baseline});
     m_generator.SetTextPosition(start.x, start.y);
     m_generator.ShowTextRun(run);
     x += target;
   }
   if (isTurned) m_generator.SetTextMatrix(kept);
+}
+
+// The baseline is measured along the side of the image that the text runs across.
+COcrTextGenerator::CUprightFrame COcrTextGenerator::GetUprightFrame(const TIFF::COcrTextFragment& fragment) const {
+  CUprightFrame frame{.toUpright = CTransformMatrix(fragment.rotation, {0, 0, 1, 1})};
+  frame.fromUpright = frame.toUpright;
+  frame.fromUpright.Invert();
+  const double pixelsDown = frame.toUpright.a == 0 ? m_image.width : m_image.height;
+  frame.baseline = (pixelsDown - fragment.baseline) / pixelsDown;
+  return frame;
 }
 
 double COcrTextGenerator::Measure(std::u16string_view run) {
@@ -98,7 +105,10 @@ void COcrTextGenerator::ExportRow(const TIFF::COcrTextFragment& fragment, std::u
                                   const CRect& box) const {
   const CTransformMatrix& toPage = m_image.toPage;
   const CRect onPage = toPage.TransformRect(box);
-  const double baseline = (m_image.height - fragment.baseline) / m_image.height * toPage.d + toPage.f;
+  // The page y where the first run begins: the text may be turned on the page, by the page or by the image.
+  const CUprightFrame frame = GetUprightFrame(fragment);
+  const CPoint start = frame.fromUpright.Map({frame.toUpright.TransformRect(box).x1, frame.baseline});
+  const double baseline = toPage.Map(start).y;
   m_export->Printf("%d\t%d\t%f\t%S\t%d\t%d\t%f\t%f\t%f\t%f\t%f\t%S\n", m_image.pageNumber, m_image.objectNumber,
                    fragment.fontSize, ToCell(GetFontName(fragment)), fragment.fontFamily, fragment.fontStyle, baseline,
                    onPage.x1, onPage.y2, onPage.x2, onPage.y1, ToCell(text));

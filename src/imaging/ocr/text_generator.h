@@ -29,9 +29,17 @@ class COcrTextGenerator final : private TIFF::COcrTraverser {
   void GenerateText(TIFF::IOcrElement& root) { root.Accept(*this); }
 
  private:
+  // The image's unit square turned so that a fragment's text is upright, and its baseline's height there.
+  struct CUprightFrame {
+    CTransformMatrix toUpright;
+    CTransformMatrix fromUpright;
+    double baseline = 0;
+  };
+
   void VisitTextFragment(TIFF::COcrTextFragment& fragment) override;
   void VisitBarcode(TIFF::COcrBarcode& barcode) override;
   void ShowFragment(const TIFF::COcrTextFragment& fragment, std::u16string_view text, const CRect& box);
+  CUprightFrame GetUprightFrame(const TIFF::COcrTextFragment& fragment) const;
   double Measure(std::u16string_view run);
   void ExportRow(const TIFF::COcrTextFragment& fragment, std::u16string_view text, const CRect& box) const;
 

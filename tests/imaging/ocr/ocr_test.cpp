@@ -287,6 +287,20 @@ TEST(OcrText, ExportsOneRowOfTwelveCells) {
   EXPECT_THAT(folder.Read("text"), testing::EndsWith("\t60\tA B  C\r\n"));
 }
 
+// A turned page shows its scan turned, so text that is upright on the page reaches the engine turned; its baseline is
+// still where it lies on the page.
+TEST(OcrText, ExportsTheBaselineWhereItLiesOnThePage) {
+  const std::pair<std::string_view, std::u16string_view> readings[] = {{"", u"text=Hi"}, {"/Rotate 270", u"turned=Hi"}};
+  for (const auto& [page, script] : readings) {
+    const Support::CTempDir folder;
+    const CConversion output(Scan(kDraw, kGray, 8, page), ePDFA2b, [&](CConverter& converter) {
+      Script(std::u16string(script))(converter);
+      ASSERT_TRUE(converter.ExportText(ZEB::AnsiToWide(folder.Path("text"))));
+    });
+    EXPECT_THAT(folder.Read("text"), testing::EndsWith("\t100\t60\t140\t140\t60\tHi\r\n")) << page;
+  }
+}
+
 // The code pages of a run are those of all its characters, however long it is: a Cyrillic letter at the end of a
 // long Latin word takes the whole word out of Windows-1252.
 TEST(OcrText, TakesItsCodePagesFromTheWholeRun) {
