@@ -22,31 +22,20 @@ std::u16string ToUtf16(const char* utf8) {
   return text;
 }
 
-// The clockwise turn that makes the text of the word upright: a line that runs up the image, with the tops of its
-// letters to the left, needs a quarter turn. A line that Tesseract reads from top to bottom runs down the image with
-// the tops of its letters to the right, and needs three.
+// The clockwise turn that makes text upright, for each tesseract::Orientation: the tops of its letters point up, to
+// the right, down or to the left.
+constexpr int32_t kTurnToUpright[] = {0, 270, 180, 90};
+
+// A line that Tesseract reads from top to bottom runs down the image with the tops of its letters to the right, and
+// needs three quarter turns more.
 int32_t GetTurnToUpright(const tesseract::ResultIterator& words) {
   tesseract::Orientation orientation;
   tesseract::WritingDirection direction;
   tesseract::TextlineOrder order;
   float deskewAngle;
   words.Orientation(&orientation, &direction, &order, &deskewAngle);
-  int32_t turn = 0;
-  switch (orientation) {
-    case tesseract::ORIENTATION_PAGE_LEFT:
-      turn = 90;
-      break;
-    case tesseract::ORIENTATION_PAGE_DOWN:
-      turn = 180;
-      break;
-    case tesseract::ORIENTATION_PAGE_RIGHT:
-      turn = 270;
-      break;
-    default:
-      break;
-  }
-  if (direction == tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM) turn += 270;
-  return turn % 360;
+  const int32_t turn = kTurnToUpright[orientation];
+  return direction == tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM ? (turn + 270) % 360 : turn;
 }
 
 // The word's baseline as pixels from the top of the image once it is turned by the word's rotation; without one from
@@ -123,7 +112,7 @@ class CEngine final : public TIFF::IOCREngine {
       words->BoundingBox(tesseract::RIL_WORD, &word->left, &word->top, &word->right, &word->bottom);
       word->rotation = GetTurnToUpright(*words);
       word->baseline = GetUprightBaseline(*words, *word, image);
-      // The size across the line, which runs down the image when the text is turned.
+      // The size across the line: its width in the image where the text runs sideways.
       int x1, y1, x2, y2;
       words->BoundingBox(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2);
       const bool isSideways = word->rotation == 90 || word->rotation == 270;
