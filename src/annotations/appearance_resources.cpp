@@ -25,11 +25,16 @@ CObjectPtr JoinResources(const CObjectPtr& first, const CObjectPtr& second) {
 
 }  // namespace
 
-CObjectPtr GetInheritedAppearanceResources(const CObjectPtr& annotation, const CObjectPtr& pageResources,
-                                           const CObjectPtr& formResources) {
+CObjectPtr CInheritedAppearanceResources::Find(const CObjectPtr& annotation, const CObjectPtr& pageResources,
+                                               const CObjectPtr& formResources) {
   if (annotation["Subtype"].EqualsName("Widget") || !pageResources.IsDictionary()) return formResources;
   if (!formResources.IsDictionary()) return pageResources;
-  return JoinResources(pageResources, formResources);
+  if (!m_joined || m_pageResources.Get() != pageResources.Get() || m_formResources.Get() != formResources.Get()) {
+    m_pageResources = pageResources;
+    m_formResources = formResources;
+    m_joined = JoinResources(pageResources, formResources);
+  }
+  return m_joined;
 }
 
 }  // namespace PDF

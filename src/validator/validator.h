@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "annotations/appearance_resources.h"
 #include "base/walk_guards.h"
 #include "pdf/content/traversal/doc_traverser.h"
 #include "pdf/objects/file.h"
@@ -641,6 +642,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   ZEB::CVisitedSet<CObjectPtr> m_pageTreePath;
   CObjectPtr m_currentPage;
   CObjectPtr m_currentAnnotation;  // While its appearance is checked.
+  CInheritedAppearanceResources m_appearanceResources;
   // Clear while the appearance of an annotation that the conversion empties is checked: the output draws nothing of it.
   bool m_drawsShownText = true;
   // That of the content being checked, from which nested content starts. Null outside of content.

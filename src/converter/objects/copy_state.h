@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "annotations/appearance_resources.h"
 #include "base/scoped_value.h"
 #include "base/walk_guards.h"
 #include "converter/objects/roles.h"
@@ -35,6 +36,7 @@ struct CCopyState {
   CObjectPtr targetResources;
   // Those of the input page being copied, with which readers draw an appearance that has none of its own.
   CObjectPtr pageResources;
+  CInheritedAppearanceResources appearanceResources;
   // The state under which the object is drawn; null outside of content.
   const CGraphicsState* graphicsState = nullptr;
   // That state is the one in which readers draw an appearance, rather than one of content that draws the object.

@@ -13,6 +13,7 @@
 #include "base/scoped_value.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
+#include "converter/objects/content_streams.h"
 #include "converter/objects/form_fields.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/document/document.h"
@@ -265,9 +266,11 @@ CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, c
   const ZEB::CScopedValue<const CGraphicsState*> saved(converter.GetCopyState().graphicsState, &state);
   const ZEB::CScopedValue drawnByReaders(converter.GetCopyState().drawnByReaders, true);
   CCopyState& copyState = converter.GetCopyState();
-  const ZEB::CScopedValue inherited(
-      copyState.sourceResources,
-      GetInheritedAppearanceResources(annotation, copyState.pageResources, converter.GetInput().GetAcroForm()["DR"]));
+  const ZEB::CScopedValue inherited(copyState.sourceResources,
+                                    HasOwnResources(appearance)
+                                        ? copyState.sourceResources
+                                        : copyState.appearanceResources.Find(annotation, copyState.pageResources,
+                                                                             converter.GetInput().GetAcroForm()["DR"]));
   const CObjectPtr copy = converter.TraverseUnderKey(appearance, RoleForm);
   // A form needs its box (ISO 32000-1, 8.10.2). Readers draw an appearance without one not at all, or draw one of
   // their own; the box of the annotation lets it show what it draws where the annotation is.

@@ -228,18 +228,6 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
 // appearance without resources of its own draws on those that it inherits, as the conversion copies it: the fonts that
 // it finds there are those that the output must embed.
 void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created) {
-  const CObjectPtr resources = GetInheritedAppearanceResources(
-      annotation.GetObject(), GetDocument().GetPage(m_pageNumber).GetResources(), GetDocument().GetAcroForm()["DR"]);
-  CContentValidatorContext formContext(&GetDocument(), resources);
-  const ZEB::CScopedValue context(m_parserContext, &formContext);
-  const CGraphicsState state(&GetDocument());
-  const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
-  const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());
-  const ZEB::CScopedValue currentState(m_graphicsState, &state);
-  const ZEB::CScopedValue drawn(
-      m_drawsShownText,
-      m_drawsShownText && !IsEmptiedForPDFA(annotation.GetObject(), GetDocument(), m_compliance.part == 1));
-
   const CObject* const made = created ? created.Resolve().Get() : nullptr;
   const CObjectPtr appearance = FindShownAppearance(annotation.GetObject()["AP"]);
   std::vector<CObjectPtr> streams;
@@ -250,6 +238,22 @@ void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObje
       if (stream.IsStream()) streams.push_back(stream);
     }
   }
+  const bool inherits =
+      std::ranges::any_of(streams, [](const CObjectPtr& stream) { return stream["Resources"].IsNull(); });
+  const CObjectPtr form = GetDocument().GetAcroForm()["DR"];
+  CContentValidatorContext formContext(
+      &GetDocument(), inherits ? m_appearanceResources.Find(annotation.GetObject(),
+                                                            GetDocument().GetPage(m_pageNumber).GetResources(), form)
+                               : form);
+  const ZEB::CScopedValue context(m_parserContext, &formContext);
+  const CGraphicsState state(&GetDocument());
+  const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
+  const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());
+  const ZEB::CScopedValue currentState(m_graphicsState, &state);
+  const ZEB::CScopedValue drawn(
+      m_drawsShownText,
+      m_drawsShownText && !IsEmptiedForPDFA(annotation.GetObject(), GetDocument(), m_compliance.part == 1));
+
   std::ranges::stable_partition(streams, [made](const CObjectPtr& stream) { return stream.Resolve().Get() != made; });
   for (const CObjectPtr& stream : streams) {
     const ZEB::CScopedValue checkingCreated(m_checkingCreatedAppearance, made && stream.Resolve().Get() == made);

@@ -299,6 +299,31 @@ TEST(AnnotationRules, AnAppearanceWithoutResourcesDrawsWithThoseOfItsPageBeforeT
   }
 }
 
+// Two pages with resources of their own share one appearance without resources: on each it draws with that page's.
+TEST(AnnotationRules, AnAppearanceThatPagesShareDrawsOnEachWithThoseOfThatPage) {
+  CPdfBuilder pdf;
+  const std::string appearance =
+      pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 20]", "BT /F1 12 Tf 2 5 Td (Shared) Tj ET");
+  for (const char* font : {"Courier", "Helvetica-Bold"}) {
+    pdf.AddPage(
+        "BT /F1 12 Tf 10 100 Td (Text) Tj ET",
+        "/Font<</F1 " +
+            pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/" + std::string(font) + "/Encoding/WinAnsiEncoding>>") + ">>",
+        "/Annots[" + pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[20 20 120 40]/AP<</N " + appearance + ">>>>") +
+            "]");
+  }
+  pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</Font<</F1 " +
+                   pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>") + ">>>>>>");
+  const CConvertedPage converted(pdf);
+  ASSERT_TRUE(converted.Succeeded()) << converted.Log();
+  for (const int index : {0, 1}) {
+    const CObjectPtr page = converted.Catalog()["Pages"]["Kids"][index];
+    const CObjectPtr fonts = page["Annots"][0]["AP"]["N"]["Resources"]["Font"];
+    EXPECT_EQ(fonts["F1"].GetObjNumber(), page["Resources"]["Font"]["F1"].GetObjNumber())
+        << index << WithoutBlanks(SyntaxOf(fonts));
+  }
+}
+
 // A pop-up keeps the appearance that it has, as viewers that draw appearances draw it, and the fonts that it draws
 // with are embedded.
 TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
