@@ -58,10 +58,13 @@ TStatus CDocument::DecodePage() {
   try {
     m_bitmap = CBitmap(m_information.width, m_information.height);
     if (m_information.startsBlack) m_bitmap.FillBlack();
-    CPageDecoder decoder(m_bitmap);
+    std::vector<const CSegment*> needed;
     for (const CSegment& segment : m_segments) {
-      if (!IsNeededBy(segment, m_selected)) continue;
-      if (!decoder.Decode(segment)) m_reporter.Warn("A segment of an unknown type is skipped");
+      if (IsNeededBy(segment, m_selected)) needed.push_back(&segment);
+    }
+    CPageDecoder decoder(m_bitmap, needed);
+    for (const CSegment* segment : needed) {
+      if (!decoder.Decode(*segment)) m_reporter.Warn("A segment of an unknown type is skipped");
     }
   } catch (const CBadData& error) {
     return m_reporter.Fail(kBadData, error.what());

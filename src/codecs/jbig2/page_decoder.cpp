@@ -67,23 +67,27 @@ CPageInformation DescribePage(std::span<const CSegment> segments, const CSegment
   return page;
 }
 
-CPageDecoder::CPageDecoder(CBitmap& page) : m_page(page), m_ungrantedPixels(page.GetBytes().size() * 8) {}
+CPageDecoder::CPageDecoder(CBitmap& page, std::span<const CSegment* const> segments) : m_page(page) {
+  uint64_t ungrantedPixels = page.GetBytes().size() * 8;
+  for (const CSegment* segment : segments) {
+    if (segment->IsRegion()) GrantRegion(*segment, ungrantedPixels);
+  }
+}
 
 // A region is paid for as far as it fits on the page, which is all of it that can ever be shown; all regions together
 // get no more than the page itself.
-void CPageDecoder::GrantRegion(const CSegment& segment) {
+void CPageDecoder::GrantRegion(const CSegment& segment, uint64_t& ungrantedPixels) {
   ZEB::CByteReader reader(segment.data);
   const CRegionInformation region = CRegionInformation::Read(reader);
   const uint64_t width = std::min<uint64_t>(region.width, m_page.GetWidth());
   const uint64_t height = std::min<uint64_t>(region.height, m_page.GetHeight());
-  const uint64_t granted = std::min(width * height, m_ungrantedPixels);
-  m_ungrantedPixels -= granted;
+  const uint64_t granted = std::min(width * height, ungrantedPixels);
+  ungrantedPixels -= granted;
   m_budget.GrantRegion(granted);
 }
 
 bool CPageDecoder::Decode(const CSegment& segment) {
   m_budget.SpendItems(kItemsPerSegment);
-  if (segment.IsRegion()) GrantRegion(segment);
   CSegmentInput input(segment.data, CollectReferred(segment), m_budget);
   switch (segment.type) {
     case TSegmentType::SymbolDictionary:

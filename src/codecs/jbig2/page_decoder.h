@@ -18,8 +18,10 @@ CPageInformation DescribePage(std::span<const CSegment> segments, const CSegment
 // Draws a page from its segments and the shared ones (T.88, 8.2).
 class CPageDecoder {
  public:
-  // `page` is the bitmap to draw on. After a throw it holds what had been drawn until then.
-  explicit CPageDecoder(CBitmap& page);
+  // `page` is the bitmap to draw on. After a throw it holds what had been drawn until then. `segments` are all that the
+  // page needs, shared ones included, in their order: the work of every region is allowed from the start, so that the
+  // dictionaries ahead of the regions may spend it.
+  CPageDecoder(CBitmap& page, std::span<const CSegment* const> segments);
 
   // False for a segment of an unknown type, which is skipped.
   bool Decode(const CSegment& segment);
@@ -28,7 +30,7 @@ class CPageDecoder {
   using TResult = std::variant<CSymbolDictionary, TBitmapList, CHuffmanTable, CBitmap>;
   using TRegionDecoder = std::function<void(CBitmap&, CSegmentInput&)>;
 
-  void GrantRegion(const CSegment& segment);
+  void GrantRegion(const CSegment& segment, uint64_t& ungrantedPixels);
   CReferred CollectReferred(const CSegment& segment);
   void DecodeRegion(const CSegment& segment, CSegmentInput& input, const TRegionDecoder& decode);
   void Refine(const CSegment& segment, CSegmentInput& input);
@@ -36,7 +38,6 @@ class CPageDecoder {
 
   CBitmap& m_page;
   CBudget m_budget;
-  uint64_t m_ungrantedPixels;                       // Of the page, not yet granted to a region.
   std::unordered_map<uint32_t, TResult> m_results;  // By segment number.
 };
 

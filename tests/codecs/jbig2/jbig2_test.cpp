@@ -227,5 +227,22 @@ TEST_F(Jbig2, APageIsAllowedTheWorkOfItsRegionsNotOfItsClaimedSize) {
   EXPECT_THAT(m_messages, testing::ElementsAre("The data asks for far more work than its page can need"));
 }
 
+// A dictionary of 100000 blank patterns of 16 by 16 pixels comes before the page's only region, a blank one of 4096 by
+// 1024 pixels in MMR coding. The dictionary takes more work than the fixed base allows; the work that the region brings
+// pays for it, as the work of the page did before the regions decided it.
+TEST_F(Jbig2, ADictionaryAheadOfTheRegionsMaySpendTheirWork) {
+  constexpr size_t kRowCount = 1024;
+  const std::string kPage = R"(
+00000000 30 00 01 00000013 00001000 00000400 00000000 00000000 00 0000
+00000001 10 00 01 00000009 01 10 10 0001869F FFFF
+00000002 26 00 01 00000092 00001000 00000400 00000000 00000000 00 01
+)" + std::string(kRowCount / 4, 'F');  // Each blank row is one bit of vertical mode.
+  const TDocumentHandle document = Open(Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", kPage));
+  ASSERT_TRUE(document);
+  EXPECT_EQ(Rows(*document), std::string(4096 / 8 * kRowCount, '\0'));
+  EXPECT_EQ(m_status, kOk);
+  EXPECT_THAT(m_messages, testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace JBIG2
