@@ -185,9 +185,9 @@ TEST_F(Jbig2, AHugeRegionOnASmallPageIsRefused) {
   EXPECT_EQ(m_status, kBadData);
 }
 
-// A page that claims millions of rows holds one small text region, whose instances are refined into symbols far
-// larger than the region. The work allowed follows the region, so the page fails at once instead of after minutes.
-// (The fuzzed page claimed 9437440 rows.)
+// A page that claims many rows holds one small text region, whose instances are refined into symbols far larger than
+// the region. The work allowed follows the region, so the page is refused though the rows it claims would pay for
+// the refinements. (The fuzzed page claimed 9437440 rows and 67108863 instances, and ran for minutes.)
 TEST_F(Jbig2, RefinementFarBeyondItsRegionIsRefused) {
   constexpr std::string_view kFuzzedPage = R"(
     00000000300001000000130000018F00900100000000000000000001000000000001000101000000F3000003FFFDFF02FEFEFE0000000700
@@ -203,11 +203,13 @@ TEST_F(Jbig2, RefinementFarBeyondItsRegionIsRefused) {
     C77411
 )";
   constexpr size_t kPageHeightOffset = 15;
+  constexpr size_t kInstanceCountOffset = 486;
   std::string data = Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", kFuzzedPage);
-  data.replace(kPageHeightOffset, 4, std::string("\0\x10\0\0", 4));  // Keeps the page bitmap small.
+  data.replace(kPageHeightOffset, 4, std::string("\0\1\0\0", 4));
+  data.replace(kInstanceCountOffset, 4, std::string("\0\0\4\0", 4));
   const TDocumentHandle document = Open(data);
   ASSERT_TRUE(document);
-  EXPECT_EQ(Get(*document, TProperty::Height), 1U << 20);
+  EXPECT_EQ(Get(*document, TProperty::Height), 1U << 16);
   EXPECT_EQ(Rows(*document, {0, 399, 0, 1}).size(), 50U);
   EXPECT_EQ(m_status, kBadData);
   EXPECT_THAT(m_messages, testing::Contains("The data asks for far more work than its page can need"));
