@@ -646,7 +646,8 @@ TEST(Metadata, KeepsPdfAXmpWhenItDropsABrokenDeclaration) {
 
 // A predefined property that an extension schema describes anew keeps its value and its predefined type; the other
 // description goes, while a new property of that namespace stays described. A value that only the other description
-// fits, such as a list for a predefined Text, keeps that description.
+// fits, such as a list for a predefined Text, keeps that description; a value that neither fits, such as a text for an
+// Integer over a predefined Lang Alt, is repaired to the predefined type.
 TEST(Metadata, KeepsThePredefinedTypeOfAPropertyDescribedAnew) {
   const auto property = [](std::string_view name, std::string_view type) {
     return "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(name) +
@@ -661,21 +662,22 @@ TEST(Metadata, KeepsThePredefinedTypeOfAPropertyDescribedAnew) {
       "<rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Titles</pdfaSchema:schema>"
       "<pdfaSchema:namespaceURI>http://purl.org/dc/elements/1.1/</pdfaSchema:namespaceURI>"
       "<pdfaSchema:prefix>dc</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>" +
-      property("title", "Text") + property("shelf", "Text") +
+      property("title", "Text") + property("shelf", "Text") + property("rights", "Integer") +
       "</rdf:Seq></pdfaSchema:property></rdf:li><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Labels"
       "</pdfaSchema:schema><pdfaSchema:namespaceURI>http://ns.adobe.com/xap/1.0/</pdfaSchema:namespaceURI>"
       "<pdfaSchema:prefix>xmp</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>" +
       property("Label", "Seq Text") +
       "</rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas>"
       "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Mine</rdf:li></rdf:Alt></dc:title><dc:shelf>3</dc:shelf>"
-      "<xmp:Label><rdf:Seq><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Seq></xmp:Label>";
+      "<dc:rights>Free</dc:rights><xmp:Label><rdf:Seq><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Seq></xmp:Label>";
   const std::string input = WithMetadata("/Title(Mine)", xmp).Build();
   for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDFA3b}) {
     SCOPED_TRACE(compliance);
     Support::CErrorCollector errors;
     const std::string copy = CopyAs(input, compliance, {}, &errors);
-    EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-dc:Shelf", copy), "Mine\n3\n");
+    EXPECT_EQ(ReadXmp("-XMP-dc:Title -XMP-dc:Shelf -XMP-dc:Rights", copy), "Mine\n3\nFree\n");
     EXPECT_THAT(copy, Not(testing::HasSubstr("<pdfaProperty:name>title</pdfaProperty:name>")));
+    EXPECT_THAT(copy, Not(testing::HasSubstr("<pdfaProperty:name>rights</pdfaProperty:name>")));
     EXPECT_THAT(copy, testing::HasSubstr("<pdfaProperty:name>shelf</pdfaProperty:name>"));
     EXPECT_THAT(copy, testing::HasSubstr("<pdfaProperty:name>Label</pdfaProperty:name>"));
     EXPECT_THAT(copy, testing::ContainsRegex("<xmp:Label>\\s*<rdf:Seq>\\s*<rdf:li>a</rdf:li>\\s*<rdf:li>b</rdf:li>"));

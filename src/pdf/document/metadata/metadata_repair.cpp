@@ -106,17 +106,30 @@ bool RemoveUndefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPo
 // An extension schema that describes a predefined property anew gives it a second type, and readers differ in which
 // of the two they check its value against (ISO 19005-1, 6.7.9; ISO 19005-2, 6.6.2.3.1). The predefined one is what
 // every reader knows, so a value of that type, or one that synchronisation with Info will write, keeps it and the
-// description goes. A value that only the description fits keeps the description, by which it conforms.
-bool RemoveRedefinedProperties(XMP::CMeta& meta, const XMP::CSchemaDescriptionPool& predefined) {
-  return RemovePropertyDescriptions(meta, predefined, "because it describes a predefined property",
-                                    [&](const XMP::ISchemaDescription& described, std::u16string_view name) {
-                                      const XMP::CPropertyDescriptionPtr description = described.FindProperty(name);
-                                      if (!description) return false;
-                                      XMP::CNode* value = meta.FindProperty(described.GetNamespace(), name);
-                                      const ZEB::CErrorSuppressor suppressor(&meta);
-                                      return !value || XMP::CValidator().ValidateValue(*value, description->GetType(),
-                                                                                       predefined, {});
-                                    });
+// description goes. A value that only the description fits keeps the description, by which it conforms; one that
+// neither fits is repaired as the predefined type asks.
+bool RemoveRedefinedProperties(CXMPEnvironment& environment, XMP::CMeta& meta, const CCompliance& compliance) {
+  const XMP::CSchemaDescriptionPool& predefined = environment.GetPredefinedSchemas(compliance);
+  ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> described;
+  const auto fits = [&](XMP::CNode& value, const XMP::CType& type, const XMP::CSchemaDescriptionPool& pool) {
+    const ZEB::CErrorSuppressor suppressor(&meta);
+    return XMP::CValidator().ValidateValue(value, type, pool, {});
+  };
+  return RemovePropertyDescriptions(
+      meta, predefined, "because it describes a predefined property",
+      [&](const XMP::ISchemaDescription& schema, std::u16string_view name) {
+        const XMP::CPropertyDescriptionPtr description = schema.FindProperty(name);
+        if (!description) return false;
+        XMP::CNode* value = meta.FindProperty(schema.GetNamespace(), name);
+        if (!value || fits(*value, description->GetType(), predefined)) return true;
+        if (!described) {
+          const ZEB::CErrorSuppressor suppressor(&meta);
+          described = environment.ReadSchemas(meta, compliance);
+        }
+        const XMP::CSchemaDescriptionPtr extension = described->GetSchema(schema.GetNamespace());
+        const XMP::CPropertyDescriptionPtr own = extension ? extension->FindProperty(name) : nullptr;
+        return !own || !fits(*value, own->GetType(), *described);
+      });
 }
 
 bool Conforms(CXMPEnvironment& environment, XMP::CMeta& meta, const CCompliance& compliance) {
@@ -150,7 +163,7 @@ void CMetadata::RepairXMP() {
   CXMPEnvironment& environment = m_document.GetXMPEnvironment();
   environment.GetErrorContext().SetStrict(compliance.isPdfA);
   const auto repair = [&] {
-    RemoveRedefinedProperties(*GetMeta(), environment.GetPredefinedSchemas(compliance));
+    RemoveRedefinedProperties(environment, *GetMeta(), compliance);
     auto schemas = CompleteSchemas(environment, *GetMeta(), compliance);
     if (compliance.isPdfA && RemoveUndefinedProperties(*GetMeta(), *schemas)) {
       schemas = CompleteSchemas(environment, *GetMeta(), compliance);
