@@ -24,7 +24,7 @@ class CBudget {
  public:
   CBudget() = default;
 
-  void GrantRegion(uint64_t pixels) { m_left += kPixelsPerPagePixel * pixels; }
+  void GrantRegion(uint64_t pixels) { m_left += kPixelsPerRegionPixel * pixels; }
 
   void SpendPixels(uint64_t pixels) {
     Require(pixels <= m_left, "The data asks for far more work than its page can need");
@@ -39,7 +39,7 @@ class CBudget {
 
  private:
   static constexpr uint64_t kBasePixels = uint64_t{1} << 26;
-  static constexpr uint64_t kPixelsPerPagePixel = 16;
+  static constexpr uint64_t kPixelsPerRegionPixel = 16;
   static constexpr uint64_t kPixelsPerItem = 32;
   static constexpr uint64_t kPixelsPerRefinedPixel = 4;
 

@@ -74,7 +74,7 @@ CPageDecoder::CPageDecoder(CBitmap& page, std::span<const CSegment* const> segme
   }
 }
 
-// A region is paid for as far as it fits on the page, which is all of it that can ever be shown; all regions together
+// A region is paid for at most at the size of the page, beyond which nothing of it can be shown; all regions together
 // get no more than the page itself.
 void CPageDecoder::GrantRegion(const CSegment& segment, uint64_t& ungrantedPixels) {
   ZEB::CByteReader reader(segment.data);
