@@ -107,16 +107,9 @@ std::string MakeWide(int count, int fieldCount) {
 int main(int argc, char** argv) {
   std::vector<int> deep = {1000, 10000, 20000};
   std::vector<int> wide = {50000};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    std::vector<int>* counts = argument.starts_with("--deep=")   ? &deep
-                               : argument.starts_with("--wide=") ? &wide
-                                                                 : nullptr;
-    if (counts) *counts = Bench::ReadCounts(argument.substr(argument.find('=') + 1));
-    if (!counts || counts->empty()) {
-      std::fputs("usage: bench_field_trees [--deep=1000,10000,20000] [--wide=50000]\n", stderr);
-      return 2;
-    }
+  if (!Bench::ReadCountOptions(argc, argv, {{"--deep=", &deep}, {"--wide=", &wide}})) {
+    std::fputs("usage: bench_field_trees [--deep=1000,10000,20000] [--wide=50000]\n", stderr);
+    return 2;
   }
   QuarnelInitialize();
   std::printf("load average %s\n", Bench::LoadAverage().c_str());

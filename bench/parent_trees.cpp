@@ -137,16 +137,9 @@ std::string MakeDocument(int pageCount, int linksPerPage, Shape shape) {
 int main(int argc, char** argv) {
   std::vector<int> pages = {100, 200, 400};
   std::vector<int> links = {50};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    std::vector<int>* counts = argument.starts_with("--pages=")   ? &pages
-                               : argument.starts_with("--links=") ? &links
-                                                                  : nullptr;
-    if (counts) *counts = Bench::ReadCounts(argument.substr(argument.find('=') + 1));
-    if (!counts || counts->empty() || links.size() != 1) {
-      std::fputs("usage: bench_parent_trees [--pages=100,200,400] [--links=50]\n", stderr);
-      return 2;
-    }
+  if (!Bench::ReadCountOptions(argc, argv, {{"--pages=", &pages}, {"--links=", &links}}) || links.size() != 1) {
+    std::fputs("usage: bench_parent_trees [--pages=100,200,400] [--links=50]\n", stderr);
+    return 2;
   }
   QuarnelInitialize();
   std::printf("load average %s\n", Bench::LoadAverage().c_str());

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,26 @@ inline std::vector<int> ReadCounts(std::string_view text) {
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
   }
   return counts;
+}
+
+// An option such as "--pages=100,200" that fills a list of counts; `name` is given with its "=".
+struct CountOption {
+  std::string_view name;
+  std::vector<int>* counts;
+};
+
+// Reads every argument after the program's name as one of `options`. False when an argument is none of them or its
+// list is not one of positive numbers.
+inline bool ReadCountOptions(int argc, char** argv, std::initializer_list<CountOption> options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const auto option =
+        std::ranges::find_if(options, [&](const CountOption& each) { return argument.starts_with(each.name); });
+    if (option == options.end()) return false;
+    *option->counts = ReadCounts(argument.substr(option->name.size()));
+    if (option->counts->empty()) return false;
+  }
+  return true;
 }
 
 }  // namespace Bench

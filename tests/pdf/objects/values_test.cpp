@@ -373,7 +373,7 @@ TEST(NumberTree, AnIndexFindsEachKeyAsTheSearchDoes) {
 }
 
 // A node that two kids arrays share, or that is its own kid, is reached first through another node for one key than
-// for another, so the index is not built from a single order of the leaves.
+// for another; no single order of the leaves serves every key, and each key is answered by the search itself.
 TEST(NumberTree, AnIndexOfATreeThatSharesANodeFindsWhatTheSearchFinds) {
   COutput output;
   const CObjectPtr shared = output.file.CreateIndirectObject(ParseValue("<</Nums [0 /a 1 /b]>>"));
