@@ -8,6 +8,7 @@
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "pdf/document/page.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/inherited_value.h"
 
@@ -81,9 +82,11 @@ double LimitPageExtent(CConverter& converter, double start, double end) {
   return extent < kMinPageExtent ? start + kMinPageExtent : end;
 }
 
+// A box of more or fewer than four numbers is left out, as a box of no area is: readers show the page without it.
 CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
-  CRect box = ReadRect(array);
-  if (box.GetWidth() == 0 || box.GetHeight() == 0) return {};
+  const std::optional<CRect> read = ReadPageBox(array);
+  if (!read || read->GetWidth() == 0 || read->GetHeight() == 0) return {};
+  CRect box = *read;
   box.x2 = LimitPageExtent(converter, box.x1, box.x2);
   box.y2 = LimitPageExtent(converter, box.y1, box.y2);
   return MakeRectArray(box);

@@ -39,9 +39,11 @@ constexpr double kPageBoxLimit = 14399.9;
 // around a CropBox within it is cut around that CropBox: the page shows what it showed, less at most the tenth that
 // the CropBox itself loses. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
 CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop) {
-  if (!media.IsArray() || !crop.IsArray()) return media;
-  CRect box = ReadRect(media);
-  const CRect shown = ReadRect(crop);
+  const std::optional<CRect> mediaBox = ReadPageBox(media);
+  const std::optional<CRect> cropBox = ReadPageBox(crop);
+  if (!mediaBox || !cropBox) return media;
+  CRect box = *mediaBox;
+  const CRect& shown = *cropBox;
   const auto fit = [&](double& start, double& end, double shownStart, double shownEnd) {
     if (end - start <= kPageBoxLimit) return true;
     shownStart = std::max(shownStart, start);
@@ -58,10 +60,12 @@ CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop)
 // ISO 32000-1, 14.11.2: readers take a box past the MediaBox as its intersection with it, so a box past the size limit
 // is written as that intersection, which shows and marks what it did. A box within the limit is left as it is.
 CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
-  if (!box.IsArray() || !media.IsArray()) return box;
-  CRect clipped = ReadRect(box);
+  const std::optional<CRect> read = ReadPageBox(box);
+  const std::optional<CRect> mediaBox = ReadPageBox(media);
+  if (!read || !mediaBox) return box;
+  CRect clipped = *read;
   if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box;
-  const CRect bounds = ReadRect(media);
+  const CRect& bounds = *mediaBox;
   clipped = {std::max(clipped.x1, bounds.x1), std::max(clipped.y1, bounds.y1), std::min(clipped.x2, bounds.x2),
              std::min(clipped.y2, bounds.y2)};
   return clipped.GetWidth() > 0 && clipped.GetHeight() > 0 ? MakeRectArray(clipped) : box;

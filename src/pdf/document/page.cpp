@@ -16,11 +16,6 @@ constexpr int kRectSize = 4;
 // A line end, unlike a blank, also ends a comment at the end of a stream.
 constexpr std::string_view kContentSeparator = "\n";
 
-std::optional<CRect> ReadBox(const CObjectPtr& box) {
-  if (!box.IsArray() || box.GetSize() != kRectSize) return std::nullopt;
-  return ReadRect(box);
-}
-
 CRect Translate(const CRect& rect, double dx, double dy) {
   return {rect.x1 + dx, rect.y1 + dy, rect.x2 + dx, rect.y2 + dy};
 }
@@ -48,6 +43,11 @@ class CContentJoiner {
 
 }  // namespace
 
+std::optional<CRect> ReadPageBox(const CObjectPtr& box) {
+  if (!box.IsArray() || box.GetSize() != kRectSize) return std::nullopt;
+  return ReadRect(box);
+}
+
 // A page inherits from every node above it, however deep the tree. A Parent chain that loops back ends once a second
 // walk at half the pace meets it, by which time every node of the loop has been looked at.
 CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key) {
@@ -67,11 +67,13 @@ ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents) {
   return contents.IsStream() ? contents.GetDecodedStream() : nullptr;
 }
 
-CRect CPage::GetMediaBox() const { return ReadBox(GetInheritedAttribute("MediaBox")).value_or(GetDefaultMediaBox()); }
+CRect CPage::GetMediaBox() const {
+  return ReadPageBox(GetInheritedAttribute("MediaBox")).value_or(GetDefaultMediaBox());
+}
 
 CRect CPage::GetCropBox() const {
   CRect box = GetMediaBox();
-  if (const std::optional<CRect> crop = ReadBox(GetInheritedAttribute("CropBox"))) {
+  if (const std::optional<CRect> crop = ReadPageBox(GetInheritedAttribute("CropBox"))) {
     box.x1 = std::max(box.x1, crop->x1);
     box.y1 = std::max(box.y1, crop->y1);
     box.x2 = std::min(box.x2, crop->x2);

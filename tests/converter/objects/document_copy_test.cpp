@@ -354,7 +354,9 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
-// Readers pass over a box or rotation of another kind; copied, it made the output fail its analysis.
+// Readers pass over a box or rotation of another kind; copied, it made the output fail its analysis. A box of more or
+// fewer than four numbers is no box to them either: read with a 0 for a missing number, it made a strip of the page. A
+// number that runs on into letters, such as 7.92E2, leaves a fifth element.
 TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {"/MediaBox STREAM", "MediaBox", "[00612792]"},
@@ -366,6 +368,11 @@ TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
       {"/MediaBox[0 0 30 40]/ArtBox(x)", "ArtBox", ""},
       {"/MediaBox[0 0 30 40]/Rotate(90)", "Rotate", ""},
       {"/MediaBox[0 0 30 40]/Rotate 90/TrimBox[1 1 20 20]", "TrimBox", "[112020]"},
+      {"/MediaBox[0 0 612 792]/CropBox[50 50 400]", "CropBox", ""},
+      {"/MediaBox[0 0 612 792]/CropBox[50 50 400 500 1]", "CropBox", ""},
+      {"/MediaBox[0 0 500 7.92E2]", "MediaBox", "[00612792]"},
+      {"/MediaBox[0 0 500]", "MediaBox", "[00612792]"},
+      {"/MediaBox[0 0 30 40]/TrimBox[10 10 20]", "TrimBox", ""},
   };
   for (auto [entries, key, expected] : cases) {
     CPdfBuilder pdf;

@@ -92,6 +92,8 @@ TEST(Values, RolesRejectWhatDoesNotFit) {
       {ePDFA2b, RolePageBox, "[20000 842 0 0]", "[0 0 14399.9 842]"},
       {ePDFA2b, RolePageBox, "[1 1 2 14401]", "[1 1 4 14400.9]"},
       {ePDFA2b, RolePageBox, "[0 0 0 842]", "null"},
+      {ePDFA2b, RolePageBox, "[50 50 400]", "null"},
+      {ePDFA2b, RolePageBox, "[50 50 400 500 1]", "null"},
       {ePDFA2b, RoleRemoteDestination, "[2/XYZ 100 700]", "[2/XYZ 100 700 null]"},
       {ePDFA2b, RoleRemoteDestination, "[(x)/FitR 1 2 (x) 4 5]", "[0/FitR 1 2 null 4]"},
       {ePDFA2b, RoleRemoteDestination, "[1.5/FitQ 1]", "[1/Fit]"},
