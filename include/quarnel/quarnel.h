@@ -225,8 +225,8 @@ QUARNEL_API int32_t QuarnelAddEmbeddedFileW(TQuarnelConverter* converter, const 
 /* The same with attributes, which may be NULL. `associate` is 0 for the document, a page number, or -1 for neither;
  * `relationship` is one of "Source", "Data", "Alternative", "Supplement" and "Unspecified", or a second-class name
  * (four characters and an underscore, then the name). Another relationship, a `mimeType` that is not a media type
- * (type/subtype, such as "text/csv"), or a `modified` date with a field out of its range, fails with ZEB_E_INVARG and
- * adds nothing. */
+ * (type/subtype, such as "text/csv"), or a `modified` date with a field out of its range or a day that its month does
+ * not have, such as 30 February, fails with ZEB_E_INVARG and adds nothing. */
 QUARNEL_API int32_t QuarnelAddAssociatedFileA(TQuarnelConverter* converter, const char* path, const char* name,
                                               int32_t associate, const char* relationship, const char* mimeType,
                                               const char* description, const TQuarnelDate* modified);

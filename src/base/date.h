@@ -48,6 +48,9 @@ enum class TDateForm {
   Lenient = 7,  // written as Compact; read also with ':' or '.' in the date and a space before the time
 };
 
+// The Gregorian calendar: a day that its month does not have, 30 February, is no date (ISO 8601 has none such).
+bool IsDayOfMonth(uint16_t year, uint16_t month, uint16_t day);
+
 // A date and time with its offset from UTC. It remembers which fields were given, and writes only those.
 struct CDate {
   // For Set: a field that is not given, and the zone of this machine.

@@ -28,13 +28,6 @@ bool IsInRange(TDateField field, uint16_t value) {
   return range == std::end(kFieldRanges) || (value >= range->lowest && value <= range->highest);
 }
 
-// The Gregorian calendar: a day that its month does not have, 30 February, is no date either (ISO 8601 has none such).
-bool IsDayOfMonth(uint16_t year, uint16_t month, uint16_t day) {
-  constexpr uint16_t kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool isLeapYear = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return day <= kDaysInMonth[month - 1] + (month == 2 && isLeapYear ? 1 : 0);
-}
-
 // Whether the time is read as every form has it, or as some producers write it: white space before the time or its
 // zone, "20240131  120304\t+01'00'", which ends the date in every form, is passed, and the AM or PM of a 12-hour clock
 // after the time is read.
@@ -246,6 +239,13 @@ class CDateParser {
 };
 
 }  // namespace
+
+bool IsDayOfMonth(uint16_t year, uint16_t month, uint16_t day) {
+  constexpr uint16_t kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return false;
+  const bool isLeapYear = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kDaysInMonth[month - 1] + (month == 2 && isLeapYear ? 1 : 0);
+}
 
 CDate::TParseResult CDate::ParseA(std::string_view text, TDateForm form) {
   *this = {.month = 1, .day = 1};

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "api/c/handles.h"
+#include "base/date.h"
 #include "base/format.h"
 #include "streams/memory_stream.h"
 #include "xmp/schema/value_syntax.h"
@@ -44,8 +45,9 @@ ZEB::CDate ToDate(const TQuarnelDate* date) {
   return result;
 }
 
-// ISO 32000-1, 7.9.4: a date has a year of four digits and each other field its range, as the date parser reads them;
-// a field may be left out. A conversion could only write a date that no reader takes, so the call refuses it at once.
+// ISO 32000-1, 7.9.4: a date has a year of four digits and each other field its range, as the date parser reads them,
+// and a day that its month has; a field may be left out. A conversion could only write a date that no reader takes, so
+// the call refuses it at once.
 struct CDateFieldRange {
   uint16_t TQuarnelDate::*field;
   uint16_t lowest;
@@ -66,8 +68,10 @@ bool IsUsableDate(TQuarnelConverter& self, const TQuarnelDate* date) {
     const bool mayBeLeftOut = range.field != &TQuarnelDate::wYear;
     return (mayBeLeftOut && value == kFieldNotGiven) || (value >= range.lowest && value <= range.highest);
   });
+  const bool isDayOfItsMonth = date->wMonth == kFieldNotGiven || date->wDay == kFieldNotGiven ||
+                               ZEB::IsDayOfMonth(date->wYear, date->wMonth, date->wDay);
   const bool isZoneUsable = date->iTZOffset == -1 || std::abs(date->iTZOffset) <= kLargestOffset;
-  if (isInRange && isZoneUsable) return true;
+  if (isInRange && isDayOfItsMonth && isZoneUsable) return true;
   const std::u16string text = ZEB::FormatW(u"modification date %u-%u-%u %u:%u:%u %d", date->wYear, date->wMonth,
                                            date->wDay, date->wHour, date->wMinute, date->wSecond, date->iTZOffset);
   ZEB::ReportError(&self.errors, ZEB_E_INVARG, {{"argument", text}});

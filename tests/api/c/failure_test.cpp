@@ -457,7 +457,8 @@ TEST_F(Failure, AModificationDateOutOfRangeIsRefused) {
       {2024, 13, 1, 0, 0, 0, 0},       {2024, 0, 0, 0, 0, 0, 0},      {2024, 1, 32, 0, 0, 0, 0},
       {2024, 1, 1, 24, 0, 0, 0},       {2024, 1, 1, 0, 60, 0, 0},     {2024, 1, 1, 0, 0, 60, 0},
       {10000, 1, 1, 0, 0, 0, 0},       {kNotGiven, 1, 1, 0, 0, 0, 0}, {2024, 1, 1, 0, 0, 0, 24 * 60},
-      {2024, 1, 1, 0, 0, 0, -24 * 60},
+      {2024, 1, 1, 0, 0, 0, -24 * 60}, {2023, 2, 29, 0, 0, 0, 0},     {2024, 2, 30, 0, 0, 0, 0},
+      {2024, 4, 31, 0, 0, 0, 0},       {1900, 2, 29, 0, 0, 0, 0},
   };
   for (const TQuarnelDate& date : refused) {
     SCOPED_TRACE(testing::PrintToString(
@@ -474,6 +475,7 @@ TEST_F(Failure, AModificationDateOutOfRangeIsRefused) {
       {0, 0, 0, 0, 0, 0, 0},
       {2024, 2, 29, 23, 59, 59, 23 * 60 + 59},
       {2024, 12, 31, kNotGiven, kNotGiven, kNotGiven, -1},
+      {2000, 2, 29, 0, 0, 0, 0},
   };
   for (const TQuarnelDate& date : accepted)
     EXPECT_TRUE(QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "a", 0, "Data", nullptr, nullptr, &date));
