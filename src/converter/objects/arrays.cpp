@@ -2,6 +2,7 @@
 // What an array becomes, by its role.
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "base/checked_size.h"
@@ -82,14 +83,21 @@ double LimitPageExtent(CConverter& converter, double start, double end) {
   return extent < kMinPageExtent ? start + kMinPageExtent : end;
 }
 
-// A box of more or fewer than four numbers is left out, as a box of no area is: readers show the page without it.
+double ClampToIntegers(double value) {
+  return std::clamp(value, double{std::numeric_limits<int32_t>::min()}, double{std::numeric_limits<int32_t>::max()});
+}
+
+// A box of more or fewer than four numbers is left out, as a box of no area is: readers show the page without it. A
+// corner beyond the integers is moved to their limit before the box is measured, so that the cut keeps a side that
+// fits them, and the numbers written keep the limits of every number, of reals at PDF/A-1 too.
 CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
   const std::optional<CRect> read = ReadPageBox(array);
-  if (!read || read->GetWidth() == 0 || read->GetHeight() == 0) return {};
-  CRect box = *read;
+  if (!read) return {};
+  CRect box(ClampToIntegers(read->x1), ClampToIntegers(read->y1), ClampToIntegers(read->x2), ClampToIntegers(read->y2));
+  if (box.GetWidth() == 0 || box.GetHeight() == 0) return {};
   box.x2 = LimitPageExtent(converter, box.x1, box.x2);
   box.y2 = LimitPageExtent(converter, box.y1, box.y2);
-  return MakeRectArray(box);
+  return converter.TraverseUnderKey(MakeRectArray(box), RoleNumberArray);
 }
 
 CObjectPtr ConvertFileSpecifications(CConverter& converter, const CObjectPtr& array) {
