@@ -4,6 +4,7 @@
 #include <numeric>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "color/spaces/color_space.h"
 #include "fonts/installed/compound_font.h"
@@ -341,6 +342,24 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
   };
   EXPECT_EQ(Generate(fraction, ePDFA1b), "BT|1 0 0 1 40000 2147483647 Tm|(a) Tj|ET|");
   EXPECT_THAT(document->Codes(), ElementsAre(PDF_W_NUMBERVAL, PDF_W_NUMBERVAL2));
+}
+
+// Beyond the reals of PDF/A-1 a horizontal scaling is written in whole percents, which moves nothing that shows: a
+// whole percent, or one that text over a wide box asks for, is not reported as a clipped number.
+TEST_F(TrackingGenerator, WritesAWideScalingInWholePercents) {
+  for (const auto& [scaling, part1, part2] : {std::tuple{512.05, "51205 Tz", "51205 Tz"},
+                                              {599.0000123, "59900 Tz", "59900.00123 Tz"},
+                                              {-400.004, "-40000 Tz", "-40000.4 Tz"},
+                                              {3.2767, "327.67 Tz", "327.67 Tz"}}) {
+    const auto wide = [scaling](auto& g) {
+      g.SetHorizontalScaling(scaling);
+      g.SetTextPosition(0, 0);
+      g.ShowText("a");
+    };
+    EXPECT_THAT(Generate(wide, ePDFA1b), testing::StartsWith(std::string(part1) + "|BT|")) << scaling;
+    EXPECT_THAT(document->Codes(), testing::IsEmpty()) << scaling;
+    EXPECT_THAT(Generate(wide, ePDFA2b), testing::StartsWith(std::string(part2) + "|BT|")) << scaling;
+  }
 }
 
 // A predefined CMap answers a one-byte code that it lacks with 0xFFFFFFFF, its own CMaps with 0xFFFF: either way the

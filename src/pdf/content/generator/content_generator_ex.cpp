@@ -196,7 +196,7 @@ void CContentGeneratorEx::FlushTextParameters(TFlush purpose) {
   if (Update(m_written.wordSpacing, wanted.wordSpacing)) CContentGenerator::SetWordSpacing(wanted.wordSpacing);
   if (Update(m_written.horizontalScaling, wanted.horizontalScaling)) {
     constexpr double kPercent = 100;
-    CContentGenerator::SetHorizontalScaling(Limited(wanted.horizontalScaling * kPercent) / kPercent);
+    CContentGenerator::SetHorizontalScaling(LimitedScaling(wanted.horizontalScaling * kPercent) / kPercent);
   }
   if (purpose == TFlush::GraphicsAndLeading &&
       std::abs(std::exchange(m_written.leading, wanted.leading) - wanted.leading) > kTextTolerance) {
@@ -263,6 +263,16 @@ void CContentGeneratorEx::WriteTextMatrix(const CTransformMatrix& matrix) {
   for (double* value : {&limited.a, &limited.b, &limited.c, &limited.d, &limited.e, &limited.f})
     *value = Limited(*value);
   CContentGenerator::SetTextMatrix(limited);
+}
+
+// A scaling beyond the reals of PDF/A-1 is written in whole percents. That changes it by less than 1/65534 of itself
+// and moves nothing else, so it is not a move to report. A scaling that is a whole percent, as one copied from content
+// or chosen to cover a box, would otherwise count as moved by what its conversion from a factor adds.
+double CContentGeneratorEx::LimitedScaling(double percent) const {
+  if (m_limitsEnabled && !IsWithinLimits(percent, m_limits) && IsWithinLimits(percent, TNumberLimits::General)) {
+    return std::round(percent);
+  }
+  return Limited(percent);
 }
 
 double CContentGeneratorEx::Limited(double value) const {

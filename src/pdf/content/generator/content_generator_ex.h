@@ -157,6 +157,8 @@ class CContentGeneratorEx : public CContentGenerator {
   void WriteNewExtGState(std::string_view name);
   // The value within the numbers of the document's level, when the limits are enabled; a clamp is reported.
   double Limited(double value) const;
+  // The same for a horizontal scaling in percent.
+  double LimitedScaling(double percent) const;
   CTransformMatrix& EditLine();
   void StartLine();
   void MovePen(double distance);
