@@ -1145,6 +1145,32 @@ TEST(Attachments, ANewInvoiceReplacesTheOld) {
   EXPECT_TRUE(refused.Logged("* Abort conversion: Failed to add invoice file: "));
 }
 
+// The invoice is embedded as given, so a warning of the XML parser about it, such as a namespace that is no URI or a
+// prefix that nothing declares, is no loss of metadata, which made the conversion fail with XMPRemoved. An invoice that
+// cannot be read at all is still refused with the parser's reason.
+TEST(Attachments, WhatTheParserOnlyWarnsAboutInAnInvoiceIsNoLoss) {
+  const std::string input = WithFiles({});
+  for (const std::string_view warned : {" xmlns:q='http://a b/'>", "><q:x/>"}) {
+    SCOPED_TRACE(warned);
+    std::string invoice = kInvoice;
+    invoice.replace(invoice.find('>'), 1, warned);
+    const CConversion conversion(input, ePDFA3b, [&](CConverter& converter) {
+      converter.GetAttachments().SetInvoice(ePDFInvoiceFacturX, CEmbeddedFile::CreateFromStream(StreamOf(invoice)), {});
+    });
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_EQ(conversion.Categories(), 0U);
+    EXPECT_EQ(Detach(conversion.Bytes()), (TFiles{{"factur-x.xml", invoice}}));
+  }
+
+  const std::string damaged = kInvoice.substr(0, kInvoice.size() / 2);
+  const CConversion refused(input, ePDFA3b, [&](CConverter& converter) {
+    converter.GetAttachments().SetInvoice(ePDFInvoiceFacturX, CEmbeddedFile::CreateFromStream(StreamOf(damaged)), {});
+  });
+  EXPECT_TRUE(refused.Gave(Aborted));
+  EXPECT_TRUE(refused.Logged("XML line 1:")) << refused.Log();
+  EXPECT_TRUE(refused.Logged("Failed to add invoice file: The XML is not a valid invoice."));
+}
+
 // A file attachment whose file specification names no file attaches nothing once the copy has left that out, and
 // ISO 32000-1, table 184 wants one: it becomes a stamp, as where the file is not kept, also for PDF/A-3.
 TEST(Attachments, AFileAttachmentWhoseSpecificationNamesNoFileBecomesAStamp) {

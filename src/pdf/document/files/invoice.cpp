@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/error_context.h"
 #include "base/format.h"
 #include "base/scan.h"
 #include "base/trace.h"
@@ -203,13 +204,26 @@ CDetectedInvoice DetectCrossIndustryInvoice(const XML::CElement& root, const XML
   return {ClassifyCrossIndustryInvoice(text), text};
 }
 
+// The invoice is embedded byte for byte as given, so what the parser only warns about, such as a namespace that is
+// no URI, changes nothing in the output and is no loss of the conversion. Only what keeps the XML from being read
+// reaches the document, which then refuses the invoice.
+class CInvoiceParseContext final : public ZEB::CBasicErrorContext {
+ public:
+  using CBasicErrorContext::CBasicErrorContext;
+
+  void OnReportError(ZEB::CContextError& error) override {
+    if (error.GetSeverity() == ZEB::TSeverity::Error) CBasicErrorContext::OnReportError(error);
+  }
+};
+
 }  // namespace
 
 CDetectedInvoice DetectInvoiceKind(const CEmbeddedFile& file, CXMPEnvironment& environment,
                                    ZEB::IErrorContext* context) {
+  CInvoiceParseContext parseContext(context);
   std::optional<XML::CDocument> document;
   if (ZEB::IsUsable(file.GetData()) && file.GetData()->Reset())
-    document.emplace(file.GetData(), XML::SParseOptions{}, &environment.GetUriPool(), context);
+    document.emplace(file.GetData(), XML::SParseOptions{}, &environment.GetUriPool(), &parseContext);
   const XML::CElement* root = document ? document->GetDocumentElement() : nullptr;
   const std::u16string_view ns = XML::TextOf(root ? root->GetNamespace() : nullptr);
   if (ns == kZugferd1Namespace) return DetectZugferd1(*root);
