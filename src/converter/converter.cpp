@@ -124,6 +124,12 @@ bool CConverter::IsShownInsideActualText(CFont& font, int code) const {
   return static_cast<size_t>(code) < shown.size() && shown[code] != 0;
 }
 
+const std::vector<bool>* CConverter::GetCodesShownWhereKept(const CFont& font) const {
+  if (!m_validator) return nullptr;
+  const auto record = m_validator->GetFontTable().find(&font);
+  return record == m_validator->GetFontTable().end() ? nullptr : &record->second.shownWhereKept;
+}
+
 void CConverter::ReportEvent(uint32_t messageCode, ZEB::TErrorProperties properties) {
   ReportError(GetEventType(messageCode), messageCode, properties);
 }

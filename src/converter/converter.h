@@ -231,6 +231,9 @@ class CConverter : public CSigner, private CFileEventListener {
   // Also true if the analysis has no record of the font, or one of fewer codes than the font has.
   bool IsShownOutsideActualText(CFont& font, int code) const;
   bool IsShownInsideActualText(CFont& font, int code) const;
+  // For each code, whether the output keeps text that shows it; null where every used code counts as kept, as when
+  // the analysis has no record of the font.
+  const std::vector<bool>* GetCodesShownWhereKept(const CFont& font) const;
 
   // Events. Each distinct one is logged once.
 

@@ -53,11 +53,19 @@ class CFontUnicodeCheck {
       : m_converter(converter), m_font(font), m_verdicts(verdicts), m_symbolicTest(font) {}
 
   void Run() {
+    // Text that the output does not keep, such as that of an appearance which the conversion empties, needs no
+    // Unicode; nor does a font that shows nothing else.
     const std::span<const uint8_t> used = m_font.GetUsedFlags();
+    const std::vector<bool>* kept = m_converter.GetCodesShownWhereKept(m_font);
+    const auto isKept = [kept](size_t code) { return !kept || code >= kept->size() || (*kept)[code]; };
     const size_t count = std::min(used.size(), m_font.GetCodeCount());
+    bool showsOnlyWhatGoes = true;
     for (size_t code = 0; code < count && m_verdicts.u.IsReachable(); ++code) {
-      if (used[code] && (code != 0 || IsCodeZeroKept())) CheckCode(static_cast<uint16_t>(code));
+      if (!used[code] || !isKept(code)) continue;
+      showsOnlyWhatGoes = false;
+      if (code != 0 || IsCodeZeroKept()) CheckCode(static_cast<uint16_t>(code));
     }
+    if (showsOnlyWhatGoes && std::ranges::any_of(used.first(count), std::identity())) return;
 
     const IToUnicode* map = m_font.GetToUnicode();
     if (m_font.HasFontFlag(FontFlagNeedsToUnicode) && !Clips() && !(map && map->HasMappings())) {

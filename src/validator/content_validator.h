@@ -90,6 +90,7 @@ class CContentValidator : public CContentTraverser {
 
   struct CShownFont;
   void CheckTextPaint(CFont* font);
+  void NoteUsedIndex(CShownFont& shown, size_t index);
   void NoteShownCode(CShownFont& shown, uint16_t code);
   void CheckSimpleCodes(CShownFont& shown, std::string_view bytes);
   void CheckCompositeCodes(CShownFont& shown, std::string_view bytes);

@@ -74,6 +74,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
     std::vector<uint8_t> shownWithoutActualText;
     // For each code or CID, whether it was shown inside such marked content.
     std::vector<uint8_t> shownWithActualText;
+    // For each code or CID, whether it was shown where the output keeps the text: not only in appearances that the
+    // conversion empties.
+    std::vector<bool> shownWhereKept;
     // For a composite font, each code of one or two bytes that was shown: a code of one byte at its value, one of two
     // bytes after those. Several codes may lead to one CID.
     static constexpr size_t kOneByteCodeCount = 256;

@@ -444,6 +444,36 @@ TEST(Driver, DowngradesAsFarAsNeeded) {
   }
 }
 
+// The text of an appearance that the conversion empties, that of a hidden or unviewed annotation, is not kept, and
+// needs no Unicode value however much its font lacks.
+TEST(Driver, AsksNoUnicodeOfTextThatTheConversionEmpties) {
+  const auto stamped = [](int flags) {
+    CPdfBuilder pdf;
+    const std::string glyph = pdf.AddStream("", "1 0 0 0 1 1 d1 0 0 1 1 re f");
+    const std::string blob = pdf.Add(
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 65/LastChar 65/Widths[1]"
+        "/Encoding<</Differences[65/blob]>>/CharProcs<</blob " +
+        glyph + ">>/Resources<<>>>>");
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 60 20]/Resources<</Font<</B " + blob + ">>>>",
+                                                 "BT/B 12 Tf 2 2 Td(AAA)Tj ET");
+    pdf.AddPage("0 0 50 50 re f", {},
+                "/Annots[<</Type/Annot/Subtype/Stamp/Rect[20 20 80 40]/F " + std::to_string(flags) + "/AP<</N " +
+                    appearance + ">>>>]");
+    return pdf;
+  };
+  constexpr int kHidden = 2;
+  constexpr int kPrint = 4;
+  constexpr int kNoView = 32;
+  for (const int flags : {kHidden, kNoView | kPrint}) {
+    const CConversion conversion(stamped(flags), ePDFA2u);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_EQ(conversion.Compliance(), ePDFA2u);
+  }
+  const CConversion shown(stamped(kPrint), ePDFA2u);
+  EXPECT_TRUE(shown.Gave(Aborted));
+  EXPECT_TRUE(shown.Logged("Incomplete ToUnicode information for font")) << shown.Log();
+}
+
 // A structure tree is analysed and copied whole however deep it goes, and a loop in it, deep down too, ends only the
 // kid that leads round it.
 TEST(Driver, KeepsAStructureTreeOfAnyDepth) {

@@ -53,6 +53,7 @@ struct CContentValidator::CShownFont {
         program(font.GetFontProgramFromDescriptor()),
         withoutActualText(props.shownWithoutActualText),
         withActualText(props.shownWithActualText),
+        shownWhereKept(props.shownWhereKept),
         shownCodes(props.shownCodes) {
     if (!props.hasReadStoredGlyphs) {
       props.storedGlyphs = ReadStoredGlyphs(font, program);
@@ -86,6 +87,7 @@ struct CContentValidator::CShownFont {
     if (program) glyphs = font.GetCodeToGIDMap();
     if (withoutActualText.size() < codeCount) withoutActualText.resize(codeCount);
     if (withActualText.size() < codeCount) withActualText.resize(codeCount);
+    if (shownWhereKept.size() < used.size()) shownWhereKept.resize(used.size());
   }
 
   void GrowToInclude(uint16_t cid) {
@@ -99,6 +101,7 @@ struct CContentValidator::CShownFont {
   const CFontProgram* program;
   std::vector<uint8_t>& withoutActualText;
   std::vector<uint8_t>& withActualText;
+  std::vector<bool>& shownWhereKept;
   std::vector<bool>& shownCodes;
   size_t codeCount = 0;
   std::span<uint8_t> used;
@@ -176,9 +179,14 @@ void CContentValidator::CheckTextPaint(CFont* font) {
   if (Clips(mode) && hasOutlines) font->SetFontFlag(FontFlagClipText);
 }
 
+void CContentValidator::NoteUsedIndex(CShownFont& shown, size_t index) {
+  shown.used[index] = 1;
+  if (m_validator.m_drawsShownText) shown.shownWhereKept[index] = true;
+}
+
 void CContentValidator::NoteShownCode(CShownFont& shown, uint16_t code) {
   const size_t index = code < shown.used.size() ? code : 0;
-  shown.used[index] = 1;
+  NoteUsedIndex(shown, index);
   if (m_validator.m_drawsShownText && GetState().textRenderingMode != kInvisibleText) shown.drawn[index] = 1;
   if (code < shown.withoutActualText.size())
     (HasActualText() ? shown.withActualText : shown.withoutActualText)[code] = 1;
@@ -244,7 +252,7 @@ void CContentValidator::CheckCompositeCodes(CShownFont& shown, std::string_view 
       mapped = shown.encoding.GetCID2(code);
     }
     if (!IsMappedCID(mapped)) {
-      shown.used[0] = 1;
+      NoteUsedIndex(shown, 0);
       ReportMissingGlyph(shown.font, PDF_E_NOENCODING, code);
       continue;
     }
