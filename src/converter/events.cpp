@@ -45,6 +45,8 @@ constexpr CKnownEvent kKnownEvents[] = {
     {PDF_M_PDFA_EVNT_CLRCOLL, {Colorants, 0x4000001}},
     {PDF_M_PDFA_EVNT_EXTSTM, {ExternalContent}},
     {PDF_M_PDFA_EVNT_FONTEMB, {FontEmbedding, 0x6000000}},
+    // Glyphs drawn as outlines look as they did, but are text no longer.
+    {PDF_M_PDFA_EVNT_TJOUTLINES, {FontEmbedding, 0x6000001}},
     {PDF_M_PDFA_EVNT_FONTSUBST, {FontSubstitution, 0x7000000}},
     {PDF_M_PDFA_EVNT_FONTSUBSTMM, {FontSubstitution, 0x7000001}},
     {PDF_M_PDFA_EVNT_TJOUTLINECLIP, {Transparency}},

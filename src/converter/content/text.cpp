@@ -272,7 +272,9 @@ void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRe
   }
 
   const TOperands kept = m_recoder.GetOperands();
-  if (DrawOutlines(m_recoder.GetOutlinedGlyphs()) && !kept.empty()) {
+  const bool isOutlined = DrawOutlines(m_recoder.GetOutlinedGlyphs());
+  if (isOutlined) m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJOUTLINES, {{"font", state.font->GetNameW()}});
+  if (isOutlined && !kept.empty()) {
     if (TextMode::Clips(generator.GetState().textRenderingMode)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJOUTLINECLIP);
     generator.SetTextMatrix(state.textMatrix);
   }

@@ -510,12 +510,13 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
        "<0033004F0044004C0051>");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_EQ(Letters(), "Plain");
+  EXPECT_THAT(log, Not(HasSubstr("to outlines")));
   ExpectSameLook();
 }
 
 // A subset of an installed font, without cmap and without glyph names, whose CIDs are glyph indexes of the subset:
 // the installed font numbers other glyphs so, and its characters for those numbers (a space, "!", '"') are not the
-// text. The glyphs are drawn as outlines at level u, with no text rather than a wrong one.
+// text. The glyphs are drawn as outlines at level u, with no text rather than a wrong one, and the log says so.
 TEST_F(FontConversion, ACIDFontSubsetTakesNoTextFromTheGlyphNumbersOfTheInstalledFont) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
@@ -540,6 +541,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
        "<00010004000200030005>");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_EQ(Letters(), "");
+  EXPECT_THAT(log, HasSubstr("Convert text of font 'ABCDEF+LiberationMono' to outlines. (content of page 1)"));
 }
 
 // Widths rebuilt from a program whose glyph 0 is one em wide run against the default of 1000: a DW that said
