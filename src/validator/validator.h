@@ -482,6 +482,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // The appearance that was made, or none.
   CObjectPtr CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page);
   void CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created);
+  void CheckShownAppearance(const CObjectPtr& annotation, bool isFieldText, const CObjectPtr& created);
 
   // rules/color_spaces.cpp, rules/output_intents.cpp
 

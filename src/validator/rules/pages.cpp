@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "annotations/annotation.h"
@@ -95,6 +96,19 @@ bool HasAppearance(const CAnnotation& annotation) {
   return false;
 }
 
+// ISO 32000-1, table 30, asks Annots to hold every annotation of the page, and a pop-up too: one that only the Popup of
+// its parent names is still the parent's pop-up, which the output keeps, and which readers show as one in Annots.
+std::vector<CObjectPtr> FindUnlistedPopups(const CObjectPtr& annotations) {
+  std::unordered_set<const CObject*> listed;
+  for (const CObjectPtr& annotation : annotations.Elements()) listed.insert(annotation.Resolve().Get());
+  std::vector<CObjectPtr> popups;
+  for (const CObjectPtr& annotation : annotations.Elements()) {
+    const CObjectPtr popup = annotation["Popup"];
+    if (popup.IsDictionary() && listed.insert(popup.Resolve().Get()).second) popups.push_back(popup);
+  }
+  return popups;
+}
+
 bool NeedsAppearance(const CAnnotation& annotation, bool formNeedsAppearances) {
   if (!annotation.IsVisible() || annotation.GetRect() == CRect() || annotation.IsLink()) return false;
   return !HasAppearance(annotation) || (formNeedsAppearances && annotation.IsTextOrChoiceWidget());
@@ -153,6 +167,7 @@ void CValidator::CheckPageEntries(const CObjectPtr& page) {
   OnColorSpace(page["SeparationInfo"]["ColorSpace"]);
 
   for (const CObjectPtr& annotation : page["Annots"].Elements()) OnAnnotation(annotation);
+  for (const CObjectPtr& popup : FindUnlistedPopups(page["Annots"])) OnAnnotation(popup);
   if (m_switches.streamErrorTracking) CheckAppearancesAsConverted(page);
 
   if (const CObjectPtr actions = page["AA"]; !actions.IsNull()) {
@@ -203,6 +218,7 @@ void CValidator::CheckAppearancesAsConverted(const CObjectPtr& page) {
         NeedsAppearance(*annotation, formNeedsAppearances) ? CreateMissingAppearance(*annotation, page) : nullptr;
     CheckShownAppearance(*annotation, created);
   }
+  for (const CObjectPtr& popup : FindUnlistedPopups(page["Annots"])) CheckShownAppearance(popup, false, nullptr);
 }
 
 CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page) {
@@ -228,8 +244,12 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
 // appearance without resources of its own draws on those that it inherits, as the conversion copies it: the fonts that
 // it finds there are those that the output must embed.
 void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created) {
+  CheckShownAppearance(annotation.GetObject(), annotation.IsTextOrChoiceWidget(), created);
+}
+
+void CValidator::CheckShownAppearance(const CObjectPtr& annotation, bool isFieldText, const CObjectPtr& created) {
   const CObject* const made = created ? created.Resolve().Get() : nullptr;
-  const CObjectPtr appearance = FindShownAppearance(annotation.GetObject()["AP"]);
+  const CObjectPtr appearance = FindShownAppearance(annotation["AP"]);
   std::vector<CObjectPtr> streams;
   if (appearance.IsStream()) {
     streams.push_back(appearance);
@@ -242,17 +262,16 @@ void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObje
       std::ranges::any_of(streams, [](const CObjectPtr& stream) { return stream["Resources"].IsNull(); });
   const CObjectPtr form = GetDocument().GetAcroForm()["DR"];
   CContentValidatorContext formContext(
-      &GetDocument(), inherits ? m_appearanceResources.Find(annotation.GetObject(),
-                                                            GetDocument().GetPage(m_pageNumber).GetResources(), form)
-                               : form);
+      &GetDocument(),
+      inherits ? m_appearanceResources.Find(annotation, GetDocument().GetPage(m_pageNumber).GetResources(), form)
+               : form);
   const ZEB::CScopedValue context(m_parserContext, &formContext);
   const CGraphicsState state(&GetDocument());
-  const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, annotation.IsTextOrChoiceWidget());
-  const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation.GetObject());
+  const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, isFieldText);
+  const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation);
   const ZEB::CScopedValue currentState(m_graphicsState, &state);
   const ZEB::CScopedValue drawn(
-      m_drawsShownText,
-      m_drawsShownText && !IsEmptiedForPDFA(annotation.GetObject(), GetDocument(), m_compliance.part == 1));
+      m_drawsShownText, m_drawsShownText && !IsEmptiedForPDFA(annotation, GetDocument(), m_compliance.part == 1));
 
   std::ranges::stable_partition(streams, [made](const CObjectPtr& stream) { return stream.Resolve().Get() != made; });
   for (const CObjectPtr& stream : streams) {

@@ -325,10 +325,13 @@ TEST(AnnotationRules, AnAppearanceThatPagesShareDrawsOnEachWithThoseOfThatPage) 
 }
 
 // A pop-up keeps the appearance that it has, as viewers that draw appearances draw it, and the fonts that it draws
-// with are embedded.
+// with are embedded. So are those of a pop-up that only its parent's Popup names, which Annots ought to list as well.
 TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
-    SCOPED_TRACE(target);
+  enum class TListed { Both, ParentOnly };
+  for (const auto& [target, listed] :
+       {std::pair{ePDFA1b, TListed::Both}, std::pair{ePDFA2b, TListed::Both}, std::pair{ePDFA3b, TListed::Both},
+        std::pair{ePDFA1b, TListed::ParentOnly}, std::pair{ePDFA2b, TListed::ParentOnly}}) {
+    SCOPED_TRACE(testing::Message() << target << (listed == TListed::Both ? " listed" : " through its parent"));
     CPdfBuilder pdf;
     const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
     const std::string appearance =
@@ -338,13 +341,16 @@ TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
     pdf.Set(note, "<</Type/Annot/Subtype/Text/F 4/Rect[10 10 30 30]/Contents(note)/Popup " + popup + ">>");
     pdf.Set(popup, "<</Type/Annot/Subtype/Popup/F 4/Rect[50 50 150 70]/Open true/Parent " + note + "/AP<</N " +
                        appearance + ">>>>");
-    pdf.AddPage("", "", "/Annots[" + note + " " + popup + "]");
+    pdf.AddPage("", "", "/Annots[" + note + (listed == TListed::Both ? " " + popup : "") + "]");
     const CConvertedPage page(pdf, target);
     EXPECT_TRUE(page.Succeeded()) << page.Log();
-    const CObjectPtr copy = page.Annotation(1)["AP"]["N"]["Resources"]["Font"]["F1"];
+    const CObjectPtr copied = listed == TListed::Both ? page.Annotation(1) : page.Annotation(0)["Popup"];
+    const CObjectPtr copy = copied["AP"]["N"]["Resources"]["Font"]["F1"];
     EXPECT_TRUE(copy["FontDescriptor"].Has("FontFile2") || copy["FontDescriptor"].Has("FontFile3"))
-        << WithoutBlanks(SyntaxOf(page.Annotation(1)));
-    EXPECT_FALSE(IsBlank(page.Render()));
+        << WithoutBlanks(SyntaxOf(copied));
+    if (listed == TListed::Both) {
+      EXPECT_FALSE(IsBlank(page.Render()));
+    }
   }
 }
 
