@@ -141,6 +141,23 @@ TEST(OutputIntent, ComesFromTheCallersProfile) {
   EXPECT_TRUE(out.Shows("1 0 0 rg"));
 }
 
+// A gray profile makes the output intent that was asked for, under which gray stays a device colour and the others
+// get substitutes.
+TEST(OutputIntent, ComesFromTheCallersGrayProfile) {
+  CPdfBuilder pdf;
+  pdf.AddPage(Fill("0.5 g") + Fill("1 0 0 rg"));
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage out(pdf, target, [](CConverter& converter) {
+      EXPECT_TRUE(converter.SetOutputIntentProfile(u"/usr/share/color/icc/Gray.icc"));
+    });
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_TRUE(out.Logged("Set gray output intent profile 'Gray.icc'."));
+    EXPECT_EQ(out.Catalog()["OutputIntents"][0]["DestOutputProfile"]["N"].GetIntegerValue(), 1);
+    EXPECT_TRUE(out.Shows("0.5 g"));
+    EXPECT_FALSE(out.Shows("1 0 0 rg"));
+  }
+}
+
 // A profile from a pipe gives its bytes once, when it is set: the conversion uses them, rather than the nothing that
 // the pipe gives when it is opened again.
 TEST(OutputIntent, AProfileFromAPipeIsTheOneThatWasSet) {
