@@ -53,16 +53,24 @@ TStatus CDocument::GetProperty(TProperty property, uint32_t& value) const {
   return kOk;
 }
 
+// Only the rows that the segments reach are held: a page information segment claims any size in a few bytes, and the
+// rows below keep the default pixel, whatever the page claims.
 TStatus CDocument::DecodePage() {
   m_bitmap = CBitmap();
+  m_isAllocated = false;
   try {
-    m_bitmap = CBitmap(m_information.width, m_information.height);
-    if (m_information.startsBlack) m_bitmap.FillBlack();
     std::vector<const CSegment*> needed;
     for (const CSegment& segment : m_segments) {
       if (IsNeededBy(segment, m_selected)) needed.push_back(&segment);
     }
-    CPageDecoder decoder(m_bitmap, needed);
+    m_bitmap = CBitmap(m_information.width, FindDrawnHeight(needed, m_information.height));
+    m_blankRow = CBitmap(m_information.width, 1);
+    if (m_information.startsBlack) {
+      m_bitmap.FillBlack();
+      m_blankRow.FillBlack();
+    }
+    m_isAllocated = true;
+    CPageDecoder decoder(m_bitmap, m_information.height, needed);
     for (const CSegment* segment : needed) {
       if (!decoder.Decode(*segment)) m_reporter.Warn("A segment of an unknown type is skipped");
     }
@@ -83,13 +91,16 @@ TStatus CDocument::DeliverRows(CRegion region, const TLineCallback& line) {
     return m_reporter.Fail(kInvalidArgument, "The region does not lie within the page");
   }
   if (!m_decodingStatus) m_decodingStatus = DecodePage();
-  if (std::cmp_not_equal(m_bitmap.GetHeight(), m_information.height)) return *m_decodingStatus;
+  if (!m_isAllocated) return *m_decodingStatus;
 
   const bool hasWholeRows = region.x1 - region.x0 == m_information.width;
   CBitmap part(region.x1 - region.x0, 1);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
-    if (!hasWholeRows) part.Draw(m_bitmap, -int64_t{region.x0}, -int64_t{y}, TCombination::Replace);
-    line(hasWholeRows ? m_bitmap.GetRow(static_cast<int32_t>(y)) : part.GetRow(0), y - region.y0);
+    const bool isHeld = std::cmp_less(y, m_bitmap.GetHeight());
+    const CBitmap& source = isHeld ? m_bitmap : m_blankRow;
+    const auto row = static_cast<int32_t>(isHeld ? y : 0);
+    if (!hasWholeRows) part.Draw(source, -int64_t{region.x0}, -int64_t{row}, TCombination::Replace);
+    line(hasWholeRows ? source.GetRow(row) : part.GetRow(0), y - region.y0);
   }
   return *m_decodingStatus;
 }

@@ -52,7 +52,10 @@ class CDocument {
 
   uint32_t m_selected = 0;
   CPageInformation m_information;
+  // The rows of the page that its segments reach, and one row of the default pixel for those below.
   CBitmap m_bitmap;
+  CBitmap m_blankRow;
+  bool m_isAllocated = false;
   std::optional<TStatus> m_decodingStatus;
 };
 

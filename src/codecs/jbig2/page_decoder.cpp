@@ -67,20 +67,26 @@ CPageInformation DescribePage(std::span<const CSegment> segments, const CSegment
   return page;
 }
 
-CPageDecoder::CPageDecoder(CBitmap& page, std::span<const CSegment* const> segments) : m_page(page) {
-  uint64_t ungrantedPixels = page.GetBytes().size() * 8;
+uint32_t FindDrawnHeight(std::span<const CSegment* const> segments, uint32_t height) {
+  int64_t bottom = 0;
+  for (const CSegment* segment : segments) bottom = std::max(bottom, FindBottom(*segment));
+  return static_cast<uint32_t>(std::min<int64_t>(bottom, height));
+}
+
+CPageDecoder::CPageDecoder(CBitmap& page, uint32_t height, std::span<const CSegment* const> segments) : m_page(page) {
+  uint64_t ungrantedPixels = uint64_t{height} * page.GetRowSize() * 8;
   for (const CSegment* segment : segments) {
-    if (segment->IsRegion()) GrantRegion(*segment, ungrantedPixels);
+    if (segment->IsRegion()) GrantRegion(*segment, height, ungrantedPixels);
   }
 }
 
 // A region is paid for at most at the size of the page, beyond which nothing of it can be shown; all regions together
 // get no more than the page itself.
-void CPageDecoder::GrantRegion(const CSegment& segment, uint64_t& ungrantedPixels) {
+void CPageDecoder::GrantRegion(const CSegment& segment, uint32_t pageHeight, uint64_t& ungrantedPixels) {
   ZEB::CByteReader reader(segment.data);
   const CRegionInformation region = CRegionInformation::Read(reader);
   const uint64_t width = std::min<uint64_t>(region.width, m_page.GetWidth());
-  const uint64_t height = std::min<uint64_t>(region.height, m_page.GetHeight());
+  const uint64_t height = std::min<uint64_t>(region.height, pageHeight);
   const uint64_t granted = std::min(width * height, ungrantedPixels);
   ungrantedPixels -= granted;
   m_budget.GrantRegion(granted);

@@ -2,6 +2,7 @@
 #include "codecs/jbig2/jbig2.h"
 
 #include <gmock/gmock.h>
+#include <malloc.h>
 
 #include <random>
 #include <string>
@@ -244,6 +245,33 @@ TEST_F(Jbig2, ADictionaryAheadOfTheRegionsMaySpendTheirWork) {
   EXPECT_EQ(Rows(*document), std::string(4096 / 8 * kRowCount, '\0'));
   EXPECT_EQ(m_status, kOk);
   EXPECT_THAT(m_messages, testing::IsEmpty());
+}
+
+// A page information segment claims 9,437,440 rows in a few bytes, and the page's only region draws its first 8. The
+// rows below keep the default pixel of the page without being held: memory follows the regions, not the claim.
+TEST_F(Jbig2, HoldsOnlyTheRowsThatThePageDraws) {
+  constexpr uint32_t kWidth = 399;
+  constexpr uint32_t kHeight = 9'437'440;
+  constexpr size_t kHeldAtMost = size_t{1} << 24;
+  for (const bool startsBlack : {false, true}) {
+    SCOPED_TRACE(startsBlack ? "black" : "white");
+    const std::string page = std::string(R"(
+00000000 30 00 01 00000013 0000018F 00900100 00000000 00000000 )") +
+                             (startsBlack ? "04" : "00") + R"( 0000
+00000001 26 00 01 00000013 0000018F 00000008 00000000 00000000 00 01 FF
+)";
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    const TDocumentHandle document = Open(Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", page));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(Get(*document, TProperty::Height), kHeight);
+    const std::string row = startsBlack ? std::string(49, '\xFF') + '\xFE' : std::string(50, '\0');
+    EXPECT_EQ(Rows(*document, {0, kWidth, 0, 1}), row);
+    EXPECT_EQ(Rows(*document, {0, kWidth, kHeight - 2, kHeight}), row + row);
+    EXPECT_EQ(Rows(*document, {8, 16, kHeight - 1, kHeight}), row.substr(1, 1));
+    EXPECT_EQ(m_status, kOk);
+    EXPECT_THAT(m_messages, testing::IsEmpty());
+    EXPECT_LT(mallinfo2().hblkhd, mappedBefore + kHeldAtMost);
+  }
 }
 
 }  // namespace
