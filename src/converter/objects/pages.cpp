@@ -38,10 +38,14 @@ constexpr double kPageBoxLimit = 14399.9;
 // Readers show the page where its CropBox meets its MediaBox (ISO 32000-1, 14.11.2), so a MediaBox past the limit
 // around a CropBox within it is cut around that CropBox: the page shows what it showed, less at most the tenth that
 // the CropBox itself loses. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
+//
+// Both give a box as the array that it holds, never the object that holds it: an array that the page shares with the
+// BBox of a form or the Rect of an annotation, copied once, would give them all the copy that the first of them made,
+// cut or not.
 CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop) {
   const std::optional<CRect> mediaBox = ReadPageBox(media);
   const std::optional<CRect> cropBox = ReadPageBox(crop);
-  if (!mediaBox || !cropBox) return media;
+  if (!mediaBox || !cropBox) return media.Resolve();
   CRect box = *mediaBox;
   const CRect& shown = *cropBox;
   const auto fit = [&](double& start, double& end, double shownStart, double shownEnd) {
@@ -53,7 +57,7 @@ CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop)
     end = std::min(end, start + kPageBoxLimit);
     return true;
   };
-  if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media;
+  if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media.Resolve();
   return MakeRectArray(box);
 }
 
@@ -62,13 +66,13 @@ CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop)
 CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
   const std::optional<CRect> read = ReadPageBox(box);
   const std::optional<CRect> mediaBox = ReadPageBox(media);
-  if (!read || !mediaBox) return box;
+  if (!read || !mediaBox) return box.Resolve();
   CRect clipped = *read;
-  if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box;
+  if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box.Resolve();
   const CRect& bounds = *mediaBox;
   clipped = {std::max(clipped.x1, bounds.x1), std::max(clipped.y1, bounds.y1), std::min(clipped.x2, bounds.x2),
              std::min(clipped.y2, bounds.y2)};
-  return clipped.GetWidth() > 0 && clipped.GetHeight() > 0 ? MakeRectArray(clipped) : box;
+  return clipped.GetWidth() > 0 && clipped.GetHeight() > 0 ? MakeRectArray(clipped) : box.Resolve();
 }
 
 bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }
