@@ -160,6 +160,33 @@ TEST_F(ContentParser, ChecksOperandsAndGoesOn) {
   });
 }
 
+// Content can open far more levels of q than memory holds: those beyond the limit are reported once, save nothing,
+// and their Q restores nothing, while the levels kept still restore what they saved.
+TEST_F(ContentParser, KeepsNoMoreLevelsOfSavedStateThanItsLimit) {
+  struct CDepthParser : CContentParser {
+    using CContentParser::CContentParser;
+    void SaveGraphicsState() override {
+      CContentParser::SaveGraphicsState();
+      deepest = std::max(deepest, GetSavedStates().size());
+    }
+    void StrokePath() override { widths += ZEB::FormatA("%f;", GetState().lineWidth); }
+    size_t deepest = 0;
+    std::string widths;
+  };
+  const int kept = static_cast<int>(CContentParser::kMaxSaveLevels);
+  const std::string stroke = " 0 0 m 1 1 l S ";
+  const std::string content = Repeat("q ", kept - 1) + "2 w q 3 w q 4 w q 5 w" + stroke + "Q" + stroke + "Q" + stroke +
+                              "Q" + stroke + Repeat("Q ", kept - 1) + stroke + "q 6 w Q" + stroke;
+  document.Clear();
+  CDepthParser depth(document, StreamOf(content));
+  CParserContext context(&document, document.GetPage(1).GetResources());
+  ASSERT_TRUE(depth.Parse(&context));
+  EXPECT_EQ(depth.deepest, CContentParser::kMaxSaveLevels);
+  // The two levels past the limit restore nothing; the one kept restores 2, and the outermost 1.
+  EXPECT_EQ(depth.widths, "5;5;5;2;1;1;");
+  EXPECT_EQ(document.Codes(), TCodes{PDF_E_GSSTACK});
+}
+
 // A name ends at a NUL, as a key of the resources does, so that the resource is found.
 TEST_F(ContentParser, EndsANameAtANul) {
   Check({

@@ -36,6 +36,7 @@ bool CContentParser::IsContentEmpty() { return !GetScanner().Rewind() || GetRead
 void CContentParser::Restart(TPageTransform transform) {
   Start();
   ResetGraphicsObject();
+  m_openLevels = m_levelsNotKept = 0;
   if (transform == TPageTransform::Omit) return;
 
   m_rotation = NormalizeRotation(m_rotation);

@@ -27,6 +27,8 @@ enum class TPageTransform : bool { Omit, Apply };
 class CContentParser : public CContentParserBase {
  public:
   static constexpr int kMaxMarkedContentDepth = 49;
+  // Of levels of q open at once; the levels beyond are reported and not kept.
+  static constexpr size_t kMaxSaveLevels = 1 << 14;
 
   // `box` is that of the page or form.
   CContentParser(CDocument& document, const ZEB::CStreamPtr& content, const CRect& box = {}, int rotation = 0);
@@ -192,7 +194,10 @@ class CContentParser : public CContentParserBase {
   bool RunOperators();
   // Whether the content has no bytes at all. Rewinds it.
   bool IsContentEmpty();
-  void ClearSavedStates() { m_savedStates.clear(); }
+  void ClearSavedStates() {
+    m_savedStates.clear();
+    m_openLevels = m_levelsNotKept = 0;
+  }
   // Ends the graphics object and the path without a callback, for a subclass that turns to other content.
   void ResetGraphicsObject();
 
@@ -220,6 +225,10 @@ class CContentParser : public CContentParserBase {
 
   CGraphicsState m_state;
   std::vector<CGraphicsState> m_savedStates;
+  // Of this parse: the levels of q that the callbacks have been given and not yet closed, and those beyond
+  // kMaxSaveLevels.
+  size_t m_openLevels = 0;
+  size_t m_levelsNotKept = 0;
   CParserContext* m_context = nullptr;
   CResources m_noResources;
   CRect m_box;

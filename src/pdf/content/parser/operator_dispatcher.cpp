@@ -67,6 +67,8 @@ class COperatorDispatcher {
   void Execute();
   void StandStill();
   void ExecuteGraphicsState();
+  void SaveGraphicsState();
+  void RestoreGraphicsState();
   void ExecuteDash();
   void ExecutePathConstruction();
   void ExecutePathPainting();
@@ -340,12 +342,32 @@ void COperatorDispatcher::StandStill() {
   }
 }
 
+// Every level of q holds a whole graphics state, and a few bytes of compressed content can open millions of them. Past
+// kMaxSaveLevels a q saves nothing and its Q restores nothing, so that the levels within share the state of the
+// innermost level that is kept. That is hundreds of times the 28 levels of ISO 32000-1, Annex C.
+void COperatorDispatcher::SaveGraphicsState() {
+  if (m_parser.m_openLevels < CContentParser::kMaxSaveLevels) {
+    ++m_parser.m_openLevels;
+    return m_parser.SaveGraphicsState();
+  }
+  if (m_parser.m_levelsNotKept++ == 0) Report(PDF_E_GSSTACK);
+}
+
+void COperatorDispatcher::RestoreGraphicsState() {
+  if (m_parser.m_levelsNotKept > 0) {
+    --m_parser.m_levelsNotKept;
+    return;
+  }
+  if (m_parser.m_openLevels > 0) --m_parser.m_openLevels;
+  m_parser.RestoreGraphicsState();
+}
+
 void COperatorDispatcher::ExecuteGraphicsState() {
   switch (m_operator) {
     case Token::q:
-      return m_parser.SaveGraphicsState();
+      return SaveGraphicsState();
     case Token::Q:
-      return m_parser.RestoreGraphicsState();
+      return RestoreGraphicsState();
     case Token::cm:
       return m_parser.ConcatMatrix(Matrix());
     case Token::w:
