@@ -161,6 +161,9 @@ CASES = [
     (["--font-dir", sample, sample, "g7.pdf"], None, 1, "", "--font-dir: not a folder: ", [], ["g7.pdf"]),
     (["--accept", "VisualDiff,", sample, "f3.pdf"], None, 2, "", "unknown kind of loss", [], ["f3.pdf"]),
     (["--info", "=x", sample, "g.pdf"], None, 2, "", "not KEY=VALUE", [], ["g.pdf"]),
+    # A key longer than a name may be is refused by the library; one too long for the command line is wrong usage.
+    (["--info", "K" * 128 + "=x", sample, "g0.pdf"], None, 1, "", "cannot set the entry", [], ["g0.pdf"]),
+    (["--info", "K" * 256 + "=x", sample, "g0.pdf"], None, 2, "", "the key is too long in", [], ["g0.pdf"]),
     (["--sign-rect", "1,2,3", sample, "h.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h.pdf"]),
     (["--sign-rect", "nan,20,220,120", sample, "h1.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h1.pdf"]),
     (["--sign-rect", "20,20,1e39,120", sample, "h2.pdf"], None, 2, "", "not LEFT,BOTTOM,RIGHT,TOP", [], ["h2.pdf"]),
