@@ -692,7 +692,8 @@ static const struct COption kOptions[] = {
     {"embed-cmaps", 0, NULL, "embed also the predefined CMaps", EmbedCMaps},
     {"unicode-file", 0, "FILE", "take the Unicode values of fonts that lack them from FILE", UnicodeFile},
     {"color-profile", 0, "FILE", "the ICC profile of device gray, RGB or CMYK, after its kind", ColorProfile},
-    {"output-intent", 0, "FILE", "the same, and the output intent of documents that have none", OutputIntent},
+    {"output-intent", 0, "FILE", "the same, and an RGB or CMYK one the output intent of documents that have none",
+     OutputIntent},
     {"image-quality", 0, "N", "1 to 100, for images that are compressed again with loss (default 80)", ImageQuality},
 
     {NULL, 0, NULL, "Metadata, attachments and invoices", NULL},

@@ -23,12 +23,11 @@ TOutputIntentModel ModelOf(TProfileColorSpace colorSpace) {
   }
 }
 
-// ISO 19005-1, 6.2.2; ISO 19005-2, 6.2.3: an output profile of any of the device families, gray as well, which leaves
-// DeviceRGB and DeviceCMYK to device-independent spaces (ISO 19005-2, 6.2.4.3).
+// ISO 19005-1, 6.2.2; ISO 19005-2, 6.2.3.
 bool IsSuitable(const CCompliance& compliance, uint32_t iccVersion, TProfileColorSpace colorSpace) {
   const uint32_t majorVersion = iccVersion >> 24;
   if (compliance.part > 0 && majorVersion > (compliance.part == 1 ? 2 : 4)) return false;
-  return ModelOf(colorSpace) != TOutputIntentModel::None;
+  return colorSpace == TProfileColorSpace::eRGB || colorSpace == TProfileColorSpace::eCMYK;
 }
 
 }  // namespace

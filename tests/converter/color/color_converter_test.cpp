@@ -141,9 +141,8 @@ TEST(OutputIntent, ComesFromTheCallersProfile) {
   EXPECT_TRUE(out.Shows("1 0 0 rg"));
 }
 
-// A gray profile makes the output intent that was asked for, under which gray stays a device colour and the others
-// get substitutes.
-TEST(OutputIntent, ComesFromTheCallersGrayProfile) {
+// A gray profile makes no output intent: it serves the gray colours, and the others get their substitutes.
+TEST(OutputIntent, AGrayProfileServesTheGrayColours) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("0.5 g") + Fill("1 0 0 rg"));
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
@@ -151,9 +150,10 @@ TEST(OutputIntent, ComesFromTheCallersGrayProfile) {
       EXPECT_TRUE(converter.SetOutputIntentProfile(u"/usr/share/color/icc/Gray.icc"));
     });
     EXPECT_TRUE(out.Succeeded()) << out.Log();
-    EXPECT_TRUE(out.Logged("Set gray output intent profile 'Gray.icc'."));
-    EXPECT_EQ(out.Catalog()["OutputIntents"][0]["DestOutputProfile"]["N"].GetIntegerValue(), 1);
-    EXPECT_TRUE(out.Shows("0.5 g"));
+    EXPECT_FALSE(out.Catalog()["OutputIntents"]) << out.Log();
+    EXPECT_FALSE(out.Logged("Set gray output intent profile 'Gray.icc'."));
+    EXPECT_TRUE(out.Logged("Use gray color profile from 'Gray.icc'.")) << out.Log();
+    EXPECT_FALSE(out.Shows("0.5 g"));
     EXPECT_FALSE(out.Shows("1 0 0 rg"));
   }
 }

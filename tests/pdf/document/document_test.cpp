@@ -238,7 +238,8 @@ TEST(OutputIntent, TakesOnlyProfilesThatSuitThePart) {
     std::string version4 = Support::ReadFile("/usr/share/color/icc/sRGB.icc");
     version4[8] = 4;
     EXPECT_FALSE(output.AddOutputIntent(StreamOf(version4)));
-    EXPECT_FALSE(output.AddOutputIntent(folder + u"ITULab.icc") || output.AddOutputIntent(folder + u"none.icc"));
+    EXPECT_FALSE(output.AddOutputIntent(folder + u"Gray.icc") || output.AddOutputIntent(folder + u"ITULab.icc") ||
+                 output.AddOutputIntent(folder + u"none.icc"));
     EXPECT_EQ(output.GetOutputIntentModel(), TOutputIntentModel::None);
     EXPECT_TRUE(output.AddOutputIntent(folder + u"sRGB.icc"));
     EXPECT_EQ(output.GetOutputIntentModel(), TOutputIntentModel::RGB);
@@ -248,16 +249,6 @@ TEST(OutputIntent, TakesOnlyProfilesThatSuitThePart) {
                        "print(i.S, i.Info, p.N, p.read_bytes() == open('/usr/share/color/icc/sRGB.icc', 'rb').read())",
                        copy),
             "/GTS_PDFA1 sRGB 3 True\n");
-}
-
-// A gray output profile is a PDF/A output intent as well (ISO 19005-1, 6.2.2; ISO 19005-2, 6.2.3).
-TEST(OutputIntent, TakesAGrayProfile) {
-  const std::string copy = CopyAs(OnePage().Build(), ePDFA2b, [](CDocument& output) {
-    EXPECT_TRUE(output.AddOutputIntent(u"/usr/share/color/icc/Gray.icc"));
-    EXPECT_EQ(output.GetOutputIntentModel(), TOutputIntentModel::Gray);
-  });
-  EXPECT_EQ(COpenDocument(copy).GetOutputIntentModel(), TOutputIntentModel::Gray);
-  EXPECT_EQ(RunPikepdf("(i,) = pdf.Root.OutputIntents\nprint(i.S, i.DestOutputProfile.N)", copy), "/GTS_PDFA1 1\n");
 }
 
 // Appending to what is not an array would add nothing, and yet the intent would count as added.
