@@ -155,6 +155,32 @@ TEST(Creator, AFaceOfACollectionThatNoNameSelectsIsReadAsWhatItIs) {
   EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("漢字"));
 }
 
+// A subset in the Compact Font Format keeps only the subroutines that its glyphs call: those of a CJK face are most of
+// its bytes. The glyphs draw as those of the whole program do.
+TEST(Creator, ACompactSubsetKeepsOnlyTheSubroutinesOfItsGlyphs) {
+  const struct {
+    std::string_view path, encoding;
+    std::u16string_view text;
+    size_t largest;
+  } cases[] = {
+      {kCollection, "Identity-H", u"漢字かな", 32 * 1024},
+      {kOpenType, "WinAnsiEncoding", u"Grüße", 12 * 1024},
+  };
+  for (const auto& [path, encoding, text, largest] : cases) {
+    SCOPED_TRACE(path);
+    const auto make = [&](CFontWishes wishes) {
+      CCreatedDocument document(ePDFA2b);
+      document.AddText(document.creator.CreateFont(Open(path), {}, encoding, wishes), text);
+      return document.Close();
+    };
+    const std::string subset = make(kEmbeddedSubset);
+    EXPECT_LT(subset.size(), largest);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(subset, 1, 150),
+                                   Support::RenderWithMuPdf(make({.embed = true}), 1, 150)));
+    EXPECT_THAT(Support::ExtractText(subset), HasSubstr(ZEB::WideToAnsi(text)));
+  }
+}
+
 TEST(Creator, TextInAPredefinedCMapIsCodedByThatCMap) {
   CCreatedDocument document(ePDFA2b);
   CFont* font = document.creator.CreateFont(Open(kTrueType), {}, "UniJIS-UCS2-H", {.subset = true});
@@ -218,23 +244,29 @@ TEST(Creator, FontThatShowsNothingLeavesASoundFile) {
   EXPECT_TRUE(Support::PassesQpdfCheck(document.Close()));
 }
 
-// The charstrings of a large CID-keyed program are read from its file as far as they are used. Where another program
-// cuts the file before the font is completed, the font's text could not show: the document is refused, by Save and
-// then by Close, or by Close alone, rather than written with an empty font program.
-TEST(Creator, AFontWhoseFileIsCutBeforeItIsCompletedIsNotSaved) {
-  for (const bool isSaved : {true, false}) {
-    SCOPED_TRACE(isSaved ? "saved" : "closed");
+// The charstrings of a large CID-keyed program are read from its file as far as they are used, and a subset keeps no
+// more than its glyphs use, which was read while its text was shown. Where another program cuts the file before the
+// font is completed, saving and closing write the font as the whole file gives it.
+TEST(Creator, AFontWhoseFileIsCutAfterItsTextWasShownIsWrittenWhole) {
+  const auto make = [](bool isCut, bool isSaved) {
     const Support::CTempDir folder;
     const std::string copy = folder.Write("cjk.ttc", Support::ReadFile(std::string(kCollection)));
     CCreatedDocument document(ePDFA2b);
     document.AddText(document.creator.CreateFont(Open(copy), {}, "Identity-H", kEmbeddedSubset), u"漢字");
-    std::filesystem::resize_file(copy, 100);
+    if (isCut) std::filesystem::resize_file(copy, 100);
     document.creator.SetModified();
-    if (isSaved) {
-      EXPECT_FALSE(document.creator.Save());
-    }
-    EXPECT_FALSE(document.creator.Close());
-    EXPECT_THAT(document.errors.Codes(), testing::ElementsAre(PDF_CREATOR_E_FONTPROG));
+    if (isSaved) EXPECT_TRUE(document.creator.Save());
+    const std::string pdf = document.Close();
+    EXPECT_THAT(document.errors.Codes(), testing::IsEmpty());
+    return pdf;
+  };
+  const Support::PageImage whole = Support::RenderWithMuPdf(make(false, false), 1, 150);
+  for (const bool isSaved : {true, false}) {
+    SCOPED_TRACE(isSaved ? "saved" : "closed");
+    const std::string pdf = make(true, isSaved);
+    EXPECT_TRUE(Support::PassesQpdfCheck(pdf));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf, 1, 150), whole));
+    EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("漢字"));
   }
 }
 

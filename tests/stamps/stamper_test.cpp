@@ -245,19 +245,26 @@ TEST(Stamper, SaysWhatIsWrongWithADescription) {
 
 // A rectangle without its own stands for the stamp, also in a turned space; invisible text sets no colour, while its
 // underline is drawn in it, an eighth of the line height below the baseline.
-// Another program may cut the file of a stamp's font before the output is closed, when the glyphs that the stamp
-// shows are read from it: the output is refused, rather than written with an empty font program.
-TEST(Stamper, RefusesTheOutputWhereTheFileOfItsFontIsCut) {
-  const Support::CTempDir folder;
-  const std::string font =
-      folder.Write("cjk.ttc", Support::ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
-  Support::CErrorCollector errors;
-  CStampingCopier copier(&errors);
-  copier.beforeClose = [&] { std::filesystem::resize_file(font, 100); };
-  EXPECT_EQ(
-      copier.Stamp(BlankPage(), "<stamp page='1'><text font='" + font + "'>漢字</text></stamp>", TStampMode::Copy),
-      std::nullopt);
-  EXPECT_THAT(errors.Codes(), testing::Contains(PDF_CREATOR_E_FONTPROG));
+// Another program may cut the file of a stamp's font before the output is closed: the glyphs that the stamp shows were
+// read from it already, and the output shows them as the whole file would.
+TEST(Stamper, StampsAsTheWholeFileOfItsFontWouldWhereThatFileIsCut) {
+  const auto stamp = [](bool isCut) {
+    const Support::CTempDir folder;
+    const std::string font =
+        folder.Write("cjk.ttc", Support::ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
+    Support::CErrorCollector errors;
+    CStampingCopier copier(&errors);
+    if (isCut) copier.beforeClose = [&] { std::filesystem::resize_file(font, 100); };
+    const auto pdf =
+        copier.Stamp(BlankPage(), "<stamp page='1'><text font='" + font + "'>漢字</text></stamp>", TStampMode::Copy);
+    EXPECT_THAT(errors.Codes(), testing::IsEmpty());
+    return pdf.value_or("");
+  };
+  const std::string cut = stamp(true);
+  EXPECT_TRUE(Support::PassesQpdfCheck(cut));
+  EXPECT_THAT(Support::ExtractText(cut), HasSubstr("漢字"));
+  EXPECT_TRUE(
+      Support::LookAlike(Support::RenderWithMuPdf(cut, 1, 150), Support::RenderWithMuPdf(stamp(false), 1, 150)));
 }
 
 TEST(StampContent, IsWrittenAsItsOperatorsSay) {

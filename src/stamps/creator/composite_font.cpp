@@ -155,7 +155,7 @@ TFontCompletion CompleteCompositeFont(CFont& font, const CCompliance& compliance
   if (!program) return TFontCompletion::Completed;
 
   WriteToUnicode(font, *program, name, compliance.level);
-  program->Subset(FontUse::kByGlyphIndex);
+  SubsetToUsedGlyphs(*program, FontUse::kByGlyphIndex);
   if (!font.GetFontFileFromDescriptor()->Write(FontUse::kByGlyphIndex, "FlateDecode"))
     return TFontCompletion::ProgramLost;
   if (compliance.part == 1) WriteCIDSet(font, *program);

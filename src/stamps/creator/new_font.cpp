@@ -92,4 +92,9 @@ std::u16string NameSubset(CFont& font, CFontProgram& program) {
   return name;
 }
 
+void SubsetToUsedGlyphs(CFontProgram& program, uint32_t use) {
+  program.Subset(use);
+  if (auto* cff = dynamic_cast<CFontProgramType1C*>(&program)) cff->GetCFF().DropUnusedSubrs();
+}
+
 }  // namespace PDF

@@ -48,4 +48,8 @@ bool IsIdentityCMap(const CPredefinedCMap& cmap);
 // it.
 std::u16string NameSubset(CFont& font, CFontProgram& program);
 
+// Reduces the program to the glyphs that its font uses, with only the subroutines that those glyphs call: the
+// subroutines of a CJK face are most of its bytes, and nothing is added to a font once it is completed.
+void SubsetToUsedGlyphs(CFontProgram& program, uint32_t use);
+
 }  // namespace PDF

@@ -129,7 +129,7 @@ TFontCompletion CompleteSimpleFont(CFont& font, const CCompliance& compliance) {
   if (!program) return TFontCompletion::Completed;
 
   const uint32_t use = isSymbolic ? FontUse::kSymbolic : FontUse::kNonSymbolic;
-  program->Subset(use);
+  SubsetToUsedGlyphs(*program, use);
   if (!font.GetFontFileFromDescriptor()->Write(use, "FlateDecode")) return TFontCompletion::ProgramLost;
   if (compliance.part == 1 && program->GetFormat() != FontFormat::TrueType)
     font.GetFontDescriptor()->AddEntry("CharSet", MakeCharSet(*program));
