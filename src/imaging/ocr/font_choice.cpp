@@ -148,7 +148,9 @@ CFont* COcrTextGeneratorHelper::CreateFontForCodePages(uint32_t codePages) {
 
 CFont* COcrTextGeneratorHelper::CreateInstalledFont(const CInstalledFont* face, uint32_t codePages) {
   if (!face) return nullptr;
-  if (codePages & eCodePage1252) return m_output.CreateInstalledFont(*face, "WinAnsiEncoding", {.embed = true});
+  if (codePages & eCodePage1252) {
+    return m_output.CreateInstalledFont(*face, "WinAnsiEncoding", {.subset = true, .embed = true});
+  }
   return m_output.CreateInstalledFont(*face, "Identity-H", {.subset = true, .embed = true});
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <tuple>
 
 #include "../../api/c/callers_stream.h"
 #include "../../converter/graphics_fixture.h"
@@ -221,18 +222,39 @@ TEST(OcrText, PlacesEachRunOnTheFragmentsLine) {
 }
 
 // A full stop read over a box a hundred and twenty times as wide as it would need a horizontal scaling beyond the
-// reals that PDF/A-1 allows; the scaling is a whole number, an integer that PDF/A-1 allows, so it is kept at both
-// levels and nothing is clipped.
+// reals that PDF/A-1 allows. A whole number is an integer that PDF/A-1 allows, so it is kept at both levels; a
+// fraction is written in whole percents there, which moves nothing that shows. Neither is reported as clipped.
 TEST(OcrText, IsScaledWithinTheNumbersOfTheLevel) {
-  const auto input = Scan("2400 0 0 160 0 20 cm /I Do");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    const CConversion output(input, target, Script(u"text=."));
-    ASSERT_TRUE(output.Gave(TConversionResult::Success)) << output.Log();
-    EXPECT_FALSE(output.Logged("Clip number value that exceeds the allowed maximum."));
-    const std::string content = ContentOf(output.Page()["Contents"]);
-    EXPECT_THAT(content, HasSubstr(" 40000 Tz ")) << content;
+  for (const auto& [draw, part1, part2] : {std::tuple{"2400 0 0 160 0 20 cm /I Do", " 40000 Tz ", " 40000 Tz "},
+                                           {"2401 0 0 160 0 20 cm /I Do", " 40017 Tz ", " 40016.6666667 Tz "}}) {
+    const auto input = Scan(draw);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << draw << " at " << target);
+      const CConversion output(input, target, Script(u"text=."));
+      ASSERT_TRUE(output.Gave(TConversionResult::Success)) << output.Log();
+      EXPECT_FALSE(output.Logged("Clip number value that exceeds the allowed maximum."));
+      const std::string content = ContentOf(output.Page()["Contents"]);
+      EXPECT_THAT(content, HasSubstr(target == ePDFA1b ? part1 : part2)) << content;
+    }
   }
+}
+
+// Text in Windows-1252 is set in a subset of the installed font, as text in other scripts is: the font program holds
+// the glyphs of the text layer, not the whole font.
+TEST(OcrText, EmbedsOnlyTheGlyphsItShows) {
+  const CConversion output(Scan(), ePDFA2b, Script(u"text=Hello"));
+  ASSERT_TRUE(output.Succeeded()) << output.Log();
+  std::vector<std::string> fonts;
+  for (const auto& [name, font] : output.Page()["Resources"]["Font"].Entries()) {
+    fonts.emplace_back(font["BaseFont"].GetName());
+    EXPECT_EQ(font["Encoding"].GetName(), "WinAnsiEncoding");
+    const CObjectPtr program = font["FontDescriptor"]["FontFile2"];
+    ASSERT_TRUE(program.IsStream()) << fonts.back();
+    constexpr size_t kFewGlyphs = 20000;
+    EXPECT_LT(program.GetDecodedData().value().size(), kFewGlyphs) << fonts.back();
+  }
+  EXPECT_THAT(fonts, testing::ElementsAre(testing::MatchesRegex("[A-Z]{6}\\+.+")));
+  EXPECT_NEAR(FindWord(output.Bytes(), "Hello").x1, 60, 0.5);
 }
 
 // The font that the page has set when it draws the image is not offered to the text layer, though it has a code
