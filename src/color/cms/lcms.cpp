@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/trace.h"
+#include "color/cms/built_in_cmyk_profile.h"
 #include "color/cms/colorimetry.h"
 #include "color/cms/neugebauer_tables.h"
 #include "color/cms/parameter_text.h"
@@ -34,10 +35,6 @@ constexpr cmsUInt32Number kIntents[] = {INTENT_ABSOLUTE_COLORIMETRIC, INTENT_REL
 constexpr int kSRGBCurveType = 4;
 constexpr double kSRGBCurve[] = {2.4, 0.9478672985781991, 0.05213270142180095, 0.07739938080495357, 0.04045};
 constexpr double kD65Temperature = 6504;
-
-// A fixed date keeps the built-in CMYK profile the same in every file: 2012-05-26, as an ICC header holds it.
-constexpr size_t kCreationDateOffset = 24;
-constexpr uint8_t kBuiltInCreationDate[12] = {2012 >> 8, 2012 & 0xFF, 0, 5, 0, 26};
 
 std::optional<std::vector<uint8_t>> ReadProfileFile(std::u16string_view path) {
   if (path.empty()) return std::nullopt;
@@ -151,12 +148,6 @@ std::vector<uint8_t> BuildCMYKProfile(const TNeugebauerPrimaries& primaries, con
   return complete ? Finish(std::move(profile), description)->Serialize() : std::vector<uint8_t>();
 }
 
-std::vector<uint8_t> BuildBuiltInCMYKProfile() {
-  std::vector<uint8_t> data = BuildCMYKProfile(GetBuiltInPrimaries(), "CMYK built-in profile");
-  if (!data.empty()) std::ranges::copy(kBuiltInCreationDate, data.begin() + kCreationDateOffset);
-  return data;
-}
-
 }  // namespace
 
 ClcmsTransform::ClcmsTransform(const ClcmsProfile& source, const ClcmsProfile& destination, TColorFormat sourceFormat,
@@ -231,9 +222,18 @@ std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInRGBProfile() {
   return Finish(THandle(cmsCreateRGBProfileTHR(GetContext(), &kWhite, &kPrimaries, curves)), "sRGB IEC61966-2.1");
 }
 
+// The stored profile has only the colorimetric tables, and Little CMS takes the perceptual ones for the perceptual and
+// the saturation intent: without them no transform could be made at those intents. They share the colorimetric tables,
+// which adds two entries to the tag table and nothing else. Labelled version 2, as it is written, the profile keeps
+// Little CMS from taking these tables for perceptual ones of version 4 and moving their black point.
 std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInCMYKProfile() {
-  static const std::vector<uint8_t> data = BuildBuiltInCMYKProfile();
-  return OpenProfile(data);
+  const std::span<const uint8_t> data = GetBuiltInCMYKProfileData();
+  THandle profile(cmsOpenProfileFromMemTHR(GetContext(), data.data(), data.size()));
+  if (!profile || !cmsLinkTag(profile.get(), cmsSigAToB0Tag, cmsSigAToB1Tag) ||
+      !cmsLinkTag(profile.get(), cmsSigBToA0Tag, cmsSigBToA1Tag)) {
+    return nullptr;
+  }
+  return Finish(std::move(profile), "CMYK built-in profile");
 }
 
 std::unique_ptr<CColorProfile> Clcms::CreateDefaultGrayProfile() const { return CreateBuiltInGrayProfile(); }

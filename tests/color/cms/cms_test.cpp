@@ -8,7 +8,9 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/byte_reader.h"
 #include "base/unicode.h"
+#include "color/cms/built_in_cmyk_profile.h"
 #include "color/cms/default_cms.h"
 #include "color/cms/lcms.h"
 #include "color/color_fixture.h"
@@ -280,18 +282,23 @@ TEST(LittleCMS, WritesTheSRGBCurveAsAShortTable) {
       1);
 }
 
+// The built-in CMYK profile has only colorimetric tables, which serve every intent alike. Its reverse grid puts white
+// just short of its last node, so that only the transform that the library makes, which Little CMS fits to white,
+// gives no ink at all for white.
 TEST(LittleCMS, PaperIsWhiteAndBlackIsBlackInkInEveryIntent) {
   const Clcms cms;
   for (const int intent : {0, 1, 2, 3}) {
     for (const bool optimize : {false, true}) {
       const CTransformOptions options = {.intent = static_cast<TRenderingIntent>(intent), .optimize = optimize};
-      SCOPED_TRACE(intent);
+      SCOPED_TRACE(testing::Message() << intent << ' ' << optimize);
       EXPECT_THAT(Convert(cms, {0, 0, 0, 0}, eCMYK, eBGRA, nullptr, options), ElementsAre(255, 255, 255, 255));
-      EXPECT_THAT(Convert(cms, {255, 255, 255}, eRGB, eCMYK, nullptr, options), ElementsAre(0, 0, 0, 0));
+      EXPECT_THAT(Convert(cms, {0, 0, 0, 255}, eCMYK, eRGB, nullptr, options), ElementsAre(35, 31, 32));
+      EXPECT_THAT(Convert(cms, {0, 255, 0, 0}, eCMYK, eRGB, nullptr, options), SamplesNear({236, 0, 140}, 3));
+      EXPECT_THAT(Convert(cms, {255, 255, 255}, eRGB, eCMYK, nullptr, options), SamplesNear({0, 0, 0, 0}, 1));
       EXPECT_THAT(Convert(cms, {0, 0, 0}, eRGB, eCMYK, nullptr, options), ElementsAre(0, 0, 0, 255));
     }
   }
-  EXPECT_THAT(Convert(cms, {0, 255, 0, 0}, eCMYK, eRGB), SamplesNear({236, 0, 140}, 3));
+  EXPECT_THAT(Convert(cms, {255, 255, 255}, eRGB, eCMYK), ElementsAre(0, 0, 0, 0));
   EXPECT_THAT(Convert(cms, {119, 119, 119}, eRGB, eCMYK), SamplesNear({0, 0, 0, 136}, 2));
 }
 
@@ -304,7 +311,7 @@ TEST(LittleCMS, BuiltInProfilesAreVersion2ThroughoutAndLoadInJava) {
         for (String path : paths) {
           ICC_ColorSpace space = new ICC_ColorSpace(ICC_Profile.getInstance(path));
           float[] white = space.toRGB(space.fromRGB(new float[] {1, 1, 1}));
-          System.out.print(space.getNumComponents() + ":" + Math.round(255 * white[2]) + " ");
+          System.out.print(space.getNumComponents() + ":" + (Math.round(255 * white[2]) >= 254) + " ");
         }
       }
     })");
@@ -317,11 +324,61 @@ TEST(LittleCMS, BuiltInProfilesAreVersion2ThroughoutAndLoadInJava) {
     for (const char* version4Type : {"mluc", "para", "mAB ", "mBA "}) EXPECT_EQ(data.find(version4Type), data.npos);
     command += ' ' + path;
   }
-  EXPECT_EQ(OutputOf(command), "1:255 3:255 4:255 ");
+  // White comes back as white, or one level short of it through the coarse grids of the CMYK profile.
+  EXPECT_EQ(OutputOf(command), "1:true 3:true 4:true ");
   EXPECT_EQ(Clcms::CreateBuiltInCMYKProfile()->GetDeviceClass(), kOutputDeviceClass);
-  for (const char* tag : {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2", "gamt", "wtpt", "desc", "cprt"}) {
-    EXPECT_THAT(folder.Read("4.icc"), testing::HasSubstr(tag));
+  const std::string cmyk = folder.Read("4.icc");
+  for (const char* tag : {"A2B0", "A2B1", "B2A0", "B2A1", "wtpt", "desc", "cprt"}) {
+    EXPECT_THAT(cmyk, testing::HasSubstr(tag));
   }
+  for (const char* tag : {"A2B2", "B2A2", "gamt"}) EXPECT_EQ(cmyk.find(tag), cmyk.npos) << tag;
+}
+
+// The stored CMYK profile, as the program holds it before it gives the profile a description.
+TEST(LittleCMS, BuiltInCMYKProfileHoldsTheColorimetricTablesOfVersion4Point3) {
+  const std::span<const uint8_t> data = GetBuiltInCMYKProfileData();
+  ASSERT_EQ(data.size(), 3588u);
+  ZEB::CByteReader header(data);
+  EXPECT_EQ(header.ReadUInt32(), 3588u);
+  EXPECT_EQ(header.ReadText(4), "lcms");
+  EXPECT_EQ(header.ReadUInt32(), 0x04300000u);
+  EXPECT_EQ(header.ReadText(12), "prtrCMYKLab ");
+  EXPECT_EQ(header.ReadUInt16(), 2012);
+  EXPECT_EQ(header.ReadUInt16(), 5);
+  EXPECT_EQ(header.ReadUInt16(), 26);
+  ASSERT_TRUE(header.Seek(36));
+  EXPECT_EQ(header.ReadText(4), "acsp");
+  ASSERT_TRUE(header.Seek(64));
+  EXPECT_EQ(header.ReadUInt32(), 1u);  // relative colorimetric
+  for (const uint32_t illuminant : {0xF6D6u, 0x10000u, 0xD32Du}) EXPECT_EQ(header.ReadUInt32(), illuminant);
+  EXPECT_EQ(header.ReadText(4), "lcms");
+
+  ASSERT_TRUE(header.Seek(128));
+  ASSERT_EQ(header.ReadUInt32(), 3u);
+  // Signature, then the type and the inputs, outputs and grid points of a lut16.
+  const std::tuple<std::string_view, std::string_view, int, int, int> kTags[] = {
+      {"wtpt", "XYZ ", 0, 0, 0}, {"A2B1", "mft2", 4, 3, 3}, {"B2A1", "mft2", 3, 4, 7}};
+  for (const auto& [signature, type, inputs, outputs, points] : kTags) {
+    SCOPED_TRACE(signature);
+    EXPECT_EQ(header.ReadText(4), signature);
+    const uint32_t offset = header.ReadUInt32(), size = header.ReadUInt32();
+    ASSERT_LE(uint64_t{offset} + size, data.size());
+    ZEB::CByteReader tag(data.subspan(offset, size));
+    EXPECT_EQ(tag.ReadText(4), type);
+    if (type != "mft2") continue;
+    tag.Skip(4);
+    EXPECT_EQ(tag.ReadUInt8(), inputs);
+    EXPECT_EQ(tag.ReadUInt8(), outputs);
+    EXPECT_EQ(tag.ReadUInt8(), points);
+  }
+
+  const auto profile = Clcms::CreateBuiltInCMYKProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->GetDescription(), "CMYK built-in profile");
+  EXPECT_EQ(ClcmsProfile(std::vector<uint8_t>(data.begin(), data.end())).GetDescription(), "");
+  ZEB::CMemoryStream written;
+  ASSERT_TRUE(profile->WriteTo(written));
+  EXPECT_EQ(ClcmsProfile(TBytes(written.GetBytes().begin(), written.GetBytes().end())).GetVersion(), 0x02200000u);
 }
 
 // A profile of version 2 is labelled 2.2 when written; one of version 4 keeps its bytes, as its tags are of version 4.
