@@ -290,7 +290,8 @@ QUARNEL_API void QuarnelSetToUnicodeFileW(TQuarnelConverter* converter, const ch
 QUARNEL_API int32_t QuarnelSetColorSpaceProfileA(TQuarnelConverter* converter, const char* path);
 QUARNEL_API int32_t QuarnelSetColorSpaceProfileW(TQuarnelConverter* converter, const char16_t* path);
 
-/* The CMYK profile that is set, else the RGB one, else NULL. */
+/* The CMYK profile that is set, else the RGB one, else NULL. While a conversion holds an output intent, the CMYK
+ * profile if that intent is RGB, and the RGB one otherwise. */
 QUARNEL_API const char* QuarnelGetColorSpaceProfileA(TQuarnelConverter* converter);
 QUARNEL_API const char16_t* QuarnelGetColorSpaceProfileW(TQuarnelConverter* converter);
 
@@ -298,7 +299,8 @@ QUARNEL_API const char16_t* QuarnelGetColorSpaceProfileW(TQuarnelConverter* conv
 QUARNEL_API int32_t QuarnelSetOutputIntentProfileA(TQuarnelConverter* converter, const char* path);
 QUARNEL_API int32_t QuarnelSetOutputIntentProfileW(TQuarnelConverter* converter, const char16_t* path);
 
-/* The profile that is set as the output intent, or NULL. */
+/* The profile of the output intent's kind while a conversion holds an output intent; NULL at any other time, also
+ * after QuarnelSetOutputIntentProfile and between conversions. */
 QUARNEL_API const char* QuarnelGetOutputIntentProfileA(TQuarnelConverter* converter);
 QUARNEL_API const char16_t* QuarnelGetOutputIntentProfileW(TQuarnelConverter* converter);
 

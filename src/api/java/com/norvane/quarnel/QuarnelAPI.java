@@ -238,11 +238,17 @@ public class QuarnelAPI implements AutoCloseable {
   public native int getOCRMode();
   public native void setOCRMode(int value);
 
-  /** The CMYK profile that is set, else the RGB one, else null. */
+  /**
+   * The CMYK profile that is set, else the RGB one, else null. While a conversion holds an output intent, the CMYK
+   * profile if that intent is RGB, and the RGB one otherwise.
+   */
   public native String getColorSpaceProfile();
   public native boolean setColorSpaceProfile(String value);
 
-  /** The profile that is set as the output intent, or null. */
+  /**
+   * The profile of the output intent's kind while a conversion holds an output intent; null at any other time, also
+   * after setOutputIntentProfile and between conversions.
+   */
   public native String getOutputIntentProfile();
   public native boolean setOutputIntentProfile(String value);
 }
