@@ -155,29 +155,33 @@ TEST(Creator, AFaceOfACollectionThatNoNameSelectsIsReadAsWhatItIs) {
   EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("漢字"));
 }
 
-// A subset in the Compact Font Format keeps only the subroutines that its glyphs call: those of a CJK face are most of
-// its bytes. The glyphs draw as those of the whole program do.
-TEST(Creator, ACompactSubsetKeepsOnlyTheSubroutinesOfItsGlyphs) {
+// A font program in the Compact Font Format keeps only the subroutines that its glyphs call: those of a CJK face are
+// most of its bytes. This holds for a subset, and for a simple font embedded with the glyphs of its 256 codes. The
+// glyphs draw as those of the whole program do.
+TEST(Creator, ACompactProgramKeepsOnlyTheSubroutinesOfItsGlyphs) {
   const struct {
     std::string_view path, encoding;
+    CFontWishes wishes;
     std::u16string_view text;
     size_t largest;
   } cases[] = {
-      {kCollection, "Identity-H", u"漢字かな", 32 * 1024},
-      {kOpenType, "WinAnsiEncoding", u"Grüße", 12 * 1024},
+      {kCollection, "Identity-H", kEmbeddedSubset, u"漢字かな", 32 * 1024},
+      {kOpenType, "WinAnsiEncoding", kEmbeddedSubset, u"Grüße", 12 * 1024},
+      {kOpenType, "WinAnsiEncoding", {.embed = true}, u"Grüße", 27 * 1024},
   };
-  for (const auto& [path, encoding, text, largest] : cases) {
-    SCOPED_TRACE(path);
-    const auto make = [&](CFontWishes wishes) {
+  for (const auto& [path, encoding, wishes, text, largest] : cases) {
+    SCOPED_TRACE(std::string(path) + (wishes.subset ? " subset" : " whole"));
+    const auto make = [&](CFontWishes made) {
       CCreatedDocument document(ePDFA2b);
-      document.AddText(document.creator.CreateFont(Open(path), {}, encoding, wishes), text);
+      document.AddText(document.creator.CreateFont(Open(path), {}, encoding, made), text);
       return document.Close();
     };
-    const std::string subset = make(kEmbeddedSubset);
-    EXPECT_LT(subset.size(), largest);
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(subset, 1, 150),
-                                   Support::RenderWithMuPdf(make({.embed = true}), 1, 150)));
-    EXPECT_THAT(Support::ExtractText(subset), HasSubstr(ZEB::WideToAnsi(text)));
+    const std::string pdf = make(wishes);
+    EXPECT_LT(pdf.size(), largest);
+    const CFontWishes other = wishes.subset ? CFontWishes{.embed = true} : kEmbeddedSubset;
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithMuPdf(pdf, 1, 150), Support::RenderWithMuPdf(make(other), 1, 150)));
+    EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(ZEB::WideToAnsi(text)));
   }
 }
 

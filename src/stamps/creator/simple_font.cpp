@@ -63,7 +63,7 @@ void KeepOnly(CFontProgram& program, std::span<const uint16_t> glyphs, uint32_t 
   for (const uint16_t glyph : glyphs) {
     if (glyph < usage.size()) usage[glyph] = 1;
   }
-  if (program.CompleteGlyphUsage()) program.Subset(use);
+  if (program.CompleteGlyphUsage()) SubsetToUsedGlyphs(program, use);
 }
 
 void ReduceDifferences(CFont& font, std::span<const uint8_t> used) {
