@@ -39,7 +39,7 @@
 typedef struct TQuarnelConverter TQuarnelConverter;
 
 /* A local date and time. Any field but the year may be 0xFFFF for "not given". A date of zeros is no date. A field out
- * of its range, or a year of more than four digits, is refused. */
+ * of its range, a day that its month does not have, or a year of more than four digits, is refused. */
 typedef struct TQuarnelDate {
   uint16_t wYear;
   uint16_t wMonth; /* 1 to 12 */
