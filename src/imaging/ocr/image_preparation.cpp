@@ -2,6 +2,7 @@
 #include "imaging/ocr/image_preparation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "color/spaces/color_space.h"
 #include "color/spaces/color_space_store.h"
 #include "pdf/document/document.h"
+#include "streams/filters/invert.h"
+#include "streams/memory_stream.h"
 #include "streams/row_decode_filter.h"
 
 namespace PDF {
@@ -114,11 +117,34 @@ bool CImageResolutionInfo::To8BitsPerComponent() {
 
 bool CImageResolutionInfo::ToBitonal() {
   if (IsBitonal() && IsGray()) return true;
+  if (IsBitonal() && SplitTwoColours()) return true;
   CImageResolutionInfo copy = *this;
   if (!copy.ToGray8() ||
       !copy.Apply(ZEB::MakeObject<CConvertToBitonalFilter>(copy.m_samples, copy, TDitheringAlgorithm::eThreshold), 1)) {
     return false;
   }
+  *this = std::move(copy);
+  return true;
+}
+
+// The two colours of a palette or a tint of one bit stay apart however light or dark both are: the darker becomes
+// black. A threshold halfway up the gray scale would make cyan on white, or a pale tint, one blank page.
+bool CImageResolutionInfo::SplitTwoColours() {
+  CImageInfo pair = *this;
+  pair.width = 2;
+  pair.height = 1;
+  constexpr uint8_t kZeroThenOne = 0x40;
+  const auto grayPair =
+      ZEB::MakeObject<CConvertToGrayFilter>(ZEB::MakeObject<ZEB::CMemoryStream>(std::span(&kZeroThenOne, 1)), pair);
+  std::array<uint8_t, 2> grays{};
+  if (!grayPair->IsValid() || grayPair->ReadBlock(grays) != grays.size() || grays[0] == grays[1]) return false;
+
+  CImageResolutionInfo copy = *this;
+  // The engine takes a set bit as white.
+  const bool isOneDarker = grays[1] < grays[0];
+  if (isOneDarker && !copy.Apply(ZEB::MakeObject<ZEB::CInvertDecodeFilter>(copy.m_samples), 1)) return false;
+  copy.colorSpace = m_document->GetDeviceColorSpace(eDeviceGray);
+  copy.m_modified = true;
   *this = std::move(copy);
   return true;
 }
@@ -129,6 +155,7 @@ bool CImageResolutionInfo::Resample(double targetDPI, double thresholdDPI) {
   if (!(targetDPI > 0)) return false;
 
   CImageResolutionInfo copy = *this;
+  if (IsBitonal() && !IsGray()) copy.SplitTwoColours();
   // Neither single bits nor palette indices can be averaged.
   if ((IsBitonal() || IsIndexed()) && !(IsColor() ? copy.ToRGB8() : copy.ToGray8())) return false;
   const CScaledImageInfo wanted{copy, targetDPI / m_xResolution, targetDPI / m_yResolution};

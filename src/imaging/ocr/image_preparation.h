@@ -43,6 +43,7 @@ class CImageResolutionInfo : public CImageInfo {
  private:
   bool Has(DOC::TColorSpaceFamily family) const;
   bool Apply(ZEB::CStreamPtr filter, int bits);
+  bool SplitTwoColours();
   template <class Filter>
   bool ConvertColor(DOC::TColorSpaceFamily family);
 
