@@ -378,7 +378,8 @@ QUARNEL_API void QuarnelSetNoCache(TQuarnelConverter* converter, int32_t on);
 QUARNEL_API int32_t QuarnelGetNoDSS(TQuarnelConverter* converter);
 QUARNEL_API void QuarnelSetNoDSS(TQuarnelConverter* converter, int32_t on);
 
-/* Sets a property, such as "Password" or "PIN", for the next session that is begun or tested, which uses it up. */
+/* Sets a property, such as "Password" or "PIN", for the next session that is begun or tested, or the next signature,
+ * which uses it up. */
 QUARNEL_API int32_t QuarnelSetSessionPropertyStringA(TQuarnelConverter* converter, const char* name, const char* value);
 QUARNEL_API int32_t QuarnelSetSessionPropertyStringW(TQuarnelConverter* converter, const char16_t* name,
                                                      const char16_t* value);
