@@ -76,16 +76,24 @@ CObjectPtr ConvertOptionalContentGroups(CConverter& converter, const CObjectPtr&
   return result;
 }
 
-double LimitPageExtent(CConverter& converter, double start, double end) {
+constexpr double kMinInteger = std::numeric_limits<int32_t>::min();
+constexpr double kMaxInteger = std::numeric_limits<int32_t>::max();
+
+// A side widened past the top of the integers moves down by as much, so that it keeps both limits.
+void LimitPageExtent(CConverter& converter, double& start, double& end) {
   const double extent = end - start;
   if (extent > kMaxPageExtent) converter.ReportEvent(PDF_M_PDFA_EVNT_PAGEBOUNDSMAX);
-  if (extent > kSafePageExtent) return start + kSafePageExtent;
-  return extent < kMinPageExtent ? start + kMinPageExtent : end;
+  if (extent > kSafePageExtent) {
+    end = start + kSafePageExtent;
+  } else if (extent < kMinPageExtent) {
+    end = start + kMinPageExtent;
+  }
+  const double excess = std::max(end - kMaxInteger, 0.0);
+  start -= excess;
+  end -= excess;
 }
 
-double ClampToIntegers(double value) {
-  return std::clamp(value, double{std::numeric_limits<int32_t>::min()}, double{std::numeric_limits<int32_t>::max()});
-}
+double ClampToIntegers(double value) { return std::clamp(value, kMinInteger, kMaxInteger); }
 
 // A box of more or fewer than four numbers is left out, as a box of no area is: readers show the page without it. A
 // corner beyond the integers is moved to their limit before the box is measured, so that the cut keeps a side that
@@ -95,8 +103,8 @@ CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
   if (!read) return {};
   CRect box(ClampToIntegers(read->x1), ClampToIntegers(read->y1), ClampToIntegers(read->x2), ClampToIntegers(read->y2));
   if (box.GetWidth() == 0 || box.GetHeight() == 0) return {};
-  box.x2 = LimitPageExtent(converter, box.x1, box.x2);
-  box.y2 = LimitPageExtent(converter, box.y1, box.y2);
+  LimitPageExtent(converter, box.x1, box.x2);
+  LimitPageExtent(converter, box.y1, box.y2);
   return converter.TraverseUnderKey(MakeRectArray(box), RoleNumberArray);
 }
 

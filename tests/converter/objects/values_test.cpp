@@ -99,6 +99,8 @@ TEST(Values, RolesRejectWhatDoesNotFit) {
       {ePDFA1b, RolePageBox, "[0.5 0 612.25 792]", "[0.5 0 612.25 792]"},
       {ePDFA2b, RolePageBox, "[-3000000000 0 612 792]", "[-2147483648 0 -2147469248.1 792]"},
       {ePDFA2b, RolePageBox, "[3000000000 0 4000000000 792]", "null"},
+      {ePDFA2b, RolePageBox, "[2147483646 0 2147483647 792]", "[2147483644 0 2147483647 792]"},
+      {ePDFA2b, RolePageBox, "[0 2147483645.5 612 3000000000]", "[0 2147483644 612 2147483647]"},
       {ePDFA2b, RoleRemoteDestination, "[2/XYZ 100 700]", "[2/XYZ 100 700 null]"},
       {ePDFA2b, RoleRemoteDestination, "[(x)/FitR 1 2 (x) 4 5]", "[0/FitR 1 2 null 4]"},
       {ePDFA2b, RoleRemoteDestination, "[1.5/FitQ 1]", "[1/Fit]"},
