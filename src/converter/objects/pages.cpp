@@ -38,14 +38,10 @@ constexpr double kPageBoxLimit = 14399.9;
 // Readers show the page where its CropBox meets its MediaBox (ISO 32000-1, 14.11.2), so a MediaBox past the limit
 // around a CropBox within it is cut around that CropBox: the page shows what it showed, less at most the tenth that
 // the CropBox itself loses. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
-//
-// Both give a box as the array that it holds, never the object that holds it: an array that the page shares with the
-// BBox of a form or the Rect of an annotation, copied once, would give them all the copy that the first of them made,
-// cut or not.
 CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop) {
   const std::optional<CRect> mediaBox = ReadPageBox(media);
   const std::optional<CRect> cropBox = ReadPageBox(crop);
-  if (!mediaBox || !cropBox) return media.Resolve();
+  if (!mediaBox || !cropBox) return media;
   CRect box = *mediaBox;
   const CRect& shown = *cropBox;
   const auto fit = [&](double& start, double& end, double shownStart, double shownEnd) {
@@ -57,7 +53,7 @@ CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop)
     end = std::min(end, start + kPageBoxLimit);
     return true;
   };
-  if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media.Resolve();
+  if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media;
   return MakeRectArray(box);
 }
 
@@ -66,13 +62,13 @@ CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop)
 CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
   const std::optional<CRect> read = ReadPageBox(box);
   const std::optional<CRect> mediaBox = ReadPageBox(media);
-  if (!read || !mediaBox) return box.Resolve();
+  if (!read || !mediaBox) return box;
   CRect clipped = *read;
-  if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box.Resolve();
+  if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box;
   const CRect& bounds = *mediaBox;
   clipped = {std::max(clipped.x1, bounds.x1), std::max(clipped.y1, bounds.y1), std::min(clipped.x2, bounds.x2),
              std::min(clipped.y2, bounds.y2)};
-  return clipped.GetWidth() > 0 && clipped.GetHeight() > 0 ? MakeRectArray(clipped) : box.Resolve();
+  return clipped.GetWidth() > 0 && clipped.GetHeight() > 0 ? MakeRectArray(clipped) : box;
 }
 
 bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }
@@ -193,11 +189,14 @@ bool CConverter::CopyPage(int number) {
   const ZEB::CScopedValue role(m_state.role, RolePage);
   const ZEB::CScopedValue pageResources(m_state.pageResources, source.GetResources());
 
+  // A box is copied as the array that it holds, never as the object that holds it: an array that the page shares with
+  // the BBox of a form or the Rect of an annotation, copied once, would give them all the copy that the first of them
+  // made, cut or not.
   const CObjectPtr media =
-      FitMediaBoxToCropBox(source.GetInheritedAttribute("MediaBox"), source.GetInheritedAttribute("CropBox"));
+      FitMediaBoxToCropBox(source.GetInheritedAttribute("MediaBox").Resolve(), source.GetInheritedAttribute("CropBox"));
   for (const std::string_view key : kInheritedGeometry) {
     CObjectPtr value = key == "MediaBox" ? media : source.GetInheritedAttribute(key);
-    if (key == "CropBox") value = ClipBoxToMediaBox(value, media);
+    if (key == "CropBox") value = ClipBoxToMediaBox(value.Resolve(), media);
     if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
   }
   ConvertPageContent(*this, source, target);
@@ -206,7 +205,7 @@ bool CConverter::CopyPage(int number) {
     // The actions of the presentation steps go with them, and so do the files that those embed.
     if (key == "PresSteps") m_embeddedFiles->ReportFilesOfRemovedHolder(value);
     if (IsDropped(*this, source, key, value)) continue;
-    CopyPageEntry(*this, target, key, IsPageBox(key) ? ClipBoxToMediaBox(value, media) : value);
+    CopyPageEntry(*this, target, key, IsPageBox(key) ? ClipBoxToMediaBox(value.Resolve(), media) : value);
   }
   CopyBeads(*this, target, source["B"]);
   m_attachments->Associate(number, target, GetOutput());

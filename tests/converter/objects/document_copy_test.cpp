@@ -354,27 +354,29 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
-// A page box is the array that it holds: one array that is a form's BBox on one page and the MediaBox of another
-// kept the copy that it got first, and the output failed its analysis with a MediaBox too small or too large; where
-// the page came first, the form got the page's box.
+// A page box is the array that it holds: one array that is a form's BBox on one page and a box of another kept the
+// copy that it got first, and the output failed its analysis with a box too small or too large; where the page came
+// first, the form got the page's box.
 TEST(Pages, MakeABoxThatTheyShareWithAFormFitForThePageAlone) {
-  const std::tuple<std::string, std::string> boxes[] = {
-      {"[0 0 2 2]", "[0033]"},
-      {"[0 0 20000 20000]", "[0014399.914399.9]"},
+  const std::tuple<std::string, std::string, std::string> boxes[] = {
+      {"MediaBox", "[0 0 2 2]", "[0033]"},
+      {"MediaBox", "[0 0 20000 20000]", "[0014399.914399.9]"},
+      {"CropBox", "[0 0 2 2]", "[0033]"},
+      {"TrimBox", "[0 0 2 2]", "[0033]"},
   };
-  for (const auto& [array, cut] : boxes) {
+  for (const auto& [key, array, cut] : boxes) {
     for (const bool isFormFirst : {true, false}) {
       CPdfBuilder pdf;
       const std::string box = pdf.Add(array);
       const std::string form = pdf.AddStream("/Subtype/Form/BBox " + box, "0 0 1 1 re f");
       const auto addFormPage = [&] { pdf.AddPage("/X Do", "/XObject<</X " + form + ">>", "/MediaBox[0 0 612 792]"); };
       if (isFormFirst) addFormPage();
-      pdf.AddPage("0 0 1 1 re f", {}, "/MediaBox " + box);
+      pdf.AddPage("0 0 1 1 re f", {}, (key == "MediaBox" ? "/" : "/MediaBox[0 0 612 792]/") + key + " " + box);
       if (!isFormFirst) addFormPage();
       const CConversion conversion(pdf);
       const CObjectPtr formPage = conversion.Page(isFormFirst ? 1 : 2);
-      EXPECT_EQ(Compact(conversion.Page(isFormFirst ? 2 : 1)["MediaBox"]), cut) << array << isFormFirst;
-      EXPECT_EQ(Compact(formPage["Resources"]["XObject"]["X"]["BBox"]), WithoutBlanks(array)) << array << isFormFirst;
+      EXPECT_EQ(Compact(conversion.Page(isFormFirst ? 2 : 1)[key]), cut) << key << array << isFormFirst;
+      EXPECT_EQ(Compact(formPage["Resources"]["XObject"]["X"]["BBox"]), WithoutBlanks(array)) << key << isFormFirst;
     }
   }
 }
