@@ -311,7 +311,7 @@ TEST(LittleCMS, BuiltInProfilesAreVersion2ThroughoutAndLoadInJava) {
         for (String path : paths) {
           ICC_ColorSpace space = new ICC_ColorSpace(ICC_Profile.getInstance(path));
           float[] white = space.toRGB(space.fromRGB(new float[] {1, 1, 1}));
-          System.out.print(space.getNumComponents() + ":" + (Math.round(255 * white[2]) >= 254) + " ");
+          System.out.print(space.getNumComponents() + ":" + Math.round(255 * white[2]) + " ");
         }
       }
     })");
@@ -324,8 +324,8 @@ TEST(LittleCMS, BuiltInProfilesAreVersion2ThroughoutAndLoadInJava) {
     for (const char* version4Type : {"mluc", "para", "mAB ", "mBA "}) EXPECT_EQ(data.find(version4Type), data.npos);
     command += ' ' + path;
   }
-  // White comes back as white, or one level short of it through the coarse grids of the CMYK profile.
-  EXPECT_EQ(OutputOf(command), "1:true 3:true 4:true ");
+  // White comes back as white; through the coarse grids of the CMYK profile it may fall one level short.
+  EXPECT_THAT(OutputOf(command), testing::MatchesRegex("1:255 3:255 4:25[45] "));
   EXPECT_EQ(Clcms::CreateBuiltInCMYKProfile()->GetDeviceClass(), kOutputDeviceClass);
   const std::string cmyk = folder.Read("4.icc");
   for (const char* tag : {"A2B0", "A2B1", "B2A0", "B2A1", "wtpt", "desc", "cprt"}) {
