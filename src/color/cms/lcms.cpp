@@ -3,7 +3,6 @@
 
 #include <lcms2.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -129,22 +128,21 @@ cmsCIExyY GetChromaticity(const TVector3& white, double luminance) {
   return {white[0] / sum, white[1] / sum, luminance};
 }
 
-// An output profile needs its tables for all three intents; they are the same here.
-bool WriteTables(void* profile, const std::vector<uint8_t>& table, std::initializer_list<cmsTagSignature> tags) {
-  const cmsTagSignature first = *tags.begin();
-  return std::ranges::all_of(tags, [&](cmsTagSignature tag) {
-    return tag == first ? cmsWriteRawTag(profile, tag, table.data(), table.size()) : cmsLinkTag(profile, tag, first);
-  });
+// Little CMS reads the perceptual tables for the perceptual and the saturation intents: a CMYK profile with only its
+// colorimetric tables could make no transform at those intents. The perceptual tables share the colorimetric ones,
+// which adds two entries to the tag table and nothing else.
+bool LinkPerceptualTables(void* profile) {
+  return cmsLinkTag(profile, cmsSigAToB0Tag, cmsSigAToB1Tag) && cmsLinkTag(profile, cmsSigBToA0Tag, cmsSigBToA1Tag);
 }
 
 // The ICC data; empty on failure.
 std::vector<uint8_t> BuildCMYKProfile(const TNeugebauerPrimaries& primaries, const char* description) {
   THandle profile = StartProfile(cmsSigOutputClass, cmsSigCmykData, cmsSigLabData);
-  const bool complete =
-      profile &&
-      WriteTables(profile.get(), BuildCMYKToLabTag(primaries), {cmsSigAToB1Tag, cmsSigAToB0Tag, cmsSigAToB2Tag}) &&
-      WriteTables(profile.get(), BuildLabToCMYKTag(), {cmsSigBToA1Tag, cmsSigBToA0Tag, cmsSigBToA2Tag}) &&
-      WriteTables(profile.get(), BuildGamutTag(), {cmsSigGamutTag});
+  const auto writeTable = [&](cmsTagSignature tag, const std::vector<uint8_t>& table) {
+    return cmsWriteRawTag(profile.get(), tag, table.data(), table.size());
+  };
+  const bool complete = profile && writeTable(cmsSigAToB1Tag, BuildCMYKToLabTag(primaries)) &&
+                        writeTable(cmsSigBToA1Tag, BuildLabToCMYKTag()) && LinkPerceptualTables(profile.get());
   return complete ? Finish(std::move(profile), description)->Serialize() : std::vector<uint8_t>();
 }
 
@@ -222,17 +220,12 @@ std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInRGBProfile() {
   return Finish(THandle(cmsCreateRGBProfileTHR(GetContext(), &kWhite, &kPrimaries, curves)), "sRGB IEC61966-2.1");
 }
 
-// The stored profile has only the colorimetric tables, and Little CMS takes the perceptual ones for the perceptual and
-// the saturation intent: without them no transform could be made at those intents. They share the colorimetric tables,
-// which adds two entries to the tag table and nothing else. Labelled version 2, as it is written, the profile keeps
-// Little CMS from taking these tables for perceptual ones of version 4 and moving their black point.
+// Labelled version 2, as it is written, the profile keeps Little CMS from taking its linked tables for perceptual ones
+// of version 4 and moving their black point.
 std::unique_ptr<ClcmsProfile> Clcms::CreateBuiltInCMYKProfile() {
   const std::span<const uint8_t> data = GetBuiltInCMYKProfileData();
   THandle profile(cmsOpenProfileFromMemTHR(GetContext(), data.data(), data.size()));
-  if (!profile || !cmsLinkTag(profile.get(), cmsSigAToB0Tag, cmsSigAToB1Tag) ||
-      !cmsLinkTag(profile.get(), cmsSigBToA0Tag, cmsSigBToA1Tag)) {
-    return nullptr;
-  }
+  if (!profile || !LinkPerceptualTables(profile.get())) return nullptr;
   return Finish(std::move(profile), "CMYK built-in profile");
 }
 

@@ -6,11 +6,11 @@
 
 #include "color/cms/cms.h"
 
-// The tags of a CMYK output profile whose connection space is Lab, each of type lut16 (ICC.1:2001-04, 6.5.7).
+// The colorimetric tables of a CMYK output profile whose connection space is Lab, each of type lut16 (ICC.1:2001-04,
+// 6.5.7) on a grid of 7 points.
 namespace DOC {
 
 std::vector<uint8_t> BuildCMYKToLabTag(const TNeugebauerPrimaries& primaries);
 std::vector<uint8_t> BuildLabToCMYKTag();
-std::vector<uint8_t> BuildGamutTag();
 
 }  // namespace DOC

@@ -334,6 +334,45 @@ TEST(LittleCMS, BuiltInProfilesAreVersion2ThroughoutAndLoadInJava) {
   for (const char* tag : {"A2B2", "B2A2", "gamt"}) EXPECT_EQ(cmyk.find(tag), cmyk.npos) << tag;
 }
 
+// The tag table of ICC data: signature, type, and for a lut16 its inputs, outputs, grid points and the entries of its
+// input and output tables; the offset tells linked tags.
+struct CTagEntry {
+  std::string signature, type;
+  uint32_t offset = 0;
+  int inputs = 0, outputs = 0, points = 0, inputEntries = 0, outputEntries = 0;
+
+  bool operator==(const CTagEntry&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const CTagEntry& tag) {
+    return out << tag.signature << ' ' << tag.type << ' ' << tag.offset << ' ' << tag.inputs << ' ' << tag.outputs
+               << ' ' << tag.points << ' ' << tag.inputEntries << ' ' << tag.outputEntries;
+  }
+};
+
+std::vector<CTagEntry> ReadTagTable(std::span<const uint8_t> data) {
+  constexpr size_t kTagTable = 128, kTablesEntries = 48;
+  ZEB::CByteReader table(data);
+  std::vector<CTagEntry> tags;
+  if (!table.Seek(kTagTable)) return tags;
+  for (uint32_t count = table.ReadUInt32(); count > 0 && table.GetRemaining() >= 12; --count) {
+    CTagEntry& entry = tags.emplace_back();
+    entry.signature = table.ReadText(4);
+    entry.offset = table.ReadUInt32();
+    const uint32_t size = table.ReadUInt32();
+    if (uint64_t{entry.offset} + size > data.size()) break;
+    ZEB::CByteReader tag(data.subspan(entry.offset, size));
+    entry.type = tag.ReadText(4);
+    if (entry.type != "mft2") continue;
+    tag.Skip(4);
+    entry.inputs = tag.ReadUInt8();
+    entry.outputs = tag.ReadUInt8();
+    entry.points = tag.ReadUInt8();
+    tag.Seek(kTablesEntries);
+    entry.inputEntries = tag.ReadUInt16();
+    entry.outputEntries = tag.ReadUInt16();
+  }
+  return tags;
+}
+
 // The stored CMYK profile, as the program holds it before it gives the profile a description.
 TEST(LittleCMS, BuiltInCMYKProfileHoldsTheColorimetricTablesOfVersion4Point3) {
   const std::span<const uint8_t> data = GetBuiltInCMYKProfileData();
@@ -353,24 +392,11 @@ TEST(LittleCMS, BuiltInCMYKProfileHoldsTheColorimetricTablesOfVersion4Point3) {
   for (const uint32_t illuminant : {0xF6D6u, 0x10000u, 0xD32Du}) EXPECT_EQ(header.ReadUInt32(), illuminant);
   EXPECT_EQ(header.ReadText(4), "lcms");
 
-  ASSERT_TRUE(header.Seek(128));
-  ASSERT_EQ(header.ReadUInt32(), 3u);
-  // Signature, then the type and the inputs, outputs and grid points of a lut16.
-  const std::tuple<std::string_view, std::string_view, int, int, int> kTags[] = {
-      {"wtpt", "XYZ ", 0, 0, 0}, {"A2B1", "mft2", 4, 3, 3}, {"B2A1", "mft2", 3, 4, 7}};
-  for (const auto& [signature, type, inputs, outputs, points] : kTags) {
-    SCOPED_TRACE(signature);
-    EXPECT_EQ(header.ReadText(4), signature);
-    const uint32_t offset = header.ReadUInt32(), size = header.ReadUInt32();
-    ASSERT_LE(uint64_t{offset} + size, data.size());
-    ZEB::CByteReader tag(data.subspan(offset, size));
-    EXPECT_EQ(tag.ReadText(4), type);
-    if (type != "mft2") continue;
-    tag.Skip(4);
-    EXPECT_EQ(tag.ReadUInt8(), inputs);
-    EXPECT_EQ(tag.ReadUInt8(), outputs);
-    EXPECT_EQ(tag.ReadUInt8(), points);
-  }
+  const std::vector<CTagEntry> tags = ReadTagTable(data);
+  ASSERT_EQ(tags.size(), 3u);
+  EXPECT_EQ(tags[0].signature + tags[0].type, "wtptXYZ ");
+  EXPECT_EQ(tags[1], (CTagEntry{"A2B1", "mft2", tags[1].offset, 4, 3, 3, 3, 2}));
+  EXPECT_EQ(tags[2], (CTagEntry{"B2A1", "mft2", tags[2].offset, 3, 4, 7, 2, 2}));
 
   const auto profile = Clcms::CreateBuiltInCMYKProfile();
   ASSERT_TRUE(profile);
@@ -379,6 +405,48 @@ TEST(LittleCMS, BuiltInCMYKProfileHoldsTheColorimetricTablesOfVersion4Point3) {
   ZEB::CMemoryStream written;
   ASSERT_TRUE(profile->WriteTo(written));
   EXPECT_EQ(ClcmsProfile(TBytes(written.GetBytes().begin(), written.GetBytes().end())).GetVersion(), 0x02200000u);
+}
+
+// The profile printed by Neugebauer primaries has the colorimetric tables on grids of 7 points with straight input and
+// output tables, which the perceptual ones share. Paper and the primaries come out as the primaries say, and white
+// separates to no ink.
+TEST(LittleCMS, CalCmykProfileHasTheColorimetricTablesOfItsPrimaries) {
+  Clcms cms;
+  const auto profile = cms.CreateCalCmyk(GetBuiltInPrimaries());
+  ASSERT_TRUE(profile);
+  const TBytes data = dynamic_cast<const ClcmsProfile&>(*profile).Serialize();
+  const std::vector<CTagEntry> tags = ReadTagTable(data);
+  std::vector<std::string> signatures;
+  for (const CTagEntry& tag : tags) signatures.push_back(tag.signature);
+  EXPECT_THAT(signatures, testing::UnorderedElementsAre("wtpt", "A2B1", "B2A1", "A2B0", "B2A0", "desc", "cprt"));
+  const auto find = [&](std::string_view signature) {
+    return *std::ranges::find(tags, signature, &CTagEntry::signature);
+  };
+  const CTagEntry forward = find("A2B1"), reverse = find("B2A1");
+  EXPECT_EQ(forward, (CTagEntry{"A2B1", "mft2", forward.offset, 4, 3, 7, 2, 2}));
+  EXPECT_EQ(reverse, (CTagEntry{"B2A1", "mft2", reverse.offset, 3, 4, 7, 2, 2}));
+  EXPECT_EQ(find("A2B0").offset, forward.offset);
+  EXPECT_EQ(find("B2A0").offset, reverse.offset);
+
+  const CColorProfile* rgb = cms.GetDefaultRGBProfile();
+  const auto convert = [&](const TBytes& pixel, const CColorProfile* from, const CColorProfile* to,
+                           const CTransformOptions& options) {
+    const auto transform = cms.CreateTransform(from, to, eProfile, eProfile, options);
+    TBytes result(GetPixelSize(to->GetFormat()));
+    return transform && transform->Transform(pixel, result, 1) ? result : TBytes();
+  };
+  for (const int intent : {0, 1, 2, 3}) {
+    for (const bool optimize : {false, true}) {
+      const CTransformOptions options = {.intent = static_cast<TRenderingIntent>(intent), .optimize = optimize};
+      SCOPED_TRACE(testing::Message() << intent << ' ' << optimize);
+      EXPECT_THAT(convert({0, 0, 0, 0}, profile.get(), rgb, options), ElementsAre(255, 255, 255));
+      EXPECT_THAT(convert({0, 0, 0, 255}, profile.get(), rgb, options), ElementsAre(35, 31, 32));
+      EXPECT_THAT(convert({0, 255, 0, 0}, profile.get(), rgb, options), SamplesNear({236, 0, 140}, 1));
+      EXPECT_THAT(convert({255, 255, 255}, rgb, profile.get(), options), SamplesNear({0, 0, 0, 0}, 1));
+      EXPECT_THAT(convert({0, 0, 0}, rgb, profile.get(), options), ElementsAre(0, 0, 0, 255));
+    }
+  }
+  EXPECT_THAT(convert({255, 255, 255}, rgb, profile.get(), {}), ElementsAre(0, 0, 0, 0));
 }
 
 // A profile of version 2 is labelled 2.2 when written; one of version 4 keeps its bytes, as its tags are of version 4.
