@@ -101,8 +101,18 @@ class CFontUnicodeCheck {
   // Mild where the glyph can be drawn as an outline instead, or is no glyph at all.
   TSeverity GetSeverity(uint16_t code) {
     if (IsType3()) return TSeverity::Unreachable;
-    const bool isNotdef = m_font.IsComposite() ? code == 0 : !HasGlyphName(code);
+    const bool isNotdef = m_font.IsComposite() ? code == 0 : !HasGlyph(code);
     return isNotdef || (!Clips() && m_symbolicTest.IsFontSymbolic()) ? TSeverity::Mild : TSeverity::Unreachable;
+  }
+
+  // An embedded symbolic TrueType program selects the glyph of a code through its cmap, whatever the code is named.
+  bool HasGlyph(uint16_t code) {
+    const CFontProgram* program = m_font.GetFontProgramFromDescriptor();
+    if (!program || m_font.GetFontProgramFormat() != FontFormat::TrueType || !m_font.IsSymbolicCached()) {
+      return HasGlyphName(code);
+    }
+    const std::span<const uint16_t> glyphs = m_font.GetCodeToGIDMap();
+    return code < glyphs.size() && glyphs[code] != 0 && glyphs[code] < program->GetNumGlyphs();
   }
 
   bool HasGlyphName(uint16_t code) {

@@ -544,6 +544,36 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   EXPECT_THAT(log, HasSubstr("Convert text of font 'ABCDEF+LiberationMono' to outlines. (content of page 1)"));
 }
 
+// A symbolic TrueType program finds the glyphs of unnamed codes through its cmap. Where nothing gives those codes a
+// text, the glyphs are drawn as outlines at level u; text that clips keeps its codes, so that it cannot be level u.
+TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutTextReachesLevelUOnlyWhereItsGlyphsBecomeOutlines) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "(setattr(font['post'], 'formatType', 3.0), "
+      "subtable(3, 0, 4, {0xF001 + i: letters[c] for i, c in enumerate('Plain')}))[1]");
+  for (const bool clips : {false, true}) {
+    SCOPED_TRACE(clips);
+    pdf = Support::CPdfBuilder();
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+                DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) + ">>");
+    pdf.AddPage(std::string("BT /F 24 Tf ") + (clips ? "7 Tr " : "") + "10 100 Td <0102030405> Tj ET" +
+                    (clips ? " 0 0 200 200 re f" : ""),
+                "/Font<</F " + font + ">>");
+    settings.allowDowngrade = false;
+    if (clips) {
+      EXPECT_EQ(Convert(ePDFA2u), TConversionResult::Aborted) << log;
+      EXPECT_THAT(log, HasSubstr("Incomplete ToUnicode information for font Sample."));
+      settings.allowDowngrade = true;
+      ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Conformance level has been downgraded to level B."));
+      ExpectSameLook();
+    } else {
+      ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Convert text of font 'Sample' to outlines."));
+    }
+  }
+}
+
 // Widths rebuilt from a program whose glyph 0 is one em wide run against the default of 1000: a DW that said
 // otherwise goes, or the CIDs that W leaves out for being one em wide, B here, would take that width.
 TEST_F(FontConversion, RebuiltCIDWidthsRunAgainstTheDefaultWhenGlyphZeroIsOneEmWide) {
