@@ -2,6 +2,7 @@
 #include "pdf/document/page.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "base/walk_guards.h"
@@ -65,6 +66,17 @@ CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key) {
 ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents) {
   if (contents.IsArray()) return CContentJoiner().Join(contents);
   return contents.IsStream() ? contents.GetDecodedStream() : nullptr;
+}
+
+std::vector<CObjectPtr> FindUnlistedPopups(const CObjectPtr& annotations) {
+  std::unordered_set<const CObject*> listed;
+  for (const CObjectPtr& annotation : annotations.Elements()) listed.insert(annotation.Resolve().Get());
+  std::vector<CObjectPtr> popups;
+  for (const CObjectPtr& annotation : annotations.Elements()) {
+    const CObjectPtr popup = annotation["Popup"];
+    if (popup.IsDictionary() && listed.insert(popup.Resolve().Get()).second) popups.push_back(popup);
+  }
+  return popups;
 }
 
 CRect CPage::GetMediaBox() const {

@@ -22,6 +22,9 @@ std::optional<CRect> ReadPageBox(const CObjectPtr& box);
 CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key);
 // The decoded data of a Contents value, a stream or an array of streams, as one stream. Empty for anything else.
 ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents);
+// The pop-ups that only the Popup of an annotation in Annots names, each once. ISO 32000-1, table 30, asks Annots to
+// hold every annotation of the page; such a pop-up is still its parent's, which readers show as one in Annots.
+std::vector<CObjectPtr> FindUnlistedPopups(const CObjectPtr& annotations);
 
 // A page dictionary, with the attributes that it inherits.
 class CPage : public CTypedObject {

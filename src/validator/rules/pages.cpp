@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "annotations/annotation.h"
 #include "annotations/appearance_resources.h"
 #include "base/scoped_value.h"
 #include "pdf/document/document.h"
+#include "pdf/document/page.h"
 #include "pdf/objects/conversions.h"
 #include "validator/content_validator.h"
 #include "validator/rules/blending_space.h"
@@ -94,19 +94,6 @@ bool HasAppearance(const CAnnotation& annotation) {
   if (!states.IsDictionary() || states.GetSize() != 1) return false;
   for (const auto& [name, appearance] : states.Entries()) return appearance.IsStream();
   return false;
-}
-
-// ISO 32000-1, table 30, asks Annots to hold every annotation of the page, and a pop-up too: one that only the Popup of
-// its parent names is still the parent's pop-up, which the output keeps, and which readers show as one in Annots.
-std::vector<CObjectPtr> FindUnlistedPopups(const CObjectPtr& annotations) {
-  std::unordered_set<const CObject*> listed;
-  for (const CObjectPtr& annotation : annotations.Elements()) listed.insert(annotation.Resolve().Get());
-  std::vector<CObjectPtr> popups;
-  for (const CObjectPtr& annotation : annotations.Elements()) {
-    const CObjectPtr popup = annotation["Popup"];
-    if (popup.IsDictionary() && listed.insert(popup.Resolve().Get()).second) popups.push_back(popup);
-  }
-  return popups;
 }
 
 bool NeedsAppearance(const CAnnotation& annotation, bool formNeedsAppearances) {

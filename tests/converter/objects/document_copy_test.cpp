@@ -562,6 +562,25 @@ TEST(Pages, HaveABlendingSpaceOnlyWhereItIsNeeded) {
   }
 }
 
+// The pop-up of an annotation is the page's, also where only its parent's Popup names it, and so is the transparency
+// of its appearance.
+TEST(Pages, BlendInTheAppearanceOfAPopUp) {
+  for (const bool listed : {true, false}) {
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 20]/Resources<</ExtGState<</G<</ca 0.5>>>>>>", "/G gs 0 0 9 9 re f");
+    const std::string note = pdf.Reserve();
+    const std::string popup = pdf.Reserve();
+    pdf.Set(note, "<</Type/Annot/Subtype/Text/F 4/Rect[10 10 30 30]/Popup " + popup + ">>");
+    pdf.Set(popup, "<</Type/Annot/Subtype/Popup/F 4/Rect[50 50 150 70]/Open true/Parent " + note + "/AP<</N " +
+                       appearance + ">>>>");
+    pdf.AddPage("", "", "/Annots[" + note + (listed ? " " + popup : "") + "]");
+    const CConversion conversion(pdf, ePDFA2b);
+    EXPECT_TRUE(conversion.Succeeded()) << listed;
+    EXPECT_EQ(conversion.Page()["Group"]["CS"][0].GetName(), "CalRGB") << listed;
+  }
+}
+
 // Readers blend with the first mode of an array that they know, so the page needs its blending space (ISO 19005-2,
 // 6.2.10).
 TEST(Pages, BlendWithTheFirstModeOfAnArray) {

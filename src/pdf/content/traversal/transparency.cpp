@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/content/traversal/transparency.h"
 
+#include <algorithm>
+
 #include "base/trace.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/content/traversal/structure_walk.h"
@@ -27,10 +29,13 @@ class CTransparencySearch {
   bool InPage(const CObjectPtr& page) {
     const CStructureWalk::CLevel level(m_walk);
     if (InResources(GetInheritedAttribute(page, "Resources"))) return true;
-    for (const CObjectPtr& annotation : page["Annots"].Elements()) {
+    const CObjectPtr annotations = page["Annots"];
+    for (const CObjectPtr& annotation : annotations.Elements()) {
       if (InAnyValue(annotation["AP"], &CTransparencySearch::InAppearance)) return true;
     }
-    return false;
+    return std::ranges::any_of(FindUnlistedPopups(annotations), [this](const CObjectPtr& popup) {
+      return InAnyValue(popup["AP"], &CTransparencySearch::InAppearance);
+    });
   }
 
   bool InResources(const CObjectPtr& resources) {
