@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "base/scoped_value.h"
 #include "color/spaces/color_space.h"
@@ -21,6 +22,16 @@ constexpr double kLargestFactor = 1 << 30;
 std::array<double, 6> EntriesOf(const CTransformMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
 CTransformMatrix MakeScaling(double factor) { return {factor, 0, 0, factor, 0, 0}; }
+
+// The percentage of a horizontal scaling held as a fraction. Dividing the operand by 100 and multiplying it back can
+// miss a whole percent by a unit in the last place, which is no fraction of the content's.
+double PercentOf(double fraction) {
+  constexpr double kPercent = 100;
+  constexpr double kRoundTrip = 4 * std::numeric_limits<double>::epsilon();
+  const double percent = fraction * kPercent;
+  const double whole = std::round(percent);
+  return std::abs(percent - whole) <= std::abs(percent) * kRoundTrip ? whole : percent;
+}
 
 }  // namespace
 
@@ -283,7 +294,7 @@ void CConverterContentCopier::SetExtGState(std::string_view name) {
 void CConverterContentCopier::FlushHorizontalScaling(TClipWarning warning) {
   constexpr double kPercent = 100;
   if (!m_pendingHorizontalScaling) return;
-  const double percentage = *std::exchange(m_pendingHorizontalScaling, std::nullopt) * kPercent;
+  const double percentage = PercentOf(*std::exchange(m_pendingHorizontalScaling, std::nullopt));
   const double clipped =
       warning == TClipWarning::Report ? ClipNumber(percentage) : FitToLimits(percentage, m_limits, nullptr);
   CContentCopier::SetHorizontalScaling(clipped / kPercent);

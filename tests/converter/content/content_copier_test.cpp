@@ -1338,6 +1338,24 @@ TEST(Text, IsAdaptedToWhatPart1CanPaint) {
   EXPECT_TRUE(outlined.Shows("0 0 1 SCN"));
 }
 
+// A scaling beyond the reals of PDF/A-1 is kept as the whole percent it is, and a move of it or of a number beside
+// it is still reported.
+TEST(Text, KeepsAWholeScalingBeyondTheRealsOfPart1) {
+  const struct {
+    std::string text, expected;
+    bool clipped;
+  } cases[] = {
+      {"51205 Tz (A) Tj", "51205 Tz", false},           {"-51205 Tz (A) Tj", "-51205 Tz", false},
+      {"51205.6 Tz (A) Tj", "51206 Tz", true},          {"3000000000 Tz (A) Tj", "2147483647 Tz", true},
+      {"51205 Tz 40000.5 Tc (A) Tj", "40001 Tc", true},
+  };
+  for (const auto& [text, expected, clipped] : cases) {
+    const CConvertedPage out(TextPage(text), ePDFA1b);
+    EXPECT_TRUE(out.Shows(expected)) << out.Content();
+    EXPECT_EQ(bool(out.Logged("Clip number value")), clipped) << text;
+  }
+}
+
 // A declared width far beyond the glyph's puts a number after every glyph that keeps the next one where the input put
 // it. Split into numbers of at most 32767, it would fill the output with tens of thousands of numbers a glyph: it is
 // written as an integer, which PDF/A-1 allows up to 2^31-1, and its fraction, which moves nothing.
