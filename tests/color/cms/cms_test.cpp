@@ -30,13 +30,20 @@ using testing::IsEmpty;
 constexpr char kVersion2Profile[] = "/usr/share/color/icc/sRGB.icc";
 constexpr char kVersion4Profile[] = "/usr/share/color/icc/colord/sRGB.icc";
 
-// One pixel between the default profiles; empty if there is no such transform.
-TBytes Convert(const CCMS& cms, const TBytes& pixel, TColorFormat from, TColorFormat to,
-               const CColorProfile* source = nullptr, const CTransformOptions& options = {}) {
-  const auto transform =
-      cms.CreateTransform(source ? source : cms.GetDefaultProfile(from), cms.GetDefaultProfile(to), from, to, options);
+// One pixel between two profiles; empty if there is no such transform.
+TBytes ConvertBetween(const CCMS& cms, const TBytes& pixel, const CColorProfile* source,
+                      const CColorProfile* destination, TColorFormat from, TColorFormat to,
+                      const CTransformOptions& options = {}) {
+  const auto transform = cms.CreateTransform(source, destination, from, to, options);
   TBytes result(GetPixelSize(to));
   return transform && transform->Transform(pixel, result, 1) ? result : TBytes();
+}
+
+// One pixel between the default profiles, or from the given one.
+TBytes Convert(const CCMS& cms, const TBytes& pixel, TColorFormat from, TColorFormat to,
+               const CColorProfile* source = nullptr, const CTransformOptions& options = {}) {
+  return ConvertBetween(cms, pixel, source ? source : cms.GetDefaultProfile(from), cms.GetDefaultProfile(to), from, to,
+                        options);
 }
 
 std::string DescriptionOf(const std::unique_ptr<CColorProfile>& profile) {
@@ -282,23 +289,30 @@ TEST(LittleCMS, WritesTheSRGBCurveAsAShortTable) {
       1);
 }
 
-// The built-in CMYK profile has only colorimetric tables, which serve every intent alike. Its reverse grid puts white
-// just short of its last node, so that only the transform that the library makes, which Little CMS fits to white,
-// gives no ink at all for white.
-TEST(LittleCMS, PaperIsWhiteAndBlackIsBlackInkInEveryIntent) {
-  const Clcms cms;
+// A CMYK profile of colorimetric tables, which serve every intent alike, optimised or not: paper, black ink and
+// magenta print as the built-in primaries, and RGB black separates to black ink alone. The reverse grid puts white just
+// short of its last node, so that only a transform that Little CMS fits to white, as it does when it optimises, gives
+// no ink at all for white.
+void ExpectPrimariesInEveryIntent(const CCMS& cms, const CColorProfile* cmyk, int magentaLevels) {
+  const CColorProfile* rgb = cms.GetDefaultRGBProfile();
   for (const int intent : {0, 1, 2, 3}) {
     for (const bool optimize : {false, true}) {
       const CTransformOptions options = {.intent = static_cast<TRenderingIntent>(intent), .optimize = optimize};
       SCOPED_TRACE(testing::Message() << intent << ' ' << optimize);
-      EXPECT_THAT(Convert(cms, {0, 0, 0, 0}, eCMYK, eBGRA, nullptr, options), ElementsAre(255, 255, 255, 255));
-      EXPECT_THAT(Convert(cms, {0, 0, 0, 255}, eCMYK, eRGB, nullptr, options), ElementsAre(35, 31, 32));
-      EXPECT_THAT(Convert(cms, {0, 255, 0, 0}, eCMYK, eRGB, nullptr, options), SamplesNear({236, 0, 140}, 3));
-      EXPECT_THAT(Convert(cms, {255, 255, 255}, eRGB, eCMYK, nullptr, options), SamplesNear({0, 0, 0, 0}, 1));
-      EXPECT_THAT(Convert(cms, {0, 0, 0}, eRGB, eCMYK, nullptr, options), ElementsAre(0, 0, 0, 255));
+      EXPECT_THAT(ConvertBetween(cms, {0, 0, 0, 0}, cmyk, rgb, eCMYK, eBGRA, options), ElementsAre(255, 255, 255, 255));
+      EXPECT_THAT(ConvertBetween(cms, {0, 0, 0, 255}, cmyk, rgb, eCMYK, eRGB, options), ElementsAre(35, 31, 32));
+      EXPECT_THAT(ConvertBetween(cms, {0, 255, 0, 0}, cmyk, rgb, eCMYK, eRGB, options),
+                  SamplesNear({236, 0, 140}, magentaLevels));
+      EXPECT_THAT(ConvertBetween(cms, {255, 255, 255}, rgb, cmyk, eRGB, eCMYK, options), SamplesNear({0, 0, 0, 0}, 1));
+      EXPECT_THAT(ConvertBetween(cms, {0, 0, 0}, rgb, cmyk, eRGB, eCMYK, options), ElementsAre(0, 0, 0, 255));
     }
   }
-  EXPECT_THAT(Convert(cms, {255, 255, 255}, eRGB, eCMYK), ElementsAre(0, 0, 0, 0));
+  EXPECT_THAT(ConvertBetween(cms, {255, 255, 255}, rgb, cmyk, eRGB, eCMYK), ElementsAre(0, 0, 0, 0));
+}
+
+TEST(LittleCMS, PaperIsWhiteAndBlackIsBlackInkInEveryIntent) {
+  const Clcms cms;
+  ExpectPrimariesInEveryIntent(cms, cms.GetDefaultCMYKProfile(), 3);
   EXPECT_THAT(Convert(cms, {119, 119, 119}, eRGB, eCMYK), SamplesNear({0, 0, 0, 136}, 2));
 }
 
@@ -408,8 +422,7 @@ TEST(LittleCMS, BuiltInCMYKProfileHoldsTheColorimetricTablesOfVersion4Point3) {
 }
 
 // The profile printed by Neugebauer primaries has the colorimetric tables on grids of 7 points with straight input and
-// output tables, which the perceptual ones share. Paper and the primaries come out as the primaries say, and white
-// separates to no ink.
+// output tables, which the perceptual ones share.
 TEST(LittleCMS, CalCmykProfileHasTheColorimetricTablesOfItsPrimaries) {
   Clcms cms;
   const auto profile = cms.CreateCalCmyk(GetBuiltInPrimaries());
@@ -418,7 +431,7 @@ TEST(LittleCMS, CalCmykProfileHasTheColorimetricTablesOfItsPrimaries) {
   const std::vector<CTagEntry> tags = ReadTagTable(data);
   std::vector<std::string> signatures;
   for (const CTagEntry& tag : tags) signatures.push_back(tag.signature);
-  EXPECT_THAT(signatures, testing::UnorderedElementsAre("wtpt", "A2B1", "B2A1", "A2B0", "B2A0", "desc", "cprt"));
+  ASSERT_THAT(signatures, testing::UnorderedElementsAre("wtpt", "A2B1", "B2A1", "A2B0", "B2A0", "desc", "cprt"));
   const auto find = [&](std::string_view signature) {
     return *std::ranges::find(tags, signature, &CTagEntry::signature);
   };
@@ -428,25 +441,7 @@ TEST(LittleCMS, CalCmykProfileHasTheColorimetricTablesOfItsPrimaries) {
   EXPECT_EQ(find("A2B0").offset, forward.offset);
   EXPECT_EQ(find("B2A0").offset, reverse.offset);
 
-  const CColorProfile* rgb = cms.GetDefaultRGBProfile();
-  const auto convert = [&](const TBytes& pixel, const CColorProfile* from, const CColorProfile* to,
-                           const CTransformOptions& options) {
-    const auto transform = cms.CreateTransform(from, to, eProfile, eProfile, options);
-    TBytes result(GetPixelSize(to->GetFormat()));
-    return transform && transform->Transform(pixel, result, 1) ? result : TBytes();
-  };
-  for (const int intent : {0, 1, 2, 3}) {
-    for (const bool optimize : {false, true}) {
-      const CTransformOptions options = {.intent = static_cast<TRenderingIntent>(intent), .optimize = optimize};
-      SCOPED_TRACE(testing::Message() << intent << ' ' << optimize);
-      EXPECT_THAT(convert({0, 0, 0, 0}, profile.get(), rgb, options), ElementsAre(255, 255, 255));
-      EXPECT_THAT(convert({0, 0, 0, 255}, profile.get(), rgb, options), ElementsAre(35, 31, 32));
-      EXPECT_THAT(convert({0, 255, 0, 0}, profile.get(), rgb, options), SamplesNear({236, 0, 140}, 1));
-      EXPECT_THAT(convert({255, 255, 255}, rgb, profile.get(), options), SamplesNear({0, 0, 0, 0}, 1));
-      EXPECT_THAT(convert({0, 0, 0}, rgb, profile.get(), options), ElementsAre(0, 0, 0, 255));
-    }
-  }
-  EXPECT_THAT(convert({255, 255, 255}, rgb, profile.get(), {}), ElementsAre(0, 0, 0, 0));
+  ExpectPrimariesInEveryIntent(cms, profile.get(), 1);
 }
 
 // A profile of version 2 is labelled 2.2 when written; one of version 4 keeps its bytes, as its tags are of version 4.
