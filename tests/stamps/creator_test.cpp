@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "base/byte_writer.h"
@@ -248,29 +250,51 @@ TEST(Creator, FontThatShowsNothingLeavesASoundFile) {
   EXPECT_TRUE(Support::PassesQpdfCheck(document.Close()));
 }
 
-// The charstrings of a large CID-keyed program are read from its file as far as they are used, and a subset keeps no
-// more than its glyphs use, which was read while its text was shown. Where another program cuts the file before the
-// font is completed, saving and closing write the font as the whole file gives it.
-TEST(Creator, AFontWhoseFileIsCutAfterItsTextWasShownIsWrittenWhole) {
-  const auto make = [](bool isCut, bool isSaved) {
-    const Support::CTempDir folder;
-    const std::string copy = folder.Write("cjk.ttc", Support::ReadFile(std::string(kCollection)));
-    CCreatedDocument document(ePDFA2b);
-    document.AddText(document.creator.CreateFont(Open(copy), {}, "Identity-H", kEmbeddedSubset), u"漢字");
-    if (isCut) std::filesystem::resize_file(copy, 100);
-    document.creator.SetModified();
-    if (isSaved) EXPECT_TRUE(document.creator.Save());
-    const std::string pdf = document.Close();
-    EXPECT_THAT(document.errors.Codes(), testing::IsEmpty());
-    return pdf;
+// The charstrings of a large CID-keyed program are read from its file when its font is made, the subroutines that its
+// glyphs call as far as they are used. Where another program cuts or rewrites the file before the font is completed, a
+// subset whose glyphs call only subroutines that were read already is written as the whole file gives it; one that
+// needs more of the file is refused, by Save and then by Close, or by Close alone, rather than written with broken
+// glyphs.
+TEST(Creator, AFontWhoseFileChangesAfterItsTextWasShownIsWrittenOnlyAsTheWholeFileGivesIt) {
+  const struct {
+    std::u16string_view text;
+    bool isWritten;
+  } cases[] = {{u"漢字", true}, {u"鬱", false}};
+  const std::string bold = Support::ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc");
+  const std::pair<std::string_view, std::function<void(const std::string&)>> changes[] = {
+      {"cut", [](const std::string& path) { std::filesystem::resize_file(path, 100); }},
+      {"rewritten", [&](const std::string& path) { Support::WriteFile(path, bold); }},
   };
-  const Support::PageImage whole = Support::RenderWithMuPdf(make(false, false), 1, 150);
-  for (const bool isSaved : {true, false}) {
-    SCOPED_TRACE(isSaved ? "saved" : "closed");
-    const std::string pdf = make(true, isSaved);
-    EXPECT_TRUE(Support::PassesQpdfCheck(pdf));
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf, 1, 150), whole));
-    EXPECT_THAT(Support::ExtractText(pdf), HasSubstr("漢字"));
+  for (const auto& [text, isWritten] : cases) {
+    const Support::CTempDir folder;
+    const auto make = [&](const std::function<void(const std::string&)>& change, bool isSaved) {
+      const std::string copy = folder.Write("cjk.ttc", Support::ReadFile(std::string(kCollection)));
+      auto document = std::make_unique<CCreatedDocument>(ePDFA2b);
+      document->AddText(document->creator.CreateFont(Open(copy), {}, "Identity-H", kEmbeddedSubset), text);
+      if (change) change(copy);
+      document->creator.SetModified();
+      if (isSaved) {
+        EXPECT_EQ(document->creator.Save(), isWritten);
+      }
+      return document;
+    };
+    const Support::PageImage whole = Support::RenderWithMuPdf(make({}, false)->Close(), 1, 150);
+    for (const auto& [change, apply] : changes) {
+      for (const bool isSaved : {true, false}) {
+        SCOPED_TRACE(ZEB::WideToAnsi(text) + " " + std::string(change) + (isSaved ? " saved" : " closed"));
+        const auto document = make(apply, isSaved);
+        if (!isWritten) {
+          EXPECT_FALSE(document->creator.Close());
+          EXPECT_THAT(document->errors.Codes(), testing::ElementsAre(PDF_CREATOR_E_FONTPROG));
+          continue;
+        }
+        const std::string pdf = document->Close();
+        EXPECT_THAT(document->errors.Codes(), testing::IsEmpty());
+        EXPECT_TRUE(Support::PassesQpdfCheck(pdf));
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf, 1, 150), whole));
+        EXPECT_THAT(Support::ExtractText(pdf), HasSubstr(ZEB::WideToAnsi(text)));
+      }
+    }
   }
 }
 

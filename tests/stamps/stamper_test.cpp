@@ -243,12 +243,11 @@ TEST(Stamper, SaysWhatIsWrongWithADescription) {
   }
 }
 
-// A rectangle without its own stands for the stamp, also in a turned space; invisible text sets no colour, while its
-// underline is drawn in it, an eighth of the line height below the baseline.
-// Another program may cut the file of a stamp's font before the output is closed: the glyphs that the stamp shows were
-// read from it already, and the output shows them as the whole file would.
-TEST(Stamper, StampsAsTheWholeFileOfItsFontWouldWhereThatFileIsCut) {
-  const auto stamp = [](bool isCut) {
+// Another program may cut the file of a stamp's font before the output is closed. Where the glyphs that the stamp shows
+// were read from it already, the output shows them as the whole file would; where they need more of it, the output is
+// refused rather than written with broken glyphs.
+TEST(Stamper, StampsOnlyAsTheWholeFileOfItsFontWouldWhereThatFileIsCut) {
+  const auto stamp = [](std::string_view text, bool isCut, std::vector<uint32_t>& codes) {
     const Support::CTempDir folder;
     const std::string font =
         folder.Write("cjk.ttc", Support::ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
@@ -256,17 +255,26 @@ TEST(Stamper, StampsAsTheWholeFileOfItsFontWouldWhereThatFileIsCut) {
     CStampingCopier copier(&errors);
     if (isCut) copier.beforeClose = [&] { std::filesystem::resize_file(font, 100); };
     const auto pdf =
-        copier.Stamp(BlankPage(), "<stamp page='1'><text font='" + font + "'>漢字</text></stamp>", TStampMode::Copy);
-    EXPECT_THAT(errors.Codes(), testing::IsEmpty());
-    return pdf.value_or("");
+        copier.Stamp(BlankPage(), "<stamp page='1'><text font='" + font + "'>" + std::string(text) + "</text></stamp>",
+                     TStampMode::Copy);
+    codes = errors.Codes();
+    return pdf;
   };
-  const std::string cut = stamp(true);
-  EXPECT_TRUE(Support::PassesQpdfCheck(cut));
-  EXPECT_THAT(Support::ExtractText(cut), HasSubstr("漢字"));
-  EXPECT_TRUE(
-      Support::LookAlike(Support::RenderWithMuPdf(cut, 1, 150), Support::RenderWithMuPdf(stamp(false), 1, 150)));
+  std::vector<uint32_t> codes;
+  const std::optional<std::string> cut = stamp("漢字", true, codes);
+  EXPECT_THAT(codes, testing::IsEmpty());
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(Support::PassesQpdfCheck(*cut));
+  EXPECT_THAT(Support::ExtractText(*cut), HasSubstr("漢字"));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(*cut, 1, 150),
+                                 Support::RenderWithMuPdf(stamp("漢字", false, codes).value_or(""), 1, 150)));
+
+  EXPECT_EQ(stamp("鬱", true, codes), std::nullopt);
+  EXPECT_THAT(codes, testing::Contains(PDF_CREATOR_E_FONTPROG));
 }
 
+// A rectangle without its own stands for the stamp, also in a turned space; invisible text sets no colour, while its
+// underline is drawn in it, an eighth of the line height below the baseline.
 TEST(StampContent, IsWrittenAsItsOperatorsSay) {
   const std::string dump = Support::DumpObjects(
       Stamp(BlankPage(),
