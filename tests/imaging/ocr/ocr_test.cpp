@@ -656,13 +656,20 @@ TEST(OcrImages, ReachTheEngineUprightAndReduced) {
   EXPECT_THAT(given(Scan("32 0 0 16 0 0 cm /I Do", separation, 1)),
               StartsWith(std::string("32 16 1 72 72\n\xFF\xFF\0\0", 18)));
   // Two colours of one bit stay apart however light both are: the darker is black, as pale cyan on white and a pale
-  // tint are, and a dark palette entry under a black one is white. Reduced, they are still apart.
-  for (const std::string twoColours :
-       {"/ColorSpace[/Indexed/DeviceRGB 1<FFFFFF B0FFFF>]/BitsPerComponent 1",
-        "/ColorSpace[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0.2 0 0 0]/N 1>>]"
-        "/BitsPerComponent 1",
-        "/ColorSpace[/Indexed/DeviceGray 1<0040>]/BitsPerComponent 1"}) {
-    const bool isDarkFirst = twoColours.ends_with("<0040>]/BitsPerComponent 1");
+  // tint are, and a dark palette entry under a black one is white, also where a Decode array swaps the entries.
+  // Reduced, they are still apart.
+  const struct {
+    std::string twoColours;
+    bool isDarkFirst;
+  } pairs[] = {
+      {"/ColorSpace[/Indexed/DeviceRGB 1<FFFFFF B0FFFF>]/BitsPerComponent 1", false},
+      {"/ColorSpace[/Indexed/DeviceRGB 1<FFFFFF B0FFFF>]/BitsPerComponent 1/Decode[1 0]", true},
+      {"/ColorSpace[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0.2 0 0 0]/N 1>>]"
+       "/BitsPerComponent 1",
+       false},
+      {"/ColorSpace[/Indexed/DeviceGray 1<0040>]/BitsPerComponent 1", true},
+  };
+  for (const auto& [twoColours, isDarkFirst] : pairs) {
     const std::string top = isDarkFirst ? std::string("\0\0\xFF\xFF", 4) : std::string("\xFF\xFF\0\0", 4);
     EXPECT_THAT(given(Scan("32 0 0 16 0 0 cm /I Do", twoColours, 1)), StartsWith("32 16 1 72 72\n" + top))
         << twoColours;
