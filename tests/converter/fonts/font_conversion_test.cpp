@@ -4477,6 +4477,35 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
   }
 }
 
+// A composite font whose descendant is null has no glyphs and no metrics of its own: the one face chosen by its looks
+// stands in for it. A character of its text that this face lacks ends the conversion, even where another installed face
+// has it, and never comes out blank; a text that the face can show converts, its identity encoding called a visual
+// difference.
+TEST_F(FontConversion, AFontWithoutDescendantIsRefusedWhereItsSubstituteLacksACharacter) {
+  const struct {
+    const char* text;
+    bool converts;
+  } cases[] = {{"<00010002>", false}, {"<0002>", true}};
+  for (const auto& [text, converts] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/NUKKLY+UnheardEmoji/Encoding/Identity-H/DescendantFonts[null]" +
+             ToUnicode("<0001> <0002> [<26F3> <0041>]"),
+         text);
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      if (!converts) {
+        EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
+        EXPECT_THAT(log, HasSubstr("Font 'NUKKLY+UnheardEmoji' required but missing in font directories."));
+        continue;
+      }
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr("* VisualDiff: Glyphs may differ because font 'NUKKLY+UnheardEmoji'"));
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("A"));
+    }
+  }
+}
+
 // A substitute is a change of look that the log names, but not a loss. Where it cannot show what the font shows (the
 // vertical forms of Japanese punctuation, the glyphs that an identity encoding numbers, a slant it does not have), the
 // output looks different, and the conversion says so.
