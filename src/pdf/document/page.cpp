@@ -45,7 +45,9 @@ class CContentJoiner {
 }  // namespace
 
 std::optional<CRect> ReadPageBox(const CObjectPtr& box) {
-  if (!box.IsArray() || box.GetSize() != kRectSize) return std::nullopt;
+  if (!box.IsArray() || box.GetSize() != kRectSize || !std::ranges::all_of(box.Elements(), &CObjectPtr::IsNumber)) {
+    return std::nullopt;
+  }
   return ReadRect(box);
 }
 

@@ -15,8 +15,8 @@ class CAnnotation;
 // US Letter.
 constexpr CRect GetDefaultMediaBox() { return {0, 0, 612, 792}; }
 
-// A page boundary is a rectangle of four numbers (ISO 32000-1, 14.11.2); readers take a box of another size as no box
-// at all, so this is empty for it, as for a value that is no array.
+// A page boundary is a rectangle of four numbers (ISO 32000-1, 14.11.2); readers take a box of another size, or one
+// that holds something else than a number, as no box at all, so this is empty for it, as for a value that is no array.
 std::optional<CRect> ReadPageBox(const CObjectPtr& box);
 // The entry of the page or else of its nearest ancestor (ISO 32000-1, 7.7.3.4).
 CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key);

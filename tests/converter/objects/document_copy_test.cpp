@@ -382,8 +382,8 @@ TEST(Pages, MakeABoxThatTheyShareWithAFormFitForThePageAlone) {
 }
 
 // Readers pass over a box or rotation of another kind; copied, it made the output fail its analysis. A box of more or
-// fewer than four numbers is no box to them either: read with a 0 for a missing number, it made a strip of the page. A
-// number that runs on into letters, such as 7.92E2, leaves a fifth element.
+// fewer than four numbers, or with another value among them, is no box to them either: read with a 0 for a missing
+// number, it made a strip of the page. A number that runs on into letters, such as 7.92E2, leaves a fifth element.
 TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {"/MediaBox STREAM", "MediaBox", "[00612792]"},
@@ -400,12 +400,17 @@ TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
       {"/MediaBox[0 0 500 7.92E2]", "MediaBox", "[00612792]"},
       {"/MediaBox[0 0 500]", "MediaBox", "[00612792]"},
       {"/MediaBox[0 0 30 40]/TrimBox[10 10 20]", "TrimBox", ""},
+      {"/MediaBox[0 0 612 792]/CropBox[50 50 400 null]", "CropBox", ""},
+      {"/MediaBox[10(x)300 400]", "MediaBox", "[00612792]"},
+      {"/MediaBox[0 0 30 40]/ArtBox[1 1 20/W]", "ArtBox", ""},
+      {"/MediaBox[0 0 30 NUMBER]", "MediaBox", "[003040]"},
   };
   for (auto [entries, key, expected] : cases) {
     CPdfBuilder pdf;
     if (const size_t at = entries.find("STREAM"); at != std::string::npos) {
       entries.replace(at, 6, pdf.Add(CPdfBuilder::Stream({}, "0 0 30 40")));
     }
+    if (const size_t at = entries.find("NUMBER"); at != std::string::npos) entries.replace(at, 6, pdf.Add("40"));
     pdf.AddPage("0 0 50 50 re f", {}, entries);
     const CConversion conversion(pdf);
     EXPECT_TRUE(conversion.Succeeded()) << entries;

@@ -94,6 +94,7 @@ TEST(Values, RolesRejectWhatDoesNotFit) {
       {ePDFA2b, RolePageBox, "[0 0 0 842]", "null"},
       {ePDFA2b, RolePageBox, "[50 50 400]", "null"},
       {ePDFA2b, RolePageBox, "[50 50 400 500 1]", "null"},
+      {ePDFA2b, RolePageBox, "[50 50 400 null]", "null"},
       // A box keeps the limits of numbers: reals to 32767 at PDF/A-1, every number within the integers.
       {ePDFA1b, RolePageBox, "[35600.1 35600.1 50000 50000]", "[35600 35600 50000 50000]"},
       {ePDFA1b, RolePageBox, "[0.5 0 612.25 792]", "[0.5 0 612.25 792]"},

@@ -173,7 +173,7 @@ TEST(Page, InheritsAndClipsItsBoxes) {
   COpenDocument document(TreeOf(
       "<</Kids[3 0 R 4 0 R 5 0 R 7 0 R]/Count 4/MediaBox[300 400 0 0]/Rotate -90>>",
       {"<</Parent 2 0 R/CropBox[-10 10 200 900]>>", "<</Parent 2 0 R/MediaBox[0 0 1]/CropBox[1 2 3 4 5]/Rotate 450.5>>",
-       "<</Parent 6 0 R>>", "<</Parent 5 0 R>>", "<</Parent 2 0 R/MediaBox null/Rotate null>>"}));
+       "<</Parent 6 0 R>>", "<</Parent 5 0 R>>", "<</Parent 2 0 R/MediaBox null/Rotate null/CropBox[0 0 9 null]>>"}));
   EXPECT_EQ(document.GetPage(1).GetCropBox(), CRect(0, 10, 200, 400));
   EXPECT_EQ(document.GetPage(1).GetRotate(), -90);
   EXPECT_EQ(document.GetPage(2).GetCropBox(), CRect(0, 0, 612, 792));
@@ -181,6 +181,7 @@ TEST(Page, InheritsAndClipsItsBoxes) {
   EXPECT_FALSE(document.GetPage(3).GetResources());
   // ISO 32000-1, 7.3.7: an entry whose value is null is no entry, so the value of the parent is inherited.
   EXPECT_EQ(document.GetPage(4).GetMediaBox(), CRect(0, 0, 300, 400));
+  EXPECT_EQ(document.GetPage(4).GetCropBox(), CRect(0, 0, 300, 400));
   EXPECT_EQ(document.GetPage(4).GetRotate(), -90);
 }
 
