@@ -345,21 +345,26 @@ TEST_F(TrackingGenerator, PositionsTextWithTheShortestOperator) {
 }
 
 // Beyond the reals of PDF/A-1 a horizontal scaling is written in whole percents, which moves nothing that shows: a
-// whole percent, or one that text over a wide box asks for, is not reported as a clipped number.
+// whole percent, or one that text over a wide box asks for, is not reported as a clipped number. Beyond the integers
+// it is clipped, and that is reported.
 TEST_F(TrackingGenerator, WritesAWideScalingInWholePercents) {
-  for (const auto& [scaling, part1, part2] : {std::tuple{512.05, "51205 Tz", "51205 Tz"},
-                                              {599.0000123, "59900 Tz", "59900.00123 Tz"},
-                                              {-400.004, "-40000 Tz", "-40000.4 Tz"},
-                                              {3.2767, "327.67 Tz", "327.67 Tz"}}) {
-    const auto wide = [scaling](auto& g) {
+  const auto showScaled = [](double scaling) {
+    return [scaling](auto& g) {
       g.SetHorizontalScaling(scaling);
       g.SetTextPosition(0, 0);
       g.ShowText("a");
     };
-    EXPECT_THAT(Generate(wide, ePDFA1b), testing::StartsWith(std::string(part1) + "|BT|")) << scaling;
+  };
+  for (const auto& [scaling, part1, part2] : {std::tuple{512.05, "51205 Tz", "51205 Tz"},
+                                              {599.0000123, "59900 Tz", "59900.00123 Tz"},
+                                              {-400.004, "-40000 Tz", "-40000.4 Tz"},
+                                              {3.2767, "327.67 Tz", "327.67 Tz"}}) {
+    EXPECT_THAT(Generate(showScaled(scaling), ePDFA1b), testing::StartsWith(std::string(part1) + "|BT|")) << scaling;
     EXPECT_THAT(document->Codes(), testing::IsEmpty()) << scaling;
-    EXPECT_THAT(Generate(wide, ePDFA2b), testing::StartsWith(std::string(part2) + "|BT|")) << scaling;
+    EXPECT_THAT(Generate(showScaled(scaling), ePDFA2b), testing::StartsWith(std::string(part2) + "|BT|")) << scaling;
   }
+  EXPECT_THAT(Generate(showScaled(3e7), ePDFA1b), testing::StartsWith("2147483647 Tz|BT|"));
+  EXPECT_THAT(document->Codes(), ElementsAre(PDF_W_NUMBERVAL2));
 }
 
 // A predefined CMap answers a one-byte code that it lacks with 0xFFFFFFFF, its own CMaps with 0xFFFF: either way the
