@@ -482,7 +482,9 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   // The appearance that was made, or none.
   CObjectPtr CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page);
   void CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created);
-  void CheckShownAppearance(const CObjectPtr& annotation, bool isFieldText, const CObjectPtr& created);
+  // Whether an appearance is that of a text or choice field, whose fonts are embedded whole.
+  enum class TFieldText : bool { No, Yes };
+  void CheckShownAppearance(const CObjectPtr& annotation, TFieldText fieldText, const CObjectPtr& created);
 
   // rules/color_spaces.cpp, rules/output_intents.cpp
 

@@ -205,7 +205,9 @@ void CValidator::CheckAppearancesAsConverted(const CObjectPtr& page) {
         NeedsAppearance(*annotation, formNeedsAppearances) ? CreateMissingAppearance(*annotation, page) : nullptr;
     CheckShownAppearance(*annotation, created);
   }
-  for (const CObjectPtr& popup : FindUnlistedPopups(page["Annots"])) CheckShownAppearance(popup, false, nullptr);
+  for (const CObjectPtr& popup : FindUnlistedPopups(page["Annots"])) {
+    CheckShownAppearance(popup, TFieldText::No, nullptr);
+  }
 }
 
 CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CObjectPtr& page) {
@@ -231,10 +233,11 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
 // appearance without resources of its own draws on those that it inherits, as the conversion copies it: the fonts that
 // it finds there are those that the output must embed.
 void CValidator::CheckShownAppearance(const CAnnotation& annotation, const CObjectPtr& created) {
-  CheckShownAppearance(annotation.GetObject(), annotation.IsTextOrChoiceWidget(), created);
+  CheckShownAppearance(annotation.GetObject(), annotation.IsTextOrChoiceWidget() ? TFieldText::Yes : TFieldText::No,
+                       created);
 }
 
-void CValidator::CheckShownAppearance(const CObjectPtr& annotation, bool isFieldText, const CObjectPtr& created) {
+void CValidator::CheckShownAppearance(const CObjectPtr& annotation, TFieldText fieldText, const CObjectPtr& created) {
   const CObject* const made = created ? created.Resolve().Get() : nullptr;
   const CObjectPtr appearance = FindShownAppearance(annotation["AP"]);
   std::vector<CObjectPtr> streams;
@@ -254,7 +257,7 @@ void CValidator::CheckShownAppearance(const CObjectPtr& annotation, bool isField
                : form);
   const ZEB::CScopedValue context(m_parserContext, &formContext);
   const CGraphicsState state(&GetDocument());
-  const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, isFieldText);
+  const ZEB::CScopedValue widgetText(GetContentContext()->isWidgetText, fieldText == TFieldText::Yes);
   const ZEB::CScopedValue currentAnnotation(m_currentAnnotation, annotation);
   const ZEB::CScopedValue currentState(m_graphicsState, &state);
   const ZEB::CScopedValue drawn(
