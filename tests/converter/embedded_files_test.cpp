@@ -1146,8 +1146,8 @@ TEST(Attachments, ANewInvoiceReplacesTheOld) {
 }
 
 // The invoice is embedded as given, so a warning of the XML parser about it, such as a namespace that is no URI or a
-// prefix that nothing declares, is no loss of metadata, which made the conversion fail with XMPRemoved. An invoice that
-// cannot be read at all is still refused with the parser's reason.
+// prefix that nothing declares, is no loss of metadata and no XMPRemoved. An invoice that cannot be read at all is
+// refused with the parser's reason.
 TEST(Attachments, WhatTheParserOnlyWarnsAboutInAnInvoiceIsNoLoss) {
   const std::string input = WithFiles({});
   for (const std::string_view warned : {" xmlns:q='http://a b/'>", "><q:x/>"}) {

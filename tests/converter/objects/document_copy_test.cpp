@@ -354,9 +354,8 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
-// A page box is the array that it holds: one array that is a form's BBox on one page and a box of another kept the
-// copy that it got first, and the output failed its analysis with a box too small or too large; where the page came
-// first, the form got the page's box.
+// A page box is the array that it holds: one array that is a form's BBox on one page and a box of another is cut or
+// widened for the page alone, whichever comes first, and the form keeps its BBox as it is.
 TEST(Pages, MakeABoxThatTheyShareWithAFormFitForThePageAlone) {
   const std::tuple<std::string, std::string, std::string> boxes[] = {
       {"MediaBox", "[0 0 2 2]", "[0033]"},
@@ -382,8 +381,8 @@ TEST(Pages, MakeABoxThatTheyShareWithAFormFitForThePageAlone) {
 }
 
 // Readers pass over a box or rotation of another kind; copied, it made the output fail its analysis. A box of more or
-// fewer than four numbers, or with another value among them, is no box to them either: read with a 0 for a missing
-// number, it made a strip of the page. A number that runs on into letters, such as 7.92E2, leaves a fifth element.
+// fewer than four numbers, or with another value among them, is no box to them either, not a strip of the page with a
+// 0 for a missing number. A number that runs on into letters, such as 7.92E2, leaves a fifth element.
 TEST(Pages, LeaveOutABoxOrRotationOfAnotherKind) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {"/MediaBox STREAM", "MediaBox", "[00612792]"},
