@@ -7,8 +7,8 @@ Lab on a grid of 3 points, 'B2A1' separates Lab into inks on a grid of 7 points,
 is coarse, so the nodes of 'A2B1' between the primaries are fitted, by least squares, to the model over a finer grid as
 Little CMS interpolates them; the primaries themselves are kept exact, so that paper is white and each ink its own
 colour. Both tables are of type lut16 (ICC.1:2001-04, 6.5.7), whose Lab is the legacy encoding of 16 bits: L = 100 at
-0xFF00, a and b in 256ths from -128. The header is of version 4.3 and dated 2012-05-26, so that the bytes, and every file they go into, stay the
-same from build to build. The engine gives the profile its description when it opens it.
+0xFF00, a and b in 256ths from -128. The header is of version 4.3 and dated 2012-05-26, so that the bytes, and every
+file they go into, stay the same from build to build. The engine gives the profile its description when it opens it.
 
 Run it after changing the model: scripts/generate_cmyk_profile.py --output src/color/cms/built_in_cmyk_profile.cpp
 """
