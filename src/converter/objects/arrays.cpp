@@ -95,9 +95,9 @@ void LimitPageExtent(CConverter& converter, double& start, double& end) {
 
 double ClampToIntegers(double value) { return std::clamp(value, kMinInteger, kMaxInteger); }
 
-// A box that is not four numbers is left out, as a box of no area is: readers show the page without it. A
-// corner beyond the integers is moved to their limit before the box is measured, so that the cut keeps a side that
-// fits them, and the numbers written keep the limits of every number, of reals at PDF/A-1 too.
+// A box that is not four numbers is left out, as a box of no area is: readers show the page without it. A corner
+// beyond the integers is moved to their limit before the box is measured, so that the cut keeps a side that fits them,
+// and the numbers written keep the limits of every number, of reals at PDF/A-1 too.
 CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
   const std::optional<CRect> read = ReadPageBox(array);
   if (!read) return {};
