@@ -61,6 +61,8 @@ TEST(Creator, NewTextCanBeSeenAndExtracted) {
       {kType1, "Identity-H", kEmbeddedSubset, u"Grüße Řeč", "/Subtype /CIDFontType0"},
       {kCollection, "Identity-H", kEmbeddedSubset, u"漢字かな", "/Subtype /CIDFontType0"},
       {kCollection, "Identity-H", kEmbeddedSubset, u"漢\U0002000B字", "<[0-9A-F]{4}> <D840DC0B>"},
+      // The glyphs that radicals share with the ideographs that they stand for read as those ideographs.
+      {kCollection, "Identity-H", kEmbeddedSubset, u"酉金", "/ToUnicode"},
       // A simple font cannot reach the glyphs of a CID-keyed program.
       {kCollection, "WinAnsiEncoding", kEmbeddedSubset, u"AB", "/Encoding /Identity-H"},
   };

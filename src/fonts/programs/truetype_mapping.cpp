@@ -75,6 +75,12 @@ std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, 
   return code != kNoCode ? std::optional<uint16_t>(code) : std::nullopt;
 }
 
+// Of two characters of one glyph, the one that is its text: an ideograph rather than a radical that shares its glyph,
+// else the lower.
+bool IsBetterText(char16_t unicode, char16_t other) {
+  return IsRadical(unicode) != IsRadical(other) ? IsRadical(other) : unicode < other;
+}
+
 CCodeRangeMap InvertRanges(const CCodeRangeMap& ranges) {
   CCodeRangeMap inverse;
   for (const CCodeRange& range : ranges) {
@@ -87,7 +93,8 @@ CCodeRangeMap InvertRanges(const CCodeRangeMap& ranges) {
     if (kept.empty() || next.first > kept.back().last) {
       kept.push_back(next);
     } else if (CCodeRange& current = kept.back(); next.first == current.first) {
-      if (next.last > current.last || (next.last == current.last && next.value < current.value)) current = next;
+      if (next.last > current.last || (next.last == current.last && IsBetterText(next.value, current.value)))
+        current = next;
     } else if (next.last > current.last) {
       const auto first = static_cast<uint16_t>(current.last + 1);
       kept.push_back({first, next.last, next.ValueAt(first)});

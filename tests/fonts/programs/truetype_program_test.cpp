@@ -154,12 +154,18 @@ TEST(TrueTypeProgram, FindsUniNamesThroughTheUnicodeSubtable) {
 }
 
 // A font such as Noto CJK gives a radical the glyph of the ideograph that it stands for, which is the text of that
-// glyph though the radical comes first; a radical with a glyph of its own keeps it.
+// glyph though the radical comes first, in the Unicode values of the glyphs and in their ranges alike; a radical with a
+// glyph of its own keeps it.
 TEST(TrueTypeProgram, GivesTheGlyphOfARadicalAndItsIdeographTheIdeograph) {
   const Program program =
       WithCMap(kWindowsUnicode, 4, RangesOf({{0x2F00, 0x2F00, kB}, {0x2F47, 0x2F47, kA}, {0x65E5, 0x65E5, kA}}));
   EXPECT_EQ(program->GetUnicodes()[kA], u'日');
   EXPECT_EQ(program->GetUnicodes()[kB], u'⼀');
+  CCodeRangeMap unicodeToGlyph, glyphToUnicode;
+  ASSERT_TRUE(program->GetUnicodeRanges(unicodeToGlyph, glyphToUnicode));
+  EXPECT_EQ(glyphToUnicode.Lookup(kA), u'日');
+  EXPECT_EQ(glyphToUnicode.Lookup(kB), u'⼀');
+  EXPECT_EQ(unicodeToGlyph.Lookup(0x2F47), kA);
 }
 
 // WinAnsiEncoding shows a bullet for its unused codes as well; the glyph of the name is that of its own code.
