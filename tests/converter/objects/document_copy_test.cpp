@@ -435,6 +435,9 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
       {"/MediaBox[0 0 20000 842]/CropBox[0 0 15000 842]", "[0014399.9842]", false},
       {"/MediaBox[0 0 20000 842]/CropBox[30000 0 30600 842]", "[0014399.9842]", false},
       {"/MediaBox[0 0 20000 842]", "[0014399.9842]", false},
+      // A side wholly beyond the integers cannot be kept; the page takes the default box instead.
+      {"/MediaBox[3000000000 0 4000000000 842]", "[00612792]", false},
+      {"/MediaBox[0 -4000000000 612 -3000000000]", "[00612792]", false},
   };
   for (const auto& [entries, media, isWhole] : cases) {
     CPdfBuilder pdf;
