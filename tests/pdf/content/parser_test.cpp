@@ -187,6 +187,36 @@ TEST_F(ContentParser, KeepsNoMoreLevelsOfSavedStateThanItsLimit) {
   EXPECT_EQ(document.Codes(), TCodes{PDF_E_GSSTACK});
 }
 
+// The limit holds for the content of a page and the forms that it draws together: a form drawn from deep inside the
+// page keeps only the levels left, and once it ends, the page's levels pair with their own Q again.
+TEST(NestedParser, SharesTheLimitOfSavedStatesWithTheContentThatDrawsIt) {
+  struct CParser : CContentParser {
+    CParser(CDocument& owner, const ZEB::CStreamPtr& content, std::string& strokes)
+        : CContentParser(owner, content), widths(strokes) {}
+    std::unique_ptr<CContentParser> CreateParser(CDocument& owner, const ZEB::CStreamPtr& content, const CRect&,
+                                                 int) override {
+      return std::make_unique<CParser>(owner, content, widths);
+    }
+    void StrokePath() override { widths += ZEB::FormatA("%f;", GetState().lineWidth); }
+    std::string& widths;
+  };
+  const int kept = static_cast<int>(CContentParser::kMaxSaveLevels);
+  const std::string stroke = " 0 0 m 1 1 l S ";
+  CPdfBuilder pdf;
+  const std::string form = AddForm(pdf, "q 3 w q 4 w" + stroke + "Q" + stroke + "Q" + stroke);
+  pdf.AddPage(Repeat("q ", kept - 1) + "2 w /X Do" + stroke + "q 5 w Q" + stroke + Repeat("Q ", kept - 1) + stroke,
+              "/XObject<</X " + form + ">>");
+  COpenDocument document(pdf);
+  const CPage page = document.GetPage(1);
+  CParserContext context(&document, page.GetResources());
+  std::string widths;
+  CParser parser(document, page.GetContents(), widths);
+  ASSERT_TRUE(parser.Parse(&context));
+  // The form's inner level lies past the limit and restores nothing; its outer one restores the 2 of the page.
+  EXPECT_EQ(widths, "4;4;2;2;2;1;");
+  EXPECT_EQ(document.Codes(), TCodes{PDF_E_GSSTACK});
+}
+
 // A name ends at a NUL, as a key of the resources does, so that the resource is found.
 TEST_F(ContentParser, EndsANameAtANul) {
   Check({

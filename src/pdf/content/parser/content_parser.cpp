@@ -21,7 +21,7 @@ CContentParser::CContentParser(CDocument& document, const ZEB::CStreamPtr& conte
       m_rotation(rotation),
       m_numberLimits(document.GetFile()->GetCompliance().part == 1 ? TNumberLimits::PdfA1 : TNumberLimits::General) {}
 
-CContentParser::~CContentParser() = default;
+CContentParser::~CContentParser() { ForgetOpenLevels(); }
 
 bool CContentParser::Parse(CParserContext* context, TCompatibility compatibility) {
   if (!context) return false;
@@ -36,7 +36,7 @@ bool CContentParser::IsContentEmpty() { return !GetScanner().Rewind() || GetRead
 void CContentParser::Restart(TPageTransform transform) {
   Start();
   ResetGraphicsObject();
-  m_openLevels = m_levelsNotKept = 0;
+  ForgetOpenLevels();
   if (transform == TPageTransform::Omit) return;
 
   m_rotation = NormalizeRotation(m_rotation);

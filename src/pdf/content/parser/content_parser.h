@@ -27,7 +27,8 @@ enum class TPageTransform : bool { Omit, Apply };
 class CContentParser : public CContentParserBase {
  public:
   static constexpr int kMaxMarkedContentDepth = 49;
-  // Of levels of q open at once; the levels beyond are reported and not kept.
+  // Of levels of q open at once, in the content of a page and the forms, patterns and glyphs that it draws; the levels
+  // beyond are reported and not kept.
   static constexpr size_t kMaxSaveLevels = 1 << 14;
 
   // `box` is that of the page or form.
@@ -196,7 +197,7 @@ class CContentParser : public CContentParserBase {
   bool IsContentEmpty();
   void ClearSavedStates() {
     m_savedStates.clear();
-    m_openLevels = m_levelsNotKept = 0;
+    ForgetOpenLevels();
   }
   // Ends the graphics object and the path without a callback, for a subclass that turns to other content.
   void ResetGraphicsObject();
@@ -222,11 +223,18 @@ class CContentParser : public CContentParserBase {
     return ClampToLimits(value, m_numberLimits, this);
   }
   void ParseForm(CContentParser& parser, const CObjectPtr& form);
+  void ForgetOpenLevels() {
+    s_keptLevels -= std::min(s_keptLevels, m_openLevels);
+    m_openLevels = m_levelsNotKept = 0;
+  }
+
+  // Nested content is parsed on the thread of the content that draws it, while that content still holds its levels.
+  static inline thread_local size_t s_keptLevels = 0;
 
   CGraphicsState m_state;
   std::vector<CGraphicsState> m_savedStates;
-  // Of this parse: the levels of q that the callbacks have been given and not yet closed, and those beyond
-  // kMaxSaveLevels.
+  // Of this parse: the levels of q that the callbacks have been given and not yet closed, and those that were not
+  // kept because kMaxSaveLevels were open.
   size_t m_openLevels = 0;
   size_t m_levelsNotKept = 0;
   CParserContext* m_context = nullptr;

@@ -342,11 +342,13 @@ void COperatorDispatcher::StandStill() {
   }
 }
 
-// Every level of q holds a whole graphics state, and a few bytes of compressed content can open millions of them. Past
-// kMaxSaveLevels a q saves nothing and its Q restores nothing, so that the levels within share the state of the
-// innermost level that is kept. That is hundreds of times the 28 levels of ISO 32000-1, Annex C.
+// Every level of q holds a whole graphics state, and a few bytes of compressed content can open millions of them, in
+// one stream or in forms that each open many and draw the next. Past kMaxSaveLevels open in all the content being
+// parsed a q saves nothing and its Q restores nothing, so that the levels within share the state of the innermost
+// level that is kept. That is hundreds of times the 28 levels of ISO 32000-1, Annex C.
 void COperatorDispatcher::SaveGraphicsState() {
-  if (m_parser.m_openLevels < CContentParser::kMaxSaveLevels) {
+  if (m_parser.m_levelsNotKept == 0 && CContentParser::s_keptLevels < CContentParser::kMaxSaveLevels) {
+    ++CContentParser::s_keptLevels;
     ++m_parser.m_openLevels;
     return m_parser.SaveGraphicsState();
   }
@@ -358,7 +360,10 @@ void COperatorDispatcher::RestoreGraphicsState() {
     --m_parser.m_levelsNotKept;
     return;
   }
-  if (m_parser.m_openLevels > 0) --m_parser.m_openLevels;
+  if (m_parser.m_openLevels > 0) {
+    --m_parser.m_openLevels;
+    --CContentParser::s_keptLevels;
+  }
   m_parser.RestoreGraphicsState();
 }
 
