@@ -217,6 +217,15 @@ TEST(NestedParser, SharesTheLimitOfSavedStatesWithTheContentThatDrawsIt) {
   EXPECT_EQ(document.Codes(), TCodes{PDF_E_GSSTACK});
 }
 
+// Levels that a parse has left open when it ended leave the limit to the content parsed after it.
+TEST_F(ContentParser, KeepsNoLevelsOfTheLimitOnceItsParseHasEnded) {
+  CRecordingParser unbalanced(document, StreamOf(Repeat("q ", static_cast<int>(CContentParser::kMaxSaveLevels))));
+  CParserContext context(&document, document.GetPage(1).GetResources());
+  ASSERT_TRUE(unbalanced.Parse(&context));
+  EXPECT_EQ(Parse("q 3 w q 4 w Q Q").calls, "w 3;w 4;");
+  EXPECT_EQ(document.Codes(), TCodes{});
+}
+
 // A name ends at a NUL, as a key of the resources does, so that the resource is found.
 TEST_F(ContentParser, EndsANameAtANul) {
   Check({

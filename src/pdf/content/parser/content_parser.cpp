@@ -21,7 +21,7 @@ CContentParser::CContentParser(CDocument& document, const ZEB::CStreamPtr& conte
       m_rotation(rotation),
       m_numberLimits(document.GetFile()->GetCompliance().part == 1 ? TNumberLimits::PdfA1 : TNumberLimits::General) {}
 
-CContentParser::~CContentParser() { ForgetOpenLevels(); }
+CContentParser::~CContentParser() { ReleaseSaveLevels(); }
 
 bool CContentParser::Parse(CParserContext* context, TCompatibility compatibility) {
   if (!context) return false;
@@ -36,7 +36,8 @@ bool CContentParser::IsContentEmpty() { return !GetScanner().Rewind() || GetRead
 void CContentParser::Restart(TPageTransform transform) {
   Start();
   ResetGraphicsObject();
-  ForgetOpenLevels();
+  ReleaseSaveLevels();
+  m_levelsNotKept = 0;
   if (transform == TPageTransform::Omit) return;
 
   m_rotation = NormalizeRotation(m_rotation);
@@ -70,6 +71,7 @@ bool CContentParser::RunOperators() {
 }
 
 void CContentParser::SetContext(CParserContext* context) {
+  if (!context) ReleaseSaveLevels();
   if (context && context != m_context) m_state = context->initialState;
   m_context = context;
 }

@@ -197,7 +197,8 @@ class CContentParser : public CContentParserBase {
   bool IsContentEmpty();
   void ClearSavedStates() {
     m_savedStates.clear();
-    ForgetOpenLevels();
+    ReleaseSaveLevels();
+    m_levelsNotKept = 0;
   }
   // Ends the graphics object and the path without a callback, for a subclass that turns to other content.
   void ResetGraphicsObject();
@@ -223,12 +224,14 @@ class CContentParser : public CContentParserBase {
     return ClampToLimits(value, m_numberLimits, this);
   }
   void ParseForm(CContentParser& parser, const CObjectPtr& form);
-  void ForgetOpenLevels() {
+  // Gives the levels that this parse has kept back to the content around it.
+  void ReleaseSaveLevels() {
     s_keptLevels -= std::min(s_keptLevels, m_openLevels);
-    m_openLevels = m_levelsNotKept = 0;
+    m_openLevels = 0;
   }
 
-  // Nested content is parsed on the thread of the content that draws it, while that content still holds its levels.
+  // Nested content is parsed on the thread of the content that draws it, while that content still holds its levels. A
+  // parse that has ended holds none.
   static inline thread_local size_t s_keptLevels = 0;
 
   CGraphicsState m_state;
