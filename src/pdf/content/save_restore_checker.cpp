@@ -36,7 +36,7 @@ bool CContentqQChecker::CheckPage(CDocument& document, const CPage& page) {
   CParserContext context(&document, page.GetResources());
   checker.Parse(&context);
 
-  const size_t openSaves = checker.GetSavedStates().size();
+  const size_t openSaves = checker.GetSavedStates().size() + checker.GetLevelsNotKept();
   if (checker.m_unmatchedRestores > 0 || openSaves > 0) {
     const CObjectPtr contents = GetContentsArrayToChange(page);
     CFile& file = *document.GetFile();

@@ -476,6 +476,8 @@ TEST(CachingReader, RecordsWhatIsRead) {
 }
 
 TEST(SaveRestoreChecker, FindsChangesAndBalancesThePage) {
+  // Levels past the limit of saved states are closed too.
+  const int kBeyondLimit = static_cast<int>(CContentParser::kMaxSaveLevels) + 2;
   const struct {
     std::string content;
     bool changed;
@@ -487,6 +489,7 @@ TEST(SaveRestoreChecker, FindsChangesAndBalancesThePage) {
       {"0 0 m W n", true, ""},
       {"q 2 w", false, "q 2 w\nQ\n"},
       {"Q Q q", false, "q\nq\n\nQ Q q\nQ\n"},
+      {Repeat("q ", kBeyondLimit), false, Repeat("q ", kBeyondLimit) + "\n" + Repeat("Q\n", kBeyondLimit)},
   };
   for (const auto& row : cases) {
     CPdfBuilder pdf;
@@ -495,7 +498,8 @@ TEST(SaveRestoreChecker, FindsChangesAndBalancesThePage) {
     CDocument document;
     ASSERT_TRUE(document.LoadParts(file, {}, FileAccess::Writable));
     const CPage page = document.GetPage(1);
-    EXPECT_EQ(CContentqQChecker::CheckPage(document, page), row.changed) << row.content;
+    SCOPED_TRACE(row.content.substr(0, 40));
+    EXPECT_EQ(CContentqQChecker::CheckPage(document, page), row.changed);
     EXPECT_EQ(TextOf(GetPageContentStream(page["Contents"])), row.balanced.empty() ? row.content : row.balanced);
   }
 }

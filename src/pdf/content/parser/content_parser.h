@@ -50,6 +50,8 @@ class CContentParser : public CContentParserBase {
   const CGraphicsState& GetState() const { return m_state; }
   // One for each open q, the innermost last.
   std::span<const CGraphicsState> GetSavedStates() const { return m_savedStates; }
+  // The open levels of q beyond kMaxSaveLevels, which hold no saved state.
+  size_t GetLevelsNotKept() const { return m_levelsNotKept; }
   // Null outside of a parse.
   CParserContext* GetParserContext() const { return m_context; }
   // Those of the context; empty outside of a parse.
