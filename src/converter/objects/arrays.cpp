@@ -102,11 +102,7 @@ CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
   const std::optional<CRect> read = ReadPageBox(array);
   if (!read) return {};
   CRect box(ClampToIntegers(read->x1), ClampToIntegers(read->y1), ClampToIntegers(read->x2), ClampToIntegers(read->y2));
-  if (box.GetWidth() == 0 || box.GetHeight() == 0) {
-    // A side that lies wholly beyond the integers is lost with its box, and the page shows what the box did not.
-    if (read->GetWidth() != 0 && read->GetHeight() != 0) converter.ReportEvent(PDF_M_PDFA_EVNT_PAGEBOUNDSMAX);
-    return {};
-  }
+  if (box.GetWidth() == 0 || box.GetHeight() == 0) return {};
   LimitPageExtent(converter, box.x1, box.x2);
   LimitPageExtent(converter, box.y1, box.y2);
   return converter.TraverseUnderKey(MakeRectArray(box), RoleNumberArray);

@@ -66,9 +66,12 @@ CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
   CRect clipped = *read;
   if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box;
   const CRect& bounds = *mediaBox;
-  clipped = {std::max(clipped.x1, bounds.x1), std::max(clipped.y1, bounds.y1), std::min(clipped.x2, bounds.x2),
-             std::min(clipped.y2, bounds.y2)};
-  return clipped.GetWidth() > 0 && clipped.GetHeight() > 0 ? MakeRectArray(clipped) : box;
+  const double x1 = std::max(clipped.x1, bounds.x1);
+  const double y1 = std::max(clipped.y1, bounds.y1);
+  const double x2 = std::min(clipped.x2, bounds.x2);
+  const double y2 = std::min(clipped.y2, bounds.y2);
+  // A box that does not meet the MediaBox has no intersection, and a rectangle of its far corners would be none.
+  return x2 > x1 && y2 > y1 ? MakeRectArray({x1, y1, x2, y2}) : box;
 }
 
 bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }
@@ -198,6 +201,11 @@ bool CConverter::CopyPage(int number) {
     CObjectPtr value = key == "MediaBox" ? media : source.GetInheritedAttribute(key);
     if (key == "CropBox") value = ClipBoxToMediaBox(value.Resolve(), media);
     if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
+  }
+  // A MediaBox with a side wholly beyond the integers is lost, and the page shows what that box kept off it. Another
+  // box lost so lies wholly outside the MediaBox, where readers show nothing of it, or around a MediaBox cut anyway.
+  if (const std::optional<CRect> box = ReadPageBox(media); box && box->GetWidth() != 0 && box->GetHeight() != 0) {
+    if (!target["MediaBox"]) ReportEvent(PDF_M_PDFA_EVNT_PAGEBOUNDSMAX);
   }
   ConvertPageContent(*this, source, target);
   DropMetadataOfNodes(*this, source.GetObject(), GetInput().GetCatalog()["Pages"]);

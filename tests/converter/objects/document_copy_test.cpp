@@ -459,6 +459,19 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
     EXPECT_TRUE(conversion.Succeeded()) << entries << conversion.Log();
     EXPECT_EQ(Compact(conversion.Page()[key]), box) << entries;
   }
+  // A box of another kind wholly beyond the integers lies wholly outside the MediaBox, so readers show the page as the
+  // copy without it does.
+  for (const std::string_view key : {"CropBox", "TrimBox", "ArtBox"}) {
+    for (const std::string_view box : {"[3000000000 0 4000000000 842]", "[0 -4000000000 612 -3000000000]"}) {
+      CPdfBuilder pdf;
+      const std::string entries = "/MediaBox[0 0 612 792]/" + std::string(key) + std::string(box);
+      pdf.AddPage("0 0 50 50 re f", {}, entries);
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Succeeded()) << entries << conversion.Log();
+      EXPECT_FALSE(conversion.Page()[key]) << entries;
+      EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[00612792]") << entries;
+    }
+  }
 }
 
 // Readers pass over an entry of the page or the catalog of another type than its key takes, and so does the copy.
