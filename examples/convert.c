@@ -1309,6 +1309,14 @@ static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
   return kSuccess;
 }
 
+/* Whether two standard streams go into one pipe or socket, as where a shell gives standard error to standard output. */
+static bool IsOnePipe(int stream, int other) {
+  struct stat status, otherStatus;
+  return fstat(stream, &status) == 0 && fstat(other, &otherStatus) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) && status.st_dev == otherStatus.st_dev &&
+         status.st_ino == otherStatus.st_ino;
+}
+
 static enum TExit Convert(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) {
     if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
@@ -1338,11 +1346,15 @@ static enum TExit Convert(struct CJob* job) {
 
   const char* input = Is(job->input, "-") ? "" : job->input;
   const char* output = !job->output || Is(job->output, "-") ? "" : job->output;
-  // Without a log name the library writes the log to standard error; a log of - goes to standard output.
+  // Without a log name the library writes the log to standard error; a log of - goes to standard output. Standard
+  // error in the pipe of the PDF file on standard output is given to the library as it is, which refuses it there as
+  // it refuses the file that both streams go into: through a relay the log would reach the pipe inside the PDF file.
+  const bool isLogWithOutput = isOutputOnStandardOutput && IsOnePipe(STDOUT_FILENO, STDERR_FILENO);
   struct CLogRelay relay = {.ends = {-1, -1}};
   const char* log = job->isQuiet            ? "/dev/null"
                     : isLogOnStandardOutput ? StartLogRelay(&relay, STDOUT_FILENO)
                     : job->log              ? job->log
+                    : isLogWithOutput       ? NULL
                                             : StartLogRelay(&relay, STDERR_FILENO);
   const bool hasPlainLineEnds = relay.ends[1] >= 0 && !relay.keepsReturns;
   BeginTextRecord(job);

@@ -792,6 +792,25 @@ for arguments in (["--password-file", named + "-none", sample, "out.pdf"], ["--f
     if b"x\\x1B]0;y\\x07.pdf" not in both and b"--toolbar\\x1B[2J" not in both or re.search(b"[\x07\x1b]", both):
         failures.append("a control character of %r reached the terminal: %r" % (arguments, both[-400:]))
 
+# Standard error in the pipe or socket of the PDF file on standard output, as 2>&1 gives it, or a log that names that
+# pipe, would put the log inside the PDF file: the run is refused, and the pipe takes nothing but the reason.
+for place in ("pipe", "socket"):
+    for arguments in ([sample], ["--log", "/dev/stdout", sample], ["--log", "/proc/self/fd/2", sample, "-"]):
+        if place == "pipe":
+            reader, writer = os.pipe()
+        else:
+            ours, theirs = socket.socketpair()
+            reader, writer = ours.detach(), theirs.detach()
+        run = subprocess.Popen([program] + arguments, stdout=writer, stderr=writer, env=environment)
+        os.close(writer)
+        taken = b""
+        while chunk := os.read(reader, 65536):
+            taken += chunk
+        os.close(reader)
+        if run.wait() != 1 or PDF in taken or b"The log file is the output file: " not in taken:
+            failures.append("%s with the log in the %s of standard output: status %d, %r" % (
+                " ".join(arguments), place, run.returncode, taken[:200]))
+
 # A PDF file is never written to a terminal.
 pid, terminal = pty.fork()
 if pid == 0:
@@ -812,4 +831,4 @@ if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF fi
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 15))
+print("%d cases passed" % (len(CASES) + 16))

@@ -169,6 +169,17 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   return std::filesystem::equivalent(firstName, secondName, ignored);
 }
 
+// A pipe or a socket passes on what it is given in the order given, so a log that went into the one that takes the
+// output would stand inside the PDF file. Two names of one file count too.
+bool IsSameStream(std::u16string_view first, std::u16string_view second) {
+  if (IsSameFile(first, second)) return true;
+  const std::string firstName = ZEB::WideToPath(first);
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(firstName, ignored);
+  return (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) &&
+         Platform::IsSameFile(firstName, ZEB::WideToPath(second));
+}
+
 // Where a path leads, as a whole path without links. A relative path of which nothing is there yet is made whole from
 // the current folder, as opening it does.
 std::filesystem::path PlaceOf(std::u16string_view path, std::error_code& error) {
@@ -415,7 +426,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (RefuseOutputThatIsRead(self, inputFile, outputFile, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputFile, outputFile, logFile))) return false;
     // An output that is not there yet is the log's place too where both paths lead to it.
-    const bool isLogOutput = IsSameFile(outputFile, logFile) ||
+    const bool isLogOutput = IsSameStream(outputFile, logFile) ||
                              (!outputPath.empty() && !logPath.empty() && IsSamePlace(outputPath, logPath));
     if (IsSameFile(inputFile, logFile)) return FailFileOfRun(self, u"log", u"input", logFile);
     if (isLogOutput) return FailFileOfRun(self, u"log", u"output", logFile);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -143,6 +144,37 @@ TEST_F(Conversion, NeverTruncatesTheInputOrTheOutputForTheLog) {
   }
   EXPECT_EQ(m_folder.Read("in.pdf"), Letter().Build());
   EXPECT_EQ(m_folder.Read("out.pdf"), "an earlier output");
+}
+
+// Standard output and standard error in one pipe, as a shell makes them with 2>&1, or a log named by the pipe of
+// standard output, would put the log inside the PDF file that the pipe takes.
+TEST_F(Conversion, RefusesALogInThePipeOfTheOutput) {
+  const std::string input = m_folder.Write("in.pdf", Letter().Build());
+  for (const char* log : {"", "/dev/stdout", "/proc/self/fd/2"}) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fflush(stdout);
+    fflush(stderr);
+    const int output = dup(STDOUT_FILENO), error = dup(STDERR_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    const bool converted = QuarnelConvertA(m_converter, input.c_str(), nullptr, "", log);
+    const uint32_t code = QuarnelGetErrorCode(m_converter);
+    const std::string message = QuarnelGetErrorMessageA(m_converter);
+    dup2(output, STDOUT_FILENO);
+    dup2(error, STDERR_FILENO);
+    close(output);
+    close(error);
+    close(ends[1]);
+    std::string received;
+    char block[4096];
+    for (ssize_t count; (count = read(ends[0], block, sizeof block)) > 0;) received.append(block, size_t(count));
+    close(ends[0]);
+    EXPECT_FALSE(converted) << log;
+    EXPECT_EQ(code, PDF_E_FILECREATE) << log;
+    EXPECT_THAT(message, HasSubstr("The log file is the output file: ")) << log;
+    EXPECT_TRUE(received.empty()) << log << ": " << received.substr(0, 80);
+  }
 }
 
 TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
