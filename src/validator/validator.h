@@ -445,6 +445,8 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckAnnotationColors(const CObjectPtr& annotation);
   void CheckAnnotationFlags(const CObjectPtr& annotation);
   void CheckWidget(const CObjectPtr& widget);
+  // Notes a signed signature field, whether a widget on a page shows it or only the form lists it.
+  void NoteSignedField(const CObjectPtr& fieldOrWidget);
   void CheckAnnotationAppearance(const CObjectPtr& annotation);
   // Returns whether there is an appearance stream.
   bool CheckAppearanceDictionary(const CObjectPtr& annotation, const CObjectPtr& appearances);

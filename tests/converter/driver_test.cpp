@@ -951,6 +951,29 @@ TEST(Driver, ReportsASignedWidgetThatNoFieldLeadsTo) {
   }
 }
 
+// A signed field that the form lists but no page shows, one without a widget or one whose widget is in no Annots, goes
+// too, and is a removed signature like any other.
+TEST(Driver, ReportsASignedFieldThatNoPageShows) {
+  for (const bool hasWidget : {false, true}) {
+    SCOPED_TRACE(hasWidget);
+    CPdfBuilder pdf;
+    const std::string signature =
+        pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>");
+    const std::string widget = hasWidget ? "/Type/Annot/Subtype/Widget/F 4/Rect[10 10 70 30]" : "";
+    const std::string field = pdf.Add("<<" + widget + "/FT/Sig/T(s)/V " + signature + ">>");
+    pdf.AddPage();
+    pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]/SigFlags 3>>");
+
+    const CConversion refused(pdf, ePDFA2b,
+                              [](CConverter& converter) { converter.GetSettings().SetRemoveSignatures(false); });
+    EXPECT_TRUE(refused.Gave(ConversionErrors)) << refused.Log();
+    const CConversion accepted(pdf, ePDFA2b);
+    EXPECT_TRUE(accepted.Succeeded()) << accepted.Log();
+    EXPECT_TRUE(accepted.Logged("- Signature: Remove document signature of \"Jane\".\n")) << accepted.Log();
+    EXPECT_THAT(Support::DumpObjects(accepted.Bytes()), Not(HasSubstr("/ByteRange")));
+  }
+}
+
 TEST(Driver, FailsIfItCannotSign) {
   for (const std::string& input : {OnePage().Build(), Conforming()}) {
     TQuarnelSignatureData description;

@@ -148,7 +148,12 @@ void CValidator::CheckWidget(const CObjectPtr& widget) {
     ReportIfPresent(widget, "A", TIssue::Actions);
     ReportIfPresent(widget, "AA", TIssue::Actions);
   }
-  if (GetInheritedFieldValue(widget, "FT").EqualsName("Sig") && GetInheritedFieldValue(widget, "V").IsDictionary()) {
+  NoteSignedField(widget);
+}
+
+void CValidator::NoteSignedField(const CObjectPtr& fieldOrWidget) {
+  if (GetInheritedFieldValue(fieldOrWidget, "FT").EqualsName("Sig") &&
+      GetInheritedFieldValue(fieldOrWidget, "V").IsDictionary()) {
     m_results.hasSignature = true;
   }
 }

@@ -80,6 +80,7 @@ void CValidator::EnterFormField(const CObjectPtr& field, const CObjectPtr& expec
   // ISO 19005-1, 6.6.2 and ISO 19005-2, 6.4.1. A field that is its own widget is checked as an annotation.
   if (m_compliance.isPdfA && !field["Subtype"].EqualsName("Widget")) ReportIfPresent(field, "AA", TIssue::Actions);
   if (m_compliance.part >= 2) CheckSignatureForm(field);
+  NoteSignedField(field);
   if (m_profile && m_profile->validateSignatures) CheckFieldSignature(field);
   levels.Enter(field, GetElements(kids));
 }
