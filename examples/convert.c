@@ -248,6 +248,15 @@ static enum TExit ParseReal(const char* text, float* number) {
 
 static void Wipe(char* secret) { explicit_bzero(secret, kMaxSecret); }
 
+/* Whether two streams are one pipe or socket, as where a shell gives standard error to standard output, or a file
+   such as /dev/stdin names the pipe of standard input. */
+static bool IsOnePipe(int stream, int other) {
+  struct stat status, otherStatus;
+  return fstat(stream, &status) == 0 && fstat(other, &otherStatus) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) && status.st_dev == otherStatus.st_dev &&
+         status.st_ino == otherStatus.st_ino;
+}
+
 /* The first line of the file, without its line end. Standard input is read to its end, so it gives one secret. */
 static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secret, enum TReadFile role) {
   if (Is(path, "-")) {
@@ -258,6 +267,14 @@ static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secre
   if (!file) {
     SayOf("cannot read ", path, strerror(errno));
     return kFailure;
+  }
+  /* A name of the pipe of standard input, such as /dev/stdin, reads from it as - does. */
+  if (file != stdin && IsOnePipe(fileno(file), STDIN_FILENO)) {
+    if (job->isSecretOnStandardInput) {
+      fclose(file);
+      return WrongUsage("standard input gives only one secret", "");
+    }
+    job->isSecretOnStandardInput = true;
   }
   struct stat status;
   if (file != stdin && fstat(fileno(file), &status) == 0)
@@ -1307,14 +1324,6 @@ static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
     }
   }
   return kSuccess;
-}
-
-/* Whether two standard streams go into one pipe or socket, as where a shell gives standard error to standard output. */
-static bool IsOnePipe(int stream, int other) {
-  struct stat status, otherStatus;
-  return fstat(stream, &status) == 0 && fstat(other, &otherStatus) == 0 &&
-         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) && status.st_dev == otherStatus.st_dev &&
-         status.st_ino == otherStatus.st_ino;
 }
 
 static enum TExit Convert(struct CJob* job) {

@@ -186,10 +186,14 @@ CASES = [
     (["-q", "--password-env", "QUARNEL_TEST_PASSWORD", "encrypted.pdf", "x.pdf"], None, 0, "", "^$", ["x.pdf"], []),
     (["-q", "--password-file", "secret", "encrypted.pdf", "y.pdf"], None, 1, "", "the password does not open", [],
      ["y.pdf"]),
-    # Standard input gives one thing: a secret, or the input.
+    # Standard input gives one thing: a secret, or the input, also where a name such as /dev/stdin leads to its pipe.
     (["--password-file", "-", "-", "z.pdf"], b"user\n", 2, "", "both a secret and the INPUT", [], ["z.pdf"]),
     (["--password-file", "-", "--pin-file", "-", sample, "z.pdf"], b"user\n", 2, "", "only one secret", [],
      ["z.pdf"]),
+    (["--password-file", "/dev/stdin", "-", "z.pdf"], b"user\n", 2, "", "both a secret and the INPUT", [], ["z.pdf"]),
+    (["--password-file", "/dev/stdin", "--pin-file", "-", sample, "z.pdf"], b"user\n", 2, "", "only one secret", [],
+     ["z.pdf"]),
+    (["-q", "--password-file", "/dev/stdin", "encrypted.pdf", "w2.pdf"], b"user\n", 0, "", "^$", ["w2.pdf"], []),
     # Embedded files need PDF/A-3, and are refused before any work.
     (["--attach", sample, sample, "k.pdf"], None, 2, "", "--attach needs --compliance 3a, 3b or 3u", [], ["k.pdf"]),
     (["--compliance", "2b", "--invoice", sample, sample, "l.pdf"], None, 2, "", "--invoice needs --compliance 3a",
