@@ -563,16 +563,24 @@ static int FindWhyNoFileAt(const char* path) {
   return faccessat(AT_FDCWD, end ? folder : ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+/* The export is made once the options are all read, since an analysis makes none. */
 static enum TExit ExportText(struct CJob* job, const char* value) {
   if (!*value) return WrongUsage("no FILE for ", "--export-text");
   job->textExport = value;
-  if (QuarnelExportTextA(job->converter, value)) return kSuccess;
+  return kSuccess;
+}
+
+/* An analysis writes nothing, so it makes no text export either: a pipe or a device would take its header at once. */
+static enum TExit BeginTextExport(struct CJob* job) {
+  if (QuarnelGetAnalyzeOnly(job->converter)) job->textExport = NULL;
+  const char* const path = job->textExport;
+  if (!path || QuarnelExportTextA(job->converter, path)) return kSuccess;
   /* The library reports nothing of this, so its last message is not about it. */
-  const int reason = FindWhyNoFileAt(value);
+  const int reason = FindWhyNoFileAt(path);
   if (reason == 0) {
-    SayOf("cannot create the text export file ", value, NULL);
+    SayOf("cannot create the text export file ", path, NULL);
   } else {
-    SayOf("cannot create the text export file ", value, strerror(reason));
+    SayOf("cannot create the text export file ", path, strerror(reason));
   }
   return kFailure;
 }
@@ -1346,7 +1354,8 @@ static enum TExit Convert(struct CJob* job) {
   }
   /* A log that cannot be written fails the conversion, and there is nowhere to say so. */
   if (job->isStreamClosed[STDERR_FILENO] && !job->isQuiet && !job->log) return kFailure;
-  enum TExit status = SetProfiles(job);
+  enum TExit status = BeginTextExport(job);
+  if (status == kSuccess) status = SetProfiles(job);
   if (status == kSuccess) status = RefuseWritingFilesRead(job);
   if (status == kSuccess) status = RefuseLogIntoInput(job);
   if (status == kSuccess) status = AddFiles(job);

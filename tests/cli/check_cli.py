@@ -215,6 +215,11 @@ CASES = [
     # The analysis writes nothing and gives a verdict.
     (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
     (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),
+    # Nor does it write a text export, not even its header into a pipe.
+    (["-q", "--analyze-only", "--ocr-engine", "scripted", "--export-text", "/dev/stdout", scanned], None, 5,
+     r"^scanned\.pdf: does not conform\n\Z", "^$", [], []),
+    (["-q", "--analyze-only", "--ocr-engine", "scripted", "--export-text", "analysis.tsv", scanned], None, 5, "", "^$",
+     [], ["analysis.tsv"]),
     # Conversions, with the options in either form and after --.
     (["--compliance=2b", "--", sample, "n.pdf"], None, 0, "", "converted successfully", ["n.pdf"], []),
     (["-q", "--compliance", "3b", "--attach", sample, sample, "-"], None, 0, PDF, "^$", [], []),
