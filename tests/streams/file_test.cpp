@@ -48,6 +48,7 @@
 #include "support/command.h"
 #include "support/environment.h"
 #include "support/error_collector.h"
+#include "support/noting_stream.h"
 
 namespace ZEB {
 namespace {
@@ -507,20 +508,10 @@ TEST(LazyFileBytes, ReadsTheChunksThatAreUsedAndZerosWhereTheFileWasCut) {
 // Small parts at scattered places are read as the runs of chunks that hold them, one read a run, and no chunk is read
 // that none of them lies in, nor twice.
 TEST(LazyFileBytes, FillsScatteredPartsARunOfChunksAtATime) {
-  // A memory stream that notes where each read starts and how much it asks for.
-  class CNotingStream final : public CMemoryStream {
-   public:
-    using CMemoryStream::CMemoryStream;
-    std::vector<std::pair<int64_t, size_t>> reads;
-    size_t OnRead(std::span<uint8_t> buffer) override {
-      reads.emplace_back(Tell(), buffer.size());
-      return CMemoryStream::OnRead(buffer);
-    }
-  };
   constexpr size_t kChunk = CLazyFileBytes::kChunkSize;
   std::string content(10 * kChunk + 100, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
-  const auto stream = MakeObject<CNotingStream>(std::vector<uint8_t>(content.begin(), content.end()));
+  const auto stream = MakeObject<Support::CNotingStream>(std::vector<uint8_t>(content.begin(), content.end()));
   auto& reads = stream->reads;
   constexpr size_t kOffset = 9;
   const size_t length = content.size() - kOffset;

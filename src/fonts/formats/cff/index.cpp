@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/cff/index.h"
 
+#include <algorithm>
 #include <bit>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "base/byte_writer.h"
 #include "base/trace.h"
@@ -41,6 +44,12 @@ std::span<const uint8_t> CData::GetBytes(size_t offset, size_t size) const {
 std::shared_ptr<const ZEB::CLazyFileBytes> CData::ShareLazyBytes() const {
   const ZEB::CLazyFileBytes* lazy = ZEB::CLazyFileBytes::Find(m_lazyId);
   return lazy ? std::shared_ptr<const ZEB::CLazyFileBytes>(m_bytes, lazy) : nullptr;
+}
+
+const ZEB::CLazyFileBytes* CData::FindLazyBytes(size_t& offset) const {
+  const ZEB::CLazyFileBytes* lazy = ZEB::CLazyFileBytes::Find(m_lazyId);
+  if (lazy) offset = static_cast<size_t>(m_bytes.get() - lazy->GetData());
+  return lazy;
 }
 
 // The bytes keep what reads them alive, so it is found.
@@ -123,7 +132,38 @@ bool CIndex::Read(const CData& file, int64_t& position) {
   return true;
 }
 
+void CIndex::FillEntries() const {
+  struct Range {
+    const ZEB::CLazyFileBytes* lazy;
+    size_t begin;
+    size_t end;
+  };
+  std::vector<Range> ranges;
+  for (const CData& entry : m_entries) {
+    size_t offset = 0;
+    const ZEB::CLazyFileBytes* lazy = entry.IsEmpty() ? nullptr : entry.FindLazyBytes(offset);
+    if (lazy) ranges.push_back({lazy, offset, offset + entry.GetSize()});
+  }
+  // The entries of a font that was rebuilt need not lie in the order of the file.
+  std::ranges::sort(ranges, [](const Range& a, const Range& b) {
+    return a.lazy != b.lazy ? std::less<>()(a.lazy, b.lazy) : a.begin < b.begin;
+  });
+  for (size_t first = 0; first < ranges.size();) {
+    const Range& run = ranges[first];
+    size_t runEnd = run.end;
+    size_t next = first + 1;
+    // A gap shorter than a chunk holds no chunk that the entries on either side leave untouched.
+    while (next < ranges.size() && ranges[next].lazy == run.lazy &&
+           ranges[next].begin < runEnd + ZEB::CLazyFileBytes::kChunkSize) {
+      runEnd = std::max(runEnd, ranges[next++].end);
+    }
+    run.lazy->Fill(run.begin, runEnd - run.begin);
+    first = next;
+  }
+}
+
 void CIndex::Write(ZEB::CByteWriter& output) const {
+  FillEntries();
   WriteHeader(output);
   for (const CData& entry : m_entries) entry.Write(output);
 }

@@ -44,6 +44,9 @@ class CData {
   std::shared_ptr<const ZEB::CLazyFileBytes> ShareLazyBytes() const;
   // Up to the first zero byte.
   std::string_view GetText() const;
+  // Where the bytes are read from their file when first used, those that read them and the offset of the first;
+  // null otherwise.
+  const ZEB::CLazyFileBytes* FindLazyBytes(size_t& offset) const;
   size_t GetSize() const { return m_size; }
   bool IsEmpty() const { return m_size == 0; }
   bool operator==(const CData& other) const { return std::ranges::equal(GetBytes(), other.GetBytes()); }
@@ -85,6 +88,10 @@ class CIndex {
 
   // The number of bytes that Write writes.
   size_t GetSize() const;
+  // Reads at once, where the bytes are read from their file when first used, those of every entry that is not empty.
+  // Entries close together cost one read of the file between them, where each would cost its own; no part of the file
+  // that no entry touches is read.
+  void FillEntries() const;
   // Reads the INDEX at `position`, which is moved behind it.
   bool Read(const CData& file, int64_t& position);
   void Write(ZEB::CByteWriter& output) const;

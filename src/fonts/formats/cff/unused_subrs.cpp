@@ -37,6 +37,7 @@ class CCallCollector final : public CType2Parser {
   // False if some call may have been missed.
   bool Collect() {
     if (m_font.m_charstringType != kType2CharStrings) return false;
+    m_font.m_charStrings.FillEntries();
     for (size_t glyph = 0; glyph < m_font.GetGlyphCount(); ++glyph) {
       m_local = &m_called.Of(m_font.GetFontDictOf(glyph).m_localSubrs);
       if (!ParseGlyph(glyph)) return false;

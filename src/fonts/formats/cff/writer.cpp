@@ -288,6 +288,7 @@ void CCFF::CWriter::EmitAt(int32_t offset, const Section& section) {
 }
 
 void CCFF::CWriter::Emit(const CIndex& section) {
+  section.FillEntries();
   section.WriteHeader(m_block);
   for (const CData& entry : section) {
     entry.Write(m_block);

@@ -13,8 +13,10 @@
 #include "fonts/formats/charstring_fixtures.h"
 #include "fonts/formats/freetype_glyphs.h"
 #include "streams/file_stream.h"
+#include "streams/lazy_file_bytes.h"
 #include "support/command.h"
 #include "support/cut_row.h"
+#include "support/noting_stream.h"
 
 namespace CFF {
 namespace {
@@ -745,6 +747,39 @@ TEST(CFFIndex, IsReadWithItsLimits) {
   EXPECT_EQ(index.GetSize(), 2u);
   index.Add(CData(std::string(255, 'x')));
   EXPECT_EQ(index.GetSize(), 3u + 2 * 2 + 255);
+}
+
+// The entries of an INDEX whose file is read as it is used are read at once, whatever their order, as the runs of
+// chunks that they lie in: no chunk that no entry touches, and none twice.
+TEST(CFFIndex, FillsItsEntriesFromTheirFileARunOfChunksAtATime) {
+  constexpr size_t kChunk = ZEB::CLazyFileBytes::kChunkSize;
+  std::string content(8 * kChunk, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  const auto stream = ZEB::MakeObject<CNotingStream>(std::vector<uint8_t>(content.begin(), content.end()));
+  const auto lazy = std::make_shared<ZEB::CLazyFileBytes>(stream, 0, content.size());
+  const CData file(ZEB::ShareBytes(lazy), content.size(), lazy.get());
+
+  // Out of order as in a rebuilt font, two separated by less than a chunk, one across the end of a chunk, and an
+  // empty one in a chunk that nothing else touches.
+  const std::pair<int64_t, int64_t> entries[] = {{5 * kChunk + 10, 20}, {2 * kChunk - 5, 10}, {100, 30},
+                                                 {kChunk + 50, 40},     {3 * kChunk + 9, 0},  {6 * kChunk - 1, 2}};
+  CIndex index;
+  for (const auto& [offset, size] : entries) {
+    CData entry;
+    ASSERT_TRUE(entry.Read(file, offset, size));
+    index.Add(entry);
+  }
+  stream->reads.clear();
+  index.FillEntries();
+  const std::vector<std::pair<int64_t, size_t>> expected = {{0, 3 * kChunk}, {5 * kChunk, 2 * kChunk}};
+  EXPECT_EQ(stream->reads, expected);
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    const auto [offset, size] = entries[i];
+    EXPECT_EQ(ZEB::AsText(index[i].GetBytes()), content.substr(offset, size)) << i;
+  }
+  index.FillEntries();
+  EXPECT_EQ(stream->reads, expected);
+  EXPECT_FALSE(lazy->WasCut());
 }
 
 TEST(CFFFontSet, MakesANameKeyedFontCIDKeyedWithOneFontDict) {
