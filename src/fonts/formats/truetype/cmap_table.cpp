@@ -304,6 +304,7 @@ void CCMap::ReadGroupFormat(CCMapSubtable& subtable) {
   uint16_t reserved;
   uint32_t length, language, count;
   GetFields(reserved, length, language, count);
+  FillAhead(size_t{count} * kGroupLength);
   uint32_t firstFree = 0;
   for (uint32_t i = 0; i < count && GetRemaining() >= kGroupLength; ++i) {
     uint32_t first, last, glyph;

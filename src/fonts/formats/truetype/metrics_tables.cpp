@@ -131,6 +131,7 @@ void Chmtx::ReadMetrics(size_t glyphCount, size_t longCount) {
   longCount = std::min({longCount, glyphCount, GetLength() / sizeof(uint32_t)});
   if (longCount == 0) return;
 
+  FillAhead(GetRemaining());
   CMetric last;
   for (size_t glyph = 0; glyph < glyphCount; ++glyph) {
     if (glyph < longCount) last.advance = GetUShort();

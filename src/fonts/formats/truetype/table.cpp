@@ -31,6 +31,10 @@ void CTable::FillEach(std::span<const size_t> offsets, size_t width) const {
   if (m_lazy) m_lazy->FillEach(offsets, width);
 }
 
+void CTable::FillAhead(size_t size) const {
+  if (m_lazy && m_position < GetLength()) m_lazy->Fill(m_position, std::min<size_t>(size, GetLength() - m_position));
+}
+
 void CTable::SetLength(uint32_t length) {
   std::vector<uint8_t>& data = OwnData();
   data.resize(length);

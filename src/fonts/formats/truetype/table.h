@@ -78,6 +78,8 @@ class CTable {
   // Reads at once, where the bytes are read from their file when first used, the `width` bytes at each of `offsets`
   // that the cursor is about to visit.
   void FillEach(std::span<const size_t> offsets, size_t width) const;
+  // The same for the `size` bytes from the cursor on, for a reader that visits them all.
+  void FillAhead(size_t size) const;
   // Leaves the table absent, as far as its bytes go; the fields stay.
   void FreeData();
 
