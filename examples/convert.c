@@ -1405,8 +1405,11 @@ static enum TExit Run(struct CJob* job, char** arguments) {
       const enum TExit status = Apply(option, job, value);
       if (status != kSuccess || option->apply == Help || option->apply == Version) return status;
     } else if (!job->input) {
+      /* The library takes an empty name for a standard stream, which the name does not say. */
+      if (!*argument) return WrongUsage("the INPUT is empty: name a file, or - for standard input", "");
       job->input = argument;
     } else if (!job->hasOutput) {
+      if (!*argument) return WrongUsage("the OUTPUT is empty: name a file, or - for standard output", "");
       job->output = argument;
       job->hasOutput = true;
     } else {

@@ -215,6 +215,9 @@ CASES = [
     # The analysis writes nothing and gives a verdict.
     (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
     (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),
+    # An empty name is no file, nor a standard stream.
+    (["-q", sample, ""], None, 2, "^$", "the OUTPUT is empty", [], []),
+    (["-q", "", "empty.pdf"], sample_bytes, 2, "", "the INPUT is empty", [], ["empty.pdf"]),
     # Nor does it write a text export, not even its header into a pipe.
     (["-q", "--analyze-only", "--ocr-engine", "scripted", "--export-text", "/dev/stdout", scanned], None, 5,
      r"^scanned\.pdf: does not conform\n\Z", "^$", [], []),
