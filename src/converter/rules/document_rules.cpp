@@ -473,12 +473,11 @@ void CompleteOutputIntent(CDictionaryCopy& copy) {
   if (intent[kIdentifierKey].GetText().empty()) {
     // The profile of the output, which may have replaced that of the input.
     const std::string description = hasInfo ? "" : DescribeProfile(intent["DestOutputProfile"]);
-    intent.AddEntry(kIdentifierKey,
-                    MakeString(CTextString(description.empty() ? "Custom" : std::string_view(description))));
+    intent.AddEntry(kIdentifierKey, MakeString(CTextString(description.empty() ? kCustomOutputCondition
+                                                                               : std::string_view(description))));
   }
   if (intent[kIdentifierKey].GetText() == u"Custom" && !hasInfo) {
-    intent.AddEntry("Info",
-                    MakeString("No further information on intended target device or production condition known."));
+    intent.AddEntry("Info", MakeString(kUnknownOutputConditionInfo));
   }
 }
 

@@ -48,6 +48,12 @@ class CDocumentEventListener {
 // The colour space of the PDF/A output intent.
 enum class TOutputIntentModel { Gray = 0, RGB = 2, CMYK = 4, None = 11 };
 
+// The condition of an output intent whose profile does not say what it is, and the Info that ISO 32000-1, 14.11.5
+// (Table 365) then requires.
+inline constexpr std::string_view kCustomOutputCondition = "Custom";
+inline constexpr std::string_view kUnknownOutputConditionInfo =
+    "No further information on intended target device or production condition known.";
+
 // Whether something that is asked for is made if it does not exist.
 enum class TIfMissing : bool { Skip, Create };
 

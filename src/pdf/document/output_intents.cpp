@@ -65,13 +65,16 @@ CObjectPtr CDocument::AddOutputIntent(const ZEB::CStreamPtr& data) {
   const CObjectPtr stream = m_file->CreateIndirectObject();
   stream.Encode(profile.Serialize(), "FlateDecode");
   stream.AddEntry("N", MakeInteger(profile.GetComponentCount()));
-  const CObjectPtr description = MakeString(CTextString(std::string_view(profile.GetDescription())).View());
+  const std::string_view text = profile.GetDescription();
+  const CObjectPtr description = MakeString(CTextString(text).View());
+  // An empty identifier names no condition, so a profile without a description is a custom one, with an Info.
+  const bool custom = text.empty();
   const CObjectPtr intent = m_file->CreateIndirectObject(MakeDictionary({
       {"Type", MakeName("OutputIntent")},
       {"S", MakeName(kPdfaIntent)},
       {"OutputCondition", description},
-      {"OutputConditionIdentifier", description},
-      {"Info", description},
+      {"OutputConditionIdentifier", custom ? MakeString(kCustomOutputCondition) : description},
+      {"Info", custom ? MakeString(kUnknownOutputConditionInfo) : description},
       {"DestOutputProfile", stream},
   }));
   return AppendOutputIntent(intent, profile.GetVersion(), profile.GetColorSpace()) ? intent : nullptr;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "color/cms/built_in_cmyk_profile.h"
+#include "color/cms/lcms_profile.h"
 #include "document_fixture.h"
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/objects/crypt/standard_security_handler.h"
 #include "streams/file_stream.h"
+#include "support/files.h"
 
 namespace PDF {
 namespace {
@@ -249,6 +252,19 @@ TEST(OutputIntent, TakesOnlyProfilesThatSuitThePart) {
                        "print(i.S, i.Info, p.N, p.read_bytes() == open('/usr/share/color/icc/sRGB.icc', 'rb').read())",
                        copy),
             "/GTS_PDFA1 sRGB 3 True\n");
+}
+
+// An empty identifier names no condition: readers and validators then want the Info of a custom one.
+TEST(OutputIntent, OfAProfileWithoutDescriptionIsACustomCondition) {
+  const std::string profile = Support::Text(DOC::GetBuiltInCMYKProfileData());
+  ASSERT_TRUE(DOC::ClcmsProfile(StreamOf(profile)).GetDescription().empty());
+  const std::string copy = CopyAs(OnePage().Build(), ePDFA2b,
+                                  [&](CDocument& output) { EXPECT_TRUE(output.AddOutputIntent(StreamOf(profile))); });
+  EXPECT_EQ(
+      RunPikepdf("(i,) = pdf.Root.OutputIntents\n"
+                 "print(repr(str(i.OutputCondition)), i.OutputConditionIdentifier, i.Info, i.DestOutputProfile.N)",
+                 copy),
+      "'' Custom No further information on intended target device or production condition known. 4\n");
 }
 
 // Appending to what is not an array would add nothing, and yet the intent would count as added.
