@@ -100,8 +100,9 @@ TConversionResult CConverter::ConvertDocument(const ZEB::CStreamPtr& output) {
 
   AddConversionHistory();
   if (HasStamps()) RecordStamps();
-  if (GetSignature() && !SignDocument(TSignedOutput::Converted)) return TConversionResult::Aborted;
+  // The signing saves the document, so the history tells of the linearizing before it.
   if (GetLinearize()) document.GetMetadata().AddHistoryEvent(u"linearized");
+  if (GetSignature() && !SignDocument(TSignedOutput::Converted)) return TConversionResult::Aborted;
   if (!document.Close()) ZEB::ThrowWriteFailure(output, PDF_E_STOPPED);
   return TConversionResult::Success;
 }

@@ -417,6 +417,11 @@ TEST_F(Signing, ALinearizedOutputIsSignedWhereItsPlaceholdersMoved) {
   ASSERT_TRUE(result.succeeded) << result.log;
   ExpectLinearizedAndSigned(result.output);
   EXPECT_EQ(CheckWithValidator(result.output), "");
+  // The history of the metadata tells of both, in the order in which they were done.
+  const std::string& output = result.output;
+  const size_t linearized = output.find("<stEvt:action>linearized</stEvt:action>");
+  EXPECT_NE(linearized, std::string::npos);
+  EXPECT_LT(linearized, output.find("<stEvt:action>signed</stEvt:action>"));
 
   const std::string input = m_folder.Write("letter.pdf", Letter().Build());
   QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
