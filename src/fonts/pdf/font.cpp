@@ -43,7 +43,8 @@ bool CFont::IsSymbolic() {
     if (encoding.IsNull() && SelectsGlyphsByCode()) return true;
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) {
-      return declaredSymbolic && LacksUnicodeCMap() && !TakesNamesThroughMacintoshCMap();
+      return declaredSymbolic && LacksUnicodeCMap() &&
+             (!TakesNamesThroughMacintoshCMap() || KeepsGlyphsBelowTheSpace());
     }
     if (declaredSymbolic) return !NamesCharacters(encoding) || !TakesNamesOfEncodingDictionary(encoding);
   } else if (flags != 0) {
@@ -118,6 +119,23 @@ bool CFont::TakesNamesThroughUnicodeCMap() {
 bool CFont::TakesNamesThroughMacintoshCMap() {
   const CFontProgramTrueType* program = GetTrueTypeProgram();
   return program && HasCMap(*program, TTF::kMacRoman) && !HasCMap(*program, TTF::kWindowsSymbol);
+}
+
+// A subset that numbers its glyphs from 1 keeps them in its Macintosh subtable at codes below the space, which no
+// simple encoding names. Readers find the glyphs of such a font flagged symbolic by code; by the names of its
+// encoding they would find none of them. An empty glyph there, as a full font has at those codes, tells nothing.
+bool CFont::KeepsGlyphsBelowTheSpace() {
+  const CFontProgramTrueType* program = GetTrueTypeProgram();
+  const int index = program ? program->FindCMap(TTF::kMacRoman) : CFontProgramTrueType::kNoCMap;
+  if (index == CFontProgramTrueType::kNoCMap) return false;
+  constexpr uint16_t kSpace = 0x20;
+  const TTF::CTTF& font = program->GetTTF();
+  bool keeps = false;
+  font.cmap.subtables[index].ForEachCode([&](uint16_t code, uint16_t glyph) {
+    keeps = keeps || (code < kSpace && glyph > 0 && glyph < program->GetNumGlyphs() &&
+                      CFontProgramTrueType::GetGlyphLength(font.loca, font.head, glyph) > 0);
+  });
+  return keeps;
 }
 
 std::string CFont::GetName() {

@@ -176,6 +176,7 @@ class CFont : public CFontBase {
   bool TakesNamesOfEncodingDictionary(const CObjectPtr& encoding);
   bool TakesNamesThroughUnicodeCMap();
   bool TakesNamesThroughMacintoshCMap();
+  bool KeepsGlyphsBelowTheSpace();
 
   CFontDescriptor* m_descriptor = nullptr;
   std::optional<std::vector<uint16_t>> m_codeToGID;

@@ -2853,6 +2853,18 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
   }
 }
 
+// A subset that numbers its glyphs from 1 under the Macintosh subtable, flagged symbolic, over WinAnsiEncoding, which
+// names none of those codes: readers show the glyphs of the codes, and so does the output, where the names of the
+// encoding led every code to an empty glyph.
+TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGlyphsOfItsCodesBelowTheSpace) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(1, 0, 0, {1 + i: letters[c] for i, c in enumerate('Plain')})");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(\\001\\002\\003\\004\\005)");
+  ExpectSameLookAt1bAnd2b();
+}
+
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
 // character of a CID, the substitute shows that character, not its own glyph of that number.
 TEST_F(FontConversion, SubstituteForAnIdentityFontShowsTheCharactersOfItsText) {
