@@ -1341,7 +1341,8 @@ static enum TExit Convert(struct CJob* job) {
     return WrongUsage(
         "standard output is a terminal, which cannot take a PDF file: name an OUTPUT, or redirect standard output", "");
   }
-  const bool isLogOnStandardOutput = job->log && Is(job->log, "-");
+  /* -q writes no log, wherever --log would put it. */
+  const bool isLogOnStandardOutput = !job->isQuiet && job->log && Is(job->log, "-");
   if (isLogOnStandardOutput && !QuarnelGetAnalyzeOnly(job->converter) && (!job->output || Is(job->output, "-"))) {
     return WrongUsage("standard output cannot take both the PDF file and the log: name an OUTPUT, or a log file", "");
   }

@@ -215,6 +215,8 @@ CASES = [
     # The analysis writes nothing and gives a verdict.
     (["--analyze-only", sample], None, 5, ": does not conform\n", "", [], []),
     (["--analyze-only", sample, "m.pdf"], None, 2, "", "takes no OUTPUT", [], ["m.pdf"]),
+    # -q writes no log, so a log of - leaves standard output to the PDF file.
+    (["-q", "--log", "-", sample], None, 0, PDF, "^$", [], []),
     # An empty name is no file, nor a standard stream.
     (["-q", sample, ""], None, 2, "^$", "the OUTPUT is empty", [], []),
     (["-q", "", "empty.pdf"], sample_bytes, 2, "", "the INPUT is empty", [], ["empty.pdf"]),
@@ -507,10 +509,14 @@ for closing, arguments, expected in ((">&-", [sample, "-"], "standard output is 
     if run.returncode != 1 or not kept or (expected and expected.encode() not in run.stderr):
         failures.append("a run with %s: status %d, %r, the earlier file %s" % (
             closing, run.returncode, run.stderr[:200], "kept" if kept else "replaced"))
-closed_error = subprocess.run(["sh", "-c", '"$0" "$@" 2>&-', program, "-q", sample, "closed-quiet.pdf"],
-                              capture_output=True, env=environment)
-if closed_error.returncode != 0 or not open("closed-quiet.pdf", "rb").read().startswith(PDF):
-    failures.append("a quiet run with standard error closed gave status %d" % closed_error.returncode)
+for closing, options in (("2>&-", []), (">&-", ["--log", "-"])):
+    closed_quiet = subprocess.run(["sh", "-c", '"$0" "$@" ' + closing, program, "-q"] + options +
+                                  [sample, "closed-quiet.pdf"], capture_output=True, env=environment)
+    if closed_quiet.returncode != 0 or not open("closed-quiet.pdf", "rb").read().startswith(PDF):
+        failures.append("a quiet run %s with %s gave status %d" % (" ".join(options), closing,
+                                                                  closed_quiet.returncode))
+    if os.path.exists("closed-quiet.pdf"):
+        os.remove("closed-quiet.pdf")
 
 # A refused run leaves its folder as it found it: no file is made where there was none, and one that was there keeps its
 # bytes, its permissions and its time, whichever of the refusals ends the run.
