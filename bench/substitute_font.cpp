@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The memory of a conversion whose form asks for a Japanese font that the document does not embed. A font of a form's
 // default resources is embedded with all its glyphs, as a field filled in later may show any character, so the whole
-// substitute face is read: in a font collection of 20 MB and more. Prints the process's peak resident memory before
-// and after the conversion, and the sizes in and out.
+// substitute face is read: in a font collection of 20 MB and more. Prints the processor time of the conversion, in
+// which the reads of that face weigh, the process's peak resident memory before and after it, and the sizes in and
+// out.
 //
 //   bench_substitute_font [COMPLIANCE]    COMPLIANCE as a code, such as 0x1701 (the default)
 
@@ -63,8 +64,11 @@ int main(int argc, char** argv) {
   const long before = PeakKilobytes();
   std::string error;
   size_t outputSize = 0;
+  const double started = Bench::ProcessSeconds();
   const bool converted = Bench::ConvertInMemory(converter, document, &error, &outputSize);
+  const double seconds = Bench::ProcessSeconds() - started;
   std::printf("load average %s\n", Bench::LoadAverage().c_str());
+  std::printf("processor time of the conversion: %.1f ms\n", seconds * 1000);
   std::printf("peak resident memory: %ld KB before the conversion, %ld KB after; %zu bytes in, %zu bytes out%s%s\n",
               before, PeakKilobytes(), document.size(), outputSize, converted ? "" : ", failed: ", error.c_str());
   QuarnelDestroyObject(converter);
