@@ -44,6 +44,8 @@ constexpr SModeRule kModeRules[] = {
 
 bool IsFolderName(std::string_view path) { return path.size() > 1 && path.ends_with(Platform::kPathSeparator); }
 
+std::optional<std::filesystem::path> FollowLinks(const std::string& path, bool& isRefused);
+
 // Returns a system error, or 0.
 uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const CFile& file, OpenMode mode) {
   const auto* rule = std::ranges::find(kModeRules, mode, &SModeRule::mode);
@@ -53,6 +55,13 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
   }
   if (!file.HasPath()) return Platform::kErrorBadArguments;
   if (!isKnownMode) return Platform::kErrorInvalidParameter;
+  // A file that is made or written from its start, such as a log, goes through no link that another user put where
+  // anyone may, even where the system would follow it (fs.protected_symlinks off).
+  if (rule->creation != FileCreation::OpenExisting) {
+    bool isRefused = false;
+    FollowLinks(file.GetPathText(), isRefused);
+    if (isRefused) return Platform::kErrorAccessDenied;
+  }
   // A name that ends in a separator is that of a folder, which the file's own path no longer shows: the system,
   // given the name as it stands, makes and replaces nothing there, and says why.
   if (rule->creation != FileCreation::OpenExisting && IsFolderName(givenPath))
@@ -62,8 +71,8 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
 
 // Where a link leads, also when nothing is there yet, so that the file is made there and the link stays; the path
 // itself when it is no link. Nothing for a chain of links that does not end, which opening the path then reports. A
-// link that another user put where anyone may is not followed, as the system does not follow it either: it would
-// lead this user's file where that user chose.
+// link that another user put where anyone may is not followed, as a system that protects such links does not follow
+// it either: it would lead this user's file where that user chose.
 std::optional<std::filesystem::path> FollowLinks(const std::string& path, bool& isRefused) {
   // The number of links that the system follows before it gives up.
   constexpr int kMaxLinks = 40;

@@ -1176,15 +1176,22 @@ bool MountRootsLinkAt(const std::string& link) {
   return false;
 }
 
+// Makes the folder "shared", where anyone may make names, and "kept" beside it, and in the first a link of the name to
+// the file of the same name in the second. Returns the link's path.
+std::string MakeLinkWhereAnyoneMay(const CTempDir& dir, const std::string& name) {
+  std::filesystem::create_directory(dir.Path("shared"));
+  EXPECT_EQ(chmod(dir.Path("shared").c_str(), 01777), 0);
+  std::filesystem::create_directory(dir.Path("kept"));
+  const std::string link = dir.Path("shared/" + name);
+  std::filesystem::create_symlink("../kept/" + name, link);
+  return link;
+}
+
 // Another user's link in a folder where anyone may make names does not lead this user's file where that user chose.
 TEST(OutputFile, TakesNoLinkThatAnotherUserPutWhereAnyoneMay) {
   constexpr uid_t kOtherUser = 65534;
   const CTempDir dir;
-  std::filesystem::create_directory(dir.Path("shared"));
-  ASSERT_EQ(chmod(dir.Path("shared").c_str(), 01777), 0);
-  std::filesystem::create_directory(dir.Path("kept"));
-  const std::string link = dir.Path("shared/out.pdf");
-  std::filesystem::create_symlink("../kept/out.pdf", link);
+  const std::string link = MakeLinkWhereAnyoneMay(dir, "out.pdf");
   const auto isRefused = [&](bool isTargetThere) {
     if (isTargetThere) dir.Write("kept/out.pdf", "earlier");
     CErrorCollector errors;
@@ -1212,6 +1219,38 @@ TEST(OutputFile, TakesNoLinkThatAnotherUserPutWhereAnyoneMay) {
     }
   }
   EXPECT_EQ(dir.Read("kept/out.pdf"), "earlier");
+}
+
+// Nor does a file that is made or written from its start by name, as a log is, even where the system follows the link.
+TEST(FileStream, MakesNoFileThroughALinkThatAnotherUserPutWhereAnyoneMay) {
+  constexpr uid_t kOtherUser = 65534;
+  const CTempDir dir;
+  const std::string link = MakeLinkWhereAnyoneMay(dir, "run.log");
+  dir.Write("kept/run.log", "earlier");
+  const auto refusal = [&]() -> std::string {
+    for (const OpenMode mode : {OpenMode::CreateWrite, OpenMode::CreateReadWrite, OpenMode::Append}) {
+      CErrorCollector errors;
+      CFileStream stream(link, mode, &errors);
+      if (stream.IsValid() || LastCode() != Platform::kErrorAccessDenied || errors.Codes().empty())
+        return "the link is followed in mode " + std::to_string(static_cast<int>(mode));
+    }
+    // The file that the link leads to is read as before.
+    return CFileStream(link, OpenMode::Read).IsValid() ? "" : "the link is not read";
+  };
+  if (MayGiveFilesTo(kOtherUser)) {
+    ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(refusal(), "");
+  } else {
+    const auto found =
+        RunInChild([&] { return EnterNamespacesOfItsOwn() && MountRootsLinkAt(link); }, [&] { return refusal(); });
+    EXPECT_EQ(found, std::optional<std::string>(""))
+        << (found ? "" : "this user may make no namespace that has a link of another user");
+  }
+  EXPECT_EQ(dir.Read("kept/run.log"), "earlier");
+  // The process's own link leads where it leads.
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("../kept/run.log", link);
+  EXPECT_TRUE(CFileStream(link, OpenMode::Append).IsValid());
 }
 
 // Makes this child process the user, of the group of the same number and of no other group.
