@@ -588,6 +588,20 @@ TEST(Transparency, AFillBecomesAHatchingAndLeavesNoTrace) {
   EXPECT_FALSE(CConvertedPage(pdf, ePDFA2b).Shows("TTP"));
 }
 
+// The hatching of a see-through fill writes the line style of the state again for what is stroked after it. A graphics
+// state whose line width or miter limit is negative gives what the w and M operators give for it, 0, and not an operand
+// that no PDF/A file may hold.
+TEST(Transparency, TheLineStyleWrittenAfterAHatchingIsOneThatContentMayHold) {
+  for (const std::string state : {"/LW -1", "/ML -3/LW -0.5"}) {
+    const CPdfBuilder pdf = PageWith("/G gs 0 0 1 rg 10 10 50 50 re f 0 0 0 RG 20 150 m 180 150 l S",
+                                     "/ExtGState<</G<<" + state + "/ca 0.5>>>>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << state << out.Log();
+    EXPECT_EQ(Count(out.Content(), " -"), 0) << state << out.Content();
+    EXPECT_TRUE(out.Shows("20 150 m 180 150 l S")) << state << out.Content();
+  }
+}
+
 TEST(Transparency, AStraightLineBecomesItsOutline) {
   const CConvertedPage out(PageWith("/G gs 2 w 0 0 m 100 0 l S 0 0 m 9 9 l S", "/ExtGState<</G<</CA 0.5>>>>"), ePDFA1b);
   EXPECT_TRUE(out.Shows("0 w -1 -1 102 2 re S 2 w"));

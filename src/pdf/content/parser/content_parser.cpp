@@ -107,10 +107,12 @@ void CContentParser::ApplyGraphicsStateEntry(std::string_view key, const CObject
   if (!value.IsNull() && !value.IsNumber() && std::ranges::count(kNumberKeys, key) != 0) return;
   // So does a real where the style of caps or joins wants an integer (ISO 32000-1, table 58).
   if ((key == "LC" || key == "LJ") && value.IsReal()) return;
-  if (key == "LW") return SetLineWidth(value.GetRealValue());
+  // A negative line width or miter limit is read as 0, as the w and M operators read it (ISO 32000-1, 8.4.3.2 and
+  // 8.4.3.5), so that a copy that writes the state again as an operator writes one that content may hold.
+  if (key == "LW") return SetLineWidth(std::max(value.GetRealValue(), 0.0));
   if (key == "LC") return SetLineCap(value.GetIntegerValue());
   if (key == "LJ") return SetLineJoin(value.GetIntegerValue());
-  if (key == "ML") return SetMiterLimit(value.GetRealValue());
+  if (key == "ML") return SetMiterLimit(std::max(value.GetRealValue(), 0.0));
   if (key == "RI") return SetRenderingIntent(value.GetName());
   if (key == "FL") return SetFlatness(std::clamp(value.GetRealValue(), 0.0, kMaxFlatness));
   if (key == "D") {
