@@ -56,11 +56,12 @@ uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const C
   if (!file.HasPath()) return Platform::kErrorBadArguments;
   if (!isKnownMode) return Platform::kErrorInvalidParameter;
   // A file that is made or written from its start, such as a log, goes through no link that another user put where
-  // anyone may, even where the system would follow it (fs.protected_symlinks off).
+  // anyone may, nor into a file, pipe or device that such a user put there, which would give that user what is
+  // written, even where the system allows it (fs.protected_symlinks, protected_regular, protected_fifos off).
   if (rule->creation != FileCreation::OpenExisting) {
     bool isRefused = false;
-    FollowLinks(file.GetPathText(), isRefused);
-    if (isRefused) return Platform::kErrorAccessDenied;
+    const std::optional<std::filesystem::path> target = FollowLinks(file.GetPathText(), isRefused);
+    if (isRefused || (target && Platform::IsPutThereByAnother(target->native()))) return Platform::kErrorAccessDenied;
   }
   // A name that ends in a separator is that of a folder, which the file's own path no longer shows: the system,
   // given the name as it stands, makes and replaces nothing there, and says why.

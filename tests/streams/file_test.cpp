@@ -1240,6 +1240,12 @@ TEST(FileStream, MakesNoFileThroughALinkThatAnotherUserPutWhereAnyoneMay) {
   if (MayGiveFilesTo(kOtherUser)) {
     ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
     EXPECT_EQ(refusal(), "");
+    // Nor is a file that such a user put there given what this user writes.
+    const std::string planted = dir.Write("shared/planted.log", "theirs");
+    ASSERT_EQ(lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
+    CErrorCollector errors;
+    EXPECT_FALSE(CFileStream(planted, OpenMode::CreateWrite, &errors).IsValid());
+    EXPECT_EQ(dir.Read("shared/planted.log"), "theirs");
   } else {
     const auto found =
         RunInChild([&] { return EnterNamespacesOfItsOwn() && MountRootsLinkAt(link); }, [&] { return refusal(); });
