@@ -354,6 +354,8 @@ class CConverter : public CSigner, private CFileEventListener {
   void TakeOverAnalysis();
   void ReportDocumentLosses();
   void ReportRemovedSignatures();
+  // For a signed field that inherits its type, which the list of signature fields leaves out, where no page showed it.
+  void ReportSignaturesOfNoPage();
   bool CopyConvertedDocument();
   void ReportDamagedPageTree();
   void ReportDamagedInfo();

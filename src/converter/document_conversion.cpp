@@ -183,6 +183,33 @@ void CConverter::ReportUnlistedSignature(const CObjectPtr& widget) {
   ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE, {{"signature", DescribeSignature(field).value_or(u"signature")}});
 }
 
+// The pages have been copied, and with them every signed widget that a page shows: what is left of the form's signed
+// fields is lost without a widget to tell of it. A field of its own type is in the list of signature fields, which
+// reports it whether a page shows it or not.
+void CConverter::ReportSignaturesOfNoPage() {
+  CDocument& input = GetInput();
+  const ZEB::CScopedValue page(m_state.page, 0);
+  ZEB::CVisitedSet<CObjectPtr> visited;
+  std::vector<CObjectPtr> pending;
+  const auto push = [&pending](const CObjectPtr& array) {
+    const size_t start = pending.size();
+    for (const CObjectPtr& element : array.Elements()) pending.push_back(element);
+    std::reverse(pending.begin() + start, pending.end());
+  };
+  for (push(input.GetCatalog()["AcroForm"]["Fields"]); !pending.empty();) {
+    const CObjectPtr field = pending.back();
+    pending.pop_back();
+    if (!field.IsDictionary() || !visited.Visit(field)) continue;
+    push(field["Kids"]);
+    if (field["FT"].IsName() || !field["V"].IsDictionary() || !GetInheritedFieldValue(field, "FT").EqualsName("Sig"))
+      continue;
+    if (field.IsIndirect() && !m_state.signedWidgetFields.Visit(field.GetObjNumber())) continue;
+    if (!NoteReportedSignature(field["V"])) continue;
+    ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE,
+                {{"signature", DescribeSignature(LoadSignatureField(input, field)).value_or(u"signature")}});
+  }
+}
+
 bool CConverter::CopyConvertedDocument() {
   const CObjectPtr& catalog = GetOutput().GetCatalog();
   const ZEB::CScopedValue holder(m_state.afHolder, catalog);
@@ -197,6 +224,7 @@ bool CConverter::CopyConvertedDocument() {
   }
   ReportDamagedPageTree();
   if (!CopyPages(1, GetInput().GetPageCount()) || !CopyDocumentParts()) return false;
+  ReportSignaturesOfNoPage();
   ReportDroppedMetadata();
   return true;
 }

@@ -951,16 +951,26 @@ TEST(Driver, ReportsASignedWidgetThatNoFieldLeadsTo) {
   }
 }
 
-// A signed field that the form lists but no page shows, one without a widget or one whose widget is in no Annots, goes
-// too, and is a removed signature like any other.
+// A signed field that the form lists but no page shows goes too, and is a removed signature like any other: one
+// without a widget, one whose widget is in no Annots, and a kid that inherits its type, which no list of signature
+// fields holds.
 TEST(Driver, ReportsASignedFieldThatNoPageShows) {
-  for (const bool hasWidget : {false, true}) {
-    SCOPED_TRACE(hasWidget);
+  enum TField { WithoutWidget, Widget, InheritingKid };
+  for (const TField form : {WithoutWidget, Widget, InheritingKid}) {
+    SCOPED_TRACE(form);
     CPdfBuilder pdf;
     const std::string signature =
         pdf.Add("<</Type/Sig/Filter/Adobe.PPKLite/Name(Jane)/Contents<3001>/ByteRange[0 1 2 3]>>");
-    const std::string widget = hasWidget ? "/Type/Annot/Subtype/Widget/F 4/Rect[10 10 70 30]" : "";
-    const std::string field = pdf.Add("<<" + widget + "/FT/Sig/T(s)/V " + signature + ">>");
+    const std::string widget = form == WithoutWidget ? "" : "/Type/Annot/Subtype/Widget/F 4/Rect[10 10 70 30]";
+    std::string field;
+    if (form == InheritingKid) {
+      const std::string parent = pdf.Reserve();
+      const std::string kid = pdf.Add("<<" + widget + "/T(k)/Parent " + parent + "/V " + signature + ">>");
+      pdf.Set(parent, "<</FT/Sig/T(p)/Kids[" + kid + "]>>");
+      field = parent;
+    } else {
+      field = pdf.Add("<<" + widget + "/FT/Sig/T(s)/V " + signature + ">>");
+    }
     pdf.AddPage();
     pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]/SigFlags 3>>");
 
@@ -969,7 +979,9 @@ TEST(Driver, ReportsASignedFieldThatNoPageShows) {
     EXPECT_TRUE(refused.Gave(ConversionErrors)) << refused.Log();
     const CConversion accepted(pdf, ePDFA2b);
     EXPECT_TRUE(accepted.Succeeded()) << accepted.Log();
-    EXPECT_TRUE(accepted.Logged("- Signature: Remove document signature of \"Jane\".\n")) << accepted.Log();
+    const std::string log = accepted.Log();
+    EXPECT_TRUE(accepted.Logged("- Signature: Remove document signature of \"Jane\".\n")) << log;
+    EXPECT_EQ(log.find("Remove document signature"), log.rfind("Remove document signature")) << log;
     EXPECT_THAT(Support::DumpObjects(accepted.Bytes()), Not(HasSubstr("/ByteRange")));
   }
 }
