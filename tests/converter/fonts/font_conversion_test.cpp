@@ -1348,6 +1348,24 @@ TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUni
   }
 }
 
+// An Encoding entry that names no encoding that a font may have, StandardEncoding among them, is taken as missing, as
+// readers take it: the codes show the glyphs of the program's own encoding, not those of StandardEncoding, whose names
+// a subset may lack altogether.
+TEST_F(FontConversion, AnEncodingNameThatNoFontMayHaveLeavesTheCodesToTheProgramsOwnEncoding) {
+  const std::string type1 = Type1WithEncoding(kType1, {{65, "e"}, {66, "x"}});
+  ASSERT_FALSE(type1.empty());
+  for (const char* name : {"StandardEncoding", "Symbol"}) {
+    for (const int flags : {kSymbolic, kNonsymbolic}) {
+      SCOPED_TRACE(std::string(name) + ' ' + std::to_string(flags));
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/Type1/BaseFont/Sample/Encoding/" + std::string(name) + Widths(600) +
+               DescriptorWith(flags, "FontFile", "", type1),
+           "(AB)");
+      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("ex")); });
+    }
+  }
+}
+
 // The first Type 1 program among the uncompressed objects of a file, as t1disasm reads it; empty when there is none.
 std::string DisassembledType1Program(const std::string& objects) {
   const size_t dictionary = objects.find("/Length1 ");

@@ -89,9 +89,10 @@ class CEncoding : public IToUnicode {
   static std::unique_ptr<CEncoding> CreateByName(std::string_view name, TEncodingKind kind = TEncodingKind::Simple);
   // The encoding of a simple font that names none. The font may be null.
   static std::unique_ptr<CEncoding> CreateDefault(CFont* font);
-  // Whether a simple font's Encoding or BaseEncoding entry may give this name. The tables of the Symbol and
-  // ZapfDingbats fonts and of text strings have names too, but PDF defines no such encoding for a font, and readers
-  // take an entry that gives one as missing.
+  // Whether a simple font's Encoding or BaseEncoding entry may give this name: one of the three that ISO 32000-1,
+  // tables 111 and 114 allow. StandardEncoding, the tables of the Symbol and ZapfDingbats fonts and of text strings
+  // have names too, but readers take an entry that gives one of them, or any other name, as missing, and show the
+  // codes of an embedded program by its own encoding.
   static bool IsSimpleFontEncodingName(std::string_view name);
 
   // GetCode with fallbacks: no-break space and soft hyphen as their plain forms, and Latin-1 at U+F020 to U+F0FF.

@@ -36,7 +36,7 @@ std::unique_ptr<CEncoding> CEncoding::Create(const CObjectPtr& entry, CFont* fon
 }
 
 bool CEncoding::IsSimpleFontEncodingName(std::string_view name) {
-  return name != "SymbolEncoding" && name != "ZapfDingbatsEncoding" && name != "PDFDocEncoding";
+  return name == "WinAnsiEncoding" || name == "MacRomanEncoding" || name == "MacExpertEncoding";
 }
 
 std::unique_ptr<CEncoding> CEncoding::CreateDefault(CFont* font) {
