@@ -7,10 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "base/byte_reader.h"
 #include "base/bytes.h"
 #include "base/trace.h"
+#include "base/unicode.h"
 #include "color/cms/lcms.h"
 #include "streams/file_stream.h"
 #include "streams/hash.h"
@@ -19,6 +22,13 @@ namespace DOC {
 namespace {
 
 constexpr size_t kComparedDescriptionLength = 79;
+
+// Little CMS widens the bytes of a version 2 description as signed chars, so a byte above 0x7F comes back
+// sign-extended.
+bool IsBeyondLatin1(wchar_t unit) {
+  const auto value = static_cast<uint32_t>(unit);
+  return value > 0xFF && value <= ZEB::kMaxCodePoint;
+}
 
 constexpr size_t kHeaderSize = 128;
 // Little CMS opens no profile data larger than its largest allocation.
@@ -217,14 +227,29 @@ uint32_t ClcmsProfile::GetVersion() const { return IsValid() ? cmsGetEncodedICCv
 
 uint32_t ClcmsProfile::GetDeviceClass() const { return IsValid() ? uint32_t{cmsGetDeviceClass(GetHandle())} : 0; }
 
+// The narrow form keeps only the low byte of each character, which is the whole text where none lies beyond Latin-1.
+// Other texts are read in the wide form.
 const std::string& ClcmsProfile::GetDescription() const {
   if (m_description.empty() && IsValid()) {
-    const auto read = [this](char* text, cmsUInt32Number size) {
-      return cmsGetProfileInfoASCII(GetHandle(), cmsInfoDescription, "EN", "US", text, size);
+    const auto readWide = [this](wchar_t* text, cmsUInt32Number bytes) {
+      return cmsGetProfileInfo(GetHandle(), cmsInfoDescription, "EN", "US", text, bytes);
     };
-    std::string text(read(nullptr, 0), '\0');
-    if (!text.empty()) read(text.data(), text.size());
-    m_description = text.c_str();
+    std::wstring wide(readWide(nullptr, 0) / sizeof(wchar_t), L'\0');
+    if (!wide.empty()) readWide(wide.data(), static_cast<cmsUInt32Number>(wide.size() * sizeof(wchar_t)));
+    const std::wstring_view text(wide.c_str());
+    if (std::ranges::any_of(text, IsBeyondLatin1)) {
+      // The UTF-16 units of the profile arrive one by one, so pairs of surrogates join here.
+      std::u16string units;
+      for (const wchar_t unit : text) ZEB::EncodeUtf16(units, static_cast<char32_t>(unit));
+      m_description = ZEB::WideToAnsi(units);
+    } else {
+      const auto read = [this](char* narrow, cmsUInt32Number size) {
+        return cmsGetProfileInfoASCII(GetHandle(), cmsInfoDescription, "EN", "US", narrow, size);
+      };
+      std::string narrow(read(nullptr, 0), '\0');
+      if (!narrow.empty()) read(narrow.data(), narrow.size());
+      m_description = narrow.c_str();
+    }
   }
   return m_description;
 }

@@ -185,6 +185,38 @@ TEST(LittleCMS, DescribesItsProfiles) {
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(nullptr));
 }
 
+// A profile's description is Unicode (ICC.1, 10.15) and reaches the output intent's texts whole. Little CMS reads only
+// the narrow part of a version 2 description, whose bytes stay as they were.
+TEST(LittleCMS, DescribesAProfileBeyondLatin1) {
+  const std::string unicode = "Presse \u00dcberdruck \u2713 \u65e5\u672c";
+  const struct {
+    double version;
+    std::string written, read;
+  } cases[] = {
+      {4.3, unicode, unicode},
+      {4.3, "Presse \u00dcberdruck",
+       "Presse \xdc"
+       "berdruck"},
+      {2.1, "Presse \u00dcberdruck",
+       "Presse \xdc"
+       "berdruck"},
+  };
+  for (const auto& [version, written, read] : cases) {
+    const std::unique_ptr<cmsMLU, decltype(&cmsMLUfree)> text(cmsMLUalloc(nullptr, 1), &cmsMLUfree);
+    const std::u16string wide = ZEB::AnsiToWide(written);
+    ASSERT_TRUE(cmsMLUsetWide(text.get(), "en", "US", std::wstring(wide.begin(), wide.end()).c_str()));
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(cmsCreate_sRGBProfileTHR(Clcms::GetContext()),
+                                                                    &cmsCloseProfile);
+    ASSERT_TRUE(cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, text.get()));
+    cmsSetProfileVersion(profile.get(), version);
+    cmsUInt32Number size = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(profile.get(), nullptr, &size));
+    std::vector<uint8_t> data(size);
+    ASSERT_TRUE(cmsSaveProfileToMem(profile.get(), data.data(), &size));
+    EXPECT_EQ(ClcmsProfile(std::move(data)).GetDescription(), read) << version << " " << written;
+  }
+}
+
 // The header's size bounds what is read of a profile stream; what lies further is passed over, and data longer than
 // Little CMS opens are refused as they were when they were read whole.
 TEST(LittleCMS, ReadsAProfileStreamAsFarAsItsHeaderSays) {
