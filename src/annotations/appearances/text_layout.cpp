@@ -37,6 +37,13 @@ double GetRequiredHeight(double textHeight, double size, TTextLines lines) {
   return textHeight + GetTop(lines).At(size) + GetBottom(lines).At(size);
 }
 
+// The largest size at which `lineCount` lines of one text line's layout fit the height of `rect`.
+double GetSingleLineHeightLimit(const CRect& rect, size_t lineCount = 1) {
+  constexpr CMargin kTop = GetTop(TTextLines::Single);
+  constexpr CMargin kBottom = GetBottom(TTextLines::Single);
+  return (rect.GetHeight() - kTop.fixed - kBottom.fixed) / (lineCount * kLineHeight + kTop.perPoint + kBottom.perPoint);
+}
+
 struct CBreak {
   size_t end;
   size_t next;
@@ -116,14 +123,11 @@ CAPGenerator::CLayout CAPGenerator::LayoutText(const CRect& rect, std::u16string
 
 // Width and height are both linear in the size.
 CAPGenerator::CLayout CAPGenerator::FitSingleLine(const CRect& rect, std::u16string_view text) {
-  constexpr CMargin kTop = GetTop(TTextLines::Single);
-  constexpr CMargin kBottom = GetBottom(TTextLines::Single);
   SetFontSize(kPreferredSize);
   const CLayout trial = LayoutText(rect, text, TTextLines::Single, false);
   const double byWidth =
       (rect.GetWidth() - 2 * kSide.fixed) / (trial.maxLineWidth / kPreferredSize + 2 * kSide.perPoint);
-  const double byHeight = (rect.GetHeight() - kTop.fixed - kBottom.fixed) /
-                          (trial.lines.size() * kLineHeight + kTop.perPoint + kBottom.perPoint);
+  const double byHeight = GetSingleLineHeightLimit(rect, trial.lines.size());
   SetFontSize(std::max(kMinSize, std::min(byWidth, byHeight)));
   return LayoutText(rect, text, TTextLines::Single, false);
 }
@@ -204,7 +208,10 @@ bool CAPGenerator::ShowTextLines(const CRect& rect, const CLayout& layout, TText
 
 bool CAPGenerator::ShowCombText(const CRect& rect, std::u16string_view text, int cellCount, bool isStoredAsUnicode) {
   const double cellWidth = rect.GetWidth() / cellCount;
-  if (GetState().fontSize == 0) SetFontSize(std::max(0.7 * cellWidth, kMinSize));
+  // The size follows the cells, but not beyond the largest that a single line of the field's height takes: wide cells
+  // would give a size whose letters stand out of the box (ISO 32000-1, 12.7.3.3, sizes by the height).
+  if (GetState().fontSize == 0)
+    SetFontSize(std::max(std::min(0.7 * cellWidth, GetSingleLineHeightLimit(rect)), kMinSize));
   if (text.empty()) return true;
 
   const TTextKind kind = isStoredAsUnicode ? TTextKind::Unicode : GetTextKind();

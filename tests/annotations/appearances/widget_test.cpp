@@ -163,6 +163,23 @@ TEST(WidgetAppearance, ShowsEachCharacterOfACombInACellOfItsOwn) {
   }
 }
 
+// Of wide cells, the automatic size is that of a single line of the field's height, so that the letters stay inside
+// the box; narrow cells keep the size that they give.
+TEST(WidgetAppearance, SizesACombByItsCellsButNoLargerThanItsHeightTakes) {
+  const struct {
+    std::string entries, operators;
+  } cases[] = {
+      {"/Rect[0 0 100 20]/MaxLen 2", "/F0 14.0838 Tf BT 20.7749 4.71857 Td (1) Tj 50 "},
+      {"/Rect[0 0 100 40]/MaxLen 5", "/F0 14 Tf BT 5.8 14.75 Td (1) Tj 20 0 Td (2) Tj ET"},
+      {"/Rect[0 0 100 4]/MaxLen 2", "/F0 4 Tf BT 23.8 0.5 Td (1) Tj 50 0 Td (2) Tj ET"},
+  };
+  for (const auto& [entries, operators] : cases) {
+    const CDrawn drawn(kWidget + "Tx/V(12)/Ff 16777216/DA(/Cour 0 Tf)" + entries);
+    EXPECT_TRUE(drawn.result) << entries;
+    EXPECT_THAT(drawn.operators, HasSubstr(operators)) << entries;
+  }
+}
+
 // A pattern is not carried into the appearance, and a pattern space without one paints nothing: the text is black.
 TEST(WidgetAppearance, DrawsTextThatADefaultAppearanceWouldPaintWithAPatternInBlack) {
   for (const std::string da :
