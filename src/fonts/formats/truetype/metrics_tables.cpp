@@ -131,7 +131,7 @@ void Chmtx::ReadMetrics(size_t glyphCount, size_t longCount) {
   longCount = std::min({longCount, glyphCount, GetLength() / sizeof(uint32_t)});
   if (longCount == 0) return;
 
-  FillAhead(GetRemaining());
+  FillAhead(longCount * sizeof(uint32_t) + (glyphCount - longCount) * sizeof(int16_t));
   CMetric last;
   for (size_t glyph = 0; glyph < glyphCount; ++glyph) {
     if (glyph < longCount) last.advance = GetUShort();

@@ -13,11 +13,13 @@
 #include "fonts/formats/truetype/sfnt_judges.h"
 #include "fonts/formats/truetype/truetype_collection.h"
 #include "streams/file_stream.h"
+#include "streams/lazy_file_bytes.h"
 #include "streams/mapped_file_stream.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/cut_row.h"
 #include "support/files.h"
+#include "support/noting_stream.h"
 
 namespace TTF {
 namespace {
@@ -246,6 +248,77 @@ TEST(TrueTypeTable, SharedBytesStayAsTheyWereShared) {
   table.SetSharedData(shared, 0);
   EXPECT_FALSE(table.IsPresent());
   EXPECT_EQ(table.ShareData(), nullptr);
+}
+
+// A stream that notes its reads, and what reads `bytes` from it as they are used, for a table to share.
+struct SLazilyRead {
+  explicit SLazilyRead(std::span<const uint8_t> bytes)
+      : stream(ZEB::MakeObject<CNotingStream>(std::vector(bytes.begin(), bytes.end()))),
+        lazy(std::make_shared<ZEB::CLazyFileBytes>(stream, 0, bytes.size())) {}
+  void ShareWith(CTable& table) const {
+    table.SetSharedData(ZEB::ShareBytes(lazy), static_cast<uint32_t>(lazy->GetLength()), lazy.get());
+  }
+
+  ZEB::CObjectPtr<CNotingStream> stream;
+  std::shared_ptr<ZEB::CLazyFileBytes> lazy;
+};
+
+constexpr size_t kChunk = ZEB::CLazyFileBytes::kChunkSize;
+
+// The metrics of a table that is read from its file as it is used are read at once, as far as the glyphs of the font
+// reach: a table that holds more is not read past them.
+TEST(TrueTypeMetrics, AreReadFromTheirFileAtOnceAsFarAsTheGlyphsReach) {
+  constexpr int kLongCount = 1000;
+  // The long metrics and the side bearings after them end halfway through the fourth of six chunks.
+  constexpr int kGlyphCount = kLongCount + (7 * int{kChunk} / 2 - 4 * kLongCount) / 2;
+  ZEB::CByteWriter bytes;
+  // Each word holds its own index.
+  for (size_t word = 0; word < 3 * kChunk; ++word) bytes.WriteUInt16(static_cast<uint16_t>(word));
+  const SLazilyRead file(bytes.GetData());
+  CTTF font;
+  font.maxp.numGlyphs = kGlyphCount;
+  font.hhea.numberOfHMetrics = kLongCount;
+  file.ShareWith(font.hmtx);
+  ASSERT_TRUE(font.hmtx.Read(font));
+
+  EXPECT_THAT(file.stream->reads, ElementsAre(Pair(0, 4 * kChunk)));
+  ASSERT_EQ(font.hmtx.metrics.size(), size_t{kGlyphCount});
+  EXPECT_EQ(font.hmtx.metrics[kLongCount - 1], (CMetric{2 * kLongCount - 2, 2 * kLongCount - 1}));
+  EXPECT_EQ(font.hmtx.metrics[kGlyphCount - 1], (CMetric{2 * kLongCount - 2, kLongCount + kGlyphCount - 1}));
+  EXPECT_FALSE(file.lazy->WasCut());
+}
+
+// The groups of a character map of format 12 are read at once, after the chunk that holds the header.
+TEST(TrueTypeCMap, ReadsTheGroupsFromTheirFileAtOnce) {
+  constexpr uint32_t kGroupCount = 1000, kSubtableOffset = 12, kHeaderLength = 16, kGroupLength = 12;
+  ZEB::CByteWriter bytes;
+  bytes.WriteUInt16(0);  // version
+  // One subtable, for Windows and all of Unicode.
+  bytes.WriteUInt16(1);
+  bytes.WriteUInt16(3);
+  bytes.WriteUInt16(10);
+  bytes.WriteUInt32(kSubtableOffset);
+  bytes.WriteUInt16(CCMapSubtable::kFormatGroups);
+  bytes.WriteUInt16(0);
+  bytes.WriteUInt32(kHeaderLength + kGroupCount * kGroupLength);
+  bytes.WriteUInt32(0);  // language
+  bytes.WriteUInt32(kGroupCount);
+  for (uint32_t group = 0; group < kGroupCount; ++group) {
+    bytes.WriteUInt32(0x10000 + 2 * group);
+    bytes.WriteUInt32(0x10000 + 2 * group);
+    bytes.WriteUInt32(group + 1);
+  }
+  const SLazilyRead file(bytes.GetData());
+  CTTF font;
+  file.ShareWith(font.cmap);
+  ASSERT_TRUE(font.cmap.Read(font));
+
+  EXPECT_THAT(file.stream->reads, ElementsAre(Pair(0, kChunk), Pair(kChunk, bytes.GetSize() - kChunk)));
+  ASSERT_EQ(font.cmap.subtables.size(), 1u);
+  const auto& groups = font.cmap.subtables[0].supplementaryGroups;
+  ASSERT_EQ(groups.size(), kGroupCount);
+  EXPECT_EQ(groups.back().first, 0x10000 + 2 * (kGroupCount - 1));
+  EXPECT_FALSE(file.lazy->WasCut());
 }
 
 TEST(TrueTypeCollection, FindsFacesByAnyOfTheirNames) {
