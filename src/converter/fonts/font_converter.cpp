@@ -69,6 +69,10 @@ bool LacksMetrics(CFont& font) {
   return IsType3(font) && LacksWidths(font) && !static_cast<CType3Font&>(font).HasWidthsOfProcedures();
 }
 
+// A font that the content selects but shows no text with is given no program, so nothing states the widths that it
+// lacks (ISO 32000-1, table 111), and validators judge it by its Tf. Leaving it out loses nothing.
+bool IsSelectedOnlyWithoutWidths(CFont& font) { return !font.HasFontFlag(FontFlagShownText) && LacksWidths(font); }
+
 // A predefined CMap is named for its writing mode, its name ending in -H or -V. The codes of such a CMap that the
 // tables lack cannot be read: taken for those of Identity-H, they would show other characters, or none. Another name
 // is read as Identity-H.
@@ -294,7 +298,7 @@ void CFontConverter::DropUnreadableText() {
   for (CFont* font : m_fonts) {
     bool drop = HasUnknownCMap(*font);
     if (font->IsComposite() && !drop) continue;
-    drop = drop || LacksMetrics(*font);
+    drop = drop || LacksMetrics(*font) || IsSelectedOnlyWithoutWidths(*font);
     if (!drop && font->HasFontFlag(FontFlagProgramDefect)) {
       CFontProgram* program = GetEmbeddedProgram(*font);
       if (!program) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FPCORRUPT, *font);

@@ -334,6 +334,14 @@ TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
   }
 }
 
+// A font that the content selects and shows nothing with, which has no Widths and is no standard font, cannot be
+// written conforming: no program states its widths. Its Tf is left out, which changes nothing on the page.
+TEST_F(FontConversion, AFontWithoutWidthsThatOnlyATfSelectsIsLeftOut) {
+  pdf.AddPage("BT /F 24 Tf ET 10 10 50 50 re f",
+              "/Font<</F " + pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding>>") + ">>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Fonts(), Not(HasSubstr("Sample"))); });
+}
+
 // A tiling pattern without resources of its own shows its text in the font of the page that selects it, which the
 // copy gives the pattern: that font is embedded though nothing else shows it.
 TEST_F(FontConversion, AFontThatOnlyAPatternWithoutResourcesShowsIsEmbedded) {
