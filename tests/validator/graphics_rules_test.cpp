@@ -85,6 +85,9 @@ const std::string kGray = "/ColorSpace/DeviceGray/BitsPerComponent 8";
 const std::string kLab = "[/Lab<</WhitePoint[1 1 1]>>]";
 const std::string kCalGray = "[/CalGray<</WhitePoint[1 1 1]>>]";
 const std::string kRamp = "<</FunctionType 2/Domain[0 1]/N 1>>";
+const std::string kRgbShading =
+    "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 9 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]"
+    "/N 1>>>>";
 
 TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
   const std::string defaultRgb = "/ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[1 1 1]>>]>>";
@@ -159,6 +162,17 @@ TEST(GraphicsRules, DeviceColorNeedsAnIntentOrADefault) {
         .objects = {Tiling("", "1 0 0 rg 0 0 9 9 re f")}},
        {{PDF_W_DEVCOLOR, "DeviceRGB"}},
        DeviceColor},
+      // A shading pattern has no resources, and is the same wherever it is selected: the defaults of the content that
+      // selects it do not stand for the device space of its shading. Those of the content that paints a shading with
+      // sh do.
+      {"shading of a pattern under a default of the content",
+       {.resources = defaultRgb + "/Pattern<</P 6 0 R>>",
+        .content = "/Pattern cs /P scn 0 0 9 9 re f",
+        .objects = {"<</PatternType 2/Shading 7 0 R>>", kRgbShading}},
+       {{PDF_W_DEVCOLOR, "DeviceRGB"}},
+       DeviceColor},
+      {"shading under a default of the content",
+       {.resources = defaultRgb + "/Shading<</S 6 0 R>>", .content = "/S sh", .objects = {kRgbShading}}},
       {"thumbnail", {.page = "/Thumb 6 0 R", .objects = {Image(kGray)}}},
   });
 }

@@ -2,6 +2,7 @@
 // Patterns, shadings and functions (ISO 32000-1, 8.7 and 7.10).
 #include <algorithm>
 
+#include "base/scoped_value.h"
 #include "color/functions/function.h"
 #include "color/spaces/color_space.h"
 #include "pdf/objects/conversions.h"
@@ -185,7 +186,14 @@ bool CValidator::OnPattern(const CObjectPtr& pattern) {
   if (type == kShadingPattern) {
     const CStaticContextDescription description(m_contexts, "shading pattern");
     CheckKeys(kShadingPatternKeys, pattern);
-    return OnShading(pattern["Shading"]) && OnExtGState(pattern["ExtGState"]);
+    bool isValid = false;
+    {
+      // A shading pattern has no resources of its own and paints alike wherever it is selected, so the default spaces
+      // of the content that selects it do not stand for the device space of its shading.
+      const ZEB::CScopedValue noContext(m_parserContext, nullptr);
+      isValid = OnShading(pattern["Shading"]);
+    }
+    return isValid && OnExtGState(pattern["ExtGState"]);
   }
   if (type == kTilingPattern) {
     CheckTilingPattern(pattern);
