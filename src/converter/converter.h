@@ -354,7 +354,8 @@ class CConverter : public CSigner, private CFileEventListener {
   void TakeOverAnalysis();
   void ReportDocumentLosses();
   void ReportRemovedSignatures();
-  // For a signed field that inherits its type, which the list of signature fields leaves out, where no page showed it.
+  // For a signed field that the list of signature fields leaves out, one that inherits its type or one written in
+  // place, where no page showed it.
   void ReportSignaturesOfNoPage();
   bool CopyConvertedDocument();
   void ReportDamagedPageTree();

@@ -184,8 +184,8 @@ void CConverter::ReportUnlistedSignature(const CObjectPtr& widget) {
 }
 
 // The pages have been copied, and with them every signed widget that a page shows: what is left of the form's signed
-// fields is lost without a widget to tell of it. A field of its own type is in the list of signature fields, which
-// reports it whether a page shows it or not.
+// fields is lost without a widget to tell of it. The list of signature fields reports those of their own type that are
+// objects of their own, whether a page shows them or not.
 void CConverter::ReportSignaturesOfNoPage() {
   CDocument& input = GetInput();
   const ZEB::CScopedValue page(m_state.page, 0);
@@ -201,8 +201,8 @@ void CConverter::ReportSignaturesOfNoPage() {
     pending.pop_back();
     if (!field.IsDictionary() || !visited.Visit(field)) continue;
     push(field["Kids"]);
-    if (field["FT"].IsName() || !field["V"].IsDictionary() || !GetInheritedFieldValue(field, "FT").EqualsName("Sig"))
-      continue;
+    const bool isListed = field.IsIndirect() && field["FT"].IsName();
+    if (isListed || !field["V"].IsDictionary() || !GetInheritedFieldValue(field, "FT").EqualsName("Sig")) continue;
     if (field.IsIndirect() && !m_state.signedWidgetFields.Visit(field.GetObjNumber())) continue;
     if (!NoteReportedSignature(field["V"])) continue;
     ReportEvent(PDF_M_PDFA_EVNT_SIGREMOVE,

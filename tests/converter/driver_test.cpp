@@ -952,11 +952,11 @@ TEST(Driver, ReportsASignedWidgetThatNoFieldLeadsTo) {
 }
 
 // A signed field that the form lists but no page shows goes too, and is a removed signature like any other: one
-// without a widget, one whose widget is in no Annots, and a kid that inherits its type, which no list of signature
-// fields holds.
+// without a widget, one whose widget is in no Annots, and a kid that inherits its type or a field written in place in
+// the Fields array, which no list of signature fields holds.
 TEST(Driver, ReportsASignedFieldThatNoPageShows) {
-  enum TField { WithoutWidget, Widget, InheritingKid };
-  for (const TField form : {WithoutWidget, Widget, InheritingKid}) {
+  enum TField { WithoutWidget, Widget, InheritingKid, DirectField };
+  for (const TField form : {WithoutWidget, Widget, InheritingKid, DirectField}) {
     SCOPED_TRACE(form);
     CPdfBuilder pdf;
     const std::string signature =
@@ -968,6 +968,8 @@ TEST(Driver, ReportsASignedFieldThatNoPageShows) {
       const std::string kid = pdf.Add("<<" + widget + "/T(k)/Parent " + parent + "/V " + signature + ">>");
       pdf.Set(parent, "<</FT/Sig/T(p)/Kids[" + kid + "]>>");
       field = parent;
+    } else if (form == DirectField) {
+      field = "<</FT/Sig/T(s)/V " + signature + ">>";
     } else {
       field = pdf.Add("<<" + widget + "/FT/Sig/T(s)/V " + signature + ">>");
     }
