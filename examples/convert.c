@@ -348,6 +348,13 @@ static enum TExit Quiet(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
+/* The library takes an empty name for standard error, which the name does not say. */
+static enum TExit Log(struct CJob* job, const char* value) {
+  if (!*value) return WrongUsage("no FILE for ", "--log");
+  job->log = value;
+  return kSuccess;
+}
+
 static enum TExit Compliance(struct CJob* job, const char* value) {
   for (size_t i = 0; i < COUNT(kLevels); ++i) {
     if (strcasecmp(value, kLevels[i].name) == 0) {
@@ -678,7 +685,7 @@ static const struct COption kOptions[] = {
     {"help", 'h', NULL, "show this text", Help},
     {"version", 'V', NULL, "show the version of the library", Version},
     {"quiet", 'q', NULL, "write no log", Quiet},
-    {"log", 0, "FILE", "write the log there, - for standard output (default: standard error)", KEPT(log)},
+    {"log", 0, "FILE", "write the log there, - for standard output (default: standard error)", Log},
 
     {NULL, 0, NULL, "Conversion", NULL},
     {"compliance", 0, "LEVEL", "1a, 1b, 2a, 2b, 2u, 3a, 3b or 3u (default 2b)", Compliance},

@@ -220,6 +220,7 @@ CASES = [
     # An empty name is no file, nor a standard stream.
     (["-q", sample, ""], None, 2, "^$", "the OUTPUT is empty", [], []),
     (["-q", "", "empty.pdf"], sample_bytes, 2, "", "the INPUT is empty", [], ["empty.pdf"]),
+    (["--log", "", sample, "empty-log.pdf"], None, 2, "", "no FILE for --log", [], ["empty-log.pdf"]),
     # Nor does it write a text export, not even its header into a pipe.
     (["-q", "--analyze-only", "--ocr-engine", "scripted", "--export-text", "/dev/stdout", scanned], None, 5,
      r"^scanned\.pdf: does not conform\n\Z", "^$", [], []),
