@@ -194,6 +194,8 @@ CASES = [
     (["--password-file", "/dev/stdin", "--pin-file", "-", sample, "z.pdf"], b"user\n", 2, "", "only one secret", [],
      ["z.pdf"]),
     (["-q", "--password-file", "/dev/stdin", "encrypted.pdf", "w2.pdf"], b"user\n", 0, "", "^$", ["w2.pdf"], []),
+    (["-q", "--compliance", "3b", "--attach", "/dev/stdin", "-", "w3.pdf"], sample_bytes, 1, "",
+     "The embedded file is the input file: /dev/stdin", [], ["w3.pdf"]),
     # Embedded files need PDF/A-3, and are refused before any work.
     (["--attach", sample, sample, "k.pdf"], None, 2, "", "--attach needs --compliance 3a, 3b or 3u", [], ["k.pdf"]),
     (["--compliance", "2b", "--invoice", sample, sample, "l.pdf"], None, 2, "", "--invoice needs --compliance 3a",

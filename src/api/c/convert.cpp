@@ -169,15 +169,17 @@ bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   return std::filesystem::equivalent(firstName, secondName, ignored);
 }
 
+bool IsPipe(std::u16string_view path) {
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(ZEB::WideToPath(path), ignored);
+  return std::filesystem::is_fifo(status) || std::filesystem::is_socket(status);
+}
+
 // A pipe or a socket passes on what it is given in the order given, so a log that went into the one that takes the
 // output would stand inside the PDF file. Two names of one file count too.
 bool IsSameStream(std::u16string_view first, std::u16string_view second) {
-  if (IsSameFile(first, second)) return true;
-  const std::string firstName = ZEB::WideToPath(first);
-  std::error_code ignored;
-  const std::filesystem::file_status status = std::filesystem::status(firstName, ignored);
-  return (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) &&
-         Platform::IsSameFile(firstName, ZEB::WideToPath(second));
+  return IsSameFile(first, second) ||
+         (IsPipe(first) && Platform::IsSameFile(ZEB::WideToPath(first), ZEB::WideToPath(second)));
 }
 
 // Where a path leads, as a whole path without links. A relative path of which nothing is there yet is made whole from
@@ -342,6 +344,17 @@ bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& input
   return false;
 }
 
+// A pipe or a socket gives what it holds once, so a file that the conversion reads from the one that the input comes
+// through would take part of the input, or find nothing left. A file read twice gives both readers all of it.
+bool RefuseFileReadFromInput(TQuarnelConverter& self, const std::u16string& inputFile,
+                             std::span<const CReadFile> files) {
+  if (!IsPipe(inputFile)) return false;
+  const std::string input = ZEB::WideToPath(inputFile);
+  const auto file = std::ranges::find_if(
+      files, [&](const CReadFile& read) { return Platform::IsSameFile(input, ZEB::WideToPath(read.path)); });
+  return file != files.end() && !FailFileOfRun(self, file->role, u"input", file->path);
+}
+
 // Opening the log truncates it, so a file that the conversion reads stays untouched; standard error, which is not
 // truncated, would grow into it. The refusal names the file and what else it is to the run.
 bool RefuseLogThatIsRead(TQuarnelConverter& self, const std::u16string& logPath, std::span<const CReadFile> files) {
@@ -424,6 +437,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const std::u16string logFile = NameOrStream(logPath, kStandardError);
     const std::vector<CReadFile> filesRead = GetFilesRead(self, {outputFile, logFile});
     if (RefuseOutputThatIsRead(self, inputFile, outputFile, filesRead)) return false;
+    if (RefuseFileReadFromInput(self, inputFile, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputFile, outputFile, logFile))) return false;
     // An output that is not there yet is the log's place too where both paths lead to it.
     const bool isLogOutput = IsSameStream(outputFile, logFile) ||

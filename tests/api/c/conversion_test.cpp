@@ -177,6 +177,32 @@ TEST_F(Conversion, RefusesALogInThePipeOfTheOutput) {
   }
 }
 
+// A file to embed that names the pipe of standard input, which the input comes through too, would find nothing left
+// there and be embedded empty.
+TEST_F(Conversion, RefusesAFileReadFromThePipeOfTheInput) {
+  const std::string pdf = Letter().Build();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], pdf.data(), pdf.size()), ssize_t(pdf.size()));
+  close(ends[1]);
+  const int input = dup(STDIN_FILENO);
+  dup2(ends[0], STDIN_FILENO);
+  close(ends[0]);
+  QuarnelSetCompliance(m_converter, ePDFA3b);
+  const bool isAdded = QuarnelAddEmbeddedFileA(m_converter, "/dev/stdin", "data.pdf");
+  const std::string output = m_folder.Path("out.pdf");
+  const bool converted = QuarnelConvertA(m_converter, "", nullptr, output.c_str(), m_folder.Path("log").c_str());
+  const uint32_t code = QuarnelGetErrorCode(m_converter);
+  const std::string message = QuarnelGetErrorMessageA(m_converter);
+  dup2(input, STDIN_FILENO);
+  close(input);
+  ASSERT_TRUE(isAdded);
+  EXPECT_FALSE(converted);
+  EXPECT_EQ(code, PDF_E_FILECREATE);
+  EXPECT_THAT(message, HasSubstr("The embedded file is the input file: /dev/stdin"));
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
 TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
   CCallersStream input{Letter().Build()}, output, log;
   const auto in = input.Describe(), out = output.Describe(), messages = log.Describe();
