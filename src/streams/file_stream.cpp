@@ -44,32 +44,6 @@ constexpr SModeRule kModeRules[] = {
 
 bool IsFolderName(std::string_view path) { return path.size() > 1 && path.ends_with(Platform::kPathSeparator); }
 
-std::optional<std::filesystem::path> FollowLinks(const std::string& path, bool& isRefused);
-
-// Returns a system error, or 0.
-uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const CFile& file, OpenMode mode) {
-  const auto* rule = std::ranges::find(kModeRules, mode, &SModeRule::mode);
-  const bool isKnownMode = rule != std::end(kModeRules);
-  if (givenPath.empty()) {
-    return isKnownMode && rule->standardStream ? handle.Attach(*rule->standardStream) : 0;
-  }
-  if (!file.HasPath()) return Platform::kErrorBadArguments;
-  if (!isKnownMode) return Platform::kErrorInvalidParameter;
-  // A file that is made or written from its start, such as a log, goes through no link that another user put where
-  // anyone may, nor into a file, pipe or device that such a user put there, which would give that user what is
-  // written, even where the system allows it (fs.protected_symlinks, protected_regular, protected_fifos off).
-  if (rule->creation != FileCreation::OpenExisting) {
-    bool isRefused = false;
-    const std::optional<std::filesystem::path> target = FollowLinks(file.GetPathText(), isRefused);
-    if (isRefused || (target && Platform::IsPutThereByAnother(target->native()))) return Platform::kErrorAccessDenied;
-  }
-  // A name that ends in a separator is that of a folder, which the file's own path no longer shows: the system,
-  // given the name as it stands, makes and replaces nothing there, and says why.
-  if (rule->creation != FileCreation::OpenExisting && IsFolderName(givenPath))
-    return handle.Open(std::string(givenPath), rule->access, rule->creation);
-  return handle.Open(file.GetPathText(), rule->access, rule->creation);
-}
-
 // Where a link leads, also when nothing is there yet, so that the file is made there and the link stays; the path
 // itself when it is no link. Nothing for a chain of links that does not end, which opening the path then reports. A
 // link that another user put where anyone may is not followed, as a system that protects such links does not follow
@@ -90,6 +64,36 @@ std::optional<std::filesystem::path> FollowLinks(const std::string& path, bool& 
   if (target == path) return target;
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
   return error ? target : resolved;
+}
+
+// Whether a file that is made or written from its start, such as a log, would go through a link that another user put
+// where anyone may, or into a file, pipe or device that such a user put there, which would give that user what is
+// written, even where the system allows it (fs.protected_symlinks, protected_regular, protected_fifos off). A folder
+// takes nothing, and the system says why.
+bool IsWrittenForAnother(const std::string& path) {
+  bool isRefused = false;
+  const std::optional<std::filesystem::path> target = FollowLinks(path, isRefused);
+  std::error_code error;
+  return isRefused ||
+         (target && !std::filesystem::is_directory(*target, error) && Platform::IsPutThereByAnother(target->native()));
+}
+
+// Returns a system error, or 0.
+uint32_t Open(Platform::CFileHandle& handle, std::string_view givenPath, const CFile& file, OpenMode mode) {
+  const auto* rule = std::ranges::find(kModeRules, mode, &SModeRule::mode);
+  const bool isKnownMode = rule != std::end(kModeRules);
+  if (givenPath.empty()) {
+    return isKnownMode && rule->standardStream ? handle.Attach(*rule->standardStream) : 0;
+  }
+  if (!file.HasPath()) return Platform::kErrorBadArguments;
+  if (!isKnownMode) return Platform::kErrorInvalidParameter;
+  if (rule->creation != FileCreation::OpenExisting && IsWrittenForAnother(file.GetPathText()))
+    return Platform::kErrorAccessDenied;
+  // A name that ends in a separator is that of a folder, which the file's own path no longer shows: the system,
+  // given the name as it stands, makes and replaces nothing there, and says why.
+  if (rule->creation != FileCreation::OpenExisting && IsFolderName(givenPath))
+    return handle.Open(std::string(givenPath), rule->access, rule->creation);
+  return handle.Open(file.GetPathText(), rule->access, rule->creation);
 }
 
 }  // namespace

@@ -1246,6 +1246,13 @@ TEST(FileStream, MakesNoFileThroughALinkThatAnotherUserPutWhereAnyoneMay) {
     CErrorCollector errors;
     EXPECT_FALSE(CFileStream(planted, OpenMode::CreateWrite, &errors).IsValid());
     EXPECT_EQ(dir.Read("shared/planted.log"), "theirs");
+    // A folder of theirs takes nothing, and the system says why.
+    std::filesystem::create_directory(dir.Path("shared/folder"));
+    ASSERT_EQ(lchown(dir.Path("shared/folder").c_str(), kOtherUser, kOtherUser), 0);
+    for (const std::string name : {"shared/folder", "shared/folder/"}) {
+      EXPECT_FALSE(CFileStream(dir.Path(name), OpenMode::CreateWrite).IsValid());
+      EXPECT_EQ(LastCode(), Platform::kErrorIsDirectory) << name;
+    }
   } else {
     const auto found =
         RunInChild([&] { return EnterNamespacesOfItsOwn() && MountRootsLinkAt(link); }, [&] { return refusal(); });
