@@ -95,18 +95,31 @@ void CLazyFileBytes::Fill(size_t offset, size_t size) const {
 void CLazyFileBytes::FillEach(std::span<const size_t> offsets, size_t width) const {
   if (m_missing.load(std::memory_order_acquire) == 0 || width == 0) return;
   std::vector<bool> wanted(m_chunkCount);
-  for (const size_t offset : offsets) {
-    if (offset >= m_length) continue;
-    const size_t last = (offset + std::min(width, m_length - offset) - 1) / kChunkSize;
-    for (size_t chunk = offset / kChunkSize; chunk <= last; ++chunk) wanted[chunk] = true;
-  }
+  for (const size_t offset : offsets) Want(wanted, offset, width);
+  FillWanted(wanted);
+}
+
+void CLazyFileBytes::FillEach(std::span<const SPart> parts) const {
+  if (m_missing.load(std::memory_order_acquire) == 0) return;
+  std::vector<bool> wanted(m_chunkCount);
+  for (const SPart& part : parts) Want(wanted, part.offset, part.size);
+  FillWanted(wanted);
+}
+
+void CLazyFileBytes::Want(std::vector<bool>& chunks, size_t offset, size_t size) const {
+  if (size == 0 || offset >= m_length) return;
+  const size_t last = (offset + std::min(size, m_length - offset) - 1) / kChunkSize;
+  for (size_t chunk = offset / kChunkSize; chunk <= last; ++chunk) chunks[chunk] = true;
+}
+
+void CLazyFileBytes::FillWanted(const std::vector<bool>& chunks) const {
   for (size_t chunk = 0; chunk < m_chunkCount;) {
-    if (!wanted[chunk]) {
+    if (!chunks[chunk]) {
       ++chunk;
       continue;
     }
     size_t runEnd = chunk + 1;
-    while (runEnd < m_chunkCount && wanted[runEnd]) ++runEnd;
+    while (runEnd < m_chunkCount && chunks[runEnd]) ++runEnd;
     Fill(chunk * kChunkSize, (runEnd - chunk) * kChunkSize);
     chunk = runEnd;
   }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "streams/file_stream.h"
 #include "streams/stream.h"
@@ -49,11 +50,22 @@ class CLazyFileBytes {
   // The same for `width` bytes at each of `offsets`, in any order; the chunks that these need are read in runs, so that
   // many small parts close together cost a few reads where they would cost one each.
   void FillEach(std::span<const size_t> offsets, size_t width) const;
+  // `size` bytes from `offset` on.
+  struct SPart {
+    size_t offset;
+    size_t size;
+  };
+  // The same for parts of any size.
+  void FillEach(std::span<const SPart> parts) const;
   // Whether a read came out short, so that the bytes hold zeros that are not those of the file, or the file was
   // rewritten since the bytes were taken, so that they may not all be of one file.
   bool WasCut() const { return m_cut.load(std::memory_order_acquire); }
 
  private:
+  // Flags the chunks that hold `size` bytes from `offset` on.
+  void Want(std::vector<bool>& chunks, size_t offset, size_t size) const;
+  // Reads the runs of flagged chunks.
+  void FillWanted(const std::vector<bool>& chunks) const;
   // Reads the chunks from `first` up to `end`.
   void ReadChunks(size_t first, size_t end) const;
   // Whether the file has another length or time of its last write than when the bytes were taken.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -133,33 +132,21 @@ bool CIndex::Read(const CData& file, int64_t& position) {
 }
 
 void CIndex::FillEntries() const {
-  struct Range {
+  struct SFile {
     const ZEB::CLazyFileBytes* lazy;
-    size_t begin;
-    size_t end;
+    std::vector<ZEB::CLazyFileBytes::SPart> entries;
   };
-  std::vector<Range> ranges;
+  // The entries of a font rebuilt from others need not lie in one file, nor in the order of their file.
+  std::vector<SFile> files;
   for (const CData& entry : m_entries) {
     size_t offset = 0;
     const ZEB::CLazyFileBytes* lazy = entry.IsEmpty() ? nullptr : entry.FindLazyBytes(offset);
-    if (lazy) ranges.push_back({lazy, offset, offset + entry.GetSize()});
+    if (!lazy) continue;
+    auto file = std::ranges::find(files, lazy, &SFile::lazy);
+    if (file == files.end()) file = files.insert(file, {lazy, {}});
+    file->entries.push_back({offset, entry.GetSize()});
   }
-  // The entries of a font that was rebuilt need not lie in the order of the file.
-  std::ranges::sort(ranges, [](const Range& a, const Range& b) {
-    return a.lazy != b.lazy ? std::less<>()(a.lazy, b.lazy) : a.begin < b.begin;
-  });
-  for (size_t first = 0; first < ranges.size();) {
-    const Range& run = ranges[first];
-    size_t runEnd = run.end;
-    size_t next = first + 1;
-    // A gap shorter than a chunk holds no chunk that the entries on either side leave untouched.
-    while (next < ranges.size() && ranges[next].lazy == run.lazy &&
-           ranges[next].begin < runEnd + ZEB::CLazyFileBytes::kChunkSize) {
-      runEnd = std::max(runEnd, ranges[next++].end);
-    }
-    run.lazy->Fill(run.begin, runEnd - run.begin);
-    first = next;
-  }
+  for (const SFile& file : files) file.lazy->FillEach(file.entries);
 }
 
 void CIndex::Write(ZEB::CByteWriter& output) const {

@@ -755,31 +755,43 @@ TEST(CFFIndex, FillsItsEntriesFromTheirFileARunOfChunksAtATime) {
   constexpr size_t kChunk = ZEB::CLazyFileBytes::kChunkSize;
   std::string content(8 * kChunk, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
-  const auto stream = ZEB::MakeObject<CNotingStream>(std::vector<uint8_t>(content.begin(), content.end()));
-  const auto lazy = std::make_shared<ZEB::CLazyFileBytes>(stream, 0, content.size());
-  const CData file(ZEB::ShareBytes(lazy), content.size(), lazy.get());
+  const auto open = [&] {
+    const auto stream = ZEB::MakeObject<CNotingStream>(std::vector<uint8_t>(content.begin(), content.end()));
+    const auto lazy = std::make_shared<ZEB::CLazyFileBytes>(stream, 0, content.size());
+    return std::pair(stream, CData(ZEB::ShareBytes(lazy), content.size(), lazy.get()));
+  };
+  // The entries of a font rebuilt from others may lie in two files.
+  const std::pair<ZEB::CObjectPtr<CNotingStream>, CData> files[] = {open(), open()};
 
-  // Out of order as in a rebuilt font, two separated by less than a chunk, one across the end of a chunk, and an
-  // empty one in a chunk that nothing else touches.
-  const std::pair<int64_t, int64_t> entries[] = {{5 * kChunk + 10, 20}, {2 * kChunk - 5, 10}, {100, 30},
-                                                 {kChunk + 50, 40},     {3 * kChunk + 9, 0},  {6 * kChunk - 1, 2}};
+  // Out of order as in a rebuilt font, two separated by less than a chunk, one across the end of a chunk, an empty one
+  // in a chunk that nothing else touches, and one of the other file amid them.
+  struct SEntry {
+    size_t file;
+    int64_t offset;
+    int64_t size;
+  };
+  const SEntry entries[] = {{0, 5 * kChunk + 10, 20}, {0, 2 * kChunk - 5, 10}, {1, 4 * kChunk + 1, 5}, {0, 100, 30},
+                            {0, kChunk + 50, 40},     {0, 3 * kChunk + 9, 0},  {0, 6 * kChunk - 1, 2}};
   CIndex index;
-  for (const auto& [offset, size] : entries) {
+  for (const auto& [file, offset, size] : entries) {
     CData entry;
-    ASSERT_TRUE(entry.Read(file, offset, size));
+    ASSERT_TRUE(entry.Read(files[file].second, offset, size));
     index.Add(entry);
   }
-  stream->reads.clear();
+  for (const auto& [stream, file] : files) stream->reads.clear();
   index.FillEntries();
-  const std::vector<std::pair<int64_t, size_t>> expected = {{0, 3 * kChunk}, {5 * kChunk, 2 * kChunk}};
-  EXPECT_EQ(stream->reads, expected);
+  using Reads = std::vector<std::pair<int64_t, size_t>>;
+  const Reads expected[] = {{{0, 3 * kChunk}, {5 * kChunk, 2 * kChunk}}, {{4 * kChunk, kChunk}}};
+  for (size_t file = 0; file < std::size(files); ++file) EXPECT_EQ(files[file].first->reads, expected[file]) << file;
   for (size_t i = 0; i < std::size(entries); ++i) {
-    const auto [offset, size] = entries[i];
+    const auto [file, offset, size] = entries[i];
     EXPECT_EQ(ZEB::AsText(index[i].GetBytes()), content.substr(offset, size)) << i;
   }
   index.FillEntries();
-  EXPECT_EQ(stream->reads, expected);
-  EXPECT_FALSE(lazy->WasCut());
+  for (size_t file = 0; file < std::size(files); ++file) {
+    EXPECT_EQ(files[file].first->reads, expected[file]) << file;
+    EXPECT_FALSE(files[file].second.ShareLazyBytes()->WasCut());
+  }
 }
 
 TEST(CFFFontSet, MakesANameKeyedFontCIDKeyedWithOneFontDict) {
