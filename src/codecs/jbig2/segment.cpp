@@ -131,9 +131,26 @@ bool CSegment::IsIntermediateRegion() const {
          type == IntermediateRefinement;
 }
 
+// Only the region types of T.88, 7.3: a type that it leaves unassigned is skipped, so it neither draws nor earns work.
 bool CSegment::IsRegion() const {
-  return type >= TSegmentType::IntermediateText && type <= TSegmentType::LosslessRefinement &&
-         type != TSegmentType::PatternDictionary;
+  using enum TSegmentType;
+  switch (type) {
+    case IntermediateText:
+    case ImmediateText:
+    case LosslessText:
+    case IntermediateHalftone:
+    case ImmediateHalftone:
+    case LosslessHalftone:
+    case IntermediateGeneric:
+    case ImmediateGeneric:
+    case LosslessGeneric:
+    case IntermediateRefinement:
+    case ImmediateRefinement:
+    case LosslessRefinement:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void ReadSegments(std::span<const uint8_t> data, std::vector<CSegment>& segments) {

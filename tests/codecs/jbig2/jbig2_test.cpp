@@ -48,6 +48,31 @@ constexpr std::string_view kStandardExample = R"(
 
 std::string StandardExample() { return Support::OutputOf("tr -d ' \n' | basenc --base16 -d", kStandardExample); }
 
+// A page that claims many rows holds one small text region, whose instances are refined into symbols far larger than
+// the region. (The fuzzed page claimed 9437440 rows and 67108863 instances, and ran for minutes; here it claims 65536
+// rows and 1024 instances.)
+std::string RefinementFarBeyondItsRegion() {
+  constexpr std::string_view kFuzzedPage = R"(
+    00000000300001000000130000018F00900100000000000000000001000000000001000101000000F3000003FFFDFF02FEFEFE0000000700
+    00000727835E301CD0903049EE92193D3400C6D0CB5192F3F8368DA3C3E9400E6F019F2EE83D09221B981E886FD8DC67CB76BDD7F44093C8
+    EB0C36AD891B4E62EDB59BA478628232711EFD32C9BBF8477B36F67D91AE51A2F3FD1043C3E5FE928ED12963AF7772ACB9747442C8067636
+    D3BD467637C95709572FF6769C3F262EF4D1BB2D870EB6C733292A049127C58B20259105F0FB2842FD1105EADA903898CBFC4546B91C4AAD
+    C99E54F50D83018AACFE99A8743CC560D81C6615304B86DBFB1505877F91DAAFB0B08E3A8D47B5A7202B01800B5A22D9591501BB9EF4E336
+    F29FFFAC00000002002101010000009B000203FFFDFF02FEFEFEFFFFFFFF0000000B000000041D6CCF52BA90794DAD847099302D8035B11B
+    ACD70C18D27117D49D752541404D55F538562D274D09C37116C24200BCD6E4BA89086EE9AFB8FABE320536F91660F0CF1703C8573FE7B6ED
+    9BD4B7CF2047826C9894BBF2AA261309EEF78AB71663FB95FE37199F07A735ABDF7BAE709BED2363D182B0C3981D533EE4D3D975F497DAAB
+    7FFFAC0000000306200201000000640000018F000001900000000000000000000D16FFFFFF2E03FFFFFFFF00000004732A7A05D94B14A892
+    CCCC3FE931F2E9B6C7BC1D0DFF7FFF7E9B5605FFE63FFF6AD45D49348E8EF35462B6A48808A7D814DA2A6462A2D8C0FF18FBCE713AF17551
+    C77411
+)";
+  constexpr size_t kPageHeightOffset = 15;
+  constexpr size_t kInstanceCountOffset = 486;
+  std::string data = Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", kFuzzedPage);
+  data.replace(kPageHeightOffset, 4, std::string("\0\1\0\0", 4));
+  data.replace(kInstanceCountOffset, 4, std::string("\0\0\4\0", 4));
+  return data;
+}
+
 class Jbig2 : public testing::Test {
  protected:
   TDocumentHandle Open(const std::string& data) {
@@ -186,31 +211,24 @@ TEST_F(Jbig2, AHugeRegionOnASmallPageIsRefused) {
   EXPECT_EQ(m_status, kBadData);
 }
 
-// A page that claims many rows holds one small text region, whose instances are refined into symbols far larger than
-// the region. The work allowed follows the region, so the page is refused though the rows it claims would pay for
-// the refinements. (The fuzzed page claimed 9437440 rows and 67108863 instances, and ran for minutes.)
+// The work allowed follows the region, so the page is refused though the rows it claims would pay for the refinements.
 TEST_F(Jbig2, RefinementFarBeyondItsRegionIsRefused) {
-  constexpr std::string_view kFuzzedPage = R"(
-    00000000300001000000130000018F00900100000000000000000001000000000001000101000000F3000003FFFDFF02FEFEFE0000000700
-    00000727835E301CD0903049EE92193D3400C6D0CB5192F3F8368DA3C3E9400E6F019F2EE83D09221B981E886FD8DC67CB76BDD7F44093C8
-    EB0C36AD891B4E62EDB59BA478628232711EFD32C9BBF8477B36F67D91AE51A2F3FD1043C3E5FE928ED12963AF7772ACB9747442C8067636
-    D3BD467637C95709572FF6769C3F262EF4D1BB2D870EB6C733292A049127C58B20259105F0FB2842FD1105EADA903898CBFC4546B91C4AAD
-    C99E54F50D83018AACFE99A8743CC560D81C6615304B86DBFB1505877F91DAAFB0B08E3A8D47B5A7202B01800B5A22D9591501BB9EF4E336
-    F29FFFAC00000002002101010000009B000203FFFDFF02FEFEFEFFFFFFFF0000000B000000041D6CCF52BA90794DAD847099302D8035B11B
-    ACD70C18D27117D49D752541404D55F538562D274D09C37116C24200BCD6E4BA89086EE9AFB8FABE320536F91660F0CF1703C8573FE7B6ED
-    9BD4B7CF2047826C9894BBF2AA261309EEF78AB71663FB95FE37199F07A735ABDF7BAE709BED2363D182B0C3981D533EE4D3D975F497DAAB
-    7FFFAC0000000306200201000000640000018F000001900000000000000000000D16FFFFFF2E03FFFFFFFF00000004732A7A05D94B14A892
-    CCCC3FE931F2E9B6C7BC1D0DFF7FFF7E9B5605FFE63FFF6AD45D49348E8EF35462B6A48808A7D814DA2A6462A2D8C0FF18FBCE713AF17551
-    C77411
-)";
-  constexpr size_t kPageHeightOffset = 15;
-  constexpr size_t kInstanceCountOffset = 486;
-  std::string data = Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", kFuzzedPage);
-  data.replace(kPageHeightOffset, 4, std::string("\0\1\0\0", 4));
-  data.replace(kInstanceCountOffset, 4, std::string("\0\0\4\0", 4));
-  const TDocumentHandle document = Open(data);
+  const TDocumentHandle document = Open(RefinementFarBeyondItsRegion());
   ASSERT_TRUE(document);
   EXPECT_EQ(Get(*document, TProperty::Height), 1U << 16);
+  EXPECT_EQ(Rows(*document, {0, 399, 0, 1}).size(), 50U);
+  EXPECT_EQ(m_status, kBadData);
+  EXPECT_THAT(m_messages, testing::Contains("The data asks for far more work than its page can need"));
+}
+
+// A segment of a type that T.88 leaves unassigned is skipped, though its first bytes read as a region as large as the
+// page: it earns no work for the regions that are decoded. (The fuzzed stream ran on into the bytes after it, which
+// read as a segment of type 32.)
+TEST_F(Jbig2, ASegmentOfUnknownTypeEarnsNoWork) {
+  constexpr std::string_view kUnknownSegment = "00000004 20 00 01 00000011 0000018F 00010000 00000000 00000000 00";
+  const TDocumentHandle document =
+      Open(RefinementFarBeyondItsRegion() + Support::OutputOf("tr -d ' ' | basenc --base16 -d", kUnknownSegment));
+  ASSERT_TRUE(document);
   EXPECT_EQ(Rows(*document, {0, 399, 0, 1}).size(), 50U);
   EXPECT_EQ(m_status, kBadData);
   EXPECT_THAT(m_messages, testing::Contains("The data asks for far more work than its page can need"));
