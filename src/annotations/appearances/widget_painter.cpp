@@ -10,7 +10,6 @@
 #include "annotations/appearances/number_format.h"
 #include "annotations/entries.h"
 #include "base/trace.h"
-#include "base/unicode.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/traversal/action_text.h"
 #include "pdf/document/document.h"
@@ -21,12 +20,6 @@ namespace {
 
 constexpr std::string_view kDefaultAppearance = "/Helv 0 Tf 0 g";
 constexpr std::string_view kTextTag = "Tx";
-
-// A password shows one asterisk for each character that it hides, whatever bytes its encoding gives the character.
-std::u16string MaskPassword(std::u16string_view text) {
-  const auto characters = std::ranges::count_if(text, [](char16_t unit) { return !ZEB::IsLowSurrogate(unit); });
-  return std::u16string(static_cast<size_t>(characters), u'*');
-}
 
 CRect GetTurnedBox(const CRect& rect, int rotation) {
   return rotation % 180 == 0 ? CRect(0, 0, rect.GetWidth(), rect.GetHeight())
@@ -180,7 +173,8 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   const CTextString value = ReadTextOrStream(GetInherited("V"));
   if (value.empty()) return TOutcome::Drawn;
   const bool isPassword = m_flags.Has(TFieldFlag::Password);
-  CFormattedNumber shown{isPassword ? MaskPassword(value.GetUnicode()) : value.GetUnicode()};
+  // Each byte of a password, as its string stores it, shows as an asterisk.
+  CFormattedNumber shown{isPassword ? std::u16string(value.size(), u'*') : value.GetUnicode()};
   // The asterisks of a password are no text of the value: a symbolic font takes them as its codes, whatever the value's
   // storage.
   const bool isStoredAsUnicode = value.IsUnicode() && !isPassword;

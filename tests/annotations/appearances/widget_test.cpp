@@ -73,10 +73,10 @@ TEST(WidgetAppearance, ShowsTheValue) {
       // A fill colour of three numbers in the initial DeviceGray is left out, as readers do, rather than painting
       // white.
       {"Tx/Rect[0 0 100 20]/V(abc)/DA(/Cour 10 Tf 0 0 1 sc)", "0 G 0 g /F0 10 Tf BT 1.95 6.4 Td (abc) Tj"},
-      // A password stored as Unicode hides each character behind one asterisk, a surrogate pair too.
-      {"Tx/Rect[0 0 100 20]/V<FEFF00E40062D835DD38>/Ff 8192", "(***) Tj"},
+      // A password stored as Unicode hides each byte of its string behind an asterisk, its byte order mark too.
+      {"Tx/Rect[0 0 100 20]/V<FEFF00E40062D835DD38>/Ff 8192", "(**********) Tj"},
       // The asterisks are no text of the value, and a symbolic font takes them as its codes, as for any password.
-      {"Tx/Rect[0 0 100 20]/V<FEFF00610062>/Ff 8192/DA(/ZaDb 10 Tf)", "(**) Tj"},
+      {"Tx/Rect[0 0 100 20]/V<FEFF00610062>/Ff 8192/DA(/ZaDb 10 Tf)", "(******) Tj"},
       {"Tx/Rect[0 0 100 20]/V<FEFF0061>/Ff 16785408/MaxLen 3/DA(/ZaDb 10 Tf)", "(*) Tj"},
       {"Tx/Rect[0 0 10 20]/V(much too long for the field)", " 4 Tf"},
       {"Tx/Rect[0 0 40 50]/V(aaa bbb cccccccc)/Ff 4096/Q 2/DA(/Cour 10 Tf)",
