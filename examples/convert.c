@@ -248,13 +248,16 @@ static enum TExit ParseReal(const char* text, float* number) {
 
 static void Wipe(char* secret) { explicit_bzero(secret, kMaxSecret); }
 
+static bool IsSamePipe(const struct stat* status, const struct stat* other) {
+  return (S_ISFIFO(status->st_mode) || S_ISSOCK(status->st_mode)) && status->st_dev == other->st_dev &&
+         status->st_ino == other->st_ino;
+}
+
 /* Whether two streams are one pipe or socket, as where a shell gives standard error to standard output, or a file
    such as /dev/stdin names the pipe of standard input. */
 static bool IsOnePipe(int stream, int other) {
   struct stat status, otherStatus;
-  return fstat(stream, &status) == 0 && fstat(other, &otherStatus) == 0 &&
-         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) && status.st_dev == otherStatus.st_dev &&
-         status.st_ino == otherStatus.st_ino;
+  return fstat(stream, &status) == 0 && fstat(other, &otherStatus) == 0 && IsSamePipe(&status, &otherStatus);
 }
 
 /* The first line of the file, without its line end. Standard input is read to its end, so it gives one secret. */
@@ -1341,6 +1344,14 @@ static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
   return kSuccess;
 }
 
+/* Whether the PDF file goes into the pipe or socket of a standard stream, also under a name such as /dev/stderr or that
+   of a named pipe; an empty name is standard output. */
+static bool IsOutputInPipeOf(const char* output, int stream) {
+  if (!*output) return IsOnePipe(STDOUT_FILENO, stream);
+  struct stat status, streamStatus;
+  return stat(output, &status) == 0 && fstat(stream, &streamStatus) == 0 && IsSamePipe(&status, &streamStatus);
+}
+
 static enum TExit Convert(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) {
     if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
@@ -1372,15 +1383,17 @@ static enum TExit Convert(struct CJob* job) {
 
   const char* input = Is(job->input, "-") ? "" : job->input;
   const char* output = !job->output || Is(job->output, "-") ? "" : job->output;
-  // Without a log name the library writes the log to standard error; a log of - goes to standard output. Standard
-  // error in the pipe of the PDF file on standard output is given to the library as it is, which refuses it there as
-  // it refuses the file that both streams go into: through a relay the log would reach the pipe inside the PDF file.
-  const bool isLogWithOutput = isOutputOnStandardOutput && IsOnePipe(STDOUT_FILENO, STDERR_FILENO);
+  // Without a log name the library writes the log to standard error; a log of - goes to standard output. A standard
+  // stream of the log in the pipe of the PDF file is given to the library as it is, which refuses it there as it
+  // refuses the file that both go into: through a relay the log would reach the pipe inside the PDF file.
+  const int logStream = isLogOnStandardOutput ? STDOUT_FILENO : STDERR_FILENO;
+  const bool isLogWithOutput = !job->isQuiet && (!job->log || isLogOnStandardOutput) &&
+                               !QuarnelGetAnalyzeOnly(job->converter) && IsOutputInPipeOf(output, logStream);
   struct CLogRelay relay = {.ends = {-1, -1}};
   const char* log = job->isQuiet            ? "/dev/null"
+                    : isLogWithOutput       ? (isLogOnStandardOutput ? "/dev/stdout" : NULL)
                     : isLogOnStandardOutput ? StartLogRelay(&relay, STDOUT_FILENO)
                     : job->log              ? job->log
-                    : isLogWithOutput       ? NULL
                                             : StartLogRelay(&relay, STDERR_FILENO);
   const bool hasPlainLineEnds = relay.ends[1] >= 0 && !relay.keepsReturns;
   BeginTextRecord(job);

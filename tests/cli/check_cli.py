@@ -814,9 +814,11 @@ for arguments in (["--password-file", named + "-none", sample, "out.pdf"], ["--f
         failures.append("a control character of %r reached the terminal: %r" % (arguments, both[-400:]))
 
 # Standard error in the pipe or socket of the PDF file on standard output, as 2>&1 gives it, or a log that names that
-# pipe, would put the log inside the PDF file: the run is refused, and the pipe takes nothing but the reason.
+# pipe, also where an OUTPUT names it, would put the log inside the PDF file: the run is refused, and the pipe takes
+# nothing but the reason.
 for place in ("pipe", "socket"):
-    for arguments in ([sample], ["--log", "/dev/stdout", sample], ["--log", "/proc/self/fd/2", sample, "-"]):
+    for arguments in ([sample], ["--log", "/dev/stdout", sample], ["--log", "/proc/self/fd/2", sample, "-"],
+                      [sample, "/dev/stdout"], [sample, "/dev/stderr"], ["--log", "-", sample, "/dev/stdout"]):
         if place == "pipe":
             reader, writer = os.pipe()
         else:
