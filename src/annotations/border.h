@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,7 +37,8 @@ class CBaseAnnotBorder : public ZEB::CObject {
   // Solid for a Border array, dashed or not.
   virtual TBorderStyle GetStyle() const { return TBorderStyle::Solid; }
 
-  double GetWidth() const { return m_width; }
+  // A negative width, which no line may have, is drawn as the w operator reads it: as 0. The file's value is kept.
+  double GetWidth() const { return std::max(m_width, 0.0); }
   std::span<const double> GetDashArray() const { return m_dashes; }
   // Drops values beyond kMaxDashCount, and marks the annotation as changed.
   virtual void SetDashArray(std::span<const double> dashes);

@@ -44,6 +44,10 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       // grow.
       {"Ink/C[0]/Rect[0 0 50 10]/InkList[[0 0 20 40 40 0]]", "[0 0 50 40.5]", "0 0 m"},
       {"Ink/C[0]/Rect[10 0 50 10]/BS<</W 4>>/InkList[[0 0 20 40]]", "[0 0 52 42]", "4 w 0 G 2 0 m 22 40 l S"},
+      // A negative border width is drawn as the thinnest line, as the w operator reads it.
+      {"Ink/C[0]/Rect[0 0 50 50]/BS<</W -3>>/InkList[[0 0 20 40]]", "[0 0 50 50]", "0 w 0 G 0 0 m 20 40 l S"},
+      {"Line/C[0]/L[0 0 100 0]/Border[0 0 -3]", "[0 0 102 2]", "0 w 0 G 1 1 m 101 1 l S"},
+      {"PolyLine/C[0]/Vertices[0 0 100 0]/BS<</W -0.5>>", "[0 0 102 2]", "0 w 0 G 1 1 m 101 1 l S"},
       // All knots coincide.
       {"Ink/C[0]/Rect[0 0 50 50]/InkList[[10 10 12 10 10 10 10 10]]", "[0 0 50 50]",
        "10 10 m 10 10 10 10 v 10 10 10 10 v S"},
