@@ -263,7 +263,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
     allText += texts.back();
   }
   if (!m_canvas.ApplyDefaultAppearance(m_defaultAppearance, allText)) return TOutcome::Refused;
-  m_canvas.SetFontSize(size);
+  if (m_canvas.GetState().fontSize == 0) m_canvas.SetFontSize(size);
   m_canvas.BeginText();
   // A row whose letters the font lacks is still drawn, but the appearance is then not what it should be.
   bool isComplete = true;

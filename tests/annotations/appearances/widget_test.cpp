@@ -99,6 +99,9 @@ TEST(WidgetAppearance, ShowsTheValue) {
       // An index out of view leaves the selection to V.
       {"Ch/Rect[0 0 100 40]/Opt[(a)(b)(c)]/TI 2/I[1]/V(c)/DA(/Helv 10 Tf)", "1 27.44 98 11.56 re f"},
       {"Ch/Rect[0 0 100 2000000000]/Opt[(a)]/TI -2000000000/DA(/Helv 0.001 Tf)", "(a) Tj ET"},
+      // A size that is not above 0 spaces the rows as 12 points do; only a size of 0 is replaced.
+      {"Ch/Rect[0 0 100 40]/Opt[(a)(b)]/DA(/Helv 0 Tf)", "/F0 12 Tf BT 2 27.612 Td (a) Tj 0 -13.872 TD (b) Tj"},
+      {"Ch/Rect[0 0 100 40]/Opt[(a)(b)]/DA(/Helv -10 Tf)", "/F0 -10 Tf BT 2 27.612 Td (a) Tj 0 -13.872 TD (b) Tj"},
       {"Btn/Rect[0 0 12 12]/AS/On", "10.8 Tf BT 1.518 2.49 Td (4) Tj"},
       {"Btn/Rect[0 0 12 12]/AS/Yes/MK<</CA(8)>>/DA(/ZaDb 0 Tf 1 0 0 rg)", "1 0 0 rg /F0 10.8 Tf BT 1.518 2.49 Td (8)"},
       // A caption stored as Unicode gives its character, not the first byte of its byte-order mark.
