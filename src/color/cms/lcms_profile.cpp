@@ -24,10 +24,16 @@ namespace {
 constexpr size_t kComparedDescriptionLength = 79;
 
 // Little CMS widens the bytes of a version 2 description as signed chars, so a byte above 0x7F comes back
-// sign-extended.
-bool IsBeyondLatin1(wchar_t unit) {
-  const auto value = static_cast<uint32_t>(unit);
-  return value > 0xFF && value <= ZEB::kMaxCodePoint;
+// sign-extended, beyond Unicode. Such a description is its bytes, which the narrow form holds as they are.
+bool IsWidenedByte(wchar_t unit) { return static_cast<uint32_t>(unit) > ZEB::kMaxCodePoint; }
+
+// A text of the profile's information, up to its first NUL. `read` takes a buffer and its size in bytes, and gives the
+// size that the text needs when the buffer is null.
+template <typename TChar, typename TRead>
+std::basic_string<TChar> ReadProfileInfo(const TRead& read) {
+  std::basic_string<TChar> text(read(nullptr, 0) / sizeof(TChar), TChar{});
+  if (!text.empty()) read(text.data(), static_cast<cmsUInt32Number>(text.size() * sizeof(TChar)));
+  return text.c_str();
 }
 
 constexpr size_t kHeaderSize = 128;
@@ -227,29 +233,22 @@ uint32_t ClcmsProfile::GetVersion() const { return IsValid() ? cmsGetEncodedICCv
 
 uint32_t ClcmsProfile::GetDeviceClass() const { return IsValid() ? uint32_t{cmsGetDeviceClass(GetHandle())} : 0; }
 
-// The narrow form keeps only the low byte of each character, which is the whole text where none lies beyond Latin-1.
-// Other texts are read in the wide form.
+// The narrow form keeps the low byte of each character, and narrow text is read as UTF-8, or as Windows-1252 where it
+// is not: it holds a description whole only where its bytes read back as the characters, as those of ASCII and most of
+// Latin-1 do. Any other description is kept as the UTF-8 of its wide form.
 const std::string& ClcmsProfile::GetDescription() const {
   if (m_description.empty() && IsValid()) {
-    const auto readWide = [this](wchar_t* text, cmsUInt32Number bytes) {
-      return cmsGetProfileInfo(GetHandle(), cmsInfoDescription, "EN", "US", text, bytes);
-    };
-    std::wstring wide(readWide(nullptr, 0) / sizeof(wchar_t), L'\0');
-    if (!wide.empty()) readWide(wide.data(), static_cast<cmsUInt32Number>(wide.size() * sizeof(wchar_t)));
-    const std::wstring_view text(wide.c_str());
-    if (std::ranges::any_of(text, IsBeyondLatin1)) {
-      // The UTF-16 units of the profile arrive one by one, so pairs of surrogates join here.
-      std::u16string units;
-      for (const wchar_t unit : text) ZEB::EncodeUtf16(units, static_cast<char32_t>(unit));
-      m_description = ZEB::WideToAnsi(units);
-    } else {
-      const auto read = [this](char* narrow, cmsUInt32Number size) {
-        return cmsGetProfileInfoASCII(GetHandle(), cmsInfoDescription, "EN", "US", narrow, size);
-      };
-      std::string narrow(read(nullptr, 0), '\0');
-      if (!narrow.empty()) read(narrow.data(), narrow.size());
-      m_description = narrow.c_str();
-    }
+    std::string narrow = ReadProfileInfo<char>([this](char* text, cmsUInt32Number size) {
+      return cmsGetProfileInfoASCII(GetHandle(), cmsInfoDescription, "EN", "US", text, size);
+    });
+    const std::wstring wide = ReadProfileInfo<wchar_t>([this](wchar_t* text, cmsUInt32Number size) {
+      return cmsGetProfileInfo(GetHandle(), cmsInfoDescription, "EN", "US", text, size);
+    });
+    // The UTF-16 units of the profile arrive one by one, so pairs of surrogates join here.
+    std::u16string units;
+    for (const wchar_t unit : wide) ZEB::EncodeUtf16(units, static_cast<char32_t>(unit));
+    const bool narrowIsExact = std::ranges::any_of(wide, IsWidenedByte) || ZEB::AnsiToWide(narrow) == units;
+    m_description = narrowIsExact ? std::move(narrow) : ZEB::WideToAnsi(units);
   }
   return m_description;
 }

@@ -185,15 +185,17 @@ TEST(LittleCMS, DescribesItsProfiles) {
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(nullptr));
 }
 
-// A profile's description is Unicode (ICC.1, 10.15) and reaches the output intent's texts whole. Little CMS reads only
-// the narrow part of a version 2 description, whose bytes stay as they were.
-TEST(LittleCMS, DescribesAProfileBeyondLatin1) {
-  const std::string unicode = "Presse \u00dcberdruck \u2713 \u65e5\u672c";
+// A profile's description is Unicode (ICC.1, 10.15) and reaches the output intent's texts whole, also where the low
+// bytes of Latin-1 characters would read as UTF-8. Little CMS reads only the narrow part of a version 2 description,
+// whose bytes stay as they were.
+TEST(LittleCMS, DescribesAProfileWhole) {
+  const std::string unicode = "Presse \u00dcberdruck \u2713 \u65e5\u672c \U0001d11e";
   const struct {
     double version;
     std::string written, read;
   } cases[] = {
       {4.3, unicode, unicode},
+      {4.3, "Fogra \u00c3\u00a9", "Fogra \u00c3\u00a9"},
       {4.3, "Presse \u00dcberdruck",
        "Presse \xdc"
        "berdruck"},
