@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,19 +23,6 @@ namespace DOC {
 namespace {
 
 constexpr size_t kComparedDescriptionLength = 79;
-
-// Little CMS widens the bytes of a version 2 description as signed chars, so a byte above 0x7F comes back
-// sign-extended, beyond Unicode. Such a description is its bytes, which the narrow form holds as they are.
-bool IsWidenedByte(wchar_t unit) { return static_cast<uint32_t>(unit) > ZEB::kMaxCodePoint; }
-
-// A text of the profile's information, up to its first NUL. `read` takes a buffer and its size in bytes, and gives the
-// size that the text needs when the buffer is null.
-template <typename TChar, typename TRead>
-std::basic_string<TChar> ReadProfileInfo(const TRead& read) {
-  std::basic_string<TChar> text(read(nullptr, 0) / sizeof(TChar), TChar{});
-  if (!text.empty()) read(text.data(), static_cast<cmsUInt32Number>(text.size() * sizeof(TChar)));
-  return text.c_str();
-}
 
 constexpr size_t kHeaderSize = 128;
 // Little CMS opens no profile data larger than its largest allocation.
@@ -63,6 +51,63 @@ std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream, bool& failed) {
 std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream) {
   bool failed = false;
   return ReadFromStart(stream, failed);
+}
+
+constexpr uint32_t kDescriptionTag = 0x64657363;     // 'desc'
+constexpr uint32_t kLocalizedTextType = 0x6D6C7563;  // 'mluc'
+// ICC.1:2010, 10.15: a record of a language, a country, and the length and offset of a text.
+constexpr uint32_t kLocalizedRecordSize = 12;
+// The description is asked for in these, which pick a record of a multi-localized one as Little CMS picks it.
+constexpr char kDescriptionLanguage[] = "EN";
+constexpr char kDescriptionCountry[] = "US";
+
+// The data of a tag as the tag table (ICC.1, 7.3) places it; an empty reader when there is no such tag.
+ZEB::CByteReader FindTag(std::span<const uint8_t> profile, uint32_t signature) {
+  ZEB::CByteReader table(profile);
+  table.Seek(kHeaderSize);
+  const uint32_t count = table.ReadUInt32();
+  for (uint32_t i = 0; i < count && !table.HasFailed(); ++i) {
+    const uint32_t found = table.ReadUInt32();
+    const uint32_t offset = table.ReadUInt32();
+    const uint32_t size = table.ReadUInt32();
+    if (found == signature && !table.HasFailed()) return table.Slice(offset, size);
+  }
+  return {};
+}
+
+// The UTF-16 text, up to its first NUL, of the record of a multi-localized text (ICC.1:2010, 10.15) that has the
+// language and country of the description, else of the first record of the language, else of the first record. None
+// for a text of another type or one that does not fit its tag.
+std::optional<std::u16string> ReadLocalizedText(ZEB::CByteReader tag) {
+  if (tag.ReadUInt32() != kLocalizedTextType) return std::nullopt;
+  tag.Skip(4);
+  const uint32_t count = tag.ReadUInt32();
+  if (tag.ReadUInt32() != kLocalizedRecordSize || tag.HasFailed()) return std::nullopt;
+  std::optional<ZEB::CByteReader> first, ofLanguage;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string_view language = tag.ReadText(2);
+    const std::string_view country = tag.ReadText(2);
+    const uint32_t length = tag.ReadUInt32();
+    const ZEB::CByteReader text = tag.Slice(tag.ReadUInt32(), length);
+    if (tag.HasFailed()) return std::nullopt;
+    if (!first) first = text;
+    if (language != kDescriptionLanguage) continue;
+    if (country == kDescriptionCountry) {
+      ofLanguage = text;
+      break;
+    }
+    if (!ofLanguage) ofLanguage = text;
+  }
+  if (!first) return std::nullopt;
+  ZEB::CByteReader text = ofLanguage.value_or(*first);
+  if (text.HasFailed()) return std::nullopt;
+  std::u16string units;
+  while (text.GetRemaining() >= sizeof(char16_t)) {
+    const auto unit = static_cast<char16_t>(text.ReadUInt16());
+    if (unit == 0) break;
+    units += unit;
+  }
+  return units;
 }
 
 // Data up to this size are their own fingerprint, so that comparing the small profiles of most files needs no digest,
@@ -233,22 +278,21 @@ uint32_t ClcmsProfile::GetVersion() const { return IsValid() ? cmsGetEncodedICCv
 
 uint32_t ClcmsProfile::GetDeviceClass() const { return IsValid() ? uint32_t{cmsGetDeviceClass(GetHandle())} : 0; }
 
-// The narrow form keeps the low byte of each character, and narrow text is read as UTF-8, or as Windows-1252 where it
-// is not: it holds a description whole only where its bytes read back as the characters, as those of ASCII and most of
-// Latin-1 do. Any other description is kept as the UTF-8 of its wide form.
+// Little CMS gives the narrow form, which keeps the low byte of each character. It also reads a pair of surrogates as
+// one character and then goes on one unit past the text. Narrow text is read as UTF-8, or as Windows-1252 where it
+// is not, so the narrow form stands only where its bytes read back as the characters of the text, as those of ASCII and
+// most of Latin-1 do; a multi-localized description of other characters is read from the profile's data.
 const std::string& ClcmsProfile::GetDescription() const {
   if (m_description.empty() && IsValid()) {
-    std::string narrow = ReadProfileInfo<char>([this](char* text, cmsUInt32Number size) {
-      return cmsGetProfileInfoASCII(GetHandle(), cmsInfoDescription, "EN", "US", text, size);
-    });
-    const std::wstring wide = ReadProfileInfo<wchar_t>([this](wchar_t* text, cmsUInt32Number size) {
-      return cmsGetProfileInfo(GetHandle(), cmsInfoDescription, "EN", "US", text, size);
-    });
-    // The UTF-16 units of the profile arrive one by one, so pairs of surrogates join here.
-    std::u16string units;
-    for (const wchar_t unit : wide) ZEB::EncodeUtf16(units, static_cast<char32_t>(unit));
-    const bool narrowIsExact = std::ranges::any_of(wide, IsWidenedByte) || ZEB::AnsiToWide(narrow) == units;
-    m_description = narrowIsExact ? std::move(narrow) : ZEB::WideToAnsi(units);
+    const auto read = [this](char* text, cmsUInt32Number size) {
+      return cmsGetProfileInfoASCII(GetHandle(), cmsInfoDescription, kDescriptionLanguage, kDescriptionCountry, text,
+                                    size);
+    };
+    std::string narrow(read(nullptr, 0), '\0');
+    if (!narrow.empty()) read(narrow.data(), narrow.size());
+    narrow.resize(std::char_traits<char>::length(narrow.c_str()));
+    const std::optional<std::u16string> text = ReadLocalizedText(FindTag(m_data, kDescriptionTag));
+    m_description = !text || ZEB::AnsiToWide(narrow) == *text ? std::move(narrow) : ZEB::WideToAnsi(*text);
   }
   return m_description;
 }

@@ -185,37 +185,57 @@ TEST(LittleCMS, DescribesItsProfiles) {
   EXPECT_FALSE(cms.GetDefaultGrayProfile()->IsEqual(nullptr));
 }
 
-// A profile's description is Unicode (ICC.1, 10.15) and reaches the output intent's texts whole, also where the low
-// bytes of Latin-1 characters would read as UTF-8. Little CMS reads only the narrow part of a version 2 description,
-// whose bytes stay as they were.
+// One text of a profile's description in one language.
+struct CLocalizedText {
+  const char* language;
+  const char* country;
+  std::string text;
+};
+
+// The data of an sRGB profile of that version described by these texts.
+std::vector<uint8_t> DescribedProfile(double version, const std::vector<CLocalizedText>& texts) {
+  const std::unique_ptr<cmsMLU, decltype(&cmsMLUfree)> description(
+      cmsMLUalloc(nullptr, static_cast<cmsUInt32Number>(texts.size())), &cmsMLUfree);
+  for (const auto& [language, country, text] : texts) {
+    const std::u16string wide = ZEB::AnsiToWide(text);
+    EXPECT_TRUE(cmsMLUsetWide(description.get(), language, country, std::wstring(wide.begin(), wide.end()).c_str()));
+  }
+  const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(cmsCreate_sRGBProfileTHR(Clcms::GetContext()),
+                                                                  &cmsCloseProfile);
+  EXPECT_TRUE(cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description.get()));
+  cmsSetProfileVersion(profile.get(), version);
+  cmsUInt32Number size = 0;
+  EXPECT_TRUE(cmsSaveProfileToMem(profile.get(), nullptr, &size));
+  std::vector<uint8_t> data(size);
+  EXPECT_TRUE(cmsSaveProfileToMem(profile.get(), data.data(), &size));
+  return data;
+}
+
+// A profile's description is Unicode (ICC.1, 10.15) and reaches the output intent's texts whole: also a character
+// beyond the first plane, after which Little CMS reads one unit too many, and Latin-1 characters whose low bytes would
+// read as UTF-8; of texts in several languages, the one that Little CMS picks. Little CMS reads only the narrow part
+// of a version 2 description, whose bytes stay as they were.
 TEST(LittleCMS, DescribesAProfileWhole) {
-  const std::string unicode = "Presse \u00dcberdruck \u2713 \u65e5\u672c \U0001d11e";
+  const std::string unicode = "Presse \u00dcberdruck \u2713 \u65e5\u672c";
+  const std::string latin1 = "Presse \u00dcberdruck";
+  const std::string latin1Bytes =
+      "Presse \xdc"
+      "berdruck";
   const struct {
     double version;
-    std::string written, read;
+    std::vector<CLocalizedText> texts;
+    std::string read;
   } cases[] = {
-      {4.3, unicode, unicode},
-      {4.3, "Fogra \u00c3\u00a9", "Fogra \u00c3\u00a9"},
-      {4.3, "Presse \u00dcberdruck",
-       "Presse \xdc"
-       "berdruck"},
-      {2.1, "Presse \u00dcberdruck",
-       "Presse \xdc"
-       "berdruck"},
+      {4.3, {{"en", "US", unicode}}, unicode},
+      {4.3, {{"en", "US", "Noten \U0001d11e"}, {"de", "DE", "Xylophon"}}, "Noten \U0001d11e"},
+      {4.3, {{"de", "DE", "Deutsch \u2713"}, {"en", "US", "English \u2713"}}, "Deutsch \u2713"},
+      {4.3, {{"en", "US", "Fogra \u00c3\u00a9"}}, "Fogra \u00c3\u00a9"},
+      {4.3, {{"en", "US", latin1}}, latin1Bytes},
+      {2.1, {{"en", "US", latin1}}, latin1Bytes},
   };
-  for (const auto& [version, written, read] : cases) {
-    const std::unique_ptr<cmsMLU, decltype(&cmsMLUfree)> text(cmsMLUalloc(nullptr, 1), &cmsMLUfree);
-    const std::u16string wide = ZEB::AnsiToWide(written);
-    ASSERT_TRUE(cmsMLUsetWide(text.get(), "en", "US", std::wstring(wide.begin(), wide.end()).c_str()));
-    const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(cmsCreate_sRGBProfileTHR(Clcms::GetContext()),
-                                                                    &cmsCloseProfile);
-    ASSERT_TRUE(cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, text.get()));
-    cmsSetProfileVersion(profile.get(), version);
-    cmsUInt32Number size = 0;
-    ASSERT_TRUE(cmsSaveProfileToMem(profile.get(), nullptr, &size));
-    std::vector<uint8_t> data(size);
-    ASSERT_TRUE(cmsSaveProfileToMem(profile.get(), data.data(), &size));
-    EXPECT_EQ(ClcmsProfile(std::move(data)).GetDescription(), read) << version << " " << written;
+  for (const auto& [version, texts, read] : cases) {
+    EXPECT_EQ(ClcmsProfile(DescribedProfile(version, texts)).GetDescription(), read)
+        << version << " " << texts.front().text;
   }
 }
 
