@@ -37,7 +37,7 @@ double GetRequiredHeight(double textHeight, double size, TTextLines lines) {
   return textHeight + GetTop(lines).At(size) + GetBottom(lines).At(size);
 }
 
-// The largest size at which `lineCount` lines of one text line's layout fit the height of `rect`.
+// The largest size at which `lineCount` lines, with the margins of a single-line field, fit the height of `rect`.
 double GetSingleLineHeightLimit(const CRect& rect, size_t lineCount = 1) {
   constexpr CMargin kTop = GetTop(TTextLines::Single);
   constexpr CMargin kBottom = GetBottom(TTextLines::Single);
