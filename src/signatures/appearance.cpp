@@ -83,10 +83,13 @@ struct CTextBlock {
 // A single blank stands for no text.
 bool IsDrawn(const std::u16string& text) { return !text.empty() && text != u" "; }
 
-// A measure that is no finite number has no place in content, where it would be written as something else, so that
-// the signature would show nothing or no longer conform; the description is refused, naming the property.
-bool IsMeasure(CCreator& creator, std::initializer_list<double> values, std::string_view property) {
-  if (std::ranges::all_of(values, [](double value) { return std::isfinite(value); })) return true;
+// A measure that is no finite number, or one below the least of its kind, has no place in content, where it would be
+// written as something else or as an operand out of range, so that the signature would show nothing or no longer
+// conform; the description is refused, naming the property.
+bool IsMeasure(CCreator& creator, std::initializer_list<double> values, std::string_view property,
+               double least = -HUGE_VAL) {
+  if (std::ranges::all_of(values, [least](double value) { return std::isfinite(value) && value >= least; }))
+    return true;
   ZEB::ReportError(creator.GetErrorContext(), ZEB_E_INVARG, {{"argument", property}});
   return false;
 }
@@ -197,7 +200,7 @@ std::optional<CObjectPtr> CreateSignatureAppearance(CCreator& creator, const CPa
   if (rect.GetWidth() == 0 || rect.GetHeight() == 0)
     return creator.GetPDFAIdentification().part == 1 ? CreateBlankLayer(creator) : CObjectPtr();
 
-  if (!IsMeasure(creator, {description.lineWidth}, "LineWidth")) return std::nullopt;
+  if (!IsMeasure(creator, {description.lineWidth}, "LineWidth", 0)) return std::nullopt;
   const std::optional<std::vector<CTextBlock>> texts = PrepareTexts(creator, description);
   if (!texts) return std::nullopt;
   CCanvas canvas(creator, description.rect);

@@ -466,7 +466,7 @@ TEST_F(Signing, NoKeyIsNoSuccess) {
 
 // A rectangle, a size or a width that is no number draws nothing that can be seen, or nothing that conforms: the
 // signing fails and says which, and nothing is written. What an appearance does not use may hold anything.
-TEST_F(Signing, RefusesAnAppearanceOfMeasuresThatAreNoNumbers) {
+TEST_F(Signing, RefusesAnAppearanceOfMeasuresThatContentMayNotHold) {
   Enrol();
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -484,6 +484,7 @@ TEST_F(Signing, RefusesAnAppearanceOfMeasuresThatAreNoNumbers) {
       {"a font size of NaN", [](auto* s) { QuarnelSignatureSetFontSize1(s, kNaN); }, "FontSize1"},
       {"an infinite second font size", [](auto* s) { QuarnelSignatureSetFontSize2(s, -kInfinity); }, "FontSize2"},
       {"a line width of NaN", [](auto* s) { QuarnelSignatureSetLineWidth(s, kNaN); }, "LineWidth"},
+      {"a negative line width", [](auto* s) { QuarnelSignatureSetLineWidth(s, -3); }, "LineWidth"},
   };
   for (const auto& test : kCases) {
     TQuarnelSignature* const signature = QuarnelSignatureDupObject(m_signature);
