@@ -126,6 +126,14 @@ bool IsPutThereByAnother(const std::string& path) {
   return isShared && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
 }
 
+bool IsDescriptorLink(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::canonical(std::filesystem::path(path).parent_path(), error);
+  if (error) return false;
+  const std::filesystem::path descriptors = std::filesystem::canonical("/proc/self/fd", error);
+  return !error && folder == descriptors;
+}
+
 uint32_t RemoveFile(const std::string& path) { return ErrorOf(unlink(path.c_str()), path); }
 
 uint32_t RenameFile(const std::string& path, const std::string& newPath) {

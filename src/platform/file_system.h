@@ -78,6 +78,10 @@ uint32_t CheckMayWrite(const std::string& path);
 // leads where that user chose, and a file of that kind has the owner and permissions that user chose.
 bool IsPutThereByAnother(const std::string& path);
 
+// Whether the path, not followed, is a link of this process's descriptor table, which leads to the file that the
+// descriptor has open.
+bool IsDescriptorLink(const std::string& path);
+
 // A path in the folder named by the prefix, a random hexadecimal number and ".tmp".
 std::string MakeRandomPath(const std::string& folder, std::string_view prefix);
 // Creates an empty file for this user alone at such a path.

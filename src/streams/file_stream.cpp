@@ -48,15 +48,24 @@ bool IsFolderName(std::string_view path) { return path.size() > 1 && path.ends_w
 // itself when it is no link. Nothing for a chain of links that does not end, which opening the path then reports. A
 // link that another user put where anyone may is not followed, as a system that protects such links does not follow
 // it either: it would lead this user's file where that user chose.
-std::optional<std::filesystem::path> FollowLinks(const std::string& path, bool& isRefused) {
+struct SLinkWalk {
+  // A link that another user put where anyone may was met, and not followed.
+  bool isRefused = false;
+  // A link of the process's descriptor table was followed, as /dev/stderr leads through one: what it leads to is a
+  // file that the process holds open already, which no one put in its way.
+  bool isOpenFile = false;
+};
+
+std::optional<std::filesystem::path> FollowLinks(const std::string& path, SLinkWalk& walk) {
   // The number of links that the system follows before it gives up.
   constexpr int kMaxLinks = 40;
   std::error_code error;
   std::filesystem::path target = path;
   for (int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)); ++links) {
     if (links == kMaxLinks) return std::nullopt;
-    isRefused = Platform::IsPutThereByAnother(target);
-    if (isRefused) return std::nullopt;
+    walk.isRefused = Platform::IsPutThereByAnother(target);
+    if (walk.isRefused) return std::nullopt;
+    walk.isOpenFile = walk.isOpenFile || Platform::IsDescriptorLink(target);
     const std::filesystem::path next = std::filesystem::read_symlink(target, error);
     if (error) return path;
     target = next.is_absolute() ? next : target.parent_path() / next;
@@ -71,11 +80,11 @@ std::optional<std::filesystem::path> FollowLinks(const std::string& path, bool& 
 // written, even where the system allows it (fs.protected_symlinks, protected_regular, protected_fifos off). A folder
 // takes nothing, and the system says why.
 bool IsWrittenForAnother(const std::string& path) {
-  bool isRefused = false;
-  const std::optional<std::filesystem::path> target = FollowLinks(path, isRefused);
+  SLinkWalk walk;
+  const std::optional<std::filesystem::path> target = FollowLinks(path, walk);
   std::error_code error;
-  return isRefused ||
-         (target && !std::filesystem::is_directory(*target, error) && Platform::IsPutThereByAnother(target->native()));
+  return walk.isRefused || (target && !walk.isOpenFile && !std::filesystem::is_directory(*target, error) &&
+                            Platform::IsPutThereByAnother(target->native()));
 }
 
 // Returns a system error, or 0.
@@ -271,9 +280,9 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
                                          DeviceWrite deviceWrite) {
   const std::string name = WideToPath(path);
   // Another user's link is refused also where it leads to what is no file on a disk.
-  bool isRefused = false;
-  const std::optional<std::filesystem::path> target = path.empty() ? std::nullopt : FollowLinks(name, isRefused);
-  if (isRefused) return MakeObject<CFileStream>(name, Platform::kErrorAccessDenied, errorContext);
+  SLinkWalk walk;
+  const std::optional<std::filesystem::path> target = path.empty() ? std::nullopt : FollowLinks(name, walk);
+  if (walk.isRefused) return MakeObject<CFileStream>(name, Platform::kErrorAccessDenied, errorContext);
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(name, error);
   // No file takes the place of a folder's name, nor of the file that the name without its separator would be.
@@ -300,8 +309,8 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
 }
 
 std::string GetLinkTarget(const std::string& path) {
-  bool isRefused = false;
-  const std::optional<std::filesystem::path> target = FollowLinks(path, isRefused);
+  SLinkWalk walk;
+  const std::optional<std::filesystem::path> target = FollowLinks(path, walk);
   return target ? target->native() : path;
 }
 

@@ -1246,6 +1246,12 @@ TEST(FileStream, MakesNoFileThroughALinkThatAnotherUserPutWhereAnyoneMay) {
     CErrorCollector errors;
     EXPECT_FALSE(CFileStream(planted, OpenMode::CreateWrite, &errors).IsValid());
     EXPECT_EQ(dir.Read("shared/planted.log"), "theirs");
+    // A file that the process holds open already, as a shell's redirection gives it, is written through its
+    // descriptor, as standard error is.
+    const int held = open(planted.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    EXPECT_TRUE(CFileStream("/dev/fd/" + std::to_string(held), OpenMode::CreateWrite).IsValid());
+    close(held);
     // A folder of theirs takes nothing, and the system says why.
     std::filesystem::create_directory(dir.Path("shared/folder"));
     ASSERT_EQ(lchown(dir.Path("shared/folder").c_str(), kOtherUser, kOtherUser), 0);
