@@ -42,12 +42,17 @@ class CCMapRepair {
   }
 
   // Readers find the glyph of a used code whose Differences name the symbol subtable does not lead to by the name
-  // that the post table gives it. The font loses its Encoding in the output (ISO 19005-2, 6.2.11.6), and then only the
-  // code leads to a glyph (ISO 32000-1, 9.6.6.4), so the symbol subtable is written anew with the glyphs of the codes
-  // as readers find them.
+  // that the post table gives it, and so the glyph of a WinAnsiEncoding name that a lone Macintosh subtable has no
+  // code for. The font loses its Encoding in the output (ISO 19005-2, 6.2.11.6), and then only the code leads to a
+  // glyph (ISO 32000-1, 9.6.6.4), so the symbol subtable is written anew with the glyphs of the codes as readers find
+  // them.
   bool KeyGlyphsOfNamesByCode() {
     const int symbol = m_program.FindCMap(TTF::kWindowsSymbol);
-    if (symbol == CFontProgramTrueType::kNoCMap || !m_font["Encoding"]["Differences"].IsArray()) return false;
+    const CObjectPtr encoding = m_font["Encoding"];
+    const bool takesNames = symbol == CFontProgramTrueType::kNoCMap
+                                ? Has(TTF::kMacRoman) && encoding.EqualsName("WinAnsiEncoding")
+                                : encoding["Differences"].IsArray();
+    if (!takesNames) return false;
     const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
     m_program.DropCaches();
     const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, {});
@@ -65,6 +70,7 @@ class CCMapRepair {
       const uint16_t glyph = IsOwnGlyph(byName[code]) ? byName[code] : byCode[code];
       if (IsOwnGlyph(glyph)) glyphs.Append(TTF::ToSymbolCode(code), TTF::ToSymbolCode(code), glyph);
     }
+    if (symbol == CFontProgramTrueType::kNoCMap) return ReplaceBySymbolSubtable(glyphs);
     CCMapSubtable segments(TTF::kWindowsSymbol);
     if (!CFontProgramTrueType::BuildCMapFormat4(glyphs, segments)) return false;
     m_ttf.cmap.subtables[symbol] = std::move(segments);

@@ -215,6 +215,16 @@ class FontConversion : public testing::Test {
                 "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
   }
 
+  // A symbolic TrueType font over WinAnsiEncoding whose program is a subset that numbers the glyphs of "Plain" from 1
+  // in its only, Macintosh, subtable.
+  void ShowInSymbolicMacintoshSubset(const std::string& text) {
+    const std::string program =
+        TrueTypeWithOnlySubtable("subtable(1, 0, 0, {1 + i: letters[c] for i, c in enumerate('Plain')})");
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         text);
+  }
+
   // Under an embedded CMap of one-byte codes and the three-byte codes of UTF-8, with the TrueType program keyed by CID.
   void ShowByLongCodes(const std::string& cids, const std::string& toUnicode, int flags, const std::string& text) {
     const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
@@ -2883,12 +2893,15 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
 // names none of those codes: readers show the glyphs of the codes, and so does the output, where the names of the
 // encoding led every code to an empty glyph.
 TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGlyphsOfItsCodesBelowTheSpace) {
-  const std::string program =
-      TrueTypeWithOnlySubtable("subtable(1, 0, 0, {1 + i: letters[c] for i, c in enumerate('Plain')})");
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(\\001\\002\\003\\004\\005)");
+  ShowInSymbolicMacintoshSubset("(\\001\\002\\003\\004\\005)");
   ExpectSameLookAt1bAnd2b();
+}
+
+// Readers find the glyphs of the letters that the same subtable has no code for by their names in WinAnsiEncoding. The
+// output, which has no Encoding, leads those codes to the same glyphs, where the codes of the letters found none.
+TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGlyphsOfItsNamedLetters) {
+  ShowInSymbolicMacintoshSubset("(\\001\\002 AB\\351)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB\u00E9")); });
 }
 
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
