@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "stamps/content.h"
 
+#include <algorithm>
+
 #include "base/geometry/quadrilateral.h"
 #include "base/trace.h"
 #include "color/images/dithering_algorithm.h"
@@ -118,7 +120,8 @@ class CStampContentGenerator {
   void SetStroke(const DOC::CColor& color, double lineWidth) {
     m_writer.SetStrokeColorSpace(m_creator.GetOutputColorSpace(DOC::TColorSpaceFamily::eDeviceRGB));
     m_writer.SetStrokeColor(color);
-    m_writer.SetLineWidth(lineWidth);
+    // A negative width is drawn as the w operator reads it, 0, and not as an operand that no content may hold.
+    m_writer.SetLineWidth(std::max(lineWidth, 0.0));
   }
 
   void ShowLine(CSOpTextLine& line, CPoint pen) {

@@ -286,6 +286,16 @@ TEST(StampContent, IsWrittenAsItsOperatorsSay) {
   EXPECT_THAT(dump, AllOf(HasSubstr("/ca 0.5"), HasSubstr("/S /Transparency")));
 }
 
+// A negative line width is drawn as the w operator reads it, as the thinnest line, for rectangles and stroked text.
+TEST(StampContent, DrawsANegativeLineWidthAsTheThinnestLine) {
+  for (const std::string element :
+       {"<strokerectangle linewidth='-2'/>", "<text mode='stroke' linewidth='-0.5'>Ab</text>"}) {
+    const std::string dump =
+        Support::DumpObjects(Stamp(BlankPage(), "<stamp page='1' size='40 20'>" + element + "</stamp>"));
+    EXPECT_THAT(dump, AllOf(HasSubstr("\n0 w\n"), Not(testing::ContainsRegex("-[0-9.]+ w\n")))) << element;
+  }
+}
+
 // The creator leaves out of the file a font from which no glyph is shown, so a span without characters selects none:
 // selecting one would name a font that the output lacks. The span after such lines still shows, in its own font, below
 // them.
