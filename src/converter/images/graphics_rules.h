@@ -31,9 +31,9 @@ bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObject
 // the identity where it is no array, and it is left out; one that holds fewer numbers, or others, they take by its
 // numbers and 0 for the rest, and it is written so.
 TEntryVerdict RepairMatrix(CEntryCopy& entry);
-// ISO 19005-1, 6.1.12: a number beyond 32,767 in an array of numbers that are held to the limit, such as a Matrix or
-// the Coords of a shading, is written at the limit, which moves or changes what is drawn, so that is reported as the
-// clip of a content number is.
+// ISO 19005-1, 6.1.12 and ISO 19005-2, 6.1.13: a number beyond the integers in an array of numbers that are held to
+// them, such as a Matrix or the Coords of a shading, is written at their limit, at every part, which moves or changes
+// what is drawn, so that is reported as the clip of a content number is.
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry);
 // The least fit that changes a function of a shading, or its parts, as `fit` does: None where the copy as given will
 // do, as for a function whose outputs lie within 0 to 1. Uses that need the same fit can share a copy.

@@ -94,8 +94,8 @@ TEntryVerdict TilingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   }
   if (entry.key == "Matrix") {
     const TEntryVerdict verdict = RepairMatrix(entry);
-    if (verdict == Copy && copy.converter.IsPDFA1()) {
-      FitTilingTranslation(copy, entry);
+    if (verdict == Copy) {
+      if (copy.converter.IsPDFA1()) FitTilingTranslation(copy, entry);
       ReportClippedNumbers(copy, entry);
     }
     return verdict;

@@ -436,7 +436,7 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry) {
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry) {
   // Only the numbers of such an array are cut, and only beyond the integers. A real beyond the limit of PDF/A-1 becomes
   // the integer of its whole part, which moves nothing.
-  if (!copy.converter.IsPDFA1() || entry.role != RoleNumberArray || !entry.value.IsArray()) return;
+  if (entry.role != RoleNumberArray || !entry.value.IsArray()) return;
   if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
         return number.IsNumber() && !IsWithinLimits(number.GetRealValue(), TNumberLimits::General);
       })) {

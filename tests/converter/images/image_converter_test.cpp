@@ -433,10 +433,11 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
     EXPECT_TRUE(out.Logged("Clip number value")) << out.Log();
   }
 
-  // A Matrix of integers beyond 32767 is kept, and moves nothing; one beyond the integers is cut, and reported.
+  // A Matrix of integers beyond 32767 is kept, and moves nothing; one beyond the integers is cut, and reported, at
+  // every part.
   for (const auto& [matrix, clipped] :
        {std::pair("[500 0 0 500 40000 0]", false), std::pair("[40000 0 0 1 0 0]", false),
-        std::pair("[1 0 0 1 3000000000 0]", true)}) {
+        std::pair("[1 0 0 1 3000000000 0]", true), std::pair("[3000000000.5 0 0 3000000000.5 0 0]", true)}) {
     SCOPED_TRACE(matrix);
     CPdfBuilder moved;
     moved.AddPage("q 0.002 0 0 0.002 0 0 cm /X Do Q",
@@ -444,11 +445,13 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
                       moved.AddStream("/Subtype/Form/BBox[0 0 100 100]/Matrix" + std::string(matrix),
                                       "1 0 0 rg 0 0 100 100 re f") +
                       ">>");
-    const CConvertedPage out(moved, ePDFA1b);
-    EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
-    if (clipped) continue;
-    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("XObject", "X")["Matrix"])), WithoutBlanks(std::string(matrix)));
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(moved.Build()), out.Render()));
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(moved, level);
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
+      if (clipped) continue;
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("XObject", "X")["Matrix"])), WithoutBlanks(std::string(matrix)));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(moved.Build()), out.Render()));
+    }
   }
 }
 
@@ -1516,12 +1519,23 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
               "/Coords[-3000000000 0 -2999999800 0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>>>>>");
   const CConvertedPage out(pdf, ePDFA1b);
   EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
+
+  // Later parts keep a translation that the integers hold, and cut one beyond them.
+  for (const auto& [translation, clipped] : {std::pair("40007", false), std::pair("3000000000.5", true)}) {
+    CPdfBuilder tilings;
+    const std::string tiling =
+        AddTiling(tilings, "/BBox[0 0 20 20]/XStep 20/YStep 20/Matrix[1 0 0 1 " + std::string(translation) + " 0]",
+                  "0 1 0 rg 0 0 10 10 re f");
+    tilings.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + tiling + ">>");
+    const CConvertedPage later(tilings, ePDFA2b);
+    EXPECT_EQ(later.Logged("Clip number value that exceeds the allowed maximum."), clipped) << later.Log();
+  }
 }
 
-// At PDF/A-1 a Coords or Domain number of a shading beyond the integers is written at the limit, which changes how
-// the colours run, and is reported; an integer beyond the reals of PDF/A-1 stays as it is. The integers of a function
-// are held to no such limit, and stay as they are.
-TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
+// A Coords or Domain number of a shading beyond the integers is written at the limit, which changes how the colours
+// run, and is reported at every part; an integer beyond the reals of PDF/A-1 stays as it is. The integers of a
+// function are held to no such limit, and stay as they are.
+TEST(PatternRules, ANumberOfAShadingBeyondTheIntegersReportsTheClip) {
   const struct {
     std::string_view coords, domain, function;
     bool clipped;
@@ -1540,8 +1554,7 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheLargestOfPart1ReportsTheClip) {
                                                         "/C0[0]/C1[1]/N 1>>>>>>");
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped && level == ePDFA1b)
-          << out.Log();
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
     }
   }
 
