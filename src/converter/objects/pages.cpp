@@ -2,6 +2,7 @@
 // The conversion of a page.
 
 #include <algorithm>
+#include <limits>
 
 #include "base/walk_guards.h"
 #include "converter/attachments.h"
@@ -72,6 +73,22 @@ CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
   const double y2 = std::min(clipped.y2, bounds.y2);
   // A box that does not meet the MediaBox has no intersection, and a rectangle of its far corners would be none.
   return x2 > x1 && y2 > y1 ? MakeRectArray({x1, y1, x2, y2}) : box;
+}
+
+// Readers show the page where its CropBox meets its MediaBox. The copy cuts a box at the limit of the integers, so
+// where that area passes them the page shows less, and that is reported as the clip of a number is. An area past the
+// size limit is reported as its box is reduced, and one wholly beyond the integers as its MediaBox is lost.
+void ReportShownAreaCutAtTheIntegers(CConverter& converter, const CObjectPtr& media, const CObjectPtr& crop) {
+  const std::optional<CRect> mediaBox = ReadPageBox(media);
+  if (!mediaBox) return;
+  const CRect cropBox = ReadPageBox(crop).value_or(*mediaBox);
+  const double x1 = std::max(mediaBox->x1, cropBox.x1), x2 = std::min(mediaBox->x2, cropBox.x2);
+  const double y1 = std::max(mediaBox->y1, cropBox.y1), y2 = std::min(mediaBox->y2, cropBox.y2);
+  if (x2 <= x1 || y2 <= y1 || x2 - x1 > kPageBoxMaximum || y2 - y1 > kPageBoxMaximum) return;
+  constexpr double kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  const bool isWithin = x1 >= kMin && y1 >= kMin && x2 <= kMax && y2 <= kMax;
+  const bool keepsArea = x1 < kMax && y1 < kMax && x2 > kMin && y2 > kMin;
+  if (!isWithin && keepsArea) converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
 }
 
 bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }
@@ -202,6 +219,7 @@ bool CConverter::CopyPage(int number) {
     if (key == "CropBox") value = ClipBoxToMediaBox(value.Resolve(), media);
     if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
   }
+  ReportShownAreaCutAtTheIntegers(*this, media, source.GetInheritedAttribute("CropBox").Resolve());
   // A MediaBox with a side wholly beyond the integers is lost, and the page shows what that box kept off it. Another
   // box lost so lies wholly outside the MediaBox, where readers show nothing of it, or around a MediaBox cut anyway.
   if (const std::optional<CRect> box = ReadPageBox(media); box && box->GetWidth() != 0 && box->GetHeight() != 0) {

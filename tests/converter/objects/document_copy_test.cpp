@@ -459,6 +459,20 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
     EXPECT_TRUE(conversion.Succeeded()) << entries << conversion.Log();
     EXPECT_EQ(Compact(conversion.Page()[key]), box) << entries;
   }
+  // A box is cut at the limit of the integers, which makes the page show less where the area it shows passes them.
+  const std::pair<std::string, bool> straddling[] = {
+      {"/MediaBox[2147483000 0 2147484000.5 400]", true},
+      {"/MediaBox[0 0 400 400]/CropBox[0 -2147484000.5 400 400]", false},
+      {"/MediaBox[2147483000 0 2147484000.5 400]/CropBox[2147483000 0 2147483500 400]", false},
+      {"/MediaBox[0 -2147484000.5 400 -2147483000]/CropBox[0 -2147483800 400 -2147483500]", true},
+  };
+  for (const auto& [entries, isCut] : straddling) {
+    CPdfBuilder pdf;
+    pdf.AddPage("0 0 50 50 re f", {}, entries);
+    const CConversion conversion(pdf);
+    EXPECT_EQ(conversion.Succeeded(), !isCut) << entries << conversion.Log();
+    EXPECT_EQ(conversion.Logged("Clip number value that exceeds the allowed maximum."), isCut) << entries;
+  }
   // A box of another kind wholly beyond the integers lies wholly outside the MediaBox, so readers show the page as the
   // copy without it does.
   for (const std::string_view key : {"CropBox", "TrimBox", "ArtBox"}) {
