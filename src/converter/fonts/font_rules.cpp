@@ -138,10 +138,15 @@ bool IsMatrix(const CObjectPtr& value) {
   return value.GetSize() >= kMatrixSize && std::ranges::all_of(value.Elements(), &CObjectPtr::IsNumber);
 }
 
-TEntryVerdict Type3FontValueRule(CDictionaryCopy&, CEntryCopy& entry) {
+TEntryVerdict Type3FontValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "FontBBox") return RepairBox(entry);
-  if (entry.key == "FontMatrix" && !IsMatrix(entry.value)) {
-    entry.replacement = MakeMatrixArray(ReadType3FontMatrix(entry.value));
+  if (entry.key == "FontMatrix") {
+    // The glyphs are drawn through it, as a form through its Matrix.
+    if (IsMatrix(entry.value)) {
+      ReportClippedNumbers(copy, entry);
+    } else {
+      entry.replacement = MakeMatrixArray(ReadType3FontMatrix(entry.value));
+    }
   }
   return TEntryVerdict::Copy;
 }

@@ -4717,6 +4717,24 @@ TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
                              HasSubstr("/StemV 0"), Not(HasSubstr("/Thin"))));
 }
 
+// The glyphs of a Type 3 font are drawn through its FontMatrix, whose numbers are held to the integers: cut beyond
+// them, they draw the glyphs at another size, which is reported at every part.
+TEST_F(FontConversion, AType3FontMatrixBeyondTheIntegersReportsTheClip) {
+  for (const auto& [matrix, clipped] :
+       {std::pair("[.001 0 0 .001 0 0]", false), std::pair("[3000000000.5 0 0 3000000000.5 0 0]", true)}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(matrix);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix" + std::string(matrix) +
+               "/FirstChar 97/LastChar 97/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+               pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>",
+           "(a)");
+      EXPECT_EQ(Convert(level), clipped ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+      EXPECT_EQ(log.find("Clip number value that exceeds the allowed maximum.") != std::string::npos, clipped) << log;
+    }
+  }
+}
+
 // A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, or with a name that the analysis
 // refuses, the output names the glyphs of the codes it shows, here those of StandardEncoding, and draws them.
 TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
