@@ -1246,6 +1246,15 @@ TEST(FileStream, MakesNoFileThroughALinkThatAnotherUserPutWhereAnyoneMay) {
     CErrorCollector errors;
     EXPECT_FALSE(CFileStream(planted, OpenMode::CreateWrite, &errors).IsValid());
     EXPECT_EQ(dir.Read("shared/planted.log"), "theirs");
+    // Nor is a pipe of theirs given the output; its reader is there, so that a pipe taken would not wait for one.
+    const std::string pipe = dir.Path("shared/planted.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(lchown(pipe.c_str(), kOtherUser, kOtherUser), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(CreateOutputFile(AnsiToWide(pipe), &errors)->IsValid());
+    EXPECT_EQ(LastCode(), Platform::kErrorAccessDenied);
+    close(reader);
     // A file that the process holds open already, as a shell's redirection gives it, is written through its
     // descriptor, as standard error is.
     const int held = open(planted.c_str(), O_WRONLY | O_CLOEXEC);
