@@ -48,7 +48,7 @@ bool IsFolderName(std::string_view path) { return path.size() > 1 && path.ends_w
 // itself when it is no link. Nothing for a chain of links that does not end, which opening the path then reports. A
 // link that another user put where anyone may is not followed, as a system that protects such links does not follow
 // it either: it would lead this user's file where that user chose.
-struct SLinkWalk {
+struct CLinkWalk {
   // A link that another user put where anyone may was met, and not followed.
   bool isRefused = false;
   // A link of the process's descriptor table was followed, as /dev/stderr leads through one: what it leads to is a
@@ -56,7 +56,7 @@ struct SLinkWalk {
   bool isOpenFile = false;
 };
 
-std::optional<std::filesystem::path> FollowLinks(const std::string& path, SLinkWalk& walk) {
+std::optional<std::filesystem::path> FollowLinks(const std::string& path, CLinkWalk& walk) {
   // The number of links that the system follows before it gives up.
   constexpr int kMaxLinks = 40;
   std::error_code error;
@@ -80,7 +80,7 @@ std::optional<std::filesystem::path> FollowLinks(const std::string& path, SLinkW
 // written, even where the system allows it (fs.protected_symlinks, protected_regular, protected_fifos off). A folder
 // takes nothing, and the system says why.
 bool IsWrittenForAnother(const std::string& path) {
-  SLinkWalk walk;
+  CLinkWalk walk;
   const std::optional<std::filesystem::path> target = FollowLinks(path, walk);
   std::error_code error;
   return walk.isRefused || (target && !walk.isOpenFile && !std::filesystem::is_directory(*target, error) &&
@@ -280,7 +280,7 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
                                          DeviceWrite deviceWrite) {
   const std::string name = WideToPath(path);
   // Another user's link is refused also where it leads to what is no file on a disk.
-  SLinkWalk walk;
+  CLinkWalk walk;
   const std::optional<std::filesystem::path> target = path.empty() ? std::nullopt : FollowLinks(name, walk);
   if (walk.isRefused) return MakeObject<CFileStream>(name, Platform::kErrorAccessDenied, errorContext);
   std::error_code error;
@@ -309,7 +309,7 @@ CObjectPtr<CFileStream> CreateOutputFile(std::u16string_view path, IErrorContext
 }
 
 std::string GetLinkTarget(const std::string& path) {
-  SLinkWalk walk;
+  CLinkWalk walk;
   const std::optional<std::filesystem::path> target = FollowLinks(path, walk);
   return target ? target->native() : path;
 }

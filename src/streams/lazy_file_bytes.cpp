@@ -99,10 +99,10 @@ void CLazyFileBytes::FillEach(std::span<const size_t> offsets, size_t width) con
   FillWanted(wanted);
 }
 
-void CLazyFileBytes::FillEach(std::span<const SPart> parts) const {
+void CLazyFileBytes::FillEach(std::span<const CPart> parts) const {
   if (m_missing.load(std::memory_order_acquire) == 0) return;
   std::vector<bool> wanted(m_chunkCount);
-  for (const SPart& part : parts) Want(wanted, part.offset, part.size);
+  for (const CPart& part : parts) Want(wanted, part.offset, part.size);
   FillWanted(wanted);
 }
 

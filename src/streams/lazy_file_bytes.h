@@ -51,12 +51,12 @@ class CLazyFileBytes {
   // many small parts close together cost a few reads where they would cost one each.
   void FillEach(std::span<const size_t> offsets, size_t width) const;
   // `size` bytes from `offset` on.
-  struct SPart {
+  struct CPart {
     size_t offset;
     size_t size;
   };
   // The same for parts of any size.
-  void FillEach(std::span<const SPart> parts) const;
+  void FillEach(std::span<const CPart> parts) const;
   // Whether a read came out short, so that the bytes hold zeros that are not those of the file, or the file was
   // rewritten since the bytes were taken, so that they may not all be of one file.
   bool WasCut() const { return m_cut.load(std::memory_order_acquire); }

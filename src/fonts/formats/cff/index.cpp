@@ -132,21 +132,21 @@ bool CIndex::Read(const CData& file, int64_t& position) {
 }
 
 void CIndex::FillEntries() const {
-  struct SFile {
+  struct CFileParts {
     const ZEB::CLazyFileBytes* lazy;
-    std::vector<ZEB::CLazyFileBytes::SPart> entries;
+    std::vector<ZEB::CLazyFileBytes::CPart> entries;
   };
   // The entries of a font rebuilt from others need not lie in one file, nor in the order of their file.
-  std::vector<SFile> files;
+  std::vector<CFileParts> files;
   for (const CData& entry : m_entries) {
     size_t offset = 0;
     const ZEB::CLazyFileBytes* lazy = entry.IsEmpty() ? nullptr : entry.FindLazyBytes(offset);
     if (!lazy) continue;
-    auto file = std::ranges::find(files, lazy, &SFile::lazy);
+    auto file = std::ranges::find(files, lazy, &CFileParts::lazy);
     if (file == files.end()) file = files.insert(file, {lazy, {}});
     file->entries.push_back({offset, entry.GetSize()});
   }
-  for (const SFile& file : files) file.lazy->FillEach(file.entries);
+  for (const CFileParts& file : files) file.lazy->FillEach(file.entries);
 }
 
 void CIndex::Write(ZEB::CByteWriter& output) const {

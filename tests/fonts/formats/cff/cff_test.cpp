@@ -765,12 +765,12 @@ TEST(CFFIndex, FillsItsEntriesFromTheirFileARunOfChunksAtATime) {
 
   // Out of order as in a rebuilt font, two separated by less than a chunk, one across the end of a chunk, an empty one
   // in a chunk that nothing else touches, and one of the other file amid them.
-  struct SEntry {
+  struct CEntry {
     size_t file;
     int64_t offset;
     int64_t size;
   };
-  const SEntry entries[] = {{0, 5 * kChunk + 10, 20}, {0, 2 * kChunk - 5, 10}, {1, 4 * kChunk + 1, 5}, {0, 100, 30},
+  const CEntry entries[] = {{0, 5 * kChunk + 10, 20}, {0, 2 * kChunk - 5, 10}, {1, 4 * kChunk + 1, 5}, {0, 100, 30},
                             {0, kChunk + 50, 40},     {0, 3 * kChunk + 9, 0},  {0, 6 * kChunk - 1, 2}};
   CIndex index;
   for (const auto& [file, offset, size] : entries) {

@@ -251,8 +251,8 @@ TEST(TrueTypeTable, SharedBytesStayAsTheyWereShared) {
 }
 
 // A stream that notes its reads, and what reads `bytes` from it as they are used, for a table to share.
-struct SLazilyRead {
-  explicit SLazilyRead(std::span<const uint8_t> bytes)
+struct CLazilyRead {
+  explicit CLazilyRead(std::span<const uint8_t> bytes)
       : stream(ZEB::MakeObject<CNotingStream>(std::vector(bytes.begin(), bytes.end()))),
         lazy(std::make_shared<ZEB::CLazyFileBytes>(stream, 0, bytes.size())) {}
   void ShareWith(CTable& table) const {
@@ -274,7 +274,7 @@ TEST(TrueTypeMetrics, AreReadFromTheirFileAtOnceAsFarAsTheGlyphsReach) {
   ZEB::CByteWriter bytes;
   // Each word holds its own index.
   for (size_t word = 0; word < 3 * kChunk; ++word) bytes.WriteUInt16(static_cast<uint16_t>(word));
-  const SLazilyRead file(bytes.GetData());
+  const CLazilyRead file(bytes.GetData());
   CTTF font;
   font.maxp.numGlyphs = kGlyphCount;
   font.hhea.numberOfHMetrics = kLongCount;
@@ -308,7 +308,7 @@ TEST(TrueTypeCMap, ReadsTheGroupsFromTheirFileAtOnce) {
     bytes.WriteUInt32(0x10000 + 2 * group);
     bytes.WriteUInt32(group + 1);
   }
-  const SLazilyRead file(bytes.GetData());
+  const CLazilyRead file(bytes.GetData());
   CTTF font;
   file.ShareWith(font.cmap);
   ASSERT_TRUE(font.cmap.Read(font));
