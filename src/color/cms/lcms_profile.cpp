@@ -55,7 +55,9 @@ std::vector<uint8_t> ReadFromStart(ZEB::IByteStream* stream) {
 
 constexpr uint32_t kDescriptionTag = 0x64657363;     // 'desc'
 constexpr uint32_t kLocalizedTextType = 0x6D6C7563;  // 'mluc'
-// ICC.1:2010, 10.15: a record of a language, a country, and the length and offset of a text.
+// ICC.1:2010, 10.15: the reserved bytes after the type's signature, and a record of a language, a country, and the
+// length and offset of a text.
+constexpr size_t kReservedSize = 4;
 constexpr uint32_t kLocalizedRecordSize = 12;
 // The description is asked for in these, which pick a record of a multi-localized one as Little CMS picks it.
 constexpr char kDescriptionLanguage[] = "EN";
@@ -80,7 +82,7 @@ ZEB::CByteReader FindTag(std::span<const uint8_t> profile, uint32_t signature) {
 // for a text of another type or one that does not fit its tag.
 std::optional<std::u16string> ReadLocalizedText(ZEB::CByteReader tag) {
   if (tag.ReadUInt32() != kLocalizedTextType) return std::nullopt;
-  tag.Skip(4);
+  tag.Skip(kReservedSize);
   const uint32_t count = tag.ReadUInt32();
   if (tag.ReadUInt32() != kLocalizedRecordSize || tag.HasFailed()) return std::nullopt;
   std::optional<ZEB::CByteReader> first, ofLanguage;

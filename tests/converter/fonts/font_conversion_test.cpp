@@ -2890,15 +2890,15 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
 }
 
 // A subset that numbers its glyphs from 1 under the Macintosh subtable, flagged symbolic, over WinAnsiEncoding, which
-// names none of those codes: readers show the glyphs of the codes, and so does the output, where the names of the
-// encoding led every code to an empty glyph.
+// names none of those codes: readers show the glyphs of the codes, and so does the output, though the names of the
+// encoding would lead every code to an empty glyph.
 TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGlyphsOfItsCodesBelowTheSpace) {
   ShowInSymbolicMacintoshSubset("(\\001\\002\\003\\004\\005)");
   ExpectSameLookAt1bAnd2b();
 }
 
 // Readers find the glyphs of the letters that the same subtable has no code for by their names in WinAnsiEncoding. The
-// output, which has no Encoding, leads those codes to the same glyphs, where the codes of the letters found none.
+// output, which has no Encoding, leads those codes to the same glyphs, for which the subtable alone has no code.
 TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGlyphsOfItsNamedLetters) {
   ShowInSymbolicMacintoshSubset("(\\001\\002 AB\\351)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB\u00E9")); });
