@@ -41,18 +41,15 @@ class CCMapRepair {
     return preferred != CFontProgramTrueType::kNoCMap && m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsSymbol);
   }
 
-  // Readers find the glyph of a used code whose Differences name the symbol subtable does not lead to by the name
-  // that the post table gives it, and so the glyph of a WinAnsiEncoding name that a lone Macintosh subtable has no
-  // code for. The font loses its Encoding in the output (ISO 19005-2, 6.2.11.6), and then only the code leads to a
-  // glyph (ISO 32000-1, 9.6.6.4), so the symbol subtable is written anew with the glyphs of the codes as readers find
-  // them.
+  // Readers find the glyph of a used code that the symbol or Macintosh subtable does not lead to by the name that the
+  // post table gives the code's name in Differences or in WinAnsiEncoding. The font loses its Encoding in the output
+  // (ISO 19005-2, 6.2.11.6), and then only the code leads to a glyph (ISO 32000-1, 9.6.6.4), so the symbol subtable is
+  // written anew with the glyphs of the codes as readers find them.
   bool KeyGlyphsOfNamesByCode() {
     const int symbol = m_program.FindCMap(TTF::kWindowsSymbol);
     const CObjectPtr encoding = m_font["Encoding"];
-    const bool takesNames = symbol == CFontProgramTrueType::kNoCMap
-                                ? Has(TTF::kMacRoman) && encoding.EqualsName("WinAnsiEncoding")
-                                : encoding["Differences"].IsArray();
-    if (!takesNames) return false;
+    const bool namesCodes = encoding["Differences"].IsArray() || encoding.EqualsName("WinAnsiEncoding");
+    if (!namesCodes || (symbol == CFontProgramTrueType::kNoCMap && !Has(TTF::kMacRoman))) return false;
     const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
     m_program.DropCaches();
     const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, {});

@@ -216,10 +216,10 @@ class FontConversion : public testing::Test {
   }
 
   // A symbolic TrueType font over WinAnsiEncoding whose program is a subset that numbers the glyphs of "Plain" from 1
-  // in its only, Macintosh, subtable.
-  void ShowInSymbolicMacintoshSubset(const std::string& text) {
+  // in its only subtable, by default a Macintosh one.
+  void ShowInSymbolicSubset(const std::string& text, const std::string& subtable = "1, 0, 0, {1") {
     const std::string program =
-        TrueTypeWithOnlySubtable("subtable(1, 0, 0, {1 + i: letters[c] for i, c in enumerate('Plain')})");
+        TrueTypeWithOnlySubtable("subtable(" + subtable + " + i: letters[c] for i, c in enumerate('Plain')})");
     Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
              DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
          text);
@@ -2893,15 +2893,20 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
 // names none of those codes: readers show the glyphs of the codes, and so does the output, though the names of the
 // encoding would lead every code to an empty glyph.
 TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGlyphsOfItsCodesBelowTheSpace) {
-  ShowInSymbolicMacintoshSubset("(\\001\\002\\003\\004\\005)");
+  ShowInSymbolicSubset("(\\001\\002\\003\\004\\005)");
   ExpectSameLookAt1bAnd2b();
 }
 
-// Readers find the glyphs of the letters that the same subtable has no code for by their names in WinAnsiEncoding. The
-// output, which has no Encoding, leads those codes to the same glyphs, for which the subtable alone has no code.
-TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGlyphsOfItsNamedLetters) {
-  ShowInSymbolicMacintoshSubset("(\\001\\002 AB\\351)");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB\u00E9")); });
+// Readers find the glyphs of the letters that the Macintosh or symbol subtable of such a subset has no code for by
+// their names in WinAnsiEncoding. The output, which has no Encoding, leads those codes to the same glyphs, for which
+// the subtable alone has no code.
+TEST_F(FontConversion, SymbolicTrueTypeSubsetOverWinAnsiEncodingKeepsTheGlyphsOfItsNamedLetters) {
+  for (const char* subtable : {"1, 0, 0, {1", "3, 0, 4, {0xF001"}) {
+    SCOPED_TRACE(subtable);
+    pdf = Support::CPdfBuilder();
+    ShowInSymbolicSubset("(\\001\\002 AB\\351)", subtable);
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB\u00E9")); });
+  }
 }
 
 // An installed face numbers its glyphs otherwise than the font that it stands in for: where the font's text names the
