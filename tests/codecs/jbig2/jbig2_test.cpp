@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <random>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ constexpr std::string_view kStandardExample = R"(
 0000001433000000000000
 )";
 
-std::string StandardExample() { return Support::OutputOf("tr -d ' \n' | basenc --base16 -d", kStandardExample); }
+// The bytes that hexadecimal digits spell, spaces and line ends aside.
+std::string FromHex(std::string_view hex) { return Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", hex); }
+
+std::string StandardExample() { return FromHex(kStandardExample); }
 
 // A page that claims many rows holds one small text region, whose instances are refined into symbols far larger than
 // the region. (The fuzzed page claimed 9437440 rows and 67108863 instances, and ran for minutes; here it claims 65536
@@ -67,7 +71,7 @@ std::string RefinementFarBeyondItsRegion() {
 )";
   constexpr size_t kPageHeightOffset = 15;
   constexpr size_t kInstanceCountOffset = 486;
-  std::string data = Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", kFuzzedPage);
+  std::string data = FromHex(kFuzzedPage);
   data.replace(kPageHeightOffset, 4, std::string("\0\1\0\0", 4));
   data.replace(kInstanceCountOffset, 4, std::string("\0\0\4\0", 4));
   return data;
@@ -226,8 +230,7 @@ TEST_F(Jbig2, RefinementFarBeyondItsRegionIsRefused) {
 // read as a segment of type 32.)
 TEST_F(Jbig2, ASegmentOfUnknownTypeEarnsNoWork) {
   constexpr std::string_view kUnknownSegment = "00000004 20 00 01 00000011 0000018F 00010000 00000000 00000000 00";
-  const TDocumentHandle document =
-      Open(RefinementFarBeyondItsRegion() + Support::OutputOf("tr -d ' ' | basenc --base16 -d", kUnknownSegment));
+  const TDocumentHandle document = Open(RefinementFarBeyondItsRegion() + FromHex(kUnknownSegment));
   ASSERT_TRUE(document);
   EXPECT_EQ(Rows(*document, {0, 399, 0, 1}).size(), 50U);
   EXPECT_EQ(m_status, kBadData);
@@ -241,7 +244,7 @@ TEST_F(Jbig2, APageIsAllowedTheWorkOfItsRegionsNotOfItsClaimedSize) {
 00000000 30 00 01 00000013 00000008 01000000 00000000 00000000 00 0000
 00000001 10 00 01 00000009 01 FF FF 00000BB8 0000
 )";
-  const TDocumentHandle document = Open(Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", kPage));
+  const TDocumentHandle document = Open(FromHex(kPage));
   ASSERT_TRUE(document);
   EXPECT_EQ(Rows(*document, {0, 8, 0, 1}), std::string(1, '\0'));
   EXPECT_EQ(m_status, kBadData);
@@ -258,7 +261,7 @@ TEST_F(Jbig2, ADictionaryAheadOfTheRegionsMaySpendTheirWork) {
 00000001 10 00 01 00000009 01 10 10 0001869F FFFF
 00000002 26 00 01 00000092 00001000 00000400 00000000 00000000 00 01
 )" + std::string(kRowCount / 4, 'F');  // Each blank row is one bit of vertical mode.
-  const TDocumentHandle document = Open(Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", kPage));
+  const TDocumentHandle document = Open(FromHex(kPage));
   ASSERT_TRUE(document);
   EXPECT_EQ(Rows(*document), std::string(4096 / 8 * kRowCount, '\0'));
   EXPECT_EQ(m_status, kOk);
@@ -279,7 +282,7 @@ TEST_F(Jbig2, HoldsOnlyTheRowsThatThePageDraws) {
 00000001 26 00 01 00000013 0000018F 00000008 00000000 00000000 00 01 FF
 )";
     const size_t mappedBefore = mallinfo2().hblkhd;
-    const TDocumentHandle document = Open(Support::OutputOf("tr -d ' \\n' | basenc --base16 -d", page));
+    const TDocumentHandle document = Open(FromHex(page));
     ASSERT_TRUE(document);
     EXPECT_EQ(Get(*document, TProperty::Height), kHeight);
     const std::string row = startsBlack ? std::string(49, '\xFF') + '\xFE' : std::string(50, '\0');
@@ -289,6 +292,69 @@ TEST_F(Jbig2, HoldsOnlyTheRowsThatThePageDraws) {
     EXPECT_EQ(m_status, kOk);
     EXPECT_THAT(m_messages, testing::IsEmpty());
     EXPECT_LT(mallinfo2().hblkhd, mappedBefore + kHeldAtMost);
+  }
+}
+
+// Types that T.88 leaves unassigned, among them some between the region types; each segment of them begins as a region
+// would, over far more of the page than is drawn.
+constexpr uint8_t kUnassignedTypes[] = {1, 5, 21, 24, 32, 37, 41, 44, 63};
+
+std::string UnassignedSegment(uint8_t type, uint8_t page) {
+  return FromHex("000000FF") + static_cast<char>(type) + '\0' + static_cast<char>(page) +
+         FromHex("00000011 00000100 00010000 00000000 00000000 00");
+}
+
+// Such a segment, shared by all pages, ahead of every segment of the example, which holds every kind that a page
+// draws from: each page comes out as it was.
+TEST_F(Jbig2, SegmentsOfUnassignedTypesLeaveThePagesAsTheyWere) {
+  const TDocumentHandle example = Open(StandardExample());
+  std::vector<std::string> pages;
+  for (uint32_t index = 0; index < 3; ++index) {
+    ASSERT_EQ(JBIG2_Document_Set_Page(*example, index), kOk);
+    pages.push_back(Rows(*example));
+  }
+  for (const uint8_t type : kUnassignedTypes) {
+    SCOPED_TRACE(int{type});
+    std::string data;
+    for (const auto part : std::views::split(kStandardExample, '\n')) {
+      const std::string_view line(part.begin(), part.end());
+      if (line.starts_with("000000")) data += UnassignedSegment(type, 0);
+      data += FromHex(line);
+    }
+    m_messages.clear();
+    const TDocumentHandle document = Open(data);
+    ASSERT_TRUE(document);
+    for (uint32_t index = 0; index < 3; ++index) {
+      ASSERT_EQ(JBIG2_Document_Set_Page(*document, index), kOk);
+      EXPECT_EQ(Rows(*document), pages[index]) << index;
+      EXPECT_EQ(m_status, kOk);
+    }
+    EXPECT_THAT(m_messages, testing::Contains("A segment of an unknown type is skipped"));
+  }
+}
+
+// A page of open height ends its only stripe at row 8, after an intermediate generic region and its refinement. A
+// segment of an unassigned type below them adds no rows to the page.
+TEST_F(Jbig2, ASegmentOfUnassignedTypeAddsNoRowsToAPageOfOpenHeight) {
+  const std::string page = FromHex(R"(
+00000000 30 00 01 00000013 00000010 FFFFFFFF 00000000 00000000 00 8008
+00000001 24 00 01 00000024 00000010 00000008 00000000 00000000 00 00 03FFFDFF02FEFEFE 5A3C9681E2D47B11 FFAC
+00000002 2A 20 01 01 0000001C 00000010 00000008 00000000 00000000 00 00 FFFFFFFF 7E0193C5 FFAC
+00000003 32 00 01 00000004 00000007
+)");
+  const std::string end = FromHex("00000005 31 00 01 00000000");
+  const TDocumentHandle plain = Open(page + end);
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(Get(*plain, TProperty::Height), 8U);
+  const std::string rows = Rows(*plain);
+  EXPECT_NE(rows, std::string(16, '\0'));
+  for (const uint8_t type : kUnassignedTypes) {
+    SCOPED_TRACE(int{type});
+    const TDocumentHandle document = Open(page + UnassignedSegment(type, 1) + end);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(Get(*document, TProperty::Height), 8U);
+    EXPECT_EQ(Rows(*document), rows);
+    EXPECT_EQ(m_status, kOk);
   }
 }
 
