@@ -149,7 +149,7 @@ void CWidgetPainter::DrawFrame() {
   const DOC::CColor* background = m_characteristics->GetBackgroundColor();
   const DOC::CColor* border = m_characteristics->GetBorderColor();
   const bool fill = background && m_canvas.SetFill(*background);
-  const bool stroke = border && m_widget.GetBorder().GetWidth() != 0 && m_canvas.SetStroke(*border);
+  const bool stroke = border && !m_widget.GetBorder().HasNoWidth() && m_canvas.SetStroke(*border);
   if (!fill && !stroke) return;
   m_canvas.AppendRect(m_box);
   m_canvas.Paint(fill, stroke);

@@ -237,6 +237,8 @@ TEST(WidgetAppearance, DrawsItsBorderOnTheEdgeOfTheBox) {
       {text + "/BS<</W 2/S/U>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
       {text + "/BS<</W 0>>/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 1 g 0 0 100 20 re f /Tx BMC"},
       {text + "/Border[0 0 0]/MK<</BC[0]>>", "0 0 100 20 re W n /Tx BMC"},
+      {text + "/BS<</W -3>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
+      {text + "/Border[0 0 -2]/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
       {text + "/BS<</W 4>>/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
       {"Tx/Rect[0 0 100 20]/V(12)/Ff 16777216/MaxLen 2/DA(/Cour 10 Tf)/BS<</W 5>>/MK<</BC[0]>>",
        "BT 22 6.25 Td (1) Tj 50 0 Td (2) Tj"},
