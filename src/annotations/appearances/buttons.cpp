@@ -76,7 +76,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawCheckBox() {
   m_canvas.SetFill({kBlack});
   m_canvas.ApplyDefaultAppearance(m_defaultAppearance);
   if (!m_canvas.SelectFontForText(GetStandardFont(eZapfDingbats))) return TOutcome::Refused;
-  m_canvas.ShowSymbol(m_box, GetCheckMark());
+  m_canvas.ShowSymbol(m_textBox, GetCheckMark());
   return TOutcome::Drawn;
 }
 

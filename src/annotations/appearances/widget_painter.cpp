@@ -86,7 +86,8 @@ CWidgetPainter::CWidgetPainter(CWidgetAnnotation& widget, TAppearanceKind kind, 
       m_flags(widget.GetFieldFlags()),
       m_rotation(m_characteristics ? m_characteristics->GetRotation() : 0),
       m_canvas(*widget.GetDocument(), GetTurnedBox(widget.GetRect(), m_rotation), fonts),
-      m_box(m_canvas.GetBox()) {}
+      m_box(m_canvas.GetBox()),
+      m_textBox(m_box) {}
 
 bool CWidgetPainter::Paint() {
   if (IsUndrawableTextField()) {
@@ -141,18 +142,46 @@ std::string CWidgetPainter::ProvideDefaultAppearance() const {
   return std::string(kDefaultAppearance);
 }
 
-// The border is stroked in the default line width on the edge of the box. ISO 32000-1, 12.5.4, table 166: one of
-// width 0 is not drawn.
 void CWidgetPainter::DrawFrame() {
   m_canvas.ClipTo(m_box);
   if (!m_characteristics) return;
   const DOC::CColor* background = m_characteristics->GetBackgroundColor();
   const DOC::CColor* border = m_characteristics->GetBorderColor();
   const bool fill = background && m_canvas.SetFill(*background);
-  const bool stroke = border && !m_widget.GetBorder().HasNoWidth() && m_canvas.SetStroke(*border);
+  const bool stroke = border && m_canvas.SetStroke(*border);
   if (!fill && !stroke) return;
-  m_canvas.AppendRect(m_box);
-  m_canvas.Paint(fill, stroke);
+  const CBaseAnnotBorder& style = m_widget.GetBorder();
+  if (style.IsDefault()) {
+    m_canvas.AppendRect(m_box);
+    m_canvas.Paint(fill, stroke);
+    return;
+  }
+  if (fill) {
+    m_canvas.AppendRect(m_box);
+    m_canvas.Paint(true, false);
+  }
+  if (stroke && !style.HasNoWidth()) {
+    DrawStyledBorder(style);
+    // Readers lay the text out inside such a border, so that a wide one does not cover its start.
+    if (const CRect inside = Inset(m_box, style.GetWidth()); inside.GetWidth() > 0 && inside.GetHeight() > 0)
+      m_textBox = inside;
+  }
+}
+
+// ISO 32000-1, 12.5.4: a border of another width, dashed or underlined, is drawn so, inside the box, as readers draw
+// it. A beveled or inset border is drawn solid at its width, without the shading of its sides.
+void CWidgetPainter::DrawStyledBorder(const CBaseAnnotBorder& style) {
+  const double half = style.GetWidth() / 2;
+  m_canvas.SaveGraphicsState();
+  m_canvas.SetLineStyle(style);
+  if (style.GetStyle() == TBorderStyle::Underline) {
+    m_canvas.MoveTo(m_box.x1, m_box.y1 + half);
+    m_canvas.LineTo(m_box.x2, m_box.y1 + half);
+  } else {
+    m_canvas.AppendRect(Inset(m_box, half));
+  }
+  m_canvas.Paint(false, true);
+  m_canvas.RestoreGraphicsState();
 }
 
 CWidgetPainter::TOutcome CWidgetPainter::DrawContent() {
@@ -165,8 +194,8 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawContent() {
 
 CWidgetPainter::TOutcome CWidgetPainter::FitFieldText(std::u16string_view text) {
   const TTextLines lines = m_flags.Has(TFieldFlag::Multiline) ? TTextLines::Multiple : TTextLines::Single;
-  return m_canvas.FitText(m_box, text, lines, TQuadding{GetInherited("Q").GetIntegerValue()}) ? TOutcome::Drawn
-                                                                                              : TOutcome::Faulty;
+  return m_canvas.FitText(m_textBox, text, lines, TQuadding{GetInherited("Q").GetIntegerValue()}) ? TOutcome::Drawn
+                                                                                                  : TOutcome::Faulty;
 }
 
 CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
@@ -196,7 +225,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawTextField() {
   if (shown.color == CFormattedNumber::TColor::Red) m_canvas.SetFill({1, 0, 0});
   if (shown.color == CFormattedNumber::TColor::Black) m_canvas.SetFill({0.0});
   if (const int cells = GetInherited("MaxLen").GetIntegerValue(); m_flags.Has(TFieldFlag::Comb) && cells > 0) {
-    const bool isComplete = m_canvas.ShowCombText(m_box, shown.text, cells, isStoredAsUnicode);
+    const bool isComplete = m_canvas.ShowCombText(m_textBox, shown.text, cells, isStoredAsUnicode);
     outcome = std::max(outcome, isComplete ? TOutcome::Drawn : TOutcome::Faulty);
   } else {
     m_canvas.SetTextStoredAsUnicode(isStoredAsUnicode);
@@ -240,9 +269,9 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
   parser.ParseDefaultAppearance();
   const double size = parser.GetFontSize() > 0 ? *parser.GetFontSize() : 12;
   const double rowHeight = 1.156 * size;
-  const double top = m_box.y2 - 1;
+  const double top = m_textBox.y2 - 1;
   const int first = std::clamp(m_widget.GetFieldEntry("TI").GetIntegerValue(), 0, options.GetSize());
-  const CRows rows{first, static_cast<int>(std::clamp<double>(std::trunc((top - m_box.y1) / rowHeight) + 1, 0,
+  const CRows rows{first, static_cast<int>(std::clamp<double>(std::trunc((top - m_textBox.y1) / rowHeight) + 1, 0,
                                                               options.GetSize() - first))};
 
   m_canvas.BeginMarkedContent(kTextTag);
@@ -251,7 +280,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
   if (!selected->empty()) {
     m_canvas.SetFill({153 / 255.0, 193 / 255.0, 218 / 255.0});
     for (const int row : *selected)
-      m_canvas.Rectangle(m_box.x1 + 1, top - (row + 1) * rowHeight, m_box.GetWidth() - 2, rowHeight);
+      m_canvas.Rectangle(m_textBox.x1 + 1, top - (row + 1) * rowHeight, m_textBox.GetWidth() - 2, rowHeight);
     m_canvas.FillPath();
   }
 
@@ -268,7 +297,7 @@ CWidgetPainter::TOutcome CWidgetPainter::DrawListBox() {
   // A row whose letters the font lacks is still drawn, but the appearance is then not what it should be.
   bool isComplete = true;
   for (int row = 0; row < rows.count; ++row) {
-    m_canvas.SetTextPosition(m_box.x1 + 2, top - 0.949 * size - row * rowHeight);
+    m_canvas.SetTextPosition(m_textBox.x1 + 2, top - 0.949 * size - row * rowHeight);
     isComplete &= m_canvas.ShowTextUnicode(texts[row]);
   }
   m_canvas.EndText();

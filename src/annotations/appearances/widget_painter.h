@@ -32,6 +32,7 @@ class CWidgetPainter {
   bool HasUnsupportedFeature() const;
   std::string ProvideDefaultAppearance() const;
   void DrawFrame();
+  void DrawStyledBorder(const CBaseAnnotBorder& style);
   TOutcome DrawContent();
   TOutcome FitFieldText(std::u16string_view text);
 
@@ -55,6 +56,7 @@ class CWidgetPainter {
   const int m_rotation;
   CCanvas m_canvas;
   const CRect m_box;
+  CRect m_textBox;  // Where text, list rows and check marks are laid out: inside a border that is drawn.
   std::string m_defaultAppearance;
 };
 

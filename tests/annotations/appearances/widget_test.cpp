@@ -224,27 +224,58 @@ TEST(WidgetAppearance, PaintsAFrameColourOfMoreThanFourNumbersByItsFirstFour) {
             "0 0 100 20 re W n 1 g 0 0 100 20 re f ");
 }
 
-// The border is stroked in the default width on the edge of the box, whatever its width and style, and the text is
-// laid out in the whole box; a border of width 0 is not drawn.
-TEST(WidgetAppearance, DrawsItsBorderOnTheEdgeOfTheBox) {
+// Readers draw a border of another width, dashed or underlined so, inside the box; the default one stays on its edge.
+TEST(WidgetAppearance, DrawsItsBorderInItsWidthAndStyle) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/Border[0 0 1]/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S "},
+      {"/Border[0 0 4]/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f q 4 w 2 2 96 16 re S Q "},
+      {"/BS<</W 3/S/D/D[3 2]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 3 w [3 2 ] 0 d 1.5 1.5 97 17 re S Q "},
+      {"/BS<</W 2/S/U>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 0 1 m 100 1 l S Q "},
+      {"/BS<</W 0>>/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f "},
+      // A negative width is drawn as the w operator reads it, as the thinnest line.
+      {"/BS<</W -3>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 0 w 0 0 100 20 re S Q "},
+      // A width that is no number is the default one.
+      {"/BS<</W(3)>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S "},
+      // Dashes that paint nothing or are negative, or a dash array given with its phase, give a solid border; an odd
+      // count paints its zero lengths as gaps the second time round.
+      {"/BS<</W 2/S/D/D[0 0]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 1 1 98 18 re S Q "},
+      {"/BS<</W 2/S/D/D[-3 2]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 1 1 98 18 re S Q "},
+      {"/BS<</W 2/S/D/D[[3 2]1]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 1 1 98 18 re S Q "},
+      {"/BS<</W 2/S/D/D[0 2 3]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w [0 2 3 ] 0 d 1 1 98 18 re S Q "},
+  };
+  for (const auto& [entries, operators] : cases)
+    EXPECT_EQ(CDrawn(kWidget + "Tx/Rect[0 0 100 20]" + entries).operators, operators) << entries;
+}
+
+// Readers lay the text out inside a border that is drawn, so that a wide one does not cover its start.
+TEST(WidgetAppearance, LaysItsTextOutInsideItsBorder) {
   const std::string text = "Tx/Rect[0 0 100 20]/V(abc)/DA(/Cour 10 Tf)";
   const std::string list = "Ch/Rect[0 0 100 40]/Opt[(a)(b)]/V(b)/DA(/Helv 10 Tf)/MK<</BC[0]>>";
   const std::string box = "Btn/Rect[0 0 60 60]/V/Yes/AS/Yes/DA(/ZaDb 0 Tf)/MK<</BC[0]>>";
   const std::pair<std::string, std::string> cases[] = {
-      {text + "/Border[0 0 1]/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
-      {text + "/Border[0 0 4]/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re B /Tx BMC"},
-      {text + "/BS<</W 3/S/D/D[3 2]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
-      {text + "/BS<</W 2/S/U>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
-      {text + "/BS<</W 0>>/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 1 g 0 0 100 20 re f /Tx BMC"},
-      {text + "/Border[0 0 0]/MK<</BC[0]>>", "0 0 100 20 re W n /Tx BMC"},
-      {text + "/BS<</W -3>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
-      {text + "/Border[0 0 -2]/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S /Tx BMC"},
-      {text + "/BS<</W 4>>/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
+      {text + "/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
+      {text + "/BS<</W 4>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      {text + "/Border[0 0 6]/MK<</BC[0]>>", "7.95 6.25 Td (abc) Tj"},
+      {text + "/BS<</W 4/S/D>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      {text + "/BS<</W 4/S/U>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      // The border runs round the turned box of a turned widget.
+      {"Tx/Rect[0 0 20 100]/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BC[0]/R 90>>", "5.95 6.25 Td (abc) Tj"},
+      {"Ch/Rect[0 0 100 20]/Ff 131072/V(abc)/DA(/Cour 10 Tf)/BS<</W 4>>/MK<</BC[0]>>", "5.95 6.25 Td (abc) Tj"},
+      // A border without a colour is not drawn, and takes no room.
+      {text + "/BS<</W 4>>/MK<</BG[1]>>", "1.95 6.4 Td (abc) Tj"},
+      // A border too wide for the box leaves the text where it was.
+      {text + "/BS<</W 12>>/MK<</BC[0]>>", "1.95 6.4 Td (abc) Tj"},
+      // The cells of a comb share the room inside the border.
       {"Tx/Rect[0 0 100 20]/V(12)/Ff 16777216/MaxLen 2/DA(/Cour 10 Tf)/BS<</W 5>>/MK<</BC[0]>>",
-       "BT 22 6.25 Td (1) Tj 50 0 Td (2) Tj"},
-      {list + "/BS<</W 4>>", "1 15.88 98 11.56 re f"},
-      {list + "/BS<</W 4>>", "2 29.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
-      {box + "/BS<</W 8>>", "/F0 54 Tf BT 7.59 12.45 Td (4) Tj"},
+       "BT 24.5 6.25 Td (1) Tj 45 0 Td (2) Tj"},
+      // The rows of a list box, and the mark of the chosen one, begin inside the border and below it.
+      {list, "1 15.88 98 11.56 re f"},
+      {list, "2 29.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
+      {list + "/BS<</W 4>>", "5 11.88 90 11.56 re f"},
+      {list + "/BS<</W 4>>", "6 25.51 Td (a) Tj 0 -11.56 TD (b) Tj"},
+      // So does the mark of a check box.
+      {box, "/F0 54 Tf BT 7.59 12.45 Td (4) Tj"},
+      {box + "/BS<</W 8>>", "/F0 39.6 Tf BT 13.566 17.13 Td (4) Tj"},
   };
   for (const auto& [entries, operators] : cases) {
     const CDrawn drawn(kWidget + entries);
