@@ -76,16 +76,18 @@ CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
 }
 
 // Readers show the page where its CropBox meets its MediaBox. The copy cuts a box at the limit of the integers, so
-// where that area passes them the page shows less, and that is reported as the clip of a number is. An area past the
-// size limit is reported as its box is reduced, and one wholly beyond the integers as its MediaBox is lost.
+// where that area passes them the page shows less, and that is reported as the clip of a number is. An area that is
+// past the size limit once cut is reported as its box is reduced, and one wholly beyond the integers as its MediaBox
+// is lost; an area past the size limit only before the cut, such as [2147483000 0 3000000000 400], is reported here.
 void ReportShownAreaCutAtTheIntegers(CConverter& converter, const CObjectPtr& media, const CObjectPtr& crop) {
   const std::optional<CRect> mediaBox = ReadPageBox(media);
   if (!mediaBox) return;
   const CRect cropBox = ReadPageBox(crop).value_or(*mediaBox);
   const double x1 = std::max(mediaBox->x1, cropBox.x1), x2 = std::min(mediaBox->x2, cropBox.x2);
   const double y1 = std::max(mediaBox->y1, cropBox.y1), y2 = std::min(mediaBox->y2, cropBox.y2);
-  if (x2 <= x1 || y2 <= y1 || x2 - x1 > kPageBoxMaximum || y2 - y1 > kPageBoxMaximum) return;
   constexpr double kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  const auto cut = [&](double value) { return std::clamp(value, kMin, kMax); };
+  if (x2 <= x1 || y2 <= y1 || cut(x2) - cut(x1) > kPageBoxMaximum || cut(y2) - cut(y1) > kPageBoxMaximum) return;
   const bool isWithin = x1 >= kMin && y1 >= kMin && x2 <= kMax && y2 <= kMax;
   const bool keepsArea = x1 < kMax && y1 < kMax && x2 > kMin && y2 > kMin;
   if (!isWithin && keepsArea) converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);

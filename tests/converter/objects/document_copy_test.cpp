@@ -465,6 +465,9 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
       {"/MediaBox[0 0 400 400]/CropBox[0 -2147484000.5 400 400]", false},
       {"/MediaBox[2147483000 0 2147484000.5 400]/CropBox[2147483000 0 2147483500 400]", false},
       {"/MediaBox[0 -2147484000.5 400 -2147483000]/CropBox[0 -2147483800 400 -2147483500]", true},
+      // Past the size limit only before the cut, which leaves 647 units of it and no box to reduce.
+      {"/MediaBox[2147483000 0 3000000000 400]", true},
+      {"/MediaBox[0 0 400 400]/CropBox[-3000000000 0 400 400]", false},
   };
   for (const auto& [entries, isCut] : straddling) {
     CPdfBuilder pdf;
