@@ -3,6 +3,7 @@
 
 #include "converter/rules/annotation_appearance.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "annotations/annotation.h"
@@ -16,6 +17,7 @@
 #include "converter/objects/content_streams.h"
 #include "converter/objects/form_fields.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/content/number_limits.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/inherited_value.h"
@@ -60,6 +62,7 @@ class CAppearanceWriter {
 
   void Write() {
     const bool isHidden = IsHidden(m_converter, m_source);
+    if (!isHidden) ReportRectCutAtTheIntegers();
     // A C without components draws no border at all (ISO 32000-1, 12.5.2); without C, viewers draw a black one, also
     // beside an appearance.
     const CObjectPtr color = m_source["C"];
@@ -99,6 +102,17 @@ class CAppearanceWriter {
     const CObjectPtr shown = SelectAppearance(m_source);
     return m_source.Has("AP") &&
            !(shown.IsIndirect() && shown.GetObjNumber() >= m_converter.GetAnalysis().firstCreatedObject);
+  }
+
+  // The copy holds the numbers of the Rect to the integers, and viewers fit the appearance to the Rect, so one that
+  // passes them and keeps some of its area within them, where a page can show it, draws the annotation otherwise.
+  void ReportRectCutAtTheIntegers() const {
+    const double x1 = std::min(m_rect.x1, m_rect.x2), x2 = std::max(m_rect.x1, m_rect.x2);
+    const double y1 = std::min(m_rect.y1, m_rect.y2), y2 = std::max(m_rect.y1, m_rect.y2);
+    const bool isWithin =
+        x1 >= kSmallestNumber && y1 >= kSmallestNumber && x2 <= kLargestNumber && y2 <= kLargestNumber;
+    const bool keepsArea = x1 < kLargestNumber && y1 < kLargestNumber && x2 > kSmallestNumber && y2 > kSmallestNumber;
+    if (!isWithin && keepsArea) m_converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
   }
 
   // The flags or the optional content that hid the annotation are gone, so its appearance has to show nothing instead.

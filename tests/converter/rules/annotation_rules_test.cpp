@@ -901,6 +901,32 @@ TEST(AnnotationRules, RepairARectangleThatIsNotFourNumbers) {
   }
 }
 
+// Readers fit the appearance to the Rect, which the copy holds to the integers: a Rect past them whose area the page
+// can show draws the appearance at another size, and that is reported. One wholly beyond them shows nowhere, and a
+// hidden annotation nowhere either.
+TEST(AnnotationRules, ReportARectCutAtTheIntegersWhereItIsShown) {
+  const std::tuple<std::string_view, int, bool> cases[] = {
+      {"[100 100 3000000100 200]", 4, true},         {"[-2999999700 100 300 200]", 4, true},
+      {"[100 100 2147483647 200]", 4, false},        {"[100 100 3000000100 200]", 6, false},
+      {"[3000000000 100 4000000000 200]", 4, false},
+  };
+  for (const auto& [rect, flags, isCut] : cases) {
+    SCOPED_TRACE(rect);
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 1 1]", "0 0 0.0000001 1 re f");
+    pdf.AddPage("", "",
+                "/Annots[" +
+                    pdf.Add("<</Type/Annot/Subtype/Square/F " + std::to_string(flags) + "/Rect" + std::string(rect) +
+                            "/AP<</N " + form + ">>>>") +
+                    "]");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage page(pdf, target);
+      EXPECT_EQ(page.Succeeded(), !isCut) << page.Log();
+      EXPECT_EQ(page.Logged("Clip number value that exceeds the allowed maximum."), isCut) << page.Log();
+    }
+  }
+}
+
 // Readers pass over an entry of another type than its key takes, or a direct page, and the output, which could not
 // hold it, leaves it out. Entries of their own types stay.
 TEST(AnnotationRules, LeaveOutEntriesOfAnotherTypeThanTheirKeyTakes) {
