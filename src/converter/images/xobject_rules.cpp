@@ -440,7 +440,13 @@ void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry) {
   if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
         return number.IsNumber() && !IsWithinLimits(number.GetRealValue(), TNumberLimits::General);
       })) {
-    copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+    // What is drawn nowhere, such as a form of the default resources of the interactive form, shows no change; the
+    // clip is said once a page or an appearance reaches the same object, as a quiet loss of transparency is.
+    if (copy.converter.GetCopyState().drawnNowhere) {
+      copy.converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_CLIP);
+    } else {
+      copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+    }
   }
 }
 

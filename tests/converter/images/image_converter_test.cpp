@@ -455,6 +455,24 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   }
 }
 
+// The default resources of the interactive form draw nothing themselves, so the cut Matrix of a form that only they
+// hold changes nothing that readers show; one that a page draws as well is reported there.
+TEST(FormRules, AMatrixBeyondTheIntegersOfAFormThatNothingDrawsIsCutWithoutAReport) {
+  for (const bool isDrawn : {false, true}) {
+    SCOPED_TRACE(isDrawn);
+    CPdfBuilder pdf;
+    const std::string form =
+        pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Matrix[3000000000.5 0 0 3000000000.5 0 0]", "1 0 0 rg 0 0 1 1 re f");
+    pdf.AddPage(isDrawn ? "q 0.0000001 0 0 0.0000001 0 0 cm /X Do Q" : "0 0 1 rg 0 0 10 10 re f",
+                isDrawn ? "/XObject<</X " + form + ">>" : "");
+    pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</XObject<</X " + form + ">>>>>>");
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), isDrawn) << out.Log();
+    }
+  }
+}
+
 // Readers fit the box of an appearance, as its Matrix maps it, into the rectangle of the annotation, so at PDF/A-1 a
 // Matrix beyond the largest number is scaled along the axes of the mapped box, and its translation left out, which
 // draws the same.
