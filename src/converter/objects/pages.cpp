@@ -78,7 +78,8 @@ CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
 // Readers show the page where its CropBox meets its MediaBox. The copy cuts a box at the limit of the integers, so
 // where that area passes them the page shows less, and that is reported as the clip of a number is. An area that is
 // past the size limit once cut is reported as its box is reduced, and one wholly beyond the integers as its MediaBox
-// is lost; an area past the size limit only before the cut, such as [2147483000 0 3000000000 400], is reported here.
+// is lost. An area past the size limit only before the cut, such as [2147483000 0 3000000000 400], has no box reduced
+// after it, and is reported here as the oversized box that it was.
 void ReportShownAreaCutAtTheIntegers(CConverter& converter, const CObjectPtr& media, const CObjectPtr& crop) {
   const std::optional<CRect> mediaBox = ReadPageBox(media);
   if (!mediaBox) return;
@@ -90,7 +91,9 @@ void ReportShownAreaCutAtTheIntegers(CConverter& converter, const CObjectPtr& me
   if (x2 <= x1 || y2 <= y1 || cut(x2) - cut(x1) > kPageBoxMaximum || cut(y2) - cut(y1) > kPageBoxMaximum) return;
   const bool isWithin = x1 >= kMin && y1 >= kMin && x2 <= kMax && y2 <= kMax;
   const bool keepsArea = x1 < kMax && y1 < kMax && x2 > kMin && y2 > kMin;
-  if (!isWithin && keepsArea) converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  if (isWithin || !keepsArea) return;
+  const bool isOversized = x2 - x1 > kPageBoxMaximum || y2 - y1 > kPageBoxMaximum;
+  converter.ReportEvent(isOversized ? PDF_M_PDFA_EVNT_PAGEBOUNDSMAX : PDF_M_PDFA_EVNT_CLIP);
 }
 
 bool IsPageBox(std::string_view key) { return GetChildRole(RolePage, key) == RolePageBox; }

@@ -460,21 +460,25 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
     EXPECT_EQ(Compact(conversion.Page()[key]), box) << entries;
   }
   // A box is cut at the limit of the integers, which makes the page show less where the area it shows passes them.
-  const std::pair<std::string, bool> straddling[] = {
-      {"/MediaBox[2147483000 0 2147484000.5 400]", true},
-      {"/MediaBox[0 0 400 400]/CropBox[0 -2147484000.5 400 400]", false},
-      {"/MediaBox[2147483000 0 2147484000.5 400]/CropBox[2147483000 0 2147483500 400]", false},
-      {"/MediaBox[0 -2147484000.5 400 -2147483000]/CropBox[0 -2147483800 400 -2147483500]", true},
-      // Past the size limit only before the cut, which leaves 647 units of it and no box to reduce.
-      {"/MediaBox[2147483000 0 3000000000 400]", true},
-      {"/MediaBox[0 0 400 400]/CropBox[-3000000000 0 400 400]", false},
+  // One past the size limit only before the cut, which leaves 647 units of it, is the oversized box that it was.
+  constexpr std::string_view kClip = "Clip number value that exceeds the allowed maximum.";
+  constexpr std::string_view kReduce = "Reduce oversized page boundary.";
+  const std::pair<std::string, std::string_view> straddling[] = {
+      {"/MediaBox[2147483000 0 2147484000.5 400]", kClip},
+      {"/MediaBox[0 0 400 400]/CropBox[0 -2147484000.5 400 400]", {}},
+      {"/MediaBox[2147483000 0 2147484000.5 400]/CropBox[2147483000 0 2147483500 400]", {}},
+      {"/MediaBox[0 -2147484000.5 400 -2147483000]/CropBox[0 -2147483800 400 -2147483500]", kClip},
+      {"/MediaBox[2147483000 0 3000000000 400]", kReduce},
+      {"/MediaBox[0 0 400 400]/CropBox[-3000000000 0 400 400]", {}},
   };
-  for (const auto& [entries, isCut] : straddling) {
+  for (const auto& [entries, event] : straddling) {
     CPdfBuilder pdf;
     pdf.AddPage("0 0 50 50 re f", {}, entries);
     const CConversion conversion(pdf);
-    EXPECT_EQ(conversion.Succeeded(), !isCut) << entries << conversion.Log();
-    EXPECT_EQ(conversion.Logged("Clip number value that exceeds the allowed maximum."), isCut) << entries;
+    EXPECT_EQ(conversion.Succeeded(), event.empty()) << entries << conversion.Log();
+    for (const std::string_view message : {kClip, kReduce}) {
+      EXPECT_EQ(conversion.Logged(message), message == event) << entries << conversion.Log();
+    }
   }
   // A box of another kind wholly beyond the integers lies wholly outside the MediaBox, so readers show the page as the
   // copy without it does.
