@@ -159,27 +159,22 @@ std::u16string NameOrStream(const std::u16string& path, std::u16string_view stre
 }
 
 // A terminal or a device such as /dev/null, which the standard streams often share, keeps nothing of what it is
-// given, so it is no file that one stream could take from another.
+// given, so it is no file that one stream could take from another. A pipe or a socket is one: the standard library
+// compares neither, and a log or an output opened on the pipe of the input would hold it open for writing, so that
+// the input never ended.
 bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   const std::string firstName = ZEB::WideToPath(first);
   const std::string secondName = ZEB::WideToPath(second);
   std::error_code ignored;
   if (std::filesystem::is_character_file(firstName, ignored) || std::filesystem::is_character_file(secondName, ignored))
     return false;
-  return std::filesystem::equivalent(firstName, secondName, ignored);
+  return Platform::IsSameFile(firstName, secondName);
 }
 
 bool IsPipe(std::u16string_view path) {
   std::error_code ignored;
   const std::filesystem::file_status status = std::filesystem::status(ZEB::WideToPath(path), ignored);
   return std::filesystem::is_fifo(status) || std::filesystem::is_socket(status);
-}
-
-// A pipe or a socket passes on what it is given in the order given, so a log that went into the one that takes the
-// output would stand inside the PDF file. Two names of one file count too.
-bool IsSameStream(std::u16string_view first, std::u16string_view second) {
-  return IsSameFile(first, second) ||
-         (IsPipe(first) && Platform::IsSameFile(ZEB::WideToPath(first), ZEB::WideToPath(second)));
 }
 
 // Where a path leads, as a whole path without links. A relative path of which nothing is there yet is made whole from
@@ -439,8 +434,10 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     if (RefuseOutputThatIsRead(self, inputFile, outputFile, filesRead)) return false;
     if (RefuseFileReadFromInput(self, inputFile, filesRead)) return false;
     if (RefuseTextExportAt(self, GetFilesOfRun(self, inputFile, outputFile, logFile))) return false;
-    // An output that is not there yet is the log's place too where both paths lead to it.
-    const bool isLogOutput = IsSameStream(outputFile, logFile) ||
+    // An output that is not there yet is the log's place too where both paths lead to it. A pipe or a socket passes on
+    // what it is given in the order given, so a log that went into the one that takes the output would stand inside
+    // the PDF file.
+    const bool isLogOutput = IsSameFile(outputFile, logFile) ||
                              (!outputPath.empty() && !logPath.empty() && IsSamePlace(outputPath, logPath));
     if (IsSameFile(inputFile, logFile)) return FailFileOfRun(self, u"log", u"input", logFile);
     if (isLogOutput) return FailFileOfRun(self, u"log", u"output", logFile);

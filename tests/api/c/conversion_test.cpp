@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -201,6 +202,40 @@ TEST_F(Conversion, RefusesAFileReadFromThePipeOfTheInput) {
   EXPECT_EQ(code, PDF_E_FILECREATE);
   EXPECT_THAT(message, HasSubstr("The embedded file is the input file: /dev/stdin"));
   EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A log or an output that names the pipe of standard input, which the input comes through, would hold that pipe open
+// for writing, so that the input never ended and the conversion waited for ever. The pipe is read without waiting
+// here, so that a run that is not refused fails otherwise.
+TEST_F(Conversion, RefusesALogOrAnOutputInThePipeOfTheInput) {
+  const std::string pdf = Letter().Build();
+  const std::string output = m_folder.Path("out.pdf");
+  const std::string log = m_folder.Path("log");
+  const struct {
+    std::string output, log, message;
+  } cases[] = {
+      {output, "/dev/stdin", "The log file is the input file: /dev/stdin"},
+      {"/dev/stdin", log, "The output file is the input file: /dev/stdin"},
+  };
+  for (const auto& [outputName, logName, message] : cases) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], pdf.data(), pdf.size()), ssize_t(pdf.size()));
+    close(ends[1]);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    const int input = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    const bool converted = QuarnelConvertA(m_converter, "", nullptr, outputName.c_str(), logName.c_str());
+    const uint32_t code = QuarnelGetErrorCode(m_converter);
+    const std::string said = QuarnelGetErrorMessageA(m_converter);
+    dup2(input, STDIN_FILENO);
+    close(input);
+    EXPECT_FALSE(converted) << message;
+    EXPECT_EQ(code, PDF_E_FILECREATE) << message;
+    EXPECT_THAT(said, HasSubstr(message));
+    EXPECT_FALSE(std::filesystem::exists(output)) << message;
+  }
 }
 
 TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
