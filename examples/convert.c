@@ -76,6 +76,7 @@ struct CJob {
   const char* description;
   const char* invoice;
   const char* unicodeFile;
+  const char* metadata; /* the files of --unicode-file and --metadata, read once the INPUT is known */
   const char* invoiceRelationship;
   uint32_t invoiceTypes;
   float rect[4];
@@ -258,6 +259,14 @@ static bool IsSamePipe(const struct stat* status, const struct stat* other) {
 static bool IsOnePipe(int stream, int other) {
   struct stat status, otherStatus;
   return fstat(stream, &status) == 0 && fstat(other, &otherStatus) == 0 && IsSamePipe(&status, &otherStatus);
+}
+
+/* Whether a name leads to the pipe or socket of a standard stream, as /dev/stderr or the name of a named pipe may; an
+   empty name is standard output. */
+static bool IsInPipeOf(const char* path, int stream) {
+  if (!*path) return IsOnePipe(STDOUT_FILENO, stream);
+  struct stat status, streamStatus;
+  return stat(path, &status) == 0 && fstat(stream, &streamStatus) == 0 && IsSamePipe(&status, &streamStatus);
 }
 
 /* The first line of the file, without its line end. Standard input is read to its end, so it gives one secret. */
@@ -473,7 +482,6 @@ static enum TExit UnicodeFile(struct CJob* job, const char* value) {
     SayOf("cannot read ", value, strerror(reason));
     return kFailure;
   }
-  QuarnelSetToUnicodeFileA(job->converter, value);
   job->unicodeFile = value;
   return kSuccess;
 }
@@ -483,7 +491,16 @@ static enum TExit Metadata(struct CJob* job, const char* value) {
   if (!*value) return WrongUsage("no FILE for ", "--metadata");
   if (stat(value, &status) == 0)
     job->filesRead[kMetadataFile] = (struct CReadFile){value, status.st_dev, status.st_ino};
-  return Check(job, QuarnelSetMetadataA(job->converter, value), "--metadata");
+  job->metadata = value;
+  return kSuccess;
+}
+
+/* The library reads these files when it is given them, so they are given once the INPUT is known: the pipe that it
+   comes through may give nothing else. */
+static enum TExit ReadFilesNamed(struct CJob* job) {
+  if (job->metadata && !QuarnelSetMetadataA(job->converter, job->metadata)) return Failed(job->converter, "--metadata");
+  if (job->unicodeFile) QuarnelSetToUnicodeFileA(job->converter, job->unicodeFile);
+  return kSuccess;
 }
 
 static enum TExit Info(struct CJob* job, const char* value) {
@@ -1265,6 +1282,10 @@ static const char* KindOfFileRead(void) {
   return NULL;
 }
 
+/* Whether the file of a path that an option names, which has the role given, is the file that may not be one of them;
+   it then says why it is refused. */
+typedef bool (*TIsRefusedFile)(const struct stat* file, const char* path, const char* role);
+
 /* Whether the file of a path, which has the role given, is the log's; the log is then refused. */
 static bool IsTheLog(const struct stat* log, const char* path, const char* role) {
   struct stat status;
@@ -1276,19 +1297,45 @@ static bool IsTheLog(const struct stat* log, const char* path, const char* role)
   return true;
 }
 
-/* Whether the log is a file that the options name for the conversion to read, in the roles that the library gives
-   them. Each text of the signature is asked for as it is compared, since the next one takes its place. */
-static bool IsLogAFileNamed(const struct CJob* job, const struct stat* log) {
+/* Whether a file that the options name for the conversion to read, in the roles that the library gives them, is
+   refused as the file given. Each text of the signature is asked for as it is compared, since the next one takes its
+   place. */
+static bool IsAFileNamedRefused(const struct CJob* job, const struct stat* file, TIsRefusedFile isRefused) {
   for (size_t i = 0; i < job->attachmentCount; ++i) {
-    if (IsTheLog(log, job->attachments[i], "embedded")) return true;
+    if (isRefused(file, job->attachments[i], "embedded")) return true;
+  }
+  for (size_t i = 0; i < job->profileCount; ++i) {
+    if (isRefused(file, job->profiles[i].path, "ICC profile")) return true;
   }
   TQuarnelSignature* const signature = job->signature;
-  return IsTheLog(log, job->invoice, "invoice") || IsTheLog(log, job->unicodeFile, "ToUnicode") ||
-         IsTheLog(log, job->module, "PKCS#11 module") ||
-         IsTheLog(log, QuarnelSignatureGetImageFileNameA(signature), "signature image") ||
-         IsTheLog(log, QuarnelSignatureGetFontName1A(signature), "signature font") ||
-         IsTheLog(log, QuarnelSignatureGetFontName2A(signature), "signature font") ||
-         IsTheLog(log, QuarnelSignatureGetProviderA(signature), "PKCS#11 module");
+  return isRefused(file, job->metadata, "metadata") || isRefused(file, job->invoice, "invoice") ||
+         isRefused(file, job->unicodeFile, "ToUnicode") || isRefused(file, job->module, "PKCS#11 module") ||
+         isRefused(file, QuarnelSignatureGetImageFileNameA(signature), "signature image") ||
+         isRefused(file, QuarnelSignatureGetFontName1A(signature), "signature font") ||
+         isRefused(file, QuarnelSignatureGetFontName2A(signature), "signature font") ||
+         isRefused(file, QuarnelSignatureGetProviderA(signature), "PKCS#11 module");
+}
+
+/* Whether the file of a path, which has the role given, is the pipe or socket that the INPUT comes through, which
+   gives what it holds only once; it is then refused. */
+static bool IsThePipeOfTheInput(const struct stat* input, const char* path, const char* role) {
+  struct stat status;
+  if (!path || stat(path, &status) != 0 || !IsSamePipe(&status, input)) return false;
+  char what[96];
+  snprintf(what, sizeof what, "the %s file is the pipe of the INPUT, which gives what it holds only once: ", role);
+  WrongUsage(what, path);
+  return true;
+}
+
+/* The pipe or socket that the INPUT comes through can give nothing else: neither a secret, which has been read from it
+   already, nor a file of an option, which is refused before anything reads it. */
+static enum TExit RefuseTheInputPipeTwice(const struct CJob* job) {
+  const bool isStandardInput = Is(job->input, "-");
+  if (job->isSecretOnStandardInput && (isStandardInput || IsInPipeOf(job->input, STDIN_FILENO)))
+    return WrongUsage("standard input cannot give both a secret and the INPUT", "");
+  struct stat input;
+  if ((isStandardInput ? fstat(STDIN_FILENO, &input) : stat(job->input, &input)) != 0) return kSuccess;
+  return IsAFileNamedRefused(job, &input, IsThePipeOfTheInput) ? kWrongUsage : kSuccess;
 }
 
 /* The log of - reaches standard output through a relay, so the library cannot tell that standard output is the input,
@@ -1308,7 +1355,7 @@ static enum TExit RefuseLogIntoInput(const struct CJob* job) {
     return kFailure;
   }
   if (IsTheLog(&log, job->output, "output") || IsTheLog(&log, job->textExport, "text export") ||
-      IsLogAFileNamed(job, &log))
+      IsAFileNamedRefused(job, &log, IsTheLog))
     return kFailure;
   if (!job->input) return kSuccess;
   const bool isStandardInput = Is(job->input, "-");
@@ -1344,14 +1391,6 @@ static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
   return kSuccess;
 }
 
-/* Whether the PDF file goes into the pipe or socket of a standard stream, also under a name such as /dev/stderr or that
-   of a named pipe; an empty name is standard output. */
-static bool IsOutputInPipeOf(const char* output, int stream) {
-  if (!*output) return IsOnePipe(STDOUT_FILENO, stream);
-  struct stat status, streamStatus;
-  return stat(output, &status) == 0 && fstat(stream, &streamStatus) == 0 && IsSamePipe(&status, &streamStatus);
-}
-
 static enum TExit Convert(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) {
     if (job->hasOutput) return WrongUsage("--analyze-only writes nothing, so it takes no OUTPUT", "");
@@ -1373,7 +1412,8 @@ static enum TExit Convert(struct CJob* job) {
   }
   /* A log that cannot be written fails the conversion, and there is nowhere to say so. */
   if (job->isStreamClosed[STDERR_FILENO] && !job->isQuiet && !job->log) return kFailure;
-  enum TExit status = BeginTextExport(job);
+  enum TExit status = ReadFilesNamed(job);
+  if (status == kSuccess) status = BeginTextExport(job);
   if (status == kSuccess) status = SetProfiles(job);
   if (status == kSuccess) status = RefuseWritingFilesRead(job);
   if (status == kSuccess) status = RefuseLogIntoInput(job);
@@ -1388,7 +1428,7 @@ static enum TExit Convert(struct CJob* job) {
   // refuses the file that both go into: through a relay the log would reach the pipe inside the PDF file.
   const int logStream = isLogOnStandardOutput ? STDOUT_FILENO : STDERR_FILENO;
   const bool isLogWithOutput = !job->isQuiet && (!job->log || isLogOnStandardOutput) &&
-                               !QuarnelGetAnalyzeOnly(job->converter) && IsOutputInPipeOf(output, logStream);
+                               !QuarnelGetAnalyzeOnly(job->converter) && IsInPipeOf(output, logStream);
   struct CLogRelay relay = {.ends = {-1, -1}};
   const char* log = job->isQuiet            ? "/dev/null"
                     : isLogWithOutput       ? (isLogOnStandardOutput ? "/dev/stdout" : NULL)
@@ -1438,10 +1478,8 @@ static enum TExit Run(struct CJob* job, char** arguments) {
     }
   }
   if (!job->input) return WrongUsage("no input", "");
-  if (job->isSecretOnStandardInput && Is(job->input, "-")) {
-    return WrongUsage("standard input cannot give both a secret and the INPUT", "");
-  }
-  return Convert(job);
+  const enum TExit status = RefuseTheInputPipeTwice(job);
+  return status == kSuccess ? Convert(job) : status;
 }
 
 /* The job of this run, whose private files an interruption removes. */

@@ -194,8 +194,17 @@ CASES = [
     (["--password-file", "/dev/stdin", "--pin-file", "-", sample, "z.pdf"], b"user\n", 2, "", "only one secret", [],
      ["z.pdf"]),
     (["-q", "--password-file", "/dev/stdin", "encrypted.pdf", "w2.pdf"], b"user\n", 0, "", "^$", ["w2.pdf"], []),
-    (["-q", "--compliance", "3b", "--attach", "/dev/stdin", "-", "w3.pdf"], sample_bytes, 1, "",
-     "The embedded file is the input file: /dev/stdin", [], ["w3.pdf"]),
+    # Nor does the pipe of the input give a file of an option: that is refused before anything reads the pipe, which
+    # would otherwise give the PDF file to the option, or the rest to the input.
+    *[(["-q", "--compliance", "3b", option, "/dev/stdin", "-", "w3.pdf"], sample_bytes, 2, "",
+       "^quarnel-convert: the %s file is the pipe of the INPUT, which gives what it holds only once: /dev/stdin\n"
+       % role, [], ["w3.pdf"])
+      for option, role in (("--attach", "embedded"), ("--invoice", "invoice"), ("--metadata", "metadata"),
+                           ("--unicode-file", "ToUnicode"), ("--color-profile", "ICC profile"),
+                           ("--output-intent", "ICC profile"), ("--sign-image", "signature image"))],
+    (["-q", "--metadata", "/dev/stdin", "/dev/stdin", "w3.pdf"], sample_bytes, 2, "", "the metadata file is the pipe",
+     [], ["w3.pdf"]),
+    (["--password-file", "-", "/dev/stdin", "z.pdf"], b"user\n", 2, "", "both a secret and the INPUT", [], ["z.pdf"]),
     # Embedded files need PDF/A-3, and are refused before any work.
     (["--attach", sample, sample, "k.pdf"], None, 2, "", "--attach needs --compliance 3a, 3b or 3u", [], ["k.pdf"]),
     (["--compliance", "2b", "--invoice", sample, sample, "l.pdf"], None, 2, "", "--invoice needs --compliance 3a",
