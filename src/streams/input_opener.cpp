@@ -2,6 +2,7 @@
 #include "streams/input_opener.h"
 
 #include "base/error_context.h"
+#include "base/text_error.h"
 #include "base/tls_error.h"
 #include "base/unicode.h"
 #include "streams/file_stream.h"
@@ -62,10 +63,13 @@ CStreamPtr OpenInputStream(std::u16string_view name, IErrorContext* context) {
   const CUri url(WideToAnsi(text));
   const std::u16string publicName = AnsiToWide(url.ComposePublic());
   if (!isPlain) {
-    // The URL plug-in does not say why a URL did not open, and what it left behind is no reason of a file's.
+    // The plug-in reports nothing, and leaves why the URL did not open as the thread's last error: what the server
+    // answered, which names the URL already, or what failed on the way, which is said of the URL without its user
+    // information.
     const auto resource = MakeObject<CInetStream>(text, publicName);
-    const uint32_t code = CTLSError::Get().GetCode();
-    if (!resource->IsValid() && code != 0 && code != ZEB_E_HTTP_RESP) FailWithLastError(url);
+    const CContextError& reason = CTLSError::Get();
+    if (!resource->IsValid() && reason.GetCode() != 0 && reason.GetCode() != ZEB_E_HTTP_RESP)
+      Fail(CTextError(reason.GetCode(), publicName + u": " + reason.GetMessage()));
     return resource;
   }
   const CStreamPtr resource = FetchPlain(url);

@@ -362,12 +362,14 @@ bool RefuseLogThatIsRead(TQuarnelConverter& self, const std::u16string& logPath,
 constexpr uint32_t kHttpReasons[] = {ZEB_E_TCP_CONN, ZEB_E_HTTP_REQ, ZEB_E_HTTP_RESP};
 
 // Why a file could not be opened or created, from the thread's last error: the system's reason under the code that
-// callers know for it, or for an http URL one of the reasons above. Null when nothing gave a reason, as the URL
-// plug-in that reads https gives none.
+// callers know for it, for an http URL one of the reasons above, or for an https URL what the URL plug-in left, as a
+// certificate that is not trusted. Null when nothing gave a reason.
 enum class TFileRole { Input, Output };
 std::unique_ptr<ZEB::CContextError> KeepOpenFailure(std::u16string_view path, TFileRole role) {
   const ZEB::CContextError& error = ZEB::CTLSError::Get();
-  if (role == TFileRole::Input && path.starts_with(u"http:") && std::ranges::count(kHttpReasons, error.GetCode()) > 0) {
+  const bool isUrlReason = path.starts_with(u"http:") ? std::ranges::count(kHttpReasons, error.GetCode()) > 0
+                                                      : path.starts_with(u"https:") && error.GetCode() != 0;
+  if (role == TFileRole::Input && isUrlReason) {
     return std::make_unique<ZEB::CTextError>(PDF_E_FILEOPEN, ZEB::ExtendMessage(PDF_E_FILEOPEN, error.GetMessage()));
   }
   if (!ZEB::IsSystemCode(error.GetCode())) return nullptr;

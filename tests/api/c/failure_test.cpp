@@ -245,8 +245,11 @@ TEST_F(Failure, AMissingFileOrAWrongPasswordLeavesNothingBehind) {
       {encrypted, nullptr, "The authentication failed due to a missing password."},
       {encrypted, "", "The authentication failed due to a missing password."},
       {encrypted, "wrong", "The authentication failed due to a wrong password."},
-      // The URL plug-in tells no reason, and the one that the connection left is no file's.
-      {"https://127.0.0.1:1/letter.pdf", nullptr, "The file couldn't be opened."},
+      // An https URL says what failed on the way, without the user information that it holds.
+      {"https://127.0.0.1:1/letter.pdf", nullptr,
+       "The file couldn't be opened: https://127.0.0.1:1/letter.pdf: The connection was refused."},
+      {"https://user:secret@127.0.0.1:1/letter.pdf", nullptr,
+       "The file couldn't be opened: https://127.0.0.1:1/letter.pdf: The connection was refused."},
   };
   for (const auto& [input, password, message] : messages) {
     EXPECT_FALSE(QuarnelConvertA(m_converter, input.c_str(), password, output.c_str(), nullptr));
