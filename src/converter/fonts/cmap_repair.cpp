@@ -2,6 +2,7 @@
 #include "converter/fonts/cmap_repair.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -38,7 +39,40 @@ class CCMapRepair {
     m_font.SetFontFlag(FontFlagDuplicateCMap);
     if (Has(TTF::kWindowsSymbol)) return false;
     const int preferred = FindCopyableSymbolicSubtable();
-    return preferred != CFontProgramTrueType::kNoCMap && m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsSymbol);
+    if (preferred == CFontProgramTrueType::kNoCMap) return false;
+    if (m_ttf.cmap.subtables[preferred].Is(TTF::kMacRoman) && CompleteMacintoshCodesFromUnicode(preferred)) return true;
+    return m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsSymbol);
+  }
+
+  // Readers draw a code that the Macintosh subtable lacks by the glyph that the (3,1) subtable gives the code as its
+  // key, where ISO 32000-1, 9.6.6.4 leaves such a code to them. The symbol subtable that the output gets keeps every
+  // code of the Macintosh one and takes those codes from the (3,1) subtable, so that they are not lost.
+  bool CompleteMacintoshCodesFromUnicode(int macintosh) {
+    const int unicode = m_program.FindCMap(TTF::kWindowsUnicode);
+    if (unicode == CFontProgramTrueType::kNoCMap) return false;
+    const CCMapSubtable& kept = m_ttf.cmap.subtables[macintosh];
+    const CCMapSubtable& other = m_ttf.cmap.subtables[unicode];
+    CCodeRangeMap glyphs;
+    std::vector<bool> mapped(kSimpleCodeCount);
+    kept.ForEachCode([&](uint16_t code, uint16_t glyph) {
+      if (glyph == 0) return;
+      glyphs.Append(code, code, glyph);
+      if (code < kSimpleCodeCount) mapped[code] = true;
+    });
+    bool completed = false;
+    for (uint16_t code = 0; code < kSimpleCodeCount; ++code) {
+      const std::optional<uint16_t> glyph = mapped[code] ? std::nullopt : other.Lookup(code);
+      if (!glyph || !IsOwnGlyph(*glyph)) continue;
+      glyphs.Append(code, code, *glyph);
+      completed = true;
+    }
+    if (!completed) return false;
+    CCMapSubtable segments(TTF::kWindowsSymbol);
+    if (!CFontProgramTrueType::BuildCMapFormat4(glyphs, segments)) return false;
+    m_ttf.AddCMapSubtable(TTF::kWindowsSymbol) = std::move(segments);
+    // The widths were checked against the glyphs that the Macintosh subtable gave.
+    m_font.SetFontFlag(FontFlagWidthMismatch);
+    return true;
   }
 
   // Readers find the glyph of a used code that the symbol or Macintosh subtable does not lead to by the name that the

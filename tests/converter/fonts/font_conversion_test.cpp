@@ -2716,6 +2716,37 @@ TEST_F(FontConversion, SymbolicTrueTypeFontPassesOverASubtableOfFormat14ForOneIt
   ExpectFaithful("Plain");
 }
 
+// A symbolic font without Encoding over a Macintosh subtable that lacks codes which its (3,1) subtable maps: readers
+// draw those by the (3,1) subtable, and the symbol subtable of the output takes them from there. A code of both keeps
+// the glyph of the Macintosh subtable: "l" stays "i" where the (3,1) subtable gives it "x".
+TEST_F(FontConversion, SymbolicTrueTypeFontTakesTheCodesThatItsMacintoshSubtableLacksFromItsUnicodeSubtable) {
+  for (const int format : {0, 6, 4}) {
+    SCOPED_TRACE(format);
+    const std::string program = TrueTypeWithOnlySubtable(
+        "subtable(1, 0, " + std::to_string(format) +
+        ", {ord('P'): letters['P'], ord('l'): letters['i']}), "
+        "subtable(3, 1, 4, {**{ord(c): glyph for c, glyph in letters.items()}, ord('l'): letters['x']})");
+    pdf = Support::CPdfBuilder();
+    ShowPlain(kSymbolic, "", program);
+    ExpectFaithful("Piain");
+  }
+}
+
+// A code that the Macintosh subtable gives .notdef is drawn by the (3,1) subtable as well. The widths were given for
+// .notdef, and they are made to agree with the narrower glyph that the code now shows.
+TEST_F(FontConversion, SymbolicTrueTypeFontTakesACodeThatItsMacintoshSubtableGivesNotdefFromItsUnicodeSubtable) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "font['hmtx'].metrics.update({letters['a']: (300, 20)}) or "
+      "subtable(1, 0, 6, {ord('P'): letters['P'], ord('a'): '.notdef'}), "
+      "subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
+  ShowPlain(kSymbolic, "", program);
+  for (const TPDFCompliance target : kTargets) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "Plain");
+    ExpectSameLook();
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
