@@ -498,10 +498,26 @@ void CStreamRecoder::SetPalette(const CObjectPtr& base, const CObjectPtr& highes
   m_target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base, highestIndex, lookup}));
 }
 
+// ISO 32000-1, 7.3.8.2, table 5: parameters given as an array have one entry for each filter. A filter whose entry
+// is missing is read without parameters, and the copy says so with a null; entries beyond the filters are read by
+// nothing. Validators cannot read the data of a stream whose array is of another length.
+void MatchParametersToFilters(const CObjectPtr& copy) {
+  const CObjectPtr filters = copy["Filter"];
+  const CObjectPtr parameters = copy["DecodeParms"];
+  if (!filters.IsArray() || !parameters.IsArray() || parameters.GetSize() == filters.GetSize()) return;
+  const CObjectPtr matched = MakeArray();
+  matched.SetSize(filters.GetSize());
+  for (int index = 0; index < std::min(filters.GetSize(), parameters.GetSize()); ++index) {
+    matched.SetAt(index, parameters[index]);
+  }
+  copy.AddEntry("DecodeParms", matched);
+}
+
 }  // namespace
 
 void CImageConverter::RecodeStream(const CObjectPtr& source, const CObjectPtr& target, TRole role) {
   DropCryptFilterOfCopy(source, target);
+  MatchParametersToFilters(target);
   CStreamRecoder recoder(m_converter, source, target);
   if (role == RoleImage || role == RoleThumbnail || role == RoleSMask) {
     recoder.RecodeImage(role);

@@ -103,6 +103,28 @@ TEST(DocumentCopy, ReferencesLeadToOneCopyOrToNothing) {
   EXPECT_FALSE(catalog.Has("Loop") || catalog.Has("OpenAction") || catalog.Has("Script"));
 }
 
+// Validators cannot read a stream whose parameters are an array of another length than its filters.
+TEST(DocumentCopy, AStreamHasParametersForEachOfItsFilters) {
+  const struct {
+    std::string parameters, written;
+  } cases[] = {
+      {"[null]", "[nullnull]"},
+      {"[]", "[nullnull]"},
+      {"[null null<</Predictor 1>>]", "[nullnull]"},
+      {"[null<</Predictor 1>>]", "[null<</Predictor1>>]"},
+  };
+  for (const auto& [parameters, written] : cases) {
+    CPdfBuilder pdf = OnePage();
+    pdf.AddToCatalog("/Stream " + pdf.AddStream("/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms" + parameters,
+                                                "789c4b492c4904000400019b>"));
+    const CConversion conversion(pdf);
+    const CObjectPtr stream = conversion.Catalog()["Stream"];
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_EQ(Compact(stream["DecodeParms"]), written) << parameters;
+    EXPECT_EQ(Support::Text(stream.GetDecodedData().value()), "data") << parameters;
+  }
+}
+
 TEST(DocumentCopy, XObjectsAreCompletedOrReplaced) {
   CPdfBuilder pdf;
   pdf.AddPage("/PS Do /Empty Do /Inheriting Do", "/ExtGState<</G<</LW 7>>/Unused<<>>>>/XObject<</PS " +
