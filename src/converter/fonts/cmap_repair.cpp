@@ -95,6 +95,8 @@ class CCMapRepair {
       findsOtherGlyph |= used[code] && IsOwnGlyph(byName[code]) && byName[code] != byCode[code];
     }
     if (!findsOtherGlyph) return false;
+    // The widths were checked against the glyphs that the codes find by themselves.
+    m_font.SetFontFlag(FontFlagWidthMismatch);
 
     CCodeRangeMap glyphs;
     for (size_t code = 0; code < names.size(); ++code) {

@@ -2747,6 +2747,24 @@ TEST_F(FontConversion, SymbolicTrueTypeFontTakesACodeThatItsMacintoshSubtableGiv
   }
 }
 
+// Readers find "l", which the lone (3,1) subtable lacks, by its name in WinAnsiEncoding, and so does the symbol
+// subtable of the output. Its glyph is narrower than the widths say; the input was checked against no glyph there.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverWinAnsiEncodingTakesTheWidthOfTheGlyphThatItsNameFinds) {
+  for (const int format : {4, 12}) {
+    SCOPED_TRACE(format);
+    const std::string program =
+        TrueTypeWithOnlySubtable("font['hmtx'].metrics.update({letters['l']: (300, 20)}) or subtable(3, 1, " +
+                                 std::to_string(format) + ", {ord(c): letters[c] for c in 'Pain'})");
+    pdf = Support::CPdfBuilder();
+    ShowPlain(kSymbolic, "/Encoding/WinAnsiEncoding", program);
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "Plain");
+      ExpectSameLook();
+    }
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
