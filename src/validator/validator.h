@@ -410,6 +410,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void ReportRepairedPageTree();
   void CheckFormField(const CObjectPtr& top, const CObjectPtr& expectedParent);
   void EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CTreeLevels& levels);
+  bool IsExaminedWidget(const CObjectPtr& field) const;
   void CheckFieldSignature(const CObjectPtr& field);
   void CheckSignatureForm(const CObjectPtr& field);
   // The outline dictionary or an item whose children are being checked.

@@ -60,6 +60,12 @@ void CValidator::CheckFormField(const CObjectPtr& top, const CObjectPtr& expecte
   }
 }
 
+// The pages are walked before the form, so a widget that a page lists has been examined by now.
+bool CValidator::IsExaminedWidget(const CObjectPtr& field) const {
+  const int number = field.GetObjNumber();
+  return field["Subtype"].EqualsName("Widget") && number > 0 && TestObjectFlags(number, TObjectMark::Examined);
+}
+
 // Checks the field itself, and puts it on the levels when its kids are to be checked.
 void CValidator::EnterFormField(const CObjectPtr& field, const CObjectPtr& expectedParent, CTreeLevels& levels) {
   if (levels.IsOnPath(field)) return ReportCycle("Kids");
@@ -77,8 +83,9 @@ void CValidator::EnterFormField(const CObjectPtr& field, const CObjectPtr& expec
 
   const CObjectPtr kids = field["Kids"];
   if (!m_memory.formFields.Descend(field, kids)) return;
-  // ISO 19005-1, 6.6.2 and ISO 19005-2, 6.4.1. A field that is its own widget is checked as an annotation.
-  if (m_compliance.isPdfA && !field["Subtype"].EqualsName("Widget")) ReportIfPresent(field, "AA", TIssue::Actions);
+  // ISO 19005-1, 6.6.2 and ISO 19005-2, 6.4.1: "A Field dictionary shall not contain the A or AA keys". A field that
+  // is its own widget has been checked as an annotation when a page lists it; one that no page lists is checked here.
+  if (m_compliance.isPdfA && !IsExaminedWidget(field)) ReportIfPresent(field, "AA", TIssue::Actions);
   if (m_compliance.part >= 2) CheckSignatureForm(field);
   NoteSignedField(field);
   if (m_profile && m_profile->validateSignatures) CheckFieldSignature(field);
