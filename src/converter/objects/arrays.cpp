@@ -41,7 +41,9 @@ CObjectPtr ConvertAnnotationsOrFields(CConverter& converter, const CObjectPtr& a
   const bool keepsSignedWidgets = role == RoleAnnot && converter.GetSettings().flattenSignatures;
   const CObjectPtr result = MakeArray();
   for (const CObjectPtr& element : array.Elements()) {
-    if (!element.IsDictionary()) continue;
+    // ISO 32000-1, 12.5.2 and 12.7.3: annotations and fields are dictionaries. Readers pass over a stream listed among
+    // them, and its copy as one would hold annotation entries, such as F, that a stream must not have.
+    if (!element.IsDictionary() || element.IsStream()) continue;
     if (IsSignedSignature(element, role)) {
       if (role == RoleAnnot) converter.ReportUnlistedSignature(element);
       if (!keepsSignedWidgets) continue;

@@ -949,6 +949,23 @@ TEST(AnnotationRules, LeaveOutEntriesOfAnotherTypeThanTheirKeyTakes) {
   for (const char* key : {"Border", "C", "M", "NM"}) EXPECT_TRUE(page.Annotation().Has(key)) << key;
 }
 
+// A stream listed among the annotations is none, and its copy as one would be a stream with an F entry.
+TEST(AnnotationRules, LeaveOutAStreamListedAmongTheAnnotations) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string square =
+        pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N " +
+                pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f") + ">>>>");
+    const std::string stream = pdf.AddStream("/Type/Annot/Subtype/Square/Rect[20 20 40 40]", "0 0 9 9 re f");
+    pdf.AddPage("", "", "/Annots[" + stream + " " + square + "]");
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    ASSERT_EQ(page.Page()["Annots"].GetSize(), 1);
+    EXPECT_FALSE(page.Annotation().IsStream());
+    EXPECT_TRUE(page.Annotation()["Subtype"].EqualsName("Square"));
+  }
+}
+
 // The text of a free-text annotation reads upright on a turned page: turned against the page, unless the annotation
 // does not rotate with the page, which viewers show as it stands.
 TEST(AnnotationRules, DrawTheTextOfAFreeTextAnnotationUpright) {
