@@ -966,6 +966,34 @@ TEST(AnnotationRules, LeaveOutAStreamListedAmongTheAnnotations) {
   }
 }
 
+// A Parent names the annotation that a pop-up belongs to. One of another annotation that names a field, among whose
+// kids it may stand, leaves the field a field: its copy as an annotation would take an F and a Rect, and its widget
+// would lose its Parent.
+TEST(AnnotationRules, LeaveAFieldThatAnotherAnnotationNamesAsItsParentAField) {
+  for (const bool isKid : {false, true}) {
+    SCOPED_TRACE(isKid ? "listed among the kids" : "not listed");
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f");
+    const std::string field = pdf.Reserve();
+    const std::string widget =
+        pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/Parent " + field + "/AP<</N " + form + ">>>>");
+    const std::string square =
+        pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[20 20 29 29]/Parent " + field + "/AP<</N " + form + ">>>>");
+    pdf.Set(field, "<</T(f)/FT/Tx/V(v)/Kids[" + widget + (isKid ? " " + square : "") + "]>>");
+    pdf.AddPage("", "", "/Annots[" + widget + " " + square + "]");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      const CObjectPtr copy = page.Catalog()["AcroForm"]["Fields"][0];
+      EXPECT_FALSE(copy.Has("Rect"));
+      EXPECT_FALSE(copy.Has("F"));
+      EXPECT_EQ(page.Annotation(0)["Parent"], copy);
+      EXPECT_EQ(page.Annotation(1).Has("Parent"), isKid);
+    }
+  }
+}
+
 // The text of a free-text annotation reads upright on a turned page: turned against the page, unless the annotation
 // does not rotate with the page, which viewers show as it stands.
 TEST(AnnotationRules, DrawTheTextOfAFreeTextAnnotationUpright) {
