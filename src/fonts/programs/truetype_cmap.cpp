@@ -195,11 +195,14 @@ const CCMapSubtable* CFontProgramTrueType::FindOnlySubtableOfGroups() const {
   return source == m_font.cmap.subtables.end() ? nullptr : &*source;
 }
 
-// Readers look the codes of a symbolic font up in a (3,0) subtable before any other (ISO 32000-1, 9.6.6.4), whatever
-// its format.
+// Readers look the codes of a symbolic font up in a (3,0) subtable before any other, then in a (1,0) one (ISO 32000-1,
+// 9.6.6.4), whatever its format.
 const CCMapSubtable* CFontProgramTrueType::FindSubtableOfGroupsForCodes() const {
-  const CCMapSubtable* symbol = m_font.cmap.Find(TTF::kWindowsSymbol);
-  if (symbol && !symbol->groups.empty() && !HasUsableSelectedSubtable()) return symbol;
+  if (HasUsableSelectedSubtable()) return nullptr;
+  for (const TTF::CEncodingID id : {TTF::kWindowsSymbol, TTF::kMacRoman}) {
+    const CCMapSubtable* subtable = m_font.cmap.Find(id);
+    if (subtable && !subtable->groups.empty()) return subtable;
+  }
   return FindOnlySubtableOfGroups();
 }
 

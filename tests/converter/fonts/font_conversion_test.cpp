@@ -2765,6 +2765,20 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverWinAnsiEncodingTakesTheWidthOfThe
   }
 }
 
+// Readers look the codes of a symbolic font up in a (1,0) subtable of format 12 as keys, before a Unicode subtable of
+// groups; the output drew .notdef for every code, or lost its cmap subtables beside one of format 13.
+TEST_F(FontConversion, SymbolicTrueTypeFontWhoseMacintoshSubtableHasFormat12DrawsItsGlyphs) {
+  for (const std::string other : {"", ", subtable(3, 10, 12, {ord(c): letters['x'] for c in 'Plain'})",
+                                  ", subtable(3, 10, 13, {ord(c): letters['x'] for c in 'Plain'})"}) {
+    SCOPED_TRACE(other);
+    const std::string program =
+        TrueTypeWithOnlySubtable("subtable(1, 0, 12, {ord(c): glyph for c, glyph in letters.items()})" + other);
+    pdf = Support::CPdfBuilder();
+    ShowPlain(kSymbolic, "", program);
+    ExpectFaithful("Plain");
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
