@@ -205,6 +205,13 @@ TEST(AnnotationRules, Appearances) {
        {{PDF_W_APPSTATE}, {PDF_E_KEYREQ, "AS"}},
        Appearances},
   });
+
+  // Readers draw an appearance as a form, whatever it says it is, and read the samples of an image as its content.
+  CSample image = Annotation("/Subtype/Square/F 4/AP<</N 8 0 R>>");
+  image.objects.push_back(Stream("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "q Q"));
+  CValidation validation;
+  EXPECT_FALSE(validation.Run(image));
+  ExpectFindings(validation, {{PDF_E_VALREQ, "Subtype is Image but must be Form"}, {PDF_E_KEYREQ, "BBox"}});
 }
 
 // The converter's analysis looks at the appearance that the conversion makes for a state that the input does not

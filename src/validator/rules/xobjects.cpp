@@ -60,6 +60,11 @@ bool CValidator::CheckXObject(const CObjectPtr& xObject, TXObjectPlace place) {
     Report(PDF_E_VALREQ, TIssue::PdfReference,
            {{"key", "Subtype"}, {"v1", xObject["Subtype"].GetName()}, {"v2", "Form or Image"}});
     if (place == TXObjectPlace::Appearance && !xObject["Subtype"].EqualsName("PS")) kind = TXObjectKind::Form;
+  } else if (kind == TXObjectKind::Image && place == TXObjectPlace::Appearance) {
+    // ISO 32000-1, 12.5.5: an appearance stream is a form XObject, and readers draw an image given as one as a form,
+    // its samples read as content.
+    Report(PDF_E_VALREQ, TIssue::PdfReference, {{"key", "Subtype"}, {"v1", "Image"}, {"v2", "Form"}});
+    kind = TXObjectKind::Form;
   }
   if (kind != TXObjectKind::Other) {
     if (!(kind == TXObjectKind::Form ? OnFormXObject(xObject) : OnImage(xObject))) return false;
