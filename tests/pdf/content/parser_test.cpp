@@ -426,6 +426,11 @@ TEST_F(ContentParser, FindsTheEndOfInlineImages) {
       {gray + "/F/Odd ID abc EI 2 w", "w 2;", {PDF_E_FILTER, PDF_E_OPERANDS}},
       {"BI/W 8 <4G>/H 1/BPC 8/CS/G > ID 12345678 EI 2 w", "BI 12345678;w 2;", {PDF_E_TOKEN, PDF_E_TOKEN}},
       {gray + "/D <4G> ID 12345678 EI 2 w", "BI 12345678;w 2;", {PDF_E_TOKEN}},
+      // The one white-space character after ID may be any of them, and what follows it is data.
+      {gray + " ID" + std::string(1, '\0') + "\t2345678 EI 2 w", "BI \t2345678;w 2;"},
+      {gray + " ID\t\f2345678 EI 2 w", "BI \f2345678;w 2;"},
+      {gray + " ID\f 2345678 EI 2 w", "BI  2345678;w 2;"},
+      {gray + " ID\r\n2345678 EI 2 w", "BI \n2345678;w 2;"},
       {"BI/W 1/H 1/BPC 8/ColorSpace/RGB2 ID abc EI", "BI abc;"},
   });
   EXPECT_EQ(parser->lastImage["CS"].GetName(), "RGB2");

@@ -526,8 +526,8 @@ int64_t CScanner::SkipStreamEOL() {
   return m_input->Tell();
 }
 
-int64_t CScanner::SkipEOL() {
-  if (const int c = Peek(); c == ' ' || IsEndOfLine(c)) Consume();
+int64_t CScanner::SkipWhitespaceCharacter() {
+  if (IsWhitespace(Peek())) Consume();
   return m_input->Tell();
 }
 
