@@ -384,10 +384,43 @@ ZEB::SFileStamp StampOf(const CStreamPtr& input) {
   return file && file->IsValid() ? file->GetStamp() : ZEB::SFileStamp{};
 }
 
-bool RefuseChangedInput(TQuarnelConverter& self, const COutcome& outcome, const std::u16string& path) {
+bool RefuseChangedFile(TQuarnelConverter& self, const COutcome& outcome, std::u16string_view role,
+                       std::u16string_view path) {
   return AbortAfter(
       self, outcome,
-      ZEB::CTextError(PDF_E_FILEOPEN, u"The input file changed while it was read: " + ZEB::PathToDisplay(path)));
+      ZEB::CTextError(PDF_E_FILEOPEN, u"The " + std::u16string(role) + u" file changed while it was read: " +
+                                          ZEB::PathToDisplay(path)));
+}
+
+// A file to embed that changes while the conversion reads it would be embedded in parts of two times, under the size
+// of one (ISO 32000-1, 7.11.4, Table 46: Size is that of the embedded file). The streams are held, so that their files
+// stay open to be asked again after the conversion, which lets go of what it embedded.
+struct CStampedFile {
+  CStreamPtr stream;
+  std::u16string_view role;
+  ZEB::SFileStamp stamp;
+};
+
+std::vector<CStampedFile> StampFilesEmbedded(TQuarnelConverter& self) {
+  std::vector<CStampedFile> files;
+  const auto add = [&](const ZEB::CObjectPtr<PDF::CEmbeddedFile>& file, std::u16string_view role) {
+    if (file && dynamic_cast<const ZEB::CFileStream*>(file->GetData().Get()))
+      files.push_back({file->GetData(), role, StampOf(file->GetData())});
+  };
+  PDF::CAttachments& attachments = self.converter.GetAttachments();
+  for (const auto& file : attachments.GetFiles()) add(file, u"embedded");
+  add(attachments.GetInvoice(), u"invoice");
+  return files;
+}
+
+// Whether a file that the conversion embedded changed while it was read, which fails the conversion.
+bool IsEmbeddedFileChanged(TQuarnelConverter& self, const COutcome& outcome, std::span<const CStampedFile> files) {
+  const auto changed =
+      std::ranges::find_if(files, [](const CStampedFile& file) { return StampOf(file.stream) != file.stamp; });
+  if (changed == files.end()) return false;
+  const auto* file = dynamic_cast<const ZEB::CFileStream*>(changed->stream.Get());
+  RefuseChangedFile(self, outcome, changed->role, file->GetFile().GetPath());
+  return true;
 }
 
 // A file of the conversion whose write has failed says why.
@@ -476,6 +509,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     const ZEB::CStreamPtr opened = ZEB::OpenInputStream(inputPath);
     const std::unique_ptr<ZEB::CContextError> openError = KeepOpenFailure(inputPath, TFileRole::Input);
     const ZEB::SFileStamp stamp = StampOf(opened);
+    const std::vector<CStampedFile> embedded = StampFilesEmbedded(self);
     const auto input = MakeObject<CWatchedInput>(opened);
     // A terminal or a pipe has no position, so its log cannot be where the byte-order mark belongs.
     const auto mark = log->IsSeekable() ? ZEB::ByteOrderMark::Write : ZEB::ByteOrderMark::Omit;
@@ -489,7 +523,8 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // The log that could not be written is why there is no output.
     const bool isLogLost = log->HasWriteFailed() && !output->HasWriteFailed();
     if (outcome.result == TConversionResult::OutputUnwritable && isLogLost) return FailWrite(self, *log);
-    if (StampOf(opened) != stamp) return RefuseChangedInput(self, outcome, inputPath);
+    if (StampOf(opened) != stamp) return RefuseChangedFile(self, outcome, u"input", inputPath);
+    if (IsEmbeddedFileChanged(self, outcome, embedded)) return false;
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return AbortAfter(self, outcome, ZEB::CError(PDF_E_FILEOPEN));
     if (outcome.HasOutput()) {
@@ -539,13 +574,16 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     const auto output = MakeObject<ZEB::CMemoryStream>();
     const auto log = MakeObject<ZEB::CMemoryStream>();
     const std::u16string exportName = GetTextExportName(self);
+    const std::vector<CStampedFile> embedded = StampFilesEmbedded(self);
     const COutcome outcome = RunConversion(self, input, password, output, log);
+    const bool isRefused = IsEmbeddedFileChanged(self, outcome, embedded);
 
     // The log goes back last, so that it tells of the hand-over too.
-    const bool isOutputLost = outcome.HasOutput() && !outputBuffer.Fill(output->GetBytes());
-    const bool isHandedOver = outcome.HasOutput() ? HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName,
-                                                             [&] { return !isOutputLost; })
-                                                  : outcome.result == TConversionResult::Success;
+    const bool hasOutput = outcome.HasOutput() && !isRefused;
+    const bool isOutputLost = hasOutput && !outputBuffer.Fill(output->GetBytes());
+    const bool isHandedOver =
+        hasOutput ? HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName, [&] { return !isOutputLost; })
+                  : !isRefused && outcome.result == TConversionResult::Success;
     if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
     if (isOutputLost) return Fail(self, ZEB_ERROR_MEMORY_ALLOCATE);
     return isHandedOver;
@@ -599,9 +637,11 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     const bool isRelayed = ZEB::IsUsable(outputStream) && (!outputStream->IsSeekable() || !outputStream->IsReadable());
     const CStreamPtr written = isRelayed ? PDF::CreateScratchStream() : CStreamPtr(outputStream);
     const std::u16string exportName = GetTextExportName(self);
+    const std::vector<CStampedFile> embedded = StampFilesEmbedded(self);
     const COutcome outcome = RunConversion(self, inputStream, password, written, logStream);
     // What could not be read is missing from the output, which may well conform without it.
     if (inputStream->HasReadFailed()) return AbortAfter(self, outcome, ZEB::CError(PDF_E_FILEOPEN));
+    if (IsEmbeddedFileChanged(self, outcome, embedded)) return false;
     // An output that could not be read back was never judged, and one that could not be written is not whole.
     if (outputStream->HasReadFailed() || written->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
     if (!outcome.HasOutput()) return outcome.result == TConversionResult::Success;

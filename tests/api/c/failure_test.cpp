@@ -1262,6 +1262,39 @@ TEST_F(ChangingInput, DeliversNoOutput) {
   EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("out.pdf")));
 }
 
+// A file to embed that changes while the conversion runs would be embedded in parts of two times, under a size that its
+// data is not.
+TEST_F(ChangingInput, RefusesAFileToEmbedThatChanges) {
+  QuarnelSetCompliance(m_converter, ePDFA3b);
+  for (const char* change : {"grown", "rewritten"}) {
+    const std::string data = m_folder.Write("data.csv", std::string(100000, 'a'));
+    std::filesystem::last_write_time(data, std::filesystem::file_time_type());
+    ASSERT_TRUE(QuarnelAddEmbeddedFileA(m_converter, data.c_str(), nullptr));
+    EXPECT_TRUE(FailedClearly(ConvertWhile([&] {
+      if (change == std::string("grown"))
+        std::ofstream(data, std::ios::app) << "b,c\n";
+      else
+        m_folder.Write("data.csv", std::string(100000, 'b'));
+    }))) << change;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN) << change;
+    EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), "The embedded file changed while it was read: " + data) << change;
+    EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << change;
+  }
+  // The same where the caller's stream gives the input, and the output is written into the caller's stream as it is
+  // made, so that the failure is what tells.
+  const std::string data = m_folder.Write("data.csv", std::string(100000, 'a'));
+  ASSERT_TRUE(QuarnelAddEmbeddedFileA(m_converter, data.c_str(), nullptr));
+  CCallingBackStream input{{.bytes = m_document}, [&] { std::ofstream(data, std::ios::app) << "b,c\n"; }};
+  CCallersStream output;
+  const auto in = input.Describe(), out = output.Describe();
+  EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr));
+  EXPECT_EQ(QuarnelGetErrorMessageA(m_converter), "The embedded file changed while it was read: " + data);
+  // A file that stays as it was is embedded.
+  m_folder.Write("data.csv", "a,b\n");
+  ASSERT_TRUE(QuarnelAddEmbeddedFileA(m_converter, data.c_str(), nullptr));
+  EXPECT_TRUE(ConvertWhile([] {})) << m_logged;
+}
+
 TEST_F(EarlierOutput, AnAnalysisWritesNothing) {
   const std::string pdfa = m_folder.Write("pdfa.pdf", Convert(Letter().Build()).output);
   QuarnelSetAnalyzeOnly(m_converter, 1);
