@@ -468,16 +468,22 @@ static bool IsEndlessDevice(const char* path, const struct stat* status) {
   return !isTerminal;
 }
 
-/* The library takes any name and reads the file only where a font needs it, so one that cannot be read is said here.
-   A socket may be read by those who may, yet it opens as no file does. */
-static enum TExit UnicodeFile(struct CJob* job, const char* value) {
+/* Why this user cannot read the file of a path, as the system tells it, or 0. A socket may be read by those who may,
+   yet it opens as no file does. */
+static int FindWhyUnreadable(const char* path) {
   struct stat status;
-  const bool isFound = stat(value, &status) == 0;
-  const int reason = access(value, R_OK) != 0                     ? errno
-                     : isFound && S_ISDIR(status.st_mode)         ? EISDIR
-                     : isFound && S_ISSOCK(status.st_mode)        ? ENXIO
-                     : isFound && IsEndlessDevice(value, &status) ? EFBIG
-                                                                  : 0;
+  const bool isFound = stat(path, &status) == 0;
+  return access(path, R_OK) != 0                     ? errno
+         : isFound && S_ISDIR(status.st_mode)        ? EISDIR
+         : isFound && S_ISSOCK(status.st_mode)       ? ENXIO
+         : isFound && IsEndlessDevice(path, &status) ? EFBIG
+                                                     : 0;
+}
+
+/* The library takes any name and says nothing of a file that it cannot read, so one that cannot be read is said here.
+ */
+static enum TExit UnicodeFile(struct CJob* job, const char* value) {
+  const int reason = FindWhyUnreadable(value);
   if (reason) {
     SayOf("cannot read ", value, strerror(reason));
     return kFailure;
@@ -927,7 +933,12 @@ static enum TExit SetProfiles(struct CJob* job) {
     const struct CProfileOption* profile = &job->profiles[i];
     const int32_t set = profile->isOutputIntent ? QuarnelSetOutputIntentProfileA(job->converter, profile->path)
                                                 : QuarnelSetColorSpaceProfileA(job->converter, profile->path);
-    if (!set) return Failed(job->converter, profile->path);
+    if (set) continue;
+    /* The library says only that the file did not open. */
+    const int reason = QuarnelGetErrorCode(job->converter) == PDF_E_FILEOPEN ? FindWhyUnreadable(profile->path) : 0;
+    if (!reason) return Failed(job->converter, profile->path);
+    SayOf("cannot read ", profile->path, strerror(reason));
+    return kFailure;
   }
   return kSuccess;
 }

@@ -299,9 +299,12 @@ CASES = [
     (["-q", sample, "loop.pdf"], None, 1, "", NOT_CREATED + r"/.*/loop\.pdf" + IS_LOOP + r"\(0x80410102\)\n$", [], []),
     (["-q", "loop.pdf", "loopin.pdf"], None, 1, "", NOT_OPENED + r"/.*/loop\.pdf" + IS_LOOP + r"\(0x80410101\)\n$",
      [], ["loopin.pdf"]),
-    (["-q", "--color-profile", "folder", sample, "dirprofile.pdf"], None, 1, "",
-     r"^quarnel-convert: folder: The file couldn't be opened\. \(0x80410101\)\n$", [],
-     ["dirprofile.pdf"]),
+    # The library says only that a profile did not open; the command line says why.
+    *[(["-q", option, name, sample, "dirprofile.pdf"], None, 1, "", "^quarnel-convert: cannot read %s: %s\n$" % (name, why),
+       [], ["dirprofile.pdf"])
+      for option in ("--color-profile", "--output-intent")
+      for name, why in (("folder", "Is a directory"), ("missing.icc", "No such file or directory"),
+                        ("/dev/zero", "File too large"))],
     (["-q", "--metadata", "loop.pdf", sample, "loopxmp.pdf"], None, 1, "",
      r"^quarnel-convert: --metadata: /.*/loop\.pdf" + IS_LOOP + r"\(0x00000781\)\n$", [], ["loopxmp.pdf"]),
     (["--linearize", sample, "lin.pdf"], None, 0, "",
