@@ -22,6 +22,7 @@ constexpr char16_t kRadicalsFirst = 0x2E80, kRadicalsLast = 0x2FDF;
 
 constexpr bool IsRadical(char16_t unicode) { return unicode >= kRadicalsFirst && unicode <= kRadicalsLast; }
 constexpr size_t kUnicodeCount = 0x10000;
+constexpr uint16_t kFirstC1Control = 0x80, kLastC1Control = 0x9F;
 
 bool HasByteFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatBytes; }
 bool HasSegmentFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatSegments; }
@@ -55,6 +56,11 @@ std::optional<char16_t> GetUnicodeOfCode(const CCMapSubtable& subtable, uint16_t
   char16_t unicode = 0;
   if (subtable.Is(TTF::kWindowsUnicode) && HasByteFormat(subtable)) {
     unicode = CGlyphList::GetUnicode(GetWinAnsiName(code));
+  } else if (subtable.Is(TTF::kWindowsSymbol) && code >= kFirstC1Control && code <= kLastC1Control) {
+    // The keys of a symbol subtable are codes, not characters: readers take one of these by WinAnsiEncoding, where
+    // as a Unicode value it would be a control character.
+    const char16_t named = CGlyphList::GetUnicode(GetWinAnsiName(code));
+    return named != 0 ? named : code;
   } else if (subtable.platformID == TTF::kPlatformWindows) {
     return code;
   } else if (subtable.Is(TTF::kMacRoman) && !HasSegmentFormat(subtable)) {

@@ -2319,6 +2319,18 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   ExpectFaithful("Plain");
 }
 
+// A symbol subtable keyed by the plain codes, without glyph names: readers take the codes 0x80 to 0x9F by
+// WinAnsiEncoding too, as "\205" and "\200" are "…" and "€", where the map of level u gave them control characters.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolSubtableOfPlainCodesKeepsTheWinAnsiTextOfItsHighCodes) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "(lambda table: setattr(font['post'], 'formatType', 3.0) or table)(subtable(3, 0, 4, {**{ord(c): glyph for c, "
+      "glyph in letters.items()}, 0x85: unicode[0x2026], 0x80: unicode[0x20AC]}))");
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain\\205\\200)");
+  ExpectFaithful("Plain\u2026\u20ac");
+}
+
 // Readers read the glyphs "fi" and "fl" as their letters, although the glyph list gives them the ligature characters.
 // A name that the glyph list lacks ("uni0159") gives the symbolic font a ToUnicode map made from the names of its
 // encoding, and so does, at PDF/A-1, an OpenType program written as a bare one under its own name: the map says "fi"
