@@ -199,13 +199,7 @@ void CSslFilter::Fail(std::string_view what, int result) {
   const int code = SSL_get_error(m_connection.get(), result);
   m_peerClosed |= code == SSL_ERROR_ZERO_RETURN || m_inner->IsClosed();
   if (ERR_peek_error() != 0) {
-    CForeignError error = TakeCryptoError();
-    // A certificate that does not verify says why: a chain that nothing trusted issued, or a name that it lacks.
-    if (const long verification = SSL_get_verify_result(m_connection.get()); verification != X509_V_OK) {
-      error = CForeignError(error.GetCode(),
-                            WideToAnsi(error.GetMessage()) + ": " + X509_verify_cert_error_string(verification));
-    }
-    CTLSError::Set(error);
+    CTLSError::Set(TakeCryptoError());
   } else if (code != SSL_ERROR_SYSCALL || m_inner->IsClosed()) {  // Otherwise the inner stream has said why.
     CTLSError::Set(CForeignError(code, DescribeProtocolError(code, result)));
   }

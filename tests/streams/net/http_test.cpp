@@ -614,16 +614,15 @@ TEST(HttpClient, SpeaksWithNginxDirectlyAndThroughAProxy) {
   // A URL that does not open leaves why, said of the URL without its user information.
   EXPECT_FALSE(OpenInputStream(AnsiToWide("https://user:secret@localhost:" + port + "/file"), &errors)->IsValid());
   EXPECT_EQ(CTLSError::Get().GetMessage(),
-            AnsiToWide("https://localhost:" + port + "/file: certificate verify failed: self-signed certificate"));
+            AnsiToWide("https://localhost:" + port + "/file: certificate verify failed"));
 
   EXPECT_EQ(get("localhost", "/loop"), "failed");
   EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_REDIRECTION);
   EXPECT_EQ(get("localhost", "/file", "server.pem", CUri("http://127.0.0.1:" + proxyPort)), "failed");
   EXPECT_EQ(CTLSError::Get().GetCode(), ZEB_E_HTTP_RESP);
-  for (const auto& [host, anchor, reason] : {std::tuple("127.0.0.1", "server.pem", u"IP address mismatch"),
-                                             {"localhost", "other.pem", u"self-signed certificate"}}) {
+  for (const auto& [host, anchor] : {std::pair("127.0.0.1", "server.pem"), {"localhost", "other.pem"}}) {
     EXPECT_EQ(get(host, "/file", anchor), "failed");
-    EXPECT_EQ(CTLSError::Get().GetMessage(), std::u16string(u"certificate verify failed: ") + reason);
+    EXPECT_EQ(CTLSError::Get().GetMessage(), u"certificate verify failed");
   }
 }
 

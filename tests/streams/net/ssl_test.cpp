@@ -81,13 +81,13 @@ TEST_F(SslTest, ReadsUntilThePeerSaysGoodbye) {
   const auto mismatch =
       MakeObject<CSslFilter>(context, CTCPStream::Connect("127.0.0.1", port, 30), TSslRole::Client, "another.host");
   EXPECT_FALSE(mismatch->IsValid());
-  EXPECT_EQ(CTLSError::Get().GetMessage(), u"certificate verify failed: hostname mismatch");
+  EXPECT_EQ(CTLSError::Get().GetMessage(), u"certificate verify failed");
 
   // An address is sent as no server name, yet the certificate must name it: this one names localhost only.
   const auto byAddress =
       MakeObject<CSslFilter>(context, CTCPStream::Connect("127.0.0.1", port, 30), TSslRole::Client, "127.0.0.1");
   EXPECT_FALSE(byAddress->IsValid());
-  EXPECT_EQ(CTLSError::Get().GetMessage(), u"certificate verify failed: IP address mismatch");
+  EXPECT_EQ(CTLSError::Get().GetMessage(), u"certificate verify failed");
 }
 
 // The host may use OpenSSL too, before and after the library.
