@@ -301,9 +301,16 @@ static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secre
     SayOf("cannot read ", path, strerror(readError));
     return kFailure;
   }
-  secret[length] = 0;
-  secret[strcspn(secret, "\r\n")] = 0;
-  if (!isWhole && strlen(secret) == length) {
+  size_t lineLength = 0;
+  while (lineLength < length && secret[lineLength] != '\r' && secret[lineLength] != '\n') ++lineLength;
+  /* A NUL byte would end the secret there unseen, and no password, PIN or key password holds one. */
+  const bool hasNul = memchr(secret, 0, lineLength) != NULL;
+  secret[lineLength] = 0;
+  if (hasNul) {
+    Wipe(secret);
+    return WrongUsage("the secret holds a NUL byte in ", path);
+  }
+  if (!isWhole && lineLength == length) {
     Wipe(secret);
     return WrongUsage("the secret is too long in ", path);
   }

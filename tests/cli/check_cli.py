@@ -194,6 +194,12 @@ CASES = [
     (["--password-file", "/dev/stdin", "--pin-file", "-", sample, "z.pdf"], b"user\n", 2, "", "only one secret", [],
      ["z.pdf"]),
     (["-q", "--password-file", "/dev/stdin", "encrypted.pdf", "w2.pdf"], b"user\n", 0, "", "^$", ["w2.pdf"], []),
+    # A NUL byte would cut the secret short unseen, and /dev/zero holds nothing else.
+    (["--password-file", "-", "encrypted.pdf", "w4.pdf"], b"us\0er\n", 2, "", "the secret holds a NUL byte in -", [],
+     ["w4.pdf"]),
+    (["--pin-file", "/dev/zero", sample, "w4.pdf"], None, 2, "", "the secret holds a NUL byte in /dev/zero", [],
+     ["w4.pdf"]),
+    (["-q", "--password-file", "-", "encrypted.pdf", "w5.pdf"], b"user\nus\0er\n", 0, "", "^$", ["w5.pdf"], []),
     # Nor does the pipe of the input give a file of an option: that is refused before anything reads the pipe, which
     # would otherwise give the PDF file to the option, or the rest to the input.
     *[(["-q", "--compliance", "3b", option, "/dev/stdin", "-", "w3.pdf"], sample_bytes, 2, "",
