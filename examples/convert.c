@@ -272,6 +272,10 @@ static bool IsInPipeOf(const char* path, int stream) {
 /* The first line of the file, without its line end. Standard input is read to its end, so it gives one secret. */
 static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secret, enum TReadFile role) {
   if (Is(path, "-")) {
+    if (job->isStreamClosed[STDIN_FILENO]) {
+      fputs("quarnel-convert: standard input is closed, so it cannot give the secret\n", stderr);
+      return kFailure;
+    }
     if (job->isSecretOnStandardInput) return WrongUsage("standard input gives only one secret", "");
     job->isSecretOnStandardInput = true;
   }
@@ -1426,6 +1430,11 @@ static enum TExit Convert(struct CJob* job) {
   if (job->isStreamClosed[STDOUT_FILENO] && (isOutputOnStandardOutput || isLogOnStandardOutput)) {
     fprintf(stderr, "quarnel-convert: standard output is closed, so it cannot take the %s\n",
             isOutputOnStandardOutput ? "PDF file" : "log");
+    return kFailure;
+  }
+  /* A closed standard input would give the INPUT as the empty file that holds its place. */
+  if (job->isStreamClosed[STDIN_FILENO] && Is(job->input, "-")) {
+    fputs("quarnel-convert: standard input is closed, so it cannot give the INPUT\n", stderr);
     return kFailure;
   }
   /* A log that cannot be written fails the conversion, and there is nowhere to say so. */

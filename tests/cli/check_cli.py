@@ -522,7 +522,11 @@ with open("closed-stream.pdf", "wb") as file:
 for closing, arguments, expected in ((">&-", [sample, "-"], "standard output is closed, so it cannot take the PDF file"),
                                      (">&-", ["--log", "-", sample, "closed-stream.pdf"],
                                       "standard output is closed, so it cannot take the log"),
-                                     ("2>&-", [sample, "closed-stream.pdf"], None)):
+                                     ("2>&-", [sample, "closed-stream.pdf"], None),
+                                     ("<&-", ["-", "closed-stream.pdf"],
+                                      "standard input is closed, so it cannot give the INPUT"),
+                                     ("<&-", ["--password-file", "-", "encrypted.pdf", "closed-stream.pdf"],
+                                      "standard input is closed, so it cannot give the secret")):
     run = subprocess.run(["sh", "-c", '"$0" "$@" ' + closing, program] + arguments, capture_output=True,
                          env=environment)
     with open("closed-stream.pdf", "rb") as file:
