@@ -618,7 +618,19 @@ static enum TExit ExportText(struct CJob* job, const char* value) {
 static enum TExit BeginTextExport(struct CJob* job) {
   if (QuarnelGetAnalyzeOnly(job->converter)) job->textExport = NULL;
   const char* const path = job->textExport;
-  if (!path || QuarnelExportTextA(job->converter, path)) return kSuccess;
+  if (!path) return kSuccess;
+  /* A pipe or a socket is given the table's header as the export begins, so one that the PDF file goes into would
+     hold it before the library refuses the pair, and a run that delivers nothing would have written there. */
+  const char* const output = !job->output || Is(job->output, "-") ? "" : job->output;
+  struct stat exported, written;
+  const bool isInOutputPipe =
+      *output ? stat(path, &exported) == 0 && stat(output, &written) == 0 && IsSamePipe(&exported, &written)
+              : IsInPipeOf(path, STDOUT_FILENO);
+  if (isInOutputPipe) {
+    SayOf("the text export file is the output file: ", path, NULL);
+    return kFailure;
+  }
+  if (QuarnelExportTextA(job->converter, path)) return kSuccess;
   /* The library reports nothing of this, so its last message is not about it. */
   const int reason = FindWhyNoFileAt(path);
   if (reason == 0) {

@@ -243,6 +243,9 @@ CASES = [
      r"^scanned\.pdf: does not conform\n\Z", "^$", [], []),
     (["-q", "--analyze-only", "--ocr-engine", "scripted", "--export-text", "analysis.tsv", scanned], None, 5, "", "^$",
      [], ["analysis.tsv"]),
+    # A text export into the pipe of the PDF file is refused before its header is written there.
+    (["-q", "--ocr-engine", "scripted", "--export-text", "/dev/stdout", scanned, "-"], None, 1, "^$",
+     "^quarnel-convert: the text export file is the output file: /dev/stdout\n$", [], []),
     # Conversions, with the options in either form and after --.
     (["--compliance=2b", "--", sample, "n.pdf"], None, 0, "", "converted successfully", ["n.pdf"], []),
     (["-q", "--compliance", "3b", "--attach", sample, sample, "-"], None, 0, PDF, "^$", [], []),
