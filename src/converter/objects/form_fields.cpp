@@ -17,7 +17,9 @@
 namespace PDF {
 namespace {
 
-constexpr std::string_view kInheritedKeys[] = {"FT", "Ff", "V", "DV", "DA"};
+// ISO 32000-1, tables 220, 222, 227 and 229, and what readers look up through the Parents of a choice field: the
+// alignment, the maximum length and the options too, without which a field that stands alone would read otherwise.
+constexpr std::string_view kInheritedKeys[] = {"FT", "Ff", "V", "DV", "DA", "Q", "MaxLen", "Opt"};
 
 struct CEntryKind {
   std::string_view key;
