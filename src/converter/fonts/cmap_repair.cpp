@@ -144,7 +144,10 @@ class CCMapRepair {
   }
 
   bool RepairNonSymbolic() {
-    if (Has(TTF::kWindowsUnicode)) return WidenUnicodeSubtable();
+    if (Has(TTF::kWindowsUnicode)) {
+      const bool widened = WidenUnicodeSubtable();
+      return CompleteUnicodeSubtableFromNames() || widened;
+    }
     if (!Has(TTF::kMacRoman) && ConvertGroupSubtable()) return true;
     const bool needsUnicode = m_font["Encoding"]["Differences"].IsArray() || m_font.HasFontFlag(FontFlagEncodingDefect);
     if (!needsUnicode && Has(TTF::kMacRoman)) return false;
@@ -243,6 +246,30 @@ class CCMapRepair {
       return GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
     });
     return CFontProgramTrueType::ConvertCMapFormat(glyphs, subtable, CCMapSubtable::kFormatSegments);
+  }
+
+  // A used code whose name has a Unicode value that the (3,1) subtable lacks is drawn by the glyph of that name in the
+  // post table, or through another subtable, which validators do not look for (ISO 32000-1, 9.6.6.4 leaves such a
+  // code to the reader): the (3,1) subtable takes the value with the glyph that the code shows. What it maps stays.
+  bool CompleteUnicodeSubtableFromNames() {
+    CCMapSubtable& subtable = m_ttf.cmap.subtables[m_program.FindCMap(TTF::kWindowsUnicode)];
+    if (!subtable.IsUsable()) return false;
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    m_program.DropCaches();
+    const std::vector<uint16_t> byName = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByName, names);
+    const std::span<const uint8_t> used = m_font.GetUsedFlags();
+    CCodeRangeMap glyphs;
+    subtable.ForEachCode([&](uint16_t code, uint16_t glyph) {
+      if (glyph != 0) glyphs.Append(code, code, glyph);
+    });
+    bool completed = false;
+    for (size_t code = 0; code < std::min({used.size(), names.size(), byName.size()}); ++code) {
+      const char16_t unicode = used[code] && IsOwnGlyph(byName[code]) ? CGlyphList::GetUnicode(names[code]) : 0;
+      if (unicode == 0 || subtable.Lookup(unicode).value_or(0) != 0) continue;
+      glyphs.Append(unicode, unicode, byName[code]);
+      completed = true;
+    }
+    return completed && CFontProgramTrueType::ConvertCMapFormat(glyphs, subtable, CCMapSubtable::kFormatSegments);
   }
 
   // Readers look for the glyphs of a simple font in no subtable of format 12, whether Windows or Unicode platform, and

@@ -2791,6 +2791,29 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseMacintoshSubtableHasFormat12Draw
   }
 }
 
+// "\200" is "Adieresis" in MacRomanEncoding, which the (3,1) subtable lacks: readers draw the glyph of that name in the
+// post table, and validators, which look for none there, took the glyph of the code in the (1,0) subtable ("x") and
+// its width. The (3,1) subtable of the output leads U+00C4 to the glyph shown; the letters that it mapped stay.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontGivesItsUnicodeSubtableTheCharactersOfNamesThatItLacks) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(1, 0, 0, {0x80: letters['x']}), subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/MacRomanEncoding" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Pl\\200in)");
+  const Support::CTempDir folder;
+  ExpectFaithful("Pl\u00c4in", [&] {
+    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+unicode = program['cmap'].getcmap(3, 1).cmap
+print(unicode.get(0xC4), unicode.get(ord('P')), unicode.get(ord('x')))
+)"),
+              "Adieresis P x\n");
+  });
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
