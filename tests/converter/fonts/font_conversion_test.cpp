@@ -2777,14 +2777,21 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverWinAnsiEncodingTakesTheWidthOfThe
   }
 }
 
-// Readers look the codes of a symbolic font up in a (1,0) subtable of format 12 as keys, before a Unicode subtable of
-// groups; the output drew .notdef for every code, or lost its cmap subtables beside one of format 13.
-TEST_F(FontConversion, SymbolicTrueTypeFontWhoseMacintoshSubtableHasFormat12DrawsItsGlyphs) {
-  for (const std::string other : {"", ", subtable(3, 10, 12, {ord(c): letters['x'] for c in 'Plain'})",
-                                  ", subtable(3, 10, 13, {ord(c): letters['x'] for c in 'Plain'})"}) {
-    SCOPED_TRACE(other);
-    const std::string program =
-        TrueTypeWithOnlySubtable("subtable(1, 0, 12, {ord(c): glyph for c, glyph in letters.items()})" + other);
+// Readers look the codes of a symbolic font up in a (3,0) or a (1,0) subtable of format 12 as keys, before a Unicode
+// subtable of any format; the output drew .notdef for every code, or lost all its cmap subtables.
+TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsGlyphs) {
+  const struct {
+    const char* ids;
+    const char* other;
+  } kKinds[] = {{"1, 0", ""},
+                {"1, 0", ", subtable(3, 10, 12, {ord(c): letters['x'] for c in 'Plain'})"},
+                {"1, 0", ", subtable(3, 10, 13, {ord(c): letters['x'] for c in 'Plain'})"},
+                {"1, 0", ", subtable(0, 3, 6, {ord(c): letters['x'] for c in 'Plain'})"},
+                {"3, 0", ", subtable(0, 3, 4, {ord(c): letters['x'] for c in 'Plain'})"}};
+  for (const auto& [ids, other] : kKinds) {
+    SCOPED_TRACE(std::string(ids) + other);
+    const std::string program = TrueTypeWithOnlySubtable(
+        "subtable(" + std::string(ids) + ", 12, {ord(c): glyph for c, glyph in letters.items()})" + other);
     pdf = Support::CPdfBuilder();
     ShowPlain(kSymbolic, "", program);
     ExpectFaithful("Plain");
