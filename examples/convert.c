@@ -1361,6 +1361,24 @@ static bool IsThePipeOfTheInput(const struct stat* input, const char* path, cons
   return true;
 }
 
+/* A name such as /dev/stdin leads to the pipe or socket that standard input reads from, which only this run reads, and
+   never what it writes: a file written there would wait for a reader once the pipe is full, or be lost. */
+static enum TExit RefuseWritingIntoStandardInput(const struct CJob* job) {
+  const struct {
+    const char* path;
+    const char* role;
+  } written[] = {{job->output, "output"}, {job->isQuiet ? NULL : job->log, "log"}, {job->textExport, "text export"}};
+  for (size_t i = 0; i < COUNT(written); ++i) {
+    const char* const path = written[i].path;
+    if (!path || !*path || Is(path, "-") || !IsInPipeOf(path, STDIN_FILENO)) continue;
+    char what[96];
+    snprintf(what, sizeof what,
+             "the %s file is the pipe of standard input, which nothing here reads: ", written[i].role);
+    return WrongUsage(what, path);
+  }
+  return kSuccess;
+}
+
 /* The pipe or socket that the INPUT comes through can give nothing else: neither a secret, which has been read from it
    already, nor a file of an option, which is refused before anything reads it. */
 static enum TExit RefuseTheInputPipeTwice(const struct CJob* job) {
@@ -1517,7 +1535,8 @@ static enum TExit Run(struct CJob* job, char** arguments) {
     }
   }
   if (!job->input) return WrongUsage("no input", "");
-  const enum TExit status = RefuseTheInputPipeTwice(job);
+  enum TExit status = RefuseTheInputPipeTwice(job);
+  if (status == kSuccess) status = RefuseWritingIntoStandardInput(job);
   return status == kSuccess ? Convert(job) : status;
 }
 

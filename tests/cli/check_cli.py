@@ -211,6 +211,11 @@ CASES = [
     (["-q", "--metadata", "/dev/stdin", "/dev/stdin", "w3.pdf"], sample_bytes, 2, "", "the metadata file is the pipe",
      [], ["w3.pdf"]),
     (["--password-file", "-", "/dev/stdin", "z.pdf"], b"user\n", 2, "", "both a secret and the INPUT", [], ["z.pdf"]),
+    # Nothing reads what is written into the pipe of standard input: a PDF file larger than the pipe would wait there.
+    *[(arguments, b"", 2, "", "^quarnel-convert: the %s file is the pipe of standard input, which nothing here reads: "
+       "/dev/stdin\n" % role, [], ["w6.pdf"])
+      for arguments, role in (([sample, "/dev/stdin"], "output"), (["--log", "/dev/stdin", sample, "w6.pdf"], "log"),
+                              (["--export-text", "/dev/stdin", sample, "w6.pdf"], "text export"))],
     # Embedded files need PDF/A-3, and are refused before any work.
     (["--attach", sample, sample, "k.pdf"], None, 2, "", "--attach needs --compliance 3a, 3b or 3u", [], ["k.pdf"]),
     (["--compliance", "2b", "--invoice", sample, sample, "l.pdf"], None, 2, "", "--invoice needs --compliance 3a",
