@@ -1361,14 +1361,26 @@ static bool IsThePipeOfTheInput(const struct stat* input, const char* path, cons
   return true;
 }
 
+/* The files that a run writes, by the names that the options give them, and what each is to the run; a name is null
+   where the run writes no such file, or the log goes to standard error. */
+enum { kWrittenFileCount = 3 };
+struct CWrittenFile {
+  const char* path;
+  const char* role;
+};
+
+static void ListFilesWritten(const struct CJob* job, struct CWrittenFile written[kWrittenFileCount]) {
+  written[0] = (struct CWrittenFile){job->output, "output"};
+  written[1] = (struct CWrittenFile){job->isQuiet ? NULL : job->log, "log"};
+  written[2] = (struct CWrittenFile){job->textExport, "text export"};
+}
+
 /* A name such as /dev/stdin leads to the pipe or socket that standard input reads from, which only this run reads, and
    never what it writes: a file written there would wait for a reader once the pipe is full, or be lost. */
 static enum TExit RefuseWritingIntoStandardInput(const struct CJob* job) {
-  const struct {
-    const char* path;
-    const char* role;
-  } written[] = {{job->output, "output"}, {job->isQuiet ? NULL : job->log, "log"}, {job->textExport, "text export"}};
-  for (size_t i = 0; i < COUNT(written); ++i) {
+  struct CWrittenFile written[kWrittenFileCount];
+  ListFilesWritten(job, written);
+  for (size_t i = 0; i < kWrittenFileCount; ++i) {
     const char* const path = written[i].path;
     if (!path || !*path || Is(path, "-") || !IsInPipeOf(path, STDIN_FILENO)) continue;
     char what[96];
@@ -1420,11 +1432,9 @@ static enum TExit RefuseLogIntoInput(const struct CJob* job) {
 /* The output, the log and the text export take the place of their paths, so none of them may be a file that the
    options have read; the library checks the files that the conversion itself reads. */
 static enum TExit RefuseWritingFilesRead(const struct CJob* job) {
-  const struct {
-    const char* path;
-    const char* role;
-  } written[] = {{job->output, "output"}, {job->isQuiet ? NULL : job->log, "log"}, {job->textExport, "text export"}};
-  for (size_t i = 0; i < COUNT(written); ++i) {
+  struct CWrittenFile written[kWrittenFileCount];
+  ListFilesWritten(job, written);
+  for (size_t i = 0; i < kWrittenFileCount; ++i) {
     struct stat status;
     /* Without a name the log goes to standard error. */
     const bool isOnStandardError = written[i].role == written[1].role && !job->isQuiet && !job->log;
