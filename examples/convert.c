@@ -620,14 +620,19 @@ static enum TExit BeginTextExport(struct CJob* job) {
   const char* const path = job->textExport;
   if (!path) return kSuccess;
   /* A pipe or a socket is given the table's header as the export begins, so one that the PDF file goes into would
-     hold it before the library refuses the pair, and a run that delivers nothing would have written there. */
+     hold it before the library refuses the pair, and a run that delivers nothing would have written there. The export
+     waits for the reader of a named pipe, which for the INPUT's pipe is this run, later. */
   const char* const output = !job->output || Is(job->output, "-") ? "" : job->output;
-  struct stat exported, written;
+  struct stat exported, other;
+  const bool isFound = stat(path, &exported) == 0;
+  const bool isInInputPipe = isFound &&
+                             (Is(job->input, "-") ? fstat(STDIN_FILENO, &other) : stat(job->input, &other)) == 0 &&
+                             IsSamePipe(&exported, &other);
   const bool isInOutputPipe =
-      *output ? stat(path, &exported) == 0 && stat(output, &written) == 0 && IsSamePipe(&exported, &written)
-              : IsInPipeOf(path, STDOUT_FILENO);
-  if (isInOutputPipe) {
-    SayOf("the text export file is the output file: ", path, NULL);
+      *output ? isFound && stat(output, &other) == 0 && IsSamePipe(&exported, &other) : IsInPipeOf(path, STDOUT_FILENO);
+  if (isInInputPipe || isInOutputPipe) {
+    SayOf(isInInputPipe ? "the text export file is the input file: " : "the text export file is the output file: ",
+          path, NULL);
     return kFailure;
   }
   if (QuarnelExportTextA(job->converter, path)) return kSuccess;

@@ -101,6 +101,7 @@ with open("xrechnung.xml", "w") as file:
                '</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>'
                '</rsm:CrossIndustryInvoice>')
 os.makedirs("folder")
+os.mkfifo("input.fifo")
 os.symlink("loop.pdf", "loop.pdf")
 # A socket opens as no file does, though anyone may read it.
 unicode_socket = socket.socket(socket.AF_UNIX)
@@ -248,7 +249,10 @@ CASES = [
      r"^scanned\.pdf: does not conform\n\Z", "^$", [], []),
     (["-q", "--analyze-only", "--ocr-engine", "scripted", "--export-text", "analysis.tsv", scanned], None, 5, "", "^$",
      [], ["analysis.tsv"]),
-    # A text export into the pipe of the PDF file is refused before its header is written there.
+    # A text export into the pipe of the PDF file is refused before its header is written there, and one into the named
+    # pipe of the input before it waits there for a reader that the run itself would be.
+    (["-q", "--export-text", "input.fifo", "input.fifo", "w7.pdf"], None, 1, "",
+     "^quarnel-convert: the text export file is the input file: input.fifo\n$", [], ["w7.pdf"]),
     (["-q", "--ocr-engine", "scripted", "--export-text", "/dev/stdout", scanned, "-"], None, 1, "^$",
      "^quarnel-convert: the text export file is the output file: /dev/stdout\n$", [], []),
     # Conversions, with the options in either form and after --.
@@ -348,8 +352,9 @@ def matches(expected, actual):
 
 
 for arguments, given, status, output, errors, made, not_made in CASES:
+    # A run that waits for ever fails the test rather than holding it.
     run = subprocess.run([program] + arguments, input=given if given is not None else b"", capture_output=True,
-                         env=environment)
+                         env=environment, timeout=120)
     problems = []
     if run.returncode != status:
         problems.append("exit status %d, not %d" % (run.returncode, status))
