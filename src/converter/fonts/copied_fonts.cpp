@@ -76,6 +76,7 @@ class CCopiedFont {
 
   void RemoveForeignEntries();
   void RepairCIDToGIDMap();
+  bool IsShowingCIDsPastTheProgram() const;
   size_t CountCIDsOfSharedSet() const;
   void RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCount);
   void RepairSubtype();
@@ -169,8 +170,17 @@ void CCopiedFont::RepairCIDToGIDMap() {
   const CObjectPtr map = m_descendant["CIDToGIDMap"];
   if (map.IsStream()) return RepairGlyphIndexes(ReadGlyphIndexes(map), sharedCount);
   if (GetProgram() && sharedCount > m_font.GetCodeCount()) return RepairGlyphIndexes({}, sharedCount);
+  if (IsShowingCIDsPastTheProgram()) return RepairGlyphIndexes({}, 0);
   if (map.EqualsName("Identity") || (map.IsNull() && !GetProgram())) return;
   SetInDescendant("CIDToGIDMap", MakeName("Identity"));
+}
+
+// Under Identity a CID past the glyphs of the program names none of them, while the CIDSet of PDF/A-1 lists the CIDs
+// that the font shows, as invisible text may show such a CID (ISO 19005-1, 6.3.5 and 6.3.4). The map gives them
+// glyph 0, which readers draw for a CID without a glyph (ISO 32000-1, 9.7.6.3), so that both hold.
+bool CCopiedFont::IsShowingCIDsPastTheProgram() const {
+  const CFontProgram* program = GetProgram();
+  return m_converter.IsPDFA1() && program && m_font.GetCodeCount() > static_cast<size_t>(program->GetNumGlyphs());
 }
 
 // The CIDSet that the fonts of an indirect descriptor share lists the CIDs of them all, and it holds for each of them
@@ -326,14 +336,17 @@ void CCopiedFont::RebuildCIDWidths() {
     defaultWidth = GetRoundedWidth(program, 0);
     SetInDescendant("DW", defaultWidth != kStandardDefaultWidth ? MakeInteger(defaultWidth) : CObjectPtr());
   }
-  // Without a map the CIDs are glyph numbers, and those beyond the program have no width of their own.
-  const size_t count = m_record->codeToGlyph.empty()
-                           ? std::min(m_record->codeCount, static_cast<size_t>(program.GetNumGlyphs()))
-                           : m_record->codeCount;
+  // Without a map the CIDs are glyph numbers, and those beyond the program have no width of their own, unless the map
+  // written for them leads them to glyph 0.
+  const bool isPastDrawnAsNotdef = IsShowingCIDsPastTheProgram();
+  const auto glyphCount = static_cast<size_t>(program.GetNumGlyphs());
+  const size_t count = m_record->codeToGlyph.empty() && !isPastDrawnAsNotdef ? std::min(m_record->codeCount, glyphCount)
+                                                                             : m_record->codeCount;
   const auto widthOf = [&](size_t cid) -> std::optional<int> {
-    const uint16_t glyph = m_record->GetGlyph(cid);
+    uint16_t glyph = m_record->GetGlyph(cid);
     const bool isWanted = cid == 0 || m_record->IsUsed(cid) || m_font.IsFullyEmbedded();
     if (!isWanted) return std::nullopt;
+    if (isPastDrawnAsNotdef && glyph >= glyphCount) glyph = 0;
     return glyph != kNoGlyph ? GetRoundedWidth(program, glyph) : defaultWidth;
   };
   const CObjectPtr widths =

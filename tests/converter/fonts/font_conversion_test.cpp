@@ -656,6 +656,19 @@ TEST_F(FontConversion, CIDWhoseGlyphIndexIsBeyondTheTrueTypeProgramStaysBlank) {
   }
 }
 
+// ISO 19005-1, 6.3.5: the CIDSet of a subset lists the CIDs that its program holds. Invisible text (rendering mode 3)
+// may show CIDs past the glyphs of the program under Identity, which no reader draws; the set still holds for them.
+TEST_F(FontConversion, InvisibleCIDsPastTheProgramOfASubsetKeepItsCIDSetTrue) {
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/ABCDEF+Sample/DW 321/CIDToGIDMap/Identity" +
+                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+           ToUnicode("<0024> <0026> <0041>"),
+       "<0024> Tj 3 Tr <61626300>");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("A"));
+  ExpectSameLook();
+}
+
 // ISO 19005-2, 6.2.11.4.2: a CIDSet lists no CID past the end of the CIDToGIDMap stream of its font, so that copies of
 // a direct descriptor under maps of different lengths get sets of their own.
 TEST_F(FontConversion, EachCopyOfADirectDescriptorHasTheCIDSetOfItsOwnMap) {
