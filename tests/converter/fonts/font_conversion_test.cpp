@@ -657,16 +657,32 @@ TEST_F(FontConversion, CIDWhoseGlyphIndexIsBeyondTheTrueTypeProgramStaysBlank) {
 }
 
 // ISO 19005-1, 6.3.5: the CIDSet of a subset lists the CIDs that its program holds. Invisible text (rendering mode 3)
-// may show CIDs past the glyphs of the program under Identity, which no reader draws; the set still holds for them.
-TEST_F(FontConversion, InvisibleCIDsPastTheProgramOfASubsetKeepItsCIDSetTrue) {
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType2/BaseFont/ABCDEF+Sample/DW 321/CIDToGIDMap/Identity" +
-                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
-           ToUnicode("<0024> <0026> <0041>"),
-       "<0024> Tj 3 Tr <61626300>");
-  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("A"));
-  ExpectSameLook();
+// may show CIDs that lead to no glyph of the program, which readers draw as .notdef: past the glyphs of a TrueType
+// program under Identity, or absent from the charset of a CID-keyed CFF program. The set, and the widths, hold for
+// them too.
+TEST_F(FontConversion, InvisibleCIDsWithoutAGlyphOfTheProgramOfASubsetKeepItsCIDSetTrue) {
+  const struct {
+    std::string_view name;
+    std::string descendant;
+    std::string letter;  // The CID of "A".
+    std::string past;
+  } cases[] = {
+      {"TrueType", "/Subtype/CIDFontType2/CIDToGIDMap/Identity", "<0024>", "<61626300>"},
+      {"CID-keyed CFF", "/Subtype/CIDFontType0", "<0022>", "<FFF0FFF1>"},
+  };
+  for (const auto& [name, descendant, letter, past] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    const std::string descriptor =
+        name == "TrueType" ? Descriptor(kSymbolic, "FontFile2", kTrueType)
+                           : DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset());
+    Show(Type0("Identity-H", "Identity", descendant + "/BaseFont/ABCDEF+Sample/DW 321" + descriptor) +
+             ToUnicode(letter + ' ' + letter + " <0041>"),
+         letter + " Tj 3 Tr " + past);
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("A"));
+    ExpectSameLook();
+  }
 }
 
 // ISO 19005-2, 6.2.11.4.2: a CIDSet lists no CID past the end of the CIDToGIDMap stream of its font, so that copies of
