@@ -1380,18 +1380,34 @@ static void ListFilesWritten(const struct CJob* job, struct CWrittenFile written
   written[2] = (struct CWrittenFile){job->textExport, "text export"};
 }
 
-/* A name such as /dev/stdin leads to the pipe or socket that standard input reads from, which only this run reads, and
-   never what it writes: a file written there would wait for a reader once the pipe is full, or be lost. */
-static enum TExit RefuseWritingIntoStandardInput(const struct CJob* job) {
+/* Whether the file of a path that an option names, which has the role given, is the pipe or socket that the run writes
+   a file into: reading it would wait for what the run writes only later. It is then refused. */
+static bool IsAPipeWritten(const struct stat* written, const char* path, const char* role) {
+  struct stat status;
+  if (!path || stat(path, &status) != 0 || !IsSamePipe(&status, written)) return false;
+  char what[96];
+  snprintf(what, sizeof what, "the %s file is a pipe that this run writes into: ", role);
+  WrongUsage(what, path);
+  return true;
+}
+
+/* A named pipe or socket that the run writes into is for others to read. The pipe of standard input, where a name such
+   as /dev/stdin leads, is read only by this run, and never what it writes: a file written there would wait for a reader
+   once the pipe is full, or be lost. Nor may a file that an option names be such a pipe. */
+static enum TExit RefuseWritingIntoPipesRead(const struct CJob* job) {
   struct CWrittenFile written[kWrittenFileCount];
   ListFilesWritten(job, written);
   for (size_t i = 0; i < kWrittenFileCount; ++i) {
     const char* const path = written[i].path;
-    if (!path || !*path || Is(path, "-") || !IsInPipeOf(path, STDIN_FILENO)) continue;
-    char what[96];
-    snprintf(what, sizeof what,
-             "the %s file is the pipe of standard input, which nothing here reads: ", written[i].role);
-    return WrongUsage(what, path);
+    struct stat status;
+    if (!path || !*path || Is(path, "-") || stat(path, &status) != 0) continue;
+    if (IsInPipeOf(path, STDIN_FILENO)) {
+      char what[96];
+      snprintf(what, sizeof what,
+               "the %s file is the pipe of standard input, which nothing here reads: ", written[i].role);
+      return WrongUsage(what, path);
+    }
+    if (IsAFileNamedRefused(job, &status, IsAPipeWritten)) return kWrongUsage;
   }
   return kSuccess;
 }
@@ -1551,7 +1567,7 @@ static enum TExit Run(struct CJob* job, char** arguments) {
   }
   if (!job->input) return WrongUsage("no input", "");
   enum TExit status = RefuseTheInputPipeTwice(job);
-  if (status == kSuccess) status = RefuseWritingIntoStandardInput(job);
+  if (status == kSuccess) status = RefuseWritingIntoPipesRead(job);
   return status == kSuccess ? Convert(job) : status;
 }
 

@@ -253,6 +253,14 @@ CASES = [
     # pipe of the input before it waits there for a reader that the run itself would be.
     (["-q", "--export-text", "input.fifo", "input.fifo", "w7.pdf"], None, 1, "",
      "^quarnel-convert: the text export file is the input file: input.fifo\n$", [], ["w7.pdf"]),
+    # Nor does a file of an option come from a named pipe that the run writes into, which would wait for the run.
+    *[(options + [sample, "input.fifo"], None, 2, "",
+       "^quarnel-convert: the %s file is a pipe that this run writes into: input.fifo\n" % role, [], [])
+      for options, role in ((["--metadata", "input.fifo"], "metadata"), (["--unicode-file", "input.fifo"], "ToUnicode"),
+                            (["--color-profile", "input.fifo"], "ICC profile"),
+                            (["--compliance", "3b", "--attach", "input.fifo"], "embedded"))],
+    (["--log", "input.fifo", "--metadata", "input.fifo", sample, "w7.pdf"], None, 2, "",
+     "the metadata file is a pipe that this run writes into", [], ["w7.pdf"]),
     (["-q", "--ocr-engine", "scripted", "--export-text", "/dev/stdout", scanned, "-"], None, 1, "^$",
      "^quarnel-convert: the text export file is the output file: /dev/stdout\n$", [], []),
     # Conversions, with the options in either form and after --.
