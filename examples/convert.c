@@ -1355,15 +1355,21 @@ static bool IsAFileNamedRefused(const struct CJob* job, const struct stat* file,
          isRefused(file, QuarnelSignatureGetProviderA(signature), "PKCS#11 module");
 }
 
+/* Whether the file of a path, which has the role given, is the pipe or socket given; it is then refused, for the reason
+   given. */
+static bool IsRefusedPipe(const struct stat* pipe, const char* path, const char* role, const char* reason) {
+  struct stat status;
+  if (!path || stat(path, &status) != 0 || !IsSamePipe(&status, pipe)) return false;
+  char what[128];
+  snprintf(what, sizeof what, "the %s file is %s: ", role, reason);
+  WrongUsage(what, path);
+  return true;
+}
+
 /* Whether the file of a path, which has the role given, is the pipe or socket that the INPUT comes through, which
    gives what it holds only once; it is then refused. */
 static bool IsThePipeOfTheInput(const struct stat* input, const char* path, const char* role) {
-  struct stat status;
-  if (!path || stat(path, &status) != 0 || !IsSamePipe(&status, input)) return false;
-  char what[96];
-  snprintf(what, sizeof what, "the %s file is the pipe of the INPUT, which gives what it holds only once: ", role);
-  WrongUsage(what, path);
-  return true;
+  return IsRefusedPipe(input, path, role, "the pipe of the INPUT, which gives what it holds only once");
 }
 
 /* The files that a run writes, by the names that the options give them, and what each is to the run; a name is null
@@ -1383,12 +1389,7 @@ static void ListFilesWritten(const struct CJob* job, struct CWrittenFile written
 /* Whether the file of a path that an option names, which has the role given, is the pipe or socket that the run writes
    a file into: reading it would wait for what the run writes only later. It is then refused. */
 static bool IsAPipeWritten(const struct stat* written, const char* path, const char* role) {
-  struct stat status;
-  if (!path || stat(path, &status) != 0 || !IsSamePipe(&status, written)) return false;
-  char what[96];
-  snprintf(what, sizeof what, "the %s file is a pipe that this run writes into: ", role);
-  WrongUsage(what, path);
-  return true;
+  return IsRefusedPipe(written, path, role, "a pipe that this run writes into");
 }
 
 /* A named pipe or socket that the run writes into is for others to read. The pipe of standard input, where a name such
