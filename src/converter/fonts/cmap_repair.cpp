@@ -12,6 +12,8 @@
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
 #include "fonts/formats/encodings/encoding_tables.h"
+#include "fonts/formats/encodings/glyph_list.h"
+#include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/truetype/mac_glyph_names.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
@@ -150,7 +152,8 @@ class CCMapRepair {
     }
     if (!Has(TTF::kMacRoman) && ConvertGroupSubtable()) return true;
     const bool needsUnicode = m_font["Encoding"]["Differences"].IsArray() || m_font.HasFontFlag(FontFlagEncodingDefect);
-    if (!needsUnicode && Has(TTF::kMacRoman)) return false;
+    if (!needsUnicode && Has(TTF::kMacRoman))
+      return UsesNamesOutsideMacRomanEncoding() && AddUnicodeSubtable(MapShownGlyphs());
 
     const int preferred = m_program.ConvertCMap(false);
     // A subtable that cannot be written maps no code for readers either (variation sequences map none), so the font
@@ -248,6 +251,21 @@ class CCMapRepair {
     return CFontProgramTrueType::ConvertCMapFormat(glyphs, subtable, CCMapSubtable::kFormatSegments);
   }
 
+  // Validators look a name up in a (1,0) subtable by its code in MacRomanEncoding (ISO 32000-1, 9.6.6.4 and D.2), which
+  // lacks names of WinAnsiEncoding such as "Euro" or "onehalf": without a (3,1) subtable a used code of such a name
+  // leads them to no glyph, where readers draw the one that the font finds for it.
+  bool UsesNamesOutsideMacRomanEncoding() {
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    const std::span<const uint8_t> used = m_font.GetUsedFlags();
+    for (size_t code = 0; code < std::min(used.size(), names.size()); ++code) {
+      if (used[code] && !names[code].empty() && names[code] != CGlyphList::kNotdef &&
+          CMacRomanEncoding::Shared().GetCodeByName(names[code]) == kNoCode) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // A used code whose name has a Unicode value that the (3,1) subtable lacks is drawn by the glyph of that name in the
   // post table, or through another subtable, which validators do not look for (ISO 32000-1, 9.6.6.4 leaves such a
   // code to the reader): the (3,1) subtable takes the value with the glyph that the code shows. What it maps stays.
@@ -322,6 +340,16 @@ class CCMapRepair {
     const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);
     CCodeRangeMap glyphs;
     for (size_t code = 0; code < byCode.size(); ++code) AddGlyph(glyphs, names[code], byCode[code]);
+    return glyphs;
+  }
+
+  // The characters of the names of the encoding, with the glyphs that their codes show.
+  CCodeRangeMap MapShownGlyphs() const {
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    const std::span<const uint16_t> shown = m_font.GetCodeToGIDMap();
+    CCodeRangeMap glyphs;
+    for (size_t code = 0; code < std::min(names.size(), shown.size()); ++code)
+      AddGlyph(glyphs, names[code], shown[code]);
     return glyphs;
   }
 

@@ -2850,6 +2850,28 @@ print(unicode.get(0xC4), unicode.get(ord('P')), unicode.get(ord('x')))
   });
 }
 
+// "\200" is "Euro" in WinAnsiEncoding, which MacRomanEncoding lacks: through the lone (1,0) subtable, which keeps the
+// euro sign at 0xDB as Mac OS does, validators find no glyph for it. The output gets a (3,1) subtable of the names.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAMacintoshSubtableGetsAUnicodeSubtableForNamesOutsideMacRoman) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(1, 0, 6, {**{ord(c): glyph for c, glyph in letters.items() if c < '\\x80'}, 0xDB: unicode[0x20AC]})");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Pl\\200in)");
+  const Support::CTempDir folder;
+  ExpectFaithful("Pl\u20acin", [&] {
+    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+unicode = program['cmap'].getcmap(3, 1)
+print(unicode and (unicode.cmap.get(0x20AC), unicode.cmap.get(ord('P'))))
+)"),
+              "('Euro', 'P')\n");
+  });
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
