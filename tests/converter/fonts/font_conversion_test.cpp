@@ -308,6 +308,21 @@ class FontConversion : public testing::Test {
   }
 
   std::string Fonts() const { return Support::OutputOf("pdffonts -", output); }
+  // The glyph names that the (3,1) subtable of the output's program of font F gives the characters, a Python list;
+  // "None" without such a subtable.
+  std::string GlyphsOfUnicodeSubtable(const std::string& characters) const {
+    const Support::CTempDir folder;
+    return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) +
+                                                       R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+unicode = program['cmap'].getcmap(3, 1)
+print(unicode and [unicode.cmap.get(c) for c in [)" + characters +
+                                                       R"(]])
+)");
+  }
   std::string Objects() const { return Support::DumpObjects(output); }
   // The text of the output as poppler extracts it, without the blanks that it puts between far glyphs.
   std::string Letters() const {
@@ -2829,47 +2844,34 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsG
 
 // "\200" is "Adieresis" in MacRomanEncoding, which the (3,1) subtable lacks: readers draw the glyph of that name in the
 // post table, and validators, which look for none there, took the glyph of the code in the (1,0) subtable ("x") and
-// its width. The (3,1) subtable of the output leads U+00C4 to the glyph shown; the letters that it mapped stay.
-TEST_F(FontConversion, NonsymbolicTrueTypeFontGivesItsUnicodeSubtableTheCharactersOfNamesThatItLacks) {
-  const std::string program = TrueTypeWithOnlySubtable(
-      "subtable(1, 0, 0, {0x80: letters['x']}), subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/MacRomanEncoding" + Widths(600) +
-           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Pl\\200in)");
-  const Support::CTempDir folder;
-  ExpectFaithful("Pl\u00c4in", [&] {
-    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
-unicode = program['cmap'].getcmap(3, 1).cmap
-print(unicode.get(0xC4), unicode.get(ord('P')), unicode.get(ord('x')))
-)"),
-              "Adieresis P x\n");
-  });
-}
-
-// "\200" is "Euro" in WinAnsiEncoding, which MacRomanEncoding lacks: through the lone (1,0) subtable, which keeps the
-// euro sign at 0xDB as Mac OS does, validators find no glyph for it. The output gets a (3,1) subtable of the names.
-TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAMacintoshSubtableGetsAUnicodeSubtableForNamesOutsideMacRoman) {
-  const std::string program = TrueTypeWithOnlySubtable(
-      "subtable(1, 0, 6, {**{ord(c): glyph for c, glyph in letters.items() if c < '\\x80'}, 0xDB: unicode[0x20AC]})");
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Pl\\200in)");
-  const Support::CTempDir folder;
-  ExpectFaithful("Pl\u20acin", [&] {
-    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
-unicode = program['cmap'].getcmap(3, 1)
-print(unicode and (unicode.cmap.get(0x20AC), unicode.cmap.get(ord('P'))))
-)"),
-              "('Euro', 'P')\n");
-  });
+// its width. "\200" is "Euro" in WinAnsiEncoding, which MacRomanEncoding lacks: through a lone (1,0) subtable, which
+// keeps the euro sign at 0xDB as Mac OS does, validators find no glyph for it. The (3,1) subtable of the output leads
+// the character to the glyph shown; the letters that it mapped stay.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontGivesItsUnicodeSubtableTheCharactersOfItsNames) {
+  const struct {
+    std::string_view encoding;
+    std::string subtables;
+    std::string text;
+    // Characters, and the glyphs that the (3,1) subtable of the output gives them.
+    std::pair<std::string, std::string> unicode;
+  } kKinds[] = {
+      {"MacRomanEncoding",
+       "subtable(1, 0, 0, {0x80: letters['x']}), subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})",
+       "Pl\u00c4in",
+       {"0xC4, ord('P'), ord('x')", "['Adieresis', 'P', 'x']\n"}},
+      {"WinAnsiEncoding",
+       "subtable(1, 0, 6, {**{ord(c): glyph for c, glyph in letters.items() if c < '\\x80'}, 0xDB: unicode[0x20AC]})",
+       "Pl\u20acin",
+       {"0x20AC, ord('P')", "['Euro', 'P']\n"}}};
+  for (const auto& [encoding, subtables, text, unicode] : kKinds) {
+    SCOPED_TRACE(encoding);
+    const std::string program = TrueTypeWithOnlySubtable(subtables);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/" + std::string(encoding) + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Pl\\200in)");
+    ExpectFaithful(text, [&] { EXPECT_EQ(GlyphsOfUnicodeSubtable(unicode.first), unicode.second); });
+  }
 }
 
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
