@@ -156,9 +156,9 @@ TEntryVerdict RemoveTransparency(CConverter& converter, std::string_view key, co
   return Skip;
 }
 
-// ISO 32000-1, table 183: the Parent of an annotation that is no widget is the annotation that it belongs to. One that
-// names a field or another dictionary of no annotation is passed over by readers, and a copy of that dictionary as an
-// annotation would be neither a field nor an annotation of the output.
+// ISO 32000-1, tables 170 and 183: the Popup, the IRT and the Parent of an annotation that is no widget name other
+// annotations. One that names a field, a page or another dictionary of no annotation is passed over by readers, and
+// a copy of that dictionary as an annotation would be neither what it was nor an annotation of the output.
 bool IsAnnotation(const CObjectPtr& value) { return value.IsDictionary() && value["Subtype"].IsName(); }
 
 TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -166,6 +166,7 @@ TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, con
   if (key == "Type") return value.EqualsName("Annot") ? Copy : Skip;
   if (key == "CA" || key == "ca" || key == "BM") return RemoveTransparency(copy.converter, key, value);
   if (key == "Parent") return IsWidget(copy.source) || !IsAnnotation(value) ? Skip : Copy;
+  if (key == "Popup" || key == "IRT") return IsAnnotation(value) ? Copy : Skip;
   if (key == "AA") {
     copy.converter.ReportEvent(PDF_M_PDFA_EVNT_AAREMOVED);
     copy.converter.GetEmbeddedFiles().ReportFilesOfRemovedHolder(value);

@@ -994,6 +994,35 @@ TEST(AnnotationRules, LeaveAFieldThatAnotherAnnotationNamesAsItsParentAField) {
   }
 }
 
+// The pop-up and the annotation that one replies to are annotations; one that names a field or the page names nothing
+// that readers show, and is left out, so that the field stays a field and the page no annotation.
+TEST(AnnotationRules, LeaveOutAPopUpOrReplyThatIsNoAnnotation) {
+  for (const std::string_view key : {"Popup", "IRT"}) {
+    for (const std::string_view target : {"field", "page", "annotation"}) {
+      SCOPED_TRACE(std::string(key) + " names the " + std::string(target));
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f");
+      const std::string field = pdf.Reserve(), page = pdf.Reserve();
+      const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " +
+                                         field + "/AP<</N " + form + ">>>>");
+      const std::string named = target == "field" ? field : target == "page" ? page : widget;
+      const std::string note = pdf.Add("<</Type/Annot/Subtype/Text/F 28/Rect[20 20 29 29]/Contents(x)/" +
+                                       std::string(key) + " " + named + "/AP<</N " + form + ">>>>");
+      pdf.Set(field, "<</T(f)/FT/Tx/V(v)/Kids[" + widget + "]>>");
+      pdf.Set(page,
+              "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + " " + note + "]>>");
+      pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+      for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+        const CConvertedPage converted(pdf, compliance);
+        EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+        EXPECT_EQ(converted.Annotation(1).Has(key), target == "annotation");
+        EXPECT_FALSE(converted.Catalog()["AcroForm"]["Fields"][0].Has("Rect"));
+      }
+    }
+  }
+}
+
 // The text of a free-text annotation reads upright on a turned page: turned against the page, unless the annotation
 // does not rotate with the page, which viewers show as it stands.
 TEST(AnnotationRules, DrawTheTextOfAFreeTextAnnotationUpright) {
