@@ -84,9 +84,19 @@ class CCMapRepair {
   bool KeyGlyphsOfNamesByCode() {
     const int symbol = m_program.FindCMap(TTF::kWindowsSymbol);
     const CObjectPtr encoding = m_font["Encoding"];
-    const bool namesCodes = encoding["Differences"].IsArray() || encoding.EqualsName("WinAnsiEncoding");
+    // An encoding that names StandardEncoding counts for none, as ISO 32000-1 gives it to no TrueType font, but readers
+    // take its names for the codes that nothing else names.
+    const bool namesStandardCodes =
+        encoding.EqualsName("StandardEncoding") || encoding["BaseEncoding"].EqualsName("StandardEncoding");
+    const bool namesCodes =
+        encoding["Differences"].IsArray() || encoding.EqualsName("WinAnsiEncoding") || namesStandardCodes;
     if (!namesCodes || (symbol == CFontProgramTrueType::kNoCMap && !Has(TTF::kMacRoman))) return false;
-    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    const GlyphNames fontNames = m_font.GetEncoding()->GetGlyphNames();
+    std::vector<std::string_view> names(fontNames.begin(), fontNames.end());
+    for (size_t code = 0; namesStandardCodes && code < names.size(); ++code) {
+      if (names[code].empty())
+        names[code] = GetPredefinedGlyphName(TPredefinedEncoding::Standard, static_cast<uint8_t>(code));
+    }
     m_program.DropCaches();
     const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, {});
     const std::vector<uint16_t> byName = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);

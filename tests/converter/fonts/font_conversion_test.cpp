@@ -2874,6 +2874,21 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontGivesItsUnicodeSubtableTheCharacte
   }
 }
 
+// An Encoding of StandardEncoding counts for none in a TrueType font, but readers find "l", which the Macintosh
+// subtable lacks, by its name there in the post table, as they do through a BaseEncoding of it; the output drew
+// nothing for it.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverStandardEncodingFindsTheGlyphsOfItsNames) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(1, 0, 4, {ord(c): glyph for c, glyph in letters.items() if c != 'l'})");
+  for (const std::string encoding :
+       {"/Encoding/StandardEncoding", "/Encoding<</BaseEncoding/StandardEncoding/Differences[80/P]>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    ShowPlain(kSymbolic, encoding, program);
+    ExpectFaithful("Plain");
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
