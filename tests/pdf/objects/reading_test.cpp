@@ -79,6 +79,7 @@ TEST(Reading, ReportsEachFlawOfAnObjectAndReadsOn) {
       {"2 0", "\r\n2 0", {SVAL_W_XREFOFF}},
       {"2 0", "\n\n2 0", {PDF_W_XREFOFF}},
       {"stream\nH", "stream\rH", {PDF_W_STREAMEOL}},
+      {"stream\nH", "streamH", {PDF_W_STREAMEOL}},
       {"o\nend", "oend", {PDF_W_EOLENDSTREAM}},
       // The Length counts everything before the single end-of-line that endstream follows.
       {"o\nend", "o\n\nend", {PDF_W_EOLENDSTREAM}},

@@ -519,6 +519,10 @@ bool CScanner::ReadLine(std::string& line, size_t size) {
 }
 
 int64_t CScanner::SkipStreamEOL() {
+  // The data may follow the keyword without an end-of-line, and then begin with bytes that its word took in.
+  if (m_type == Token::Stream) {
+    CheckMoved(m_input->Seek(m_tokenPosition + static_cast<int64_t>(GetKeyword(Token::Stream).size())));
+  }
   bool hasSpaces = false;
   while (ConsumeIf(' ')) hasSpaces = true;
   ConsumeIf('\r');
