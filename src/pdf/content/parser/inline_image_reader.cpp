@@ -203,7 +203,7 @@ CInlineImage CInlineImageReader::Read() {
   if (m_parser.GetScanner().GetType() != Token::ID) return {};
   // ISO 32000-1, 8.9.7: a single white-space character follows ID, and NUL, tab and form feed are white space as
   // much as space, CR and LF are (7.2.2, Table 1).
-  m_parser.GetScanner().SkipWhitespaceCharacter();
+  m_parser.GetScanner().SkipEOL();
   m_isEncoded = HasFilter(image.dictionary);
   if (const std::span<const uint8_t> next = m_reader.LookAhead(1); !next.empty() && next[0] == '\n') {
     if (StartsWithSignature(image.dictionary)) m_reader.Advance(1);

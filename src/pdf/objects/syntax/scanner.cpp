@@ -530,7 +530,7 @@ int64_t CScanner::SkipStreamEOL() {
   return m_input->Tell();
 }
 
-int64_t CScanner::SkipWhitespaceCharacter() {
+int64_t CScanner::SkipEOL() {
   if (IsWhitespace(Peek())) Consume();
   return m_input->Tell();
 }

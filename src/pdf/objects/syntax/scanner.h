@@ -106,7 +106,7 @@ class CScanner {
 
   // Each returns the new position.
   int64_t SkipStreamEOL();
-  int64_t SkipWhitespaceCharacter();  // One, of any of the six of ISO 32000-1, 7.2.2.
+  int64_t SkipEOL();  // One white-space character, of any of the six of ISO 32000-1, 7.2.2.
   int64_t SkipToWhitespace();
   // Whether SkipStreamEOL found what PDF/A asks for.
   bool HasStreamEOL() const { return m_streamEOL; }
