@@ -252,10 +252,12 @@ std::u16string CSimpleEncodingRebuild::GetTextOfGlyph(size_t code) const {
   return IsUsableUnicode(text, code) ? text : std::u16string();
 }
 
-// Control characters and spaces go without a word.
+// A removed code costs a drawn glyph, or in invisible text only its text, which readers extract all the same. Control
+// characters and spaces go without a word.
 void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
-  const bool isCharacter = HasText(code) || !IsBlankName(GetName(code));
-  if (m_font.HasFontFlag(FontFlagVisibleText) && isCharacter && GetSimpleCodeText(m_font, code) != u" ") {
+  const bool isVisible = m_font.HasFontFlag(FontFlagVisibleText);
+  const bool isCharacter = HasText(code) || (isVisible && !IsBlankName(GetName(code)));
+  if (isCharacter && GetSimpleCodeText(m_font, code) != u" ") {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);
   }
 }

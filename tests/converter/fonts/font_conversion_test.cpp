@@ -921,6 +921,25 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedW
   }
 }
 
+// Text layers of scans may name their glyphs outside the Adobe Glyph List (here Georgian letters) in a program that
+// lacks them. Without that program a nonsymbolic TrueType font cannot keep such names (ISO 19005-2, 6.2.11.6), so the
+// codes go, and with them the text that readers extract: invisible text is lost with an event as visible text is.
+TEST_F(FontConversion, InvisibleTextWhoseCodesAreRemovedWithTheProgramIsReportedLost) {
+  const std::string program = TrueTypeOfNoLetters();
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[65/uni10D0/uni10D1]>>" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile2", "", program) + "/ToUnicode " +
+           CMap("",
+                "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                "1 beginbfrange <41> <42> <10D0> endbfrange"),
+       "3 Tr (AB)");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
+  EXPECT_THAT(log, HasSubstr("* Corrupt: Remove invalid string in text-showing operator with font '"));
+  EXPECT_EQ(Letters(), "");
+  // The program that PDF/A-1 keeps keeps the text too.
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_EQ(Letters(), "\u10D0\u10D1");
+}
+
 // ISO 19005-2, 6.2.11.7.2 lets the CIDs of Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 go without a map, but not those of
 // Adobe-Japan1, which validators then find without text: at level U the converter writes their map.
 TEST_F(FontConversion, AnAdobeJapan1FontGetsAToUnicodeMapAtLevelU) {
