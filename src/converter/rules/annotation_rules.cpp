@@ -157,9 +157,11 @@ TEntryVerdict RemoveTransparency(CConverter& converter, std::string_view key, co
 }
 
 // ISO 32000-1, tables 170 and 183: the Popup, the IRT and the Parent of an annotation that is no widget name other
-// annotations. One that names a field, a page or another dictionary of no annotation is passed over by readers, and
-// a copy of that dictionary as an annotation would be neither what it was nor an annotation of the output.
-bool IsAnnotation(const CObjectPtr& value) { return value.IsDictionary() && value["Subtype"].IsName(); }
+// annotations. One that names a field, a page, a stream or another dictionary of no annotation is passed over by
+// readers, and a copy of it as an annotation would be neither what it was nor an annotation of the output.
+bool IsAnnotation(const CObjectPtr& value) {
+  return value.IsDictionary() && !value.IsStream() && value["Subtype"].IsName();
+}
 
 TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "Subtype") return ConvertSubtype(copy, value);

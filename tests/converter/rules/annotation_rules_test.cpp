@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "color/cms/lcms.h"
 #include "converter/graphics_fixture.h"
 #include "streams/memory_stream.h"
@@ -994,20 +996,23 @@ TEST(AnnotationRules, LeaveAFieldThatAnotherAnnotationNamesAsItsParentAField) {
   }
 }
 
-// The pop-up and the annotation that one replies to are annotations; one that names a field or the page names nothing
-// that readers show, and is left out, so that the field stays a field and the page no annotation.
-TEST(AnnotationRules, LeaveOutAPopUpOrReplyThatIsNoAnnotation) {
-  for (const std::string_view key : {"Popup", "IRT"}) {
-    for (const std::string_view target : {"field", "page", "annotation"}) {
+// The pop-up, the annotation that one replies to and the parent of a pop-up are annotations; one that names a field,
+// the page or a stream names nothing that readers show, and is left out, so that the field stays a field, the page no
+// annotation and the stream no stream with the entries of an annotation.
+TEST(AnnotationRules, LeaveOutAPopUpParentOrReplyThatIsNoAnnotation) {
+  for (const std::string_view key : {"Popup", "IRT", "Parent"}) {
+    for (const std::string_view target : {"field", "page", "stream", "annotation"}) {
       SCOPED_TRACE(std::string(key) + " names the " + std::string(target));
       CPdfBuilder pdf;
       const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f");
       const std::string field = pdf.Reserve(), page = pdf.Reserve();
       const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " +
                                          field + "/AP<</N " + form + ">>>>");
-      const std::string named = target == "field" ? field : target == "page" ? page : widget;
+      const std::string stream = pdf.AddStream("/Type/Annot/Subtype/Text/Rect[40 40 49 49]", "0 0 9 9 re f");
+      const std::map<std::string_view, std::string> named = {
+          {"field", field}, {"page", page}, {"stream", stream}, {"annotation", widget}};
       const std::string note = pdf.Add("<</Type/Annot/Subtype/Text/F 28/Rect[20 20 29 29]/Contents(x)/" +
-                                       std::string(key) + " " + named + "/AP<</N " + form + ">>>>");
+                                       std::string(key) + " " + named.at(target) + "/AP<</N " + form + ">>>>");
       pdf.Set(field, "<</T(f)/FT/Tx/V(v)/Kids[" + widget + "]>>");
       pdf.Set(page,
               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + " " + note + "]>>");
