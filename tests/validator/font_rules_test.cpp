@@ -83,6 +83,23 @@ std::string CIDKeyedCFFFile() {
   return Stream("/Subtype/CIDFontType0C", bytes);
 }
 
+// A CID-keyed CFF program with the CIDs 0, 1 and 3, whose charset leaves CID 2 out.
+std::string CIDKeyedCFFFileWithAGap() {
+  return Stream("/Subtype/CIDFontType0C", MakeProgram("cff", R"(
+from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict
+top = b.font['CFF '].cff.topDictIndex[0]
+top.ROS, top.CIDCount = ('Adobe', 'Identity', 0), 4
+fd = FontDict(); fd.Private, fd.FontMatrix = top.Private, [0.001, 0, 0, 0.001, 0, 0]
+top.FDArray = FDArrayIndex(); top.FDArray.append(fd)
+top.FDSelect = FDSelect(); top.FDSelect.format, top.FDSelect.gidArray = 3, [0, 0, 0]
+del top.Private; top.rawDict.pop('Private', None)
+cids = ['.notdef', 'cid00001', 'cid00003']
+top.CharStrings.charStrings = {cid: top.CharStrings.charStrings[name] for cid, name in zip(cids, names)}
+top.charset = cids
+out = io.BytesIO(); b.font['CFF '].cff.compile(out, b.font))",
+                                                      "out.getvalue()"));
+}
+
 // The CFF program with its glyphs named `glyphs` and its own encoding giving these codes and no others.
 std::string CFFFileWithEncoding(const std::vector<std::string_view>& glyphs,
                                 const std::vector<std::pair<uint8_t, std::string_view>>& codes) {
@@ -1058,13 +1075,20 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
     sample.content += " BT/G 9 Tf" + std::string(shown) + "Tj ET";
     return sample;
   };
-  const auto withCFFCIDSet = [&](const std::string& bits) {
-    return Showing(
-        {.descriptor = "/CIDSet 9 0 R", .file = CIDKeyedCFFFile(), .text = "<0001>Tj", .more = {Stream("", bits)}},
-        "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType0" + tagged +
-            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500>>]",
-        "/FontFile3 8 0 R");
+  const auto withCFFCIDSet = [&](const std::string& bits, const CFontSample& sample = {.text = "<0001>Tj"}) {
+    CFontSample withSet = sample;
+    withSet.descriptor = "/CIDSet 9 0 R";
+    if (withSet.file.empty()) withSet.file = CIDKeyedCFFFile();
+    withSet.more = {Stream("", bits)};
+    return Showing(withSet,
+                   "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType0" + tagged +
+                       "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R"
+                       "/DW 500>>]",
+                   "/FontFile3 8 0 R");
   };
+  // Invisible text shows CID 2, which the charset lacks.
+  const CFontSample gapShown = {
+      .compliance = ePDFA1b, .file = CIDKeyedCFFFileWithAGap(), .text = "<0001 0003>Tj 3 Tr<0002>Tj"};
   ExpectCases({
       {"no CharSet", withCharSet(ePDFA1b, ""), {{PDF_E_KEYREQ, "CharSet"}}, Fonts},
       {"no CharSet in part 2", withCharSet(ePDFA2b, "")},
@@ -1125,6 +1149,16 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
       {"CIDSet leaving out a CID 0 that a CIDToGIDMap leads beyond the glyphs",
        withMappedCIDSet("\x60", std::string("\0\x09\0\1\0\2", 6))},
       {"CIDSet listing a CID that a CFF program lacks", withCFFCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
+      // A CID that the charset lacks is drawn as .notdef, and is none that the program holds, shown or not.
+      {"CIDSet leaving out a shown CID that a CFF charset lacks", withCFFCIDSet("\xD0", gapShown)},
+      {"CIDSet listing a shown CID that a CFF charset lacks",
+       withCFFCIDSet("\xF0", gapShown),
+       {{PDF_W_CIDSETVAL, "CID 2 "}},
+       Fonts},
+      {"CIDSet leaving out a CID of a CFF charset past its gap",
+       withCFFCIDSet("\xC0", gapShown),
+       {{PDF_W_CIDSETVAL, "CID 3 "}},
+       Fonts},
   });
 }
 

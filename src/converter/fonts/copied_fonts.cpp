@@ -175,9 +175,9 @@ void CCopiedFont::RepairCIDToGIDMap() {
   SetInDescendant("CIDToGIDMap", MakeName("Identity"));
 }
 
-// Under Identity a CID past the glyphs of the program names none of them, while the CIDSet of PDF/A-1 lists the CIDs
-// that the font shows, as invisible text may show such a CID (ISO 19005-1, 6.3.5 and 6.3.4). The map gives them
-// glyph 0, which readers draw for a CID without a glyph (ISO 32000-1, 9.7.6.3), so that both hold.
+// Under Identity a CID past the glyphs of the program, as invisible text may show, names none of them, and readers draw
+// glyph 0 for it (ISO 32000-1, 9.7.6.3). At PDF/A-1 the map says so, as the CIDSet and the widths describe the CIDs
+// through it (ISO 19005-1, 6.3.5 and 6.3.6).
 bool CCopiedFont::IsShowingCIDsPastTheProgram() const {
   const CFontProgram* program = GetProgram();
   return m_converter.IsPDFA1() && program && m_font.GetCodeCount() > static_cast<size_t>(program->GetNumGlyphs());
@@ -336,8 +336,8 @@ void CCopiedFont::RebuildCIDWidths() {
     defaultWidth = GetRoundedWidth(program, 0);
     SetInDescendant("DW", defaultWidth != kStandardDefaultWidth ? MakeInteger(defaultWidth) : CObjectPtr());
   }
-  // Without a map the CIDs are glyph numbers, and those beyond the program have no width of their own, unless the map
-  // written for them leads them to glyph 0.
+  // Without a map the CIDs are glyph numbers, and those beyond the program have no width of their own. At PDF/A-1 a CID
+  // without a glyph is drawn as glyph 0, and the text after it is placed by the width of that glyph.
   const bool isPastDrawnAsNotdef = IsShowingCIDsPastTheProgram();
   const auto glyphCount = static_cast<size_t>(program.GetNumGlyphs());
   const size_t count = m_record->codeToGlyph.empty() && !isPastDrawnAsNotdef ? std::min(m_record->codeCount, glyphCount)

@@ -314,11 +314,9 @@ CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, std::
     isInSet.resize(std::max(isInSet.size(), count));
     for (size_t cid = 0; cid < count; ++cid) {
       // Without a stored map, glyph 0 is .notdef, the glyph of CID 0 alone: another CID that leads there, as those
-      // between the program's last CID and one added after it do, is none that the program holds. A CID that the text
-      // shows without a glyph of its own, as invisible text may, draws that glyph of the program.
+      // between the program's last CID and one added after it do, is none that the program holds.
       const uint16_t glyph = record.GetGlyph(cid);
-      const bool isShown = !record.usedCodes.empty() && record.IsUsed(cid);
-      isInSet[cid] |= isStored || (glyph < glyphCount && (glyph != 0 || cid == 0 || isShown));
+      isInSet[cid] |= isStored || (glyph < glyphCount && (glyph != 0 || cid == 0));
     }
   }
   return CreateStream(converter, ZEB::MakeObject<CCIDSetStream>(isInSet));

@@ -121,16 +121,20 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   // the glyph number, the glyphs that were dropped keep their numbers, so what is present cannot be told; a CID-keyed
   // CFF program and a CIDToGIDMap stream tell it. CID 0 is present wherever it leads to a glyph: to .notdef, which
   // every program holds, where nothing else.
-  const bool mustListAll = m_compliance.isPdfA && program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
+  const bool isCIDKeyedCFF = program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
+  const bool mustListAll = m_compliance.isPdfA && isCIDKeyedCFF;
   ZEB::CBitReader reader(bits);
   // No font shows a CID past its count, and the set may list no such CID. The set describes the program of each font
   // that shares it (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2), so it may list no CID that one of them leaves
-  // without a glyph.
+  // without a glyph. It identifies "all CIDs which are present" in the program, and a CID that the text shows is not
+  // one of them where the program lacks it: a CID-keyed CFF program leads every CID absent from its charset to
+  // .notdef, the glyph of CID 0 alone.
   for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
     const bool isListed = reader.ReadBit();
     const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{};
-    const bool isPresent = cid == 0 ? facts.hasGlyph : mustListAll ? facts.hasOwnGlyph : facts.isStored;
-    const bool isNeeded = facts.isUsed || (m_compliance.isPdfA && isPresent);
+    const bool isHeld = cid != 0 && isCIDKeyedCFF ? facts.hasOwnGlyph : facts.hasGlyph;
+    const bool isPresent = cid == 0 || mustListAll ? isHeld : facts.isStored;
+    const bool isNeeded = isHeld && (facts.isUsed || (m_compliance.isPdfA && isPresent));
     const bool mayBeListed = facts.hasGlyph && !(m_compliance.isPdfA && facts.lacksAGlyph);
     if (isListed ? mayBeListed : !isNeeded) continue;
     for (CFont* font : fonts) font->SetFontFlag(FontFlagTaggedCIDFont);

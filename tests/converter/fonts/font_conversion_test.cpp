@@ -673,29 +673,36 @@ TEST_F(FontConversion, CIDWhoseGlyphIndexIsBeyondTheTrueTypeProgramStaysBlank) {
 
 // ISO 19005-1, 6.3.5: the CIDSet of a subset lists the CIDs that its program holds. Invisible text (rendering mode 3)
 // may show CIDs that lead to no glyph of the program, which readers draw as .notdef: past the glyphs of a TrueType
-// program under Identity, or absent from the charset of a CID-keyed CFF program. The set, and the widths, hold for
-// them too.
+// program under Identity, or absent from the charset of a CID-keyed CFF program, past its last CID or between two of
+// its CIDs. The set, and the widths by which the text after them is placed, hold for them too.
 TEST_F(FontConversion, InvisibleCIDsWithoutAGlyphOfTheProgramOfASubsetKeepItsCIDSetTrue) {
+  const std::string cff = CIDKeyedCFFSubset();
   const struct {
     std::string_view name;
     std::string descendant;
+    std::string fileKey;
+    std::string fileEntries;
+    std::string program;
     std::string letter;  // The CID of "A".
-    std::string past;
+    std::string invisible;
   } cases[] = {
-      {"TrueType", "/Subtype/CIDFontType2/CIDToGIDMap/Identity", "<0024>", "<61626300>"},
-      {"CID-keyed CFF", "/Subtype/CIDFontType0", "<0022>", "<FFF0FFF1>"},
+      {"TrueType", "/Subtype/CIDFontType2/CIDToGIDMap/Identity", "FontFile2", "", Support::ReadFile(kTrueType),
+       "<0024>", "<61626300>"},
+      {"past a CFF charset", "/Subtype/CIDFontType0", "FontFile3", "/Subtype/CIDFontType0C", cff, "<0022>",
+       "<FFF0FFF1>"},
+      {"within a CFF charset", "/Subtype/CIDFontType0", "FontFile3", "/Subtype/CIDFontType0C", cff, "<0022>",
+       "<0025C350>"},
   };
-  for (const auto& [name, descendant, letter, past] : cases) {
+  for (const auto& [name, descendant, fileKey, fileEntries, program, letter, invisible] : cases) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
-    const std::string descriptor =
-        name == "TrueType" ? Descriptor(kSymbolic, "FontFile2", kTrueType)
-                           : DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset());
-    Show(Type0("Identity-H", "Identity", descendant + "/BaseFont/ABCDEF+Sample/DW 321" + descriptor) +
+    Show(Type0(
+             "Identity-H", "Identity",
+             descendant + "/BaseFont/ABCDEF+Sample/DW 321" + DescriptorWith(kSymbolic, fileKey, fileEntries, program)) +
              ToUnicode(letter + ' ' + letter + " <0041>"),
-         letter + " Tj 3 Tr " + past);
+         letter + " Tj 3 Tr " + invisible + " Tj 0 Tr " + letter);
     ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("A"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AA"));
     ExpectSameLook();
   }
 }
@@ -3274,7 +3281,7 @@ sys.stdout.buffer.write(TTFont(')" + std::string(kOpenType) + R"(').reader['CFF 
   const struct {
     const char* key;
     const char* dictionary;
-    const std::string& program;
+    std::string program;
   } cases[] = {
       {"FontFile3", "/Subtype/OpenType", otf},
       {"FontFile2", "", otf},
