@@ -1089,6 +1089,13 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
   // Invisible text shows CID 2, which the charset lacks.
   const CFontSample gapShown = {
       .compliance = ePDFA1b, .file = CIDKeyedCFFFileWithAGap(), .text = "<0001 0003>Tj 3 Tr<0002>Tj"};
+  // Invisible text shows CID 2, which the map leads beyond the glyphs.
+  const auto showingCIDBeyondTheGlyphs = [&](const std::string& bits) {
+    CSample sample = withMappedCIDSet(bits, std::string("\0\0\0\1\0\x09", 6));
+    sample.compliance = ePDFA1b;
+    sample.content += " BT/F 9 Tf 3 Tr<0002>Tj ET";
+    return sample;
+  };
   ExpectCases({
       {"no CharSet", withCharSet(ePDFA1b, ""), {{PDF_E_KEYREQ, "CharSet"}}, Fonts},
       {"no CharSet in part 2", withCharSet(ePDFA2b, "")},
@@ -1123,6 +1130,11 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        Fonts},
       {"CIDSet leaving out a CID that a CIDToGIDMap leads beyond the glyphs",
        withMappedCIDSet("\xC0", std::string("\0\0\0\1\0\x09", 6))},
+      {"CIDSet leaving out a shown CID that a CIDToGIDMap leads beyond the glyphs", showingCIDBeyondTheGlyphs("\xC0")},
+      {"CIDSet listing a shown CID that a CIDToGIDMap leads beyond the glyphs",
+       showingCIDBeyondTheGlyphs("\xE0"),
+       {{PDF_W_CIDSETVAL, "2"}},
+       Fonts},
       {"CIDSet leaving out an unused CID that a CIDToGIDMap leads to .notdef",
        withMappedCIDSet("\xE0", std::string("\0\0\0\1\0\2\0\0", 8)),
        {{PDF_W_CIDSETVAL, "3"}},
