@@ -117,6 +117,9 @@ class CFieldHierarchyRepair {
     if (!root) {
       ZEB::TraceError(kConverterComponent, "Invalid AcroForm form field hierarchy.");
       TakeOverFromAncestors(m_converter, widget, copy);
+      // A root of the form has no Parent (ISO 32000-1, table 220). A widget's was left out with the entries of its
+      // annotation; a field keeps a Parent that lists it, though the chain above leads to no root.
+      copy.DeleteEntry("Parent");
       return copy;
     }
     ZEB::TraceError(kConverterComponent, "Form field missing in AcroForm form field hierarchy.");

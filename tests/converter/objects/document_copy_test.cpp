@@ -2104,6 +2104,36 @@ TEST(Catalog, LosesNoFieldOfATreeThatItListsOddly) {
   }
 }
 
+// A kid whose Parent names another field that lists it, where the chain of Parents above loops, leads to no root of
+// its own: it stands alone in the form with its value, its widget and the names of the chain, and as a root of the
+// form it has no Parent.
+TEST(Catalog, AFieldWhoseParentsLoopAboveItStandsAloneWithoutAParent) {
+  for (const bool isSelfLoop : {false, true}) {
+    SCOPED_TRACE(isSelfLoop ? "a parent that is its own" : "a parent whose parent is the field");
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+    const std::string widget = pdf.Reserve(), field = pdf.Reserve(), parent = pdf.Reserve();
+    const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+    pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " + field + "/AP<</N " +
+                        appearance + ">>>>");
+    pdf.Set(field, "<</FT/Tx/T(f)/V(value)/Parent " + parent + "/Kids[" + widget + "]>>");
+    pdf.Set(parent, "<</T(p)/Parent " + (isSelfLoop ? parent : field) + "/Kids[" + field + "]>>");
+    pdf.AddToCatalog("/AcroForm<</Fields[" + pdf.Add("<</T(root)/Kids[" + field + "]>>") + "]>>");
+
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_FALSE(FormLoops(conversion.Catalog()));
+    const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+    ASSERT_EQ(fields.GetSize(), 2);
+    const CObjectPtr copy = fields[1];
+    EXPECT_FALSE(copy.Has("Parent"));
+    EXPECT_EQ(copy["T"].GetText(), u"p_f");
+    EXPECT_EQ(copy["V"].GetText(), u"value");
+    EXPECT_EQ(copy["Kids"][0], conversion.Page()["Annots"][0]);
+    EXPECT_EQ(conversion.Page()["Annots"][0]["Parent"], copy);
+  }
+}
+
 // A field merged with its widget that lists itself among its Kids is a widget again, with no Kids, on its page.
 TEST(Catalog, LeavesAWidgetOutOfItsOwnKids) {
   CPdfBuilder pdf;
