@@ -6,8 +6,7 @@
 # a profile; names that the build no longer has are passed over, and functions not listed keep their usual place.
 #
 # GNU ld, which links the shared library where it packs relative relocations (cmake/Toolchain.cmake), takes the list as
-# a section of its own inserted before the other code; lld takes it as it stands. The sanitizer builds keep the usual
-# layout.
+# the start of the one code section, .text; lld takes it as it stands. The sanitizer builds keep the usual layout.
 
 set(QUARNEL_FUNCTION_ORDER "${PROJECT_SOURCE_DIR}/cmake/function_order.txt")
 
@@ -25,13 +24,25 @@ function(quarnel_order_functions target)
   endif()
 
   # With -ffunction-sections each function has a section .text.NAME. The static constructors run in every process,
-  # so they come first.
+  # so they come first. The rest of the code follows in the same output section, taken as the linker's own script
+  # takes it, which leaves that one empty and so drops it: code outside .text is code of no object to valgrind, whose
+  # profiles then lose the functions that this list is made from.
   file(STRINGS "${QUARNEL_FUNCTION_ORDER}" names REGEX "^[^#]")
-  set(script "SECTIONS\n{\n  .text.hot :\n  {\n    *(.text.startup .text.startup.*)\n")
+  set(script "SECTIONS\n{\n  .text :\n  {\n    *(.text.startup .text.startup.*)\n")
   foreach(name IN LISTS names)
     string(APPEND script "    *(.text.${name})\n")
   endforeach()
-  string(APPEND script "  }\n}\nINSERT BEFORE .text;\n")
+  string(APPEND script [[
+    *(.text.unlikely .text.*_unlikely .text.unlikely.*)
+    *(.text.exit .text.exit.*)
+    *(.text.hot .text.hot.*)
+    *(SORT(.text.sorted.*))
+    *(.text .stub .text.* .gnu.linkonce.t.*)
+    *(.gnu.warning)
+  }
+}
+INSERT BEFORE .text;
+]])
   set(output "${CMAKE_CURRENT_BINARY_DIR}/function_order.ld")
   file(CONFIGURE OUTPUT "${output}" CONTENT "${script}" @ONLY)
   target_link_options(${target} PRIVATE "LINKER:-T,${output}")
