@@ -159,8 +159,8 @@ std::u16string NameOrStream(const std::u16string& path, std::u16string_view stre
 }
 
 // A terminal or a device such as /dev/null, which the standard streams often share, keeps nothing of what it is
-// given, so it is no file that one stream could take from another. A pipe or a socket is one: the standard library
-// compares neither, and a log or an output opened on the pipe of the input would hold it open for writing, so that
+// given, so it is no file that one stream could take from another. A pipe or a socket is one, which the standard
+// library does not compare: a log or an output opened on the pipe of the input would hold it open for writing, so that
 // the input never ended.
 bool IsSameFile(std::u16string_view first, std::u16string_view second) {
   const std::string firstName = ZEB::WideToPath(first);
@@ -175,6 +175,13 @@ bool IsPipe(std::u16string_view path) {
   std::error_code ignored;
   const std::filesystem::file_status status = std::filesystem::status(ZEB::WideToPath(path), ignored);
   return std::filesystem::is_fifo(status) || std::filesystem::is_socket(status);
+}
+
+// A socket carries a stream each way, so what goes into the one that the input comes through, as where one socket is
+// standard input and output, never reaches the input, nor keeps it from ending.
+bool IsWrittenIntoInput(std::u16string_view inputFile, std::u16string_view path) {
+  std::error_code ignored;
+  return !std::filesystem::is_socket(ZEB::WideToPath(inputFile), ignored) && IsSameFile(inputFile, path);
 }
 
 // Where a path leads, as a whole path without links. A relative path of which nothing is there yet is made whole from
@@ -331,7 +338,7 @@ std::vector<CReadFile> GetFilesOfRun(TQuarnelConverter& self, const std::u16stri
 bool RefuseOutputThatIsRead(TQuarnelConverter& self, const std::u16string& inputPath, const std::u16string& path,
                             std::span<const CReadFile> files) {
   const auto refuse = [&](std::u16string_view role) { return !FailFileOfRun(self, u"output", role, path); };
-  if (IsSameFile(inputPath, path)) return refuse(u"input");
+  if (IsWrittenIntoInput(inputPath, path)) return refuse(u"input");
   if (path.empty()) return false;
   for (const auto& [readPath, role] : files) {
     if (IsSamePlace(readPath, path)) return refuse(role);
@@ -474,7 +481,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // the PDF file.
     const bool isLogOutput = IsSameFile(outputFile, logFile) ||
                              (!outputPath.empty() && !logPath.empty() && IsSamePlace(outputPath, logPath));
-    if (IsSameFile(inputFile, logFile)) return FailFileOfRun(self, u"log", u"input", logFile);
+    if (IsWrittenIntoInput(inputFile, logFile)) return FailFileOfRun(self, u"log", u"input", logFile);
     if (isLogOutput) return FailFileOfRun(self, u"log", u"output", logFile);
     if (RefuseLogThatIsRead(self, logFile, filesRead)) return false;
 

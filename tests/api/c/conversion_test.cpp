@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -236,6 +237,34 @@ TEST_F(Conversion, RefusesALogOrAnOutputInThePipeOfTheInput) {
     EXPECT_THAT(said, HasSubstr(message));
     EXPECT_FALSE(std::filesystem::exists(output)) << message;
   }
+}
+
+// One socket as standard input and output, as a network service gets it, carries the input one way and the output
+// the other: the output goes into it, and the input ends where the peer stops sending.
+TEST_F(Conversion, TakesTheInputAndGivesTheOutputThroughOneSocket) {
+  const std::string pdf = Letter().Build();
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(write(ends[0], pdf.data(), pdf.size()), ssize_t(pdf.size()));
+  shutdown(ends[0], SHUT_WR);
+  fflush(stdout);
+  const int input = dup(STDIN_FILENO);
+  const int output = dup(STDOUT_FILENO);
+  dup2(ends[1], STDIN_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[1]);
+  const bool converted = QuarnelConvertA(m_converter, "", nullptr, "", m_folder.Path("log").c_str());
+  const std::string said = QuarnelGetErrorMessageA(m_converter);
+  dup2(input, STDIN_FILENO);
+  dup2(output, STDOUT_FILENO);
+  close(input);
+  close(output);
+  std::string received;
+  char block[8192];
+  for (ssize_t taken; (taken = read(ends[0], block, sizeof block)) > 0;) received.append(block, taken);
+  close(ends[0]);
+  EXPECT_TRUE(converted) << said;
+  EXPECT_TRUE(Support::PassesQpdfCheck(received)) << received.substr(0, 80);
 }
 
 TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
