@@ -269,8 +269,57 @@ static bool IsInPipeOf(const char* path, int stream) {
   return stat(path, &status) == 0 && fstat(stream, &streamStatus) == 0 && IsSamePipe(&status, &streamStatus);
 }
 
+/* The standard stream that a name of the system's leads to, such as /dev/stdout, /dev/fd/1 or /proc/self/fd/1, also
+   through links to one of these, or -1. A closed stream is held on /dev/null, which these names then lead to as
+   /dev/null itself does, so only the name tells the two apart. */
+static int FindStreamNamed(const char* path) {
+  static const char* const kNames[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+  static const char* const kFolders[] = {"/dev/fd/", "/proc/self/fd/"};
+  enum { kMaxLinks = 8 };
+  char name[PATH_MAX];
+  if (!path || strlen(path) >= sizeof name) return -1;
+  strcpy(name, path);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+      if (Is(name, kNames[stream])) return stream;
+    }
+    for (size_t i = 0; i < COUNT(kFolders); ++i) {
+      const size_t length = strlen(kFolders[i]);
+      const char digit = name[length];
+      if (strncmp(name, kFolders[i], length) == 0 && digit >= '0' && digit <= '2' && !name[length + 1])
+        return digit - '0';
+    }
+    char target[PATH_MAX];
+    const ssize_t size = readlink(name, target, sizeof target - 1);
+    if (size < 0) return -1;
+    target[size] = 0;
+    /* A relative target is read from the folder of the link. */
+    const char* const slash = strrchr(name, '/');
+    const size_t folder = target[0] == '/' || !slash ? 0 : (size_t)(slash - name) + 1;
+    if (folder + (size_t)size >= sizeof name) return -1;
+    memcpy(name + folder, target, (size_t)size + 1);
+  }
+  return -1;
+}
+
+/* Whether a name leads to a standard stream that was closed as the run began; what holds its place gives nothing and
+   keeps nothing, so a file there would be read as empty or written to be lost. It is then refused. */
+enum TUse { kFileRead, kFileWritten };
+
+static bool IsClosedStreamNamed(const struct CJob* job, const char* path, enum TUse use, const char* what) {
+  const int stream = FindStreamNamed(path);
+  if (stream < 0 || !job->isStreamClosed[stream]) return false;
+  static const char* const kStreams[] = {"input", "output", "error"};
+  char problem[128];
+  snprintf(problem, sizeof problem, "standard %s is closed, so it cannot %s the %s: ", kStreams[stream],
+           use == kFileRead ? "give" : "take", what);
+  SayOf(problem, path, NULL);
+  return true;
+}
+
 /* The first line of the file, without its line end. Standard input is read to its end, so it gives one secret. */
 static enum TExit ReadSecretFile(struct CJob* job, const char* path, char* secret, enum TReadFile role) {
+  if (IsClosedStreamNamed(job, path, kFileRead, "secret")) return kFailure;
   if (Is(path, "-")) {
     if (job->isStreamClosed[STDIN_FILENO]) {
       fputs("quarnel-convert: standard input is closed, so it cannot give the secret\n", stderr);
@@ -1498,6 +1547,13 @@ static enum TExit Convert(struct CJob* job) {
   if (job->isStreamClosed[STDIN_FILENO] && Is(job->input, "-")) {
     fputs("quarnel-convert: standard input is closed, so it cannot give the INPUT\n", stderr);
     return kFailure;
+  }
+  if (IsClosedStreamNamed(job, job->input, kFileRead, "INPUT")) return kFailure;
+  struct CWrittenFile written[kWrittenFileCount];
+  ListFilesWritten(job, written);
+  for (size_t i = 0; i < kWrittenFileCount; ++i) {
+    const char* const what = i == 0 ? "PDF file" : written[i].role;
+    if (IsClosedStreamNamed(job, written[i].path, kFileWritten, what)) return kFailure;
   }
   /* A log that cannot be written fails the conversion, and there is nowhere to say so. */
   if (job->isStreamClosed[STDERR_FILENO] && !job->isQuiet && !job->log) return kFailure;

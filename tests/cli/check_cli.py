@@ -540,6 +540,7 @@ for arguments, given, target, expected in (
 # PDF file or a log for a closed stream fails the run, which leaves the earlier file as it was.
 with open("closed-stream.pdf", "wb") as file:
     file.write(b"earlier")
+os.symlink("/dev/stdout", "stdout-link")
 for closing, arguments, expected in ((">&-", [sample, "-"], "standard output is closed, so it cannot take the PDF file"),
                                      (">&-", ["--log", "-", sample, "closed-stream.pdf"],
                                       "standard output is closed, so it cannot take the log"),
@@ -547,7 +548,19 @@ for closing, arguments, expected in ((">&-", [sample, "-"], "standard output is 
                                      ("<&-", ["-", "closed-stream.pdf"],
                                       "standard input is closed, so it cannot give the INPUT"),
                                      ("<&-", ["--password-file", "-", "encrypted.pdf", "closed-stream.pdf"],
-                                      "standard input is closed, so it cannot give the secret")):
+                                      "standard input is closed, so it cannot give the secret"),
+                                     # Nor does a name that leads to the stream, where the PDF file would be lost.
+                                     (">&-", ["-q", sample, "/dev/stdout"],
+                                      "standard output is closed, so it cannot take the PDF file: /dev/stdout"),
+                                     (">&-", ["-q", sample, "stdout-link"],
+                                      "standard output is closed, so it cannot take the PDF file: stdout-link"),
+                                     (">&-", ["--log", "/dev/fd/1", sample, "closed-stream.pdf"],
+                                      "standard output is closed, so it cannot take the log: /dev/fd/1"),
+                                     ("<&-", ["/dev/stdin", "closed-stream.pdf"],
+                                      "standard input is closed, so it cannot give the INPUT: /dev/stdin"),
+                                     ("<&-", ["--password-file", "/proc/self/fd/0", "encrypted.pdf",
+                                              "closed-stream.pdf"],
+                                      "standard input is closed, so it cannot give the secret: /proc/self/fd/0")):
     run = subprocess.run(["sh", "-c", '"$0" "$@" ' + closing, program] + arguments, capture_output=True,
                          env=environment)
     with open("closed-stream.pdf", "rb") as file:
