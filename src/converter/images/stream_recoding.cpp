@@ -498,17 +498,27 @@ void CStreamRecoder::SetPalette(const CObjectPtr& base, const CObjectPtr& highes
   m_target.AddEntry("ColorSpace", MakeArray({MakeName("Indexed"), base, highestIndex, lookup}));
 }
 
-// ISO 32000-1, 7.3.8.2, table 5: parameters given as an array have one entry for each filter. A filter whose entry
-// is missing is read without parameters, and the copy says so with a null; entries beyond the filters are read by
-// nothing. Validators cannot read the data of a stream whose array is of another length.
+// ISO 32000-1, 7.3.8.2, table 5: the parameters of several filters are an array with a dictionary or null for each
+// filter; a lone filter may have its dictionary alone.
+bool HasEntryForEachFilter(const CObjectPtr& filters, const CObjectPtr& parameters) {
+  if (!parameters.IsArray()) return !parameters || filters.GetSize() == 1;
+  return parameters.GetSize() == filters.GetSize() &&
+         std::ranges::all_of(parameters.Elements(),
+                             [](const CObjectPtr& entry) { return !entry || entry.IsDictionary(); });
+}
+
+// A filter of an array is read with its entry of the parameters where that is a dictionary, and without parameters
+// otherwise, which the copy says with a null; entries beyond the filters are read by nothing. Validators cannot read
+// the data of a stream whose parameters are of another shape.
 void MatchParametersToFilters(const CObjectPtr& copy) {
   const CObjectPtr filters = copy["Filter"];
   const CObjectPtr parameters = copy["DecodeParms"];
-  if (!filters.IsArray() || !parameters.IsArray() || parameters.GetSize() == filters.GetSize()) return;
+  if (!filters.IsArray() || HasEntryForEachFilter(filters, parameters)) return;
   const CObjectPtr matched = MakeArray();
   matched.SetSize(filters.GetSize());
-  for (int index = 0; index < std::min(filters.GetSize(), parameters.GetSize()); ++index) {
-    matched.SetAt(index, parameters[index]);
+  const int kept = parameters.IsArray() ? std::min(filters.GetSize(), parameters.GetSize()) : 0;
+  for (int index = 0; index < kept; ++index) {
+    if (parameters[index].IsDictionary()) matched.SetAt(index, parameters[index]);
   }
   copy.AddEntry("DecodeParms", matched);
 }

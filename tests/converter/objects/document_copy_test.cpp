@@ -103,25 +103,32 @@ TEST(DocumentCopy, ReferencesLeadToOneCopyOrToNothing) {
   EXPECT_FALSE(catalog.Has("Loop") || catalog.Has("OpenAction") || catalog.Has("Script"));
 }
 
-// Validators cannot read a stream whose parameters are an array of another length than its filters.
+// Validators cannot read a stream whose filters have parameters of another shape than one dictionary or null each.
 TEST(DocumentCopy, AStreamHasParametersForEachOfItsFilters) {
+  const std::string hexOfFlate = "/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms";
   const struct {
-    std::string parameters, written;
+    std::string dictionary, written;
   } cases[] = {
-      {"[null]", "[nullnull]"},
-      {"[]", "[nullnull]"},
-      {"[null null<</Predictor 1>>]", "[nullnull]"},
-      {"[null<</Predictor 1>>]", "[null<</Predictor1>>]"},
+      {hexOfFlate + "[null]", "[nullnull]"},
+      {hexOfFlate + "[]", "[nullnull]"},
+      {hexOfFlate + "[null null<</Predictor 1>>]", "[nullnull]"},
+      {hexOfFlate + "[null<</Predictor 1>>]", "[null<</Predictor1>>]"},
+      {hexOfFlate + "<</Predictor 1>>", "[nullnull]"},
+      {hexOfFlate + "/Predictor", "[nullnull]"},
+      {hexOfFlate + "[5<</Predictor 1>>]", "[null<</Predictor1>>]"},
+      {hexOfFlate + "[/Name[]]", "[nullnull]"},
+      // A lone filter may have its dictionary alone.
+      {"/Filter[/ASCIIHexDecode]/DecodeParms<</Predictor 1>>", "<</Predictor1>>"},
   };
-  for (const auto& [parameters, written] : cases) {
+  for (const auto& [dictionary, written] : cases) {
     CPdfBuilder pdf = OnePage();
-    pdf.AddToCatalog("/Stream " + pdf.AddStream("/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms" + parameters,
-                                                "789c4b492c4904000400019b>"));
+    const bool isFlate = dictionary.starts_with(hexOfFlate);
+    pdf.AddToCatalog("/Stream " + pdf.AddStream(dictionary, isFlate ? "789c4b492c4904000400019b>" : "64617461>"));
     const CConversion conversion(pdf);
     const CObjectPtr stream = conversion.Catalog()["Stream"];
     EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-    EXPECT_EQ(Compact(stream["DecodeParms"]), written) << parameters;
-    EXPECT_EQ(Support::Text(stream.GetDecodedData().value()), "data") << parameters;
+    EXPECT_EQ(Compact(stream["DecodeParms"]), written) << dictionary;
+    EXPECT_EQ(Support::Text(stream.GetDecodedData().value()), "data") << dictionary;
   }
 }
 
