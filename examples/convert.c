@@ -1470,6 +1470,11 @@ static enum TExit RefuseTheInputPipeTwice(const struct CJob* job) {
     return WrongUsage("standard input cannot give both a secret and the INPUT", "");
   struct stat input;
   if ((isStandardInput ? fstat(STDIN_FILENO, &input) : stat(job->input, &input)) != 0) return kSuccess;
+  /* A secret has been read from a named pipe already, which leaves the INPUT to wait there for a writer. */
+  for (size_t role = 0; role < kReadFileCount; ++role) {
+    const char* const path = job->filesRead[role].path;
+    if (path && IsThePipeOfTheInput(&input, path, kReadFileRoles[role])) return kWrongUsage;
+  }
   return IsAFileNamedRefused(job, &input, IsThePipeOfTheInput) ? kWrongUsage : kSuccess;
 }
 

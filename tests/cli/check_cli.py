@@ -378,6 +378,17 @@ for arguments, given, status, output, errors, made, not_made in CASES:
     if problems:
         failures.append("quarnel-convert %s: %s" % (" ".join(arguments), "; ".join(problems)))
 
+# A secret read from the named pipe that the INPUT names has taken what the pipe gave: the run is refused rather than
+# wait there for a writer.
+for option, role in (("--password-file", "password"), ("--pin-file", "PIN")):
+    writer = subprocess.Popen(["sh", "-c", 'printf "user\\n" > input.fifo'])
+    run = subprocess.run([program, option, "input.fifo", "input.fifo", "fifo-secret.pdf"], capture_output=True,
+                         env=environment, timeout=120)
+    writer.wait()
+    expected = b"the %s file is the pipe of the INPUT, which gives what it holds only once: input.fifo" % role.encode()
+    if run.returncode != 2 or expected not in run.stderr or os.path.exists("fifo-secret.pdf"):
+        failures.append("%s input.fifo input.fifo: status %d, %r" % (option, run.returncode, run.stderr[:200]))
+
 # A file that an option reads, named also as the output, the log or the text export, is refused before any work and
 # kept; the library checks the files that the conversion itself reads.
 xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
