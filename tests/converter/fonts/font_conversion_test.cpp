@@ -2390,7 +2390,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 }
 
 // A symbol subtable keyed by the plain codes, without glyph names: readers take the codes 0x80 to 0x9F by
-// WinAnsiEncoding too, as "\205" and "\200" are "…" and "€", where the map of level u gave them control characters.
+// WinAnsiEncoding too, as "\205" and "\200" are "…" and "€", and so does the map of level u, not as control characters.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolSubtableOfPlainCodesKeepsTheWinAnsiTextOfItsHighCodes) {
   const std::string program = TrueTypeWithOnlySubtable(
       "(lambda table: setattr(font['post'], 'formatType', 3.0) or table)(subtable(3, 0, 4, {**{ord(c): glyph for c, "
@@ -2815,7 +2815,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontTakesTheCodesThatItsMacintoshSubtable
 }
 
 // A code that the Macintosh subtable gives .notdef is drawn by the (3,1) subtable as well. The widths were given for
-// .notdef, and they are made to agree with the narrower glyph that the code now shows.
+// .notdef, and they are made to agree with the narrower glyph that the code shows in the output.
 TEST_F(FontConversion, SymbolicTrueTypeFontTakesACodeThatItsMacintoshSubtableGivesNotdefFromItsUnicodeSubtable) {
   const std::string program = TrueTypeWithOnlySubtable(
       "font['hmtx'].metrics.update({letters['a']: (300, 20)}) or "
@@ -2848,7 +2848,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverWinAnsiEncodingTakesTheWidthOfThe
 }
 
 // Readers look the codes of a symbolic font up in a (3,0) or a (1,0) subtable of format 12 as keys, before a Unicode
-// subtable of any format; the output drew .notdef for every code, or lost all its cmap subtables.
+// subtable of any format, and the output draws the glyphs that they find and keeps a subtable for them.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsGlyphs) {
   const struct {
     const char* ids;
@@ -2869,7 +2869,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsG
 }
 
 // "\200" is "Adieresis" in MacRomanEncoding, which the (3,1) subtable lacks: readers draw the glyph of that name in the
-// post table, and validators, which look for none there, took the glyph of the code in the (1,0) subtable ("x") and
+// post table, and validators, which look for none there, take the glyph of the code in the (1,0) subtable ("x") and
 // its width. "\200" is "Euro" in WinAnsiEncoding, which MacRomanEncoding lacks: through a lone (1,0) subtable, which
 // keeps the euro sign at 0xDB as Mac OS does, validators find no glyph for it. The (3,1) subtable of the output leads
 // the character to the glyph shown; the letters that it mapped stay.
@@ -2901,8 +2901,8 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontGivesItsUnicodeSubtableTheCharacte
 }
 
 // An Encoding of StandardEncoding counts for none in a TrueType font, but readers find "l", which the Macintosh
-// subtable lacks, by its name there in the post table, as they do through a BaseEncoding of it; the output drew
-// nothing for it.
+// subtable lacks, by its name there in the post table, as they do through a BaseEncoding of it, and the output draws
+// that glyph.
 TEST_F(FontConversion, SymbolicTrueTypeFontOverStandardEncodingFindsTheGlyphsOfItsNames) {
   const std::string program =
       TrueTypeWithOnlySubtable("subtable(1, 0, 4, {ord(c): glyph for c, glyph in letters.items() if c != 'l'})");
