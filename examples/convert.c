@@ -1372,10 +1372,11 @@ static const char* KindOfFileRead(void) {
 
 /* Whether the file of a path that an option names, which has the role given, is the file that may not be one of them;
    it then says why it is refused. */
-typedef bool (*TIsRefusedFile)(const struct stat* file, const char* path, const char* role);
+typedef bool (*TIsRefusedFile)(const struct CJob* job, const struct stat* file, const char* path, const char* role);
 
 /* Whether the file of a path, which has the role given, is the log's; the log is then refused. */
-static bool IsTheLog(const struct stat* log, const char* path, const char* role) {
+static bool IsTheLog(const struct CJob* job, const struct stat* log, const char* path, const char* role) {
+  (void)job;
   struct stat status;
   if (!path || Is(path, "-") || stat(path, &status) != 0) return false;
   if (status.st_dev != log->st_dev || status.st_ino != log->st_ino) return false;
@@ -1390,18 +1391,18 @@ static bool IsTheLog(const struct stat* log, const char* path, const char* role)
    place. */
 static bool IsAFileNamedRefused(const struct CJob* job, const struct stat* file, TIsRefusedFile isRefused) {
   for (size_t i = 0; i < job->attachmentCount; ++i) {
-    if (isRefused(file, job->attachments[i], "embedded")) return true;
+    if (isRefused(job, file, job->attachments[i], "embedded")) return true;
   }
   for (size_t i = 0; i < job->profileCount; ++i) {
-    if (isRefused(file, job->profiles[i].path, "ICC profile")) return true;
+    if (isRefused(job, file, job->profiles[i].path, "ICC profile")) return true;
   }
   TQuarnelSignature* const signature = job->signature;
-  return isRefused(file, job->metadata, "metadata") || isRefused(file, job->invoice, "invoice") ||
-         isRefused(file, job->unicodeFile, "ToUnicode") || isRefused(file, job->module, "PKCS#11 module") ||
-         isRefused(file, QuarnelSignatureGetImageFileNameA(signature), "signature image") ||
-         isRefused(file, QuarnelSignatureGetFontName1A(signature), "signature font") ||
-         isRefused(file, QuarnelSignatureGetFontName2A(signature), "signature font") ||
-         isRefused(file, QuarnelSignatureGetProviderA(signature), "PKCS#11 module");
+  return isRefused(job, file, job->metadata, "metadata") || isRefused(job, file, job->invoice, "invoice") ||
+         isRefused(job, file, job->unicodeFile, "ToUnicode") || isRefused(job, file, job->module, "PKCS#11 module") ||
+         isRefused(job, file, QuarnelSignatureGetImageFileNameA(signature), "signature image") ||
+         isRefused(job, file, QuarnelSignatureGetFontName1A(signature), "signature font") ||
+         isRefused(job, file, QuarnelSignatureGetFontName2A(signature), "signature font") ||
+         isRefused(job, file, QuarnelSignatureGetProviderA(signature), "PKCS#11 module");
 }
 
 /* Whether the file of a path, which has the role given, is the pipe or socket given; it is then refused, for the reason
@@ -1417,7 +1418,8 @@ static bool IsRefusedPipe(const struct stat* pipe, const char* path, const char*
 
 /* Whether the file of a path, which has the role given, is the pipe or socket that the INPUT comes through, which
    gives what it holds only once; it is then refused. */
-static bool IsThePipeOfTheInput(const struct stat* input, const char* path, const char* role) {
+static bool IsThePipeOfTheInput(const struct CJob* job, const struct stat* input, const char* path, const char* role) {
+  (void)job;
   return IsRefusedPipe(input, path, role, "the pipe of the INPUT, which gives what it holds only once");
 }
 
@@ -1437,8 +1439,18 @@ static void ListFilesWritten(const struct CJob* job, struct CWrittenFile written
 
 /* Whether the file of a path that an option names, which has the role given, is the pipe or socket that the run writes
    a file into: reading it would wait for what the run writes only later. It is then refused. */
-static bool IsAPipeWritten(const struct stat* written, const char* path, const char* role) {
+static bool IsAPipeWritten(const struct CJob* job, const struct stat* written, const char* path, const char* role) {
+  (void)job;
   return IsRefusedPipe(written, path, role, "a pipe that this run writes into");
+}
+
+/* Whether the file of a path that an option names, which has the role given, is a standard stream that was closed as
+   the run began, which would give it as empty; it is then refused. */
+static bool IsAClosedStream(const struct CJob* job, const struct stat* unused, const char* path, const char* role) {
+  (void)unused;
+  char what[64];
+  snprintf(what, sizeof what, "%s file", role);
+  return IsClosedStreamNamed(job, path, kFileRead, what);
 }
 
 /* A named pipe or socket that the run writes into is for others to read. The pipe of standard input, where a name such
@@ -1473,7 +1485,7 @@ static enum TExit RefuseTheInputPipeTwice(const struct CJob* job) {
   /* A secret has been read from a named pipe already, which leaves the INPUT to wait there for a writer. */
   for (size_t role = 0; role < kReadFileCount; ++role) {
     const char* const path = job->filesRead[role].path;
-    if (path && IsThePipeOfTheInput(&input, path, kReadFileRoles[role])) return kWrongUsage;
+    if (path && IsThePipeOfTheInput(job, &input, path, kReadFileRoles[role])) return kWrongUsage;
   }
   return IsAFileNamedRefused(job, &input, IsThePipeOfTheInput) ? kWrongUsage : kSuccess;
 }
@@ -1494,7 +1506,7 @@ static enum TExit RefuseLogIntoInput(const struct CJob* job) {
     fprintf(stderr, "quarnel-convert: the log file is %s file, which the log would write over: -\n", kind);
     return kFailure;
   }
-  if (IsTheLog(&log, job->output, "output") || IsTheLog(&log, job->textExport, "text export") ||
+  if (IsTheLog(job, &log, job->output, "output") || IsTheLog(job, &log, job->textExport, "text export") ||
       IsAFileNamedRefused(job, &log, IsTheLog))
     return kFailure;
   if (!job->input) return kSuccess;
@@ -1560,6 +1572,7 @@ static enum TExit Convert(struct CJob* job) {
     const char* const what = i == 0 ? "PDF file" : written[i].role;
     if (IsClosedStreamNamed(job, written[i].path, kFileWritten, what)) return kFailure;
   }
+  if (IsAFileNamedRefused(job, NULL, IsAClosedStream)) return kFailure;
   /* A log that cannot be written fails the conversion, and there is nowhere to say so. */
   if (job->isStreamClosed[STDERR_FILENO] && !job->isQuiet && !job->log) return kFailure;
   enum TExit status = ReadFilesNamed(job);

@@ -571,7 +571,12 @@ for closing, arguments, expected in ((">&-", [sample, "-"], "standard output is 
                                       "standard input is closed, so it cannot give the INPUT: /dev/stdin"),
                                      ("<&-", ["--password-file", "/proc/self/fd/0", "encrypted.pdf",
                                               "closed-stream.pdf"],
-                                      "standard input is closed, so it cannot give the secret: /proc/self/fd/0")):
+                                      "standard input is closed, so it cannot give the secret: /proc/self/fd/0"),
+                                     ("<&-", ["--compliance", "3b", "--attach", "/dev/stdin", sample,
+                                              "closed-stream.pdf"],
+                                      "standard input is closed, so it cannot give the embedded file: /dev/stdin"),
+                                     ("<&-", ["--unicode-file", "/dev/fd/0", sample, "closed-stream.pdf"],
+                                      "standard input is closed, so it cannot give the ToUnicode file: /dev/fd/0")):
     run = subprocess.run(["sh", "-c", '"$0" "$@" ' + closing, program] + arguments, capture_output=True,
                          env=environment)
     with open("closed-stream.pdf", "rb") as file:
