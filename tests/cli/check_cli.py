@@ -384,7 +384,12 @@ for option, role in (("--password-file", "password"), ("--pin-file", "PIN")):
     writer = subprocess.Popen(["sh", "-c", 'printf "user\\n" > input.fifo'])
     run = subprocess.run([program, option, "input.fifo", "input.fifo", "fifo-secret.pdf"], capture_output=True,
                          env=environment, timeout=120)
-    writer.wait()
+    # A run that never opens the pipe leaves the writer waiting there.
+    try:
+        writer.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        writer.kill()
+        writer.wait()
     expected = b"the %s file is the pipe of the INPUT, which gives what it holds only once: input.fifo" % role.encode()
     if run.returncode != 2 or expected not in run.stderr or os.path.exists("fifo-secret.pdf"):
         failures.append("%s input.fifo input.fifo: status %d, %r" % (option, run.returncode, run.stderr[:200]))
