@@ -198,14 +198,11 @@ const CCMapSubtable* CFontProgramTrueType::FindOnlySubtableOfGroups() const {
 // Readers look the codes of a symbolic font up in a (3,0) subtable before any other, then in a (1,0) one (ISO 32000-1,
 // 9.6.6.4), whatever its format.
 const CCMapSubtable* CFontProgramTrueType::FindSubtableOfGroupsForCodes() const {
-  const auto looksUpCodes = [](const CCMapSubtable& subtable) {
-    return subtable.IsUsable() && (subtable.Is(TTF::kWindowsSymbol) || subtable.Is(TTF::kMacRoman));
-  };
-  if (std::ranges::none_of(m_font.cmap.subtables, looksUpCodes)) {
-    for (const TTF::CEncodingID id : {TTF::kWindowsSymbol, TTF::kMacRoman}) {
-      const CCMapSubtable* subtable = m_font.cmap.Find(id);
-      if (subtable && !subtable->groups.empty()) return subtable;
-    }
+  for (const TTF::CEncodingID id : {TTF::kWindowsSymbol, TTF::kMacRoman}) {
+    const auto usable = [id](const CCMapSubtable& subtable) { return subtable.Is(id) && subtable.IsUsable(); };
+    if (std::ranges::any_of(m_font.cmap.subtables, usable)) break;
+    const CCMapSubtable* subtable = m_font.cmap.Find(id);
+    if (subtable && !subtable->groups.empty()) return subtable;
   }
   return FindOnlySubtableOfGroups();
 }

@@ -53,9 +53,9 @@ class CFontProgramTrueType final : public CFontProgram {
   // The first subtable with these IDs that has format 0, 4 or 6.
   int FindCMap(TTF::CEncodingID id) const;
   int FindCMap(uint16_t platformID, uint16_t encodingID) const { return FindCMap({platformID, encodingID}); }
-  // Codes taken as the keys of a subtable of format 12, (3,0) before those of Unicode keys, where no (3,1), (3,0),
-  // (1,0) or Unicode subtable is usable, as readers look a font up that has no other; empty for a font with such a
-  // subtable or without one of format 12.
+  // Codes taken as the keys of a subtable of format 12, as readers look them up: a (3,0) one where no (3,0) subtable is
+  // usable, else a (1,0) one where no (1,0) subtable is usable either, else one of Unicode keys where no (3,1), (3,0),
+  // (1,0) or Unicode subtable is usable; empty where none of these is.
   std::vector<uint16_t> MapCodesThroughGroups(size_t count) const;
   // The subtable through which a simple font selects its glyphs.
   int FindPrimaryCMap(bool symbolic) const;
@@ -171,7 +171,8 @@ class CFontProgramTrueType final : public CFontProgram {
   void AddUnicodeSubtableOfGroups();
   bool HasUsableSelectedSubtable() const;
   const TTF::CCMapSubtable* FindOnlySubtableOfGroups() const;
-  // A (3,0) subtable of format 12, else what FindOnlySubtableOfGroups finds.
+  // A (3,0) subtable of format 12 where no (3,0) subtable is usable, else a (1,0) one where no (1,0) subtable is
+  // usable, else what FindOnlySubtableOfGroups finds.
   const TTF::CCMapSubtable* FindSubtableOfGroupsForCodes() const;
   void TakeGlyphNamesFromPost();
   std::span<const char16_t> GetUnicodesOfPostNames();
