@@ -23,6 +23,13 @@ bool HasCMap(const CFontProgramTrueType& program, TTF::CEncodingID id) {
   return program.FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
 }
 
+// Readers of a WinAnsiEncoding font flagged symbolic look its codes up in a symbol cmap of groups before the Macintosh
+// one, as they do in a symbol cmap of any other format.
+bool HasSymbolCMapOfGroups(const CFontProgramTrueType* program) {
+  const TTF::CCMapSubtable* symbol = program ? program->GetTTF().cmap.Find(TTF::kWindowsSymbol) : nullptr;
+  return symbol && !symbol->groups.empty();
+}
+
 }  // namespace
 
 CDocument* CFontBase::GetDocument() const { return m_store.GetDocument(); }
@@ -44,7 +51,8 @@ bool CFont::IsSymbolic() {
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) {
       return declaredSymbolic && LacksUnicodeCMap() &&
-             (!TakesNamesThroughMacintoshCMap() || KeepsGlyphsBelowTheSpace());
+             (!TakesNamesThroughMacintoshCMap() || HasSymbolCMapOfGroups(GetTrueTypeProgram()) ||
+              KeepsGlyphsBelowTheSpace());
     }
     if (declaredSymbolic) return !NamesCharacters(encoding) || !TakesNamesOfEncodingDictionary(encoding);
   } else if (flags != 0) {

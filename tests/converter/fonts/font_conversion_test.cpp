@@ -2848,24 +2848,26 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverWinAnsiEncodingTakesTheWidthOfThe
 }
 
 // Readers look the codes of a symbolic font up in a (3,0) or a (1,0) subtable of format 12 as keys, before a Unicode
-// subtable of any format, and in a (3,0) one before a (1,0) one of any format, and the output draws the glyphs that
-// they find and keeps a subtable for them.
+// subtable of any format, and in a (3,0) one before a (1,0) one of any format, also where a font over WinAnsiEncoding
+// is flagged symbolic, and the output draws the glyphs that they find and keeps a subtable for them.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsGlyphs) {
   const struct {
     const char* ids;
     const char* other;
+    std::string_view encoding;
   } kKinds[] = {{"1, 0", ""},
                 {"1, 0", ", subtable(3, 10, 12, {ord(c): letters['x'] for c in 'Plain'})"},
                 {"1, 0", ", subtable(3, 10, 13, {ord(c): letters['x'] for c in 'Plain'})"},
                 {"1, 0", ", subtable(0, 3, 6, {ord(c): letters['x'] for c in 'Plain'})"},
                 {"3, 0", ", subtable(0, 3, 4, {ord(c): letters['x'] for c in 'Plain'})"},
-                {"3, 0", ", subtable(1, 0, 0, {ord(c): letters['x'] for c in 'Plain'})"}};
-  for (const auto& [ids, other] : kKinds) {
-    SCOPED_TRACE(std::string(ids) + other);
+                {"3, 0", ", subtable(1, 0, 0, {ord(c): letters['x'] for c in 'Plain'})"},
+                {"3, 0", ", subtable(1, 0, 0, {ord(c): letters['x'] for c in 'Plain'})", "/Encoding/WinAnsiEncoding"}};
+  for (const auto& [ids, other, encoding] : kKinds) {
+    SCOPED_TRACE(std::string(ids) + other + std::string(encoding));
     const std::string program = TrueTypeWithOnlySubtable(
         "subtable(" + std::string(ids) + ", 12, {ord(c): glyph for c, glyph in letters.items()})" + other);
     pdf = Support::CPdfBuilder();
-    ShowPlain(kSymbolic, "", program);
+    ShowPlain(kSymbolic, std::string(encoding), program);
     ExpectFaithful("Plain");
   }
 }
