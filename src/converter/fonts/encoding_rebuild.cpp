@@ -51,12 +51,12 @@ bool IsListedName(std::string_view name) {
 
 class CSimpleEncodingRebuild {
  public:
-  CSimpleEncodingRebuild(CConverter& converter, CFontRef& record)
+  CSimpleEncodingRebuild(CConverter& converter, CFontRef& record, const CFontDescRef& shared)
       : m_converter(converter),
         m_record(record),
         m_font(record.font),
         m_encoding(*record.font.GetEncoding()),
-        m_shared(*record.descRef) {}
+        m_shared(shared) {}
 
   void Run() {
     const FontFormat format = m_shared.program ? m_shared.program->GetFormat() : m_font.GetFontProgramFormat();
@@ -75,6 +75,18 @@ class CSimpleEncodingRebuild {
       RemoveUnknownNames();
       KeepTextOfNames();
     }
+  }
+
+  // Whether a non-symbolic TrueType font without a program would lose codes that carry text on its move to
+  // WinAnsiEncoding, which takes every code away that it cannot name.
+  bool LosesTextOnMove() const {
+    if (m_record.symbolic || m_font.GetFontProgramFormat() != FontFormat::TrueType) return false;
+    if (m_encoding.GetName() == kWinAnsi || m_encoding.GetName() == kMacRoman) return false;
+    const std::unique_ptr<CEncoding> encoding = CEncoding::CreateByName(kWinAnsi);
+    for (size_t code = 0; code < m_record.codeCount; ++code) {
+      if (m_record.IsUsed(code) && GetTarget(*encoding, code) == kNoCode && HasText(code)) return true;
+    }
+    return false;
   }
 
  private:
@@ -119,6 +131,7 @@ class CSimpleEncodingRebuild {
   void MoveToBuiltInEncoding();
   void MoveToStandardEncoding();
   bool TryToMoveTo(std::string_view encodingName, bool keepsBlankNames);
+  uint32_t GetTarget(const CEncoding& encoding, size_t code) const;
   void BuildDifferences(TNames names);
   void NoteRemoval(size_t code);
   void RemoveUnknownNames();
@@ -158,11 +171,10 @@ bool CSimpleEncodingRebuild::TryToMoveTo(std::string_view encodingName, bool kee
   std::vector<std::pair<size_t, int32_t>> moves;
   for (size_t code = 0; code < m_record.codeCount; ++code) {
     if (!m_record.IsUsed(code)) continue;
-    const bool isBlank = IsBlankName(GetName(code));
-    const uint32_t target = isBlank ? kNoCode : encoding->GetCodeByName(GetTrueTypeName(code));
+    const uint32_t target = GetTarget(*encoding, code);
     // Word spacing applies to code 32, whatever its glyph.
-    const bool fits =
-        target == kNoCode ? isBlank && !keepsBlankNames && !HasText(code) : (code == ' ') == (target == ' ');
+    const bool fits = target == kNoCode ? IsBlankName(GetName(code)) && !keepsBlankNames && !HasText(code)
+                                        : (code == ' ') == (target == ' ');
     // A font whose program is embedded whole becomes a CIDFont too, rather than lose a glyph that the encoding lacks.
     if (!fits && m_shared.program) return false;
     moves.emplace_back(code, target == kNoCode ? CFontRef::kRemoved : static_cast<int32_t>(target));
@@ -182,6 +194,11 @@ bool CSimpleEncodingRebuild::TryToMoveTo(std::string_view encodingName, bool kee
   m_record.usedCodes = std::move(used);
   if (m_shared.program) m_font.SetFontFlag(FontFlagWidthMismatch);
   return true;
+}
+
+// The code that a used code takes in the encoding, or kNoCode.
+uint32_t CSimpleEncodingRebuild::GetTarget(const CEncoding& encoding, size_t code) const {
+  return IsBlankName(GetName(code)) ? kNoCode : encoding.GetCodeByName(GetTrueTypeName(code));
 }
 
 // ISO 19005-2, 6.2.11.6: the Differences of a TrueType font hold only names of the Adobe Glyph List.
@@ -567,8 +584,14 @@ void RebuildEncoding(CConverter& converter, CFontRef& record) {
     EmbedPredefinedCMap(record);
     if (converter.IsPDFA1()) EmbedUsedPredefinedCMap(record);
   } else {
-    CSimpleEncodingRebuild(converter, record).Run();
+    CSimpleEncodingRebuild(converter, record, *record.descRef).Run();
   }
+}
+
+bool LosesTextWithoutProgram(CConverter& converter, CFontRef& record) {
+  if (record.font.IsComposite()) return false;
+  const CFontDescRef none;
+  return CSimpleEncodingRebuild(converter, record, none).LosesTextOnMove();
 }
 
 }  // namespace PDF

@@ -24,4 +24,8 @@ void TakeIdentityCMap(CFontRef& record);
 // it. A simple font that no such encoding can express is marked to become a CIDFont.
 void RebuildEncoding(CConverter& converter, CFontRef& record);
 
+// Whether a simple font would lose codes that carry text if its encoding were rebuilt without a program, as a
+// non-symbolic TrueType font does for the names that WinAnsiEncoding lacks.
+bool LosesTextWithoutProgram(CConverter& converter, CFontRef& record);
+
 }  // namespace PDF

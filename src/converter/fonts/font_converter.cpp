@@ -11,6 +11,7 @@
 #include "converter/converter.h"
 #include "converter/fonts/cmap_repair.h"
 #include "converter/fonts/code_text.h"
+#include "converter/fonts/encoding_rebuild.h"
 #include "converter/fonts/font_embedding.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/glyph_repair.h"
@@ -373,6 +374,10 @@ void CFontConverter::DropInvisiblePrograms() {
     if (!std::ranges::all_of(fonts, [](CFont* font) { return !IsType3(*font) && CanDoWithoutProgram(*font); }))
       continue;
     if (std::ranges::none_of(fonts, [](CFont* font) { return HasFaultyProgram(*font); })) continue;
+    // Its meaning is not known without it where the encoding could keep that text only with the program.
+    if (std::ranges::any_of(fonts,
+                            [this](CFont* font) { return LosesTextWithoutProgram(m_converter, GetFontRef(*font)); }))
+      continue;
     for (CFont* font : fonts) DropProgram(GetFontRef(*font));
     for (CFont* font : fonts) RemoveFontFiles(m_converter, *font);
   }

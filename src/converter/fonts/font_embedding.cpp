@@ -515,7 +515,9 @@ CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
   CFont& font = record.font;
   if (font.GetNameW().empty()) ThrowMissingFont(font, "Unable to convert font that has no name.");
   const bool isRequired = font.HasFontFlag(FontFlagNoGlyphMap);
-  const bool searches = isRequired || WantsOptionalProgram(font);
+  // A font that would lose text without a program, if only invisible text, seeks one as if all fonts were embedded.
+  const bool searches = isRequired || WantsOptionalProgram(font) ||
+                        (!GetEmbeddedProgram(font) && LosesTextWithoutProgram(m_converter, record));
   if (searches && IsBareFont(font)) {
     if (const auto known = m_programsOfBareFonts.find(MakeFontKey(font)); known != m_programsOfBareFonts.end()) {
       // Alike fonts of other pages may show other codes.

@@ -929,9 +929,9 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedW
 }
 
 // Text layers of scans may name their glyphs outside the Adobe Glyph List (here Georgian letters) in a program that
-// lacks them. Without that program a nonsymbolic TrueType font cannot keep such names (ISO 19005-2, 6.2.11.6), so the
-// codes go, and with them the text that readers extract: invisible text is lost with an event as visible text is.
-TEST_F(FontConversion, InvisibleTextWhoseCodesAreRemovedWithTheProgramIsReportedLost) {
+// lacks them. Without that program a nonsymbolic TrueType font cannot keep such names (ISO 19005-2, 6.2.11.6), and its
+// codes would go with the text that readers extract: the damaged program of such invisible text is kept and repaired.
+TEST_F(FontConversion, InvisibleTextWhoseCodesWouldGoWithTheProgramKeepsIt) {
   const std::string program = TrueTypeOfNoLetters();
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[65/uni10D0/uni10D1]>>" + Widths(600) +
            DescriptorWith(kNonsymbolic, "FontFile2", "", program) + "/ToUnicode " +
@@ -939,12 +939,11 @@ TEST_F(FontConversion, InvisibleTextWhoseCodesAreRemovedWithTheProgramIsReported
                 "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
                 "1 beginbfrange <41> <42> <10D0> endbfrange"),
        "3 Tr (AB)");
-  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
-  EXPECT_THAT(log, HasSubstr("* Corrupt: Remove invalid string in text-showing operator with font '"));
-  EXPECT_EQ(Letters(), "");
-  // The program that PDF/A-1 keeps keeps the text too.
-  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-  EXPECT_EQ(Letters(), "\u10D0\u10D1");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "\u10D0\u10D1") << target;
+    EXPECT_THAT(Objects(), HasSubstr("/FontFile2")) << target;
+  }
 }
 
 // ISO 19005-2, 6.2.11.7.2 lets the CIDs of Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 go without a map, but not those of
@@ -2049,6 +2048,28 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextHasNoDifferences) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), "Bit\u2019s") << target;
       EXPECT_THAT(Objects(), Not(HasSubstr("/Differences"))) << target;
+    }
+  }
+}
+
+// The text layer of a Polish scan names letters that neither WinAnsiEncoding nor MacRomanEncoding holds. Without a
+// program a nonsymbolic TrueType font could keep them only by removing their codes, and their text with them: the font
+// takes an installed program instead, as if all fonts were embedded, with or without a map to Unicode.
+TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextWithLettersOutsideTheStandardEncodingsIsEmbedded) {
+  const std::string toUnicode =
+      "/ToUnicode " + CMap("",
+                           "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                           "3 beginbfchar <41> <0141> <42> <0105> <43> <0061> endbfchar");
+  for (const std::string& map : {toUnicode, std::string()}) {
+    SCOPED_TRACE(map.empty() ? "without ToUnicode" : "with ToUnicode");
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/Lslash/aogonek/a]>>" +
+             Widths(600) + Descriptor(kNonsymbolic) + map,
+         "3 Tr (ABC)");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "\u0141\u0105a") << target;
+      EXPECT_THAT(Objects(), HasSubstr("/FontFile2")) << target;
     }
   }
 }
