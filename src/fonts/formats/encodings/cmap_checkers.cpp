@@ -53,16 +53,22 @@ struct CCMapParser::Block {
   std::string_view name;
   bool isRange;
   bool hasCID;
+  bool countsOn;                        // A range's codes take successive CIDs, not all the one CID.
   RangesByLength CCMapParser::*target;  // Null if the entries are only checked.
 };
 
 bool CCMapParser::ExecuteOperator(PS::Token kind, std::string_view name) {
   static constexpr Block kBlocks[] = {
-      {.name = "codespacerange", .isRange = true, .hasCID = false, .target = &CCMapParser::m_codeSpaces},
-      {.name = "cidchar", .isRange = false, .hasCID = true, .target = &CCMapParser::m_mappings},
-      {.name = "cidrange", .isRange = true, .hasCID = true, .target = &CCMapParser::m_mappings},
-      {.name = "notdefchar", .isRange = false, .hasCID = true, .target = nullptr},
-      {.name = "notdefrange", .isRange = true, .hasCID = true, .target = nullptr},
+      {.name = "codespacerange",
+       .isRange = true,
+       .hasCID = false,
+       .countsOn = false,
+       .target = &CCMapParser::m_codeSpaces},
+      {.name = "cidchar", .isRange = false, .hasCID = true, .countsOn = false, .target = &CCMapParser::m_mappings},
+      {.name = "cidrange", .isRange = true, .hasCID = true, .countsOn = true, .target = &CCMapParser::m_mappings},
+      {.name = "notdefchar", .isRange = false, .hasCID = true, .countsOn = false, .target = nullptr},
+      // ISO 32000-1, 9.7.6.3: every code of a notdef range maps to its one CID.
+      {.name = "notdefrange", .isRange = true, .hasCID = true, .countsOn = false, .target = nullptr},
   };
   constexpr std::string_view kBegin = "begin";
   for (const Block& block : kBlocks) {
@@ -93,7 +99,7 @@ bool CCMapParser::ReadEntry(const Block& block) {
   const std::optional<uint32_t> value = block.hasCID ? ReadNextCID(m_scanner) : low->value;
   if (!value || *value > kMaxCID) return false;
   // ISO 19005-2, 6.1.13: the last CID of a range is within the limit too.
-  if (block.hasCID && high->whole >= low->whole && high->whole - low->whole > kMaxCID - *value) return false;
+  if (block.countsOn && high->whole >= low->whole && high->whole - low->whole > kMaxCID - *value) return false;
 
   if (!block.target) return true;
   if (low->IsSupported()) {

@@ -435,7 +435,10 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
       {"1 begincidrange <0000> <00FF> 65280 endcidrange", true, false, false},
       {"1 begincidrange <0000> <0100> 65280 endcidrange", false, false, false},
       {"1 begincidrange <0000> <FFFF> 1 endcidrange", false, false, false},
-      {"1 beginnotdefrange <00> <FF> 65281 endnotdefrange", false, false, false},
+      // A notdef range maps all its codes to the one CID.
+      {"1 beginnotdefrange <00> <FF> 65281 endnotdefrange", true, false, false},
+      {"1 beginnotdefrange <0000> <FFFF> 65535 endnotdefrange", true, false, false},
+      {"1 beginnotdefrange <00> <FF> 65536 endnotdefrange", false, false, false},
       {"1 beginbfchar <00> <0041> endbfchar 1 beginbfrange <00> <01> [<41> <42>] endbfrange", false, true, false},
       {"1 beginbfrange <00> <01> <0041>", false, false, false},
       // A reader that trusts the count loses the entries behind it, or looks for one that is not there.
