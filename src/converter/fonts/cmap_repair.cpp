@@ -156,9 +156,10 @@ class CCMapRepair {
   }
 
   bool RepairNonSymbolic() {
+    const bool adopted = !Has(TTF::kWindowsUnicode) && AdoptUnicodePlatformSubtable();
     if (Has(TTF::kWindowsUnicode)) {
       const bool widened = WidenUnicodeSubtable();
-      return CompleteUnicodeSubtableFromNames() || widened;
+      return CompleteUnicodeSubtableFromNames() || widened || adopted;
     }
     if (!Has(TTF::kMacRoman) && ConvertGroupSubtable()) return true;
     const bool needsUnicode = m_font["Encoding"]["Differences"].IsArray() || m_font.HasFontFlag(FontFlagEncodingDefect);
@@ -249,6 +250,26 @@ class CCMapRepair {
     std::erase_if(m_ttf.cmap.subtables, [](const CCMapSubtable& subtable) { return !subtable.IsWritable(); });
     m_ttf.AddCMapSubtable(TTF::kWindowsSymbol) = std::move(segments);
     return true;
+  }
+
+  // Readers find the names of a font flagged symbolic through a subtable of the Unicode platform where the program has
+  // no (3,1) one, before any (1,0) one, as they find them through a (3,1) one (ISO 32000-1, 9.6.6.4). Read as
+  // nonsymbolic, the output's names would find their glyphs through the (1,0) subtable: what the Unicode subtable maps
+  // becomes a (3,1) subtable. Readers disagree on a font flagged nonsymbolic, and on one with a (3,0) subtable, which
+  // stay as they are.
+  bool AdoptUnicodePlatformSubtable() {
+    if (!(CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kSymbolic) || Has(TTF::kWindowsSymbol)) {
+      return false;
+    }
+    const int index = m_program.FindUnicodePlatformCMap();
+    if (index == CFontProgramTrueType::kNoCMap) return false;
+    const CCMapSubtable& source = m_ttf.cmap.subtables[index];
+    if (!source.IsUsable()) return AddUnicodeSubtable(OwnGlyphsOf(source.groups));
+    CCodeRangeMap glyphs;
+    source.ForEachCode([&](uint16_t code, uint16_t glyph) {
+      if (IsOwnGlyph(glyph)) glyphs.Append(code, code, glyph);
+    });
+    return AddUnicodeSubtable(std::move(glyphs));
   }
 
   // In format 0, its keys are the codes of WinAnsiEncoding.

@@ -23,6 +23,11 @@ bool HasCMap(const CFontProgramTrueType& program, TTF::CEncodingID id) {
   return program.FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
 }
 
+// Readers take a subtable of the Unicode platform for the (3,1) one where the program has none.
+bool HasUnicodeCMap(const CFontProgramTrueType& program) {
+  return HasCMap(program, TTF::kWindowsUnicode) || program.FindUnicodePlatformCMap() != CFontProgramTrueType::kNoCMap;
+}
+
 // Readers of a WinAnsiEncoding font flagged symbolic look its codes up in a symbol cmap of groups before the Macintosh
 // one, as they do in a symbol cmap of any other format.
 bool HasSymbolCMapOfGroups(const CFontProgramTrueType* program) {
@@ -118,7 +123,7 @@ bool CFont::TakesNamesOfEncodingDictionary(const CObjectPtr& encoding) {
 
 bool CFont::TakesNamesThroughUnicodeCMap() {
   const CFontProgramTrueType* program = GetTrueTypeProgram();
-  return program && HasCMap(*program, TTF::kWindowsUnicode) && !HasCMap(*program, TTF::kWindowsSymbol);
+  return program && HasUnicodeCMap(*program) && !HasCMap(*program, TTF::kWindowsSymbol);
 }
 
 // A program whose only cmap for single bytes is the Macintosh one has the glyphs of a WinAnsiEncoding font found by

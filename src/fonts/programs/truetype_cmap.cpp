@@ -87,6 +87,12 @@ int CFontProgramTrueType::FindCMap(TTF::CEncodingID id) const {
                       [id](const CCMapSubtable& subtable) { return subtable.Is(id) && subtable.IsUsable(); });
 }
 
+int CFontProgramTrueType::FindUnicodePlatformCMap() const {
+  return FindSubtable(m_font.cmap, [](const CCMapSubtable& subtable) {
+    return subtable.platformID == TTF::kPlatformUnicode && (subtable.IsUsable() || !subtable.groups.empty());
+  });
+}
+
 int CFontProgramTrueType::FindPrimaryCMap(bool symbolic) const {
   for (const TTF::CEncodingID id : {symbolic ? TTF::kWindowsSymbol : TTF::kWindowsUnicode, TTF::kMacRoman}) {
     const int index = FindSubtable(m_font.cmap, [id](const CCMapSubtable& subtable) { return subtable.Is(id); });

@@ -53,6 +53,8 @@ class CFontProgramTrueType final : public CFontProgram {
   // The first subtable with these IDs that has format 0, 4 or 6.
   int FindCMap(TTF::CEncodingID id) const;
   int FindCMap(uint16_t platformID, uint16_t encodingID) const { return FindCMap({platformID, encodingID}); }
+  // The first subtable of the Unicode platform that maps codes: of format 0, 4 or 6, or of groups.
+  int FindUnicodePlatformCMap() const;
   // Codes taken as the keys of a subtable of format 12, as readers look them up: a (3,0) one where no (3,0) subtable is
   // usable, else a (1,0) one where no (1,0) subtable is usable either, else one of Unicode keys where no (3,1), (3,0),
   // (1,0) or Unicode subtable is usable; empty where none of these is.

@@ -2893,6 +2893,37 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsG
   }
 }
 
+// Readers find the names of a TrueType font flagged symbolic through a subtable of the Unicode platform where the
+// program has no (3,1) one, also before a (1,0) subtable, which gives "l" the glyph of "x" here. The output draws the
+// glyphs that they find, in poppler and in MuPDF.
+TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAUnicodePlatformSubtable) {
+  const std::string macintosh =
+      "subtable(1, 0, 0, {**{ord(c): glyph for c, glyph in letters.items()}, ord('l'): letters['x']}), ";
+  const auto unicode = [](const char* ids) {
+    return "subtable(" + std::string(ids) + ", {ord(c): glyph for c, glyph in letters.items()})";
+  };
+  const struct {
+    std::string subtables;
+    std::string encoding;
+    std::string text;
+  } kKinds[] = {
+      {macintosh + unicode("0, 3, 4"), "/Encoding<</Differences[108/l]>>", "Plain"},
+      {macintosh + unicode("0, 4, 12"), "/Encoding<</BaseEncoding/MacRomanEncoding/Differences[108/l]>>", "Plain"},
+      {macintosh + unicode("0, 1, 6"), "/Encoding/WinAnsiEncoding", "Plain"},
+      {macintosh + unicode("0, 0, 4"), "/Encoding/MacRomanEncoding", "Plain"},
+      {unicode("0, 3, 4"), "/Encoding<</Differences[108/x]>>", "Pxain"}};
+  for (const auto& [subtables, encoding, text] : kKinds) {
+    SCOPED_TRACE(subtables + encoding);
+    const std::string program = TrueTypeWithOnlySubtable(subtables);
+    pdf = Support::CPdfBuilder();
+    ShowPlain(kSymbolic, encoding, program);
+    ExpectFaithful(text, [&] {
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    });
+  }
+}
+
 // "\200" is "Adieresis" in MacRomanEncoding, which the (3,1) subtable lacks: readers draw the glyph of that name in the
 // post table, and validators, which look for none there, take the glyph of the code in the (1,0) subtable ("x") and
 // its width. "\200" is "Euro" in WinAnsiEncoding, which MacRomanEncoding lacks: through a lone (1,0) subtable, which
