@@ -2,27 +2,38 @@
 #include "base/messages.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+
+#include "base/string_table.h"
 
 namespace ZEB {
 namespace {
 
 struct TMessage {
   uint32_t code;
-  const char16_t* text;
+  std::u16string_view text;
 };
 
-constexpr TMessage kMessages[] = {
+constexpr TMessage kMessageList[] = {
 #include "base/message_table.inc"
 };
-static_assert(std::ranges::is_sorted(kMessages, {}, &TMessage::code));
+static_assert(std::ranges::is_sorted(kMessageList, {}, &TMessage::code));
+
+// The codes and the texts apart, in the order of the codes, so that neither holds a pointer.
+constexpr auto kCodes = [] {
+  std::array<uint32_t, std::size(kMessageList)> codes{};
+  std::ranges::transform(kMessageList, codes.begin(), &TMessage::code);
+  return codes;
+}();
+constexpr auto kTexts = MakeStringTable<kMessageList, &TMessage::text>();
 
 }  // namespace
 
 std::optional<std::u16string_view> FindMessage(uint32_t code) {
-  const TMessage* found = std::ranges::lower_bound(kMessages, code, {}, &TMessage::code);
-  if (found == std::end(kMessages) || found->code != code) return std::nullopt;
-  return found->text;
+  const auto found = std::ranges::lower_bound(kCodes, code);
+  if (found == kCodes.end() || *found != code) return std::nullopt;
+  return kTexts[found - kCodes.begin()];
 }
 
 }  // namespace ZEB

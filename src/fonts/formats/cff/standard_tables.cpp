@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/string_table.h"
+
 namespace CFF {
 namespace {
 
 // clang-format off
-constexpr std::array<std::string_view, kStandardStringCount> kStandardStrings = {
+constexpr std::array<std::string_view, kStandardStringCount> kStandardStringList = {
     ".notdef", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quoteright", "parenleft",
     "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero", "one", "two", "three", "four",
     "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less", "equal", "greater", "question", "at", "A",
@@ -114,6 +116,7 @@ constexpr std::array<SID, 87> kExpertSubsetCharset = {
     340, 341, 342, 343, 344, 345, 346,
 };
 // clang-format on
+constexpr auto kStandardStrings = ZEB::MakeStringTable<kStandardStringList>();
 
 template <size_t Count>
 constexpr std::array<SID, Count> FirstSIDs() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/string_table.h"
 #include "base/text_hash.h"
 
 namespace PS {
@@ -32,7 +33,7 @@ enum class Token : int32_t {
 
 // Sorted by byte value.
 // clang-format off
-inline constexpr std::array<std::string_view, 333> kOperatorNames = {
+inline constexpr std::array<std::string_view, 333> kOperatorNameList = {
     "FontDirectory", "GlobalFontDirectory", "ISOLatin1Encoding", "StandardEncoding", "UserObjects", "abs", "add",
     "aload", "anchorsearch", "and", "arc", "arcn", "arct", "arcto", "array", "ashow", "astore", "atan", "awidthshow",
     "begin", "bind", "bitshift", "bytesavailable", "cachestatus", "ceiling", "charpath", "clear", "cleardictstack",
@@ -74,6 +75,7 @@ inline constexpr std::array<std::string_view, 333> kOperatorNames = {
     "xcheck", "xor", "xshow", "yshow",
 };
 // clang-format on
+inline constexpr auto kOperatorNames = ZEB::MakeStringTable<kOperatorNameList>();
 
 // The operators by ZEB::HashText, with linear probing: index + 1, or 0 for a free slot. A scanner looks up every name
 // it reads here.

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <array>
 
+#include "base/string_table.h"
 #include "fonts/formats/encodings/glyph_list.h"
 
 namespace TTF {
 namespace {
 
 // clang-format off
-constexpr std::array<std::string_view, kStandardGlyphCount> kStandardOrder = {
+constexpr std::array<std::string_view, kStandardGlyphCount> kStandardOrderList = {
     ".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent",
     "ampersand", "quotesingle", "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash",
     "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less",
@@ -36,6 +37,7 @@ constexpr std::array<std::string_view, kStandardGlyphCount> kStandardOrder = {
     "threesuperior", "onehalf", "onequarter", "threequarters", "franc", "Gbreve", "gbreve", "Idotaccent", "Scedilla",
     "scedilla", "Cacute", "cacute", "Ccaron", "ccaron", "dcroat"};
 // clang-format on
+constexpr auto kStandardOrder = ZEB::MakeStringTable<kStandardOrderList>();
 
 // The standard order lists the printable characters of Mac OS Roman in the order of their codes.
 constexpr uint32_t kFirstPrintable = 0x20, kDelete = 0x7F, kEuroCode = 0xDB;

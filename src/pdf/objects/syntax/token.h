@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/string_table.h"
+
 namespace PDF {
 
 enum class Token : uint8_t {
@@ -46,7 +48,7 @@ inline constexpr size_t kTokenCount = static_cast<size_t>(Token::y) + 1;
 
 // The spelling of each keyword and operator; empty for the other tokens.
 // clang-format off
-inline constexpr std::array<std::string_view, kTokenCount> kKeywords = {
+inline constexpr std::array<std::string_view, kTokenCount> kKeywordList = {
     "", "null", "false", "true", "", "", "", "", "", "", "", "",
     "stream", "endstream", "R", "obj", "endobj", "xref", "trailer", "startxref", "", "", "",
     "'", "\"", "B", "B*", "BDC", "BI", "BMC", "BT", "BX", "CS", "Do", "DP", "EI", "EMC", "ET",
@@ -56,6 +58,7 @@ inline constexpr std::array<std::string_view, kTokenCount> kKeywords = {
     "l", "m", "n", "q", "re", "rg", "ri", "rl", "s", "sc", "scn", "sh", "v", "w", "y",
 };
 // clang-format on
+inline constexpr auto kKeywords = ZEB::MakeStringTable<kKeywordList>();
 
 constexpr std::string_view GetKeyword(Token token) { return kKeywords[static_cast<size_t>(token)]; }
 constexpr bool IsOperator(Token token) { return token >= Token::Quote; }
