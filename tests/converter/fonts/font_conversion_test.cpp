@@ -2522,8 +2522,8 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 }
 
 // A (3,0) or (1,0) subtable is where the codes of a symbolic font are looked up, whatever its format: where it maps
-// none of them, MuPDF draws .notdef and poppler the glyphs of their post names, so the program keeps its subtable as
-// it stands rather than one built from those names.
+// none of them, MuPDF draws .notdef and poppler the glyphs of their post names, so the program keeps what its subtable
+// maps rather than a subtable built from those names ("P" at 0xF050).
 TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolOrMacSubtableThatMapsNoCodeKeepsIt) {
   const Support::CTempDir folder;
   for (const std::string_view subtable :
@@ -2540,9 +2540,26 @@ import io, pikepdf
 from fontTools.ttLib import TTFont
 pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
 program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
-print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
+tables = program['cmap'].tables
+print([(t.platformID, t.platEncID) for t in tables], [(t.cmap.get(0xF041), t.cmap.get(0xF050)) for t in tables])
 )"),
-              std::string(subtable.starts_with("subtable(3") ? "[(3, 0, 13)]\n" : "[(1, 0, 12)]\n"));
+              std::string(subtable.starts_with("subtable(3") ? "[(3, 0)] [('A', None)]\n"
+                                                             : "[(1, 0)] [(None, None)]\n"));
+  }
+}
+
+// A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
+// leads the letters of a font of either kind to their glyphs, as it does for readers.
+TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat13DrawsItsGlyphs) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "(setattr(font['post'], 'formatType', 3.0), subtable(3, 10, 13, {**{ord(c): glyph for c, glyph in "
+      "letters.items()}, **{code: letters['x'] for code in range(0x100, 0x200)}}))[1]");
+  for (const auto& [flags, encoding] :
+       {std::pair(kSymbolic, ""), std::pair(kNonsymbolic, "/Encoding/WinAnsiEncoding")}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    ShowPlain(flags, encoding, program);
+    ExpectFaithful("Plain");
   }
 }
 

@@ -232,7 +232,7 @@ bool CCMap::Read(CTTF& font) {
 
 void CCMap::ReadSubtable(CCMapSubtable& subtable) {
   subtable.format = GetUShort();
-  if (subtable.format == CCMapSubtable::kFormatGroups) return ReadGroupFormat(subtable);
+  if (subtable.HasGroupFormat()) return ReadGroupFormat(subtable);
   if (!subtable.IsWritable()) return;
 
   const uint16_t length = GetUShort();
@@ -313,6 +313,15 @@ void CCMap::ReadGroupFormat(CCMapSubtable& subtable) {
     if (first < firstFree || last < first || glyph > UINT16_MAX) continue;
     last = std::min(last, kLastCodePoint);
     firstFree = last + 1;
+    if (subtable.format == CCMapSubtable::kFormatManyToOne) {
+      // Every code of the group leads to the one glyph. Only the Basic Multilingual Plane is read, which bounds the
+      // records that a group of a few bytes becomes.
+      for (uint32_t code = first; glyph != 0 && code <= std::min<uint32_t>(last, kLastCode); ++code) {
+        subtable.groups.AddRange(static_cast<uint16_t>(code), static_cast<uint16_t>(code),
+                                 static_cast<uint16_t>(glyph));
+      }
+      continue;
+    }
     if (first <= kLastCode) {
       subtable.groups.AddRange(static_cast<uint16_t>(first), static_cast<uint16_t>(std::min<uint32_t>(last, kLastCode)),
                                static_cast<uint16_t>(glyph));

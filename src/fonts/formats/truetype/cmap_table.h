@@ -39,7 +39,7 @@ struct CCMapSubHeader {
 class CCMapSubtable {
  public:
   static constexpr uint16_t kFormatBytes = 0, kFormatHighByte = 2, kFormatSegments = 4, kFormatTrimmed = 6,
-                            kFormatGroups = 12, kLastFormat = 14;
+                            kFormatGroups = 12, kFormatManyToOne = 13, kLastFormat = 14;
   static constexpr size_t kByteCodeCount = 256;
 
   CCMapSubtable() = default;
@@ -60,6 +60,8 @@ class CCMapSubtable {
   // Formats 0, 4 and 6: the ones that Lookup and ForEachCode serve.
   bool IsUsable() const { return format == kFormatBytes || format == kFormatSegments || format == kFormatTrimmed; }
   bool IsWritable() const { return IsUsable() || format == kFormatHighByte; }
+  // Formats 12 and 13, which are read into `groups` and can be written only as converted.
+  bool HasGroupFormat() const { return format == kFormatGroups || format == kFormatManyToOne; }
 
   // Clear drops the mappings; Reset also zeroes platform, encoding, format and language.
   void Clear();
@@ -109,7 +111,8 @@ class CCMapSubtable {
   std::vector<CCMapSubHeader> subHeaders;  // Format 2.
   std::vector<CCMapSegment> segments;      // Format 4, the final segment included.
   uint16_t firstCode = 0;                  // Format 6; the entry count is the size of glyphIdArray.
-  PDF::CCodeRangeMap groups;               // Format 12: the part within the Basic Multilingual Plane.
+  // Formats 12 and 13: the part within the Basic Multilingual Plane, each code of a group of format 13 on its own.
+  PDF::CCodeRangeMap groups;
   // Format 12: the part beyond it, sorted by character, without overlaps.
   std::vector<PDF::CCodePointRange> supplementaryGroups;
 };

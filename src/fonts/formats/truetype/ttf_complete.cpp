@@ -20,7 +20,7 @@ constexpr uint16_t kLastCode = kFinalSegment.startCode - 1;
 
 CCMapSubtable* FindSubtable(CCMap& cmap, auto matches) {
   const auto found = std::ranges::find_if(cmap.subtables, [&](const CCMapSubtable& subtable) {
-    return matches(subtable) && (subtable.IsWritable() || subtable.format == CCMapSubtable::kFormatGroups);
+    return matches(subtable) && (subtable.IsWritable() || subtable.HasGroupFormat());
   });
   return found == cmap.subtables.end() ? nullptr : &*found;
 }
@@ -50,7 +50,7 @@ bool ExceedsByteCodes(const CCMapSubtable& subtable) {
 }
 
 void AdaptWindowsSubtable(CCMap& cmap, CCMapSubtable& chosen, bool symbolic) {
-  if (chosen.format == CCMapSubtable::kFormatGroups) chosen.SetLeadingSegments(chosen.groups);
+  if (chosen.HasGroupFormat()) chosen.SetLeadingSegments(chosen.groups);
   if (chosen.format == CCMapSubtable::kFormatBytes) {
     chosen.SetGlyphArray({symbolic ? kSymbolBase : uint16_t{0}}, GetByteGlyphs(chosen));
     cmap.ReplaceAllBy(chosen);

@@ -321,6 +321,24 @@ TEST(TrueTypeCMap, ReadsTheGroupsFromTheirFileAtOnce) {
   EXPECT_FALSE(file.lazy->WasCut());
 }
 
+// A group of format 13 leads each of its codes to its one glyph. Of a group that reaches beyond the Basic Multilingual
+// Plane only the codes within it are read.
+TEST(TrueTypeCMap, ReadsGroupsOfOneGlyph) {
+  CTTF font;
+  font.cmap.SetData(Words(
+      {0, 1,      3,    10,     0, 12, CCMapSubtable::kFormatManyToOne, 0, 0, 40, 0, 0, 0, 2, 0, 'A', 0, 'C', 0, kA,
+       0, 0xFF00, 0x10, 0xFFFF, 0, kC}));
+  ASSERT_TRUE(font.cmap.Read(font));
+  ASSERT_EQ(font.cmap.subtables.size(), 1u);
+  const CCMapSubtable& subtable = font.cmap.subtables[0];
+  for (const char32_t code : {U'A', U'B', U'C'}) EXPECT_EQ(subtable.groups.Lookup(code), kA);
+  EXPECT_EQ(subtable.groups.Lookup('D'), UINT32_MAX);
+  EXPECT_EQ(subtable.groups.Lookup(0xFF00), kC);
+  EXPECT_EQ(subtable.groups.Lookup(0xFFFE), kC);
+  EXPECT_EQ(subtable.groups.size(), 3u + 0xFFFE - 0xFF00 + 1);
+  EXPECT_TRUE(subtable.supplementaryGroups.empty());
+}
+
 TEST(TrueTypeCollection, FindsFacesByAnyOfTheirNames) {
   ZEB::CMemoryStream input(ReadFile(kCollectionPath));
   const PDF::CTrueTypeCollection collection(input);
