@@ -182,7 +182,8 @@ CObjectPtr CFile::GetObject(int number, int generation) { return m_xref->GetObje
 
 CObjectPtr CFile::CreateIndirectObject(int number, int generation, std::optional<ObjectStreamGroup> group) {
   if (number == 0) {
-    number = std::max(m_xref->GetSize(), 1);
+    // The recovery scan may know objects that the table lost; a new object must not take the number of one of them.
+    number = std::max({m_xref->GetSize(), m_repairXRef->GetSize(), 1});
   } else if (CObjectPtr existing = GetObject(number, generation)) {
     return existing;
   }

@@ -1432,6 +1432,26 @@ TEST(Recovery, OpensAFileThatLostTheTrailersOfItsCatalogThroughItsType) {
   EXPECT_THAT(encrypted.errors.Codes(), Contains(PDF_E_TRAILER));
 }
 
+// An object made after opening takes a number that no object of the file has, also where only the recovery scan
+// knows that object: here the update's table lists the catalog alone, and its Prev points into the older table.
+TEST(Recovery, ANewObjectTakesNoNumberThatTheScanFound) {
+  const std::string base =
+      Assemble({kCatalog, kStream, "3 0 obj\n<</Next 4 0 R>>\nendobj\n", "4 0 obj\n(four)\nendobj\n"});
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Kept 3 0 R>>\nendobj\n";
+  const std::string start = base + catalog;
+  const std::string pdf = ZEB::FormatA(
+      "%sxref\n0 2\n0000000000 65535 f \n%010d 00000 n \ntrailer\n<</Size 5/Root 1 0 R/Prev %d>>\nstartxref\n%d\n"
+      "%%%%EOF\n",
+      start, base.size(), base.find("xref\n") + 9, start.size());
+  CInput input(pdf);
+  ASSERT_TRUE(input.isParsed);
+  ASSERT_TRUE(input.file.IsRecovered());
+  const CObjectPtr created = input.file.CreateIndirectObject(MakeString("new"));
+  EXPECT_GE(created.GetObjNumber(), 5);
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+  EXPECT_EQ(input.file.GetRoot()["Kept"]["Next"].GetStringValue(), "four");
+}
+
 // Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes
 // nothing from before the header.
 TEST(Recovery, CollectsRepairsOnlyForEntriesThatAreWrongOrMissing) {
