@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/unicode.h"
@@ -208,6 +209,7 @@ void CFontConverter::ConvertFonts() {
   DropUnreadableText();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) RepairTrueTypeCMap(*font);
+  ShareRewrittenPrograms();
   ShareUsedCodes();
   UniteFindings();
   if (!settings.embedAllFonts) DropInvisiblePrograms();
@@ -309,6 +311,20 @@ void CFontConverter::DropUnreadableText() {
     if (font->HasFontFlag(FontFlagVisibleText)) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, *font);
     GetFontRef(*font).dropText = true;
     font->ClearFontFlag(font->GetFontFlags());
+  }
+}
+
+// Fonts of one encoding over one embedded program read it as one program in memory, so that a repair of its cmap for
+// one of them is made for all: each of them writes the repaired program, where the others would keep it as stored.
+void CFontConverter::ShareRewrittenPrograms() {
+  std::unordered_set<const CFontProgram*> rewritten;
+  for (CFont* font : m_fonts) {
+    if (font->HasFontFlag(FontFlagDuplicateCMap)) rewritten.insert(GetEmbeddedProgram(*font));
+  }
+  for (CFont* font : m_fonts) {
+    if (const CFontProgram* program = GetEmbeddedProgram(*font); program && rewritten.contains(program)) {
+      font->SetFontFlag(FontFlagDuplicateCMap);
+    }
   }
 }
 

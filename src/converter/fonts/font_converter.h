@@ -81,6 +81,7 @@ class CFontConverter {
   void IndexFonts();
   void DropUnreadableText();
   void UniteFindings();
+  void ShareRewrittenPrograms();
   void ShareUsedCodes();
   void DropInvisiblePrograms();
   void DropProgram(CFontRef& record);

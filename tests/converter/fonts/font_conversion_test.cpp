@@ -2548,6 +2548,24 @@ print([(t.platformID, t.platEncID) for t in tables], [(t.cmap.get(0xF041), t.cma
   }
 }
 
+// Two descriptors over one program, whose fonts share an encoding: readers find "ain", which the Macintosh subtable
+// lacks, by their names in the post table. The second font's repair of the program reaches the output, though the
+// first font, whose codes are in the subtable, needs none.
+TEST_F(FontConversion, FontsOfTwoDescriptorsOverOneTrueTypeProgramKeepTheRepairOfEither) {
+  const std::string program = TrueTypeWithOnlySubtable("subtable(1, 0, 4, {ord(c): letters[c] for c in 'Pl'})");
+  const std::string file = pdf.AddStream("/Length1 " + std::to_string(program.size()), program);
+  const auto font = [&] {
+    return pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/Encoding/StandardEncoding" + Widths(600) +
+                   "/FontDescriptor " +
+                   pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics + "/Flags " +
+                           std::to_string(kSymbolic) + "/FontFile2 " + file + ">>") +
+                   ">>");
+  };
+  const std::string first = font();
+  pdf.AddPage("BT /F 24 Tf 10 100 Td (Pl) Tj /G 24 Tf (ain) Tj ET", "/Font<</F " + first + "/G " + font() + ">>");
+  ExpectFaithful("Plain");
+}
+
 // A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
 // leads the letters of a font of either kind to their glyphs, as it does for readers.
 TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat13DrawsItsGlyphs) {
