@@ -593,6 +593,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckTrueTypeProgram(const CObjectPtr& file, CFont* font);
   void CheckTrueTypeLength(const CObjectPtr& file, const CFontProgramTrueType& program, CFont& font);
   void CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font);
+  void CheckTrueTypeRepairs(const CFontProgramTrueType& program, CFont& font);
   void CheckNonSymbolicCMaps(const TTF::CCMap& table, CFont& font);
   void CheckSymbolicCMaps(const TTF::CCMap& table, CFont& font);
   void ReportCMapEntries(CFont& font, uint32_t code, std::string_view which);

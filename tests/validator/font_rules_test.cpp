@@ -486,7 +486,8 @@ TEST(FontRules, TrueTypePrograms) {
     return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()), program + std::string(tail))});
   };
   // The program with the 16 bits at `at` of table `tag` set to `value`.
-  const auto patched = [](std::string_view tag, int at, std::string_view value, std::string_view edit = {}) {
+  const auto patched = [](std::string_view tag, int at, std::string_view value, std::string_view edit = {},
+                          std::string_view entries = {}) {
     const std::string bytes = MakeProgram(
         "glyf", std::string(edit) + R"(
 def patch(data, tag, at, value):
@@ -496,7 +497,11 @@ def patch(data, tag, at, value):
         if name == tag: return data[:offset + at] + struct.pack('>H', value) + data[offset + at + 2:]
 )",
         "patch(sfnt(), b'" + std::string(tag) + "', " + std::to_string(at) + ", " + std::string(value) + ")");
-    return Stream("/Length1 " + std::to_string(bytes.size()), bytes);
+    return Stream(entries.empty() ? "/Length1 " + std::to_string(bytes.size()) : std::string(entries), bytes);
+  };
+  const std::string badPost = patched("post", 32, "0x7FFF", "b.setupPost(keepGlyphNames=True)\n", "/Subtype/OpenType");
+  const auto openType = [](const std::string& file) {
+    return Showing({.file = file}, "/Subtype/TrueType" + kSimple + kWinAnsi, "/FontFile3 8 0 R");
   };
   const std::string faces = MakeProgram("glyf", "", "collection()");
   const std::string collection = Stream("/Length1 " + std::to_string(faces.size()), faces);
@@ -595,6 +600,13 @@ def patch(data, tag, at, value):
        Fonts},
       {"name index beyond the post table in a conversion",
        TrueType({.file = patched("post", 32, "0x7FFF", "b.setupPost(keepGlyphNames=True)\n")}),
+       {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
+       Fonts,
+       TMode::Conversion},
+      // The same in an OpenType program of TrueType outlines, which a conversion writes anew as well.
+      {"name index beyond the post table of an OpenType program", openType(badPost), {{PDF_E_FONTPROG}}, Fonts},
+      {"name index beyond the post table of an OpenType program in a conversion",
+       openType(badPost),
        {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
        Fonts,
        TMode::Conversion},

@@ -90,7 +90,8 @@ void CValidator::CheckFontFile3(const CObjectPtr& file, CFont* font) {
   const CFontProgram* program = font->GetFontProgramFromDescriptor();
   const auto* bareCFF = dynamic_cast<const CFontProgramType1C*>(program);
   const auto* openType = dynamic_cast<const CFontProgramOpenType*>(program);
-  const bool isTrueType = dynamic_cast<const CFontProgramTrueType*>(program) != nullptr;
+  const auto* trueType = dynamic_cast<const CFontProgramTrueType*>(program);
+  const bool isTrueType = trueType != nullptr;
   if (bareCFF) {
     CheckBareCFF(file, *bareCFF, *font);
   } else if (!openType && !isTrueType) {
@@ -105,7 +106,9 @@ void CValidator::CheckFontFile3(const CObjectPtr& file, CFont* font) {
     }
   }
 
-  if (openType && openType->IsFaceOfCollection()) {
+  if (trueType) {
+    CheckTrueTypeRepairs(*trueType, *font);
+  } else if (openType && openType->IsFaceOfCollection()) {
     ReportFaceOfCollection(*font);
   } else if ((bareCFF && bareCFF->WasRepaired()) || (openType && openType->WasRepaired())) {
     ReportRepairableProgram(*font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", font->GetReadableBaseFont()}});

@@ -82,6 +82,16 @@ void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font)
           {{"font", name}, {"err", ZEB::FormatA("more than one (%d,%d)", id->platformID, id->encodingID)}});
     }
   }
+  CheckTrueTypeRepairs(program, font);
+  if (!font.IsComposite() && ((flags ^ program.GetFlags()) & FontFlag::kSymbolic)) {
+    Report(PDF_I_TRUETYPECMAP, TIssue::Fonts, {{"font", name}});
+  }
+}
+
+// The faults of the tables that the conversion mends, whether the program is a FontFile2 or a FontFile3 of subtype
+// OpenType.
+void CValidator::CheckTrueTypeRepairs(const CFontProgramTrueType& program, CFont& font) {
+  const std::u16string name = font.GetReadableBaseFont();
   if (program.GetTTF().fromCollection) {
     ReportFaceOfCollection(font);
   } else if (program.WasRepaired()) {
@@ -92,9 +102,6 @@ void CValidator::CheckTrueTypeTables(CFontProgramTrueType& program, CFont& font)
   const TTF::CTTF& tables = program.GetTTF();
   if ((tables.namesBytesBeyondEnd || tables.namesBytesBeyondTable) && m_compliance.isPdfA) {
     Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", name}});
-  }
-  if (!font.IsComposite() && ((flags ^ program.GetFlags()) & FontFlag::kSymbolic)) {
-    Report(PDF_I_TRUETYPECMAP, TIssue::Fonts, {{"font", name}});
   }
 }
 
