@@ -23,9 +23,12 @@ bool HasCMap(const CFontProgramTrueType& program, TTF::CEncodingID id) {
   return program.FindCMap(id.platformID, id.encodingID) != CFontProgramTrueType::kNoCMap;
 }
 
-// Readers take a subtable of the Unicode platform for the (3,1) one where the program has none.
+// Readers take a subtable of the Unicode platform for the (3,1) one where the program has none, and read a (3,1) one of
+// groups as any other.
 bool HasUnicodeCMap(const CFontProgramTrueType& program) {
-  return HasCMap(program, TTF::kWindowsUnicode) || program.FindUnicodePlatformCMap() != CFontProgramTrueType::kNoCMap;
+  const TTF::CCMapSubtable* unicode = program.GetTTF().cmap.Find(TTF::kWindowsUnicode);
+  return HasCMap(program, TTF::kWindowsUnicode) || (unicode && !unicode->groups.empty()) ||
+         program.FindUnicodePlatformCMap() != CFontProgramTrueType::kNoCMap;
 }
 
 // Readers of a WinAnsiEncoding font flagged symbolic look its codes up in a symbol cmap of groups before the Macintosh

@@ -2929,9 +2929,9 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsG
 }
 
 // Readers find the names of a TrueType font flagged symbolic through a subtable of the Unicode platform where the
-// program has no (3,1) one, also before a (1,0) subtable, which gives "l" the glyph of "x" here. The output draws the
-// glyphs that they find, in poppler and in MuPDF.
-TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAUnicodePlatformSubtable) {
+// program has no (3,1) one, also before a (1,0) subtable, which gives "l" the glyph of "x" here, and through a (3,1)
+// subtable of groups. The output draws the glyphs that they find, in poppler and in MuPDF.
+TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAnyUnicodeSubtable) {
   const std::string macintosh =
       "subtable(1, 0, 0, {**{ord(c): glyph for c, glyph in letters.items()}, ord('l'): letters['x']}), ";
   const auto unicode = [](const char* ids) {
@@ -2946,7 +2946,9 @@ TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAUnicodePlatformS
       {macintosh + unicode("0, 4, 12"), "/Encoding<</BaseEncoding/MacRomanEncoding/Differences[108/l]>>", "Plain"},
       {macintosh + unicode("0, 1, 6"), "/Encoding/WinAnsiEncoding", "Plain"},
       {macintosh + unicode("0, 0, 4"), "/Encoding/MacRomanEncoding", "Plain"},
-      {unicode("0, 3, 4"), "/Encoding<</Differences[108/x]>>", "Pxain"}};
+      {unicode("0, 3, 4"), "/Encoding<</Differences[108/x]>>", "Pxain"},
+      {unicode("3, 1, 12"), "/Encoding<</Differences[108/x]>>", "Pxain"},
+      {unicode("3, 1, 13"), "/Encoding<</Differences[108/x]>>", "Pxain"}};
   for (const auto& [subtables, encoding, text] : kKinds) {
     SCOPED_TRACE(subtables + encoding);
     const std::string program = TrueTypeWithOnlySubtable(subtables);
