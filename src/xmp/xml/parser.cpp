@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 
 #include "base/unicode.h"
 #include "xmp/xml/libxml.h"
@@ -15,6 +16,9 @@ namespace XML {
 namespace {
 
 constexpr int kMaxElementDepth = 256;
+// libxml2 takes time that grows with the square of the number of attributes in one start tag, both as it checks
+// them for duplicates and as it builds the tree; real documents have a few dozen at most.
+constexpr int kMaxAttributes = 4096;
 
 uint32_t CodeOf(xmlErrorLevel level) {
   if (level == XML_ERR_FATAL) return XML_E_GENERAL;
@@ -36,6 +40,50 @@ class CThreadErrorHandler {
  private:
   void* m_data;
   xmlStructuredErrorFunc m_handler;
+};
+
+// Counts the attributes (namespace declarations included) of each start tag in the bytes before libxml2 reads
+// them, as the '=' outside quoted values. A byte that only looks like markup (in a comment, or one byte of a
+// character of several) can only raise a count, and only where thousands of '=' follow without a '>'.
+class CAttributeCounter {
+ public:
+  // False once a start tag holds more than kMaxAttributes.
+  bool Scan(std::span<const uint8_t> bytes) {
+    for (const uint8_t byte : bytes) {
+      switch (m_state) {
+        case TState::Text:
+          if (byte == '<') m_state = TState::Opened;
+          break;
+        case TState::Opened:
+          m_state = byte == '!' || byte == '?' || byte == '/' ? TState::Markup : TState::Tag;
+          m_count = 0;
+          break;
+        case TState::Tag:
+          if (byte == '"' || byte == '\'') {
+            m_quote = byte;
+            m_state = TState::Quoted;
+          } else if (byte == '=' && ++m_count > kMaxAttributes) {
+            return false;
+          } else if (byte == '>') {
+            m_state = TState::Text;
+          }
+          break;
+        case TState::Quoted:
+          if (byte == m_quote) m_state = TState::Tag;
+          break;
+        case TState::Markup:
+          if (byte == '>') m_state = TState::Text;
+          break;
+      }
+    }
+    return true;
+  }
+
+ private:
+  enum class TState : uint8_t { Text, Opened, Tag, Quoted, Markup };
+  TState m_state = TState::Text;
+  uint8_t m_quote = 0;
+  int m_count = 0;
 };
 
 // One run of the parser. All handlers are set on its own parser context, since the host may use libxml2 too.
@@ -94,9 +142,15 @@ class CParser {
   }
 
   int Read(std::span<uint8_t> buffer) {
+    if (m_isRefused) return -1;
     size_t count = 0;
     Shielded([&] { count = m_stream.ReadBlock(buffer); });
-    return static_cast<int>(count);
+    if (m_attributes.Scan(buffer.first(count))) return static_cast<int>(count);
+    // A read that fails ends the input; libxml2 must not be stopped from inside its read.
+    Report(XML_E_GENERAL, "An element has too many attributes", xmlSAX2GetLineNumber(m_parser.get()),
+           xmlSAX2GetColumnNumber(m_parser.get()));
+    m_isRefused = true;
+    return -1;
   }
 
   void Report(uint32_t code, std::string_view message, int line, int column) {
@@ -127,6 +181,7 @@ class CParser {
   ZEB::IErrorContext& m_context;
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> m_parser{Allocated(xmlNewParserCtxt()),
                                                                         xmlFreeParserCtxt};
+  CAttributeCounter m_attributes;
   bool m_isRefused = false;
   std::exception_ptr m_exception;
 };

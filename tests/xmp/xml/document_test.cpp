@@ -144,21 +144,33 @@ TEST_F(XmlDocument, ReportsWhereParsingFailed) {
   EXPECT_THAT(TakeMessages().front(), testing::MatchesRegex("XML line 2:[0-9]+: Opening and ending[^\n]*\\."));
 }
 
-TEST_F(XmlDocument, RefusesEntitiesAndDeepNestingButNotLargeTexts) {
+TEST_F(XmlDocument, RefusesEntitiesDeepNestingAndCrowdedTagsButNotLargeTexts) {
   std::string bomb = "<!DOCTYPE a [<!ENTITY e0 'boom'>";
   for (int i = 1; i <= 12; ++i) {
     bomb += "<!ENTITY e" + std::to_string(i) + " '" + Repeated("&e" + std::to_string(i - 1) + ";", 10) + "'>";
   }
   bomb += "]><a k='&e12;'>&e12;</a>";
   const auto nested = [](int depth) { return Repeated("<a>", depth) + Repeated("</a>", depth); };
+  const auto crowded = [](int count, std::string_view value = "v") {
+    std::string tag = "<a xmlns:p='urn:p'";
+    for (int i = 1; i < count; ++i) tag += " p:k" + std::to_string(i) + "='" + std::string(value) + "'";
+    return tag + ">";
+  };
 
   for (const std::string& text : {bomb, "<?xml version='1.0' standalone='what'?>" + bomb, nested(257), nested(200'000),
-                                  "<a><b></c>" + Repeated("<a>", 200'000),
+                                  "<a><b></c>" + Repeated("<a>", 200'000), crowded(4097) + "</a>",
+                                  "<r>" + crowded(4000) + "</a>" + crowded(200'000) + "</a></r>",
                                   std::string("<!DOCTYPE a [<!ENTITY % f SYSTEM '/etc/passwd'>%f;]><a/>")}) {
     EXPECT_FALSE(Parse(text)->IsValid());
     EXPECT_THAT(TakeCodes(), testing::Contains(XML_E_GENERAL));
   }
   EXPECT_TRUE(Parse(nested(256))->IsValid());
+  // Quoted values and the closing of each tag keep the count apart.
+  EXPECT_TRUE(Parse(crowded(4096, "=\"a=b>c=") + "</a>")->IsValid());
+  const auto document = Parse("<r><!-- = = > --><?p = = ?>" + Repeated(crowded(3000) + "</a>", 3) + "</r>");
+  ASSERT_TRUE(document->IsValid());
+  const XML::CElement* first = document->GetDocumentElement()->GetFirstChildElement();
+  EXPECT_EQ(first->GetAttributeNodeNS(m_uris->Get(u"urn:p"), u"k2999")->GetTextContent(), u"v");
   // NOLINTNEXTLINE(bugprone-string-constructor): a text beyond libxml2's own 10 MB limit
   EXPECT_TRUE(Parse("<a>" + std::string(11'000'000, 'x') + "</a>")->IsValid());
 }
