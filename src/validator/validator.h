@@ -549,6 +549,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckTilingPattern(const CObjectPtr& pattern);
   void CheckShadingEntries(const CObjectPtr& shading);
   void CheckFunctionEntries(const CObjectPtr& function);
+  void CheckCalculatorNumbers(const CObjectPtr& function);
   void CheckFunctionArray(const CObjectPtr& functions);
   // A count of nothing allows any.
   void CheckFunctionUse(const CObjectPtr& function, std::optional<int> inputs, std::optional<int> outputs);

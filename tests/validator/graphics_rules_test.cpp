@@ -780,6 +780,27 @@ TEST(GraphicsRules, PatternsShadingsAndFunctions) {
   });
 }
 
+// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the numbers of a calculator program keep within the limits too.
+TEST(GraphicsRules, TheNumbersOfACalculatorProgramKeepWithinTheLimits) {
+  const auto tint = [](const std::string& program, TPDFCompliance compliance = ePDFA2b) {
+    return Selecting("[/Separation/Spot" + kCalGray + "6 0 R]",
+                     {Stream("/FunctionType 4/Domain[0 1]/Range[0 1]", program)}, compliance);
+  };
+  ExpectCases({
+      {"integers of 32 bits", tint("{ 2147483647 mul -2147483648 add }")},
+      {"integer beyond 32 bits", tint("{ 2147483648 mul }"), {{PDF_W_INTEGERVAL}}, PdfReference},
+      {"negative integer beyond 32 bits",
+       tint("{dup 0.5 gt {-3000000000}{0}ifelse add}"),
+       {{PDF_W_INTEGERVAL}},
+       PdfReference},
+      {"integer beyond 32 bits at PDF/A-1", tint("{ 3000000000 mul }", ePDFA1b), {{PDF_W_INTEGERVAL}}, PdfReference},
+      {"real beyond PDF 1.4", tint("{ 40000.5 mul }", ePDFA1b), {{PDF_W_REALVAL2}}, PdfReference},
+      {"real within PDF 1.4 and integer beyond it", tint("{ 32767.0 mul 40000 div }", ePDFA1b)},
+      {"real beyond PDF 1.4 after PDF/A-1", tint("{ 40000.5 mul 3000000000.5 div }")},
+      {"digits in a comment", tint("% 3000000000\n{ 0.5 mul }")},
+  });
+}
+
 // A sampled function that the pages share, as the function of a shading, a tint transform and a part of a stitching
 // function, is judged at each use, whether its table is sound, damaged or one that cannot be read at all.
 TEST(GraphicsRules, ASharedSampledFunctionIsJudgedAtEachUse) {

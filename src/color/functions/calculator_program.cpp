@@ -22,8 +22,9 @@ constexpr std::string_view kDelimiters = "%()/<>[]{}";
 
 bool IsRegular(char c) { return kWhiteSpace.find(c) == kWhiteSpace.npos && kDelimiters.find(c) == kDelimiters.npos; }
 
-// Signs may stand anywhere in the mantissa and in the exponent; the last one counts. Integers wrap.
-std::optional<CValue> ParseNumber(std::string_view word) {
+// Signs may stand anywhere in the mantissa and in the exponent; the last one counts. Integers wrap; `exact` takes the
+// value that the digits denote.
+std::optional<CValue> ParseNumber(std::string_view word, double* exact = nullptr) {
   uint32_t integer = 0;
   double real = 0;
   int decimals = 0, exponent = 0;
@@ -46,8 +47,12 @@ std::optional<CValue> ParseNumber(std::string_view word) {
       real = real * 10 + (c - '0');
     }
   }
-  if (!hasPoint && !hasExponent) return CValue::Integer(static_cast<int32_t>(negative ? 0 - integer : integer));
+  if (!hasPoint && !hasExponent) {
+    if (exact) *exact = negative ? -real : real;
+    return CValue::Integer(static_cast<int32_t>(negative ? 0 - integer : integer));
+  }
   real *= std::pow(10.0, negativeExponent ? -exponent : exponent);
+  if (exact) *exact = negative ? -real : real;
   return CValue::Real(negative ? -real : real);
 }
 
@@ -57,9 +62,54 @@ std::optional<CValue> ParseOperator(std::string_view word) {
   return CValue{.type = CValue::TType::eOperator, .op = static_cast<TOperator>(found - kOperators)};
 }
 
+// Splits the text into braces and words, past white space and comments.
+class CScanner {
+ public:
+  enum class TToken { eEnd, eOpen, eClose, eWord };
+
+  explicit CScanner(std::string_view text) : m_text(text), m_start(text.data()) {}
+
+  TToken Next() {
+    SkipWhiteSpaceAndComments();
+    m_word = {};
+    if (m_text.empty()) return TToken::eEnd;
+    const char first = m_text.front();
+    if (first == '{' || first == '}') {
+      SkipTo(1);
+      return first == '{' ? TToken::eOpen : TToken::eClose;
+    }
+    m_word = std::string_view(m_text.begin(), std::find_if_not(m_text.begin() + 1, m_text.end(), IsRegular));
+    SkipTo(m_word.size());
+    return TToken::eWord;
+  }
+
+  // Of the last word.
+  std::string_view GetWord() const { return m_word; }
+  bool IsNumberWord() const {
+    const char first = m_word.empty() ? ' ' : m_word.front();
+    return ZEB::IsDigit(first) || first == '+' || first == '-' || first == '.';
+  }
+  size_t GetWordOffset() const { return static_cast<size_t>(m_word.data() - m_start); }
+
+ private:
+  void SkipTo(size_t position) { m_text.remove_prefix(std::min(position, m_text.size())); }
+
+  void SkipWhiteSpaceAndComments() {
+    SkipTo(m_text.find_first_not_of(kWhiteSpace));
+    while (m_text.starts_with('%')) {
+      SkipTo(m_text.find_first_of("\n\r"));
+      SkipTo(m_text.find_first_not_of(kWhiteSpace));
+    }
+  }
+
+  std::string_view m_text;
+  const char* const m_start;
+  std::string_view m_word;
+};
+
 class CCompiler {
  public:
-  explicit CCompiler(std::span<const uint8_t> text) : m_text(ZEB::AsText(text)) {}
+  explicit CCompiler(std::span<const uint8_t> text) : m_scanner(ZEB::AsText(text)) {}
 
   std::vector<CValue> Run() && {
     ReadToken();
@@ -71,32 +121,22 @@ class CCompiler {
  private:
   enum class TToken { eEnd, eOpen, eClose, eInstruction, eError };
 
-  void SkipTo(size_t position) { m_text.remove_prefix(std::min(position, m_text.size())); }
-
-  void SkipWhiteSpaceAndComments() {
-    SkipTo(m_text.find_first_not_of(kWhiteSpace));
-    while (m_text.starts_with('%')) {
-      SkipTo(m_text.find_first_of("\n\r"));
-      SkipTo(m_text.find_first_not_of(kWhiteSpace));
-    }
-  }
-
   void ReadToken() {
-    SkipWhiteSpaceAndComments();
-    if (m_text.empty()) {
-      m_token = TToken::eEnd;
-      return;
+    switch (m_scanner.Next()) {
+      case CScanner::TToken::eEnd:
+        m_token = TToken::eEnd;
+        return;
+      case CScanner::TToken::eOpen:
+        m_token = TToken::eOpen;
+        return;
+      case CScanner::TToken::eClose:
+        m_token = TToken::eClose;
+        return;
+      case CScanner::TToken::eWord:
+        break;
     }
-    const char first = m_text.front();
-    if (first == '{' || first == '}') {
-      m_token = first == '{' ? TToken::eOpen : TToken::eClose;
-      SkipTo(1);
-      return;
-    }
-    const std::string_view word(m_text.begin(), std::find_if_not(m_text.begin() + 1, m_text.end(), IsRegular));
-    SkipTo(word.size());
-    const bool isNumber = ZEB::IsDigit(first) || first == '+' || first == '-' || first == '.';
-    m_instruction = isNumber ? ParseNumber(word) : ParseOperator(word);
+    const std::string_view word = m_scanner.GetWord();
+    m_instruction = m_scanner.IsNumberWord() ? ParseNumber(word) : ParseOperator(word);
     m_token = m_instruction ? TToken::eInstruction : TToken::eError;
   }
 
@@ -121,7 +161,7 @@ class CCompiler {
     return true;
   }
 
-  std::string_view m_text;
+  CScanner m_scanner;
   TToken m_token = TToken::eEnd;
   std::optional<CValue> m_instruction;
   std::vector<CValue> m_program;
@@ -130,5 +170,21 @@ class CCompiler {
 }  // namespace
 
 std::vector<CValue> Compile(std::span<const uint8_t> text) { return CCompiler(text).Run(); }
+
+std::vector<CNumberWord> FindNumbers(std::span<const uint8_t> text) {
+  std::vector<CNumberWord> numbers;
+  CScanner scanner(ZEB::AsText(text));
+  for (CScanner::TToken token; (token = scanner.Next()) != CScanner::TToken::eEnd;) {
+    if (token != CScanner::TToken::eWord || !scanner.IsNumberWord()) continue;
+    double exact = 0;
+    const std::optional<CValue> number = ParseNumber(scanner.GetWord(), &exact);
+    if (!number) continue;
+    numbers.push_back({.offset = scanner.GetWordOffset(),
+                       .size = scanner.GetWord().size(),
+                       .value = exact,
+                       .isInteger = number->type == CValue::TType::eInteger});
+  }
+  return numbers;
+}
 
 }  // namespace PDF::Calculator

@@ -65,4 +65,16 @@ struct CValue {
 // that is too long or too deeply nested gives no instructions at all.
 std::vector<CValue> Compile(std::span<const uint8_t> text);
 
+// A number as the text writes it: where it stands, and the value its digits denote, which an integer beyond 32 bits
+// keeps here.
+struct CNumberWord {
+  size_t offset;
+  size_t size;
+  double value;
+  bool isInteger;
+};
+
+// The numbers of a program text, in their order, as the compiler reads them.
+std::vector<CNumberWord> FindNumbers(std::span<const uint8_t> text);
+
 }  // namespace PDF::Calculator

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/checked_size.h"
+#include "color/functions/calculator_program.h"
 #include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
 #include "color/spaces/color_space_store.h"
@@ -23,7 +25,9 @@
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/filters/filter_factory.h"
+#include "pdf/objects/limits.h"
 #include "streams/memory_stream.h"
+#include "streams/stream.h"
 
 namespace PDF {
 namespace {
@@ -70,6 +74,24 @@ bool IsBitonal(const CImageInfo& info) {
   return info.colorSpace && info.colorSpace->GetComponentCount() == 1 && info.bitsPerComponent == 1;
 }
 
+// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for a calculator program too. A number
+// beyond them is written as the copy writes such a number elsewhere, as the nearest integer that fits 32 bits. Nothing
+// when every number is within them.
+std::optional<std::string> FitCalculatorNumbers(std::span<const uint8_t> program, bool isPart1) {
+  const std::string_view text = ZEB::AsText(program);
+  std::string fitted;
+  size_t copied = 0;
+  for (const Calculator::CNumberWord& number : Calculator::FindNumbers(program)) {
+    if (!Limits::IsNumberBeyondLimits(number.value, number.isInteger, isPart1)) continue;
+    fitted.append(text.substr(copied, number.offset - copied));
+    fitted.append(std::to_string(ZEB::SaturatingCast<int32_t>(number.value)));
+    copied = number.offset + number.size;
+  }
+  if (copied == 0) return std::nullopt;
+  fitted.append(text.substr(copied));
+  return fitted;
+}
+
 // One stream on its way into the output. An image is decoded only when a step needs its samples.
 class CStreamRecoder {
  public:
@@ -80,6 +102,7 @@ class CStreamRecoder {
   void RecodeImage(TRole role);
 
  private:
+  bool RecodeCalculatorProgram();
   bool HasMark(TObjectMark mark) const { return m_converter.HasObjectMark(m_source, mark); }
   // ISO 32000-1, table 145: its space is DeviceGray, whatever the source says.
   bool IsSoftMask() const { return m_converter.GetImages().IsSoftMaskCopy(m_source, m_role); }
@@ -189,10 +212,22 @@ CFilterChoice CStreamRecoder::WithQuality(std::string_view filter, const CObject
 }
 
 void CStreamRecoder::RecodeData() {
-  if (!MustRecode()) return;
+  if (RecodeCalculatorProgram() || !MustRecode()) return;
   const CFilterChoice filter = ChooseFilter({});
   const ZEB::CStreamPtr data = m_source.GetDecodedStream();
   m_target.Encode(ZEB::IsUsable(data) ? data : ZEB::MakeObject<ZEB::CMemoryStream>(), filter.name, filter.parameters);
+}
+
+bool CStreamRecoder::RecodeCalculatorProgram() {
+  constexpr int kCalculatorFunction = 4;
+  if (m_source["FunctionType"].GetIntegerValue(-1) != kCalculatorFunction) return false;
+  const std::optional<std::vector<uint8_t>> program = ZEB::ReadAll(m_source.GetDecodedStream());
+  if (!program) return false;
+  const std::optional<std::string> fitted = FitCalculatorNumbers(*program, m_converter.IsPDFA1());
+  if (!fitted) return false;
+  const CFilterChoice filter = ChooseFilter({});
+  m_target.Encode(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view(*fitted)), filter.name, filter.parameters);
+  return true;
 }
 
 // The copy of the profile takes the count of its components, which the samples may not have.

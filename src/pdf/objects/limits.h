@@ -20,6 +20,13 @@ constexpr bool IsRealBeyondLimits(double value) {
   return magnitude > kMaxReal || (magnitude != 0 && magnitude < kMinRealMagnitude);
 }
 
+// Whether a number written with digits alone (`isInteger`) or as a real breaks the limits of the part: those of 32
+// bits for an integer, those of PDF 1.4 (`isPart1`) or of the later parts for a real.
+constexpr bool IsNumberBeyondLimits(double value, bool isInteger, bool isPart1) {
+  if (isInteger) return value < INT32_MIN || value > INT32_MAX;
+  return isPart1 ? (value < 0 ? -value : value) > kMaxRealOfPart1 : IsRealBeyondLimits(value);
+}
+
 // In bytes. Up to PDF 1.5 a string may hold 65535; PDF/A-2 and PDF/A-3 allow 32767.
 inline constexpr size_t kMaxStringLengthOfPart1 = 65535;
 inline constexpr size_t kMaxStringLength = 32767;

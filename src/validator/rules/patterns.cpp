@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "base/scoped_value.h"
+#include "color/functions/calculator_program.h"
 #include "color/functions/function.h"
 #include "color/spaces/color_space.h"
 #include "pdf/objects/conversions.h"
+#include "pdf/objects/limits.h"
+#include "streams/stream.h"
 #include "validator/content_validator.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
@@ -329,9 +332,23 @@ void CValidator::CheckFunctionEntries(const CObjectPtr& function) {
       break;
     }
     case eCalculator:
+      CheckCalculatorNumbers(function);
       break;
     default:
       Report(PDF_E_VALREQ, TIssue::PdfReference, {{"key", "FunctionType"}, {"v1", type}, {"v2", "0, 2, 3 or 4"}});
+  }
+}
+
+// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for those of a calculator program too.
+void CValidator::CheckCalculatorNumbers(const CObjectPtr& function) {
+  if (!function.IsStream()) return;
+  const std::optional<std::vector<uint8_t>> text = ZEB::ReadAll(function.GetDecodedStream());
+  if (!text) return;
+  const bool isPart1 = m_compliance.code <= ePDFA1a;
+  for (const Calculator::CNumberWord& number : Calculator::FindNumbers(*text)) {
+    if (Limits::IsNumberBeyondLimits(number.value, number.isInteger, isPart1)) {
+      Report(number.isInteger ? PDF_W_INTEGERVAL : PDF_W_REALVAL2, TIssue::PdfReference);
+    }
   }
 }
 

@@ -2075,6 +2075,37 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: a number of a calculator program beyond the limits of the target is
+// written as the nearest integer of 32 bits, and the rest of the program as it stands.
+TEST(StreamRecoding, NumbersOfACalculatorProgramBeyondTheLimitsAreFitted) {
+  const std::string program = "{dup 0.5 gt {3000000000}{-5000000000}ifelse mul 40000.5 div % 6000000000\n}";
+  const struct {
+    TPDFCompliance level;
+    std::string written;
+  } cases[] = {
+      {ePDFA2b, "{dup 0.5 gt {2147483647}{-2147483648}ifelse mul 40000.5 div % 6000000000\n}"},
+      {ePDFA1b, "{dup 0.5 gt {2147483647}{-2147483648}ifelse mul 40000 div % 6000000000\n}"},
+      {ePDFA3b, "{dup 0.5 gt {2147483647}{-2147483648}ifelse mul 40000.5 div % 6000000000\n}"},
+  };
+  for (const auto& [level, written] : cases) {
+    CPdfBuilder pdf;
+    const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1]/Range[0 1]", program);
+    pdf.AddPage("/C cs 0.5 sc 10 10 50 50 re f",
+                "/ColorSpace<</C[/Separation/Spot[/CalGray<</WhitePoint[1 1 1]>>]" + tint + "]>>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << level << out.Log();
+    EXPECT_EQ(DataOf(out.Resource("ColorSpace", "C")[3]), written) << level;
+  }
+
+  // Within the limits, the program is copied as it stands.
+  CPdfBuilder pdf;
+  const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1]/Range[0 1]", "{ 2147483647 mul 40000.5 div }");
+  pdf.AddPage("/C cs 0.5 sc 10 10 50 50 re f",
+              "/ColorSpace<</C[/Separation/Spot[/CalGray<</WhitePoint[1 1 1]>>]" + tint + "]>>");
+  const CConvertedPage out(pdf, ePDFA2b);
+  EXPECT_EQ(DataOf(out.Resource("ColorSpace", "C")[3]), "{ 2147483647 mul 40000.5 div }");
+}
+
 // A stencil mask whose JPEG 2000 data hold samples of 8 bits, which no reader paints as a stencil, is written again,
 // at PDF/A-1 for its filter and from PDF/A-2 on for a bare code stream, as a mask that paints nothing; the data are
 // reported as what they are, not as a filter or a file that failed.
