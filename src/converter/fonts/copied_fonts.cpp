@@ -580,6 +580,10 @@ void CCopiedFont::SeparateSharedProgram() {
   if (isTaken) {
     descriptor = MakeDictionary();
     for (const auto& [key, value] : m_descriptor.Entries()) descriptor.AddEntry(key, value);
+    // The font may read the program otherwise than the one that holds the shared descriptor: by name, where that one
+    // reads it by code.
+    const auto flags = static_cast<uint32_t>(descriptor["Flags"].GetIntegerValue());
+    descriptor.AddEntry("Flags", MakeFlagsEntry(WithSymbolicState(flags, IsTreatedAsSymbolic(m_font))));
     descriptor = m_converter.GetOutputFile().CreateIndirectObject(descriptor);
     m_target.AddEntry("FontDescriptor", descriptor);
   }

@@ -2566,6 +2566,23 @@ TEST_F(FontConversion, FontsOfTwoDescriptorsOverOneTrueTypeProgramKeepTheRepairO
   ExpectFaithful("Plain");
 }
 
+// One descriptor under two fonts flagged symbolic, of which the one without Encoding reads the (3,1) subtable by code
+// and the one whose Differences name characters reads it by name, as a nonsymbolic font. The second gets a descriptor
+// of its own in the output, flagged as it reads the program.
+TEST_F(FontConversion, FontsOfOneDescriptorThatReadATrueTypeProgramOtherwiseGetTheirOwnFlags) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
+  const std::string descriptor =
+      DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program);
+  const auto font = [&](const std::string& encoding) {
+    return pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) + descriptor + ">>");
+  };
+  const std::string byCode = font("");
+  pdf.AddPage("BT /F 24 Tf 10 100 Td (Pl) Tj /G 24 Tf (P) Tj ET",
+              "/Font<</F " + byCode + "/G " + font("/Encoding<</Differences[80/l]>>") + ">>");
+  ExpectFaithful("Pll");
+}
+
 // A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
 // leads the letters of a font of either kind to their glyphs, as it does for readers.
 TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat13DrawsItsGlyphs) {
