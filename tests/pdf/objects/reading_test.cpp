@@ -1657,6 +1657,29 @@ TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
 
 // Nothing else holds an object that the table places in an object stream: one that is not there is lost, and says so.
 // Data that ends inside a member, as that of a stream cut short does, keeps what was read of it and tells of the rest.
+// An object whose entry places it where its definition is not, and that the file defines nowhere else, is lost as a
+// compressed one is; one that the scan finds where the file defines it is not.
+TEST(Reading, AnObjectThatNoRepairFindsIsALoss) {
+  const std::string sound = Assemble({kCatalog, kStream, "3 0 obj\n(three)\nendobj\n"});
+  const std::tuple<std::string_view, std::string, uint32_t> kCases[] = {
+      {"its keyword damaged", Replaced(sound, "2 0 obj", "2 0 xbj"), PDF_E_OBJ},
+      {"its number damaged", Replaced(sound, "2 0 obj", "X 0 obj"), PDF_E_OBJNO},
+      {"the entry of another object", Replaced(sound, "2 0 obj", "3 0 obj"), PDF_E_OBJNO},
+  };
+  for (const auto& [name, pdf, code] : kCases) {
+    SCOPED_TRACE(name);
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "<not readable>");
+    EXPECT_THAT(input.file.GetObjectLosses(), ElementsAre(code));
+  }
+  // Moved by a few bytes: the scan finds it.
+  const CInput moved(Replaced(sound, "2 0 obj", " 2 0 obj"));
+  ASSERT_TRUE(moved.isParsed);
+  EXPECT_EQ(Decoded(moved.file.GetRoot()["Data"]), "Hello");
+  EXPECT_THAT(moved.file.GetObjectLosses(), IsEmpty());
+}
+
 TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';

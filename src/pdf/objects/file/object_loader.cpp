@@ -37,7 +37,11 @@ bool CObjectLoader::Load(CIndirectObject& object) {
     // rebuilding.
     const bool isRepairable = m_file.GetXRefTable().GetObjectStreamNumber(number) < 0 || m_file.m_parsed;
     if (!isRepairable || !m_file.RepairObject(number) || !Read(object)) {
-      if (m_file.GetXRefTable().GetObjectStreamNumber(number) >= 0) NoteLostMember();
+      if (m_file.GetXRefTable().GetObjectStreamNumber(number) >= 0) {
+        NoteLostMember();
+      } else {
+        NoteLostObject(object);
+      }
       return false;
     }
     m_file.ReportError(PDF_W_XREFOFF);
@@ -64,6 +68,12 @@ bool CObjectLoader::Read(CIndirectObject& object) {
 void CObjectLoader::NoteLostMember() {
   m_file.ReportError(PDF_E_OBJNO);
   m_file.NoteObjectLoss(PDF_E_OBJNO);
+}
+
+// An object that the table places where no definition of it stands, and that no repair finds elsewhere, reads null
+// from now on: that is a loss as well, of what the reading found in its place.
+void CObjectLoader::NoteLostObject(const CIndirectObject& object) {
+  m_file.NoteObjectLoss(object.GetReadError() != 0 ? object.GetReadError() : PDF_E_OBJNO);
 }
 
 bool CObjectLoader::ReadFromFile(CIndirectObject& object) {

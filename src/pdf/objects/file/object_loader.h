@@ -36,6 +36,7 @@ class CObjectLoader {
   bool ReadFromFile(CIndirectObject& object);
   bool ReadFromObjectStream(CIndirectObject& object, int streamNumber, int index);
   void NoteLostMember();
+  void NoteLostObject(const CIndirectObject& object);
   ZEB::CObjectPtr<CObjectStream> GetObjectStream(int number);
   void TrimObjectStreams();
 
