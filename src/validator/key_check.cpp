@@ -83,12 +83,12 @@ bool AllowsValue(const CKeyRule& rule, const CObjectPtr& value) {
       return false;
     }
   }
-  return (rule.expectedName.empty() || value.EqualsName(rule.expectedName)) &&
+  return (rule.ExpectedName().empty() || value.EqualsName(rule.ExpectedName())) &&
          (!rule.expectedInteger || value.GetIntegerValue() == *rule.expectedInteger);
 }
 
 const CKeyRule* FindKeyRule(TKeyTable table, std::string_view key) {
-  const auto found = std::ranges::find(table, key, &CKeyRule::key);
+  const auto found = std::ranges::find(table, key, &CKeyRule::Key);
   return found == table.end() ? nullptr : &*found;
 }
 
@@ -113,26 +113,27 @@ bool CValidator::CheckObjectKeys(TKeyTable table, const CObjectPtr& dictionary, 
 }
 
 bool CValidator::CheckKey(const CKeyRule& rule, const CObjectPtr& dictionary, TIssues category) {
-  const CObjectPtr value = rule.HasAny(Inheritable) ? GetInheritedEntry(dictionary, rule.key) : dictionary[rule.key];
+  const CObjectPtr value =
+      rule.HasAny(Inheritable) ? GetInheritedEntry(dictionary, rule.Key()) : dictionary[rule.Key()];
   if (!IsPresent(value)) {
-    if (rule.HasAny(Required)) Report(PDF_E_KEYREQ, category, {{"key", rule.key}});
+    if (rule.HasAny(Required)) Report(PDF_E_KEYREQ, category, {{"key", rule.Key()}});
     return !rule.HasAny(Required);
   }
   if (rule.since > m_compliance.code) {
-    Report(PDF_I_KEYIGNORED, category, {{"key", rule.key}});
+    Report(PDF_I_KEYIGNORED, category, {{"key", rule.Key()}});
     return true;
   }
 
   bool passes = CheckValueType(rule, value, category);
   passes &= CheckIndirection(rule, value, category);
   passes &= CheckExpectedValue(rule, value, category);
-  if (rule.HasAny(NotRecommended)) Report(PDF_I_ATTRNOTREC, category, {{"key", rule.key}});
+  if (rule.HasAny(NotRecommended)) Report(PDF_I_ATTRNOTREC, category, {{"key", rule.Key()}});
   return passes;
 }
 
 bool CValidator::CheckValueType(const CKeyRule& rule, const CObjectPtr& value, TIssues category) {
   if (!AllowsValueType(rule, value)) {
-    Report(PDF_E_VALNTYPE, category, {{"key", rule.key}, {"type", GetKind(value).name}});
+    Report(PDF_E_VALNTYPE, category, {{"key", rule.Key()}, {"type", GetKind(value).name}});
     return false;
   }
   if (value.IsArray()) return CheckArrayValue(rule, value, category);
@@ -150,11 +151,12 @@ bool CValidator::CheckArrayValue(const CKeyRule& rule, const CObjectPtr& array, 
   const int size = array.GetSize();
   for (int i = 0; rule.HasAny(kTypedArray) && i < size; ++i) {
     if (CheckElement(rule, array[i])) continue;
-    Report(PDF_E_VALTYPE, category, {{"key", ZEB::FormatA("%s[%d]", rule.key, i)}, {"type", GetElementTypeName(rule)}});
+    Report(PDF_E_VALTYPE, category,
+           {{"key", ZEB::FormatA("%s[%d]", rule.Key(), i)}, {"type", GetElementTypeName(rule)}});
     passes = false;
   }
   if (size >= rule.minCount) return passes;
-  Report(PDF_E_ARRAYSIZE, category, {{"name", rule.key}, {"n1", size}, {"n2", rule.minCount}});
+  Report(PDF_E_ARRAYSIZE, category, {{"name", rule.Key()}, {"n1", size}, {"n2", rule.minCount}});
   return false;
 }
 
@@ -169,19 +171,20 @@ bool CValidator::CheckElement(const CKeyRule& rule, const CObjectPtr& element) {
 
 bool CValidator::CheckIndirection(const CKeyRule& rule, const CObjectPtr& value, TIssues category) {
   const bool isWrongStream = value.IsStream() && !rule.HasAny(Stream | Dictionary);
-  if (isWrongStream) Report(PDF_E_VALNTYPE, category, {{"key", rule.key}, {"type", "stream"}});
+  if (isWrongStream) Report(PDF_E_VALNTYPE, category, {{"key", rule.Key()}, {"type", "stream"}});
   if (!rule.HasAny(value.IsIndirect() ? Direct : Indirect)) return !isWrongStream;
-  Report(value.IsIndirect() ? PDF_E_VALDIR : PDF_E_VALIND, category, {{"key", rule.key}});
+  Report(value.IsIndirect() ? PDF_E_VALDIR : PDF_E_VALIND, category, {{"key", rule.Key()}});
   return false;
 }
 
 bool CValidator::CheckExpectedValue(const CKeyRule& rule, const CObjectPtr& value, TIssues category) {
-  if (!rule.expectedName.empty() && !value.EqualsName(rule.expectedName)) {
-    Report(PDF_E_VALREQ, category, {{"key", rule.key}, {"v1", value.GetName()}, {"v2", rule.expectedName}});
+  if (!rule.ExpectedName().empty() && !value.EqualsName(rule.ExpectedName())) {
+    Report(PDF_E_VALREQ, category, {{"key", rule.Key()}, {"v1", value.GetName()}, {"v2", rule.ExpectedName()}});
     return false;
   }
   if (rule.expectedInteger && value.GetIntegerValue() != *rule.expectedInteger) {
-    Report(PDF_E_VALREQ, category, {{"key", rule.key}, {"v1", value.GetIntegerValue()}, {"v2", *rule.expectedInteger}});
+    Report(PDF_E_VALREQ, category,
+           {{"key", rule.Key()}, {"v1", value.GetIntegerValue()}, {"v2", *rule.expectedInteger}});
     return false;
   }
   return true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,25 +67,43 @@ struct Is {
 
 }  // namespace Keys
 
+// The key and the expected name are held in the rule itself rather than pointed to, so that the tables of rules hold
+// no pointer and need no relocation when the library is loaded. Names longer than the rule holds do not compile.
 struct CKeyRule {
   template <class... Conditions>
-  constexpr CKeyRule(std::string_view key, uint32_t flags, Conditions... conditions) : key(key), flags(flags) {
+  consteval CKeyRule(std::string_view key, uint32_t flags, Conditions... conditions) : flags(flags) {
+    Append(key, m_keyLength);
     (Add(conditions), ...);
   }
 
   constexpr bool HasAny(uint32_t wanted) const { return (flags & wanted) != 0; }
+  constexpr std::string_view Key() const { return {m_names.data(), m_keyLength}; }
+  // The one name that the value must be, or empty.
+  constexpr std::string_view ExpectedName() const { return {m_names.data() + m_keyLength, m_expectedNameLength}; }
 
-  std::string_view key;
   uint32_t flags;
   TPDFCompliance since = ePDFUnk;
   int minCount = 0;
-  std::string_view expectedName;
   std::optional<int> expectedInteger;
 
  private:
-  constexpr void Add(Keys::Since condition) { since = condition.version; }
-  constexpr void Add(Keys::AtLeast condition) { minCount = condition.count; }
-  constexpr void Add(Keys::Is condition) { expectedName = condition.name, expectedInteger = condition.integer; }
+  consteval void Add(Keys::Since condition) { since = condition.version; }
+  consteval void Add(Keys::AtLeast condition) { minCount = condition.count; }
+  consteval void Add(Keys::Is condition) {
+    m_expectedNameLength = 0;
+    Append(condition.name, m_expectedNameLength);
+    expectedInteger = condition.integer;
+  }
+  consteval void Append(std::string_view name, uint8_t& length) {
+    const size_t used = m_keyLength + m_expectedNameLength;
+    if (name.size() > m_names.size() - used) throw "the names are longer than a rule holds";
+    std::ranges::copy(name, m_names.begin() + used);
+    length = static_cast<uint8_t>(name.size());
+  }
+
+  std::array<char, 30> m_names{};
+  uint8_t m_keyLength = 0;
+  uint8_t m_expectedNameLength = 0;
 };
 
 using TKeyTable = std::span<const CKeyRule>;

@@ -106,6 +106,27 @@ TEST(Validator, MarksStreamsThatCannotBeDecodedForTheConverter) {
   EXPECT_TRUE(validation.validator.TestObjectFlags(6, TObjectMark::StreamError));
 }
 
+TEST(KeyCheck, RuleHoldsItsNames) {
+  using namespace Keys;
+  constexpr CKeyRule kRules[] = {
+      {"OutputConditionIdentifier", String | Required},
+      {"Type", Name, Is("CollectionSchema"), Since(ePDF17)},
+      {"Version", Integer, Is(2)},
+      {"", Name},
+  };
+  EXPECT_EQ(kRules[0].Key(), "OutputConditionIdentifier");
+  EXPECT_EQ(kRules[0].ExpectedName(), "");
+  EXPECT_EQ(kRules[1].Key(), "Type");
+  EXPECT_EQ(kRules[1].ExpectedName(), "CollectionSchema");
+  EXPECT_EQ(kRules[1].since, ePDF17);
+  EXPECT_EQ(kRules[2].Key(), "Version");
+  EXPECT_EQ(kRules[2].ExpectedName(), "");
+  EXPECT_EQ(kRules[2].expectedInteger, 2);
+  EXPECT_EQ(kRules[3].Key(), "");
+  EXPECT_EQ(FindKeyRule(kRules, "Type"), &kRules[1]);
+  EXPECT_EQ(FindKeyRule(kRules, "Typ"), nullptr);
+}
+
 TEST(KeyCheck, Rules) {
   using namespace Keys;
   struct Case {

@@ -52,7 +52,7 @@ bool HoldsOthersThanItsKeysTake(const CObjectPtr& function) {
     if (next.IsArray()) continue;
     for (const TKeyTable table : {GetFunctionKeys(), GetFunctionKeys(next["FunctionType"].GetIntegerValue(-1))}) {
       for (const CKeyRule& rule : table) {
-        const CObjectPtr entry = next[rule.key];
+        const CObjectPtr entry = next[rule.Key()];
         if (entry.IsArray() && AllowsValueType(rule, entry) && !AllowsValue(rule, entry)) return true;
       }
     }
@@ -130,9 +130,9 @@ bool ReportUnusableShading(CConverter& converter, const CObjectPtr& shading) {
   }
   for (const TKeyTable table : {GetShadingKeys(), GetShadingKeys(value)}) {
     for (const CKeyRule& rule : table) {
-      const CObjectPtr entry = shading[rule.key];
+      const CObjectPtr entry = shading[rule.Key()];
       if (!rule.HasAny(Keys::Required) || (!entry.IsNull() && AllowsValue(rule, entry))) continue;
-      converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", rule.key}});
+      converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", rule.Key()}});
       return true;
     }
   }
