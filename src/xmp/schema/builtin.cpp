@@ -18,11 +18,13 @@ constexpr size_t kSetCount = static_cast<size_t>(TSchemaSet::eProducerControl) +
 
 // Calls `visit` with every namespace that a row of the tables names.
 template <class Visit>
-void ForEachNamespace(std::span<const Table::SSchemaRow> schemas, Visit visit) {
-  for (const Table::SSchemaRow& row : schemas) {
-    visit(row.ns);
-    for (const Table::SPropertyRow& property : row.properties) visit(property.useInstead.ns);
-    for (const Table::SStructRow& type : row.structTypes) visit(type.ns);
+void ForEachNamespace(const Table::CSchemaTables& tables, Visit visit) {
+  for (const Table::SSchema& row : tables.schemas) {
+    visit(tables.Text(row.ns));
+    for (const Table::SProperty& property : tables.Of(tables.properties, row.properties)) {
+      visit(tables.Text(property.useInsteadNs));
+    }
+    for (const Table::SStruct& type : tables.Of(tables.structs, row.structTypes)) visit(tables.Text(type.ns));
   }
 }
 
@@ -57,9 +59,9 @@ class CSetBuilder {
   CSetBuilder(ZEB::CObjectPtr<CSchemaDescriptionPool> pool, TEdition edition)
       : m_pool(std::move(pool)), m_edition(edition) {}
 
-  ZEB::CObjectPtr<CSchemaDescriptionPool> Build(std::span<const Table::SSchemaRow> schemas) {
-    for (const Table::SSchemaRow& row : schemas) {
-      if (Applies(row.edition)) AddSchema(row);
+  ZEB::CObjectPtr<CSchemaDescriptionPool> Build(const Table::CSchemaTables& tables) {
+    for (const Table::SSchema& row : tables.schemas) {
+      if (Applies(row.edition)) AddSchema(tables, row);
     }
     return m_pool;
   }
@@ -70,17 +72,20 @@ class CSetBuilder {
     return text.empty() ? nullptr : m_pool->GetUriPool().Get(text);
   }
 
-  void AddSchema(const Table::SSchemaRow& row) {
+  void AddSchema(const Table::CSchemaTables& tables, const Table::SSchema& row) {
     m_types.clear();
-    const XML::CUri* ns = GetNamespace(row.ns);
-    const auto schema = ZEB::MakeObject<CSchemaDescription>(row.description, ns, row.prefix, row.prefixUse);
-    for (const Table::SPropertyRow& property : row.properties) {
-      if (Applies(property.edition)) AddProperty(*schema, property);
+    const XML::CUri* ns = GetNamespace(tables.Text(row.ns));
+    const auto schema =
+        ZEB::MakeObject<CSchemaDescription>(tables.Text(row.description), ns, tables.Text(row.prefix), row.prefixUse);
+    for (const Table::SProperty& property : tables.Of(tables.properties, row.properties)) {
+      if (Applies(property.edition)) AddProperty(tables, *schema, property);
     }
-    for (const TBuiltinKind kind : row.builtinTypes) schema->AddBuiltinType(kind);
-    for (const std::u16string_view name : row.simpleTypes) schema->AddSimpleType(name, {});
-    for (const Table::SStructRow& type : row.structTypes) {
-      if (Applies(type.edition)) AddStructType(*schema, type, row.prefixUse);
+    for (const TBuiltinKind kind : tables.Of(tables.builtinTypes, row.builtinTypes)) schema->AddBuiltinType(kind);
+    for (const Table::TText name : tables.Of(tables.simpleTypes, row.simpleTypes)) {
+      schema->AddSimpleType(tables.Text(name), {});
+    }
+    for (const Table::SStruct& type : tables.Of(tables.structs, row.structTypes)) {
+      if (Applies(type.edition)) AddStructType(tables, *schema, type, row.prefixUse);
     }
     m_pool->AddSchema(ns, *schema);
   }
@@ -92,18 +97,22 @@ class CSetBuilder {
     return *type;
   }
 
-  void AddProperty(CSchemaDescription& schema, const Table::SPropertyRow& row) {
-    schema.AddProperty(
-        row.name, ParseValueType(schema, row.type), row.category, row.description, TRequired::eNo,
-        {GetNamespace(row.useInstead.ns), std::u16string(row.useInstead.name), row.useInstead.isRequired});
+  void AddProperty(const Table::CSchemaTables& tables, CSchemaDescription& schema, const Table::SProperty& row) {
+    schema.AddProperty(tables.Text(row.name), ParseValueType(schema, tables.Text(row.type)), row.category,
+                       tables.Text(row.description), TRequired::eNo,
+                       {GetNamespace(tables.Text(row.useInsteadNs)), std::u16string(tables.Text(row.useInsteadName)),
+                        row.useInsteadIsRequired});
   }
 
-  void AddStructType(CSchemaDescription& schema, const Table::SStructRow& row, TPrefixUse prefixUse) {
+  void AddStructType(const Table::CSchemaTables& tables, CSchemaDescription& schema, const Table::SStruct& row,
+                     TPrefixUse prefixUse) {
     CStructTypeDescription& type =
-        schema.AddStructType(row.name, row.description, GetNamespace(row.ns), row.prefix, prefixUse);
-    for (const Table::SFieldRow& field : row.fields) {
+        schema.AddStructType(tables.Text(row.name), tables.Text(row.description), GetNamespace(tables.Text(row.ns)),
+                             tables.Text(row.prefix), prefixUse);
+    for (const Table::SField& field : tables.Of(tables.fields, row.fields)) {
       if (Applies(field.edition)) {
-        type.AddField(field.name, ParseValueType(schema, field.type), field.description, field.required);
+        type.AddField(tables.Text(field.name), ParseValueType(schema, tables.Text(field.type)),
+                      tables.Text(field.description), field.required);
       }
     }
   }

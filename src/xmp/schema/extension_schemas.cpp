@@ -109,10 +109,14 @@ constexpr SSchemaRow kSchemas[] = {
     {u"Producer Control Data Schema", NS::kProducerControl, u"prn", kControlProperties, {}, {}, kControlStructures},
 };
 
+constexpr auto kTables = CompileSchemas<kSchemas>();
+
 }  // namespace
 
-std::span<const SSchemaRow> GetExtensionSchema(TSchemaSet set) {
-  return std::span(kSchemas).subspan(static_cast<size_t>(set) - static_cast<size_t>(TSchemaSet::eZugferdRc), 1);
+CSchemaTables GetExtensionSchema(TSchemaSet set) {
+  CSchemaTables tables = ViewOf<kTables>();
+  tables.schemas = tables.schemas.subspan(static_cast<size_t>(set) - static_cast<size_t>(TSchemaSet::eZugferdRc), 1);
+  return tables;
 }
 
 }  // namespace XMP::Table

@@ -76,8 +76,10 @@ constexpr SSchemaRow kSchemas[] = {
      .edition = e2004},
 };
 
+constexpr auto kTables = CompileSchemas<kSchemas>();
+
 }  // namespace
 
-std::span<const SSchemaRow> GetPdfaSchemas() { return kSchemas; }
+CSchemaTables GetPdfaSchemas() { return ViewOf<kTables>(); }
 
 }  // namespace XMP::Table

@@ -608,8 +608,10 @@ constexpr SSchemaRow kSchemas[] = {
      .edition = e2005},
 };
 
+constexpr auto kTables = CompileSchemas<kSchemas>();
+
 }  // namespace
 
-std::span<const SSchemaRow> GetPredefinedSchemas() { return kSchemas; }
+CSchemaTables GetPredefinedSchemas() { return ViewOf<kTables>(); }
 
 }  // namespace XMP::Table
