@@ -215,7 +215,8 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   // inline_images.cpp and xobjects.cpp
   ZEB::CStreamPtr GetInlineData(const CObjectPtr& image);
-  void ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName);
+  // False when the image is left out: readers draw none in its space.
+  bool ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName);
   void DrawImage(std::string_view name, const CObjectPtr& image);
   void ReportMasksOfStencil(const CObjectPtr& image);
   void ReportCoarseMask(const CObjectPtr& image, const CObjectPtr& drawn);

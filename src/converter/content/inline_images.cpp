@@ -146,8 +146,8 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     PrepareToPaint(TPaintSide::Fill);
   } else if (ReportSpaceReadersCannotMake(m_converter, CColorSpace::Create(m_converter.GetInput(), image["CS"]))) {
     return;  // Readers draw no image in a space that they cannot make.
-  } else {
-    ConvertInlineColorSpace(image, resourceName);
+  } else if (!ConvertInlineColorSpace(image, resourceName)) {
+    return;
   }
   if (GetTargetDocument().GetPDFAIdentification().isPdfA) {
     image.DeleteEntry("I");
@@ -190,7 +190,7 @@ ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& diction
   return samples.stream;
 }
 
-void CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName) {
+bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, std::string_view resourceName) {
   // A JPEG 2000 decoder may have supplied the space.
   const CObjectPtr space = GetEither(image, "CS", "ColorSpace");
   image.DeleteEntry("ColorSpace");
@@ -201,7 +201,10 @@ void CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
     }
   }
   const CObjectPtr copy = CopyColorSpace(space);
-  if (!copy) return image.DeleteEntry("CS");
+  if (!copy) {
+    image.DeleteEntry("CS");
+    return true;
+  }
 
   std::optional<std::string> name;
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
@@ -210,12 +213,18 @@ void CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
   } else if (device && !copy.IsName()) {
     name = NameSubstituteFor(*device);
   } else if (ContainsIndirectReference(copy)) {
+    // A space of which no key can be made is one that its own form leaves incomplete, such as a palette without its
+    // table, in which readers draw nothing.
     name = MakeColorSpaceName(copy);
-    if (!name) throw ZEB::CError(PDF_E_STOPPED);
+    if (!name) {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+      return false;
+    }
   }
   if (name) GetTargetResources().SetResource("ColorSpace", *name, copy);
   image.AddEntry("CS", name ? MakeName(*name) : copy);
   if (!GetState().uncolored) AddDefaultColorSpaces(copy);
+  return true;
 }
 
 }  // namespace PDF

@@ -893,6 +893,22 @@ TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
   EXPECT_TRUE(pattern.Logged("computed length 0 is different to the actual length 2"));
 }
 
+// ISO 32000-1, 8.9.7: the palette of an inline image gives its base, highest index and table. Readers draw nothing in
+// one that lacks a part; the image is left out and the damage reported, and the rest of the page is converted.
+TEST(InlineImages, InAPaletteWithoutItsPartsAreLeftOut) {
+  for (const std::string space : {"[/I/G]", "[/I/G<00FF>]", "[/I/RGB 1/Table]"}) {
+    const CConvertedPage out(PageWith("0 0 1 rg 5 5 9 9 re f q 100 0 0 100 0 0 cm BI /W 2/H 1/BPC 8/CS" + space +
+                                      " ID ab EI Q 1 0 0 rg 20 20 9 9 re f"));
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << space << out.Log();
+    EXPECT_FALSE(out.Shows("BI")) << space << out.Content();
+    EXPECT_TRUE(out.Shows("20 20 9 9 re")) << space << out.Content();
+  }
+  const CConvertedPage whole(PageWith("q 100 0 0 100 0 0 cm BI /W 2/H 1/BPC 8/CS[/I/G 1<00FF>] ID ab EI Q"));
+  EXPECT_EQ(whole.Result(), TConversionResult::Success) << whole.Log();
+  EXPECT_TRUE(whole.Shows("BI"));
+}
+
 // A reader that looks for the end of the data would take an EI inside them, followed by white space or a delimiter.
 TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
   const struct {
