@@ -2,7 +2,9 @@
 #include "fonts/installed/standard_fonts.h"
 
 #include <algorithm>
+#include <array>
 
+#include "base/string_table.h"
 #include "fonts/formats/encodings/generated_tables.h"
 #include "fonts/programs/font_program.h"
 
@@ -49,7 +51,7 @@ struct Alias {
   TStandardFont font;
 };
 
-constexpr Alias kAliases[] = {
+constexpr Alias kAliasList[] = {
     {u"Arial", eHelvetica},
     {u"Arial,Bold", eHelveticaBold},
     {u"Arial,BoldItalic", eHelveticaBoldOblique},
@@ -132,7 +134,15 @@ constexpr Alias kAliases[] = {
     {u"ZapfDingbats,BoldItalic", eZapfDingbats},
     {u"ZapfDingbats,Italic", eZapfDingbats},
 };
-static_assert(std::ranges::is_sorted(kAliases, {}, &Alias::name));
+static_assert(std::ranges::is_sorted(kAliasList, {}, &Alias::name));
+
+// The names and the fonts apart, in the order of the names, so that neither holds a pointer.
+constexpr auto kAliasNames = ZEB::MakeStringTable<kAliasList, &Alias::name>();
+constexpr auto kAliasFonts = [] {
+  std::array<TStandardFont, std::size(kAliasList)> fonts{};
+  std::ranges::transform(kAliasList, fonts.begin(), &Alias::font);
+  return fonts;
+}();
 
 }  // namespace
 
@@ -151,8 +161,8 @@ std::optional<uint16_t> CStandardFont::FindWidth(std::string_view glyphName) con
 const CStandardFont& GetStandardFont(TStandardFont index) { return kFonts[index]; }
 
 const CStandardFont* FindStandardFont(std::u16string_view name) {
-  const Alias* alias = std::ranges::lower_bound(kAliases, name, {}, &Alias::name);
-  return alias != std::end(kAliases) && alias->name == name ? &kFonts[alias->font] : nullptr;
+  const auto alias = std::ranges::lower_bound(kAliasNames, name);
+  return alias != kAliasNames.end() && *alias == name ? &kFonts[kAliasFonts[alias.Index()]] : nullptr;
 }
 
 bool IsStandardFontName(std::u16string_view name) {
@@ -162,8 +172,8 @@ bool IsStandardFontName(std::u16string_view name) {
 
 std::vector<std::u16string_view> GetStandardFontAliases(TStandardFont index) {
   std::vector<std::u16string_view> names;
-  for (const Alias& alias : kAliases) {
-    if (alias.font == index) names.push_back(alias.name);
+  for (size_t alias = 0; alias < kAliasFonts.size(); ++alias) {
+    if (kAliasFonts[alias] == index) names.push_back(kAliasNames[alias]);
   }
   return names;
 }

@@ -6,6 +6,7 @@
 #include <ranges>
 
 #include "base/format.h"
+#include "base/string_table.h"
 #include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
@@ -34,7 +35,7 @@ constexpr CKeyRule kSystemInfoKeys[] = {
 
 // ISO 32000-1, Table 118.
 // clang-format off
-constexpr std::string_view kPredefinedCMaps[] = {
+constexpr std::string_view kPredefinedCMapList[] = {
     "Identity-H", "Identity-V",
     "GB-EUC-H", "GB-EUC-V", "GBpc-EUC-H", "GBpc-EUC-V", "GBK-EUC-H", "GBK-EUC-V", "GBKp-EUC-H", "GBKp-EUC-V",
     "GBK2K-H", "GBK2K-V", "UniGB-UCS2-H", "UniGB-UCS2-V", "UniGB-UTF16-H", "UniGB-UTF16-V",
@@ -47,13 +48,14 @@ constexpr std::string_view kPredefinedCMaps[] = {
     "UniKS-UCS2-H", "UniKS-UCS2-V", "UniKS-UTF16-H", "UniKS-UTF16-V",
 };
 // clang-format on
+constexpr auto kPredefinedCMaps = ZEB::MakeStringTable<kPredefinedCMapList>();
 
 constexpr int kMaxParentCMaps = 8;
 
 bool IsIdentityName(std::string_view name) { return name == "Identity-H" || name == "Identity-V"; }
 
 bool IsPredefinedName(std::string_view name) {
-  return std::ranges::find(kPredefinedCMaps, name) != std::end(kPredefinedCMaps);
+  return std::ranges::find(kPredefinedCMaps, name) != kPredefinedCMaps.end();
 }
 
 // Answers questions about any number of ranges, which may overlap, in logarithmic time.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/trace.h"
@@ -11,14 +12,19 @@
 namespace TTF {
 namespace {
 
-constexpr std::string_view kKeptTables[] = {
+constexpr std::string_view kKeptTableList[] = {
     "acnt", "avar", "bdat", "bhed", "bloc", "bsln", "cmap", "cvar", "cvt ", "EBSC", "fdsc", "feat", "fmtx", "fpgm",
     "fvar", "gasp", "glyf", "gvar", "hdmx", "head", "hhea", "hmtx", "hsty", "just", "kern", "lcar", "loca", "maxp",
     "mort", "morx", "name", "opbd", "OS/2", "post", "prep", "prop", "trak", "vhea", "vmtx", "Zapf", "CFF ", "VORG",
     "EBDT", "EBLC", "BASE", "GDEF", "GPOS", "GSUB", "JSTF", "DSIG", "LTSH", "PCLT", "VDMX"};
+constexpr auto kKeptTables = [] {
+  std::array<TTag, std::size(kKeptTableList)> tags{};
+  std::ranges::transform(kKeptTableList, tags.begin(), MakeTag);
+  return tags;
+}();
 constexpr size_t kMaxTablesRead = 50;
 
-bool IsKeptTag(uint32_t tag) { return std::ranges::find(kKeptTables, tag, MakeTag) != std::end(kKeptTables); }
+bool IsKeptTag(uint32_t tag) { return std::ranges::find(kKeptTables, tag) != kKeptTables.end(); }
 
 bool IsKept(const CTableRecord& record, uint64_t fileSize) {
   return (record.length > 0 || record.tag == MakeTag("glyf")) && record.length < fileSize && IsKeptTag(record.tag);
