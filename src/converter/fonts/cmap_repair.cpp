@@ -85,9 +85,12 @@ class CCMapRepair {
     const int symbol = m_program.FindCMap(TTF::kWindowsSymbol);
     const CObjectPtr encoding = m_font["Encoding"];
     // An encoding that names StandardEncoding counts for none, as ISO 32000-1 gives it to no TrueType font, but readers
-    // take its names for the codes that nothing else names.
-    const bool namesStandardCodes =
-        encoding.EqualsName("StandardEncoding") || encoding["BaseEncoding"].EqualsName("StandardEncoding");
+    // take its names for the codes that nothing else names, as they take them for a font without Encoding that is not
+    // flagged symbolic.
+    const bool isFlaggedSymbolic = CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kSymbolic;
+    const bool namesStandardCodes = encoding.EqualsName("StandardEncoding") ||
+                                    encoding["BaseEncoding"].EqualsName("StandardEncoding") ||
+                                    (encoding.IsNull() && !isFlaggedSymbolic);
     const bool namesCodes =
         encoding["Differences"].IsArray() || encoding.EqualsName("WinAnsiEncoding") || namesStandardCodes;
     if (!namesCodes || (symbol == CFontProgramTrueType::kNoCMap && !Has(TTF::kMacRoman))) return false;

@@ -3025,6 +3025,21 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverStandardEncodingFindsTheGlyphsOfI
   }
 }
 
+// A font without Encoding that is not flagged symbolic looks its codes up in the (3,0) subtable, which lacks "P", "a"
+// and "i"; readers find those by their names in StandardEncoding, through the post table or the Macintosh subtable,
+// and the output draws them.
+TEST_F(FontConversion, TrueTypeFontWithoutEncodingNotFlaggedSymbolicFindsTheGlyphsOfStandardNames) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(1, 0, 0, {ord(c): letters[c] for c in 'Plai'}), "
+      "subtable(3, 0, 4, {0xF000 + ord(c): letters[c] for c in 'lnb'})");
+  for (const int flags : {kNonsymbolic, 0}) {
+    SCOPED_TRACE(flags);
+    pdf = Support::CPdfBuilder();
+    ShowPlain(flags, "", program);
+    ExpectFaithful("Plain");
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
