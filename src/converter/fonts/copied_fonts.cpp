@@ -264,6 +264,14 @@ void CCopiedFont::RewriteFontFile() {
   constexpr uint32_t kReasons = FontFlagDuplicateCMap | FontFlagProgramDefect | FontFlagProgramMismatch;
   if (!m_font.HasFontFlag(kReasons) && !m_shared->newProgram) return;
   if (!m_descriptor.IsDictionary() || (m_descriptor.IsIndirect() && m_shared->fontFileWritten)) return;
+  if (m_descriptor.IsIndirect() && !m_font.IsComposite() && GetProgram()->GetFormat() == FontFormat::TrueType) {
+    // Simple fonts of one descriptor whose encodings read a TrueType program otherwise each repair a program of
+    // their own: the first keeps the descriptor, and the others get one of their own as the copy of the program is
+    // separated (SeparateSharedProgram), rather than write theirs over the first one's.
+    auto& writers = m_converter.GetFonts().GetCopyState().writersOfDescriptors;
+    const auto [writer, isFirst] = writers.try_emplace(m_descriptor.GetObjNumber(), m_shared);
+    if (!isFirst && writer->second != m_shared) return;
+  }
 
   // The copy of the old program is overwritten, unless it is in the file already for the sake of another font.
   CObjectPtr stream;
@@ -560,19 +568,25 @@ void CCopiedFont::SeparateSharedProgram() {
   const bool isTaken = m_descriptor.IsIndirect() && std::ranges::any_of(readings, [&](const CProgramReading& other) {
                          return other.descriptor.GetObjNumber() == m_descriptor.GetObjNumber();
                        });
+  const bool symbolic = IsTreatedAsSymbolic(m_font);
+  // ISO 19005-1, 6.3.7: the program of a symbolic font has one cmap subtable, so at PDF/A-1 it serves no font that
+  // reads the program as nonsymbolic.
+  const auto servesAlike = [&](const CProgramReading& other) {
+    return other.glyphNames == glyphNames && (m_converter.IsPDFA2OrLater() || other.symbolic == symbolic);
+  };
   for (const CProgramReading& other : readings) {
-    if (other.glyphNames != glyphNames) continue;
+    if (!servesAlike(other)) continue;
     if (isTaken && other.fontFile.GetObjNumber() != fontFile.GetObjNumber()) {
       m_target.AddEntry("FontDescriptor", other.descriptor);
     } else if (!isTaken) {
       m_descriptor.AddEntry("FontFile2", other.fontFile);
       if (!m_descriptor.IsIndirect()) m_target.SetDirty();
-      readings.push_back({std::move(glyphNames), m_descriptor, other.fontFile});
+      readings.push_back({std::move(glyphNames), m_descriptor, other.fontFile, symbolic});
     }
     return;
   }
   if (readings.empty()) {
-    readings.push_back({std::move(glyphNames), m_descriptor, fontFile});
+    readings.push_back({std::move(glyphNames), m_descriptor, fontFile, symbolic});
     return;
   }
 
@@ -583,7 +597,7 @@ void CCopiedFont::SeparateSharedProgram() {
     // The font may read the program otherwise than the one that holds the shared descriptor: by name, where that one
     // reads it by code.
     const auto flags = static_cast<uint32_t>(descriptor["Flags"].GetIntegerValue());
-    descriptor.AddEntry("Flags", MakeFlagsEntry(WithSymbolicState(flags, IsTreatedAsSymbolic(m_font))));
+    descriptor.AddEntry("Flags", MakeFlagsEntry(WithSymbolicState(flags, symbolic)));
     descriptor = m_converter.GetOutputFile().CreateIndirectObject(descriptor);
     m_target.AddEntry("FontDescriptor", descriptor);
   }
@@ -591,7 +605,7 @@ void CCopiedFont::SeparateSharedProgram() {
   stream.SetValueObject(MakeDictionary());
   m_shared ? EmbedProgram(descriptor, stream, *m_shared, false) : EmbedProgram(descriptor, stream, *program, false);
   if (!descriptor.IsIndirect()) m_target.SetDirty();
-  readings.push_back({std::move(glyphNames), descriptor, stream});
+  readings.push_back({std::move(glyphNames), descriptor, stream, symbolic});
 }
 
 CObjectPtr CopyFont(CConverter& converter, const CObjectPtr& source, CFont& font) {

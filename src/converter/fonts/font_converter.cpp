@@ -437,10 +437,15 @@ void CFontConverter::SettleDescriptors() {
     if (CFontDescRef* record = GetProgramRecord(*font)) record->uses |= use;
     if (const CFontFile* file = font->GetFontFileFromDescriptor()) usesOfFontFile[file->GetObject()] |= use;
   }
+  // ISO 19005-1, 6.3.7: the program of a symbolic font has one cmap subtable. At PDF/A-1 a simple font takes no use of
+  // the other kind from the fonts of its font file, which read the program in copies of their own.
+  const uint32_t otherKind = m_converter.IsPDFA2OrLater() ? 0 : FontUse::kSymbolic | FontUse::kNonSymbolic;
   for (CFont* font : m_fonts) {
     CFontDescRef* record = GetProgramRecord(*font);
     const CFontFile* file = font->GetFontFileFromDescriptor();
-    if (record && file) record->uses |= usesOfFontFile[file->GetObject()];
+    const uint32_t use = GetUse(*font);
+    const uint32_t shared = usesOfFontFile[file ? file->GetObject() : CObjectPtr()];
+    if (record && file) record->uses |= use == FontUse::kByGlyphIndex ? shared : shared & ~(otherKind & ~use);
   }
 }
 

@@ -25,11 +25,12 @@ struct CDirectType3Copies {
 };
 
 // An encoding through which simple fonts read a program, as the glyph names of its codes, with the copy of the program
-// that they read and its descriptor.
+// that they read, its descriptor, and whether they read it as symbolic fonts.
 struct CProgramReading {
   std::vector<std::string> glyphNames;
   CObjectPtr descriptor;
   CObjectPtr fontFile;
+  bool symbolic = false;
 };
 
 // What the copy of one font leaves for that of another.
@@ -43,6 +44,8 @@ struct CFontCopyState {
   std::unordered_map<const CFont*, CDirectType3Copies> directType3Fonts;
   // For each TrueType font file of the input, by its object number, the encodings through which simple fonts read it.
   std::unordered_map<int, std::vector<CProgramReading>> programReadings;
+  // For each descriptor of the output, by its object number, the record whose program was written into it.
+  std::unordered_map<int, const CFontDescRef*> writersOfDescriptors;
 };
 
 // Decides, before the copy, what becomes of each font, and keeps the records of that for the copy.

@@ -2583,6 +2583,25 @@ TEST_F(FontConversion, FontsOfOneDescriptorThatReadATrueTypeProgramOtherwiseGetT
   ExpectFaithful("Pll");
 }
 
+// One descriptor under a font without Encoding, read by code through a Macintosh subtable, and a font whose
+// Differences name characters, read by name through the (3,1) subtable. Each repairs a program of its own, and the
+// first font keeps its own in the descriptor.
+TEST_F(FontConversion, FontsOfOneDescriptorThatReadATrueTypeProgramOtherwiseKeepTheirOwnPrograms) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(1, 0, 0, {ord(c): letters[c] for c in 'Pal'}), "
+      "subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
+  const std::string descriptor =
+      DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program);
+  const auto font = [&](const std::string& encoding) {
+    return pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) + descriptor + ">>");
+  };
+  const std::string byCode = font("");
+  pdf.AddPage(
+      "BT /F 24 Tf 10 100 Td (lP) Tj /G 24 Tf (Pla) Tj ET",
+      "/Font<</F " + byCode + "/G " + font("/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[80/b]>>") + ">>");
+  ExpectFaithful("lPbla");
+}
+
 // A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
 // leads the letters of a font of either kind to their glyphs, as it does for readers.
 TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat13DrawsItsGlyphs) {
