@@ -175,6 +175,20 @@ std::string AddStructure(CDocument& document, int count) {
   return "/StructTreeRoot " + CPdfWriter::Reference(root) + "/MarkInfo<</Marked true>>/Lang(en-GB)";
 }
 
+// Forms without resources of their own, each drawn once from the one page, whose resources hold them all.
+void AddForms(CDocument& document, int count) {
+  std::string content;
+  std::string forms;
+  for (int index = 0; index < count; ++index) {
+    const std::string name = "/Fm" + to_string(index);
+    forms +=
+        name + ' ' +
+        CPdfWriter::Reference(document.Pdf().AddStream("/Type/XObject/Subtype/Form/BBox[0 0 4 4]", "0 0 4 4 re f"));
+    content += "q 1 0 0 1 " + Position(index) + " cm " + name + " Do Q\n";
+  }
+  document.AddPage(content, "/XObject<<" + forms + ">>");
+}
+
 // xorshift64*, a few bytes at a time: enough to defeat compression, and far faster than the disk.
 class CNoise {
  public:
@@ -261,8 +275,8 @@ std::string Deflate(std::string_view data) {
 }
 
 std::string_view NameOf(Item item) {
-  static constexpr std::string_view kNames[] = {"pages",       "fonts",         "annotations",
-                                                "form fields", "outline items", "structure elements"};
+  static constexpr std::string_view kNames[] = {
+      "pages", "fonts", "annotations", "form fields", "outline items", "structure elements", "forms"};
   static_assert(std::size(kNames) == std::size(kItems));
   return kNames[static_cast<size_t>(item)];
 }
@@ -289,6 +303,9 @@ std::string MakeDocument(Item item, int count) {
       break;
     case Item::StructureElements:
       catalog = AddStructure(document, count);
+      break;
+    case Item::Forms:
+      AddForms(document, count);
       break;
   }
   document.Finish(catalog);

@@ -10,10 +10,11 @@
 namespace Bench {
 
 // What a generated document has many of.
-enum class Item { Pages, Fonts, Annotations, FormFields, OutlineItems, StructureElements };
+enum class Item { Pages, Fonts, Annotations, FormFields, OutlineItems, StructureElements, Forms };
 
 constexpr Item kItems[] = {Item::Pages,      Item::Fonts,        Item::Annotations,
-                           Item::FormFields, Item::OutlineItems, Item::StructureElements};
+                           Item::FormFields, Item::OutlineItems, Item::StructureElements,
+                           Item::Forms};
 
 std::string_view NameOf(Item item);
 

@@ -132,6 +132,25 @@ bool AddNamesOfStream(const ZEB::CStreamPtr& stream, std::unordered_set<std::str
   }
 }
 
+// Calls `visit` (category, name, value) for each entry of the resources whose name the content may use. A category
+// with more entries than there are names is searched for each name, so that a form drawn from the resources of a page
+// with thousands of them costs what its own content holds.
+template <typename Visit>
+void ForEachNamedEntry(const CObjectPtr& resources, const std::unordered_set<std::string>& names, Visit visit) {
+  for (const auto& [category, map] : resources.Resolve().Entries()) {
+    const CObjectPtr resolved = map.Resolve();
+    if (resolved.IsDictionary() && std::cmp_less(names.size(), resolved.GetSize())) {
+      for (const std::string& name : names) {
+        if (const CObjectPtr value = resolved[name]) visit(category, name, value);
+      }
+      continue;
+    }
+    for (const auto& [name, value] : resolved.Entries()) {
+      if (names.contains(std::string(name))) visit(category, name, value);
+    }
+  }
+}
+
 }  // namespace
 
 TContentNames ReadContentNames(const CObjectPtr& holder) {
@@ -153,28 +172,31 @@ TContentNames ReadContentNames(const CObjectPtr& holder) {
 bool SameResources(const CObjectPtr& a, const CObjectPtr& b, const TContentNames& names) {
   if (!names) return CValidator::SameObjects(a, b);
   bool whole = false;
+  bool same = true;
   for (const auto& resources : {std::pair(a, b), std::pair(b, a)}) {
-    for (const auto& [category, map] : resources.first.Resolve().Entries()) {
-      const CObjectPtr other = resources.second.Resolve()[category];
-      for (const auto& [name, value] : map.Resolve().Entries()) {
-        if (!names->contains(std::string(name))) continue;
-        if (!CValidator::SameObjects(value, other.Resolve()[name])) return false;
-        whole = whole || TakesNamesFromItsPlace(value);
-      }
-    }
+    ForEachNamedEntry(resources.first, *names,
+                      [&](std::string_view category, std::string_view name, const CObjectPtr& value) {
+                        if (!same) return;
+                        same = CValidator::SameObjects(value, resources.second.Resolve()[category].Resolve()[name]);
+                        whole = whole || TakesNamesFromItsPlace(value);
+                      });
+    if (!same) return false;
   }
   return !whole || CValidator::SameObjects(a, b);
 }
 
 size_t HashResources(const CObjectPtr& resources, const TContentNames& names) {
   size_t hash = 0;
-  for (const auto& [category, map] : resources.Resolve().Entries()) {
-    const CObjectPtr resolved = map.Resolve();
-    for (const auto& [name, value] : resolved.Entries()) {
-      if (names && !names->contains(std::string(name))) continue;
-      hash += Combine(Combine(std::hash<std::string_view>()(category), std::hash<std::string_view>()(name)),
-                      Hash(value, kHashDepth));
+  const auto add = [&](std::string_view category, std::string_view name, const CObjectPtr& value) {
+    hash += Combine(Combine(std::hash<std::string_view>()(category), std::hash<std::string_view>()(name)),
+                    Hash(value, kHashDepth));
+  };
+  if (!names) {
+    for (const auto& [category, map] : resources.Resolve().Entries()) {
+      for (const auto& [name, value] : map.Resolve().Entries()) add(category, name, value);
     }
+  } else {
+    ForEachNamedEntry(resources, *names, add);
   }
   return hash;
 }

@@ -310,22 +310,39 @@ TEST(DocumentCopy, FormsThatInheritResourcesShareCopiesWhereTheirNamesMeanTheSam
       {"0.5 g 0 0 9 9 re f", "/ColorSpace<</DefaultGray[/CalGray<</WhitePoint[0.9505 1 1.089]>>]>>",
        "/ColorSpace<</DefaultGray[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 2.2>>]>>", false},
   };
-  for (const CCase& test : cases) {
-    SCOPED_TRACE(std::string(test.content) + ": " + std::string(test.first) + " | " + std::string(test.second));
-    CPdfBuilder pdf;
-    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", test.content);
-    const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "/H gs 0 0 9 9 re S");
-    const auto resources = [&](std::string_view entries) {
-      return pdf.Add("<<" + std::string(entries) + "/XObject<</Fm " + form + "/In " + inner + ">>>>");
-    };
-    pdf.AddPage("/Fm Do", {}, "/Resources " + resources(test.first));
-    pdf.AddPage("/Fm Do", {}, "/Resources " + resources(test.second));
-    const CConversion conversion(pdf);
-    ASSERT_TRUE(conversion.Succeeded());
-    const CObjectPtr first = conversion.Page(1)["Resources"]["XObject"]["Fm"];
-    const CObjectPtr second = conversion.Page(2)["Resources"]["XObject"]["Fm"];
-    ASSERT_TRUE(first.IsStream() && second.IsStream());
-    EXPECT_EQ(first.GetObjNumber() == second.GetObjNumber(), test.shared);
+  // Resources with many more entries than the form names are searched name by name; the answers must not change.
+  const auto padded = [](std::string entries, const std::string& form) {
+    const std::pair<std::string, std::string> kinds[] = {
+        {"/ExtGState<<", "<</LW 9>>"}, {"/ColorSpace<<", "/DeviceRGB"}, {"/XObject<<", form}};
+    for (const auto& [category, value] : kinds) {
+      const size_t at = entries.find(category);
+      if (at == std::string::npos) continue;
+      std::string padding;
+      for (int index = 0; index < 40; ++index) padding += "/Unused" + std::to_string(index) + " " + value;
+      entries.insert(at + category.size(), padding);
+    }
+    return entries;
+  };
+  for (const bool isPadded : {false, true}) {
+    for (const CCase& test : cases) {
+      SCOPED_TRACE(std::string(test.content) + ": " + std::string(test.first) + " | " + std::string(test.second) +
+                   (isPadded ? " (padded)" : ""));
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", test.content);
+      const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "/H gs 0 0 9 9 re S");
+      const auto resources = [&](std::string_view entries) {
+        const std::string all = "<<" + std::string(entries) + "/XObject<</Fm " + form + "/In " + inner + ">>>>";
+        return pdf.Add(isPadded ? padded(all, inner) : all);
+      };
+      pdf.AddPage("/Fm Do", {}, "/Resources " + resources(test.first));
+      pdf.AddPage("/Fm Do", {}, "/Resources " + resources(test.second));
+      const CConversion conversion(pdf);
+      ASSERT_TRUE(conversion.Succeeded());
+      const CObjectPtr first = conversion.Page(1)["Resources"]["XObject"]["Fm"];
+      const CObjectPtr second = conversion.Page(2)["Resources"]["XObject"]["Fm"];
+      ASSERT_TRUE(first.IsStream() && second.IsStream());
+      EXPECT_EQ(first.GetObjNumber() == second.GetObjNumber(), test.shared);
+    }
   }
 }
 
