@@ -49,13 +49,18 @@ class CDocument {
     std::string kids;
     for (const int page : m_pages) kids += CPdfWriter::Reference(page) + ' ';
     m_pdf.Write(m_pageTree, "<</Type/Pages/Count " + to_string(m_pages.size()) + "/Kids[" + kids + "]>>");
-    return m_pdf.Finish(
-        m_pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(m_pageTree) + std::string(catalogEntries) + ">>"));
+    m_catalog =
+        m_pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(m_pageTree) + std::string(catalogEntries) + ">>");
+    return m_pdf.Finish(m_catalog);
   }
+
+  // After Finish: an incremental update that gives object `number` a new body.
+  bool Update(int number, std::string_view body) { return m_pdf.Update(number, body, m_catalog); }
 
  private:
   CPdfWriter m_pdf;
   int m_pageTree;
+  int m_catalog = 0;
   std::vector<int> m_pages;
 };
 
@@ -189,6 +194,18 @@ void AddForms(CDocument& document, int count) {
   document.AddPage(content, "/XObject<<" + forms + ">>");
 }
 
+// A page whose text each of `count` incremental updates replaces.
+void AddUpdates(CDocument& document, int count) {
+  CPdfWriter& pdf = document.Pdf();
+  const int contents = pdf.AddStream({}, TextPage(0));
+  document.WritePage(pdf.Reserve(), contents, "/Font<</F1 " + CPdfWriter::Reference(pdf.Add(kStandardFont)) + ">>");
+  document.Finish();
+  for (int update = 1; update <= count; ++update) {
+    const std::string text = TextPage(update);
+    document.Update(contents, "<</Length " + to_string(text.size()) + ">>\nstream\n" + text + "\nendstream");
+  }
+}
+
 // xorshift64*, a few bytes at a time: enough to defeat compression, and far faster than the disk.
 class CNoise {
  public:
@@ -275,8 +292,10 @@ std::string Deflate(std::string_view data) {
 }
 
 std::string_view NameOf(Item item) {
-  static constexpr std::string_view kNames[] = {
-      "pages", "fonts", "annotations", "form fields", "outline items", "structure elements", "forms"};
+  static constexpr std::string_view kNames[] = {"pages",         "fonts",
+                                                "annotations",   "form fields",
+                                                "outline items", "structure elements",
+                                                "forms",         "incremental updates"};
   static_assert(std::size(kNames) == std::size(kItems));
   return kNames[static_cast<size_t>(item)];
 }
@@ -307,6 +326,9 @@ std::string MakeDocument(Item item, int count) {
     case Item::Forms:
       AddForms(document, count);
       break;
+    case Item::Updates:
+      AddUpdates(document, count);
+      return std::move(out).str();
   }
   document.Finish(catalog);
   return std::move(out).str();

@@ -54,6 +54,22 @@ bool CPdfWriter::Finish(int catalog) {
   m_out << "trailer\n<</Size " << m_offsets.size() << "/Root " << Reference(catalog) << ">>\nstartxref\n"
         << start << "\n%%EOF\n";
   m_out.flush();
+  m_lastSection = start;
+  return static_cast<bool>(m_out);
+}
+
+bool CPdfWriter::Update(int number, std::string_view body, int catalog) {
+  const uint64_t object = static_cast<uint64_t>(m_out.tellp());
+  m_out << number << " 0 obj\n" << body << "\nendobj\n";
+  const uint64_t section = static_cast<uint64_t>(m_out.tellp());
+  char entry[24];
+  std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(object));
+  m_out << "xref\n"
+        << number << " 1\n"
+        << entry << "trailer\n<</Size " << m_offsets.size() << "/Root " << Reference(catalog) << "/Prev "
+        << m_lastSection << ">>\nstartxref\n"
+        << section << "\n%%EOF\n";
+  m_lastSection = section;
   return static_cast<bool>(m_out);
 }
 

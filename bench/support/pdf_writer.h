@@ -33,6 +33,8 @@ class CPdfWriter {
 
   // Writes the cross-reference table and trailer. False if any write failed.
   bool Finish(int catalog);
+  // After Finish, appends an incremental update that gives object `number` the new body.
+  bool Update(int number, std::string_view body, int catalog);
 
   static std::string Reference(int number) { return std::to_string(number) + " 0 R"; }
 
@@ -41,6 +43,7 @@ class CPdfWriter {
 
   std::ostream& m_out;
   std::vector<uint64_t> m_offsets;  // by object number; 0 for those not written yet
+  uint64_t m_lastSection = 0;
 };
 
 }  // namespace Bench

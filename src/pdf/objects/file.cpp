@@ -159,7 +159,7 @@ void CFile::ReleaseObjects() {
   m_trailer = m_root = m_encrypt = m_encryptWithoutObject = m_info = m_linearizationDictionary = nullptr;
   m_parsed = m_recoveryDone = false;
   m_objectLosses.clear();
-  m_revisionEnds.clear();
+  m_revisionEnds.Clear();
   m_writer.reset();
   m_parser.reset();
   m_xref->Clear();
@@ -326,7 +326,7 @@ std::optional<int64_t> CFile::GetRevisionEnd(int index) const {
 }
 
 void CFile::SetRevisionEnd(int index, int64_t end) {
-  if (GetRevisionEnd(index)) m_revisionEnds[index] = end;
+  if (GetRevisionEnd(index)) m_revisionEnds.Set(index, end);
 }
 
 std::u16string_view CFile::GetFileName() const {

@@ -13,6 +13,7 @@
 #include "base/error_context.h"
 #include "base/secret.h"
 #include "pdf/objects/compliance.h"
+#include "pdf/objects/file/revision_ends.h"
 #include "pdf/objects/object_ptr.h"
 #include "pdf/objects/syntax/cut_names.h"
 
@@ -223,7 +224,7 @@ class CFile : public ZEB::CBasicErrorContext {
   bool UpdateByteRange(CByteRangeObject* byteRange);
   bool UpdateContents(CContentsObject* contents);
   // The offsets just behind each "%%EOF", in file order.
-  int GetRevisionCount() const { return static_cast<int>(m_revisionEnds.size()); }
+  int GetRevisionCount() const { return m_revisionEnds.GetSize(); }
   std::optional<int64_t> GetRevisionEnd(int index) const;
   void SetRevisionEnd(int index, int64_t end);
 
@@ -303,7 +304,7 @@ class CFile : public ZEB::CBasicErrorContext {
   // The size of the table as its sections left it, before any object that they lack was asked for.
   int m_listedObjectCount = 0;
   int64_t m_lastXRefPosition = 0;
-  std::vector<int64_t> m_revisionEnds;
+  CRevisionEnds m_revisionEnds;
 
   CObjectPtr m_trailer;
   CObjectPtr m_root;

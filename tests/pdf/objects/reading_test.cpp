@@ -1547,6 +1547,43 @@ TEST(Recovery, ALinearizedManualSurvivesTheLossOfItsOffsets) {
   }
 }
 
+// Each update is a revision of its own, however many there are. A section whose trailer ends where one read before
+// ended, as when an update's Prev leads back into its own section, is no revision, and the table is built anew.
+TEST(Reading, EachOfThousandsOfUpdatesIsARevision) {
+  constexpr int kUpdates = 3000;
+  std::string pdf = Assemble({"1 0 obj\n<</Type/Catalog/Data 2 0 R>>\nendobj\n", "2 0 obj\n(first)\nendobj\n"});
+  std::vector<size_t> ends = {pdf.size()};
+  const auto update = [&pdf](const std::string& body, size_t previous) {
+    const size_t object = pdf.size();
+    pdf += body;
+    const size_t section = pdf.size();
+    pdf += ZEB::FormatA("xref\n2 1\n%010d 00000 n \ntrailer\n<</Size 3/Root 1 0 R/Prev %d>>\nstartxref\n%d\n%%%%EOF\n",
+                        object, previous, section);
+  };
+  size_t previous = pdf.find("xref");
+  for (int index = 1; index <= kUpdates; ++index) {
+    const size_t section = pdf.size() + ZEB::FormatA("2 0 obj\n(update %d)\nendobj\n", index).size();
+    update(ZEB::FormatA("2 0 obj\n(update %d)\nendobj\n", index), previous);
+    previous = section;
+    ends.push_back(pdf.size());
+  }
+  const CInput input(pdf);
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(input.file.GetRoot()["Data"].GetStringValue(), ZEB::FormatA("update %d", kUpdates));
+  EXPECT_THAT(input.errors.Codes(), IsEmpty());
+  ASSERT_EQ(input.file.GetRevisionCount(), kUpdates + 1);
+  for (int index = 0; index <= kUpdates; ++index) EXPECT_EQ(input.file.GetRevisionEnd(index), ends[index]);
+
+  // The newest section names as its Prev the blank just before itself, so its trailer is read twice.
+  const size_t loop = pdf.size() + "2 0 obj\n(looped)\nendobj\n"s.size();
+  update("2 0 obj\n(looped)\nendobj\n", loop - 1);
+  const CInput looped(pdf);
+  ASSERT_TRUE(looped.isParsed);
+  EXPECT_THAT(looped.errors.Codes(), Contains(PDF_E_XREF));
+  EXPECT_EQ(looped.file.GetRoot()["Data"].GetStringValue(), "looped");
+  EXPECT_EQ(looped.file.GetRevisionCount(), 1);
+}
+
 TEST(Reading, ALaterRevisionFreesAnObjectButNotAHiddenOne) {
   const std::string first = Assemble({kCatalog, kStream});
   std::string pdf =

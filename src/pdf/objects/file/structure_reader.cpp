@@ -246,10 +246,10 @@ bool CStructureReader::DoesPageTreeResolve() const {
 }
 
 void CStructureReader::OrderRevisionEnds() {
-  std::vector<int64_t>& ends = m_file.m_revisionEnds;
-  std::ranges::reverse(ends);
+  CRevisionEnds& ends = m_file.m_revisionEnds;
+  ends.Reverse();
   // The first-page section of a linearized file is no revision.
-  if (ends.size() >= 2 && ends[1] < ends[0]) ends.erase(ends.begin() + 1);
+  if (ends.GetSize() >= 2 && ends[1] < ends[0]) ends.Erase(1);
 }
 
 }  // namespace PDF

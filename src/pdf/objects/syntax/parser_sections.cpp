@@ -172,9 +172,9 @@ bool CParser::NoteRevisionEnd() {
   const size_t length = input.ReadLine(line);
   if (std::string_view(line.data(), length).find(kEndMarker) == std::string_view::npos) return true;
 
-  std::vector<int64_t>& ends = m_file->m_revisionEnds;
-  if (std::ranges::find(ends, input.Tell()) != ends.end()) return false;
-  ends.push_back(input.Tell());
+  CRevisionEnds& ends = m_file->m_revisionEnds;
+  if (ends.Contains(input.Tell())) return false;
+  ends.Add(input.Tell());
   return true;
 }
 
