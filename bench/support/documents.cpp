@@ -42,13 +42,21 @@ class CDocument {
     m_pdf.Write(page, "<</Type/Page/Parent " + CPdfWriter::Reference(m_pageTree) + std::string(kPageBox) +
                           "/Resources<<" + std::string(resources) + ">>/Contents " + CPdfWriter::Reference(contents) +
                           std::string(entries) + ">>");
-    m_pages.push_back(page);
+    AddNode(page, 1);
   }
+
+  // A kid of the root: a page, or a node with that many pages below it.
+  void AddNode(int node, int pageCount) {
+    m_kids.push_back(node);
+    m_pageCount += pageCount;
+  }
+
+  int PageTree() const { return m_pageTree; }
 
   bool Finish(std::string_view catalogEntries = {}) {
     std::string kids;
-    for (const int page : m_pages) kids += CPdfWriter::Reference(page) + ' ';
-    m_pdf.Write(m_pageTree, "<</Type/Pages/Count " + to_string(m_pages.size()) + "/Kids[" + kids + "]>>");
+    for (const int kid : m_kids) kids += CPdfWriter::Reference(kid) + ' ';
+    m_pdf.Write(m_pageTree, "<</Type/Pages/Count " + to_string(m_pageCount) + "/Kids[" + kids + "]>>");
     m_catalog =
         m_pdf.Add("<</Type/Catalog/Pages " + CPdfWriter::Reference(m_pageTree) + std::string(catalogEntries) + ">>");
     return m_pdf.Finish(m_catalog);
@@ -61,7 +69,8 @@ class CDocument {
   CPdfWriter m_pdf;
   int m_pageTree;
   int m_catalog = 0;
-  std::vector<int> m_pages;
+  std::vector<int> m_kids;
+  int m_pageCount = 0;
 };
 
 // Places item `index` of a page in a grid of small cells.
@@ -194,6 +203,25 @@ void AddForms(CDocument& document, int count) {
   document.AddPage(content, "/XObject<<" + forms + ">>");
 }
 
+// A page tree that is one chain of `count` nodes, each with a page.
+void AddDeepPages(CDocument& document, int count) {
+  CPdfWriter& pdf = document.Pdf();
+  const std::string font = CPdfWriter::Reference(pdf.Add(kStandardFont));
+  std::vector<int> nodes(count);
+  std::ranges::generate(nodes, [&pdf] { return pdf.Reserve(); });
+  for (int level = 0; level < count; ++level) {
+    const int contents = pdf.AddStream({}, TextPage(level + 1));
+    const int page =
+        pdf.Add("<</Type/Page/Parent " + CPdfWriter::Reference(nodes[level]) + std::string(kPageBox) +
+                "/Resources<</Font<</F1 " + font + ">>>>/Contents " + CPdfWriter::Reference(contents) + ">>");
+    const std::string parent = CPdfWriter::Reference(level == 0 ? document.PageTree() : nodes[level - 1]);
+    const std::string below = level + 1 < count ? ' ' + CPdfWriter::Reference(nodes[level + 1]) : "";
+    pdf.Write(nodes[level], "<</Type/Pages/Parent " + parent + "/Count " + to_string(count - level) + "/Kids[" +
+                                CPdfWriter::Reference(page) + below + "]>>");
+  }
+  document.AddNode(nodes.front(), count);
+}
+
 // A page whose text each of `count` incremental updates replaces.
 void AddUpdates(CDocument& document, int count) {
   CPdfWriter& pdf = document.Pdf();
@@ -292,10 +320,15 @@ std::string Deflate(std::string_view data) {
 }
 
 std::string_view NameOf(Item item) {
-  static constexpr std::string_view kNames[] = {"pages",         "fonts",
-                                                "annotations",   "form fields",
-                                                "outline items", "structure elements",
-                                                "forms",         "incremental updates"};
+  static constexpr std::string_view kNames[] = {"pages",
+                                                "fonts",
+                                                "annotations",
+                                                "form fields",
+                                                "outline items",
+                                                "structure elements",
+                                                "forms",
+                                                "incremental updates",
+                                                "pages of a deep tree"};
   static_assert(std::size(kNames) == std::size(kItems));
   return kNames[static_cast<size_t>(item)];
 }
@@ -329,6 +362,9 @@ std::string MakeDocument(Item item, int count) {
     case Item::Updates:
       AddUpdates(document, count);
       return std::move(out).str();
+    case Item::DeepPages:
+      AddDeepPages(document, count);
+      break;
   }
   document.Finish(catalog);
   return std::move(out).str();

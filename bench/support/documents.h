@@ -10,11 +10,11 @@
 namespace Bench {
 
 // What a generated document has many of.
-enum class Item { Pages, Fonts, Annotations, FormFields, OutlineItems, StructureElements, Forms, Updates };
+enum class Item { Pages, Fonts, Annotations, FormFields, OutlineItems, StructureElements, Forms, Updates, DeepPages };
 
 constexpr Item kItems[] = {Item::Pages,      Item::Fonts,        Item::Annotations,
                            Item::FormFields, Item::OutlineItems, Item::StructureElements,
-                           Item::Forms,      Item::Updates};
+                           Item::Forms,      Item::Updates,      Item::DeepPages};
 
 std::string_view NameOf(Item item);
 

@@ -157,6 +157,8 @@ struct CCopyProgress {
   };
   std::vector<CDroppedMetadata> droppedMetadata;
   std::unordered_set<int> droppedMetadataNumbers;
+  // The page tree nodes of the input whose metadata, and that of every node above them, has been dropped.
+  std::unordered_set<CObjectPtr> nodesAboveCopiedPages;
   // What the elements of the input's tree claim in content without StructParents, once such content is copied.
   std::optional<CClaimedMarkedContent> claimedMarkedContent;
 };

@@ -216,6 +216,7 @@ bool CConverter::CopyConvertedDocument() {
   GetOutputFile().SetMappedObject(&GetInputFile(), GetInput().GetCatalog().GetObjNumber(), catalog.GetObjNumber());
   const CErrorObserver observer(*this);
   const CInheritedFieldValues inherited(&GetInputFile());
+  const CInheritedPageAttributes pageAttributes(&GetInputFile());
   {
     const ZEB::CScopedValue role(m_state.role, RoleDocumentMetadata);
     const CDocumentMetadataContextDescription where(m_contextStack);

@@ -138,6 +138,7 @@ void CValidator::BeginRun() {
 bool CValidator::RunChecks() {
   const ZEB::CDynamicContextGuard current(this);
   const CInheritedFieldValues inherited(GetDocument().GetFile());
+  const CInheritedPageAttributes pageAttributes(GetDocument().GetFile());
   try {
     const ZEB::CScopedValue walking(m_walking, true);
     if (!Walk()) return false;

@@ -140,11 +140,13 @@ void CopyTabOrder(CConverter& converter, const CObjectPtr& target, const CObject
   if (std::ranges::count(kTabOrders, std::string_view(letter))) target.AddEntry("Tabs", MakeName(letter));
 }
 
-// The page tree is built anew, so the nodes between the root and the page, and their metadata, have no copy.
+// The page tree is built anew, so the nodes between the root and the page, and their metadata, have no copy. The climb
+// ends at a node that an earlier page's climb passed, as all above it were passed then too; so a tree thousands of
+// levels deep is climbed once, not once for each page.
 void DropMetadataOfNodes(CConverter& converter, const CObjectPtr& page, const CObjectPtr& root) {
-  ZEB::CVisitedSet<CObjectPtr> visited;
+  std::unordered_set<CObjectPtr>& passed = converter.GetCopyProgress().nodesAboveCopiedPages;
   for (CObjectPtr node = page["Parent"];
-       node.IsDictionary() && node.GetObjNumber() != root.GetObjNumber() && visited.Visit(node);
+       node.IsDictionary() && node.GetObjNumber() != root.GetObjNumber() && passed.insert(node).second;
        node = node["Parent"]) {
     converter.DropMetadata(node["Metadata"]);
   }

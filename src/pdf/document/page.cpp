@@ -52,17 +52,35 @@ std::optional<CRect> ReadPageBox(const CObjectPtr& box) {
 }
 
 // A page inherits from every node above it, however deep the tree. A Parent chain that loops back ends once a second
-// walk at half the pace meets it, by which time every node of the loop has been looked at.
+// walk at half the pace meets it, by which time every node of the loop has been looked at. Nodes below the depth of
+// real trees are kept, where a walk keeps them, with the node that a climb from them reaches first: that does not
+// depend on where the climb began.
 CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key) {
+  constexpr int kUnkeptDepth = 16;
+
+  CInheritedPageAttributes* const known = CInheritedPageAttributes::GetCurrent();
+  std::vector<CObjectPtr> climbed;
+  CObjectPtr holder;
   CObjectPtr slow = page;
   bool movesSlow = false;
-  for (CObjectPtr node = page; node.IsDictionary();) {
-    if (CObjectPtr value = node[key]; !value.IsNull()) return value;
+  int depth = 0;
+  for (CObjectPtr node = page; node.IsDictionary(); ++depth) {
+    const bool isKept = depth >= kUnkeptDepth && known && known->Holds(node);
+    if (const CObjectPtr* kept = isKept ? known->Find(node, key) : nullptr) {
+      holder = *kept;
+      break;
+    }
+    if (!node[key].IsNull()) {
+      holder = node;
+      break;
+    }
+    if (isKept) climbed.push_back(node);
     node = node["Parent"];
     if (std::exchange(movesSlow, !movesSlow)) slow = slow["Parent"];
     if (node == slow) break;
   }
-  return {};
+  for (const CObjectPtr& node : climbed) known->Keep(node, key, holder);
+  return holder ? holder[key] : CObjectPtr();
 }
 
 ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents) {

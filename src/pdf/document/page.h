@@ -7,6 +7,7 @@
 
 #include "base/geometry/rect.h"
 #include "pdf/document/document_object.h"
+#include "pdf/objects/inherited_value.h"
 
 namespace PDF {
 
@@ -20,6 +21,10 @@ constexpr CRect GetDefaultMediaBox() { return {0, 0, 612, 792}; }
 std::optional<CRect> ReadPageBox(const CObjectPtr& box);
 // The entry of the page or else of its nearest ancestor (ISO 32000-1, 7.7.3.4).
 CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key);
+// While one lives, the page tree nodes far up a Parent chain keep the node that holds each key asked for, or none, so
+// that the pages of a tree thousands of levels deep are not each climbed to the root. The entry is read from that node
+// each time.
+using CInheritedPageAttributes = CInheritedValues<CObjectPtr>;
 // The decoded data of a Contents value, a stream or an array of streams, as one stream. Empty for anything else.
 ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents);
 // The pop-ups that only the Popup of an annotation in Annots names, each once. ISO 32000-1, table 30, asks Annots to

@@ -7,28 +7,6 @@
 #include "base/walk_guards.h"
 
 namespace PDF {
-namespace {
-
-thread_local CInheritedFieldValues* s_current = nullptr;
-
-}  // namespace
-
-CInheritedFieldValues::CInheritedFieldValues(const CFile* file) : m_file(file), m_outer(s_current) { s_current = this; }
-
-CInheritedFieldValues::~CInheritedFieldValues() { s_current = m_outer; }
-
-CInheritedFieldValues* CInheritedFieldValues::GetCurrent() { return s_current; }
-
-const CInheritedFieldValues::CValue* CInheritedFieldValues::Find(const CObjectPtr& node, std::string_view key) const {
-  const auto values = m_byKey.find(std::string(key));
-  if (values == m_byKey.end()) return nullptr;
-  const auto found = values->second.find(node);
-  return found == values->second.end() ? nullptr : &found->second;
-}
-
-void CInheritedFieldValues::Keep(const CObjectPtr& node, std::string_view key, const CValue& value) {
-  m_byKey[std::string(key)].insert_or_assign(node, value);
-}
 
 CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key, const CObjectPtr& acroForm,
                                   TLoopTrace loopTrace) {
@@ -39,11 +17,11 @@ CObjectPtr GetInheritedFieldValue(const CObjectPtr& field, std::string_view key,
   CInheritedFieldValues* const known = CInheritedFieldValues::GetCurrent();
   std::vector<CObjectPtr> climbed;
   ZEB::CVisitedSet<CObjectPtr> visited;
-  CInheritedFieldValues::CValue found;
+  CInheritedFieldValue found;
   int depth = 0;
   for (CObjectPtr node = field; node; node = node["Parent"]) {
     const bool isKept = depth >= kUnguardedDepth && known && known->Holds(node);
-    if (const CInheritedFieldValues::CValue* kept = isKept ? known->Find(node, key) : nullptr) {
+    if (const CInheritedFieldValue* kept = isKept ? known->Find(node, key) : nullptr) {
       found = *kept;
       break;
     }

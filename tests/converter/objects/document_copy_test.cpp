@@ -887,6 +887,30 @@ TEST(RebuiltObjects, ReportTheMetadataThatHasNoCopy) {
   }
 }
 
+// The metadata of a node far up a deep tree is lost once, also where the climbs from later pages end below it at nodes
+// that an earlier page passed.
+TEST(RebuiltObjects, ReportTheMetadataOfANodeFarUpADeepTreeOnce) {
+  constexpr int kLevels = 30;
+  CPdfBuilder pdf;
+  const std::string metadata = pdf.AddStream("", Xmp("<dc:title>Title</dc:title>"));
+  std::vector<std::string> nodes;
+  for (int level = 0; level < kLevels; ++level) nodes.push_back(pdf.Reserve());
+  std::vector<std::string> kids(kLevels);
+  const auto addPage = [&](int level) {
+    kids[level] += pdf.Add("<</Type/Page/Parent " + nodes[level] + "/MediaBox[0 0 200 200]>>") + " ";
+  };
+  for (const int level : {15, kLevels - 1, 2}) addPage(level);
+  for (int level = 0; level < kLevels; ++level) {
+    const std::string below = level + 1 < kLevels ? nodes[level + 1] : "";
+    pdf.Set(nodes[level], "<</Type/Pages/Parent " + (level == 0 ? std::string("2 0 R") : nodes[level - 1]) + "/Kids[" +
+                              kids[level] + below + "]" + (level == 5 ? "/Metadata " + metadata : "") + ">>");
+  }
+  pdf.Set("2 0 R", "<</Type/Pages/Count 3/Kids[" + nodes[0] + "]>>");
+  const CConversion conversion(pdf, ePDFA2b);
+  EXPECT_TRUE(conversion.Page(3) && !conversion.Page(4));
+  ExpectTitleReportedRemovedOnce(conversion);
+}
+
 const std::string kGrayImage = "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
 
 // A PostScript XObject becomes an empty form, a profile that readers cannot use gives way to one of the conversion's

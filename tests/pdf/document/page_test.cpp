@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <unordered_map>
+#include <vector>
+
 #include "annotations/annotation.h"
 #include "document_fixture.h"
 #include "pdf/document/resources.h"
@@ -151,6 +154,63 @@ TEST(Page, InheritsAlongAParentChainThatLoops) {
                                   {test.loopNode, "<</Type/Pages/Parent 3 0 R>>", "<</Type/Page/Parent 4 0 R>>"}));
     ASSERT_EQ(document.GetPageCount(), 1);
     EXPECT_EQ(document.GetPage(1).GetRotate(), test.rotate);
+  }
+}
+
+// Climbs that are kept give each dictionary the very object that a climb of its own gives it, whatever the order of
+// the questions: along a chain far deeper than real trees, from a node that a second chain joins, and round a loop
+// deep below the pages that lead into it.
+TEST(Page, InheritsTheSameWhereDeepClimbsAreKept) {
+  constexpr int kDepth = 60;
+  constexpr int kLoop = 30;
+  const std::string_view kKeys[] = {"Rotate", "Resources", "CropBox", "MediaBox", "Group"};
+  // Nodes 3 to 62 form a chain below the root, with a page below each; 123 to 152 a loop, with a page below each.
+  std::vector<std::string> objects;
+  for (int level = 0; level < kDepth; ++level) {
+    std::string node = "<</Type/Pages/Parent " + Reference(level == 0 ? 2 : 2 + level);
+    if (level == 10) node += "/Resources<</ProcSet[/PDF]>>";
+    if (level == 40) node += "/CropBox[0 0 300 300]";
+    objects.push_back(node + ">>");
+  }
+  for (int level = 0; level < kDepth; ++level) objects.push_back("<</Type/Page/Parent " + Reference(3 + level) + ">>");
+  for (int index = 0; index < kLoop; ++index) {
+    std::string node = "<</Type/Pages/Parent " + Reference(index == 0 ? 122 + kLoop : 122 + index);
+    if (index == 7) node += "/Group<</S/Transparency>>";
+    objects.push_back(node + ">>");
+  }
+  for (int index = 0; index < kLoop; ++index) objects.push_back("<</Type/Page/Parent " + Reference(123 + index) + ">>");
+  // A second chain of 20 nodes that joins the first one at its level 50.
+  for (int level = 0; level < 20; ++level) {
+    objects.push_back("<</Type/Pages/Parent " + Reference(level == 0 ? 53 : 182 + level) + ">>");
+  }
+  objects.push_back("<</Type/Page/Parent 202 0 R>>");
+  COpenDocument document(TreeOf("<</Type/Pages/Kids[3 0 R]/Count 1/Rotate 90/MediaBox[0 0 500 500]>>", objects));
+  CFile& file = *document.GetFile();
+  std::vector<CObjectPtr> asked;
+  for (int number = 3; number <= 203; ++number) asked.push_back(file.GetObject(number));
+
+  std::unordered_map<CObjectPtr, std::vector<CObjectPtr>> unkept;
+  for (const CObjectPtr& dictionary : asked) {
+    for (const std::string_view key : kKeys) unkept[dictionary].push_back(GetInheritedAttribute(dictionary, key));
+  }
+  EXPECT_EQ(unkept[asked[kDepth + kDepth - 1]][0].GetIntegerValue(), 90);
+  EXPECT_TRUE(unkept[asked[kDepth + 45]][2].IsArray());
+  EXPECT_FALSE(unkept[asked[kDepth + 35]][2]);
+  EXPECT_TRUE(unkept[asked[2 * kDepth + kLoop + 3]][4].IsDictionary());
+  EXPECT_FALSE(unkept[asked[2 * kDepth + kLoop + 3]][0]);
+  EXPECT_TRUE(unkept[asked.back()][1].IsDictionary());
+
+  std::vector<CObjectPtr> bottomUp(asked.rbegin(), asked.rend());
+  std::vector<CObjectPtr> mixed = asked;
+  for (size_t i = 0; i < mixed.size(); ++i) std::swap(mixed[i], mixed[i * 7919 % mixed.size()]);
+  for (const std::vector<CObjectPtr>* order : {&asked, &bottomUp, &mixed}) {
+    const CInheritedPageAttributes kept(&file);
+    for (const CObjectPtr& dictionary : *order) {
+      for (size_t key = 0; key < std::size(kKeys); ++key) {
+        ASSERT_EQ(GetInheritedAttribute(dictionary, kKeys[key]), unkept[dictionary][key])
+            << kKeys[key] << " of " << dictionary.GetObjNumber();
+      }
+    }
   }
 }
 
