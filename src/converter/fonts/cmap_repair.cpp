@@ -181,6 +181,15 @@ class CCMapRepair {
     }
     // The keys of a symbol subtable are no Unicode values: a copy would lead nowhere.
     if (source.Is(TTF::kWindowsSymbol)) return AddUnicodeSubtable(MapEncoding());
+    // A (3,1) subtable of format 0 is read by the codes of WinAnsiEncoding, and validators refuse it: the characters of
+    // one of the Unicode platform go into one of format 4.
+    if (source.format == CCMapSubtable::kFormatBytes) {
+      CCodeRangeMap glyphs;
+      source.ForEachCode([&](uint16_t code, uint16_t glyph) {
+        if (IsOwnGlyph(glyph)) glyphs.Append(code, code, glyph);
+      });
+      return AddUnicodeSubtable(std::move(glyphs));
+    }
     return m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsUnicode);
   }
 

@@ -2602,6 +2602,25 @@ TEST_F(FontConversion, FontsOfOneDescriptorThatReadATrueTypeProgramOtherwiseKeep
   ExpectFaithful("lPbla");
 }
 
+// A nonsymbolic font whose only subtable is a Unicode one of format 0 gets a (3,1) subtable of format 4 with its
+// characters, as one of format 0 would be refused and read by the codes of WinAnsiEncoding.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAUnicodeSubtableOfFormat0GetsOneOfFormat4) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(0, 3, 0, {ord(c): glyph for c, glyph in letters.items()})");
+  ShowPlain(kNonsymbolic, "/Encoding/WinAnsiEncoding", program);
+  const Support::CTempDir folder;
+  ExpectFaithful("Plain", [&] {
+    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables if t.platformID == 3])
+)"),
+              "[(3, 1, 4)]\n");
+  });
+}
+
 // A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
 // leads the letters of a font of either kind to their glyphs, as it does for readers.
 TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat13DrawsItsGlyphs) {
