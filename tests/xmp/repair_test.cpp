@@ -90,6 +90,14 @@ TEST_F(XmpRepair, NormalizesValues) {
   }
 }
 
+// An item that is no expression of XPath 1.0 goes; the others stay.
+TEST_F(XmpRepair, RemovesWhatIsNoXPath) {
+  const auto repaired =
+      Repair(Read(Element("xmp:Advisory", Array("Bag", {"xmp:CreateDate", "a b", "pdf:Producer", "/a["}))));
+  EXPECT_EQ(Describe(repaired.Get()), "{xmp:Advisory=bag[xmp:CreateDate,pdf:Producer]}");
+  EXPECT_EQ(TakeCodes(), TCodes(2, XMP_W_SREP_RM));
+}
+
 TEST_F(XmpRepair, KeepsInvalidValuesUnlessAskedToRemoveThem) {
   XMP::CMeta& meta =
       Read(Element("dc:language", Array("Bag", {" de ", "x-default", "en_US", "en-", "ninechars"})) +

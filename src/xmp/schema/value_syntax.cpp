@@ -5,6 +5,7 @@
 
 #include "base/date.h"
 #include "xmp/scanner.h"
+#include "xmp/schema/xpath_syntax.h"
 #include "xmp/xml/uri.h"
 
 namespace XMP {
@@ -189,6 +190,8 @@ TValueSyntax CheckValue(TBuiltinKind kind, std::u16string_view text) {
       return validOr(IsRational(text), TValueSyntax::eLax);
     case TBuiltinKind::ePoint:
       return validOr(IsPoint(text), TValueSyntax::eLax);
+    case TBuiltinKind::eXPath:
+      return validOr(IsXPath(text), TValueSyntax::eInvalid);
     default:
       return TValueSyntax::eValid;
   }
@@ -213,6 +216,8 @@ SNormalizedValue NormalizeValue(TBuiltinKind kind, std::u16string_view text) {
       return NormalizeRational(text);
     case TBuiltinKind::ePoint:
       return NormalizePoint(text);
+    case TBuiltinKind::eXPath:
+      return IsXPath(text) ? Usable({text}) : SNormalizedValue{TOutcome::eInvalid};
     default:
       return Usable({text});
   }

@@ -350,6 +350,17 @@ TEST_F(XmpSchema, ValidatesTrees) {
       {bareSchema, true, {XMP_W_SVAL_FDMISS, XMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS, SVALXMP_W_SVAL_FDMISS}, kStrict},
       {Extension(Property("a", "Lang Alt")) + "<t:a>" + Array("Alt", {"xml:lang='en'>v"}) + "</t:a>", true, {}},
       {Extension(Property("a", "Unheard")) + "<t:a><rdf:Bag/></t:a>", false, {XMP_W_SVAL_TYPENDEF}},
+      // An XPath is one expression of XPath 1.0.
+      {Extension(Property("a", "Bag XPath")) + "<t:a>" +
+           Array("Bag", {"xmp:CreateDate", "/", "//rdf:li[@xml:lang = 'x-default']", "count(a) &gt; 1 and b != -2.5",
+                         "a | b/c", "ancestor-or-self :: node()", "processing-instruction('x')",
+                         "$v + 2 * .5 div 3 mod 4", "p:*", "../@id", "f(1, 'x')[1]/t"}) +
+           "</t:a>",
+       true,
+       {}},
+      {Extension(Property("a", "Bag XPath")) + "<t:a>" +
+           Array("Bag", {"/a[", "a b", "1+", "", "a/b/", "(a", "nowhere::a", "a:", "'open", "text(1)"}) + "</t:a>",
+       false, TCodes(10, XMP_W_SVAL_TYPE)},
       // The category is internal or external, nothing else.
       {Extension(Replaced(Property("a", "Text"), "'external'", "'public'")), false, {XMP_W_SVAL_TYPE}},
       {Extension(Replaced(Property("a", "Text"), "'external'", "'internal'")), true, {}},

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "xmp/schema/xpath_syntax.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "base/ascii.h"
+#include "base/walk_guards.h"
+#include "xmp/scanner.h"
+
+namespace XMP {
+namespace {
+
+constexpr std::array<std::u16string_view, 13> kAxes = {
+    u"ancestor",  u"ancestor-or-self",  u"attribute", u"child",  u"descendant", u"descendant-or-self",
+    u"following", u"following-sibling", u"namespace", u"parent", u"preceding",  u"preceding-sibling",
+    u"self"};
+constexpr std::array<std::u16string_view, 4> kNodeTypes = {u"comment", u"text", u"processing-instruction", u"node"};
+
+bool IsNameStart(char16_t c) { return ZEB::IsAlpha(c) || c == u'_' || c >= 0x80; }
+bool IsNameCharacter(char16_t c) { return IsNameStart(c) || ZEB::IsDigit(c) || c == u'-' || c == u'.'; }
+
+template <size_t N>
+bool IsOneOf(const std::array<std::u16string_view, N>& words, std::u16string_view word) {
+  return std::ranges::find(words, word) != words.end();
+}
+
+// A recursive descent over the grammar of XPath 1.0 (W3C, 1999), which only answers whether the whole text is one
+// expression. Names are taken as the grammar's NCName, with every character beyond ASCII a name character.
+class CXPathParser {
+ public:
+  explicit CXPathParser(std::u16string_view text) : m_text(text) {}
+
+  bool ParseAll() { return Expression() && (SkipSpace(), m_at == m_text.size()); }
+
+ private:
+  void SkipSpace() {
+    while (m_at < m_text.size() && IsXmlSpace(m_text[m_at])) ++m_at;
+  }
+
+  char16_t Peek(size_t ahead = 0) const { return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : u'\0'; }
+
+  bool Take(std::u16string_view token) {
+    SkipSpace();
+    if (!m_text.substr(m_at).starts_with(token)) return false;
+    m_at += token.size();
+    return true;
+  }
+
+  // An NCName at the current place, without taking it.
+  std::u16string_view PeekName() {
+    SkipSpace();
+    if (!IsNameStart(Peek())) return {};
+    size_t end = m_at + 1;
+    while (end < m_text.size() && IsNameCharacter(m_text[end])) ++end;
+    return m_text.substr(m_at, end - m_at);
+  }
+
+  // The next character that is not space.
+  char16_t PeekAfterSpace() {
+    SkipSpace();
+    return Peek();
+  }
+
+  bool TakeKeyword(std::u16string_view word) {
+    if (PeekName() != word) return false;
+    m_at += word.size();
+    return true;
+  }
+
+  // NCName, or NCName ":" NCName; with allowStar also NCName ":" "*".
+  std::optional<std::u16string_view> TakeQName(bool allowStar) {
+    const std::u16string_view prefix = PeekName();
+    if (prefix.empty()) return std::nullopt;
+    const size_t start = m_at;
+    m_at += prefix.size();
+    if (Peek() == u':' && Peek(1) != u':') {
+      ++m_at;
+      if (allowStar && Peek() == u'*') {
+        ++m_at;
+      } else {
+        if (!IsNameStart(Peek())) return std::nullopt;
+        while (m_at < m_text.size() && IsNameCharacter(m_text[m_at])) ++m_at;
+      }
+    }
+    return m_text.substr(start, m_at - start);
+  }
+
+  bool Expression() {
+    const ZEB::CDepthGuard guard(m_depth, ZEB::kMaxWalkDepth);
+    return guard && Binary(0);
+  }
+
+  // The binary operators by precedence, from "or" to "*", "div" and "mod".
+  bool Binary(int level) {
+    if (level == 6) return Unary();
+    if (!Binary(level + 1)) return false;
+    while (TakeOperator(level)) {
+      if (!Binary(level + 1)) return false;
+    }
+    return true;
+  }
+
+  bool TakeOperator(int level) {
+    switch (level) {
+      case 0:
+        return TakeKeyword(u"or");
+      case 1:
+        return TakeKeyword(u"and");
+      case 2:
+        return Take(u"=") || Take(u"!=");
+      case 3:
+        return Take(u"<=") || Take(u">=") || Take(u"<") || Take(u">");
+      case 4:
+        return Take(u"+") || Take(u"-");
+      default:
+        return Take(u"*") || TakeKeyword(u"div") || TakeKeyword(u"mod");
+    }
+  }
+
+  bool Unary() {
+    while (Take(u"-")) {
+    }
+    if (!Path()) return false;
+    while (Take(u"|")) {
+      if (!Path()) return false;
+    }
+    return true;
+  }
+
+  bool StartsFilter() {
+    SkipSpace();
+    const char16_t c = Peek();
+    if (c == u'$' || c == u'(' || c == u'"' || c == u'\'' || ZEB::IsDigit(c)) return true;
+    if (c == u'.' && ZEB::IsDigit(Peek(1))) return true;
+    // A function call: a name, not a node type, followed by "(".
+    const size_t start = m_at;
+    const std::optional<std::u16string_view> name = TakeQName(false);
+    const bool isCall = name && !IsOneOf(kNodeTypes, *name) && PeekAfterSpace() == u'(';
+    m_at = start;
+    return isCall;
+  }
+
+  bool Path() {
+    if (!StartsFilter()) return LocationPath();
+    if (!Primary() || !Predicates()) return false;
+    if (Take(u"//") || Take(u"/")) return RelativePath();
+    return true;
+  }
+
+  bool Primary() {
+    SkipSpace();
+    const char16_t c = Peek();
+    if (c == u'$') {
+      ++m_at;
+      return TakeQName(false).has_value();
+    }
+    if (c == u'(') {
+      ++m_at;
+      return Expression() && Take(u")");
+    }
+    if (c == u'"' || c == u'\'') return Literal();
+    if (ZEB::IsDigit(c) || c == u'.') {
+      while (ZEB::IsDigit(Peek())) ++m_at;
+      if (Peek() == u'.') ++m_at;
+      while (ZEB::IsDigit(Peek())) ++m_at;
+      return true;
+    }
+    if (!TakeQName(false) || !Take(u"(")) return false;
+    if (Take(u")")) return true;
+    do {
+      if (!Expression()) return false;
+    } while (Take(u","));
+    return Take(u")");
+  }
+
+  bool Literal() {
+    SkipSpace();
+    const char16_t quote = Peek();
+    if (quote != u'"' && quote != u'\'') return false;
+    const size_t end = m_text.find(quote, m_at + 1);
+    if (end == std::u16string_view::npos) return false;
+    m_at = end + 1;
+    return true;
+  }
+
+  bool LocationPath() {
+    if (Take(u"//")) return RelativePath();
+    if (Take(u"/")) {
+      // A lone "/" is the root; a step may follow.
+      SkipSpace();
+      const char16_t c = Peek();
+      return !(IsNameStart(c) || c == u'*' || c == u'@' || c == u'.') || RelativePath();
+    }
+    return RelativePath();
+  }
+
+  bool RelativePath() {
+    if (!Step()) return false;
+    while (Take(u"//") || Take(u"/")) {
+      if (!Step()) return false;
+    }
+    return true;
+  }
+
+  bool Step() {
+    if (Take(u"..")) return true;
+    SkipSpace();
+    if (Peek() == u'.' && !ZEB::IsDigit(Peek(1))) {
+      ++m_at;
+      return true;
+    }
+    if (!Take(u"@")) {
+      // An axis name and "::", space allowed between them.
+      const std::u16string_view name = PeekName();
+      const size_t start = m_at;
+      m_at += name.size();
+      if (name.empty() || !Take(u"::")) {
+        m_at = start;
+      } else if (!IsOneOf(kAxes, name)) {
+        return false;
+      }
+    }
+    return NodeTest() && Predicates();
+  }
+
+  bool NodeTest() {
+    if (Take(u"*")) return true;
+    const std::optional<std::u16string_view> name = TakeQName(true);
+    if (!name) return false;
+    if (!IsOneOf(kNodeTypes, *name) || PeekAfterSpace() != u'(') return true;
+    Take(u"(");
+    if (*name == u"processing-instruction" && PeekAfterSpace() != u')' && !Literal()) return false;
+    return Take(u")");
+  }
+
+  bool Predicates() {
+    while (Take(u"[")) {
+      if (!Expression() || !Take(u"]")) return false;
+    }
+    return true;
+  }
+
+  std::u16string_view m_text;
+  size_t m_at = 0;
+  int m_depth = 0;
+};
+
+}  // namespace
+
+bool IsXPath(std::u16string_view text) { return CXPathParser(text).ParseAll(); }
+
+}  // namespace XMP
