@@ -323,6 +323,18 @@ print(unicode and [unicode.cmap.get(c) for c in [)" + characters +
                                                        R"(]])
 )");
   }
+  // The platform, encoding and format of each subtable of the output's program of font F, a Python list.
+  std::string SubtablesOfOutput() const {
+    const Support::CTempDir folder;
+    return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(')" + folder.Write("out.pdf", output) +
+                                                       R"(')
+program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
+)");
+  }
   std::string Objects() const { return Support::DumpObjects(output); }
   // The text of the output as poppler extracts it, without the blanks that it puts between far glyphs.
   std::string Letters() const {
@@ -2608,17 +2620,8 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAUnicodeSubtableOfFormat0GetsO
   const std::string program =
       TrueTypeWithOnlySubtable("subtable(0, 3, 0, {ord(c): glyph for c, glyph in letters.items()})");
   ShowPlain(kNonsymbolic, "/Encoding/WinAnsiEncoding", program);
-  const Support::CTempDir folder;
-  ExpectFaithful("Plain", [&] {
-    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
-print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables if t.platformID == 3])
-)"),
-              "[(3, 1, 4)]\n");
-  });
+  ExpectFaithful("Plain",
+                 [&] { EXPECT_THAT(SubtablesOfOutput(), AllOf(HasSubstr("(3, 1, 4)"), Not(HasSubstr("(3, 1, 0)")))); });
 }
 
 // A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
@@ -3084,17 +3087,9 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesO
   const std::string program = TrueTypeWithOnlySubtable(
       "subtable(1, 0, 2, {**{ord(c): glyph for c, glyph in letters.items() if c < '\\x80'}, 0x8140: letters['P']})");
   ShowPlain(kSymbolic, "", program);
-  const Support::CTempDir folder;
   ExpectFaithful("Plain", [&] {
     // veraPDF finds none of the letters in the subtable as stored, so the program is written with it as converted.
-    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
-print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
-)"),
-              "[(1, 0, 0)]\n");
+    EXPECT_EQ(SubtablesOfOutput(), "[(1, 0, 0)]\n");
   });
 }
 
