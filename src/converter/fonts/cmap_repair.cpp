@@ -273,6 +273,8 @@ class CCMapRepair {
     if (!(CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kSymbolic) || Has(TTF::kWindowsSymbol)) {
       return false;
     }
+    // A (3,1) subtable of groups serves them as well, beside a (1,0) one too.
+    if (HasAny(TTF::kWindowsUnicode)) return ConvertGroupSubtable();
     const int index = m_program.FindUnicodePlatformCMap();
     if (index == CFontProgramTrueType::kNoCMap) return false;
     const CCMapSubtable& source = m_ttf.cmap.subtables[index];

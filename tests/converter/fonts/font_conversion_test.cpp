@@ -3006,6 +3006,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAnyUnicodeSubtabl
       {macintosh + unicode("0, 0, 4"), "/Encoding/MacRomanEncoding", "Plain"},
       {unicode("0, 3, 4"), "/Encoding<</Differences[108/x]>>", "Pxain"},
       {unicode("3, 1, 12"), "/Encoding<</Differences[108/x]>>", "Pxain"},
+      {macintosh + unicode("3, 1, 12"), "/Encoding<</Differences[108/l]>>", "Plain"},
       {unicode("3, 1, 13"), "/Encoding<</Differences[108/x]>>", "Pxain"}};
   for (const auto& [subtables, encoding, text] : kKinds) {
     SCOPED_TRACE(subtables + encoding);
