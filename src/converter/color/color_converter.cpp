@@ -346,6 +346,13 @@ CObjectPtr CColorConverter::JoinIndexedBases(const CObjectPtr& array) const {
   return MakeArray({MakeName("Indexed"), palette->GetObject()[1], MakeInteger(outer->GetHiVal()), MakeString(lookup)});
 }
 
+bool IsPaletteOverNoSpace(const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsAnyName({"Indexed", "I"})) return false;
+  const CObjectPtr base = array[1].Resolve();
+  return base.IsName() && !FindDeviceFamily(base.GetName());
+}
+
 CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {
   const CObjectPtr joined = JoinIndexedBases(source);
   const CObjectPtr& array = joined ? joined : source;

@@ -167,12 +167,14 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
 constexpr int kMaxSpaceDepth = 3;
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
 
-// What readers cannot make in the space: its own tint transform or profile, or that of the space beneath it (the
-// underlying space of a pattern space, the base of a palette, the alternate of colorants), to the depth of the deepest
-// sound nesting, a pattern space on a palette on a Separation space.
+// What readers cannot make in the space: its own tint transform or profile, a palette's base that is a name of no space
+// (ISO 32000-1, 8.6.6.3), or that of the space beneath it (the underlying space of a pattern space, the base of a
+// palette, the alternate of colorants), to the depth of the deepest sound nesting, a pattern space on a palette on a
+// Separation space.
 std::optional<uint32_t> FindUnmadePart(const CObjectPtr& space, int depth = 0) {
   if (CTintColorSpace::LacksTintTransform(space)) return PDF_E_INVFUNC;
   if (CICCBasedColorSpace::LacksProfile(space)) return PDF_E_INVCS;
+  if (IsPaletteOverNoSpace(space)) return PDF_E_INVCS;
   const CObjectPtr array = space.Resolve();
   if (depth == kMaxSpaceDepth || !array.IsArray()) return std::nullopt;
   if (array[0].EqualsAnyName({"Pattern", "Indexed", "I"})) return FindUnmadePart(array[1], depth + 1);

@@ -863,7 +863,8 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
 // Readers that show an image without a colour space, with one that the resources lack or with a value that is no space,
 // show it in DeviceGray, and
 // PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows. A resource that leads to
-// no object is one that the resources lack (ISO 32000-1, 7.3.10).
+// no object is one that the resources lack (ISO 32000-1, 7.3.10). A palette over a name of no device space, a resource
+// name among them (ISO 32000-1, 8.9.7), is no space either.
 TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
   const struct {
     std::string image;
@@ -876,6 +877,8 @@ TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
       {"/W 2/H 1/BPC 8/CS 5 ID ab", true},
       {"/W 2/H 1/BPC 8/CS(G) ID ab", true},
       {"/W 2/H 1/BPC 8/CS[] ID ab", true},
+      {"/W 2/H 1/BPC 8/CS[/I/Foo 1<00FF>] ID ab", true},
+      {"/W 2/H 1/BPC 8/CS[/I/Own 1<00FF00FF00FF>] ID ab", true, "/ColorSpace<</Own[/CalRGB<</WhitePoint[1 1 1]>>]>>"},
       {"/W 2/H 1/BPC 8/ColorSpace/G ID ab", false},
   };
   for (const auto& [image, isCorrupt, resources] : cases) {
@@ -997,6 +1000,34 @@ TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
   expectPaintedAs("/CS0 cs 1 0 0 sc 20 20 100 100 re f", "/DevGrayCS cs");
   expectPaintedAs("/CS0 CS 20 20 100 100 re S", "/DevGrayCS CS");
   expectPaintedAs("1 0 0 rg /CS0 cs 0.5 sc 20 20 100 100 re f", "1 0 0 scn");
+}
+
+// ISO 32000-1, 8.6.6.3: readers cannot make a palette whose base is a name of no space. They paint on with the space
+// before, and draw no image in it: its selection and such an image are left out, and the damage reported.
+TEST(Colors, InAPaletteOverANameOfNoSpacePaintOnWithTheSpaceBefore) {
+  for (const std::string base : {"/Foo", "/Pattern"}) {
+    const CConvertedPage out(
+        PageWith("1 0 0 rg /P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P[/Indexed" + base + " 1<00FF>]>>"));
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << base << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << base << out.Log();
+    EXPECT_FALSE(out.Shows("/P cs")) << base << out.Content();
+    EXPECT_TRUE(out.Shows("1 0 0 scn")) << base << out.Content();
+  }
+  for (const std::string base : {"/Foo", "/DeviceGray"}) {
+    CPdfBuilder pdf;
+    const std::string image =
+        pdf.AddStream("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace[/Indexed" + base + " 1<00FF>]",
+                      std::string("\0\1", 2));
+    pdf.AddPage("q 9 0 0 9 0 0 cm /I Do Q 20 20 100 100 re f", "/XObject<</I " + image + ">>");
+    const CConvertedPage out(pdf);
+    const bool isSpace = base == "/DeviceGray";
+    EXPECT_EQ(out.Result(), isSpace ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_EQ(out.Shows("/I Do"), isSpace) << base << out.Content();
+    EXPECT_TRUE(out.Shows("20 20 100 100 re")) << base << out.Content();
+  }
+  const CConvertedPage device(PageWith("/P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P[/Indexed/G 1<00FF>]>>"));
+  EXPECT_EQ(device.Result(), TConversionResult::Success) << device.Log();
+  EXPECT_TRUE(device.Shows("/P cs")) << device.Content();
 }
 
 // So do colour operators: a colour of the N of the profile stream is one of the device space of N, and a colour of the
