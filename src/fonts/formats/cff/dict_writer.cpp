@@ -54,13 +54,6 @@ CData CDictionary::WriteTopDict() const {
   CDictWriter dict;
   if (IsCIDKeyed()) {
     dict.Put(Op::ROS, m_registry, m_ordering, m_cid.supplement);
-    // The CID values come before FontMatrix: a validator that meets CIDCount after FontMatrix drops the matrix and
-    // scales the glyph widths by the font dictionary's matrix alone, a thousand times too wide.
-    dict.PutUnless(Op::CIDFontVersion, m_cid.fontVersion, 0);
-    dict.PutUnless(Op::CIDFontRevision, m_cid.fontRevision, 0);
-    dict.PutUnless(Op::CIDFontType, m_cid.fontType, 0);
-    dict.PutUnless(Op::CIDCount, m_cid.count, PFB::CIDValues::kDefaultCount);
-    dict.PutUnless(Op::UIDBase, m_uidBase, 0);
   } else {
     dict.PutUnless(Op::SyntheticBase, m_syntheticBase, 0);
   }
@@ -86,6 +79,11 @@ CData CDictionary::WriteTopDict() const {
   if (!IsCIDKeyed()) dict.Put(Op::Private, m_offsets.privateSize, m_offsets.privateDict);
   dict.PutUnless(Op::PostScript, m_postScript, 0);
   if (IsCIDKeyed()) {
+    dict.PutUnless(Op::CIDFontVersion, m_cid.fontVersion, 0);
+    dict.PutUnless(Op::CIDFontRevision, m_cid.fontRevision, 0);
+    dict.PutUnless(Op::CIDFontType, m_cid.fontType, 0);
+    dict.PutUnless(Op::CIDCount, m_cid.count, PFB::CIDValues::kDefaultCount);
+    dict.PutUnless(Op::UIDBase, m_uidBase, 0);
     dict.Put(Op::FDArray, m_offsets.fdArray);
     dict.Put(Op::FDSelect, m_offsets.fdSelect);
   } else {

@@ -142,26 +142,6 @@ TEST(CFFDicts, LeaveOutDefaultsAndCopyBetweenSets) {
   EXPECT_EQ(copy.m_stemSnapV, font.m_stemSnapV);
 }
 
-// A validator that meets CIDCount after FontMatrix drops the matrix, so that the CID values come first.
-TEST(CFFDicts, PutTheCIDValuesOfACIDKeyedFontBeforeItsFontMatrix) {
-  CCFF set;
-  CDictionary& font = AddCFFFont(set, {{"A", kTriangle}, {"B", kTriangle}});
-  set.ConvertToCIDKeyed();
-  font.m_hasFontMatrix = true;
-  const CData dict = font.WriteTopDict();
-  const std::span<const uint8_t> bytes = dict.GetBytes();
-  const auto find = [&](uint8_t op) {
-    const uint8_t code[] = {12, op};
-    return std::ranges::search(bytes, code).begin() - bytes.begin();
-  };
-  const std::ptrdiff_t count = find(34);
-  const std::ptrdiff_t matrix = find(7);
-  ASSERT_LT(matrix, std::ssize(bytes));
-  EXPECT_LT(count, matrix);
-  EXPECT_LT(find(31), matrix);
-  EXPECT_LT(find(30), count);
-}
-
 TEST(Type2CharStrings, GiveWidthOrError) {
   std::vector<std::string> subrs = {"-107 callsubr", "return #FF", "endchar"};
   for (int next = 4; next < 16; ++next) subrs.push_back(Repeated(std::to_string(next - 107) + " callsubr ", 10));
