@@ -17,6 +17,34 @@ constexpr std::array<std::u16string_view, 13> kAxes = {
     u"following", u"following-sibling", u"namespace", u"parent", u"preceding",  u"preceding-sibling",
     u"self"};
 constexpr std::array<std::u16string_view, 4> kNodeTypes = {u"comment", u"text", u"processing-instruction", u"node"};
+// The core function library; a function of another name needs a prefix.
+constexpr std::array<std::u16string_view, 27> kFunctions = {u"last",
+                                                            u"position",
+                                                            u"count",
+                                                            u"id",
+                                                            u"local-name",
+                                                            u"namespace-uri",
+                                                            u"name",
+                                                            u"string",
+                                                            u"concat",
+                                                            u"starts-with",
+                                                            u"contains",
+                                                            u"substring-before",
+                                                            u"substring-after",
+                                                            u"substring",
+                                                            u"string-length",
+                                                            u"normalize-space",
+                                                            u"translate",
+                                                            u"boolean",
+                                                            u"not",
+                                                            u"true",
+                                                            u"false",
+                                                            u"lang",
+                                                            u"number",
+                                                            u"sum",
+                                                            u"floor",
+                                                            u"ceiling",
+                                                            u"round"};
 
 bool IsNameStart(char16_t c) { return ZEB::IsAlpha(c) || c == u'_' || c >= 0x80; }
 bool IsNameCharacter(char16_t c) { return IsNameStart(c) || ZEB::IsDigit(c) || c == u'-' || c == u'.'; }
@@ -167,7 +195,10 @@ class CXPathParser {
       while (ZEB::IsDigit(Peek())) ++m_at;
       return true;
     }
-    if (!TakeQName(false) || !Take(u"(")) return false;
+    const std::optional<std::u16string_view> name = TakeQName(false);
+    if (!name || (name->find(u':') == std::u16string_view::npos && !IsOneOf(kFunctions, *name)) || !Take(u"(")) {
+      return false;
+    }
     if (Take(u")")) return true;
     do {
       if (!Expression()) return false;

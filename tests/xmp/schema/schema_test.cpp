@@ -354,13 +354,14 @@ TEST_F(XmpSchema, ValidatesTrees) {
       {Extension(Property("a", "Bag XPath")) + "<t:a>" +
            Array("Bag", {"xmp:CreateDate", "/", "//rdf:li[@xml:lang = 'x-default']", "count(a) &gt; 1 and b != -2.5",
                          "a | b/c", "ancestor-or-self :: node()", "processing-instruction('x')",
-                         "$v + 2 * .5 div 3 mod 4", "p:*", "../@id", "f(1, 'x')[1]/t"}) +
+                         "$v + 2 * .5 div 3 mod 4", "p:*", "../@id", "p:f(1, 'x')[1]/t", "concat(a, 'b')"}) +
            "</t:a>",
        true,
        {}},
       {Extension(Property("a", "Bag XPath")) + "<t:a>" +
-           Array("Bag", {"/a[", "a b", "1+", "", "a/b/", "(a", "nowhere::a", "a:", "'open", "text(1)"}) + "</t:a>",
-       false, TCodes(10, XMP_W_SVAL_TYPE)},
+           Array("Bag", {"/a[", "a b", "1+", "", "a/b/", "(a", "nowhere::a", "a:", "'open", "text(1)", "f()"}) +
+           "</t:a>",
+       false, TCodes(11, XMP_W_SVAL_TYPE)},
       // The category is internal or external, nothing else.
       {Extension(Replaced(Property("a", "Text"), "'external'", "'public'")), false, {XMP_W_SVAL_TYPE}},
       {Extension(Replaced(Property("a", "Text"), "'external'", "'internal'")), true, {}},
