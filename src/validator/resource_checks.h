@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/walk_guards.h"
+#include "color/functions/calculator_program.h"
 #include "pdf/objects/object_ptr.h"
 #include "validator/error_observer.h"
 
@@ -102,6 +103,8 @@ struct CProfileFacts {
 struct CFunctionShape {
   int inputs = 0;
   int outputs = 0;
+  // Of a calculator function.
+  Calculator::CNumberLimits numbers;
 };
 
 struct CResourceChecks {

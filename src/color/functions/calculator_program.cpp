@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/bytes.h"
 #include "base/trace.h"
+#include "pdf/objects/limits.h"
 
 namespace PDF::Calculator {
 namespace {
@@ -107,9 +108,20 @@ class CScanner {
   std::string_view m_word;
 };
 
+// Notes what one number breaks of the limits.
+void NoteLimits(const CValue& number, double exact, CNumberLimits& limits) {
+  const bool isInteger = number.type == CValue::TType::eInteger;
+  if (isInteger) {
+    limits.wideInteger |= Limits::IsNumberBeyondLimits(exact, true, false);
+    return;
+  }
+  limits.realBeyondPart1 |= Limits::IsNumberBeyondLimits(exact, false, true);
+  limits.realBeyondLaterParts |= Limits::IsNumberBeyondLimits(exact, false, false);
+}
+
 class CCompiler {
  public:
-  explicit CCompiler(std::span<const uint8_t> text) : m_scanner(ZEB::AsText(text)) {}
+  CCompiler(std::span<const uint8_t> text, CNumberLimits* numbers) : m_scanner(ZEB::AsText(text)), m_numbers(numbers) {}
 
   std::vector<CValue> Run() && {
     ReadToken();
@@ -136,7 +148,13 @@ class CCompiler {
         break;
     }
     const std::string_view word = m_scanner.GetWord();
-    m_instruction = m_scanner.IsNumberWord() ? ParseNumber(word) : ParseOperator(word);
+    if (m_scanner.IsNumberWord()) {
+      double exact = 0;
+      m_instruction = ParseNumber(word, &exact);
+      if (m_instruction && m_numbers) NoteLimits(*m_instruction, exact, *m_numbers);
+    } else {
+      m_instruction = ParseOperator(word);
+    }
     m_token = m_instruction ? TToken::eInstruction : TToken::eError;
   }
 
@@ -162,6 +180,7 @@ class CCompiler {
   }
 
   CScanner m_scanner;
+  CNumberLimits* const m_numbers;
   TToken m_token = TToken::eEnd;
   std::optional<CValue> m_instruction;
   std::vector<CValue> m_program;
@@ -169,7 +188,9 @@ class CCompiler {
 
 }  // namespace
 
-std::vector<CValue> Compile(std::span<const uint8_t> text) { return CCompiler(text).Run(); }
+std::vector<CValue> Compile(std::span<const uint8_t> text, CNumberLimits* numbers) {
+  return CCompiler(text, numbers).Run();
+}
 
 std::vector<CNumberWord> FindNumbers(std::span<const uint8_t> text) {
   std::vector<CNumberWord> numbers;

@@ -61,9 +61,18 @@ struct CValue {
   };
 };
 
+// What the numbers of a program's text break of the limits of PDF/A (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13): an
+// integer that does not fit 32 bits, or a real beyond the limits of the parts that follow PDF 1.4 or those of PDF 1.4.
+struct CNumberLimits {
+  bool wideInteger = false;
+  bool realBeyondPart1 = false;
+  bool realBeyondLaterParts = false;
+};
+
 // The first instruction is a procedure that holds all others. A syntax error ends the program where it stands; a text
-// that is too long or too deeply nested gives no instructions at all.
-std::vector<CValue> Compile(std::span<const uint8_t> text);
+// that is too long or too deeply nested gives no instructions at all. `numbers` takes what the numbers that the program
+// reads break.
+std::vector<CValue> Compile(std::span<const uint8_t> text, CNumberLimits* numbers = nullptr);
 
 // A number as the text writes it: where it stands, and the value its digits denote, which an integer beyond 32 bits
 // keeps here.

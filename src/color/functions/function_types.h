@@ -113,6 +113,7 @@ class CType4Function final : public CDictionaryFunction {
       : CDictionaryFunction(signature), m_calculator(program) {}
 
   void Compute(const DOC::CColor& inputs, DOC::CColor& outputs) const override;
+  const Calculator::CNumberLimits& GetNumberLimits() const { return m_calculator.GetNumberLimits(); }
 
  private:
   CCalculator m_calculator;

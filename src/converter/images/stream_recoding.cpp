@@ -219,8 +219,7 @@ void CStreamRecoder::RecodeData() {
 }
 
 bool CStreamRecoder::RecodeCalculatorProgram() {
-  constexpr int kCalculatorFunction = 4;
-  if (m_source["FunctionType"].GetIntegerValue(-1) != kCalculatorFunction) return false;
+  if (!HasMark(TObjectMark::NumbersBeyondLimits)) return false;
   const std::optional<std::vector<uint8_t>> program = ZEB::ReadAll(m_source.GetDecodedStream());
   if (!program) return false;
   const std::optional<std::string> fitted = FitCalculatorNumbers(*program, m_converter.IsPDFA1());

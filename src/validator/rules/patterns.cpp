@@ -5,10 +5,9 @@
 #include "base/scoped_value.h"
 #include "color/functions/calculator_program.h"
 #include "color/functions/function.h"
+#include "color/functions/function_types.h"
 #include "color/spaces/color_space.h"
 #include "pdf/objects/conversions.h"
-#include "pdf/objects/limits.h"
-#include "streams/stream.h"
 #include "validator/content_validator.h"
 #include "validator/object_reading.h"
 #include "validator/validator.h"
@@ -285,6 +284,9 @@ std::optional<CFunctionShape> CValidator::GetFunctionShape(const CObjectPtr& fun
   std::optional<CFunctionShape> shape;
   if (const std::unique_ptr<CFunction> built = CFunction::Create(function)) {
     shape = CFunctionShape{built->GetInputCount(), built->GetOutputCount()};
+    if (const auto* calculator = dynamic_cast<const CType4Function*>(built.get())) {
+      shape->numbers = calculator->GetNumberLimits();
+    }
   }
   // Reading a damaged table is a finding of the page where it is used, so such a function is made again at each use.
   if (function.IsIndirect() && m_observer.GetFindingCount() == findings) known.emplace(function, shape);
@@ -339,17 +341,16 @@ void CValidator::CheckFunctionEntries(const CObjectPtr& function) {
   }
 }
 
-// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for those of a calculator program too.
+// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for those of a calculator program too. The
+// copy fits the numbers of a function that is marked so.
 void CValidator::CheckCalculatorNumbers(const CObjectPtr& function) {
-  if (!function.IsStream()) return;
-  const std::optional<std::vector<uint8_t>> text = ZEB::ReadAll(function.GetDecodedStream());
-  if (!text) return;
-  const bool isPart1 = m_compliance.code <= ePDFA1a;
-  for (const Calculator::CNumberWord& number : Calculator::FindNumbers(*text)) {
-    if (Limits::IsNumberBeyondLimits(number.value, number.isInteger, isPart1)) {
-      Report(number.isInteger ? PDF_W_INTEGERVAL : PDF_W_REALVAL2, TIssue::PdfReference);
-    }
-  }
+  const std::optional<CFunctionShape> shape = GetFunctionShape(function);
+  if (!shape) return;
+  const Calculator::CNumberLimits& numbers = shape->numbers;
+  const bool realBeyond = m_compliance.code <= ePDFA1a ? numbers.realBeyondPart1 : numbers.realBeyondLaterParts;
+  if (numbers.wideInteger) Report(PDF_W_INTEGERVAL, TIssue::PdfReference);
+  if (realBeyond) Report(PDF_W_REALVAL2, TIssue::PdfReference);
+  if (numbers.wideInteger || realBeyond) MarkObject(function.GetObjNumber(), TObjectMark::NumbersBeyondLimits);
 }
 
 }  // namespace PDF
