@@ -277,6 +277,8 @@ class CCMapRepair {
     if (HasAny(TTF::kWindowsUnicode)) return ConvertGroupSubtable();
     const int index = m_program.FindUnicodePlatformCMap();
     if (index == CFontProgramTrueType::kNoCMap) return false;
+    // The widths were checked against the glyphs that the names found through the (1,0) subtable.
+    if (Has(TTF::kMacRoman)) m_font.SetFontFlag(FontFlagWidthMismatch);
     const CCMapSubtable& source = m_ttf.cmap.subtables[index];
     if (!source.IsUsable()) return AddUnicodeSubtable(OwnGlyphsOf(source.groups));
     CCodeRangeMap glyphs;

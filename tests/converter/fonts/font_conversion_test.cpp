@@ -147,14 +147,14 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
-// The TrueType program with this one cmap subtable, a Python expression that may use subtable(platform, encoding,
-// format, mapping) and letters, the glyph of each character of ASCII and of "é".
-std::string TrueTypeWithOnlySubtable(const std::string& expression) {
+// The TrueType program of the face with this one cmap subtable, a Python expression that may use subtable(platform,
+// encoding, format, mapping) and letters, the glyph of each character of ASCII and of "é".
+std::string TrueTypeWithOnlySubtable(const std::string& expression, const char* path = kTrueType) {
   return Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+font = TTFont(')" + std::string(path) + R"(')
 unicode = font.getBestCmap()
 letters = {chr(u): unicode[u] for u in list(range(32, 127)) + [0xE9]}
 def subtable(platform, encoding, format, mapping):
@@ -2622,6 +2622,28 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAUnicodeSubtableOfFormat0GetsO
   ShowPlain(kNonsymbolic, "/Encoding/WinAnsiEncoding", program);
   ExpectFaithful("Plain",
                  [&] { EXPECT_THAT(SubtablesOfOutput(), AllOf(HasSubstr("(3, 1, 4)"), Not(HasSubstr("(3, 1, 0)")))); });
+}
+
+// A font flagged symbolic over MacRomanEncoding finds its names through the Unicode subtable, which gives "l" the glyph
+// of "x", where its widths are those of the glyphs of the Macintosh subtable; the output takes the widths of the glyphs
+// that it draws.
+TEST_F(FontConversion, SymbolicTrueTypeFontThatFindsItsNamesThroughAUnicodeSubtableTakesTheirWidths) {
+  constexpr char kProportional[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(0, 3, 6, {**{ord(c): glyph for c, glyph in letters.items()}, ord('l'): letters['x']}), "
+      "subtable(1, 0, 0, {ord(c): glyph for c, glyph in letters.items()})",
+      kProportional);
+  const std::string widths = Support::OutputOf("/usr/bin/python3 -", R"(
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kProportional) + R"(')
+advances, unicode = font['hmtx'].metrics, font.getBestCmap()
+print('/FirstChar 80/LastChar 110/Widths[%s]' % ' '.join(
+    str(round(advances[unicode[code]][0] * 1000 / font['head'].unitsPerEm)) for code in range(80, 111)))
+)");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/MacRomanEncoding" + widths +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain)");
+  ExpectFaithful("Plain");
 }
 
 // A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
