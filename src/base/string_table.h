@@ -5,7 +5,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <string_view>
 #include <type_traits>
@@ -73,28 +72,38 @@ class CStringTable {
 
 namespace StringTable {
 
+// The text of a row: the row itself, or its member kText.
+template <auto kText, class TRow>
+constexpr const auto& TextOf(const TRow& row) {
+  if constexpr (kText == nullptr) {
+    return row;
+  } else {
+    return row.*kText;
+  }
+}
+
 template <const auto& kRows, auto kText>
-using TChar =
-    typename std::remove_cvref_t<std::invoke_result_t<decltype(kText), decltype(*std::begin(kRows))>>::value_type;
+using TChar = typename std::remove_cvref_t<decltype(TextOf<kText>(*std::begin(kRows)))>::value_type;
 
 template <const auto& kRows, auto kText>
 consteval size_t TotalLength() {
   size_t length = 0;
-  for (const auto& row : kRows) length += std::basic_string_view<TChar<kRows, kText>>(std::invoke(kText, row)).size();
+  for (const auto& row : kRows) length += std::basic_string_view<TChar<kRows, kText>>(TextOf<kText>(row)).size();
   // An empty array would not be a constant of the same shape; keep one character that nothing reads.
   return length == 0 ? 1 : length;
 }
 
 }  // namespace StringTable
 
-// The table of the texts of kRows, in their order; kText picks the text of a row where the rows are not texts.
-template <const auto& kRows, auto kText = std::identity{}>
+// The table of the texts of kRows, in their order; kText is the member that holds the text of a row where the rows
+// are not texts.
+template <const auto& kRows, auto kText = nullptr>
 consteval auto MakeStringTable() {
   using TChar = StringTable::TChar<kRows, kText>;
   CStringTable<TChar, std::size(kRows), StringTable::TotalLength<kRows, kText>()> table;
   size_t end = 0, index = 0;
   for (const auto& row : kRows) {
-    for (TChar c : std::basic_string_view<TChar>(std::invoke(kText, row))) table.m_chars[end++] = c;
+    for (TChar c : std::basic_string_view<TChar>(StringTable::TextOf<kText>(row))) table.m_chars[end++] = c;
     table.m_ends[index++] = static_cast<decltype(table)::TOffset>(end);
   }
   return table;
