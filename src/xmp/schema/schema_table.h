@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "base/string_table.h"
+#include "base/text_hash.h"
 #include "xmp/schema/builtin.h"
 
 // The form in which the built-in schemas are written down. Types are given as value-type texts.
@@ -139,22 +141,45 @@ consteval size_t TextCount() {
   return count;
 }
 
-// The texts of the rows, each once, and how many there are.
-template <const auto& kSchemas>
-consteval auto CollectTexts() {
-  std::array<std::u16string_view, TextCount<kSchemas>()> texts{};
+// The texts of the rows, each once in the order in which they first come, with slots by hash that find the place of a
+// text, so that compiling the rows takes time in proportion to their texts rather than to its square.
+template <size_t kMaxCount>
+struct CTextSet {
+  static constexpr size_t kSlotCount = std::bit_ceil(2 * kMaxCount + 1);
+
+  // Adds the text unless it is there already.
+  constexpr void Add(std::u16string_view text) {
+    uint16_t& slot = slots[SlotOf(text)];
+    if (slot == 0) texts[count++] = text, slot = static_cast<uint16_t>(count);
+  }
+  // The place of a text that is there.
+  constexpr size_t Find(std::u16string_view text) const { return slots[SlotOf(text)] - 1; }
+
+  std::array<std::u16string_view, kMaxCount> texts{};
+  std::array<uint16_t, kSlotCount> slots{};  // Place + 1, or 0 where free.
   size_t count = 0;
-  ForEachText(kSchemas, [&](std::u16string_view text) {
-    if (std::find(texts.begin(), texts.begin() + count, text) == texts.begin() + count) texts[count++] = text;
-  });
-  return std::pair(texts, count);
-}
+
+ private:
+  // The slot of the text, or the free one where it would go.
+  constexpr size_t SlotOf(std::u16string_view text) const {
+    size_t slot = ZEB::HashText(text) % kSlotCount;
+    while (slots[slot] != 0 && texts[slots[slot] - 1] != text) slot = (slot + 1) % kSlotCount;
+    return slot;
+  }
+};
+
+template <const auto& kSchemas>
+inline constexpr auto kTextSetOf = [] {
+  CTextSet<TextCount<kSchemas>()> set;
+  ForEachText(kSchemas, [&](std::u16string_view text) { set.Add(text); });
+  return set;
+}();
 
 template <const auto& kSchemas>
 inline constexpr auto kTextsOf = [] {
-  constexpr auto collected = CollectTexts<kSchemas>();
-  std::array<std::u16string_view, collected.second> texts{};
-  std::copy_n(collected.first.begin(), collected.second, texts.begin());
+  constexpr auto& set = kTextSetOf<kSchemas>;
+  std::array<std::u16string_view, set.count> texts{};
+  std::copy_n(set.texts.begin(), set.count, texts.begin());
   return texts;
 }();
 
@@ -187,8 +212,7 @@ struct CCompiled {
 
 template <const auto& kSchemas>
 consteval TText IndexOf(std::u16string_view text) {
-  const auto& texts = kTextsOf<kSchemas>;
-  return static_cast<TText>(std::find(texts.begin(), texts.end(), text) - texts.begin());
+  return static_cast<TText>(kTextSetOf<kSchemas>.Find(text));
 }
 
 }  // namespace Compile
