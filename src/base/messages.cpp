@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/string_table.h"
+#include "base/table_column.h"
 
 namespace ZEB {
 namespace {
@@ -21,11 +22,7 @@ constexpr TMessage kMessageList[] = {
 static_assert(std::ranges::is_sorted(kMessageList, {}, &TMessage::code));
 
 // The codes and the texts apart, in the order of the codes, so that neither holds a pointer.
-constexpr auto kCodes = [] {
-  std::array<uint32_t, std::size(kMessageList)> codes{};
-  std::ranges::transform(kMessageList, codes.begin(), &TMessage::code);
-  return codes;
-}();
+constexpr auto kCodes = MakeColumn<kMessageList>(&TMessage::code);
 constexpr auto kTexts = MakeStringTable<kMessageList, &TMessage::text>();
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/string_table.h"
+#include "base/table_column.h"
 #include "fonts/formats/encodings/generated_tables.h"
 #include "fonts/programs/font_program.h"
 
@@ -138,11 +139,7 @@ static_assert(std::ranges::is_sorted(kAliasList, {}, &Alias::name));
 
 // The names and the fonts apart, in the order of the names, so that neither holds a pointer.
 constexpr auto kAliasNames = ZEB::MakeStringTable<kAliasList, &Alias::name>();
-constexpr auto kAliasFonts = [] {
-  std::array<TStandardFont, std::size(kAliasList)> fonts{};
-  std::ranges::transform(kAliasList, fonts.begin(), &Alias::font);
-  return fonts;
-}();
+constexpr auto kAliasFonts = ZEB::MakeColumn<kAliasList>(&Alias::font);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/table_column.h"
 #include "base/trace.h"
 #include "fonts/formats/truetype/sfnt_directory.h"
 #include "fonts/formats/truetype/truetype_collection.h"
@@ -17,11 +18,7 @@ constexpr std::string_view kKeptTableList[] = {
     "fvar", "gasp", "glyf", "gvar", "hdmx", "head", "hhea", "hmtx", "hsty", "just", "kern", "lcar", "loca", "maxp",
     "mort", "morx", "name", "opbd", "OS/2", "post", "prep", "prop", "trak", "vhea", "vmtx", "Zapf", "CFF ", "VORG",
     "EBDT", "EBLC", "BASE", "GDEF", "GPOS", "GSUB", "JSTF", "DSIG", "LTSH", "PCLT", "VDMX"};
-constexpr auto kKeptTables = [] {
-  std::array<TTag, std::size(kKeptTableList)> tags{};
-  std::ranges::transform(kKeptTableList, tags.begin(), MakeTag);
-  return tags;
-}();
+constexpr auto kKeptTables = ZEB::MakeColumn<kKeptTableList>(MakeTag);
 constexpr size_t kMaxTablesRead = 50;
 
 bool IsKeptTag(uint32_t tag) { return std::ranges::find(kKeptTables, tag) != kKeptTables.end(); }
