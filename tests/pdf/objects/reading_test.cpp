@@ -1692,16 +1692,17 @@ TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
       CInput(WithXRefStream(start, "/Size 4/W[1 1 1]", "\0\0\0\1\11\0\2\3\0\2\2\0"sv)).file.GetObject(2).IsNull());
 }
 
-// Nothing else holds an object that the table places in an object stream: one that is not there is lost, and says so.
-// Data that ends inside a member, as that of a stream cut short does, keeps what was read of it and tells of the rest.
-// An object whose entry places it where its definition is not, and that the file defines nowhere else, is lost as a
-// compressed one is; one that the scan finds where the file defines it is not.
+// An object whose entry places it on its definition that stands damaged, and that the file defines nowhere else, is
+// lost as a compressed one is; one that the scan finds where the file defines it is not. Nor is one that the file does
+// not define (ISO 32000-1, 7.3.10), whose entry points at no definition of its own: writers give an object that they
+// dropped the offset 0, or that of the object they wrote next.
 TEST(Reading, AnObjectThatNoRepairFindsIsALoss) {
-  const std::string sound = Assemble({kCatalog, kStream, "3 0 obj\n(three)\nendobj\n"});
+  const std::string three = "3 0 obj\n(three)\nendobj\n";
+  const std::string sound = Assemble({kCatalog, kStream, three});
   const std::tuple<std::string_view, std::string, uint32_t> kCases[] = {
       {"its keyword damaged", Replaced(sound, "2 0 obj", "2 0 xbj"), PDF_E_OBJ},
       {"its number damaged", Replaced(sound, "2 0 obj", "X 0 obj"), PDF_E_OBJNO},
-      {"the entry of another object", Replaced(sound, "2 0 obj", "3 0 obj"), PDF_E_OBJNO},
+      {"the number of an object defined later", Replaced(sound, "2 0 obj", "3 0 obj"), PDF_E_OBJNO},
   };
   for (const auto& [name, pdf, code] : kCases) {
     SCOPED_TRACE(name);
@@ -1715,8 +1716,29 @@ TEST(Reading, AnObjectThatNoRepairFindsIsALoss) {
   ASSERT_TRUE(moved.isParsed);
   EXPECT_EQ(Decoded(moved.file.GetRoot()["Data"]), "Hello");
   EXPECT_THAT(moved.file.GetObjectLosses(), IsEmpty());
+
+  const std::string dropped = Assemble({kCatalog, "", three});
+  const size_t threeAt = dropped.find(three);
+  const std::string entry = ZEB::FormatA("%010d 00000 n", threeAt);
+  const std::pair<std::string_view, std::string> kUndefined[] = {
+      {"the object after it", dropped},
+      {"offset 0", Replaced(dropped, entry, "0000000000 00000 n")},
+      {"beyond the end", Replaced(dropped, entry, "0000999999 00000 n")},
+      {"within another object", Replaced(dropped, entry, ZEB::FormatA("%010d 00000 n", threeAt + 8))},
+      {"before the object after it", Replaced(dropped, entry, ZEB::FormatA("%010d 00000 n", threeAt - 1))},
+  };
+  for (const auto& [name, pdf] : kUndefined) {
+    SCOPED_TRACE(name);
+    CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_TRUE(input.file.GetRoot()["Data"].IsNull());
+    EXPECT_EQ(input.file.GetObject(3).GetStringValue(), "three");
+    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+  }
 }
 
+// Nothing else holds an object that the table places in an object stream: one that is not there is lost, and says so.
+// Data that ends inside a member, as that of a stream cut short does, keeps what was read of it and tells of the rest.
 TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + '\0';

@@ -22,6 +22,23 @@ constexpr size_t kRecentValues = 2048;
 constexpr size_t kMinObjectStreams = 4;
 constexpr size_t kObjectStreamBudget = size_t{16} << 20;
 
+// Restores the token of the file's parser on leaving, where an outer load goes on from it.
+class CResumedToken {
+ public:
+  CResumedToken(CScanner& scanner, bool isInterrupted) : m_scanner(scanner) {
+    if (isInterrupted) m_token = scanner.GetToken();
+  }
+  CResumedToken(const CResumedToken&) = delete;
+  CResumedToken& operator=(const CResumedToken&) = delete;
+  ~CResumedToken() {
+    if (m_token) m_scanner.SetToken(*m_token);
+  }
+
+ private:
+  CScanner& m_scanner;
+  std::optional<CSavedToken> m_token;
+};
+
 }  // namespace
 
 bool CObjectLoader::Load(CIndirectObject& object) {
@@ -70,21 +87,56 @@ void CObjectLoader::NoteLostMember() {
   m_file.NoteObjectLoss(PDF_E_OBJNO);
 }
 
-// An object that the table places where no definition of it stands, and that no repair finds elsewhere, reads null
-// from now on: that is a loss as well, of what the reading found in its place.
+// An object that no repair finds reads null from now on. Where its entry places it on a definition that stands
+// damaged, that is a loss, of what the reading found in its place.
 void CObjectLoader::NoteLostObject(const CIndirectObject& object) {
+  if (!HoldsDamagedDefinition(object)) return;
   m_file.NoteObjectLoss(object.GetReadError() != 0 ? object.GetReadError() : PDF_E_OBJNO);
+}
+
+// ISO 32000-1, 7.3.10: an object that the file does not define is null. Writers give one that they dropped the
+// position 0, where the file's header stands, or that of the object they wrote next; a position may also lie beyond
+// the data, or among the tokens of another object. A definition stands damaged there where the object's own number
+// and a generation begin it, or where an object header stands that is not the definition the table gives for the
+// number it names.
+bool CObjectLoader::HoldsDamagedDefinition(const CIndirectObject& object) {
+  CParser* parser = m_file.GetParser();
+  if (!parser || object.Tell() <= 0) return false;
+  CScanner& scanner = parser->GetScanner();
+  const CResumedToken resumed(scanner, m_depth > 1);
+  if (!SeekTo(scanner, object.Tell())) return false;
+  const auto next = [&scanner] {
+    scanner.NextToken();
+    return scanner.GetType();
+  };
+  const bool beginsWithInteger = next() == Token::Integer;
+  const int64_t named = scanner.GetInteger();
+  const int64_t header = scanner.GetTokenPosition();
+  const bool hasGeneration = next() == Token::Integer;
+  if (beginsWithInteger && hasGeneration && named == object.GetObjNumber()) return true;
+  if (next() != Token::Obj) return false;
+  return !beginsWithInteger || named < 1 || named > kMaxObjectNumber ||
+         !IsDefinitionOf(static_cast<int>(named), header);
+}
+
+// Whether the table places the object on the header whose first token stands at that position.
+bool CObjectLoader::IsDefinitionOf(int number, int64_t header) {
+  const CXRefEntry& entry = m_file.GetXRefTable().FindEntry(number);
+  CScanner& scanner = m_file.GetParser()->GetScanner();
+  return entry.kind == CXRefEntry::Kind::InUse && SeekTo(scanner, entry.first) && scanner.NextToken() &&
+         scanner.GetTokenPosition() == header;
+}
+
+bool CObjectLoader::SeekTo(CScanner& scanner, int64_t position) const {
+  const std::optional<int64_t> absolute = ZEB::OffsetPosition(m_file.GetHeader().offset, position);
+  return absolute && scanner.GetInput()->Seek(*absolute);
 }
 
 bool CObjectLoader::ReadFromFile(CIndirectObject& object) {
   CParser* parser = m_file.GetParser();
   if (!parser) return false;
-  // An outer load goes on where it was interrupted.
-  std::optional<CSavedToken> interrupted;
-  if (m_depth > 1) interrupted = parser->GetScanner().GetToken();
-  const bool isRead = static_cast<bool>(parser->ReadIndirectObject(&object));
-  if (interrupted) parser->GetScanner().SetToken(*interrupted);
-  return isRead;
+  const CResumedToken resumed(parser->GetScanner(), m_depth > 1);
+  return static_cast<bool>(parser->ReadIndirectObject(&object));
 }
 
 bool CObjectLoader::ReadFromObjectStream(CIndirectObject& object, int streamNumber, int index) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,8 @@
 #include "pdf/objects/values.h"
 
 namespace PDF {
+
+class CScanner;
 
 // Reads the values of a file's objects, and decides how long they and the decoded object streams stay in memory.
 class CObjectLoader {
@@ -37,6 +40,9 @@ class CObjectLoader {
   bool ReadFromObjectStream(CIndirectObject& object, int streamNumber, int index);
   void NoteLostMember();
   void NoteLostObject(const CIndirectObject& object);
+  bool HoldsDamagedDefinition(const CIndirectObject& object);
+  bool IsDefinitionOf(int number, int64_t header);
+  bool SeekTo(CScanner& scanner, int64_t position) const;
   ZEB::CObjectPtr<CObjectStream> GetObjectStream(int number);
   void TrimObjectStreams();
 
