@@ -46,6 +46,16 @@ constexpr std::array<std::u16string_view, 27> kFunctions = {u"last",
                                                             u"ceiling",
                                                             u"round"};
 
+// The binary operators, from the loosest binding to the tightest; a symbol comes before those it begins with.
+constexpr std::array<std::array<std::u16string_view, 4>, 6> kBinaryOperators = {{
+    {u"or"},
+    {u"and"},
+    {u"=", u"!="},
+    {u"<=", u">=", u"<", u">"},
+    {u"+", u"-"},
+    {u"*", u"div", u"mod"},
+}};
+
 bool IsNameStart(char16_t c) { return ZEB::IsAlpha(c) || c == u'_' || c >= 0x80; }
 bool IsNameCharacter(char16_t c) { return IsNameStart(c) || ZEB::IsDigit(c) || c == u'-' || c == u'.'; }
 
@@ -120,31 +130,19 @@ class CXPathParser {
     return guard && Binary(0);
   }
 
-  // The binary operators by precedence, from "or" to "*", "div" and "mod".
-  bool Binary(int level) {
-    if (level == 6) return Unary();
+  bool Binary(size_t level) {
+    if (level == kBinaryOperators.size()) return Unary();
     if (!Binary(level + 1)) return false;
-    while (TakeOperator(level)) {
+    while (TakeOperator(kBinaryOperators[level])) {
       if (!Binary(level + 1)) return false;
     }
     return true;
   }
 
-  bool TakeOperator(int level) {
-    switch (level) {
-      case 0:
-        return TakeKeyword(u"or");
-      case 1:
-        return TakeKeyword(u"and");
-      case 2:
-        return Take(u"=") || Take(u"!=");
-      case 3:
-        return Take(u"<=") || Take(u">=") || Take(u"<") || Take(u">");
-      case 4:
-        return Take(u"+") || Take(u"-");
-      default:
-        return Take(u"*") || TakeKeyword(u"div") || TakeKeyword(u"mod");
-    }
+  bool TakeOperator(const std::array<std::u16string_view, 4>& operators) {
+    return std::ranges::any_of(operators, [&](std::u16string_view symbol) {
+      return !symbol.empty() && (IsNameStart(symbol.front()) ? TakeKeyword(symbol) : Take(symbol));
+    });
   }
 
   bool Unary() {
