@@ -179,8 +179,9 @@ class CXPathParser {
     SkipSpace();
     const char16_t c = Peek();
     if (c == u'$') {
+      // "$" and its name are one token, with no space between them.
       ++m_at;
-      return TakeQName(false).has_value();
+      return IsNameStart(Peek()) && TakeQName(false).has_value();
     }
     if (c == u'(') {
       ++m_at;
