@@ -136,7 +136,7 @@ def generate(name, soname, symbols, source):
         assembly.append(THUNK.format(prefix=prefix, index=index))
     thunks = "\n".join(f"void {prefix}_thunk_{index}();" for index in range(len(symbols)))
     slots = "\n".join(f"    reinterpret_cast<void*>(&{prefix}_thunk_{index})," for index in range(len(symbols)))
-    names = "\n".join(f'    "{symbol}",' for symbol in symbols)
+    names = "\n".join(f'    "{symbol}\\0"' for symbol in symbols)
     return f"""{BANNER.format(source=source)}
 #include "base/lazy_library.h"
 
@@ -152,11 +152,10 @@ __attribute__((visibility("hidden"))) void* {prefix}_slots[] = {{
 
 namespace {{
 
-constexpr const char* kNames[] = {{
-{names}
-}};
+constexpr char kNames[] =
+{names};
 
-constinit ZEB::CLazyLibrary library("{soname}", kNames, {prefix}_slots);
+constinit ZEB::CLazyLibrary library("{soname}", {{kNames, sizeof(kNames) - 1}}, {prefix}_slots);
 
 }}  // namespace
 

@@ -32,8 +32,8 @@ void CLazyLibrary::Load() {
   const Platform::TLoadResult library = Platform::LoadSharedLibrary(m_soname, Platform::TUnloading::Never);
   if (!library.module) Fail(FormatW(u"Cannot load %S: %S", m_soname, library.error));
   std::vector<void*> functions;
-  functions.reserve(m_names.size());
-  for (const char* name : m_names) {
+  for (size_t begin = 0, end; (end = m_names.find('\0', begin)) != std::string_view::npos; begin = end + 1) {
+    const char* name = m_names.data() + begin;
     const Platform::TExportResult function = Platform::FindExportOrReason(library.module, name);
     if (!function.address) Fail(FormatW(u"Cannot find %S in %S: %S", name, m_soname, function.error));
     functions.push_back(function.address);

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"
@@ -32,7 +32,9 @@ class CMissingLibraryError final : public CContextError {
 // Resolve, which loads the library and puts the addresses of all its functions in their slots.
 class CLazyLibrary {
  public:
-  constexpr CLazyLibrary(const char* soname, std::span<const char* const> names, void** slots)
+  // `names` holds the names of its functions one after another in the order of their slots, each ended by a NUL, so
+  // that the list holds no pointer for the loader to relocate.
+  constexpr CLazyLibrary(const char* soname, std::string_view names, void** slots)
       : m_soname(soname), m_names(names), m_slots(slots) {}
 
   // The address of the function with this index. Any thread may ask. Where the library or any of its functions cannot
@@ -44,7 +46,7 @@ class CLazyLibrary {
   void Load();
 
   const char* m_soname;
-  std::span<const char* const> m_names;
+  std::string_view m_names;
   void** m_slots;
   std::mutex m_loading;
   bool m_loaded = false;

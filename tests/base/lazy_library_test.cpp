@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace ZEB {
 namespace {
 
 using ::testing::MatchesRegex;
+using namespace std::string_view_literals;
 
 // The text of the error that a call throws; empty when it throws none.
 template <class Call>
@@ -30,7 +32,7 @@ std::string MissingLibraryText(Call call) {
 }
 
 TEST(LazyLibrary, PutsTheAddressesOfAllFunctionsInTheirSlots) {
-  constexpr const char* kNames[] = {"zlibVersion", "adler32"};
+  constexpr std::string_view kNames = "zlibVersion\0adler32\0"sv;
   void* slots[] = {nullptr, nullptr};
   CLazyLibrary library("libz.so.1", kNames, slots);
   EXPECT_EQ(library.Resolve(1), reinterpret_cast<void*>(&adler32));
@@ -39,7 +41,7 @@ TEST(LazyLibrary, PutsTheAddressesOfAllFunctionsInTheirSlots) {
 }
 
 TEST(LazyLibrary, AllThreadsThatAskFirstGetTheSameFunction) {
-  constexpr const char* kNames[] = {"zlibVersion"};
+  constexpr std::string_view kNames = "zlibVersion\0"sv;
   void* slots[] = {nullptr};
   CLazyLibrary library("libz.so.1", kNames, slots);
   std::vector<void*> found(8);
@@ -51,7 +53,7 @@ TEST(LazyLibrary, AllThreadsThatAskFirstGetTheSameFunction) {
 
 // No call is answered without the function, and no slot is set unless all can be: each call fails the same way.
 TEST(LazyLibrary, AMissingLibraryOrFunctionFailsEveryCallWithTheLoadersReason) {
-  constexpr const char* kNames[] = {"zlibVersion", "quarnel_no_such_function"};
+  constexpr std::string_view kNames = "zlibVersion\0quarnel_no_such_function\0"sv;
   void* slots[] = {nullptr, nullptr};
   CLazyLibrary missingFunction("libz.so.1", kNames, slots);
   for (size_t index : {0, 1, 0}) {
