@@ -110,13 +110,13 @@ class CScanner {
 
 // Notes what one number breaks of the limits.
 void NoteLimits(const CValue& number, double exact, CNumberLimits& limits) {
-  const bool isInteger = number.type == CValue::TType::eInteger;
-  if (isInteger) {
-    limits.wideInteger |= Limits::IsNumberBeyondLimits(exact, true, false);
+  using Limits::IsNumberBeyondLimits, Limits::TNumberKind, Limits::TRealLimits;
+  if (number.type == CValue::TType::eInteger) {
+    limits.wideInteger |= IsNumberBeyondLimits(exact, TNumberKind::Integer, TRealLimits::OfLaterParts);
     return;
   }
-  limits.realBeyondPart1 |= Limits::IsNumberBeyondLimits(exact, false, true);
-  limits.realBeyondLaterParts |= Limits::IsNumberBeyondLimits(exact, false, false);
+  limits.realBeyondPart1 |= IsNumberBeyondLimits(exact, TNumberKind::Real, TRealLimits::OfPart1);
+  limits.realBeyondLaterParts |= IsNumberBeyondLimits(exact, TNumberKind::Real, TRealLimits::OfLaterParts);
 }
 
 class CCompiler {
@@ -200,10 +200,11 @@ std::vector<CNumberWord> FindNumbers(std::span<const uint8_t> text) {
     double exact = 0;
     const std::optional<CValue> number = ParseNumber(scanner.GetWord(), &exact);
     if (!number) continue;
-    numbers.push_back({.offset = scanner.GetWordOffset(),
-                       .size = scanner.GetWord().size(),
-                       .value = exact,
-                       .isInteger = number->type == CValue::TType::eInteger});
+    numbers.push_back(
+        {.offset = scanner.GetWordOffset(),
+         .size = scanner.GetWord().size(),
+         .value = exact,
+         .kind = number->type == CValue::TType::eInteger ? Limits::TNumberKind::Integer : Limits::TNumberKind::Real});
   }
   return numbers;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/objects/limits.h"
+
 // The compiled form of a PostScript calculator function (ISO 32000-1, 7.10.5).
 namespace PDF::Calculator {
 
@@ -80,7 +82,7 @@ struct CNumberWord {
   size_t offset;
   size_t size;
   double value;
-  bool isInteger;
+  Limits::TNumberKind kind;
 };
 
 // The numbers of a program text, in their order, as the compiler reads them.

@@ -77,12 +77,12 @@ bool IsBitonal(const CImageInfo& info) {
 // ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for a calculator program too. A number
 // beyond them is written as the copy writes such a number elsewhere, as the nearest integer that fits 32 bits. Nothing
 // when every number is within them.
-std::optional<std::string> FitCalculatorNumbers(std::span<const uint8_t> program, bool isPart1) {
+std::optional<std::string> FitCalculatorNumbers(std::span<const uint8_t> program, Limits::TRealLimits limits) {
   const std::string_view text = ZEB::AsText(program);
   std::string fitted;
   size_t copied = 0;
   for (const Calculator::CNumberWord& number : Calculator::FindNumbers(program)) {
-    if (!Limits::IsNumberBeyondLimits(number.value, number.isInteger, isPart1)) continue;
+    if (!Limits::IsNumberBeyondLimits(number.value, number.kind, limits)) continue;
     fitted.append(text.substr(copied, number.offset - copied));
     fitted.append(std::to_string(ZEB::SaturatingCast<int32_t>(number.value)));
     copied = number.offset + number.size;
@@ -222,7 +222,8 @@ bool CStreamRecoder::RecodeCalculatorProgram() {
   if (!HasMark(TObjectMark::NumbersBeyondLimits)) return false;
   const std::optional<std::vector<uint8_t>> program = ZEB::ReadAll(m_source.GetDecodedStream());
   if (!program) return false;
-  const std::optional<std::string> fitted = FitCalculatorNumbers(*program, m_converter.IsPDFA1());
+  const std::optional<std::string> fitted = FitCalculatorNumbers(
+      *program, m_converter.IsPDFA1() ? Limits::TRealLimits::OfPart1 : Limits::TRealLimits::OfLaterParts);
   if (!fitted) return false;
   const CFilterChoice filter = ChooseFilter({});
   m_target.Encode(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view(*fitted)), filter.name, filter.parameters);

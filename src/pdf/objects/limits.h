@@ -20,11 +20,16 @@ constexpr bool IsRealBeyondLimits(double value) {
   return magnitude > kMaxReal || (magnitude != 0 && magnitude < kMinRealMagnitude);
 }
 
-// Whether a number written with digits alone (`isInteger`) or as a real breaks the limits of the part: those of 32
-// bits for an integer, those of PDF 1.4 (`isPart1`) or of the later parts for a real.
-constexpr bool IsNumberBeyondLimits(double value, bool isInteger, bool isPart1) {
-  if (isInteger) return value < INT32_MIN || value > INT32_MAX;
-  return isPart1 ? (value < 0 ? -value : value) > kMaxRealOfPart1 : IsRealBeyondLimits(value);
+// How a number is written: with digits alone, or as a real.
+enum class TNumberKind : bool { Real, Integer };
+// The limits that a real keeps: those of PDF 1.4, which PDF/A-1 follows, or those of the later parts.
+enum class TRealLimits : bool { OfLaterParts, OfPart1 };
+
+// Whether a number breaks the limits: those of 32 bits for an integer, those of the part for a real.
+constexpr bool IsNumberBeyondLimits(double value, TNumberKind kind, TRealLimits limits) {
+  if (kind == TNumberKind::Integer) return value < INT32_MIN || value > INT32_MAX;
+  if (limits == TRealLimits::OfPart1) return (value < 0 ? -value : value) > kMaxRealOfPart1;
+  return IsRealBeyondLimits(value);
 }
 
 // In bytes. Up to PDF 1.5 a string may hold 65535; PDF/A-2 and PDF/A-3 allow 32767.
