@@ -183,13 +183,7 @@ class CCMapRepair {
     if (source.Is(TTF::kWindowsSymbol)) return AddUnicodeSubtable(MapEncoding());
     // A (3,1) subtable of format 0 is read by the codes of WinAnsiEncoding, and validators refuse it: the characters of
     // one of the Unicode platform go into one of format 4.
-    if (source.format == CCMapSubtable::kFormatBytes) {
-      CCodeRangeMap glyphs;
-      source.ForEachCode([&](uint16_t code, uint16_t glyph) {
-        if (IsOwnGlyph(glyph)) glyphs.Append(code, code, glyph);
-      });
-      return AddUnicodeSubtable(std::move(glyphs));
-    }
+    if (source.format == CCMapSubtable::kFormatBytes) return AddUnicodeSubtable(OwnGlyphsOf(source));
     return m_ttf.CopyCMapSubtable(preferred, TTF::kWindowsUnicode);
   }
 
@@ -279,13 +273,7 @@ class CCMapRepair {
     if (index == CFontProgramTrueType::kNoCMap) return false;
     // The widths were checked against the glyphs that the names found through the (1,0) subtable.
     if (Has(TTF::kMacRoman)) m_font.SetFontFlag(FontFlagWidthMismatch);
-    const CCMapSubtable& source = m_ttf.cmap.subtables[index];
-    if (!source.IsUsable()) return AddUnicodeSubtable(OwnGlyphsOf(source.groups));
-    CCodeRangeMap glyphs;
-    source.ForEachCode([&](uint16_t code, uint16_t glyph) {
-      if (IsOwnGlyph(glyph)) glyphs.Append(code, code, glyph);
-    });
-    return AddUnicodeSubtable(std::move(glyphs));
+    return AddUnicodeSubtable(OwnGlyphsOf(m_ttf.cmap.subtables[index]));
   }
 
   // In format 0, its keys are the codes of WinAnsiEncoding.
@@ -350,7 +338,7 @@ class CCMapRepair {
     return true;
   }
 
-  // What a subtable of format 12 maps within the Basic Multilingual Plane to glyphs of the font.
+  // What a subtable of groups maps within the Basic Multilingual Plane to glyphs of the font.
   CCodeRangeMap OwnGlyphsOf(const CCodeRangeMap& groups) const {
     CCodeRangeMap glyphs;
     for (const CCodeRange& range : groups) {
@@ -358,6 +346,16 @@ class CCMapRepair {
         if (IsOwnGlyph(range.ValueAt(code))) glyphs.Append(code, code, range.ValueAt(code));
       }
     }
+    return glyphs;
+  }
+
+  // What a subtable of any format that maps codes leads to glyphs of the font.
+  CCodeRangeMap OwnGlyphsOf(const CCMapSubtable& subtable) const {
+    if (!subtable.IsUsable()) return OwnGlyphsOf(subtable.groups);
+    CCodeRangeMap glyphs;
+    subtable.ForEachCode([&](uint16_t code, uint16_t glyph) {
+      if (IsOwnGlyph(glyph)) glyphs.Append(code, code, glyph);
+    });
     return glyphs;
   }
 
