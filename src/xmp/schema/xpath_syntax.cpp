@@ -107,15 +107,18 @@ class CXPathParser {
     return true;
   }
 
-  // NCName, or NCName ":" NCName; with allowStar also NCName ":" "*".
-  std::optional<std::u16string_view> TakeQName(bool allowStar) {
+  // What may follow the prefix of a qualified name: a name, or in a name test also "*".
+  enum class TLocalPart { Name, NameOrStar };
+
+  // NCName, or NCName ":" NCName; in a name test also NCName ":" "*".
+  std::optional<std::u16string_view> TakeQName(TLocalPart localPart) {
     const std::u16string_view prefix = PeekName();
     if (prefix.empty()) return std::nullopt;
     const size_t start = m_at;
     m_at += prefix.size();
     if (Peek() == u':' && Peek(1) != u':') {
       ++m_at;
-      if (allowStar && Peek() == u'*') {
+      if (localPart == TLocalPart::NameOrStar && Peek() == u'*') {
         ++m_at;
       } else {
         if (!IsNameStart(Peek())) return std::nullopt;
@@ -162,7 +165,7 @@ class CXPathParser {
     if (c == u'.' && ZEB::IsDigit(Peek(1))) return true;
     // A function call: a name, not a node type, followed by "(".
     const size_t start = m_at;
-    const std::optional<std::u16string_view> name = TakeQName(false);
+    const std::optional<std::u16string_view> name = TakeQName(TLocalPart::Name);
     const bool isCall = name && !IsOneOf(kNodeTypes, *name) && PeekAfterSpace() == u'(';
     m_at = start;
     return isCall;
@@ -181,7 +184,7 @@ class CXPathParser {
     if (c == u'$') {
       // "$" and its name are one token, with no space between them.
       ++m_at;
-      return IsNameStart(Peek()) && TakeQName(false).has_value();
+      return IsNameStart(Peek()) && TakeQName(TLocalPart::Name).has_value();
     }
     if (c == u'(') {
       ++m_at;
@@ -194,7 +197,7 @@ class CXPathParser {
       while (ZEB::IsDigit(Peek())) ++m_at;
       return true;
     }
-    const std::optional<std::u16string_view> name = TakeQName(false);
+    const std::optional<std::u16string_view> name = TakeQName(TLocalPart::Name);
     if (!name || (name->find(u':') == std::u16string_view::npos && !IsOneOf(kFunctions, *name)) || !Take(u"(")) {
       return false;
     }
@@ -257,7 +260,7 @@ class CXPathParser {
 
   bool NodeTest() {
     if (Take(u"*")) return true;
-    const std::optional<std::u16string_view> name = TakeQName(true);
+    const std::optional<std::u16string_view> name = TakeQName(TLocalPart::NameOrStar);
     if (!name) return false;
     if (!IsOneOf(kNodeTypes, *name) || PeekAfterSpace() != u'(') return true;
     Take(u"(");
