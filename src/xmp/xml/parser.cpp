@@ -5,6 +5,7 @@
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <span>
@@ -49,30 +50,38 @@ class CAttributeCounter {
  public:
   // False once a start tag holds more than kMaxAttributes.
   bool Scan(std::span<const uint8_t> bytes) {
-    for (const uint8_t byte : bytes) {
+    // Texts, quoted values and other markup are passed over in one search for the byte that ends them.
+    auto at = bytes.begin();
+    const auto skipTo = [&](uint8_t wanted, TState next) {
+      at = std::find(at, bytes.end(), wanted);
+      if (at == bytes.end()) return false;
+      m_state = next;
+      return true;
+    };
+    for (; at != bytes.end(); ++at) {
       switch (m_state) {
         case TState::Text:
-          if (byte == '<') m_state = TState::Opened;
+          if (!skipTo('<', TState::Opened)) return true;
           break;
         case TState::Opened:
-          m_state = byte == '!' || byte == '?' || byte == '/' ? TState::Markup : TState::Tag;
+          m_state = *at == '!' || *at == '?' || *at == '/' ? TState::Markup : TState::Tag;
           m_count = 0;
           break;
         case TState::Tag:
-          if (byte == '"' || byte == '\'') {
-            m_quote = byte;
+          if (*at == '"' || *at == '\'') {
+            m_quote = *at;
             m_state = TState::Quoted;
-          } else if (byte == '=' && ++m_count > kMaxAttributes) {
+          } else if (*at == '=' && ++m_count > kMaxAttributes) {
             return false;
-          } else if (byte == '>') {
+          } else if (*at == '>') {
             m_state = TState::Text;
           }
           break;
         case TState::Quoted:
-          if (byte == m_quote) m_state = TState::Tag;
+          if (!skipTo(m_quote, TState::Tag)) return true;
           break;
         case TState::Markup:
-          if (byte == '>') m_state = TState::Text;
+          if (!skipTo('>', TState::Text)) return true;
           break;
       }
     }
