@@ -183,6 +183,10 @@ CObjectPtr CFile::GetObject(int number, int generation) { return m_xref->GetObje
 CObjectPtr CFile::CreateIndirectObject(int number, int generation, std::optional<ObjectStreamGroup> group) {
   if (number == 0) {
     // The recovery scan may know objects that the table lost; a new object must not take the number of one of them.
+    // A table shorter than the trailer's Size has lost entries before anything asks for their objects.
+    if (!m_recoveryDone && IsLostFromTable(m_listedObjectCount)) {
+      RecoverXRef(RecoveryMode::CollectRepairs, RecoveredTrailer::Ignore);
+    }
     number = std::max({m_xref->GetSize(), m_repairXRef->GetSize(), 1});
   } else if (CObjectPtr existing = GetObject(number, generation)) {
     return existing;

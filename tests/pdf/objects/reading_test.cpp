@@ -1452,6 +1452,20 @@ TEST(Recovery, ANewObjectTakesNoNumberThatTheScanFound) {
   EXPECT_EQ(input.file.GetRoot()["Kept"]["Next"].GetStringValue(), "four");
 }
 
+// So does one made where the table is shorter than the trailer's Size, before anything has asked for an object that the
+// table lacks.
+TEST(Recovery, ANewObjectTakesNoNumberThatAShortTableLacks) {
+  const std::string three = "3 0 obj\n(three)\nendobj\n";
+  const std::string sound =
+      Assemble({"1 0 obj\n<</Type/Catalog/Kept 2 0 R>>\nendobj\n", "2 0 obj\n<</Next 3 0 R>>\nendobj\n", three});
+  const std::string entry = ZEB::FormatA("%010d 00000 n \n", sound.find(three));
+  CInput input(Replaced(Replaced(sound, "0 4\n", "0 3\n"), entry, ""));
+  ASSERT_TRUE(input.isParsed);
+  const CObjectPtr created = input.file.CreateIndirectObject(MakeString("new"));
+  EXPECT_GE(created.GetObjNumber(), 4);
+  EXPECT_EQ(input.file.GetRoot()["Kept"]["Next"].GetStringValue(), "three");
+}
+
 // Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes
 // nothing from before the header.
 TEST(Recovery, CollectsRepairsOnlyForEntriesThatAreWrongOrMissing) {
