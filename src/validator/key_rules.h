@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -101,7 +102,10 @@ struct CKeyRule {
     length = static_cast<uint8_t>(name.size());
   }
 
-  std::array<char, 30> m_names{};
+  // Room for the key and the expected name together.
+  static constexpr size_t kNameCapacity = 30;
+
+  std::array<char, kNameCapacity> m_names{};
   uint8_t m_keyLength = 0;
   uint8_t m_expectedNameLength = 0;
 };
