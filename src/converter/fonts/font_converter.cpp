@@ -443,9 +443,10 @@ void CFontConverter::SettleDescriptors() {
   for (CFont* font : m_fonts) {
     CFontDescRef* record = GetProgramRecord(*font);
     const CFontFile* file = font->GetFontFileFromDescriptor();
+    if (!record || !file) continue;
     const uint32_t use = GetUse(*font);
-    const uint32_t shared = usesOfFontFile[file ? file->GetObject() : CObjectPtr()];
-    if (record && file) record->uses |= use == FontUse::kByGlyphIndex ? shared : shared & ~(otherKind & ~use);
+    const uint32_t shared = usesOfFontFile[file->GetObject()];
+    record->uses |= use == FontUse::kByGlyphIndex ? shared : shared & ~(otherKind & ~use);
   }
 }
 
