@@ -29,6 +29,7 @@
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/type0_font.h"
 #include "fonts/programs/font_program.h"
+#include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1c_program.h"
 
 namespace PDF {
@@ -353,7 +354,9 @@ void EmbedUsedPredefinedCMap(CFontRef& record) {
 
 // Under Identity a code is its CID, and a CID has one text. Where codes of one CID have texts of their own, as codes of
 // three and four bytes for the characters of a glyph often do, each other text gets a CID of its own with the same
-// glyph, so that no text is lost when the codes become CIDs.
+// glyph, so that no text is lost when the codes become CIDs. Codes that the CMap maps beyond the CID limit read as
+// .notdef, which PDF/A-2 forbids, where readers draw nothing for them: each of their texts, and their lack of one, gets
+// a CID of its own with a glyph that has no outline.
 class CSharedCodeSplit {
  public:
   explicit CSharedCodeSplit(CFontRef& record) : m_record(record), m_font(record.font) {}
@@ -369,23 +372,26 @@ class CSharedCodeSplit {
     const CObjectPtr toUnicode = m_font["ToUnicode"];
     const std::optional<std::vector<uint8_t>> unicodeProgram =
         toUnicode.IsStream() ? ReadCMapProgram(toUnicode) : std::nullopt;
-    if (!unicodeProgram) return;
-    std::vector<Code> shared = CollectSharedCodes(*cmap);
-    if (shared.empty()) return;
+    std::vector<Code> codes = unicodeProgram ? CollectSharedCodes(*cmap) : std::vector<Code>();
+    AddCodesBeyondCIDLimit(*cmap, codes);
+    if (codes.empty()) return;
 
-    // The map read once more, with each shared code as a key of its own.
-    const CEmbeddedCMapEncoding keys(ZEB::AsBytes(MakeKeyProgram(shared)), nullptr);
-    const std::unique_ptr<CToUnicode> texts = CToUnicode::Parse(*unicodeProgram, keys);
-    if (!texts) return;
+    // The map read once more, with each of the codes as a key of its own.
+    const CEmbeddedCMapEncoding keys(ZEB::AsBytes(MakeKeyProgram(codes)), nullptr);
+    const std::unique_ptr<CToUnicode> texts = unicodeProgram ? CToUnicode::Parse(*unicodeProgram, keys) : nullptr;
     size_t nextCID = m_record.codeCount;
-    for (auto group = shared.begin(); group != shared.end();) {
-      const uint32_t cid = group->cid;
-      const auto end = std::find_if(group, shared.end(), [cid](const Code& code) { return code.cid != cid; });
-      const std::u16string kept = GetEnteredCodeText(GetOutputUnicodeMap(m_font), cid);
+    for (auto group = codes.begin(); group != codes.end();) {
+      const Code first = *group;
+      const auto end = std::find_if(group, codes.end(), [&](const Code& code) {
+        return code.cid != first.cid || code.isBeyondLimit != first.isBeyondLimit;
+      });
+      const std::u16string kept = GetEnteredCodeText(GetOutputUnicodeMap(m_font), first.cid);
       std::map<std::u16string, uint16_t> cidsOfTexts;
       for (; group != end; ++group) {
-        std::u16string text = GetEnteredCodeText(texts.get(), static_cast<size_t>(group - shared.begin()) + 1);
-        if (text.empty() || text == kept || !IsUsableUnicode(text, cid)) continue;
+        const size_t key = static_cast<size_t>(group - codes.begin()) + 1;
+        std::u16string text = texts ? GetEnteredCodeText(texts.get(), key) : std::u16string();
+        if (!IsUsableUnicode(text, first.cid)) text.clear();
+        if (!first.isBeyondLimit && (text.empty() || text == kept)) continue;
         if (nextCID > kMaxNewCID) return;
         const auto [entry, isNew] = cidsOfTexts.try_emplace(text, static_cast<uint16_t>(nextCID));
         if (isNew) m_cidCount = ++nextCID;
@@ -414,7 +420,7 @@ class CSharedCodeSplit {
       if (!m_record.usedCodes.empty()) m_record.usedCodes[move.newCID] = 1;
       if (move.newCID < widths.size() && move.code.cid < widths.size()) widths[move.newCID] = widths[move.code.cid];
       CopyVerticalMetrics(move);
-      m_record.SetUnicode(move.newCID, move.text);
+      if (!move.text.empty()) m_record.SetUnicode(move.newCID, move.text);
       m_record.cidsOfSharedCodes[{move.code.length, move.code.value}] = move.newCID;
     }
     m_font.SetFontFlag(FontFlagWidthMismatch);
@@ -424,7 +430,8 @@ class CSharedCodeSplit {
   struct Code {
     uint8_t length;
     uint32_t value;
-    uint32_t cid;
+    uint32_t cid;  // 0 for a code beyond the limit.
+    bool isBeyondLimit = false;
   };
   struct Move {
     Code code;
@@ -439,18 +446,26 @@ class CSharedCodeSplit {
   // False if the program takes no glyph for the new CID.
   bool GiveGlyph(const Move& move, CFontProgramType1C* cff) {
     const uint16_t glyph = m_record.GetGlyph(move.code.cid);
-    if (!cff) {
+    if (!cff && !move.code.isBeyondLimit) {
       m_record.SetGlyph(move.newCID, glyph);
       return true;
     }
     const auto [copy, isNew] = m_copies.try_emplace(move.newCID, 0);
-    if (isNew) copy->second = cff->AddCopyOfGlyph(move.newCID, glyph);
+    if (isNew) copy->second = AddGlyph(move, glyph, cff);
     if (copy->second == 0) return false;
     // A wrapping program counts the glyphs of its outlines anew.
     if (isNew) m_record.GetProgram()->DropCaches();
     m_record.SetGlyph(move.newCID, static_cast<uint16_t>(copy->second));
     m_record.descRef->programChanged = true;
     return true;
+  }
+
+  // The glyph of a code beyond the limit has the advance of .notdef, which the code had, and no outline.
+  int AddGlyph(const Move& move, uint16_t glyph, CFontProgramType1C* cff) {
+    if (!move.code.isBeyondLimit) return cff->AddCopyOfGlyph(move.newCID, glyph);
+    if (cff) return cff->AddEmptyGlyph(move.newCID, glyph);
+    auto* trueType = dynamic_cast<CFontProgramTrueType*>(m_record.GetProgram());
+    return trueType ? trueType->AddEmptyGlyph(move.newCID) : 0;
   }
 
   // Those that the CIDToGIDMap, or the charset of a CFF program, gives each CID; the CID itself without either.
@@ -533,7 +548,21 @@ class CSharedCodeSplit {
     return shared;
   }
 
-  // A CMap that gives the n-th shared code the key n + 1.
+  // Those beyond the limit that still read as .notdef. Without a CMap that the output can write they would show it.
+  void AddCodesBeyondCIDLimit(const CEmbeddedCMapEncoding& cmap, std::vector<Code>& codes) const {
+    const auto [oneByte, twoBytes] = cmap.GetCodesBeyondCIDLimit();
+    for (const auto& [length, table] : {std::pair(uint8_t{1}, oneByte), std::pair(uint8_t{2}, twoBytes)}) {
+      for (const CCodeRange& range : table) {
+        for (uint32_t code = range.first; code <= range.last && codes.size() < kMaxNewCID; ++code) {
+          const uint32_t cid =
+              length == 1 ? cmap.GetCID1(static_cast<uint8_t>(code)) : cmap.GetCID2(static_cast<uint16_t>(code));
+          if (cid == 0) codes.push_back({length, code, 0, true});
+        }
+      }
+    }
+  }
+
+  // A CMap that gives the n-th code the key n + 1.
   static std::string MakeKeyProgram(std::span<const Code> codes) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text = std::to_string(codes.size()) + " begincidchar\n";
@@ -557,9 +586,15 @@ class CSharedCodeSplit {
 
 }  // namespace
 
-bool HasLongCodes(CFont& font) {
+bool NeedsIdentityCMap(CFont& font) {
   const CEncoding* encoding = font.IsComposite() ? font.GetEncoding() : nullptr;
-  return encoding && encoding->HasLongCodes();
+  if (!encoding) return false;
+  const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(encoding);
+  const auto hasCodesBeyondLimit = [cmap] {
+    const auto [oneByte, twoBytes] = cmap->GetCodesBeyondCIDLimit();
+    return !oneByte.empty() || !twoBytes.empty();
+  };
+  return encoding->HasLongCodes() || (cmap && hasCodesBeyondLimit());
 }
 
 std::string_view GetBaseEncodingName(const CEncoding& encoding) {
@@ -574,8 +609,8 @@ void TakeIdentityCMap(CFontRef& record) {
 }
 
 void RebuildEncoding(CConverter& converter, CFontRef& record) {
-  if (HasLongCodes(record.font)) {
-    // An embedded CMap is written with codes of one and two bytes only.
+  if (NeedsIdentityCMap(record.font)) {
+    // An embedded CMap is written with codes of one and two bytes, and CIDs within the limit, only.
     CSharedCodeSplit split(record);
     split.Prepare();
     TakeIdentityCMap(record);

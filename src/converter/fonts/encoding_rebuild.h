@@ -14,8 +14,9 @@ class CFontRef;
 // WinAnsiEncoding.
 std::string_view GetBaseEncodingName(const CEncoding& encoding);
 
-// Whether the font is a composite one whose CMap has codes of three or four bytes, which the output cannot keep.
-bool HasLongCodes(CFont& font);
+// Whether the font is a composite one whose CMap has codes that the output cannot keep in a CMap of its own: codes of
+// three or four bytes, or codes that select CIDs beyond the limit.
+bool NeedsIdentityCMap(CFont& font);
 
 // Gives a composite font's record Identity-H, or Identity-V for a vertical CMap, so that its text goes by CID.
 void TakeIdentityCMap(CFontRef& record);

@@ -482,7 +482,7 @@ void CFontEmbedder::Embed(CFont& font) {
   if (!record.descRef) record.descRef = MakeProgramRecord(record);
   if (!record.descRef) return;
   if (record.descRef->newProgram) AdaptToNewProgram(record);
-  if (font.HasFontFlag(FontFlagEncodingDefect) || HasLongCodes(font)) RebuildEncoding(m_converter, record);
+  if (font.HasFontFlag(FontFlagEncodingDefect) || NeedsIdentityCMap(font)) RebuildEncoding(m_converter, record);
 }
 
 CFontDescRef* CFontEmbedder::FindProgramRecord(CFont& font) {

@@ -2,11 +2,14 @@
 #include "fonts/programs/type1c_program.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/ascii.h"
 #include "base/format.h"
 #include "base/geometry/transform_matrix.h"
+#include "fonts/formats/cff/type2_builder.h"
+#include "fonts/formats/cff/type2_parser.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/truetype/otf.h"
 #include "fonts/formats/type1/pfm.h"
@@ -287,13 +290,25 @@ int CFontProgramType1C::AddNotdefGlyph(int code, std::string_view name) {
 }
 
 int CFontProgramType1C::AddCopyOfGlyph(int cid, int glyph) {
+  if (glyph <= 0 || glyph >= GetNumGlyphs()) return 0;
+  return AppendCIDGlyph(cid, glyph, GetFont().m_charStrings[glyph]);
+}
+
+int CFontProgramType1C::AddEmptyGlyph(int cid, int glyph) {
+  if (glyph < 0 || glyph >= GetNumGlyphs()) return 0;
+  const CDictionary& font = GetFont();
+  CFF::CType2Builder empty(font.GetFontDictOf(static_cast<size_t>(glyph)));
+  empty.SetWidth(CFF::CType2WidthParser(font).MeasureAdvance(static_cast<size_t>(glyph)));
+  std::optional<CFF::CData> charString = empty.Finish();
+  return charString ? AppendCIDGlyph(cid, glyph, std::move(*charString)) : 0;
+}
+
+int CFontProgramType1C::AppendCIDGlyph(int cid, int glyph, CFF::CData charString) {
   const int added = GetNumGlyphs();
-  if (!IsCIDKeyed() || added >= kMaxGlyphCount || glyph <= 0 || glyph >= added || cid <= 0 || cid > UINT16_MAX) {
-    return 0;
-  }
+  if (!IsCIDKeyed() || added >= kMaxGlyphCount || cid <= 0 || cid > UINT16_MAX) return 0;
   CDictionary& font = GetFont();
   font.SetGlyphCount(added + 1);
-  font.m_charStrings[added] = font.m_charStrings[glyph];
+  font.m_charStrings[added] = std::move(charString);
   font.m_charset[added] = static_cast<uint16_t>(cid);
   font.m_fdSelect[added] = font.m_fdSelect[glyph];
   font.m_cid.count = std::max(font.m_cid.count, cid + 1);

@@ -75,6 +75,8 @@ class CFontProgramType1C final : public CFontProgramPostScript {
   int AddNotdefGlyph(int code, std::string_view name) override;
   // A CID-keyed font only: a new glyph for the CID, drawn as the glyph given. Its index, or 0 if the font takes none.
   int AddCopyOfGlyph(int cid, int glyph);
+  // The same with a glyph that has the advance of the glyph given and no outline; that glyph may be .notdef.
+  int AddEmptyGlyph(int cid, int glyph);
 
   bool CompleteGlyphUsage() override;
   bool Subset(uint32_t uses) override;
@@ -87,6 +89,8 @@ class CFontProgramType1C final : public CFontProgramPostScript {
   void DropCaches() override;
 
  private:
+  // A new glyph of the CID with the charstring given, under the font dictionary of `glyph`. Its index, or 0.
+  int AppendCIDGlyph(int cid, int glyph, CFF::CData charString);
   CFF::CDictionary& GetFont() { return m_set.GetFont(); }
   const CFF::CDictionary& GetFont() const { return m_set.GetFont(); }
 

@@ -3783,26 +3783,55 @@ TEST_F(FontConversion, AnEmbeddedCMapOfLiteralStringsIsWrittenAnew) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
 }
 
-// A CMap whose CIDs all lie beyond 65535 is written with notdef ranges alone, whose codes of one byte and of two are
-// both part of its code space, so that readers still take (ABC) for three codes and extract its text, where a code
-// space of two bytes alone made the three bytes one code and a byte left over.
-TEST_F(FontConversion, ACMapOfCIDsBeyondTheLimitKeepsTheLengthsOfItsCodes) {
+// Codes that a CMap leads to CIDs beyond 65535 read as .notdef (ISO 32000-1, 9.7.6.3), where poppler and MuPDF draw
+// nothing for them. The output gives each of their texts, and their lack of one, a CID of its own with a glyph that has
+// no outline, in a CFF and in a TrueType program, so that the text keeps its look and its letters and shows no .notdef,
+// which PDF/A-2 forbids; codes of one byte and of two keep their lengths as the input's code space gives them.
+TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
   const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string cff = CIDKeyedCFF(kType1);
   ASSERT_FALSE(cff.empty());
+  const std::function<std::string()> descendants[] = {
+      [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff); },
+      [&] { return "/Subtype/CIDFontType2/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType); },
+  };
   const std::string codeSpace = "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange ";
-  Show(
-      "/Subtype/Type0/BaseFont/Sample/Encoding " +
-          CMap("/Type/CMap/CMapName/High" + identity,
-               "/CMapName /High def " + codeSpace + "2 begincidrange <00> <7F> 70000 <8000> <FFFF> 70000 endcidrange") +
-          "/ToUnicode " + CMap("", codeSpace + "1 beginbfrange <41> <43> <0041> endbfrange") + "/DescendantFonts[" +
-          pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType0" +
-                  DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>") +
-          "]",
-      "(ABC)");
-  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-  EXPECT_THAT(Objects(), HasSubstr("2 begincodespacerange\n  <00> <7F>\n  <8000> <FFFF>\nendcodespacerange"));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  // D shows CID 36 of each program, the other codes CIDs beyond the limit: one of a range that runs past it, and those
+  // of ranges and a character that begin beyond it.
+  const std::string ranges =
+      "3 begincidrange <00> <7F> 70000 <8000> <80FF> 65500 <8100> <FFFF> 70000 endcidrange "
+      "2 begincidchar <44> 36 <46> 90000 endcidchar";
+  const std::string text = "<4142803045460000008100> Tj (D";
+  for (const bool hasText : {true, false}) {
+    for (const auto& descendant : descendants) {
+      SCOPED_TRACE(::testing::Message() << hasText << ' ' << (&descendant - descendants));
+      pdf = Support::CPdfBuilder();
+      Show(
+          "/Subtype/Type0/BaseFont/Sample/Encoding " +
+              CMap("/Type/CMap/CMapName/High" + identity, "/CMapName /High def " + codeSpace + ranges) +
+              (hasText
+                   ? "/ToUnicode " +
+                         CMap(
+                             "",
+                             codeSpace +
+                                 "3 beginbfrange <41> <46> <0041> <8030> <8030> <0058> <8100> <8100> <0059> endbfrange "
+                                 "1 beginbfchar <00> <005A> endbfchar")
+                   : "") +
+              "/DescendantFonts[" + pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + descendant() + ">>") +
+              "]",
+          text + ")");
+      if (!hasText) {
+        ExpectSameLookAt1bAnd2b();
+        continue;
+      }
+      for (const TPDFCompliance target : kTargets) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        ExpectSameLook();
+        EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+      }
+    }
+  }
 }
 
 // Where more codes than one select CID 0, or another CID that the text uses, the CID stands for the texts of all of

@@ -189,21 +189,24 @@ class CEmbeddedCMapEncoding::CReader {
   }
 
   void AddCIDs(Maps& maps, uint16_t low, uint16_t high, uint32_t cid) {
-    if (cid > kMaxCID) return AddNotdefs(maps, low, high, cid);
+    if (cid > kMaxCID) return AddCodesBeyondLimit(maps, low, high);
     const uint32_t lastValid = low + (kMaxCID - cid);
     if (high > lastValid) {
-      AddNotdefs(maps, static_cast<uint16_t>(lastValid + 1), high, kMaxCID + 1);
+      AddCodesBeyondLimit(maps, static_cast<uint16_t>(lastValid + 1), high);
       high = static_cast<uint16_t>(lastValid);
     }
     maps.cids.AddRange(low, high, static_cast<uint16_t>(cid), CCodeRangeMap::TOverlaps::eResolve);
   }
 
   void AddNotdefs(Maps& maps, uint16_t low, uint16_t high, uint32_t cid) {
-    if (cid > kMaxCID) {
-      ZEB::ReportError(m_errors, CError(PDF_E_CIDMAX));
-      cid = 0;
-    }
+    if (cid > kMaxCID) return AddCodesBeyondLimit(maps, low, high);
     maps.notdefs.Append(low, high, static_cast<uint16_t>(cid));
+  }
+
+  void AddCodesBeyondLimit(Maps& maps, uint16_t low, uint16_t high) {
+    ZEB::ReportError(m_errors, CError(PDF_E_CIDMAX));
+    maps.beyondCIDLimit.Append(low, high, 0);
+    maps.notdefs.Append(low, high, 0);
   }
 
   CEmbeddedCMapEncoding& m_cmap;
@@ -251,6 +254,7 @@ void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
     CCodeRangeMap notdefs = std::move(inherited->notdefs);
     for (const CCodeRange& range : own->notdefs) notdefs.Replace(range.first, range.last, range.value);
     own->notdefs = std::move(notdefs);
+    for (const CCodeRange& range : inherited->beyondCIDLimit) own->beyondCIDLimit.Append(range.first, range.last, 0);
   }
   std::vector<LongRange> longCodes = std::move(parent.m_longCodes);
   longCodes.insert(longCodes.end(), m_longCodes.begin(), m_longCodes.end());

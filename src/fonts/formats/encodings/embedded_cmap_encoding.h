@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/walk_guards.h"
@@ -58,6 +59,11 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   const CCMapInfo& GetInfo() const { return m_info; }
   // Its own ranges, with those of an embedded CMap that it uses but without those of a predefined one.
   CCMapRanges GetRanges() const { return {m_oneByte.cids, m_twoByte.cids, m_oneByte.notdefs, m_twoByte.notdefs}; }
+  // The codes of one and of two bytes that its program maps to CIDs beyond the limit, also by a notdef range. They
+  // read as notdef codes of CID 0; a later entry may have mapped them anew.
+  std::pair<CodeRanges, CodeRanges> GetCodesBeyondCIDLimit() const {
+    return {m_oneByte.beyondCIDLimit, m_twoByte.beyondCIDLimit};
+  }
   // The predefined CMap that it uses, if any.
   const CStandardCMapEncoding* GetPredefinedParent() const { return m_parent.get(); }
 
@@ -77,6 +83,7 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   struct Maps {
     CCodeRangeMap cids;
     CCodeRangeMap notdefs;
+    CCodeRangeMap beyondCIDLimit;
   };
 
   CEmbeddedCMapEncoding() = default;

@@ -216,6 +216,11 @@ TEST(EmbeddedCMap, ReportsWhatItCannotHold) {
   EXPECT_EQ(cmap.GetCID1(0x23), 65535u);
   EXPECT_EQ(cmap.GetCID1(0x24), 0u);
   EXPECT_EQ(cmap.GetCID2(0x100), 0u);
+  const auto [oneByte, twoBytes] = cmap.GetCodesBeyondCIDLimit();
+  ASSERT_EQ(oneByte.size(), 1u);
+  EXPECT_EQ(std::pair(oneByte[0].first, oneByte[0].last), (std::pair<uint16_t, uint16_t>{0x24, 0xFF}));
+  ASSERT_EQ(twoBytes.size(), 1u);
+  EXPECT_EQ(std::pair(twoBytes[0].first, twoBytes[0].last), (std::pair<uint16_t, uint16_t>{0x100, 0x100}));
 }
 
 // ISO 19005-2, 6.1.13: a CID beyond 65535 is reported, also one beyond 32 bits, which must not pass for its low bits.
@@ -328,6 +333,21 @@ TEST_F(EmbeddedCMapStream, TakesInTheEntriesOfTheCMapThatItUses) {
   EXPECT_EQ(cmap.GetCID2(0x889F), 1125u);
   EXPECT_EQ(cmap.GetInfo().useCMap, "90ms-RKSJ-H");
   EXPECT_EQ(cmap.GetRanges().twoByteCIDs.size(), 4u);
+}
+
+// Codes that the CMap that this one uses maps beyond the CID limit are known as such here too.
+TEST_F(EmbeddedCMapStream, KnowsTheCodesBeyondTheCIDLimitOfTheCMapThatItUses) {
+  const std::string parent =
+      AddCMap("/CMapName/Base", "/CMapName /Base def 1 begincidrange <F000> <FFFF> 70000 endcidrange");
+  const std::string child = AddCMap("/CMapName/Child/UseCMap " + parent,
+                                    "/Base usecmap /CMapName /Child def 1 begincidchar <F001> 5 endcidchar");
+  const CEmbeddedCMapEncoding cmap(Object(child));
+  EXPECT_EQ(cmap.GetCID2(0xF000), 0u);
+  EXPECT_EQ(cmap.GetCID2(0xF001), 5u);
+  const auto [oneByte, twoBytes] = cmap.GetCodesBeyondCIDLimit();
+  EXPECT_TRUE(oneByte.empty());
+  ASSERT_EQ(twoBytes.size(), 1u);
+  EXPECT_EQ(std::pair(twoBytes[0].first, twoBytes[0].last), (std::pair<uint16_t, uint16_t>{0xF000, 0xFFFF}));
 }
 
 // ISO 32000-1, 9.7.5.3: the UseCMap entry may name the predefined CMap that the program does not, or that the program
