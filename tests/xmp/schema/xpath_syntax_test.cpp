@@ -66,7 +66,17 @@ TEST(XPathSyntax, AcceptsExpressionsOfTheGrammar) {
                                          u"last()",
                                          u"x\u00e9",
                                          u"a[last()]",
-                                         u"sum(//b) div 2"}) {
+                                         u"sum(//b) div 2",
+                                         u"child::*[self::c or self::d][position() = last()]",
+                                         u"id('f')/child::p",
+                                         u"@a/b",
+                                         u"//@*",
+                                         u"$x[1]",
+                                         u"-(1)",
+                                         u"1 - -1",
+                                         u"comment",
+                                         u"or or or",
+                                         u"processing-instruction ( 'x' )"}) {
     EXPECT_TRUE(XMP::IsXPath(text)) << std::string(text.begin(), text.end());
   }
 }
@@ -79,7 +89,8 @@ TEST(XPathSyntax, RefusesWhatTheGrammarDoesNot) {
         u"p:child::a", u"'open",  u"text(1)", u"f()",     u"child(1)", u"processing-instruction(1)",
         u"..[1]",      u".[1]",   u"...",     u"1.2.3",   u"1e3",      u"a and",
         u"a ! b",      u"a | -b", u"$",       u"$ v",     u"$p:*",     u"@",
-        u"@@a",        u"a,b",    u"[1]",     u"a = = b", u"#a"}) {
+        u"@@a",        u"a,b",    u"[1]",     u"a = = b", u"#a",       u"a mod-1",
+        u"a*",         u"*a",     u"a div-1", u"p:f (",   u"a[1",      u"'a' 'b'"}) {
     EXPECT_FALSE(XMP::IsXPath(text)) << std::string(text.begin(), text.end());
   }
 }
