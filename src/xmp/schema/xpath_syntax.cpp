@@ -90,9 +90,13 @@ class CXPathParser {
   std::u16string_view PeekName() {
     SkipSpace();
     if (!IsNameStart(Peek())) return {};
-    size_t end = m_at + 1;
-    while (end < m_text.size() && IsNameCharacter(m_text[end])) ++end;
-    return m_text.substr(m_at, end - m_at);
+    return m_text.substr(m_at, EndOfName(m_at + 1) - m_at);
+  }
+
+  // Where the name characters that stand from the place given end.
+  size_t EndOfName(size_t from) const {
+    while (from < m_text.size() && IsNameCharacter(m_text[from])) ++from;
+    return from;
   }
 
   // The next character that is not space.
@@ -122,7 +126,7 @@ class CXPathParser {
         ++m_at;
       } else {
         if (!IsNameStart(Peek())) return std::nullopt;
-        while (m_at < m_text.size() && IsNameCharacter(m_text[m_at])) ++m_at;
+        m_at = EndOfName(m_at + 1);
       }
     }
     return m_text.substr(start, m_at - start);
