@@ -204,7 +204,8 @@ std::vector<CNumberWord> FindNumbers(std::span<const uint8_t> text) {
         {.offset = scanner.GetWordOffset(),
          .size = scanner.GetWord().size(),
          .value = exact,
-         .kind = number->type == CValue::TType::eInteger ? Limits::TNumberKind::Integer : Limits::TNumberKind::Real});
+         .kind = number->type == CValue::TType::eInteger ? Limits::TNumberKind::Integer : Limits::TNumberKind::Real,
+         .integer = number->type == CValue::TType::eInteger ? number->integer : 0});
   }
   return numbers;
 }

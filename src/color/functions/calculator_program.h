@@ -77,12 +77,13 @@ struct CNumberLimits {
 std::vector<CValue> Compile(std::span<const uint8_t> text, CNumberLimits* numbers = nullptr);
 
 // A number as the text writes it: where it stands, and the value its digits denote, which an integer beyond 32 bits
-// keeps here.
+// keeps here. `integer` is the value that the program reads of an integer, in which one beyond 32 bits has wrapped.
 struct CNumberWord {
   size_t offset;
   size_t size;
   double value;
   Limits::TNumberKind kind;
+  int32_t integer;
 };
 
 // The numbers of a program text, in their order, as the compiler reads them.

@@ -74,9 +74,10 @@ bool IsBitonal(const CImageInfo& info) {
   return info.colorSpace && info.colorSpace->GetComponentCount() == 1 && info.bitsPerComponent == 1;
 }
 
-// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for a calculator program too. A number
-// beyond them is written as the copy writes such a number elsewhere, as the nearest integer that fits 32 bits. Nothing
-// when every number is within them.
+// ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for a calculator program too. An integer
+// beyond 32 bits is written as the program reads it, wrapped, which is how readers and the analysis compute with it;
+// a real beyond them as the nearest integer that fits 32 bits, as the copy writes such a number elsewhere. Nothing when
+// every number is within them.
 std::optional<std::string> FitCalculatorNumbers(std::span<const uint8_t> program, Limits::TRealLimits limits) {
   const std::string_view text = ZEB::AsText(program);
   std::string fitted;
@@ -84,7 +85,8 @@ std::optional<std::string> FitCalculatorNumbers(std::span<const uint8_t> program
   for (const Calculator::CNumberWord& number : Calculator::FindNumbers(program)) {
     if (!Limits::IsNumberBeyondLimits(number.value, number.kind, limits)) continue;
     fitted.append(text.substr(copied, number.offset - copied));
-    fitted.append(std::to_string(ZEB::SaturatingCast<int32_t>(number.value)));
+    const bool isInteger = number.kind == Limits::TNumberKind::Integer;
+    fitted.append(std::to_string(isInteger ? number.integer : ZEB::SaturatingCast<int32_t>(number.value)));
     copied = number.offset + number.size;
   }
   if (copied == 0) return std::nullopt;

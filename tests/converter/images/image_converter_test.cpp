@@ -2076,16 +2076,17 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
 }
 
 // ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: a number of a calculator program beyond the limits of the target is
-// written as the nearest integer of 32 bits, and the rest of the program as it stands.
+// written within them, and the rest of the program as it stands. An integer beyond 32 bits keeps the value that readers
+// compute with, wrapped, so that { 3000000000 gt } still holds for every input; a real becomes the nearest integer.
 TEST(StreamRecoding, NumbersOfACalculatorProgramBeyondTheLimitsAreFitted) {
   const std::string program = "{dup 0.5 gt {3000000000}{-5000000000}ifelse mul 40000.5 div % 6000000000\n}";
   const struct {
     TPDFCompliance level;
     std::string written;
   } cases[] = {
-      {ePDFA2b, "{dup 0.5 gt {2147483647}{-2147483648}ifelse mul 40000.5 div % 6000000000\n}"},
-      {ePDFA1b, "{dup 0.5 gt {2147483647}{-2147483648}ifelse mul 40000 div % 6000000000\n}"},
-      {ePDFA3b, "{dup 0.5 gt {2147483647}{-2147483648}ifelse mul 40000.5 div % 6000000000\n}"},
+      {ePDFA2b, "{dup 0.5 gt {-1294967296}{-705032704}ifelse mul 40000.5 div % 6000000000\n}"},
+      {ePDFA1b, "{dup 0.5 gt {-1294967296}{-705032704}ifelse mul 40000 div % 6000000000\n}"},
+      {ePDFA3b, "{dup 0.5 gt {-1294967296}{-705032704}ifelse mul 40000.5 div % 6000000000\n}"},
   };
   for (const auto& [level, written] : cases) {
     CPdfBuilder pdf;
