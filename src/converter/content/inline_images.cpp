@@ -110,13 +110,11 @@ const CDeviceFamily* FindDeclaredDevice(const CObjectPtr& dictionary, CColorSpac
 
 // ISO 32000-1, 8.9.7 asks a colour space of every image that is no mask and has no JPEG 2000 data. Readers differ on
 // one that has none, or whose name the resources lack (one shows nothing, another a mask in the fill colour), and PDF/A
-// takes it for DeviceGray (ISO 19005-2, 6.2.4.3). So does one whose space is neither a name nor an array with a family,
-// or a palette over a name of no space.
+// takes it for DeviceGray (ISO 19005-2, 6.2.4.3). So does one whose space is neither a name nor an array with a family.
 bool LacksColorSpace(const CObjectPtr& image, const CObjectPtr& space) {
   if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) return false;
   if (HasFilter(GetEither(image, "F", "Filter"), "JPXDecode")) return false;
-  if (space.IsName()) return !FindDeviceFamily(space.GetName());
-  return !space.IsArray() || space.GetSize() == 0 || IsPaletteOverNoSpace(space);
+  return space.IsName() ? !FindDeviceFamily(space.GetName()) : !space.IsArray() || space.GetSize() == 0;
 }
 
 }  // namespace

@@ -861,10 +861,8 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
 }
 
 // Readers that show an image without a colour space, with one that the resources lack or with a value that is no space,
-// show it in DeviceGray, and
-// PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows. A resource that leads to
-// no object is one that the resources lack (ISO 32000-1, 7.3.10). A palette over a name of no device space, a resource
-// name among them (ISO 32000-1, 8.9.7), is no space either.
+// show it in DeviceGray, and PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows.
+// A resource that leads to no object is one that the resources lack (ISO 32000-1, 7.3.10).
 TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
   const struct {
     std::string image;
@@ -877,8 +875,6 @@ TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
       {"/W 2/H 1/BPC 8/CS 5 ID ab", true},
       {"/W 2/H 1/BPC 8/CS(G) ID ab", true},
       {"/W 2/H 1/BPC 8/CS[] ID ab", true},
-      {"/W 2/H 1/BPC 8/CS[/I/Foo 1<00FF>] ID ab", true},
-      {"/W 2/H 1/BPC 8/CS[/I/Own 1<00FF00FF00FF>] ID ab", true, "/ColorSpace<</Own[/CalRGB<</WhitePoint[1 1 1]>>]>>"},
       {"/W 2/H 1/BPC 8/ColorSpace/G ID ab", false},
   };
   for (const auto& [image, isCorrupt, resources] : cases) {
@@ -896,12 +892,24 @@ TEST(InlineImages, WithoutAColorSpaceAreShownInGray) {
   EXPECT_TRUE(pattern.Logged("computed length 0 is different to the actual length 2"));
 }
 
-// ISO 32000-1, 8.9.7: the palette of an inline image gives its base, highest index and table. Readers draw nothing in
-// one that lacks a part; the image is left out and the damage reported, and the rest of the page is converted.
-TEST(InlineImages, InAPaletteWithoutItsPartsAreLeftOut) {
-  for (const std::string space : {"[/I/G]", "[/I/G<00FF>]", "[/I/RGB 1/Table]"}) {
+// ISO 32000-1, 8.9.7: the palette of an inline image gives its base, a device space, its highest index and its table.
+// Readers draw nothing in one that lacks a part or whose base is a name of no device space, a resource name among them
+// (8.6.6.3); the image is left out and the damage reported, and the rest of the page is converted.
+TEST(InlineImages, InAPaletteThatReadersCannotMakeAreLeftOut) {
+  const struct {
+    std::string space;
+    std::string resources;
+  } cases[] = {
+      {"[/I/G]"},
+      {"[/I/G<00FF>]"},
+      {"[/I/RGB 1/Table]"},
+      {"[/I/Foo 1<00FF>]"},
+      {"[/I/Own 1<00FF00FF00FF>]", "/ColorSpace<</Own[/CalRGB<</WhitePoint[1 1 1]>>]>>"},
+  };
+  for (const auto& [space, resources] : cases) {
     const CConvertedPage out(PageWith("0 0 1 rg 5 5 9 9 re f q 100 0 0 100 0 0 cm BI /W 2/H 1/BPC 8/CS" + space +
-                                      " ID ab EI Q 1 0 0 rg 20 20 9 9 re f"));
+                                          " ID ab EI Q 1 0 0 rg 20 20 9 9 re f",
+                                      resources));
     EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
     EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << space << out.Log();
     EXPECT_FALSE(out.Shows("BI")) << space << out.Content();
