@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "base/format.h"
 #include "open_file.h"
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/standard_keys.h"
@@ -635,6 +636,22 @@ TEST(Encryption, ASoundEncryptDictionaryInADamagedFileIsNoLoss) {
     EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
     EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
   }
+}
+
+// So does one whose entry a table that ends before the trailer's Size has lost, which the scan finds.
+TEST(Encryption, AnEncryptDictionaryThatAShortTableLacksIsFound) {
+  const std::string pdf = CHandMadeEncryption{.streamFilter = "Identity"}.Build();
+  const std::string entry = ZEB::FormatA("%010d 00000 n", pdf.find("\n7 0 obj\n<</Filter/Standard") + 1);
+  const size_t entryAt = pdf.find(entry);
+  ASSERT_NE(entryAt, std::string::npos);
+  const std::string shortTable =
+      Replaced(pdf.substr(0, entryAt) + pdf.substr(pdf.find("trailer", entryAt)), "xref\n0 8", "xref\n0 7");
+  CInput input(shortTable);
+  ASSERT_TRUE(input.isParsed);
+  ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+  EXPECT_NE(input.file.GetSecurityHandler(), nullptr);
+  EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+  EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
 }
 
 TEST(Encryption, RefusesWhatItCannotHandle) {

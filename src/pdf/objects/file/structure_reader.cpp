@@ -49,6 +49,7 @@ bool CStructureReader::ReadBody() {
   m_file.m_parsed = true;
   ReadFileIDOfReference();
   FindObjectsLostFromTable();
+  m_file.RebindTrailerEntries();
   OrderRevisionEnds();
   return static_cast<bool>(m_file.m_root);
 }

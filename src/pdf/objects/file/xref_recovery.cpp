@@ -61,7 +61,7 @@ class CXRefRecovery {
     if (!m_mentionsEncrypt || IsKeyKnown())
       TakeObjectStreamMembers(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
 
-    for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) Rebind(*entry);
+    m_file.RebindTrailerEntries();
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
@@ -482,13 +482,6 @@ class CXRefRecovery {
     const std::optional<int64_t> absolute = ZEB::OffsetPosition(m_file.GetHeader().offset, position);
     return absolute && m_scanner.GetInput()->Seek(*absolute) && nextIs(Token::Integer) &&
            m_scanner.GetInteger() == number && nextIs(Token::Integer) && nextIs(Token::Obj);
-  }
-
-  // A reference that was read before the recovery may stand for an entry that no longer exists.
-  void Rebind(CObjectPtr& reference) {
-    if (!reference.IsIndirect()) return;
-    const CObjectPtr current = m_file.ResolveReference(reference.GetObjNumber(), reference.GetGenNumber(), &m_file);
-    if (current) reference = current;
   }
 
   // Only now, since the first trailer of a linearized file precedes the objects that it refers to. The dictionaries of
