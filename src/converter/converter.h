@@ -77,6 +77,9 @@ struct CCopyProgress {
   // Widgets of the input whose copies stay locked until the Kids of a field, or else the catalog step, reach them; and
   // fields that a field's Kids left to their own field where the form does not reach that one.
   std::vector<CObjectPtr> pendingWidgets;
+  // By the number of a kid's copy that was still being copied when a field adopted it, the number of that field's
+  // copy: the kid's Parent, once the copy is complete.
+  std::unordered_map<int, int> adoptingFields;
   // The numbers of input fields that list their kids in an array of their own, rather than in the array object that
   // they share with another field: that field may keep the object.
   std::unordered_set<int> fieldsWithOwnKids;

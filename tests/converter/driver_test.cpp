@@ -550,6 +550,41 @@ TEST(Driver, KeepsAParentTreeAndAFieldTreeOfAnyDepth) {
   EXPECT_EQ(fieldTree.Page()["Annots"][0]["V"].GetStringValue(), "deep");
 }
 
+// Fields merged with their widgets, each the only kid of the one above, keep the chain of Parents at every depth,
+// also where the copy of the deeper levels is put off until the shallower ones are done.
+TEST(Driver, KeepsTheParentOfEachFieldMergedWithItsWidgetAtAnyDepth) {
+  constexpr int kDepth = 300;
+  CPdfBuilder form;
+  std::vector<std::string> fields(kDepth);
+  for (std::string& field : fields) field = form.Reserve();
+  const std::string look = form.AddStream("/Subtype/Form/BBox[0 0 8 8]", "0 0 8 8 re f");
+  std::string annots;
+  for (int level = 0; level < kDepth; ++level) {
+    std::string body = "<</Type/Annot/Subtype/Widget/FT/Tx/F 4/Rect[0 0 8 8]/T(f" + std::to_string(level) + ")/V(v" +
+                       std::to_string(level) + ")/AP<</N " + look + ">>";
+    if (level > 0) body += "/Parent " + fields[level - 1];
+    if (level + 1 < kDepth) body += "/Kids[" + fields[level + 1] + "]";
+    form.Set(fields[level], body + ">>");
+    annots += fields[level] + " ";
+  }
+  form.AddPage({}, {}, "/Annots[" + annots + "]");
+  form.AddToCatalog("/AcroForm<</Fields[" + fields.front() + "]>>");
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    const CConversion converted(form, level);
+    ASSERT_EQ(converted.Result(), Success) << converted.Log();
+    CObjectPtr field = converted.Catalog()["AcroForm"]["Fields"][0];
+    for (int depth = 1; depth < kDepth; ++depth) {
+      SCOPED_TRACE(depth);
+      const CObjectPtr kid = field["Kids"][0];
+      ASSERT_EQ(kid["T"].GetStringValue(), "f" + std::to_string(depth));
+      ASSERT_TRUE(kid["Parent"].IsIndirect());
+      ASSERT_EQ(kid["Parent"].GetObjNumber(), field.GetObjNumber());
+      field = kid;
+    }
+    EXPECT_FALSE(field.Has("Kids"));
+  }
+}
+
 // In a deep field tree whose levels each hold a widget and change some inheritable entries, every widget keeps what the
 // nearest ancestor with each entry gives it, and its look shows that value.
 TEST(Driver, KeepsWhatEachWidgetOfADeepFieldTreeInherits) {

@@ -403,12 +403,26 @@ void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr
       }
       continue;
     }
-    // One that is still being copied has no value yet, and a lock that is not ours to release.
-    if (kid == field || !kid.IsDictionary()) continue;
+    if (kid == field) continue;
+    // One that is still being copied has no value yet, and a lock that is not ours to release: it takes the field as
+    // its Parent once it is complete.
+    if (!kid.IsDictionary()) {
+      if (kid.IsIndirect())
+        converter.GetCopyProgress().adoptingFields.emplace(kid.GetObjNumber(), field.GetObjNumber());
+      continue;
+    }
     if (kid["Parent"] != field) kid.AddEntry("Parent", field);
     Release(kid);
   }
   if (!waysBack.empty() && kids.GetSize() == 0 && field["Subtype"].EqualsName("Widget")) field.DeleteEntry("Kids");
+}
+
+void SetParentOfAdoptedKid(CConverter& converter, const CObjectPtr& copy) {
+  std::unordered_map<int, int>& adopting = converter.GetCopyProgress().adoptingFields;
+  const auto field = adopting.find(copy.GetObjNumber());
+  if (field == adopting.end()) return;
+  copy.AddEntry("Parent", converter.GetOutputFile().GetObject(field->second));
+  adopting.erase(field);
 }
 
 void RepairFieldHierarchy(CConverter& converter) {

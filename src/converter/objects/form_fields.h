@@ -42,6 +42,8 @@ void HoldWidgetForItsField(CConverter& converter, const CObjectPtr& source, cons
 // it is left out, and reported, so that the output's form holds no loop. A kid that its Parent does not list goes to
 // the field that lists it first (see CFieldLoops::FindLister), and out of the Kids of any other.
 void AdoptKids(CConverter& converter, const CObjectPtr& source, const CObjectPtr& field);
+// Gives the copy of a kid that a field adopted before the copy was complete that field as its Parent.
+void SetParentOfAdoptedKid(CConverter& converter, const CObjectPtr& copy);
 // Enters the widgets that are still pending into the Fields of the output.
 void RepairFieldHierarchy(CConverter& converter);
 

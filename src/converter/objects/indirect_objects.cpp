@@ -215,6 +215,7 @@ void RepairProfileDictionary(TObjectMarks marks, const CObjectPtr& profile) {
 }
 
 void CompleteDictionary(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TRole role) {
+  if (role == RoleAnnot || role == RoleField) SetParentOfAdoptedKid(converter, target);
   if (role == RoleAnnot) {
     HoldWidgetForItsField(converter, source, target);
     // A field merged with its widget is converted as an annotation, and may be the parent of other fields all the same.
