@@ -173,24 +173,34 @@ size_t FailIncomplete() {
 CFlateDecodeFilter::CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorContext, FlateFormat format,
                                        FlateIntegrity integrity)
     : CDecodeFilter(std::move(source), errorContext), m_format(format), m_integrity(integrity) {
-  if (!IsUsable(m_stream)) return;
-  m_input.resize(std::min(m_stream->GetBlockSize(), kMaxTransfer));
-  m_zlib = MakeZlibStream();
-  m_status = inflateInit2(m_zlib.get(), GetWindowBits(format));
-  m_endOfData = !Check(m_status, m_errorContext);
+  if (IsUsable(m_stream)) m_zlib = MakeZlibStream();
 }
 
-CFlateDecodeFilter::~CFlateDecodeFilter() {
-  if (m_zlib) inflateEnd(m_zlib.get());
+CFlateDecodeFilter::~CFlateDecodeFilter() { StopInflating(); }
+
+bool CFlateDecodeFilter::StartInflating() {
+  m_input.resize(std::min(m_stream->GetBlockSize(), kMaxTransfer));
+  m_filled = 0;
+  m_status = inflateInit2(m_zlib.get(), GetWindowBits(m_format));
+  m_isInflating = Check(m_status, m_errorContext);
+  m_endOfData = !m_isInflating;
+  return m_isInflating;
+}
+
+// What the data left in zlib's fields, such as the input it did not use, stays for the caller to ask.
+void CFlateDecodeFilter::StopInflating() {
+  if (!std::exchange(m_isInflating, false)) return;
+  inflateEnd(m_zlib.get());
+  std::vector<uint8_t>().swap(m_input);
 }
 
 bool CFlateDecodeFilter::Reset() {
-  if (m_zlib && m_zlib->next_in) {
+  if (m_zlib) {
     SetInput(*m_zlib, {});
     m_outputPending = false;
     m_damaged = false;
     // Naming the format again undoes a search for a flush point, which turns the header and checksum off.
-    m_status = inflateReset2(m_zlib.get(), GetWindowBits(m_format));
+    m_status = m_isInflating ? inflateReset2(m_zlib.get(), GetWindowBits(m_format)) : Z_OK;
     if (!Check(m_status, m_errorContext)) {
       m_endOfData = true;
       return false;
@@ -204,6 +214,7 @@ size_t CFlateDecodeFilter::ReadSome(std::span<uint8_t> buffer) {
   // Without a usable source there is no zlib state to decode with.
   if (!m_zlib) return kReadFailed;
   if (m_endOfData) return IsIncomplete() ? FailIncomplete() : 0;
+  if (!m_isInflating && !StartInflating()) return kReadFailed;
   buffer = buffer.first(std::min(buffer.size(), kMaxTransfer));
   SetOutput(*m_zlib, buffer);
   bool sourceFailed = false;
@@ -285,6 +296,7 @@ void CFlateDecodeFilter::Inflate() {
   } else if (status != Z_OK) {
     Check(status, m_errorContext);
     m_endOfData = true;
+    if (status == Z_STREAM_END) StopInflating();
   }
 }
 

@@ -20,7 +20,8 @@ enum class FlateLevel { Default, Fast };
 enum class FlateIntegrity { Lenient, Whole };
 
 // FlateDecode. Leniently, truncated data end silently and after damage decoding resumes at the next flush point if
-// there is one.
+// there is one. The state of zlib and the input buffer are taken at the first read and given back at the end mark, so
+// that the thousands of parts of one page's content, opened together, hold memory only while each is read.
 class CFlateDecodeFilter final : public CDecodeFilter {
  public:
   explicit CFlateDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr,
@@ -42,6 +43,8 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   static int GetCutShortStatus();
 
  private:
+  bool StartInflating();
+  void StopInflating();
   size_t RefillInput();
   void Inflate();
   // Whether data that had to be whole ended, or broke off, before their end mark.
@@ -58,6 +61,7 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   int m_status = 0;
   bool m_outputPending = false;
   bool m_damaged = false;
+  bool m_isInflating = false;
 };
 
 class CFlateEncodeFilter final : public CEncodeFilter {

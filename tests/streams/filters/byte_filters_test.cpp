@@ -269,6 +269,27 @@ TEST(Flate, CompressesInTheLastDestructorsOfAThread) {
   }
 }
 
+// Decoders opened together, as the parts of one page's content are, hold zlib's state and an input buffer only while
+// each is read, and read the same again after a reset; what was left behind the end mark is still known.
+TEST(Flate, HoldsItsStateOnlyWhileItReads) {
+  constexpr int kDecoders = 2000;
+  const std::string data(kData.substr(0, 60));
+  const std::string encoded = Encode<CFlateEncodeFilter>(data) + "endstream";
+  const std::optional<int64_t> before = HeapInUse();
+  ASSERT_TRUE(before) << "the heap does not report what it holds";
+  std::vector<CObjectPtr<CFlateDecodeFilter>> decoders;
+  for (int i = 0; i < kDecoders; ++i) decoders.push_back(MakeObject<CFlateDecodeFilter>(StreamOf(encoded)));
+  for (const auto& decoder : decoders) ASSERT_TRUE(Drain(decoder) == data);
+  // The sources, the decoders and their zlib fields: far less than the 15 KiB of a buffer and an inflater each.
+  EXPECT_LT(*HeapInUse() - *before, kDecoders * 2 * 1024);
+  for (const auto& decoder : decoders) {
+    EXPECT_EQ(decoder->GetConsumedSize(), static_cast<int64_t>(encoded.size() - 9));
+    EXPECT_FALSE(decoder->IsCutShort());
+    ASSERT_TRUE(decoder->Reset());
+    ASSERT_TRUE(Drain(decoder) == data);
+  }
+}
+
 TEST(Flate, DeliversAllThatTruncatedDataHold) {
   const std::string encoded = Encode<CFlateEncodeFilter>(std::string(100000, 'a'));
   for (const size_t size : {30, 31, 60}) {
