@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <latch>
 #include <random>
@@ -27,6 +26,7 @@
 #include "streams/text_output_stream.h"
 #include "support/command.h"
 #include "support/error_collector.h"
+#include "support/heap.h"
 
 namespace ZEB {
 namespace {
@@ -169,30 +169,6 @@ TEST(Flate, CompressesEveryStreamAsZlibDoesAlone) {
   EXPECT_TRUE(encoder->WriteAll(Bytes(kData)));
   encoder.Release();
   EXPECT_TRUE(ContentOf(target) == cases[0].expected);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's runtime defines it; GCC ships no header that declares it.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-// The bytes that the heap has handed out, or nothing when it does not tell. Under AddressSanitizer its own allocator
-// counts them, since the C library's heap then serves nothing.
-std::optional<int64_t> HeapInUse() {
-  const auto inUse = [] {
-#if defined(__SANITIZE_ADDRESS__)
-    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<int64_t>(info.uordblks + info.hblkhd);
-#endif
-  };
-  const int64_t before = inUse();
-  void* volatile probe = std::malloc(1 << 20);
-  const int64_t during = inUse();
-  std::free(probe);
-  if (during < before + (1 << 20)) return std::nullopt;
-  return inUse();
 }
 
 // The heap grows a little with each thread that it serves, less than one deflater's areas in all.
