@@ -6,9 +6,9 @@
 
 namespace ZEB {
 
-CBufferedDecodeFilter::CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext)
+CBufferedDecodeFilter::CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext, size_t bufferSize)
     : CDecodeFilter(IsUsable(source) ? std::move(source) : nullptr, errorContext),
-      m_input(MakeObject<CBufferedInputStream>(m_stream)) {
+      m_input(MakeObject<CBufferedInputStream>(m_stream, TByteOrder::LittleEndian, bufferSize)) {
   m_endOfData = !m_stream;
 }
 

@@ -25,7 +25,9 @@ class CBufferedDecodeFilter : public CDecodeFilter {
   size_t ReadSome(std::span<uint8_t> buffer) override;
 
  protected:
-  explicit CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr);
+  // `bufferSize` applies as for CBufferedInputStream.
+  explicit CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr,
+                                 size_t bufferSize = kDefaultBlockSize);
 
   const CObjectPtr<CBufferedInputStream> m_input;
 };

@@ -6,6 +6,7 @@
 #include "pdf/objects/crypt/standard_security_handler.h"
 #include "pdf/objects/file/xref_table.h"
 #include "support/command.h"
+#include "support/heap.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
 
@@ -264,6 +265,33 @@ TEST(Encryption, AesTakesAnyLengthInAnyPieces) {
     EXPECT_EQ(handler.DecryptString(handler.EncryptString(plain)), plain);
   }
   for (const size_t size : {0, 15, 16}) EXPECT_THAT(handler.DecryptString(std::string(size, 'x')), IsEmpty());
+}
+
+// The parts of one page's content are all opened at once: the decryption of a small stream holds no more than it
+// needs while open, and nothing of its chunk once read, and reads the same again.
+TEST(Encryption, SmallStreamsOpenedTogetherHoldLittle) {
+  constexpr int kStreams = 2000;
+  const std::string plain = "0 0 m 9 9 l S 0 0 m 9 0 l S 0 0 m 0 9 l S";
+  for (const char* method : {"AESV2", "V2"}) {
+    SCOPED_TRACE(method);
+    COutput output;
+    CStandardSecurityHandler handler(output.file,
+                                     {.userPassword = "x", .stringMethod = method, .streamMethod = method});
+    const auto encrypted = Memory();
+    {
+      const ZEB::CStreamPtr filter = handler.EncryptStream(encrypted, output.file.CreateIndirectObject());
+      filter->WriteAll(Bytes(plain));
+    }
+    const std::string bytes = Text(*ZEB::ReadAll(encrypted));
+    const std::optional<int64_t> before = HeapInUse();
+    ASSERT_TRUE(before) << "the heap does not report what it holds";
+    std::vector<ZEB::CStreamPtr> streams;
+    for (int i = 0; i < kStreams; ++i) streams.push_back(handler.DecryptStream(Memory(bytes), {1, 0}));
+    for (const ZEB::CStreamPtr& stream : streams) ASSERT_TRUE(Text(*ZEB::ReadAll(stream)) == plain);
+    // Less than half the 16 KiB of the input buffer and chunk that each held.
+    EXPECT_LT(*HeapInUse() - *before, kStreams * 4 * 1024);
+    for (const ZEB::CStreamPtr& stream : streams) ASSERT_TRUE(Text(*ZEB::ReadAll(stream)) == plain);
+  }
 }
 
 // ISO 32000-1, 7.6.5: RC4 crypt filters take keys of 40 to 128 bits, Identity leaves strings, streams or embedded
