@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <limits>
 #include <optional>
 
 #include "base/ascii.h"
@@ -17,34 +19,49 @@ constexpr std::array<std::u16string_view, 13> kAxes = {
     u"following", u"following-sibling", u"namespace", u"parent", u"preceding",  u"preceding-sibling",
     u"self"};
 constexpr std::array<std::u16string_view, 4> kNodeTypes = {u"comment", u"text", u"processing-instruction", u"node"};
-// The core function library; a function of another name needs a prefix.
-constexpr std::array<std::u16string_view, 27> kFunctions = {u"last",
-                                                            u"position",
-                                                            u"count",
-                                                            u"id",
-                                                            u"local-name",
-                                                            u"namespace-uri",
-                                                            u"name",
-                                                            u"string",
-                                                            u"concat",
-                                                            u"starts-with",
-                                                            u"contains",
-                                                            u"substring-before",
-                                                            u"substring-after",
-                                                            u"substring",
-                                                            u"string-length",
-                                                            u"normalize-space",
-                                                            u"translate",
-                                                            u"boolean",
-                                                            u"not",
-                                                            u"true",
-                                                            u"false",
-                                                            u"lang",
-                                                            u"number",
-                                                            u"sum",
-                                                            u"floor",
-                                                            u"ceiling",
-                                                            u"round"};
+// The core function library with the number of arguments that each takes (XPath 1.0, 4); a function of another
+// name needs a prefix.
+struct SFunction {
+  std::u16string_view name;
+  size_t minArguments;
+  size_t maxArguments;
+};
+constexpr size_t kAnyNumber = std::numeric_limits<size_t>::max();
+constexpr SFunction kFunctions[] = {
+    {u"last", 0, 0},
+    {u"position", 0, 0},
+    {u"count", 1, 1},
+    {u"id", 1, 1},
+    {u"local-name", 0, 1},
+    {u"namespace-uri", 0, 1},
+    {u"name", 0, 1},
+    {u"string", 0, 1},
+    {u"concat", 2, kAnyNumber},
+    {u"starts-with", 2, 2},
+    {u"contains", 2, 2},
+    {u"substring-before", 2, 2},
+    {u"substring-after", 2, 2},
+    {u"substring", 2, 3},
+    {u"string-length", 0, 1},
+    {u"normalize-space", 0, 1},
+    {u"translate", 3, 3},
+    {u"boolean", 1, 1},
+    {u"not", 1, 1},
+    {u"true", 0, 0},
+    {u"false", 0, 0},
+    {u"lang", 1, 1},
+    {u"number", 0, 1},
+    {u"sum", 1, 1},
+    {u"floor", 1, 1},
+    {u"ceiling", 1, 1},
+    {u"round", 1, 1},
+};
+
+// The function that a call of this name calls; none for one of another library, which takes any arguments.
+const SFunction* FindCoreFunction(std::u16string_view name) {
+  const auto found = std::ranges::find(kFunctions, name, &SFunction::name);
+  return found == std::end(kFunctions) ? nullptr : &*found;
+}
 
 // The binary operators, from the loosest binding to the tightest; a symbol comes before those it begins with.
 constexpr std::array<std::array<std::u16string_view, 4>, 6> kBinaryOperators = {{
@@ -202,14 +219,19 @@ class CXPathParser {
       return true;
     }
     const std::optional<std::u16string_view> name = TakeQName(TLocalPart::Name);
-    if (!name || (name->find(u':') == std::u16string_view::npos && !IsOneOf(kFunctions, *name)) || !Take(u"(")) {
-      return false;
+    if (!name || !Take(u"(")) return false;
+    const bool isPrefixed = name->find(u':') != std::u16string_view::npos;
+    const SFunction* function = isPrefixed ? nullptr : FindCoreFunction(*name);
+    if (!isPrefixed && !function) return false;
+    size_t count = 0;
+    if (!Take(u")")) {
+      do {
+        if (!Expression()) return false;
+        ++count;
+      } while (Take(u","));
+      if (!Take(u")")) return false;
     }
-    if (Take(u")")) return true;
-    do {
-      if (!Expression()) return false;
-    } while (Take(u","));
-    return Take(u")");
+    return !function || (count >= function->minArguments && count <= function->maxArguments);
   }
 
   bool Literal() {
