@@ -798,6 +798,12 @@ TEST(GraphicsRules, TheNumbersOfACalculatorProgramKeepWithinTheLimits) {
       {"real within PDF 1.4 and integer beyond it", tint("{ 32767.0 mul 40000 div }", ePDFA1b)},
       {"real beyond PDF 1.4 after PDF/A-1", tint("{ 40000.5 mul 3000000000.5 div }")},
       {"digits in a comment", tint("% 3000000000\n{ 0.5 mul }")},
+      {"transfer function of a soft mask",
+       WithState("/SMask<</S/Luminosity/G 6 0 R/TR 7 0 R>>", ePDFA2b,
+                 {Form("/Group<</S/Transparency/CS" + kCalGray + ">>"),
+                  Stream("/FunctionType 4/Domain[0 1]/Range[0 1]", "{ dup 3000000000 gt { pop 0 } if }")}),
+       {{PDF_W_INTEGERVAL}},
+       PdfReference},
   });
 }
 

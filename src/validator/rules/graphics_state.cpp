@@ -203,6 +203,8 @@ bool CValidator::CheckSoftMask(const CObjectPtr& mask) {
   const CObjectNumberGuard number(m_objectNumber, mask);
   const CSMaskContextDescription description(m_contexts);
   CheckKeys(kSoftMaskKeys, mask);
+  // Its transfer function is written into the file as any other function is.
+  CheckCalculatorNumbers(mask["TR"]);
 
   const CObjectPtr form = mask["G"];
   if (mask["S"].EqualsName("Luminosity") && form["Group"]["CS"].IsNull()) {

@@ -342,8 +342,9 @@ void CValidator::CheckFunctionEntries(const CObjectPtr& function) {
 }
 
 // ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for those of a calculator program too. The
-// copy fits the numbers of a function that is marked so.
+// copy fits the numbers of a function that is marked so. Other kinds of function pass.
 void CValidator::CheckCalculatorNumbers(const CObjectPtr& function) {
+  if (function["FunctionType"].GetIntegerValue(-1) != eCalculator) return;
   const std::optional<CFunctionShape> shape = GetFunctionShape(function);
   if (!shape) return;
   const Calculator::CNumberLimits& numbers = shape->numbers;

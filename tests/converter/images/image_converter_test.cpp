@@ -2105,6 +2105,18 @@ TEST(StreamRecoding, NumbersOfACalculatorProgramBeyondTheLimitsAreFitted) {
               "/ColorSpace<</C[/Separation/Spot[/CalGray<</WhitePoint[1 1 1]>>]" + tint + "]>>");
   const CConvertedPage out(pdf, ePDFA2b);
   EXPECT_EQ(DataOf(out.Resource("ColorSpace", "C")[3]), "{ 2147483647 mul 40000.5 div }");
+
+  // So is the transfer function of a soft mask.
+  CPdfBuilder masked;
+  const std::string group = masked.AddStream(
+      "/Subtype/Form/BBox[0 0 99 99]/Group<</S/Transparency/CS/DeviceGray>>/Resources<<>>", "0.6 g 0 0 99 99 re f");
+  const std::string transfer =
+      masked.AddStream("/FunctionType 4/Domain[0 1]/Range[0 1]", "{ dup 3000000000 gt { pop 0 } if }");
+  masked.AddPage("/M gs 10 10 50 50 re f",
+                 "/ExtGState<</M<</SMask<</S/Luminosity/G " + group + "/TR " + transfer + ">>>>>>");
+  const CConvertedPage maskedOut(masked, ePDFA2b);
+  EXPECT_EQ(maskedOut.Result(), TConversionResult::Success) << maskedOut.Log();
+  EXPECT_EQ(DataOf(maskedOut.Resource("ExtGState", "M")["SMask"]["TR"]), "{ dup -1294967296 gt { pop 0 } if }");
 }
 
 // A stencil mask whose JPEG 2000 data hold samples of 8 bits, which no reader paints as a stencil, is written again,
