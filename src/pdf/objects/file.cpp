@@ -232,15 +232,13 @@ bool CFile::IsFreedInTable(int number) const {
 
 // A reference of the trailer that was read before the table was complete may stand for an entry that no longer
 // exists, such as one of an object that the table lacks, and that the scan finds.
-void CFile::RebindTrailerEntries() {
-  for (CObjectPtr* entry : {&m_root, &m_encrypt, &m_info}) {
-    if (!entry->IsIndirect()) continue;
-    const int number = entry->GetObjNumber();
-    const int generation = entry->GetGenNumber();
-    const bool isRepairable = m_recoveryDone || IsLostFromTable(number) || IsFreedInTable(number);
-    if (!GetObject(number, generation) && isRepairable && RepairObject(number)) ReportError(PDF_W_XREFOFF);
-    if (CObjectPtr current = GetObject(number, generation)) *entry = std::move(current);
-  }
+void CFile::RebindTrailerEntry(CObjectPtr& entry) {
+  if (!entry.IsIndirect()) return;
+  const int number = entry.GetObjNumber();
+  const int generation = entry.GetGenNumber();
+  const bool isRepairable = m_recoveryDone || IsLostFromTable(number) || IsFreedInTable(number);
+  if (!GetObject(number, generation) && isRepairable && RepairObject(number)) ReportError(PDF_W_XREFOFF);
+  if (CObjectPtr current = GetObject(number, generation)) entry = std::move(current);
 }
 
 int CFile::GetObjectCount() const { return m_xref->GetSize(); }

@@ -273,7 +273,7 @@ class CFile : public ZEB::CBasicErrorContext {
   void NoteDamagedEncryptObject();
   bool IsLostFromTable(int number) const;
   bool IsFreedInTable(int number) const;
-  void RebindTrailerEntries();
+  void RebindTrailerEntry(CObjectPtr& entry);
   void ApplyCatalogVersion();
   void Unregister();
   void ReleaseObjects();

@@ -1466,6 +1466,16 @@ TEST(Recovery, ANewObjectTakesNoNumberThatAShortTableLacks) {
   EXPECT_EQ(input.file.GetRoot()["Kept"]["Next"].GetStringValue(), "three");
 }
 
+// Nor does one that such a table lacks make the file be scanned when it is opened, if it is not an Encrypt dictionary.
+TEST(Recovery, AnInfoThatAShortTableLacksLeavesTheOpeningAlone) {
+  const std::string info = "3 0 obj\n<</Title(kept)>>\nendobj\n";
+  const std::string sound = Assemble({kCatalog, kStream, info}, "/Info 3 0 R");
+  const std::string entry = ZEB::FormatA("%010d 00000 n \n", sound.find(info));
+  CInput input(Replaced(Replaced(sound, "0 4\n", "0 3\n"), entry, ""));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_FALSE(input.file.IsRecovered());
+}
+
 // Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes
 // nothing from before the header.
 TEST(Recovery, CollectsRepairsOnlyForEntriesThatAreWrongOrMissing) {

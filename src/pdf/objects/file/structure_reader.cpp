@@ -49,7 +49,8 @@ bool CStructureReader::ReadBody() {
   m_file.m_parsed = true;
   ReadFileIDOfReference();
   FindObjectsLostFromTable();
-  m_file.RebindTrailerEntries();
+  // The key comes from it before any other object can be read; the others are resolved as they are used.
+  m_file.RebindTrailerEntry(m_file.m_encrypt);
   OrderRevisionEnds();
   return static_cast<bool>(m_file.m_root);
 }

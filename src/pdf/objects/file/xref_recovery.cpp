@@ -61,7 +61,7 @@ class CXRefRecovery {
     if (!m_mentionsEncrypt || IsKeyKnown())
       TakeObjectStreamMembers(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
 
-    m_file.RebindTrailerEntries();
+    for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) m_file.RebindTrailerEntry(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
