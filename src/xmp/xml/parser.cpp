@@ -156,9 +156,7 @@ class CParser {
     Shielded([&] { count = m_stream.ReadBlock(buffer); });
     if (m_attributes.Scan(buffer.first(count))) return static_cast<int>(count);
     // A read that fails ends the input; libxml2 must not be stopped from inside its read.
-    Report(XML_E_GENERAL, "An element has too many attributes", xmlSAX2GetLineNumber(m_parser.get()),
-           xmlSAX2GetColumnNumber(m_parser.get()));
-    m_isRefused = true;
+    NoteRefusal("An element has too many attributes");
     return -1;
   }
 
@@ -173,9 +171,14 @@ class CParser {
     Report(CodeOf(error.level), message, line, column);
   }
 
-  void Refuse(std::string_view reason) {
+  // Reports why the input is refused, where the parser stands; nothing that libxml2 says after it is reported.
+  void NoteRefusal(std::string_view reason) {
     Report(XML_E_GENERAL, reason, xmlSAX2GetLineNumber(m_parser.get()), xmlSAX2GetColumnNumber(m_parser.get()));
     m_isRefused = true;
+  }
+
+  void Refuse(std::string_view reason) {
+    NoteRefusal(reason);
     xmlStopParser(m_parser.get());
   }
 
