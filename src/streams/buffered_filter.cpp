@@ -5,10 +5,20 @@
 #include <vector>
 
 namespace ZEB {
+namespace {
 
-CBufferedDecodeFilter::CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext, size_t bufferSize)
+// The parts of a page's content are all opened at once: the encoded bytes of a small one take no more room than they
+// need, and are read in one piece all the same.
+size_t GetInputBufferSize(const CStreamPtr& source) {
+  const int64_t length = source ? source->GetLength() : kUnknownLength;
+  return length > 0 && std::cmp_less(length, kDefaultBlockSize) ? static_cast<size_t>(length) : kDefaultBlockSize;
+}
+
+}  // namespace
+
+CBufferedDecodeFilter::CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext)
     : CDecodeFilter(IsUsable(source) ? std::move(source) : nullptr, errorContext),
-      m_input(MakeObject<CBufferedInputStream>(m_stream, TByteOrder::LittleEndian, bufferSize)) {
+      m_input(MakeObject<CBufferedInputStream>(m_stream, TByteOrder::LittleEndian, GetInputBufferSize(m_stream))) {
   m_endOfData = !m_stream;
 }
 

@@ -25,9 +25,7 @@ class CBufferedDecodeFilter : public CDecodeFilter {
   size_t ReadSome(std::span<uint8_t> buffer) override;
 
  protected:
-  // `bufferSize` applies as for CBufferedInputStream.
-  explicit CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr,
-                                 size_t bufferSize = kDefaultBlockSize);
+  explicit CBufferedDecodeFilter(CStreamPtr source, IErrorContext* errorContext = nullptr);
 
   const CObjectPtr<CBufferedInputStream> m_input;
 };

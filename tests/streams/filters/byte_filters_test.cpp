@@ -266,6 +266,28 @@ TEST(Flate, HoldsItsStateOnlyWhileItReads) {
   }
 }
 
+// A decoder over a source shorter than a block, as each part of a page's content often is, takes no buffer larger than
+// the source, and reads it whole.
+TEST(BufferedDecoders, TakeNoMoreRoomThanASmallSourceNeeds) {
+  constexpr int kDecoders = 2000;
+  using MakeDecoder = CStreamPtr (*)(CStreamPtr);
+  const std::pair<std::string, MakeDecoder> cases[] = {
+      {"48656C6C6F>", [](CStreamPtr source) -> CStreamPtr { return MakeObject<CASCIIHexDecodeFilter>(source); }},
+      {"87cURDZ~>", [](CStreamPtr source) -> CStreamPtr { return MakeObject<CASCII85DecodeFilter>(source); }},
+      {"\x04Hello\x80"s, [](CStreamPtr source) -> CStreamPtr { return MakeObject<CRunLengthDecodeFilter>(source); }},
+  };
+  for (const auto& [encoded, make] : cases) {
+    SCOPED_TRACE(encoded);
+    const std::optional<int64_t> before = HeapInUse();
+    ASSERT_TRUE(before) << "the heap does not report what it holds";
+    std::vector<CStreamPtr> decoders;
+    for (int i = 0; i < kDecoders; ++i) decoders.push_back(make(StreamOf(encoded)));
+    for (const CStreamPtr& decoder : decoders) ASSERT_EQ(Drain(decoder), "Hello");
+    // A quarter of the block of 8 KiB that each took.
+    EXPECT_LT(*HeapInUse() - *before, kDecoders * 2 * 1024);
+  }
+}
+
 TEST(Flate, DeliversAllThatTruncatedDataHold) {
   const std::string encoded = Encode<CFlateEncodeFilter>(std::string(100000, 'a'));
   for (const size_t size : {30, 31, 60}) {

@@ -7,20 +7,10 @@
 #include "base/bytes.h"
 
 namespace PDF {
-namespace {
-
-// The parts of a page's content are all opened at once: one of a few bytes takes no more room than it needs.
-size_t GetInputBufferSize(const ZEB::CStreamPtr& source) {
-  const int64_t length = source ? source->GetLength() : ZEB::kUnknownLength;
-  return length > 0 && std::cmp_less(length, ZEB::kDefaultBlockSize) ? static_cast<size_t>(length)
-                                                                     : ZEB::kDefaultBlockSize;
-}
-
-}  // namespace
 
 CDecryptFilter::CDecryptFilter(ZEB::CStreamPtr source, const CCryptAlgorithm& prototype,
                                const CSecurityHandler& handler)
-    : CBufferedDecodeFilter(source, nullptr, GetInputBufferSize(source)),
+    : CBufferedDecodeFilter(source),
       m_source(std::move(source)),
       m_method(prototype.CreateInstance()),
       m_blockSize(m_method->InitDecrypt(handler)) {}
