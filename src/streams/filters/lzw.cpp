@@ -61,13 +61,15 @@ bool CLZWDecodeFilter::Reset() {
 size_t CLZWDecodeFilter::OnRead(std::span<uint8_t> buffer) {
   if (!IsValid()) return 0;
   size_t total = 0;
+  if (!m_tables && !m_endOfData) m_tables = std::make_unique_for_overwrite<STables>();
   while (total < buffer.size() && !m_endOfData) {
     if (m_undelivered == 0) DecodeCode();
     const size_t count = std::min(m_undelivered, buffer.size() - total);
-    std::copy_n(m_string.end() - m_undelivered, count, buffer.data() + total);
+    std::copy_n(m_tables->string.end() - m_undelivered, count, buffer.data() + total);
     m_undelivered -= count;
     total += count;
   }
+  if (m_endOfData) m_tables.reset();
   return AdvancePosition(total);
 }
 
@@ -101,7 +103,8 @@ void CLZWDecodeFilter::DecodeCode() {
 
   Expand(code);
   if (addsEntry) {
-    m_table[m_codes.TakeCode()] = {static_cast<uint16_t>(m_previous), *(m_string.end() - m_undelivered)};
+    m_tables->entries[m_codes.TakeCode()] = {static_cast<uint16_t>(m_previous),
+                                             *(m_tables->string.end() - m_undelivered)};
     m_codes.Widen();
   }
   m_previous = code;
@@ -109,15 +112,17 @@ void CLZWDecodeFilter::DecodeCode() {
 
 // The code that the table is about to get stands for the previous string and that string's first byte.
 void CLZWDecodeFilter::Expand(int code) {
+  const std::array<SEntry, CLZWCodeSpace::kCodeCount>& entries = m_tables->entries;
+  std::array<uint8_t, CLZWCodeSpace::kCodeCount>& string = m_tables->string;
   const bool isNew = code == m_codes.GetNextCode();
-  size_t start = m_string.size() - (isNew ? 1 : 0);
+  size_t start = string.size() - (isNew ? 1 : 0);
   if (isNew) code = m_previous;
-  for (const int endCode = m_codes.GetEndCode(); code > endCode; code = m_table[code].prefix) {
-    m_string[--start] = m_table[code].suffix;
+  for (const int endCode = m_codes.GetEndCode(); code > endCode; code = entries[code].prefix) {
+    string[--start] = entries[code].suffix;
   }
-  m_string[--start] = static_cast<uint8_t>(code);
-  if (isNew) m_string.back() = m_string[start];
-  m_undelivered = m_string.size() - start;
+  string[--start] = static_cast<uint8_t>(code);
+  if (isNew) string.back() = string[start];
+  m_undelivered = string.size() - start;
 }
 
 CLZWEncodeFilter::CLZWEncodeFilter(CStreamPtr target, const CLZWParameters& parameters)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "streams/buffered_filter.h"
@@ -74,8 +75,13 @@ class CLZWDecodeFilter final : public CBufferedDecodeFilter {
   int m_previous = kNoCode;
   uint32_t m_bits = 0;
   int m_bitCount = 0;
-  std::array<SEntry, CLZWCodeSpace::kCodeCount> m_table{};
-  std::array<uint8_t, CLZWCodeSpace::kCodeCount> m_string{};  // Filled from the back.
+  // Taken at the first read and given back at the end of the data, so that the parts of a page's content, all opened
+  // at once, hold them only while each is read. A code reads only entries that the data defined before it.
+  struct STables {
+    std::array<SEntry, CLZWCodeSpace::kCodeCount> entries;
+    std::array<uint8_t, CLZWCodeSpace::kCodeCount> string;  // Filled from the back.
+  };
+  std::unique_ptr<STables> m_tables;
   size_t m_undelivered = 0;
 };
 

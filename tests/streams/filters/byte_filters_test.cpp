@@ -266,8 +266,8 @@ TEST(Flate, HoldsItsStateOnlyWhileItReads) {
   }
 }
 
-// A decoder over a source shorter than a block, as each part of a page's content often is, takes no buffer larger than
-// the source, and reads it whole.
+// Decoders over sources shorter than a block, opened together as the parts of a page's content are, take no buffer
+// larger than the source, and LZW holds its tables only while it reads; each reads its source whole.
 TEST(BufferedDecoders, TakeNoMoreRoomThanASmallSourceNeeds) {
   constexpr int kDecoders = 2000;
   using MakeDecoder = CStreamPtr (*)(CStreamPtr);
@@ -275,6 +275,8 @@ TEST(BufferedDecoders, TakeNoMoreRoomThanASmallSourceNeeds) {
       {"48656C6C6F>", [](CStreamPtr source) -> CStreamPtr { return MakeObject<CASCIIHexDecodeFilter>(source); }},
       {"87cURDZ~>", [](CStreamPtr source) -> CStreamPtr { return MakeObject<CASCII85DecodeFilter>(source); }},
       {"\x04Hello\x80"s, [](CStreamPtr source) -> CStreamPtr { return MakeObject<CRunLengthDecodeFilter>(source); }},
+      {"\x80\x12\x0C\xA6\xC3\x61\xBE\x02",
+       [](CStreamPtr source) -> CStreamPtr { return MakeObject<CLZWDecodeFilter>(source); }},
   };
   for (const auto& [encoded, make] : cases) {
     SCOPED_TRACE(encoded);
@@ -283,8 +285,12 @@ TEST(BufferedDecoders, TakeNoMoreRoomThanASmallSourceNeeds) {
     std::vector<CStreamPtr> decoders;
     for (int i = 0; i < kDecoders; ++i) decoders.push_back(make(StreamOf(encoded)));
     for (const CStreamPtr& decoder : decoders) ASSERT_EQ(Drain(decoder), "Hello");
-    // A quarter of the block of 8 KiB that each took.
+    // A quarter of the block of 8 KiB that each took, beside the 20 KiB of tables of LZW.
     EXPECT_LT(*HeapInUse() - *before, kDecoders * 2 * 1024);
+    for (const CStreamPtr& decoder : decoders) {
+      ASSERT_TRUE(decoder->Reset());
+      ASSERT_EQ(Drain(decoder), "Hello");
+    }
   }
 }
 
