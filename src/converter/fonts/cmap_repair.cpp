@@ -325,15 +325,19 @@ class CCMapRepair {
     return completed && CFontProgramTrueType::ConvertCMapFormat(glyphs, subtable, CCMapSubtable::kFormatSegments);
   }
 
-  // Readers look for the glyphs of a simple font in no subtable of format 12, whether Windows or Unicode platform, and
-  // it cannot be written as it is.
+  // Readers look for the glyphs of a simple font in no subtable of groups, whether Windows or Unicode platform, and it
+  // cannot be written as it is. They find the characters through a (3,1) one before any other, and pass over another
+  // Windows one to a subtable of the Unicode platform that maps codes.
   bool ConvertGroupSubtable() {
     std::vector<CCMapSubtable>& subtables = m_ttf.cmap.subtables;
-    const auto source = std::ranges::find_if(subtables, [](const CCMapSubtable& subtable) {
-      return (subtable.platformID == TTF::kPlatformWindows || subtable.platformID == TTF::kPlatformUnicode) &&
-             !subtable.groups.empty();
+    const bool hasUnicodePlatformCodes = std::ranges::any_of(subtables, [](const CCMapSubtable& subtable) {
+      return subtable.platformID == TTF::kPlatformUnicode && subtable.IsUsable();
     });
-    if (source == subtables.end() || !AddUnicodeSubtable(OwnGlyphsOf(source->groups))) return false;
+    const CCMapSubtable* source = m_program.FindSubtableOfGroups([&](const CCMapSubtable& subtable) {
+      return subtable.platformID == TTF::kPlatformUnicode || subtable.Is(TTF::kWindowsUnicode) ||
+             (subtable.platformID == TTF::kPlatformWindows && !hasUnicodePlatformCodes);
+    });
+    if (!source || !AddUnicodeSubtable(OwnGlyphsOf(*source))) return false;
     std::erase_if(subtables, [](const CCMapSubtable& subtable) { return !subtable.IsWritable(); });
     return true;
   }

@@ -195,10 +195,18 @@ bool CFontProgramTrueType::HasUsableSelectedSubtable() const {
 
 const CCMapSubtable* CFontProgramTrueType::FindOnlySubtableOfGroups() const {
   if (HasUsableSelectedSubtable()) return nullptr;
-  const auto source = std::ranges::find_if(m_font.cmap.subtables, [](const CCMapSubtable& subtable) {
-    return subtable.HasUnicodeKeys() && !subtable.groups.empty();
-  });
-  return source == m_font.cmap.subtables.end() ? nullptr : &*source;
+  return FindSubtableOfGroups(&CCMapSubtable::HasUnicodeKeys);
+}
+
+const CCMapSubtable* CFontProgramTrueType::FindSubtableOfGroups(
+    const std::function<bool(const CCMapSubtable&)>& isRead) const {
+  const CCMapSubtable* found = nullptr;
+  for (const CCMapSubtable& subtable : m_font.cmap.subtables) {
+    if (subtable.groups.empty() || !isRead(subtable)) continue;
+    if (subtable.Is(TTF::kWindowsUnicode)) return &subtable;
+    if (!found) found = &subtable;
+  }
+  return found;
 }
 
 // Readers look the codes of a symbolic font up in a (3,0) subtable before any other, then in a (1,0) one (ISO 32000-1,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,9 @@ class CFontProgramTrueType final : public CFontProgram {
   // usable, else a (1,0) one where no (1,0) subtable is usable either, else one of Unicode keys where no (3,1), (3,0),
   // (1,0) or Unicode subtable is usable; empty where none of these is.
   std::vector<uint16_t> MapCodesThroughGroups(size_t count) const;
+  // The subtable of groups, of format 12 or 13, whose IDs `isRead` accepts, through which readers find characters: a
+  // (3,1) one before any other; null where there is none.
+  const TTF::CCMapSubtable* FindSubtableOfGroups(const std::function<bool(const TTF::CCMapSubtable&)>& isRead) const;
   // The subtable through which a simple font selects its glyphs.
   int FindPrimaryCMap(bool symbolic) const;
   // The same, else that of the other kind of font; a subtable of format 2 is converted on the way.

@@ -2646,12 +2646,13 @@ print('/FirstChar 80/LastChar 110/Widths[%s]' % ' '.join(
   ExpectFaithful("Plain");
 }
 
-// A subtable of format 13 maps each group of codes to one glyph. A lone one, in a program whose glyphs have no names,
-// leads the letters of a font of either kind to their glyphs, as it does for readers.
+// A subtable of format 13 maps each group of codes to one glyph, here "m" and "n" to that of "n". A lone one, in a
+// program whose glyphs have no names, leads the letters of a font of either kind to their glyphs, as it does for
+// readers.
 TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat13DrawsItsGlyphs) {
   const std::string program = TrueTypeWithOnlySubtable(
       "(setattr(font['post'], 'formatType', 3.0), subtable(3, 10, 13, {**{ord(c): glyph for c, glyph in "
-      "letters.items()}, **{code: letters['x'] for code in range(0x100, 0x200)}}))[1]");
+      "letters.items()}, ord('m'): letters['n'], **{code: letters['x'] for code in range(0x100, 0x200)}}))[1]");
   for (const auto& [flags, encoding] :
        {std::pair(kSymbolic, ""), std::pair(kNonsymbolic, "/Encoding/WinAnsiEncoding")}) {
     SCOPED_TRACE(encoding);
@@ -3036,6 +3037,37 @@ TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAnyUnicodeSubtabl
     pdf = Support::CPdfBuilder();
     ShowPlain(kSymbolic, encoding, program);
     ExpectFaithful(text, [&] {
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    });
+  }
+}
+
+// Of its Unicode subtables, one gives "l" the glyph of "x": readers find the names of a font through a (3,1)
+// subtable of groups before a Unicode-platform one, and those of a nonsymbolic font through a Unicode-platform
+// subtable before a (3,10) one. The output draws what they drew, in poppler and in MuPDF.
+TEST_F(FontConversion, TrueTypeFontFindsItsNamesThroughTheUnicodeSubtableThatReadersTake) {
+  const auto subtable = [](const char* ids, const char* x) {
+    return "subtable(" + std::string(ids) +
+           ", {**{ord(c): glyph for c, glyph in letters.items()}, ord('l'): letters['" + x + "']})";
+  };
+  const struct {
+    int flags;
+    std::string encoding;
+    std::string subtables;
+  } kKinds[] = {
+      {kSymbolic, "/Encoding/WinAnsiEncoding", subtable("0, 6, 13", "x") + ", " + subtable("3, 1, 12", "l")},
+      {kSymbolic, "/Encoding/WinAnsiEncoding",
+       subtable("0, 4, 12", "x") + ", " + subtable("1, 0, 0", "l") + ", " + subtable("3, 1, 13", "l")},
+      {0, "/Encoding/MacRomanEncoding", subtable("0, 3, 0", "l") + ", " + subtable("3, 10, 13", "x")},
+      {kNonsymbolic, "", subtable("0, 3, 4", "l") + ", " + subtable("3, 10, 12", "x")},
+  };
+  for (const auto& [flags, encoding, subtables] : kKinds) {
+    SCOPED_TRACE(subtables + encoding);
+    const std::string program = TrueTypeWithOnlySubtable(subtables);
+    pdf = Support::CPdfBuilder();
+    ShowPlain(flags, encoding, program);
+    ExpectFaithful("Plain", [&] {
       EXPECT_TRUE(
           Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
     });
