@@ -165,7 +165,7 @@ class CCMapRepair {
       return CompleteUnicodeSubtableFromNames() || widened || adopted;
     }
     if (!Has(TTF::kMacRoman) && ConvertGroupSubtable()) return true;
-    const bool needsUnicode = m_font["Encoding"]["Differences"].IsArray() || m_font.HasFontFlag(FontFlagEncodingDefect);
+    const bool needsUnicode = NeedsUnicodeSubtable();
     if (!needsUnicode && Has(TTF::kMacRoman))
       return UsesNamesOutsideMacRomanEncoding() && AddUnicodeSubtable(MapShownGlyphs());
 
@@ -188,6 +188,9 @@ class CCMapRepair {
   }
 
  private:
+  bool NeedsUnicodeSubtable() const {
+    return m_font["Encoding"]["Differences"].IsArray() || m_font.HasFontFlag(FontFlagEncodingDefect);
+  }
   bool Has(TTF::CEncodingID id) const { return m_program.FindCMap(id) != CFontProgramTrueType::kNoCMap; }
   // Also a subtable of a format that maps no code here.
   bool HasAny(TTF::CEncodingID id) const { return m_ttf.cmap.Find(id) != nullptr; }
@@ -212,11 +215,7 @@ class CCMapRepair {
       return false;
     }
     if (!m_ttf.post.HasHeader() || m_ttf.post.version == TTF::CPost::kVersion3) return false;
-    std::unordered_map<std::string_view, uint16_t> glyphOfName;
-    for (int glyph = m_program.GetNumGlyphs() - 1; glyph > 0; --glyph) {
-      const std::string_view name = m_ttf.post.GetGlyphName(glyph);
-      if (!name.empty()) glyphOfName.insert_or_assign(name, static_cast<uint16_t>(glyph));
-    }
+    const std::unordered_map<std::string_view, uint16_t> glyphOfName = GlyphsOfPostNames();
     // A code that the encoding names nothing has its name in WinAnsiEncoding, as readers take it for such a font.
     const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
     CCodeRangeMap glyphs;
@@ -227,6 +226,17 @@ class CCMapRepair {
       if (found != glyphOfName.end()) glyphs.Append(TTF::ToSymbolCode(code), TTF::ToSymbolCode(code), found->second);
     }
     return ReplaceBySymbolSubtable(glyphs);
+  }
+
+  // The first glyph of each name of the post table.
+  std::unordered_map<std::string_view, uint16_t> GlyphsOfPostNames() const {
+    std::unordered_map<std::string_view, uint16_t> glyphOfName;
+    if (!m_ttf.post.HasHeader() || m_ttf.post.version == TTF::CPost::kVersion3) return glyphOfName;
+    for (int glyph = m_program.GetNumGlyphs() - 1; glyph > 0; --glyph) {
+      const std::string_view name = m_ttf.post.GetGlyphName(glyph);
+      if (!name.empty()) glyphOfName.insert_or_assign(name, static_cast<uint16_t>(glyph));
+    }
+    return glyphOfName;
   }
 
   // A symbolic font reaches its glyphs through a (3,0) or a (1,0) subtable only (ISO 32000-1, 9.6.6.4). The codes of
@@ -271,9 +281,42 @@ class CCMapRepair {
     if (HasAny(TTF::kWindowsUnicode)) return ConvertGroupSubtable();
     const int index = m_program.FindUnicodePlatformCMap();
     if (index == CFontProgramTrueType::kNoCMap) return false;
+    // Where readers disagree, a font that needs no Unicode subtable of its own stays as it is, which each reads as
+    // before.
+    if (!NeedsUnicodeSubtable() && Has(TTF::kMacRoman) && !ReadersAgreeOnNamesThrough(m_ttf.cmap.subtables[index])) {
+      return false;
+    }
     // The widths were checked against the glyphs that the names found through the (1,0) subtable.
     if (Has(TTF::kMacRoman)) m_font.SetFontFlag(FontFlagWidthMismatch);
     return AddUnicodeSubtable(OwnGlyphsOf(m_ttf.cmap.subtables[index]));
+  }
+
+  // Poppler finds the names of such a font through the Unicode subtable; MuPDF finds them in the post table, else it
+  // looks the codes up in the (1,0) subtable.
+  bool ReadersAgreeOnNamesThrough(const CCMapSubtable& unicode) const {
+    const std::unordered_map<std::string_view, uint16_t> glyphOfPostName = GlyphsOfPostNames();
+    const int macintosh = m_program.FindCMap(TTF::kMacRoman);
+    const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+    const std::span<const uint8_t> used = m_font.GetUsedFlags();
+    for (size_t code = 0; code < std::min(used.size(), names.size()); ++code) {
+      if (!used[code] || names[code].empty()) continue;
+      const uint16_t found = GlyphOf(unicode, CGlyphList::GetUnicode(names[code]));
+      uint16_t other = found;
+      if (const auto named = glyphOfPostName.find(names[code]); named != glyphOfPostName.end()) {
+        other = named->second;
+      } else if (macintosh != CFontProgramTrueType::kNoCMap) {
+        other = GlyphOf(m_ttf.cmap.subtables[macintosh], static_cast<uint16_t>(code));
+      }
+      if (IsOwnGlyph(found) ? found != other : IsOwnGlyph(other)) return false;
+    }
+    return true;
+  }
+
+  // 0 where the subtable maps no glyph to the code.
+  static uint16_t GlyphOf(const CCMapSubtable& subtable, uint16_t code) {
+    if (subtable.IsUsable()) return subtable.Lookup(code).value_or(0);
+    const uint32_t glyph = subtable.groups.Lookup(code);
+    return glyph > UINT16_MAX ? 0 : static_cast<uint16_t>(glyph);
   }
 
   // In format 0, its keys are the codes of WinAnsiEncoding.

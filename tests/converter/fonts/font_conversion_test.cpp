@@ -3045,7 +3045,8 @@ TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAnyUnicodeSubtabl
 
 // Of its Unicode subtables, one gives "l" the glyph of "x": readers find the names of a font through a (3,1)
 // subtable of groups before a Unicode-platform one, and those of a nonsymbolic font through a Unicode-platform
-// subtable before a (3,10) one. The output draws what they drew, in poppler and in MuPDF.
+// subtable before a (3,10) one. Where poppler finds "x" through a (0,3) subtable and MuPDF "l" through the (1,0) one,
+// the program stays as it is. The output draws what each reader drew, in poppler and in MuPDF.
 TEST_F(FontConversion, TrueTypeFontFindsItsNamesThroughTheUnicodeSubtableThatReadersTake) {
   const auto subtable = [](const char* ids, const char* x) {
     return "subtable(" + std::string(ids) +
@@ -3061,6 +3062,9 @@ TEST_F(FontConversion, TrueTypeFontFindsItsNamesThroughTheUnicodeSubtableThatRea
        subtable("0, 4, 12", "x") + ", " + subtable("1, 0, 0", "l") + ", " + subtable("3, 1, 13", "l")},
       {0, "/Encoding/MacRomanEncoding", subtable("0, 3, 0", "l") + ", " + subtable("3, 10, 13", "x")},
       {kNonsymbolic, "", subtable("0, 3, 4", "l") + ", " + subtable("3, 10, 12", "x")},
+      {kSymbolic, "/Encoding/MacRomanEncoding", subtable("0, 3, 4", "x") + ", " + subtable("1, 0, 0", "l")},
+      {kSymbolic, "/Encoding/WinAnsiEncoding",
+       subtable("0, 3, 4", "x") + ", " + subtable("1, 0, 0", "l") + ", " + subtable("3, 10, 12", "l")},
   };
   for (const auto& [flags, encoding, subtables] : kKinds) {
     SCOPED_TRACE(subtables + encoding);
