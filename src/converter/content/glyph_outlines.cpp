@@ -76,10 +76,14 @@ struct CGlyphSource {
   std::span<const uint16_t> glyphs;
 };
 
-// The font's own program is preferred: it still has the glyphs that the output goes without.
-CGlyphSource FindGlyphSource(CFont& font) {
-  if (CFontProgram* program = GetEmbeddedProgram(font)) return {program, font.GetCodeCount(), font.GetCodeToGIDMap()};
+// The font's own program is preferred: it still has the glyphs that the output goes without. A CID that codes took
+// so that each keeps its text is not the font's own, and only the record knows its glyph.
+CGlyphSource FindGlyphSource(CFont& font, size_t code) {
   const CFontRef* record = font.GetFontRef();
+  CFontProgram* program = GetEmbeddedProgram(font);
+  if (program && !(record && code >= record->firstCIDOfSharedCodes)) {
+    return {program, font.GetCodeCount(), font.GetCodeToGIDMap()};
+  }
   return record ? CGlyphSource{record->GetProgram(), record->codeCount, record->codeToGlyph} : CGlyphSource();
 }
 
@@ -92,7 +96,7 @@ int FindGlyph(const CGlyphSource& source, size_t code) {
 }  // namespace
 
 bool DrawGlyphOutline(CContentGenerator& generator, CFont& font, size_t code, const CTransformMatrix& placement) {
-  const CGlyphSource source = FindGlyphSource(font);
+  const CGlyphSource source = FindGlyphSource(font, code);
   if (!source.program) return false;
   const int glyph = FindGlyph(source, code);
   const CFontProgram::COutline* outline = source.program->GetOutline(glyph);

@@ -406,6 +406,7 @@ class CSharedCodeSplit {
     if (m_record.codeToGlyph.empty()) {
       m_record.SetCodeToGlyph(m_record.descRef->newProgram ? GetGlyphsOfNewProgram() : GetGlyphsOfFont());
     }
+    m_record.firstCIDOfSharedCodes = m_moves.front().newCID;
     m_record.Grow(m_cidCount);
     const std::span<double> widths = m_font.GetWidths();
     CFontProgramType1C* cff = IsTrueType() ? nullptr : GetCFF();

@@ -136,6 +136,8 @@ class CFontRef {
   // Input codes, by length and value, that show the glyph of a CID shared with codes of another text, and the CID of
   // their own that they take in the output so that each keeps its text.
   std::map<std::pair<uint8_t, uint32_t>, uint16_t> cidsOfSharedCodes;
+  // Those CIDs begin here. The font's own program has no glyphs of theirs; the record has.
+  size_t firstCIDOfSharedCodes = SIZE_MAX;
 
   // Replacements for those of the font. The map may refer to the encoding.
   std::unique_ptr<CEncoding> encoding;

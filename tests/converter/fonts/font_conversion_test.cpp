@@ -3822,14 +3822,30 @@ TEST_F(FontConversion, AnEmbeddedCMapOfLiteralStringsIsWrittenAnew) {
 // Codes that a CMap leads to CIDs beyond 65535 read as .notdef (ISO 32000-1, 9.7.6.3), where poppler and MuPDF draw
 // nothing for them. The output gives each of their texts, and their lack of one, a CID of its own with a glyph that has
 // no outline, in a CFF and in a TrueType program, so that the text keeps its look and its letters and shows no .notdef,
-// which PDF/A-2 forbids; codes of one byte and of two keep their lengths as the input's code space gives them.
+// which PDF/A-2 forbids; codes of one byte and of two keep their lengths as the input's code space gives them. Without
+// a text, such a code is drawn as an outline at PDF/A-2u, which the new CID's glyph gives, not the glyph that the
+// input's CIDToGIDMap has for that CID.
 TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
+  const auto firstInkedColumn = [](const Support::PageImage& image) {
+    for (int x = 0; x < image.width; ++x) {
+      for (int y = 0; y < image.height; ++y) {
+        if (image.At(x, y).green < 128) return x;
+      }
+    }
+    return image.width;
+  };
   const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string cff = CIDKeyedCFF(kType1);
   ASSERT_FALSE(cff.empty());
+  std::string glyphs;
+  for (int cid = 0; cid < 1024; ++cid) glyphs += {static_cast<char>(cid >> 8), static_cast<char>(cid)};
   const std::function<std::string()> descendants[] = {
       [&] { return "/Subtype/CIDFontType0" + DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff); },
       [&] { return "/Subtype/CIDFontType2/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType); },
+      [&] {
+        return "/Subtype/CIDFontType2/CIDToGIDMap " + pdf.AddStream("", glyphs) +
+               Descriptor(kSymbolic, "FontFile2", kTrueType);
+      },
   };
   const std::string codeSpace = "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange ";
   // D shows CID 36 of each program, the other codes CIDs beyond the limit: one of a range that runs past it, and those
@@ -3856,15 +3872,19 @@ TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
               "/DescendantFonts[" + pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + descendant() + ">>") +
               "]",
           text + ")");
-      if (!hasText) {
-        ExpectSameLookAt1bAnd2b();
-        continue;
-      }
       for (const TPDFCompliance target : kTargets) {
         SCOPED_TRACE(target);
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        ExpectSameLook();
-        EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+        if (hasText) {
+          ExpectSameLook();
+          EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+        } else if (target == ePDFA2u) {
+          // The glyphs are outlines, which poppler smooths otherwise than glyphs: nothing is drawn before the D.
+          EXPECT_EQ(firstInkedColumn(Support::RenderWithPoppler(output)),
+                    firstInkedColumn(Support::RenderWithPoppler(pdf.Build())));
+        } else {
+          ExpectSameLook();
+        }
       }
     }
   }
