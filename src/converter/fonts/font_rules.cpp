@@ -247,7 +247,10 @@ void CompleteDescriptor(CDictionaryCopy& copy) { CDescriptorCompletion(copy).Com
 
 // ISO 32000-1, table 114: the base encoding is a name. Readers take one of any other kind for none, and so does the
 // output.
+// ISO 32000-1, table 114: the differences are an array. Readers take any other value for none, as the font's encoding
+// does.
 TEntryVerdict EncodingKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
+  if (key == "Differences") return CopyIf(value.IsArray());
   return CopyIf(key != "BaseEncoding" || (value.IsName() && !value.EqualsName("StandardEncoding")));
 }
 

@@ -416,6 +416,20 @@ TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB")); });
 }
 
+// Differences that are not an array are no differences to readers: the copy leaves them out, where the analysis of
+// the output would find the wrong type again. A Type 3 font whose names all have their procedures keeps its encoding.
+TEST_F(FontConversion, DifferencesThatAreNoArrayAreLeftOut) {
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
+      "/Encoding<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences/WinAnsiEncoding>>/CharProcs<</a " +
+          pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>",
+      "(a)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseEncoding /WinAnsiEncoding"), Not(HasSubstr("/Differences"))));
+    EXPECT_THAT(Support::ExtractText(output), ::testing::StartsWith("a\n"));
+  });
+}
+
 // A Type1 font over a TrueType program is read and written as the TrueType font that it is, and so with the encoding
 // that a TrueType font must have: WinAnsiEncoding where it is nonsymbolic and has none, and no Encoding where it is
 // symbolic. One flagged symbolic whose Differences name the characters of the program's Unicode cmap is read as a
