@@ -226,6 +226,39 @@ TEST(ContentCopier, TakesTheLineStyleAndFlatnessOfAGraphicsStateAsReadersDo) {
   }
 }
 
+// An image, an annotation or a font that the content names as its graphics state is copied in its own role too, and
+// the state would name that copy: a Type that is not ExtGState, which the analysis of the output refuses. Readers take
+// only the entries of a graphics state from it, and so does the copy.
+TEST(ContentCopier, TakesOnlyTheGraphicsStateEntriesOfAnObjectOfAnotherKind) {
+  // "%s" stands for the object.
+  const struct {
+    std::string body, content, resources, pageEntries;
+  } cases[] = {
+      {CPdfBuilder::Stream("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/LW 7",
+                           "\x80"),
+       "q 9 0 0 9 0 0 cm /Im Do Q", "/XObject<</Im %s>>", ""},
+      {"<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/LW 7>>", "", "", "/Annots[%s]"},
+      {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/LW 7>>", "BT /F 12 Tf 20 150 Td (Hello) Tj ET", "/Font<</F %s>>",
+       ""},
+  };
+  const auto insert = [](std::string text, const std::string& object) {
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, object);
+    return text;
+  };
+  for (const auto& [body, content, resources, pageEntries] : cases) {
+    CPdfBuilder pdf;
+    const std::string object = pdf.Add(body);
+    pdf.AddPage(content + " q /G gs 0 0 1 RG 20 20 m 180 180 l S Q",
+                "/ExtGState<</G " + object + ">>" + insert(resources, object), insert(pageEntries, object));
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << body;
+    const CObjectPtr state = out.Resource("ExtGState", "G");
+    EXPECT_FALSE(state.Has("Type")) << body;
+    EXPECT_FALSE(state.Has("Subtype")) << body;
+    EXPECT_EQ(state["LW"].GetIntegerValue(), 7) << body;
+  }
+}
+
 // Readers leave the caps and joins as they were where a graphics state gives a real for them, and so a cap or join
 // that the content sets after it changes the look, and is written.
 TEST(ContentCopier, LeavesTheCapsAndJoinsAsTheyWereWhereAGraphicsStateGivesARealForThem) {
