@@ -323,15 +323,20 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
   return m_spaces.emplace(name, std::move(converted)).first->second;
 }
 
-// The family's fixed name, unless the input's resources give it to a space of their own, which the content may select
-// too: then the first name of it and a number that they do not give.
+// The family's fixed name, unless the input's resources give it to a space of their own.
 std::string CConverterContentCopier::NameSubstituteFor(const CDeviceFamily& family) {
-  const CObjectPtr taken = GetResources()["ColorSpace"].Resolve();
-  std::string name(family.substituteName);
-  for (int number = 1; taken.IsDictionary() && taken.Has(name); ++number) {
-    name = std::string(family.substituteName) + std::to_string(number);
+  return NameUntakenByInput("ColorSpace", family.substituteName);
+}
+
+// The name, unless the input's resources give it to something of their own in the category, which the content may
+// select too: then the name and the first number that makes one they do not give.
+std::string CConverterContentCopier::NameUntakenByInput(std::string_view category, std::string_view name) {
+  const CObjectPtr taken = GetResources()[category].Resolve();
+  std::string untaken(name);
+  for (int number = 1; taken.IsDictionary() && taken.Has(untaken); ++number) {
+    untaken = std::string(name) + std::to_string(number);
   }
-  return name;
+  return untaken;
 }
 
 void CConverterContentCopier::AddDefaultColorSpaces(const CObjectPtr& convertedSpace) {
@@ -485,22 +490,25 @@ std::string_view CConverterContentCopier::GetRequestedSpaceName(TPaintSide side)
 void CConverterContentCopier::FillWithHatching(TPaintSide owner) {
   m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
   CResources& resources = GetTargetResources();
-  if (!resources.GetPattern(kHatchingName)) {
-    resources.SetResource("Pattern", kHatchingName,
+  // The output keeps the names of the input's resources, so the hatching takes none of them.
+  const std::string patternName = NameUntakenByInput("Pattern", kHatchingName);
+  if (!resources.GetPattern(patternName)) {
+    resources.SetResource("Pattern", patternName,
                           m_converter.GetColors().CreateTilingPattern(GetParserContext()->initialState.ctm));
   }
 
   const CPaint& paint = GetState().GetPaint(owner);
   CActualPaint& actual = GetActual(Fill);
-  const std::string spaceName = std::string(GetRequestedSpaceName(owner)) + std::string(kHatchingSpaceSuffix);
+  const std::string spaceName =
+      NameUntakenByInput("ColorSpace", std::string(GetRequestedSpaceName(owner)) + std::string(kHatchingSpaceSuffix));
   resources.SetResource("ColorSpace", spaceName, MakeArray({MakeName("Pattern"), paint.colorSpace->GetObject()}));
   const CPaint hatching = {.colorSpace = resources.GetColorSpace(&GetTargetDocument(), spaceName),
                            .color = paint.color,
-                           .pattern = resources.GetPattern(kHatchingName)};
+                           .pattern = resources.GetPattern(patternName)};
 
   const bool isNewSpace = !actual.standIn || actual.standIn->colorSpace != hatching.colorSpace;
   if (isNewSpace) GetGenerator().SetFillColorSpace(spaceName);
-  if (isNewSpace || actual.standIn->color != hatching.color) GetGenerator().SetFillColorN(paint.color, kHatchingName);
+  if (isNewSpace || actual.standIn->color != hatching.color) GetGenerator().SetFillColorN(paint.color, patternName);
   actual.standIn = hatching;
 }
 

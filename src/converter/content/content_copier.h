@@ -179,6 +179,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   const CNamedSpace& ConvertNamedSpace(std::string_view name, const CColorSpace& space);
   // The resource name of the space that replaces a device space of that family.
   std::string NameSubstituteFor(const CDeviceFamily& family);
+  std::string NameUntakenByInput(std::string_view category, std::string_view name);
   void SelectColor(const DOC::CColor& color, TPatternName pattern, TPaintSide side);
   // In the place of a pattern that readers paint nothing with; the pattern space then paints nothing.
   void SelectNoPattern(const DOC::CColor& color, TPaintSide side);

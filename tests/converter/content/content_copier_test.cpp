@@ -621,6 +621,30 @@ TEST(Transparency, AFillBecomesAHatchingAndLeavesNoTrace) {
   EXPECT_FALSE(CConvertedPage(pdf, ePDFA2b).Shows("TTP"));
 }
 
+// The output keeps the names of the input's resources, so the hatching's pattern and space take other names: the
+// input's coloured pattern stays blue squares, its space stays CMYK, whether the content selects them before or after
+// the hatching.
+TEST(Transparency, TheHatchingTakesNoNameThatTheInputGivesToAResourceOfItsOwn) {
+  const std::string own = "/Pattern cs /TTP010 scn 0 0 50 50 re f /DeviceRGBTTP cs 0 0 0 1 sc 60 0 50 50 re f ";
+  const std::string hatched = "q /Half gs 1 0 0 rg 0 100 100 100 re f Q ";
+  for (const std::string& content : {own + hatched, hatched + own}) {
+    CPdfBuilder pdf;
+    const std::string cell =
+        pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>",
+                      "0 0 1 rg 0 0 5 5 re f");
+    pdf.AddPage(content, "/ExtGState<</Half<</ca 0.5>>>>/ColorSpace<</DeviceRGBTTP/DeviceCMYK>>/Pattern<</TTP010 " +
+                             cell + ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Shows("/DeviceRGBTTP1 cs 1 0 0 /TTP0101 scn")) << out.Content();
+    EXPECT_EQ(out.Resource("Pattern", "TTP010")["PaintType"].GetIntegerValue(), 1);
+    EXPECT_EQ(out.Resource("Pattern", "TTP0101")["PaintType"].GetIntegerValue(), 2);
+    EXPECT_TRUE(out.Shows("/TTP010 scn")) << out.Content();
+    EXPECT_FALSE(out.Resource("ColorSpace", "DeviceRGBTTP")[0].EqualsName("Pattern"));
+  }
+}
+
 // The hatching of a see-through fill writes the line style of the state again for what is stroked after it. A graphics
 // state whose line width or miter limit is negative gives what the w and M operators give for it, 0, and not an operand
 // that no PDF/A file may hold.
