@@ -208,11 +208,15 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
 
   std::optional<std::string> name;
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
-  if (!resourceName.empty()) {
+  // ISO 32000-1, 8.9.7: the colour space of an inline image is a device space or the name of a resource. Readers
+  // differ on a resource named for a device space (/RGB, /DeviceGray), and PDF/A validators take the device space;
+  // its copy is named as a space of no resource would be.
+  const bool isNamedForDevice = !resourceName.empty() && FindDeviceFamily(resourceName);
+  if (!resourceName.empty() && !isNamedForDevice) {
     name = resourceName;
   } else if (device && !copy.IsName()) {
     name = NameSubstituteFor(*device);
-  } else if (ContainsIndirectReference(copy)) {
+  } else if (isNamedForDevice || ContainsIndirectReference(copy)) {
     // A space of which no key can be made is one that its own form leaves incomplete, such as a palette without its
     // table, in which readers draw nothing.
     name = MakeColorSpaceName(copy);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/color/device_families.h"
 #include "converter/graphics_fixture.h"
 #include "fonts/formats/charstring_fixtures.h"
 #include "pdf/objects/limits.h"
@@ -914,6 +915,30 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
     EXPECT_TRUE(out.Shows(expected));
     EXPECT_FALSE(out.Shows(absent));
     EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << image;
+  }
+}
+
+// Readers take an inline image's space from a resource named for a device space, and PDF/A validators take the device
+// space: the copy of that resource goes under a name that is no device space's, and the output conforms.
+TEST(InlineImages, WhoseSpaceIsAResourceNamedForADeviceSpaceGetAnotherName) {
+  const std::string resources =
+      "/ColorSpace<</RGB/DeviceGray/DeviceRGB/DeviceGray/G[/CalRGB<</WhitePoint[1 1 1]>>]"
+      "/CMYK[/Indexed/DeviceRGB 1<FF00000000FF>]>>";
+  const std::string cases[] = {
+      "/W 3/H 1/BPC 8/CS/RGB ID abc",
+      "/W 3/H 1/BPC 8/CS/DeviceRGB ID abc",
+      "/W 1/H 1/BPC 8/CS/G ID abc",
+      "/W 3/H 1/BPC 8/ColorSpace/CMYK ID \x01\x01\x00"s,
+  };
+  for (const std::string& image : cases) {
+    const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q", resources));
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << image << out.Log();
+    const std::string content = out.Content();
+    const size_t at = content.find("/CS /");
+    ASSERT_NE(at, std::string::npos) << content;
+    const std::string name = content.substr(at + 5, content.find_first_of(" \n", at + 5) - at - 5);
+    EXPECT_FALSE(FindDeviceFamily(name)) << image << " " << content;
+    EXPECT_TRUE(out.Resource("ColorSpace", name)) << image << " " << name;
   }
 }
 
