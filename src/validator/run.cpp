@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <optional>
 
 #include "base/lazy_library.h"
 #include "base/scoped_value.h"
@@ -193,7 +194,9 @@ void CValidator::SweepUnvisitedObjects() {
 void CValidator::CheckOutsideTheWalk() {
   CFile& file = *GetDocument().GetFile();
   const CObjectPtr root = file.GetRoot();
-  const bool checksFileSpecifications = ChecksFileSpecificationsOutsideTheWalk();
+  // Whether they are checked is asked when the first one is met: most files have none, and the answer may take a
+  // reading of the document's metadata.
+  std::optional<bool> checksFileSpecifications;
   for (int number = 1, count = file.GetObjectCount(); number < count; ++number) {
     if (!TestObjectFlags(number, TObjectMark::Loaded)) continue;
     const CObjectPtr object = file.GetObject(number);
@@ -203,7 +206,9 @@ void CValidator::CheckOutsideTheWalk() {
     const bool isCatalog = root.IsIndirect() && root.GetObjNumber() == number;
     ForEachWrittenValue(object, [&](const CObjectPtr& written) {
       if (!isCatalog || !written.IsIndirect()) CheckMetadataOf(written);
-      if (checksFileSpecifications) CheckWrittenFileSpecification(written);
+      if (!IsUncheckedFileSpecification(written)) return;
+      if (!checksFileSpecifications) checksFileSpecifications = ChecksFileSpecificationsOutsideTheWalk();
+      if (*checksFileSpecifications) CheckFileSpecification(written);
     });
   }
 }

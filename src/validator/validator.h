@@ -346,7 +346,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   void CheckAssociatedFiles(const CObjectPtr& files);
   // Whether the file specifications that the walk does not meet as such are checked.
   bool ChecksFileSpecificationsOutsideTheWalk();
-  void CheckWrittenFileSpecification(const CObjectPtr& value);
+  bool IsUncheckedFileSpecification(const CObjectPtr& value) const;
   void CheckFileSpecification(const CObjectPtr& specification, TListedInNameTree listed = TListedInNameTree::No);
   void CheckFileSpecificationEntries(const CObjectPtr& specification);
   void CheckFileSpecificationStreams(const CObjectPtr& specification);

@@ -651,19 +651,23 @@ TEST(DocumentRules, AnEmbeddedFileThatTwoSpecificationsNameIsValidatedOnce) {
 }
 
 // A file specification written into an object that nothing refers to is read by the sweep and again by the pass over
-// what the objects hold, and is reported once.
+// what the objects hold, and is reported once. In a file that claims no conformance it is left to the walk.
 TEST(DocumentRules, AFileSpecificationThatNothingReachesIsCheckedOnce) {
   const std::string array = "[1<</Type/Filespec/F(f)/UF(u.txt)/EF<</F 7 0 R>>>>]";
   const struct {
     TPDFCompliance compliance;
+    TPDFCompliance claim;
     std::vector<CExpectedFinding> findings;
   } kCases[] = {
-      {ePDFA1b, {{PDF_E_VALIND}, {PDF_W_KEYPROHIB, "EF"}}},
-      {ePDFA2b, {{PDF_E_VALIND}, {PDF_W_EFPDF, "'u.txt'"}}},
+      {ePDFA1b, ePDFA1b, {{PDF_E_VALIND}, {PDF_W_KEYPROHIB, "EF"}}},
+      {ePDFA2b, ePDFA2b, {{PDF_E_VALIND}, {PDF_W_EFPDF, "'u.txt'"}}},
+      {ePDFA2b, ePDF17, {{PDF_E_XMPPROPREQ, "pdfaid:part"}, {PDF_E_XMPPROPREQ, "pdfaid:conformance"}}},
   };
-  for (const auto& [compliance, findings] : kCases) {
+  for (const auto& [compliance, claim, findings] : kCases) {
     CValidation validation;
-    EXPECT_FALSE(validation.Run({.compliance = compliance, .objects = {array, Stream("/Type/EmbeddedFile", "x")}}));
+    EXPECT_FALSE(validation.Run({.compliance = compliance,
+                                 .objects = {array, Stream("/Type/EmbeddedFile", "x")},
+                                 .metadata = MetadataStream(claim)}));
     ExpectFindings(validation, findings);
     for (const CErrorRecord* finding : validation.Findings()) EXPECT_EQ(finding->count, 1);
   }

@@ -122,10 +122,8 @@ bool CValidator::ChecksFileSpecificationsOutsideTheWalk() {
 }
 
 // A file specification that embeds a file (an EF of another kind embeds nothing) and has not been checked yet.
-void CValidator::CheckWrittenFileSpecification(const CObjectPtr& value) {
-  if (value.IsDictionary() && value["EF"].IsDictionary() && !m_memory.fileSpecifications.Contains(value)) {
-    CheckFileSpecification(value);
-  }
+bool CValidator::IsUncheckedFileSpecification(const CObjectPtr& value) const {
+  return value.IsDictionary() && value["EF"].IsDictionary() && !m_memory.fileSpecifications.Contains(value);
 }
 
 void CValidator::CheckFilesAreAssociated() {
