@@ -88,6 +88,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void DoXObject(std::string_view name) override;
 
   void MoveTextPosition(double tx, double ty) override;
+  void StartNextLine() override;
   void SetHorizontalScaling(double scaling) override { m_pendingHorizontalScaling = scaling; }
   void SetFont(std::string_view name, double size) override;
   void ShowText(std::string_view bytes) override;
@@ -232,6 +233,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool ChooseTextPainting(TOperands elements);
   void EmulateByStroke(int mode);
   void SkipText(TOperands elements);
+  void TakeTextPlacement();
   void WriteRecodedText(TOperands elements, const CFontRef& record);
   bool DrawOutlines(std::span<const CTextRecoder::COutlinedGlyph> glyphs);
   void WriteTextOperands(TOperands elements);

@@ -118,6 +118,14 @@ void CConverterContentCopier::MoveTextPosition(double tx, double ty) {
   GetGenerator().SetTextMatrix(GetState().textMatrix);
 }
 
+// The move is written whole, and so it is as far as the leading in force here.
+void CConverterContentCopier::StartNextLine() {
+  if (GetState().leading == GetParserContext()->initialState.leading) {
+    m_takenStyle = m_takenStyle | TInheritedStyle::Leading;
+  }
+  CContentParser::StartNextLine();
+}
+
 void CConverterContentCopier::SetFont(std::string_view name, double size) {
   CContentParser::SetFont(name, ClipNumber(size));
   const CFont* font = GetState().font;
@@ -197,6 +205,7 @@ void CConverterContentCopier::PassHiddenText(TOperands elements) {
     const CInputScaling scaling(GetState(), m_pendingHorizontalScaling);
     CContentParser::PassHiddenText(elements);
   }
+  TakeTextPlacement();
   GetGenerator().SetTextMatrix(GetState().textMatrix);
 }
 
@@ -259,7 +268,19 @@ void CConverterContentCopier::EmulateByStroke(int mode) {
 // Text in another font may follow on the line.
 void CConverterContentCopier::SkipText(TOperands elements) {
   CContentParser::ShowTextArray(elements);
+  TakeTextPlacement();
   GetGenerator().SetTextMatrix(GetState().textMatrix);
+}
+
+// What is written next places glyphs, or the text after them, by the text state in force here.
+void CConverterContentCopier::TakeTextPlacement() {
+  const CGraphicsState& state = GetState();
+  const CGraphicsState& inherited = GetParserContext()->initialState;
+  if (state.charSpacing == inherited.charSpacing || state.wordSpacing == inherited.wordSpacing ||
+      state.horizontalScaling == inherited.horizontalScaling || state.textRise == inherited.textRise ||
+      state.textRenderingMode == inherited.textRenderingMode) {
+    m_takenStyle = m_takenStyle | TInheritedStyle::TextPlacement;
+  }
 }
 
 void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRef& record) {
@@ -272,6 +293,7 @@ void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRe
   }
 
   const TOperands kept = m_recoder.GetOperands();
+  if (kept.empty() || m_recoder.UsesSpacing() || !m_recoder.GetOutlinedGlyphs().empty()) TakeTextPlacement();
   const bool isOutlined = DrawOutlines(m_recoder.GetOutlinedGlyphs());
   if (isOutlined) m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJOUTLINES, {{"font", state.font->GetNameW()}});
   if (isOutlined && !kept.empty()) {

@@ -31,7 +31,7 @@ void CTextRecoder::Recode(TOperands elements, const CGraphicsState& state, const
   m_operandCount = 0;
   m_pendingAdjustment = m_advance = 0;
   m_outlined.clear();
-  m_hasGlyphs = m_hasInvalidCodes = false;
+  m_hasGlyphs = m_hasInvalidCodes = m_usesSpacing = false;
   Gather(elements);
 
   const auto adjust = [this](double adjustment) {
@@ -137,13 +137,16 @@ void CTextRecoder::RecodeCharacter(const CEncoding::Character& character) {
     const CCharCode written = GetOutputCode(character);
     Append(written);
     m_pendingAdjustment += GetSpacing(written) - GetSpacing(character.code);
+    m_usesSpacing |= (written == kWordSpace) != (character.code == kWordSpace);
     if (cid < m_record->widthCorrections.size()) m_pendingAdjustment += m_record->widthCorrections[cid];
   } else if (const CEncoding::Character replacement = target >= 0 ? EncodeNew(target) : CEncoding::Character();
              replacement.code.length > 0) {
     Append(replacement.code);
     m_pendingAdjustment += GetWidth(*m_outputFont, replacement.cid) + GetSpacing(replacement.code) - advance;
+    m_usesSpacing |= (replacement.code == kWordSpace) != (character.code == kWordSpace);
   } else {
     m_pendingAdjustment -= advance;
+    m_usesSpacing = true;
     if (CFontRef::IsMarked(target))
       m_outlined.push_back({static_cast<size_t>(CFontRef::GetMarkedCode(target)), m_advance});
   }

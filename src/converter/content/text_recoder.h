@@ -38,6 +38,8 @@ class CTextRecoder {
   double GetAdvance() const { return m_advance; }
   // Whether a code was incomplete or had no CID.
   bool HasInvalidCodes() const { return m_hasInvalidCodes; }
+  // Whether the numbers depend on the character and word spacing, as where a glyph is left out.
+  bool UsesSpacing() const { return m_usesSpacing; }
 
  private:
   void Gather(TOperands elements);
@@ -73,6 +75,7 @@ class CTextRecoder {
   double m_advance = 0;
   bool m_hasGlyphs = false;
   bool m_hasInvalidCodes = false;
+  bool m_usesSpacing = false;
   bool m_underActualText = false;
 };
 

@@ -10,11 +10,15 @@ namespace PDF {
 // What the copy of a form can take over from the state of the place that draws it. A stand-in (a hatching, an outlined
 // line, text emulated by a stroke) writes again the line style, stroking colour and text rendering mode that the
 // content inherits, and hatches at the scale that it inherits. Text in the font that the content inherits is written
-// for that font, whose codes and widths the output may have changed.
+// for that font, whose codes and widths the output may have changed. A move to the next line is written as the distance
+// of the leading that the content inherits. Glyphs drawn as outlines, and the numbers and positions that stand for
+// glyphs left out, are placed by the spacings, scaling and rise that it inherits.
 enum class TInheritedStyle : uint8_t {
   None = 0,
   StandIn = 1 << 0,
   Font = 1 << 1,
+  Leading = 1 << 2,
+  TextPlacement = 1 << 3,
 };
 
 constexpr TInheritedStyle operator|(TInheritedStyle a, TInheritedStyle b) {
@@ -41,6 +45,14 @@ struct CInheritedStyle {
       style.font = state.font;
       style.fontSize = state.fontSize;
     }
+    if (Includes(parts, TInheritedStyle::Leading)) style.leading = state.leading;
+    if (Includes(parts, TInheritedStyle::TextPlacement)) {
+      style.charSpacing = state.charSpacing;
+      style.wordSpacing = state.wordSpacing;
+      style.horizontalScaling = state.horizontalScaling;
+      style.textRise = state.textRise;
+      style.textRenderingMode = state.textRenderingMode;
+    }
     return style;
   }
   bool operator==(const CInheritedStyle& other) const = default;
@@ -55,6 +67,11 @@ struct CInheritedStyle {
   CTransformMatrix scale;
   const CFont* font = nullptr;
   double fontSize = 1;
+  double leading = 0;
+  double charSpacing = 0;
+  double wordSpacing = 0;
+  double horizontalScaling = 1;
+  double textRise = 0;
 };
 
 }  // namespace PDF

@@ -486,9 +486,11 @@ TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
 }
 
 // A stand-in for transparency writes again the line style and stroking colour that a form inherits, and hatches at the
-// scale it inherits; text in the font it inherits is written for that font, whose widths the output may correct. The
-// copy made where the form is drawn first may not serve a place in another state: drawn there after another place, on
-// another page or the same one, the form looks as it does when that place draws it alone.
+// scale it inherits; text in the font it inherits is written for that font, whose widths the output may correct; a
+// move to the next line is written as far as the leading it inherits, and a number that stands for a glyph left out
+// takes in the spacing it inherits. The copy made where the form is drawn first may not serve a place in another
+// state: drawn there after another place, on another page or the same one, the form looks as it does when that place
+// draws it alone.
 TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
   const struct {
     std::string form, first, then;
@@ -502,6 +504,15 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
       {"/Half gs 0 0 1 rg 0 0 20 20 re f", "", "4 0 0 4 0 0 cm", ePDFA1b, TConversionResult::ConversionErrors},
       {"BT 0 50 Td (Hello World) Tj ET", "/Wide 12 Tf", "/Narrow 12 Tf", ePDFA2b, TConversionResult::Success},
       {"BT 0 50 Td (Hello World) Tj ET", "/Narrow 12 Tf", "/Wide 12 Tf", ePDFA2b, TConversionResult::Success},
+      // Lines are written at the distance of the leading in force.
+      {"BT 0 80 Td (Line) Tj T* (Next) Tj ET", "/Narrow 12 Tf 40 TL", "/Narrow 12 Tf 12 TL", ePDFA2b,
+       TConversionResult::Success},
+      {"BT 0 80 Td (Line) Tj (Next) ' ET", "/Narrow 12 Tf 12 TL", "/Narrow 12 Tf 40 TL", ePDFA2b,
+       TConversionResult::Success},
+      // A code without glyph or text leaves the text; a number moves what follows by its advance and the spacing.
+      {"BT 0 50 Td (A\x81"
+       "BCD) Tj ET",
+       "/Narrow 16 Tf 8 Tc", "/Narrow 16 Tf 0 Tc", ePDFA2b, TConversionResult::Success},
   };
   for (const auto& [content, first, then, target, result] : cases) {
     for (const bool isOnePage : {false, true}) {

@@ -151,6 +151,8 @@ class CContentParser : public CContentParserBase {
   virtual void BeginText();
   virtual void EndText();
   virtual void MoveTextPosition(double tx, double ty);
+  // T*, and the start of ' and ": down by the leading.
+  virtual void StartNextLine() { MoveTextPosition(0, -m_state.leading); }
   virtual void SetTextMatrix(const CTransformMatrix& matrix) { m_state.textMatrix = m_state.textLineMatrix = matrix; }
   virtual void SetCharSpacing(double spacing) { m_state.charSpacing = spacing; }
   virtual void SetWordSpacing(double spacing) { m_state.wordSpacing = spacing; }

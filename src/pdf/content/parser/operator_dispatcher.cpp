@@ -92,7 +92,6 @@ class COperatorDispatcher {
     m_parser.m_currentPoint = end;
     m_parser.CurveTo(first.x, first.y, second.x, second.y, end.x, end.y);
   }
-  void StartNextLine() { m_parser.MoveTextPosition(0, -m_parser.m_state.leading); }
   bool BeginsShowing(bool hasText);
   bool PassesHiddenText(bool hasText) const;
 
@@ -489,7 +488,7 @@ void COperatorDispatcher::ExecuteTextState() {
 
 void COperatorDispatcher::ExecuteTextPositioning() {
   if (m_operator == Token::Tm) return m_parser.SetTextMatrix(Matrix());
-  if (m_operator == Token::TStar) return StartNextLine();
+  if (m_operator == Token::TStar) return m_parser.StartNextLine();
   const CPoint offset = Point(0);
   if (m_operator == Token::TD) m_parser.SetTextLeading(-offset.y);
   m_parser.MoveTextPosition(offset.x, offset.y);
@@ -514,7 +513,7 @@ void COperatorDispatcher::ExecuteTextShowing() {
     m_parser.SetWordSpacing(Number(0));
     m_parser.SetCharSpacing(Number(1));
   }
-  if (m_operator != Token::Tj) StartNextLine();
+  if (m_operator != Token::Tj) m_parser.StartNextLine();
   if (BeginsShowing(!last.text.empty())) {
     m_parser.ShowText(last.text);
   } else if (PassesHiddenText(!last.text.empty())) {
