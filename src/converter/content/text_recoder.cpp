@@ -128,7 +128,8 @@ CCharCode CTextRecoder::GetOutputCode(const CEncoding::Character& character) con
 void CTextRecoder::RecodeCharacter(const CEncoding::Character& character) {
   const bool isMapped = IsMappedCID(character.cid);
   const uint32_t cid = isMapped ? character.cid : kNotdef;
-  const double advance = GetWidth(*m_state->font, cid) + GetSpacing(character.code);
+  const double width = GetWidth(*m_state->font, cid);
+  const double advance = width + GetSpacing(character.code);
   const auto own = isMapped ? m_record->cidsOfSharedCodes.find({character.code.length, character.code.value})
                             : m_record->cidsOfSharedCodes.end();
   const int32_t target = Decide(own != m_record->cidsOfSharedCodes.end() ? own->second : cid);
@@ -150,7 +151,7 @@ void CTextRecoder::RecodeCharacter(const CEncoding::Character& character) {
     if (CFontRef::IsMarked(target))
       m_outlined.push_back({static_cast<size_t>(CFontRef::GetMarkedCode(target)), m_advance});
   }
-  m_advance += m_state->GetAdjustmentAdvance(-advance);
+  m_advance += GetPenAdvance(width, character.code);
 }
 
 // This and the next are in the units of the numbers of TJ.
@@ -164,6 +165,13 @@ double CTextRecoder::GetSpacing(CCharCode code) const {
   // At size 0 the numbers of TJ move nothing, so no number makes up for the spacing.
   if (m_state->fontSize == 0) return 0;
   return (m_state->charSpacing + (code == kWordSpace ? m_state->wordSpacing : 0)) * kUnitsPerEm / m_state->fontSize;
+}
+
+// ISO 32000-1, 9.4.4: the spacing moves the pen at every size, also at 0, where the width and the numbers do not.
+double CTextRecoder::GetPenAdvance(double width, CCharCode code) const {
+  const double advance =
+      width / kUnitsPerEm * m_state->fontSize + m_state->charSpacing + (code == kWordSpace ? m_state->wordSpacing : 0);
+  return m_state->verticalWriting ? advance : advance * m_state->horizontalScaling;
 }
 
 void CTextRecoder::Append(CCharCode code) {

@@ -50,6 +50,8 @@ class CTextRecoder {
   void RecodeCharacter(const CEncoding::Character& character);
   double GetWidth(CFont& font, uint32_t cid) const;
   double GetSpacing(CCharCode code) const;
+  // In text space, for a width in the units of the numbers of TJ.
+  double GetPenAdvance(double width, CCharCode code) const;
   void Append(CCharCode code);
   void FlushAdjustment();
   CContentOperand& AddOperand();

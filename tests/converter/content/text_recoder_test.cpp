@@ -74,7 +74,7 @@ TEST_F(TextRecoder, ANewCodeMakesUpForWidthAndWordSpacing) {
 }
 
 // At size 0 the numbers of TJ move nothing, so none makes up for the spacing of a glyph that goes, and every number
-// written stays finite.
+// written stays finite. The spacing moves the pen all the same, by each glyph and by the space.
 TEST_F(TextRecoder, TextAtSizeZeroMakesUpOnlyForWidths) {
   CFontRef& record = UseFont(kSimpleFont);
   record.codeRemap['B'] = CFontRef::kRemoved;
@@ -83,7 +83,10 @@ TEST_F(TextRecoder, TextAtSizeZeroMakesUpOnlyForWidths) {
   m_state.charSpacing = 1;
   m_state.wordSpacing = 2;
   EXPECT_EQ(Recode({Text("AB C")}), "(A)-700(A)600(C)");
-  EXPECT_DOUBLE_EQ(m_recoder.GetAdvance(), 0);
+  EXPECT_DOUBLE_EQ(m_recoder.GetAdvance(), 4 * 1 + 2);
+  m_state.horizontalScaling = 0.5;
+  Recode({Text("AB C")});
+  EXPECT_DOUBLE_EQ(m_recoder.GetAdvance(), (4 * 1 + 2) * 0.5);
 }
 
 TEST_F(TextRecoder, AMarkedGlyphIsOutlinedInPlaceUnlessTheTextClips) {
