@@ -127,8 +127,9 @@ void CompleteFont(CDictionaryCopy& copy) {
   AddMissingCIDToGIDMap(copy);
 }
 
-// The glyphs and their resources are copied afterwards.
+// The glyphs and their resources are copied afterwards. Readers pass over a descriptor that is no dictionary.
 TEntryVerdict Type3FontKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (key == "FontDescriptor") return CopyIf(value.IsDictionary());
   return key == "CharProcs" || key == "Resources" ? TEntryVerdict::Skip : FontKeyRule(copy, key, value);
 }
 
@@ -159,6 +160,14 @@ void CompleteType3Font(CDictionaryCopy& copy) {
   if (!copy.target["FontBBox"].IsArray()) copy.target.AddEntry("FontBBox", MakeRectArray(CRect()));
 }
 
+// The font that a descriptor is copied for, else the first font that has it; may be null.
+CFont* FindFontOfDescriptor(CDictionaryCopy& copy) {
+  CFontConverter& fonts = copy.converter.GetFonts();
+  if (CFont* current = fonts.GetCopyState().font) return current;
+  const std::span<CFont* const> users = fonts.GetFontsOfDictionary(copy.GetObjectOrSource());
+  return users.empty() ? nullptr : users.front();
+}
+
 TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   constexpr int kMaxItalicAngle = 90;
   constexpr int kMaxStemWidth = 1000;
@@ -168,6 +177,12 @@ TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, con
   };
 
   if (key == "CharSet" || key == "CIDSet") return CopyIf(copy.converter.IsPDFA1());
+  // A Type 3 font draws its glyphs with its procedures, and readers take no program from its descriptor; a program
+  // there does not suit the font's type (ISO 19005-2, 6.2.11.4.1).
+  if (key == "FontFile" || key == "FontFile2" || key == "FontFile3") {
+    CFont* font = FindFontOfDescriptor(copy);
+    if (font && font->GetFontProgramFormat() == FontFormat::Type3) return TEntryVerdict::Skip;
+  }
   // ISO 32000-1, table 122: the box is four numbers. One that is not is built anew from the program once the copy is
   // complete, as readers take the program's own box.
   if (key == "FontBBox") return CopyIf(value.IsArray() && !CompleteNumberArray(value, kBoxSize));
@@ -245,10 +260,8 @@ class CDescriptorCompletion {
 
 void CompleteDescriptor(CDictionaryCopy& copy) { CDescriptorCompletion(copy).Complete(); }
 
-// ISO 32000-1, table 114: the base encoding is a name. Readers take one of any other kind for none, and so does the
-// output.
-// ISO 32000-1, table 114: the differences are an array. Readers take any other value for none, as the font's encoding
-// does.
+// ISO 32000-1, table 114: the base encoding is a name, and the differences are an array. Readers take a value of any
+// other kind for none, and so does the output.
 TEntryVerdict EncodingKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
   if (key == "Differences") return CopyIf(value.IsArray());
   return CopyIf(key != "BaseEncoding" || (value.IsName() && !value.EqualsName("StandardEncoding")));

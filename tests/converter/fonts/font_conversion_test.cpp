@@ -430,6 +430,37 @@ TEST_F(FontConversion, DifferencesThatAreNoArrayAreLeftOut) {
   });
 }
 
+// A Type 3 font draws its glyphs with its procedures: readers pass over a descriptor that is no dictionary and take no
+// program from one that is. The copy leaves both out, where the output would not conform. An unreadable program is
+// still reported.
+TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgramOfItsDescriptor) {
+  const struct {
+    std::string descriptor;
+    TConversionResult result;
+    std::string kept, lost;
+  } cases[] = {
+      {"5", TConversionResult::Success, "/Subtype /Type3", "/FontDescriptor"},
+      {"<</Type/FontDescriptor/FontName/Glyphs/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 700/Descent 0"
+       "/CapHeight 700/StemV 80/FontFile2 " +
+           pdf.AddStream("", "not a font program") + ">>",
+       TConversionResult::ConversionErrors, "/FontName /Glyphs", "/FontFile"},
+  };
+  for (const auto& [descriptor, result, kept, lost] : cases) {
+    SCOPED_TRACE(descriptor);
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
+        "/Encoding<</Differences[97/a]>>/FontDescriptor " +
+            descriptor + "/CharProcs<</a " + pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>",
+        "(a)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      ASSERT_EQ(Convert(target), result) << log;
+      EXPECT_THAT(Objects(), AllOf(HasSubstr(kept), Not(HasSubstr(lost))));
+      ExpectSameLook();
+    }
+  }
+}
+
 // A Type1 font over a TrueType program is read and written as the TrueType font that it is, and so with the encoding
 // that a TrueType font must have: WinAnsiEncoding where it is nonsymbolic and has none, and no Encoding where it is
 // symbolic. One flagged symbolic whose Differences name the characters of the program's Unicode cmap is read as a
