@@ -157,7 +157,7 @@ void CFile::ReleaseObjects() {
   m_link->file = nullptr;
   m_link = ZEB::MakeObject<CFileLink>(this);
   m_trailer = m_root = m_encrypt = m_encryptWithoutObject = m_info = m_linearizationDictionary = nullptr;
-  m_parsed = m_recoveryDone = false;
+  m_parsed = m_recoveryDone = m_isInfoLookedFor = false;
   m_objectLosses.clear();
   m_revisionEnds.Clear();
   m_writer.reset();
@@ -239,6 +239,14 @@ void CFile::RebindTrailerEntry(CObjectPtr& entry) {
   const bool isRepairable = m_recoveryDone || IsLostFromTable(number) || IsFreedInTable(number);
   if (!GetObject(number, generation) && isRepairable && RepairObject(number)) ReportError(PDF_W_XREFOFF);
   if (CObjectPtr current = GetObject(number, generation)) entry = std::move(current);
+}
+
+const CObjectPtr& CFile::GetInfo() {
+  if (m_parsed && !m_isInfoLookedFor) {
+    m_isInfoLookedFor = true;
+    RebindTrailerEntry(m_info);
+  }
+  return m_info;
 }
 
 int CFile::GetObjectCount() const { return m_xref->GetSize(); }

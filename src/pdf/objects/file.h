@@ -151,7 +151,9 @@ class CFile : public ZEB::CBasicErrorContext {
 
   const CObjectPtr& GetTrailer() const { return m_trailer; }
   const CObjectPtr& GetRoot() const { return m_root; }
-  const CObjectPtr& GetInfo() const { return m_info; }
+  // A table that ends before the Info dictionary has lost it; the scan looks for it when it is first asked for, so
+  // that opening such a file scans nothing.
+  const CObjectPtr& GetInfo();
   const CObjectPtr& GetEncrypt() const { return m_encrypt; }
   // The trailer's Encrypt entry, also where it names no dictionary, as where it refers to an object that the file
   // lacks, and the file is in the clear.
@@ -312,6 +314,7 @@ class CFile : public ZEB::CBasicErrorContext {
   CObjectPtr m_encrypt;
   CObjectPtr m_encryptWithoutObject;
   CObjectPtr m_info;
+  bool m_isInfoLookedFor = false;
   CObjectPtr m_linearizationDictionary;
   FileID m_fileId;
 

@@ -945,7 +945,7 @@ TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves
   const std::string sound = Assemble({kCatalog, kStream, "3 0 obj\n<</Title (kept)>>\nendobj\n"}, "/Info 3 0 R");
   const std::string update = "1 0 obj\n<</Type/Catalog/Data 2 0 R/New true>>\nendobj\n";
   for (const std::string_view cut : {"/Root 1 0", "/Root 1 0 R/Info 3"}) {
-    const CInput input(sound + update + "trailer\n<</Size 4" + std::string(cut));
+    CInput input(sound + update + "trailer\n<</Size 4" + std::string(cut));
     ASSERT_TRUE(input.isParsed) << cut;
     EXPECT_TRUE(input.file.GetRoot()["New"].GetBooleanValue()) << cut;
     EXPECT_EQ(input.file.GetInfo()["Title"].GetStringValue(), "kept") << cut;
@@ -965,7 +965,7 @@ TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves
   EXPECT_EQ(whole.file.GetEncrypt()["V"].GetIntegerValue(), 2);
 
   // Readers take an Info dictionary that a whole trailer gives in place, as the sections do.
-  const CInput info(Replaced(Assemble({kCatalog, kStream}, "/Info<</Title (direct)>>"), "startxref", "startxrex"));
+  CInput info(Replaced(Assemble({kCatalog, kStream}, "/Info<</Title (direct)>>"), "startxref", "startxrex"));
   ASSERT_TRUE(info.isParsed);
   EXPECT_EQ(info.file.GetInfo()["Title"].GetStringValue(), "direct");
 }
@@ -1186,7 +1186,7 @@ TEST(Recovery, RepairsAnObjectOfAnObjectStreamThatAnUpdateLostTheWayTo) {
   const std::string tail = "startxref\n" + std::to_string(first.size() + info.size()) + "\n%%EOF\n";
   for (const auto& [pdf, isCatalogUpdated] :
        {std::pair{first + update + table, true}, {first + info + xrefStream + tail, false}}) {
-    const CInput input(pdf);
+    CInput input(pdf);
     ASSERT_TRUE(input.isParsed);
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
     EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "kept");
@@ -1222,9 +1222,9 @@ TEST(Recovery, RepairsAnObjectThatALostUpdateMovedIntoAnObjectStream) {
       "startxref\n" + std::to_string(moved.size()) + "\n%%EOF\n";
   const std::string info = update + "5 0 obj\n<</New (new)>>\nendobj\n";
   for (const size_t prev : {moved.size(), moved.size() + 3}) {
-    const CInput input(
-        info + xrefStream(7, ZEB::FormatA("/Info 5 0 R/Size 10/Index[5 1]/Prev %d", prev), row(1, update.size(), 0)) +
-        "startxref\n" + std::to_string(info.size()) + "\n%%EOF\n");
+    CInput input(info +
+                 xrefStream(7, ZEB::FormatA("/Info 5 0 R/Size 10/Index[5 1]/Prev %d", prev), row(1, update.size(), 0)) +
+                 "startxref\n" + std::to_string(info.size()) + "\n%%EOF\n");
     ASSERT_TRUE(input.isParsed) << prev;
     EXPECT_EQ(input.file.GetRoot()["Kept"].GetStringValue(), "new") << prev;
     EXPECT_EQ(input.file.GetInfo()["New"].GetStringValue(), "new") << prev;
@@ -1467,13 +1467,15 @@ TEST(Recovery, ANewObjectTakesNoNumberThatAShortTableLacks) {
 }
 
 // Nor does one that such a table lacks make the file be scanned when it is opened, if it is not an Encrypt dictionary.
-TEST(Recovery, AnInfoThatAShortTableLacksLeavesTheOpeningAlone) {
+// An Info dictionary is looked for when it is first asked for.
+TEST(Recovery, AnInfoThatAShortTableLacksIsFoundWhenAskedForAndNotAtOpening) {
   const std::string info = "3 0 obj\n<</Title(kept)>>\nendobj\n";
   const std::string sound = Assemble({kCatalog, kStream, info}, "/Info 3 0 R");
   const std::string entry = ZEB::FormatA("%010d 00000 n \n", sound.find(info));
   CInput input(Replaced(Replaced(sound, "0 4\n", "0 3\n"), entry, ""));
   ASSERT_TRUE(input.isParsed);
   EXPECT_FALSE(input.file.IsRecovered());
+  EXPECT_EQ(input.file.GetInfo()["Title"].GetStringValue(), "kept");
 }
 
 // Collecting repairs leaves an entry alone that begins its definition, whatever the file defines later, and takes

@@ -34,7 +34,7 @@ bool CStructureReader::ReadWithoutHeader() {
 bool CStructureReader::ReadBody() {
   DetectLinearization();
   m_file.m_xref->Clear();
-  m_file.m_recoveryDone = false;
+  m_file.m_recoveryDone = m_file.m_isInfoLookedFor = false;
 
   if (const std::optional<int64_t> position = m_parser.ReadStartXRef()) {
     m_file.m_lastXRefPosition = *position;
