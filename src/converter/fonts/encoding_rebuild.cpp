@@ -356,7 +356,8 @@ void EmbedUsedPredefinedCMap(CFontRef& record) {
 // three and four bytes for the characters of a glyph often do, each other text gets a CID of its own with the same
 // glyph, so that no text is lost when the codes become CIDs. Codes that the CMap maps beyond the CID limit read as
 // .notdef, which PDF/A-2 forbids, where readers draw nothing for them: each of their texts, and their lack of one, gets
-// a CID of its own with a glyph that has no outline.
+// a CID of its own with a glyph that has no outline. A substitute, which draws each CID by its text, draws theirs so
+// too.
 class CSharedCodeSplit {
  public:
   explicit CSharedCodeSplit(CFontRef& record) : m_record(record), m_font(record.font) {}
@@ -379,7 +380,7 @@ class CSharedCodeSplit {
     // The map read once more, with each of the codes as a key of its own.
     const CEmbeddedCMapEncoding keys(ZEB::AsBytes(MakeKeyProgram(codes)), nullptr);
     const std::unique_ptr<CToUnicode> texts = unicodeProgram ? CToUnicode::Parse(*unicodeProgram, keys) : nullptr;
-    size_t nextCID = m_record.codeCount;
+    CNewCIDs newCIDs(m_record, IsSubstitute());
     for (auto group = codes.begin(); group != codes.end();) {
       const Code first = *group;
       const auto end = std::find_if(group, codes.end(), [&](const Code& code) {
@@ -392,9 +393,13 @@ class CSharedCodeSplit {
         std::u16string text = texts ? GetEnteredCodeText(texts.get(), key) : std::u16string();
         if (!IsUsableUnicode(text, first.cid)) text.clear();
         if (!first.isBeyondLimit && (text.empty() || text == kept)) continue;
-        if (nextCID > kMaxNewCID) return;
-        const auto [entry, isNew] = cidsOfTexts.try_emplace(text, static_cast<uint16_t>(nextCID));
-        if (isNew) m_cidCount = ++nextCID;
+        const auto [entry, isNew] = cidsOfTexts.try_emplace(text, 0);
+        if (isNew) {
+          const std::optional<uint16_t> cid = newCIDs.Take();
+          if (!cid) return;
+          entry->second = *cid;
+          m_cidCount = std::max<size_t>(m_cidCount, *cid + size_t{1});
+        }
         m_moves.push_back({*group, entry->second, std::move(text)});
       }
     }
@@ -444,8 +449,37 @@ class CSharedCodeSplit {
   static constexpr size_t kMaxCodesLookedAt = size_t{1} << 24;
   static constexpr size_t kMaxNewCID = UINT16_MAX - 1;
 
+  // The new CIDs follow those of the program. A substitute has no glyphs of its own CIDs and spans them all, as the
+  // font's CIDs may be any; it takes those that no shown code selects.
+  class CNewCIDs {
+   public:
+    CNewCIDs(const CFontRef& record, bool takesUnusedCIDs)
+        : m_record(record), m_next(record.codeCount), m_takesUnusedCIDs(takesUnusedCIDs) {}
+
+    std::optional<uint16_t> Take() {
+      if (m_next <= kMaxNewCID) return static_cast<uint16_t>(m_next++);
+      if (!m_takesUnusedCIDs || m_record.usedCodes.empty()) return std::nullopt;
+      while (m_nextUnused <= kMaxNewCID && m_record.IsUsed(m_nextUnused)) ++m_nextUnused;
+      if (m_nextUnused > kMaxNewCID) return std::nullopt;
+      return static_cast<uint16_t>(m_nextUnused++);
+    }
+
+   private:
+    const CFontRef& m_record;
+    size_t m_next;
+    // CID 0 is .notdef.
+    size_t m_nextUnused = 1;
+    bool m_takesUnusedCIDs;
+  };
+
   // False if the program takes no glyph for the new CID.
   bool GiveGlyph(const Move& move, CFontProgramType1C* cff) {
+    if (move.code.isBeyondLimit && IsSubstitute()) {
+      if (const std::optional<uint16_t> glyph = FindGlyphOfText(move.text)) {
+        m_record.SetGlyph(move.newCID, *glyph);
+        return true;
+      }
+    }
     const uint16_t glyph = m_record.GetGlyph(move.code.cid);
     if (!cff && !move.code.isBeyondLimit) {
       m_record.SetGlyph(move.newCID, glyph);
@@ -484,6 +518,26 @@ class CSharedCodeSplit {
     std::vector<uint16_t> glyphs = MapCIDsToNewProgram(m_font, m_record.codeCount, *m_record.GetProgram(),
                                                        shared.sameFont, shared.hadEmbeddedProgram);
     return glyphs.empty() ? GetGlyphsOfFont() : glyphs;
+  }
+
+  // An installed TrueType face for a font that the input does not embed, which finds the glyph of each CID by its text.
+  bool IsSubstitute() const {
+    const CFontDescRef& shared = *m_record.descRef;
+    return shared.newProgram && !shared.hadEmbeddedProgram && IsTrueType();
+  }
+
+  // That of a text of one character in the substitute's own map of characters.
+  std::optional<uint16_t> FindGlyphOfText(const std::u16string& text) {
+    if (text.size() != 1) return std::nullopt;
+    if (m_glyphsOfCharacters.empty()) {
+      std::vector<char16_t> characters(size_t{UINT16_MAX} + 1);
+      std::iota(characters.begin(), characters.end(), char16_t{0});
+      m_glyphsOfCharacters = m_record.GetProgram()->GetCodeToGIDMap(characters.size(), characters);
+      if (m_glyphsOfCharacters.empty()) m_glyphsOfCharacters.assign(characters.size(), kNoGlyph);
+    }
+    const uint16_t glyph = m_glyphsOfCharacters[text.front()];
+    if (glyph == 0 || glyph == kNoGlyph) return std::nullopt;
+    return glyph;
   }
 
   bool IsTrueType() const {
@@ -581,6 +635,8 @@ class CSharedCodeSplit {
   std::vector<Move> m_moves;
   // The glyphs added to a CFF program, by new CID.
   std::map<uint16_t, int> m_copies;
+  // Of a substitute, by character; made when first needed.
+  std::vector<uint16_t> m_glyphsOfCharacters;
   // Of the record, with the new CIDs.
   size_t m_cidCount = 0;
 };

@@ -3935,6 +3935,43 @@ TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
   }
 }
 
+// A substitute for a font that the input does not embed draws each CID by its text. Codes that the CMap leads to CIDs
+// beyond 65535 are drawn and read as their texts too, as those of CIDs within the limit are, not as CID 0.
+TEST_F(FontConversion, ASubstituteDrawsTheTextsOfCodesOfCIDsBeyondTheLimit) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string codeSpace = "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange ";
+  const auto convert = [&](TPDFCompliance target, const std::string& ranges) {
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/Type0/BaseFont/Sample/Encoding " +
+            CMap("/Type/CMap/CMapName/High" + identity, "/CMapName /High def " + codeSpace + ranges) + "/ToUnicode " +
+            CMap("", codeSpace + "3 beginbfrange <41> <46> <0041> <8030> <8030> <0058> <8100> <8100> <0059> endbfrange "
+                                 "1 beginbfchar <00> <005A> endbfchar") +
+            "/DescendantFonts[" +
+            pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                    Descriptor(kNonsymbolic) + ">>") +
+            "]",
+        "<4142803045460000008100> Tj (D)");
+    // The substitute's glyphs may differ from those of the font.
+    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("Substitute font 'Sample'"));
+    EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+    return Support::RenderWithPoppler(output, 1, 100);
+  };
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    const Support::PageImage within =
+        convert(target,
+                "3 begincidrange <00> <7F> 7000 <8000> <80FF> 5000 <8100> <FFFF> 3000 endcidrange "
+                "2 begincidchar <44> 36 <46> 9000 endcidchar");
+    const Support::PageImage beyond =
+        convert(target,
+                "3 begincidrange <00> <7F> 70000 <8000> <80FF> 65500 <8100> <FFFF> 70000 endcidrange "
+                "2 begincidchar <44> 36 <46> 90000 endcidchar");
+    EXPECT_TRUE(Support::LookAlike(within, beyond));
+  }
+}
+
 // Where more codes than one select CID 0, or another CID that the text uses, the CID stands for the texts of all of
 // them, which no text going by CID keeps: the conversion leaves CID 0, and the output is not called conforming.
 TEST_F(FontConversion, CIDZeroOfManyCodesStaysAndIsFound) {
