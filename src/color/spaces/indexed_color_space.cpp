@@ -27,6 +27,13 @@ CIndexedColorSpace::CIndexedColorSpace(CColorSpaceStore& store, const CObjectPtr
   ReadLookup(array[3]);
 }
 
+bool CIndexedColorSpace::LacksLookup(const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsAnyName({"Indexed", "I"})) return false;
+  const CObjectPtr lookup = array[3];
+  return !lookup.IsString() && !lookup.IsStream();
+}
+
 void CIndexedColorSpace::ReadLookup(const CObjectPtr& lookup) {
   if (lookup.IsString()) {
     const CString bytes = lookup.GetStringValue();

@@ -15,6 +15,11 @@ class CIndexedColorSpace final : public CColorSpace, public DOC::IIndexedColorSp
  public:
   CIndexedColorSpace(CColorSpaceStore& store, const CObjectPtr& array);
 
+  // True for an Indexed array whose lookup is neither a string nor a stream, as one that it lacks (ISO 32000-1,
+  // 8.6.6.3: the lookup is required). Readers cannot make it: they go on in the space selected before it and draw no
+  // image in it.
+  static bool LacksLookup(const CObjectPtr& space);
+
   DOC::TColorSpaceFamily GetFamily() const override { return DOC::TColorSpaceFamily::eIndexed; }
   int GetComponentCount() const override { return 1; }
   int GetBaseComponentCount() const override { return m_entrySize; }

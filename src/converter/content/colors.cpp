@@ -10,6 +10,7 @@
 #include "color/spaces/device_n_color_space.h"
 #include "color/spaces/family_interfaces.h"
 #include "color/spaces/icc_based_color_space.h"
+#include "color/spaces/indexed_color_space.h"
 #include "color/spaces/tint_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
@@ -167,14 +168,14 @@ bool ReportUnusablePattern(CConverter& converter, const CObjectPtr& pattern, std
 constexpr int kMaxSpaceDepth = 3;
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
 
-// What readers cannot make in the space: its own tint transform or profile, a palette's base that is a name of no space
-// (ISO 32000-1, 8.6.6.3), or that of the space beneath it (the underlying space of a pattern space, the base of a
-// palette, the alternate of colorants), to the depth of the deepest sound nesting, a pattern space on a palette on a
-// Separation space.
+// What readers cannot make in the space: its own tint transform or profile, a palette's lookup, or its base that is a
+// name of no space (ISO 32000-1, 8.6.6.3), or that of the space beneath it (the underlying space of a pattern space,
+// the base of a palette, the alternate of colorants), to the depth of the deepest sound nesting, a pattern space on a
+// palette on a Separation space.
 std::optional<uint32_t> FindUnmadePart(const CObjectPtr& space, int depth = 0) {
   if (CTintColorSpace::LacksTintTransform(space)) return PDF_E_INVFUNC;
   if (CICCBasedColorSpace::LacksProfile(space)) return PDF_E_INVCS;
-  if (IsPaletteOverNoSpace(space)) return PDF_E_INVCS;
+  if (IsPaletteOverNoSpace(space) || CIndexedColorSpace::LacksLookup(space)) return PDF_E_INVCS;
   const CObjectPtr array = space.Resolve();
   if (depth == kMaxSpaceDepth || !array.IsArray()) return std::nullopt;
   if (array[0].EqualsAnyName({"Pattern", "Indexed", "I"})) return FindUnmadePart(array[1], depth + 1);

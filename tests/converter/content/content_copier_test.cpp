@@ -1103,28 +1103,29 @@ TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
   expectPaintedAs("1 0 0 rg /CS0 cs 0.5 sc 20 20 100 100 re f", "1 0 0 scn");
 }
 
-// ISO 32000-1, 8.6.6.3: readers cannot make a palette whose base is a name of no space. They paint on with the space
-// before, and draw no image in it: its selection and such an image are left out, and the damage reported.
+// ISO 32000-1, 8.6.6.3: readers cannot make a palette whose base is a name of no space, nor one without its lookup (a
+// string or a stream, which it requires). They paint on with the space before, and draw no image in it: its selection
+// and such an image are left out, and the damage reported.
 TEST(Colors, InAPaletteOverANameOfNoSpacePaintOnWithTheSpaceBefore) {
-  for (const std::string base : {"/Foo", "/Pattern"}) {
-    const CConvertedPage out(
-        PageWith("1 0 0 rg /P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P[/Indexed" + base + " 1<00FF>]>>"));
-    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << base << out.Log();
-    EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << base << out.Log();
-    EXPECT_FALSE(out.Shows("/P cs")) << base << out.Content();
-    EXPECT_TRUE(out.Shows("1 0 0 scn")) << base << out.Content();
+  for (const std::string palette : {"[/Indexed/Foo 1<00FF>]", "[/Indexed/Pattern 1<00FF>]", "[/Indexed/DeviceGray 1]",
+                                    "[/Indexed/DeviceGray 1 5]", "[/I/G 1/Table]"}) {
+    const CConvertedPage out(PageWith("1 0 0 rg /P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P" + palette + ">>"));
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << palette << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << palette << out.Log();
+    EXPECT_FALSE(out.Shows("/P cs")) << palette << out.Content();
+    EXPECT_TRUE(out.Shows("1 0 0 scn")) << palette << out.Content();
   }
-  for (const std::string base : {"/Foo", "/DeviceGray"}) {
+  for (const std::string palette :
+       {"[/Indexed/Foo 1<00FF>]", "[/Indexed/DeviceGray 1<00FF>]", "[/Indexed/DeviceGray 1]", "[/Indexed/G 1 null]"}) {
     CPdfBuilder pdf;
-    const std::string image =
-        pdf.AddStream("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace[/Indexed" + base + " 1<00FF>]",
-                      std::string("\0\1", 2));
+    const std::string image = pdf.AddStream("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + palette,
+                                            std::string("\0\1", 2));
     pdf.AddPage("q 9 0 0 9 0 0 cm /I Do Q 20 20 100 100 re f", "/XObject<</I " + image + ">>");
     const CConvertedPage out(pdf);
-    const bool isSpace = base == "/DeviceGray";
+    const bool isSpace = palette == "[/Indexed/DeviceGray 1<00FF>]";
     EXPECT_EQ(out.Result(), isSpace ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
-    EXPECT_EQ(out.Shows("/I Do"), isSpace) << base << out.Content();
-    EXPECT_TRUE(out.Shows("20 20 100 100 re")) << base << out.Content();
+    EXPECT_EQ(out.Shows("/I Do"), isSpace) << palette << out.Content();
+    EXPECT_TRUE(out.Shows("20 20 100 100 re")) << palette << out.Content();
   }
   const CConvertedPage device(PageWith("/P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P[/Indexed/G 1<00FF>]>>"));
   EXPECT_EQ(device.Result(), TConversionResult::Success) << device.Log();
