@@ -18,6 +18,7 @@
 #include "converter/content/default_color_spaces.h"
 #include "converter/converter.h"
 #include "pdf/content/content_nesting.h"
+#include "pdf/document/resources.h"
 #include "validator/key_rules.h"
 
 // The colour operators, and the colours that stand in for those of the input while transparency is emulated.
@@ -500,8 +501,8 @@ void CConverterContentCopier::FillWithHatching(TPaintSide owner) {
 
   const CPaint& paint = GetState().GetPaint(owner);
   CActualPaint& actual = GetActual(Fill);
-  const std::string spaceName =
-      NameUntakenByInput("ColorSpace", std::string(GetRequestedSpaceName(owner)) + std::string(kHatchingSpaceSuffix));
+  const std::string requested = std::string(GetRequestedSpaceName(owner)) + std::string(kHatchingSpaceSuffix);
+  const std::string spaceName = NameUntakenByInput("ColorSpace", ShortenLongName(requested).value_or(requested));
   resources.SetResource("ColorSpace", spaceName, MakeArray({MakeName("Pattern"), paint.colorSpace->GetObject()}));
   const CPaint hatching = {.colorSpace = resources.GetColorSpace(&GetTargetDocument(), spaceName),
                            .color = paint.color,

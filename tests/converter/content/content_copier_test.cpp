@@ -657,6 +657,23 @@ TEST(Transparency, TheHatchingTakesNoNameThatTheInputGivesToAResourceOfItsOwn) {
   }
 }
 
+// The hatching's space is named after the space that the content selected, which may leave too long a name for
+// PDF/A-1 (ISO 19005-1, 6.1.12: 127 bytes), and the analysis of the output refused it; it takes a short one.
+TEST(Transparency, TheHatchingOfASpaceWithALongNameTakesAShortName) {
+  for (const size_t length : {size_t{126}, size_t{200}}) {
+    const std::string name(length, 'C');
+    const CConvertedPage out(
+        PageWith("/" + name + " cs 1 0 0 sc q /Half gs 0 0 100 100 re f Q",
+                 "/ExtGState<</Half<</ca 0.5>>>>/ColorSpace<</" + name + "[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>"),
+        ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << length << out.Log();
+    EXPECT_TRUE(out.Shows("/TTP010 scn")) << out.Content();
+    for (const auto& [key, space] : out.Page()["Resources"]["ColorSpace"].Entries()) {
+      EXPECT_LE(key.size(), size_t{127}) << length;
+    }
+  }
+}
+
 // The hatching of a see-through fill writes the line style of the state again for what is stroked after it. A graphics
 // state whose line width or miter limit is negative gives what the w and M operators give for it, 0, and not an operand
 // that no PDF/A file may hold.
