@@ -66,7 +66,8 @@ bool HoldsEndOfImage(std::span<const uint8_t> data) {
 }
 
 // Puts the filter before those of the dictionary, so that it is undone first; where the others have parameters, its
-// own are null.
+// own are null. Parameters are read as an array beside an array of filters and as a dictionary beside a single one
+// (ISO 32000-1, 7.3.8.2); readers use no others, which beside the new array would become the parameters of a filter.
 void PrependFilter(const CObjectPtr& dictionary, std::string_view filter) {
   const std::string_view filterKey = !dictionary.Has("F") && dictionary.Has("Filter") ? "Filter" : "F";
   const std::string_view parametersKey = !dictionary.Has("DP") && dictionary.Has("DecodeParms") ? "DecodeParms" : "DP";
@@ -80,8 +81,12 @@ void PrependFilter(const CObjectPtr& dictionary, std::string_view filter) {
     }
     return array;
   };
-  if (filters && parameters) dictionary.AddEntry(parametersKey, prepended(CObjectPtr(), parameters));
-  if (!filters) dictionary.DeleteEntry(parametersKey);
+  const bool areRead = filters.IsArray() ? parameters.IsArray() : filters.IsName() && parameters.IsDictionary();
+  if (areRead) {
+    dictionary.AddEntry(parametersKey, prepended(CObjectPtr(), parameters));
+  } else {
+    dictionary.DeleteEntry(parametersKey);
+  }
   dictionary.AddEntry(filterKey, filters ? prepended(MakeName(filter), filters) : MakeName(filter));
 }
 

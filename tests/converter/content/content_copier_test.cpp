@@ -16,6 +16,8 @@
 #include "converter/graphics_fixture.h"
 #include "fonts/formats/charstring_fixtures.h"
 #include "pdf/objects/limits.h"
+#include "streams/filters/dct.h"
+#include "streams/memory_stream.h"
 #include "support/files.h"
 #include "support/judges.h"
 
@@ -1051,6 +1053,41 @@ TEST(InlineImages, WhoseDataHoldTheirEndAreWrittenInHexadecimal) {
   }
   const CConvertedPage plain(PageWith("BI /W 4/H 1/BPC 8/CS/G ID aEIb EI"));
   EXPECT_TRUE(plain.Shows("/DevGrayCS ID aEIb EI"));
+}
+
+// Red JPEG data of 16 by 16 samples, coded in YCbCr, with a comment that holds an end of the image.
+std::string RedJpegHoldingEndOfImage() {
+  ZEB::CDCTParameters layout;
+  layout.width = layout.height = 16;
+  layout.components = 3;
+  layout.colorSpace = ZEB::JpegColorSpace::RGB;
+  std::string red;
+  for (int i = 0; i < 256; ++i) red += "\xFF\x00\x00"s;
+  const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::MakeObject<ZEB::CDCTEncodeFilter>(target, layout)->WriteAll(Support::Bytes(red));
+  const std::string jpeg = Support::Text(target->GetBytes());
+  return jpeg.substr(0, 2) +
+         "\xFF\xFE\x00\x05"
+         "EI "s +
+         jpeg.substr(2);
+}
+
+// Readers take no parameters beside a filter array that are not an array, nor beside a single filter that are not a
+// dictionary: in front of the hexadecimal filter such parameters would become those of the filter that follows.
+TEST(InlineImages, WrittenInHexadecimalTakeNoParametersThatReadersIgnored) {
+  const std::string dictionaries[] = {
+      "/W 16/H 16/BPC 8/CS/RGB/F[/DCT]/DP<</ColorTransform 0>>",
+      "/W 16/H 16/BPC 8/CS/RGB/F/DCT/DP[<</ColorTransform 0>>]",
+      "/W 16/H 16/BPC 8/CS/RGB/Filter/DCTDecode/DecodeParms[<</ColorTransform 0>>]",
+  };
+  for (const std::string& dictionary : dictionaries) {
+    const CPdfBuilder page =
+        PageWith("q 100 0 0 100 0 0 cm BI " + dictionary + " ID " + RedJpegHoldingEndOfImage() + " EI Q");
+    const CConvertedPage out(page);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(Count(out.Content(), "EI"), 1) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render())) << dictionary;
+  }
 }
 
 // As for image XObjects, the profile overrules the N of its stream, unless the samples prove N right, and the damage is
