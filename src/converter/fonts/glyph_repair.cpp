@@ -82,7 +82,8 @@ class CGlyphRepair {
   void AddMissingTrueTypeGlyphs();
   void CorrectWidths();
 
-  std::u16string GetText(size_t code) const { return GetCodeText(GetOutputUnicodeMap(m_font), code); }
+  // As the map was entered: a code that moves keeps the letters of a ligature, which readers read, not its character.
+  std::u16string GetText(size_t code) const { return GetEnteredCodeText(GetOutputUnicodeMap(m_font), code); }
   bool HasUsableText(size_t code) const { return IsUsableUnicode(GetText(code), code); }
   std::string_view GetName(size_t code) const {
     return GetOutputEncoding(m_font)->GetGlyphName(static_cast<uint8_t>(code));

@@ -3752,14 +3752,23 @@ TEST_F(FontConversion, MetricsOfAFontWrittenAnewKeepWithinTheArrayLimit) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(log, HasSubstr("Embed font")); });
 }
 
+// The letters of a ligature stay letters where the code moves, as readers read the input: "fi" is no U+FB01.
 TEST_F(FontConversion, CIDZeroMovesWithItsText) {
-  const std::string map = pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6));
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType2/BaseFont/Sample/DW 620/CIDToGIDMap " + map +
-                 Descriptor(kSymbolic, "FontFile2", kTrueType)) +
-           ToUnicode("<0000> <0002> <0041>"),
-       "<000000010002>");
-  ExpectFaithful("ABC");
+  const std::pair<std::string, std::string> cases[] = {
+      {"<0000> <0002> <0041>", "ABC"},
+      {"<0000> <0000> <00660069> <0001> <0002> <0042>", "fiBC"},
+  };
+  for (const auto& [mappings, text] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    const std::string map = pdf.AddStream("", std::string("\0\x24\0\x25\0\x26", 6));
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 620/CIDToGIDMap " + map +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             ToUnicode(mappings),
+         "<000000010002>");
+    ExpectFaithful(text);
+  }
 }
 
 // A map that gives every CID a glyph index leaves no CID without one. CID 0 is .notdef all the same (ISO 19005-2,
