@@ -219,23 +219,23 @@ bool ReportSpaceReadersCannotMake(CConverter& converter, const CColorSpace* spac
 
 void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
   if (GetState().uncolored) return FollowUncoloredSpace(name, Stroke);
-  if (name.empty() || KeepsSpaceInPlaceOf(name)) return;
+  if (KeepsSpaceInPlaceOf(name)) return;
   SelectColorSpace(name, Stroke);
-  GetActual(Stroke).requestedSpaceName = name;
+  GetActual(Stroke).requestedSpaceName = std::string(name);
 }
 
 void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
   if (GetState().uncolored) return FollowUncoloredSpace(name, Fill);
-  if (name.empty() || KeepsSpaceInPlaceOf(name)) return;
+  if (KeepsSpaceInPlaceOf(name)) return;
   SelectColorSpace(name, Fill);
-  GetActual(Fill).requestedSpaceName = name;
+  GetActual(Fill).requestedSpaceName = std::string(name);
 }
 
 // ISO 32000-1, 9.6.5 and 8.7.3.3: uncoloured content paints in the colour of what uses it, and readers pass over its
 // colour operators, so none is written. The parser still takes a space that it can make, for the operands of the sc
 // or scn that follow are those of that space; read against the initial gray they would seem too many.
 void CConverterContentCopier::FollowUncoloredSpace(std::string_view name, TPaintSide side) {
-  if (name.empty() || !GetResources().GetColorSpace(&GetDocument(), name)) return;
+  if (!GetResources().GetColorSpace(&GetDocument(), name)) return;
   side == Stroke ? CContentParser::SetStrokeColorSpace(name) : CContentParser::SetFillColorSpace(name);
 }
 
@@ -259,9 +259,8 @@ DOC::CColor CConverterContentCopier::FitDeviceComponents(DOC::CColor color, TPai
 // Content that has selected no space paints in the gray that it starts with, or in the space that its caller had in
 // force, which is the output's where the caller's copy selected it.
 bool CConverterContentCopier::TakesDeviceComponents(TPaintSide side) {
-  const std::string& name = GetActual(side).requestedSpaceName;
-  if (!name.empty()) {
-    const auto known = m_spaces.find(name);
+  if (const std::optional<std::string>& name = GetActual(side).requestedSpaceName) {
+    const auto known = m_spaces.find(*name);
     return known != m_spaces.end() && known->second.takesDeviceComponents;
   }
   return TakesDeviceComponents(GetState().GetPaint(side).colorSpace);
@@ -279,7 +278,8 @@ bool CConverterContentCopier::TakesDeviceComponents(const CColorSpace* space) {
 }
 
 const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {
-  const auto known = m_spaces.find(GetActual(side).requestedSpaceName);
+  const std::optional<std::string>& name = GetActual(side).requestedSpaceName;
+  const auto known = name ? m_spaces.find(*name) : m_spaces.end();
   return known != m_spaces.end() ? known->second.declaredDevice : CContentCopier::GetDeclaredDeviceSpace(side);
 }
 
@@ -402,7 +402,7 @@ void CConverterContentCopier::SelectNoPattern(const DOC::CColor& color, TPaintSi
 
 bool CConverterContentCopier::HasRequestedPaint(TPaintSide side) {
   const CPaint& paint = GetState().GetPaint(side);
-  return !GetActual(side).requestedSpaceName.empty() && paint.colorSpace && (paint.color.IsSet() || paint.pattern);
+  return GetActual(side).requestedSpaceName && paint.colorSpace && (paint.color.IsSet() || paint.pattern);
 }
 
 void CConverterContentCopier::WriteSpace(const CColorSpace& space, std::string_view name, TPaintSide side) {
@@ -479,8 +479,7 @@ void CConverterContentCopier::StrokeInFillColor() {
 // Content that has selected no space paints in the gray that it starts with, which is the input's DeviceGray; one that
 // paints in a space inherited from its caller has no name for it, and its hatching space is named by the suffix alone.
 std::string_view CConverterContentCopier::GetRequestedSpaceName(TPaintSide side) {
-  const std::string& name = GetActual(side).requestedSpaceName;
-  if (!name.empty()) return name;
+  if (const std::optional<std::string>& name = GetActual(side).requestedSpaceName) return *name;
   const CColorSpace* space = GetState().GetPaint(side).colorSpace;
   const auto gray = m_spaces.find("DeviceGray");
   const bool isInitialGray =

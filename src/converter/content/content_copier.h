@@ -127,8 +127,8 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   // What there is to know about stroking or filling beyond the parser's state.
   struct CActualPaint {
-    // The input's name for its colour space; empty while the content has selected none.
-    std::string requestedSpaceName;
+    // The input's name for its colour space, which may be the empty name; none while the content has selected none.
+    std::optional<std::string> requestedSpaceName;
     // The output's name for the pattern, where it is known.
     std::string patternName;
     // What the output paints with, while a stand-in for transparency has displaced the colour of the input.

@@ -262,6 +262,18 @@ TEST(ContentCopier, TakesOnlyTheGraphicsStateEntriesOfAnObjectOfAnotherKind) {
   }
 }
 
+// ISO 32000-1, 7.3.5: a slash alone is a name, the empty one, and may name a colour space as any other. The copy took
+// it for a missing operand, left the space out, and called the colour that followed corrupt.
+TEST(ContentCopier, SelectsASpaceThatTheEmptyNameNames) {
+  for (const std::string content : {"/ cs 0 1 0 sc 20 20 100 100 re f", "/ CS 0 1 0 SC 9 w 20 20 100 100 re S"}) {
+    const CPdfBuilder pdf = PageWith(content, "/ColorSpace<</ [/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << content;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << content;
+    EXPECT_GT(out.Render().At(22, 178).green, 200) << content;
+  }
+}
+
 // Readers leave the caps and joins as they were where a graphics state gives a real for them, and so a cap or join
 // that the content sets after it changes the look, and is written.
 TEST(ContentCopier, LeavesTheCapsAndJoinsAsTheyWereWhereAGraphicsStateGivesARealForThem) {
