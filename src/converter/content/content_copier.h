@@ -234,6 +234,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void EmulateByStroke(int mode);
   void SkipText(TOperands elements);
   void TakeTextPlacement();
+  void TakeRenderingMode();
   void WriteRecodedText(TOperands elements, const CFontRef& record);
   bool DrawOutlines(std::span<const CTextRecoder::COutlinedGlyph> glyphs);
   void WriteTextOperands(TOperands elements);

@@ -217,6 +217,7 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
   const bool fills = TextMode::Fills(mode), strokes = TextMode::Strokes(mode), clips = TextMode::Clips(mode);
 
   if (IsType3(font)) {
+    TakeRenderingMode();
     // Glyphs that their fill alpha hid, which the target removes, stay hidden, unless one of them strokes with an
     // alpha that shows it.
     if (fills && IsSeeThrough(Fill) && IsInvisible(Fill) &&
@@ -235,6 +236,7 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
     return false;
   }
   if ((fills || strokes) && !(clips && strokes) && (!fills || IsInvisible(Fill)) && (!strokes || IsInvisible(Stroke))) {
+    TakeRenderingMode();
     generator.SetTextRenderingMode(TextMode::kInvisible + (clips ? TextMode::kClip : 0));
     return false;
   }
@@ -249,7 +251,10 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
 
   if (strokes) ApplyRequested(Stroke);
   if (fills) ApplyRequested(Fill);
-  if (generator.GetState().textRenderingMode != CGraphicsState::kUndefined) generator.SetTextRenderingMode(mode);
+  if (generator.GetState().textRenderingMode != CGraphicsState::kUndefined) {
+    TakeRenderingMode();
+    generator.SetTextRenderingMode(mode);
+  }
   return false;
 }
 
@@ -270,6 +275,13 @@ void CConverterContentCopier::SkipText(TOperands elements) {
   CContentParser::ShowTextArray(elements);
   TakeTextPlacement();
   GetGenerator().SetTextMatrix(GetState().textMatrix);
+}
+
+// The mode written next is the one in force here, or follows from it.
+void CConverterContentCopier::TakeRenderingMode() {
+  if (GetState().textRenderingMode == GetParserContext()->initialState.textRenderingMode) {
+    m_takenStyle = m_takenStyle | TInheritedStyle::RenderingMode;
+  }
 }
 
 // What is written next places glyphs, or the text after them, by the text state in force here.

@@ -12,13 +12,15 @@ namespace PDF {
 // content inherits, and hatches at the scale that it inherits. Text in the font that the content inherits is written
 // for that font, whose codes and widths the output may have changed. A move to the next line is written as the distance
 // of the leading that the content inherits. Glyphs drawn as outlines, and the numbers and positions that stand for
-// glyphs left out, are placed by the spacings, scaling and rise that it inherits.
+// glyphs left out, are placed by the spacings, scaling and rise that it inherits. A text rendering mode that the copy
+// writes again, or that hides text in a colour too faint to show, follows from the mode that it inherits.
 enum class TInheritedStyle : uint8_t {
   None = 0,
   StandIn = 1 << 0,
   Font = 1 << 1,
   Leading = 1 << 2,
   TextPlacement = 1 << 3,
+  RenderingMode = 1 << 4,
 };
 
 constexpr TInheritedStyle operator|(TInheritedStyle a, TInheritedStyle b) {
@@ -46,6 +48,7 @@ struct CInheritedStyle {
       style.fontSize = state.fontSize;
     }
     if (Includes(parts, TInheritedStyle::Leading)) style.leading = state.leading;
+    if (Includes(parts, TInheritedStyle::RenderingMode)) style.textRenderingMode = state.textRenderingMode;
     if (Includes(parts, TInheritedStyle::TextPlacement)) {
       style.charSpacing = state.charSpacing;
       style.wordSpacing = state.wordSpacing;

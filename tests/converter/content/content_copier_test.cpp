@@ -502,7 +502,8 @@ TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
 // A stand-in for transparency writes again the line style and stroking colour that a form inherits, and hatches at the
 // scale it inherits; text in the font it inherits is written for that font, whose widths the output may correct; a
 // move to the next line is written as far as the leading it inherits, and a number that stands for a glyph left out
-// takes in the spacing it inherits. The copy made where the form is drawn first may not serve a place in another
+// takes in the spacing it inherits, as a rendering mode written again is the one it inherits. The copy made where the
+// form is drawn first may not serve a place in another
 // state: drawn there after another place, on another page or the same one, the form looks as it does when that place
 // draws it alone.
 TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
@@ -527,6 +528,11 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
       {"BT 0 50 Td (A\x81"
        "BCD) Tj ET",
        "/Narrow 16 Tf 8 Tc", "/Narrow 16 Tf 0 Tc", ePDFA2b, TConversionResult::Success},
+      // Text that the faint fill hides is written invisible, and the mode in force is written again after it.
+      {"BT 0 50 Td /Faint gs (Hidden) Tj /Whole gs (Shown) Tj ET", "/Narrow 24 Tf 1 Tr 2 w", "/Narrow 24 Tf 0 Tr",
+       ePDFA2b, TConversionResult::Success},
+      {"BT 0 50 Td /Faint gs (Hidden) Tj /Whole gs (Shown) Tj ET", "/Narrow 24 Tf 0 Tr", "/Narrow 24 Tf 1 Tr 2 w",
+       ePDFA2b, TConversionResult::Success},
   };
   for (const auto& [content, first, then, target, result] : cases) {
     for (const bool isOnePage : {false, true}) {
@@ -535,7 +541,7 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
         CPdfBuilder pdf;
         const std::string dictionary =
             "/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Resources<</ExtGState<</Half<</ca 0.5/CA 0.5>>/Whole<</ca "
-            "1/CA 1>>>>>>";
+            "1/CA 1>>/Faint<</ca 0.001/CA 0.001>>>>>>";
         const std::string form = pdf.AddStream(dictionary, content);
         const std::string other = isShared ? form : pdf.AddStream(dictionary, content);
         // Text in the substitute of the wide font is moved to where its widths put it.
