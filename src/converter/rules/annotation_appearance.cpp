@@ -286,12 +286,9 @@ CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, c
                                         : copyState.appearanceResources.Find(annotation, copyState.pageResources,
                                                                              converter.GetInput().GetAcroForm()["DR"]));
   const CObjectPtr copy = converter.TraverseUnderKey(appearance, RoleForm);
-  // A form needs its box (ISO 32000-1, 8.10.2). Readers draw an appearance without one not at all, or draw one of
-  // their own; the box of the annotation lets it show what it draws where the annotation is.
-  if (copy.IsStream() && !copy["BBox"].IsArray()) {
-    const CRect rect = ReadRect(annotation["Rect"]);
-    copy.AddEntry("BBox", MakeRectArray(CRect(0, 0, rect.GetWidth(), rect.GetHeight())));
-  }
+  // A form needs its box (ISO 32000-1, 8.10.2). Readers draw an appearance without one not at all; a box without area
+  // keeps it so.
+  if (copy.IsStream() && !copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray({}));
   return copy;
 }
 

@@ -812,19 +812,32 @@ TEST(AnnotationRules, DrawAnewAnAnnotationWhoseAppearanceIsADictionaryOfNoDrawin
   }
 }
 
-// An appearance is a form by its place: one that does not say so still has its fonts embedded, and the box of its
-// annotation.
-TEST(AnnotationRules, CompleteAnAppearanceThatDoesNotSayItIsAForm) {
-  CPdfBuilder pdf;
-  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
-  const std::string form = pdf.AddStream("/Resources<</Font<</F " + font + ">>>>", "BT /F 12 Tf 2 2 Td (a) Tj ET");
-  pdf.AddPage("", "", "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect[20 20 120 60]/AP<</N " + form + ">>>>]");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    const CConvertedPage page(pdf, target);
-    EXPECT_TRUE(page.Succeeded()) << page.Log();
-    const CObjectPtr appearance = page.Annotation()["AP"]["N"];
-    EXPECT_EQ(WithoutBlanks(SyntaxOf(appearance["BBox"])), "[0010040]");
-    EXPECT_TRUE(appearance["Resources"]["Font"]["F"]["FontDescriptor"].Has("FontFile2"));
+// An appearance is a form by its place: one that does not say so still has its fonts embedded. Readers draw an
+// appearance that paints and has no box not at all; its copy gets a box without area, which shows nothing either.
+TEST(AnnotationRules, CompleteAnAppearanceWithoutABox) {
+  const struct {
+    const char* form;
+    const char* annotation;
+  } kCases[] = {
+      {"", "/Subtype/Square"},
+      {"/Type/XObject/Subtype/Form", "/Subtype/Square"},
+      {"/Subtype/Form", "/Subtype/FreeText/DA(/F 12 Tf)"},
+  };
+  for (const auto& [form, annotation] : kCases) {
+    CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    const std::string appearance =
+        pdf.AddStream(std::string(form) + "/Resources<</Font<</F " + font + ">>>>", "BT /F 12 Tf 2 2 Td (a) Tj ET");
+    pdf.AddPage(
+        "", "",
+        "/Annots[<</Type/Annot" + std::string(annotation) + "/F 4/Rect[20 20 120 60]/AP<</N " + appearance + ">>>>]");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << form << annotation << page.Log();
+      const CObjectPtr copy = page.Annotation()["AP"]["N"];
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(copy["BBox"])), "[0000]") << form << annotation;
+      EXPECT_TRUE(copy["Resources"]["Font"]["F"]["FontDescriptor"].Has("FontFile2")) << form << annotation;
+    }
   }
 }
 
