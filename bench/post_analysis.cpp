@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the analysis of the written output adds to a conversion: each document is converted COUNT times on one handle
 // with that analysis and COUNT times without it, and the mean processor time of each and their difference are
-// printed. The output of most files holds no file specification, and its metadata packet need then be read only once.
+// printed.
 //
 //   bench_post_analysis [--count=20] [FILE...]
 //
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> documents;
   for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
     if (ReadNumberOption(argument, "--count=", count)) continue;
-    if (argument.starts_with("--") || count < 1) {
+    if (argument.starts_with("--")) {
       std::fputs("usage: bench_post_analysis [--count=20] [FILE...]\n", stderr);
       return 2;
     }
