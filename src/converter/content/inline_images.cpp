@@ -42,6 +42,13 @@ bool ContainsIndirectReference(const CObjectPtr& value, int depth = 0) {
   return false;
 }
 
+// A palette over a device space is drawn in the Default space of the resources (ISO 32000-1, 8.6.5.6). Validators
+// look for that space under a palette that is a resource, but not under one written in an inline image.
+bool IsPaletteOverDeviceSpace(const CObjectPtr& space) {
+  return space.IsArray() && space.GetSize() > 1 && space[0].EqualsAnyName({"Indexed", "I"}) && space[1].IsName() &&
+         FindDeviceFamily(space[1].GetName());
+}
+
 // Whether the data decode, without an error or a warning, to as many bytes as the image needs.
 bool IsIntact(const CImage& image, ZEB::IErrorContext* context) {
   ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(context);
@@ -221,7 +228,7 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
     name = resourceName;
   } else if (device && !copy.IsName()) {
     name = NameSubstituteFor(*device);
-  } else if (isNamedForDevice || ContainsIndirectReference(copy)) {
+  } else if (isNamedForDevice || ContainsIndirectReference(copy) || IsPaletteOverDeviceSpace(copy)) {
     // A space of which no key can be made is one that its own form leaves incomplete, such as a palette without its
     // table, in which readers draw nothing.
     name = MakeColorSpaceName(copy);

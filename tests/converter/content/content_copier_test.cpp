@@ -990,6 +990,26 @@ TEST(InlineImages, WhoseSpaceIsAResourceNamedForADeviceSpaceGetAnotherName) {
   }
 }
 
+// A palette over a device space that a Default space calibrates goes under a resource name, where validators find the
+// Default space for its base.
+TEST(InlineImages, WhosePaletteIsOverACalibratedDeviceSpaceGetItNamed) {
+  const std::string resources =
+      "/ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[1 1 1]>>]/DefaultGray[/CalGray<</WhitePoint[1 1 1]>>]>>";
+  const std::string cases[] = {
+      "/W 2/H 1/BPC 8/CS[/I/RGB 1<FF000000FF00>] ID \x01\x00"s,
+      "/W 2/H 1/BPC 8/CS[/Indexed/DeviceGray 1<00FF>] ID \x01\x00"s,
+  };
+  for (const std::string& image : cases) {
+    const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q", resources));
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    const std::string content = out.Content();
+    const size_t at = content.find("/CS /");
+    ASSERT_NE(at, std::string::npos) << image << " " << content;
+    const std::string name = content.substr(at + 5, content.find_first_of(" \n", at + 5) - at - 5);
+    EXPECT_TRUE(out.Resource("ColorSpace", name)[0].EqualsName("Indexed")) << image << " " << content;
+  }
+}
+
 // Readers that show an image without a colour space, with one that the resources lack or with a value that is no space,
 // show it in DeviceGray, and PDF/A takes it so (ISO 19005-2, 6.2.4.3): the output says so in a space that PDF/A allows.
 // A resource that leads to no object is one that the resources lack (ISO 32000-1, 7.3.10).
