@@ -11,7 +11,6 @@
 #include "converter/converter.h"
 #include "pdf/objects/limits.h"
 #include "validator/findings.h"
-#include "validator/key_rules.h"
 
 namespace PDF {
 namespace {
@@ -23,23 +22,6 @@ constexpr double kLargestFactor = 1 << 30;
 std::array<double, 6> EntriesOf(const CTransformMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
 CTransformMatrix MakeScaling(double factor) { return {factor, 0, 0, factor, 0, 0}; }
-
-// A page, a font, an image or an annotation that the content names as its graphics state. The object is copied in its
-// own role wherever else it is used, and as it stands it would name the output's object of that role.
-bool IsOtherKindOfObject(const CObjectPtr& state) {
-  const CObjectPtr type = state["Type"];
-  return (type.IsName() && !type.EqualsName("ExtGState")) || state.Has("Subtype");
-}
-
-// Readers take from any dictionary the entries of a graphics state, and only those.
-CObjectPtr GraphicsStateEntriesOf(const CObjectPtr& object) {
-  const CObjectPtr state = MakeDictionary();
-  for (const CKeyRule& rule : GetExtGStateKeys()) {
-    const int position = object.GetIndex(rule.Key());
-    if (rule.Key() != "Type" && position >= 0) state.AddEntry(rule.Key(), object.GetValue(position));
-  }
-  return state;
-}
 
 // The percentage of a horizontal scaling held as a fraction. Dividing the operand by 100 and multiplying it back can
 // miss a whole percent by a unit in the last place, which is no fraction of the content's.
@@ -90,8 +72,7 @@ void CConverterContentCopier::BeginCopy(CParserContext* source) {
 CObjectPtr CConverterContentCopier::CopyExtGState(const CObjectPtr& state) {
   // The group of a soft mask does not inherit the state in which the mask is set.
   const ZEB::CScopedValue outsideOfContent(m_converter.GetCopyState().graphicsState, nullptr);
-  return m_converter.TraverseUnderKey(IsOtherKindOfObject(state) ? GraphicsStateEntriesOf(state) : state,
-                                      RoleExtGState);
+  return m_converter.TraverseUnderKey(state, RoleExtGState);
 }
 
 CObjectPtr CConverterContentCopier::CopyColorSpace(const CObjectPtr& colorSpace) {

@@ -15,6 +15,7 @@
 #include "pdf/document/name_tree_entries.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/text_string.h"
+#include "validator/key_rules.h"
 
 namespace PDF {
 namespace {
@@ -82,6 +83,23 @@ bool IsUnusableSoftMask(const CObjectPtr& mask) {
   return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !(isGroup && group.Has("CS")));
 }
 
+// A page, a font, an image or an annotation that content or a shading pattern names as its graphics state. The object
+// is copied in its own role wherever else it is used, and one copy cannot serve both roles.
+bool IsOtherKindOfObject(const CObjectPtr& state) {
+  const CObjectPtr type = state["Type"];
+  return (type.IsName() && !type.EqualsName("ExtGState")) || state.Has("Subtype");
+}
+
+// Readers take from any dictionary the entries of a graphics state, and only those.
+CObjectPtr GraphicsStateEntriesOf(const CObjectPtr& object) {
+  const CObjectPtr state = MakeDictionary();
+  for (const CKeyRule& rule : GetExtGStateKeys()) {
+    const int position = object.GetIndex(rule.Key());
+    if (rule.Key() != "Type" && position >= 0) state.AddEntry(rule.Key(), object.GetValue(position));
+  }
+  return state;
+}
+
 }  // namespace
 
 CObjectPtr CConverter::TraverseUnderKey(const CObjectPtr& value, TRole role) {
@@ -98,6 +116,7 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
     return role == RoleNumber && number.IsReal() ? OnReal(number) : number;
   }
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
+  if (role == RoleExtGState && IsOtherKindOfObject(value)) return Traverse(GraphicsStateEntriesOf(value));
   if (role == RoleSoftMask && IsUnusableSoftMask(value)) {
     // Readers apply such a mask all the same where its G is a form they can draw, so that its removal shows.
     if (IsDrawnAsForm(value["G"])) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);

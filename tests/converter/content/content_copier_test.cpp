@@ -262,6 +262,31 @@ TEST(ContentCopier, TakesOnlyTheGraphicsStateEntriesOfAnObjectOfAnotherKind) {
   }
 }
 
+// A shading pattern may name such an object as its graphics state too. The font's copy stays a font with its program,
+// and the pattern's state is no page, whichever of them the copy meets first.
+TEST(ContentCopier, AShadingPatternTakesOnlyTheGraphicsStateEntriesOfAnObjectOfAnotherKind) {
+  const std::string shading =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 "
+      "1]/N 1>>>>";
+  const std::string paint = "/Pattern cs /P scn 0 0 200 100 re f ";
+  const std::string text = "BT /F 12 Tf 20 150 Td (Hello) Tj ET ";
+  for (const std::string& content : {paint + text, text + paint}) {
+    CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/LW 3>>");
+    pdf.AddPage(content, "/Font<</F " + font + ">>/Pattern<</P<</PatternType 2/Shading" + shading + "/ExtGState " +
+                             font + ">>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    const CObjectPtr state = out.Resource("Pattern", "P")["ExtGState"];
+    EXPECT_FALSE(state.Has("Type")) << content;
+    EXPECT_EQ(state["LW"].GetIntegerValue(), 3) << content;
+    const CObjectPtr copy = out.Resource("Font", "F");
+    EXPECT_TRUE(copy["Type"].EqualsName("Font")) << content;
+    const CObjectPtr descriptor = copy["FontDescriptor"];
+    EXPECT_TRUE(descriptor.Has("FontFile") || descriptor.Has("FontFile2") || descriptor.Has("FontFile3")) << content;
+  }
+}
+
 // ISO 32000-1, 7.3.5: a slash alone is a name, the empty one, and may name a colour space as any other. The copy took
 // it for a missing operand, left the space out, and called the colour that followed corrupt.
 TEST(ContentCopier, SelectsASpaceThatTheEmptyNameNames) {
