@@ -331,13 +331,16 @@ std::string CConverterContentCopier::NameSubstituteFor(const CDeviceFamily& fami
 }
 
 // The name, unless the input's resources give it to something of their own in the category, which the content may
-// select too: then the name and the first number that makes one they do not give.
+// select too: then the name and the first number that makes one they do not give. A name that the number makes too
+// long is shortened as other long resource names are.
 std::string CConverterContentCopier::NameUntakenByInput(std::string_view category, std::string_view name) {
   const CObjectPtr taken = GetResources()[category].Resolve();
-  std::string untaken(name);
-  for (int number = 1; taken.IsDictionary() && taken.Has(untaken); ++number) {
-    untaken = std::string(name) + std::to_string(number);
-  }
+  const auto candidate = [name](int number) {
+    const std::string text = number ? std::string(name) + std::to_string(number) : std::string(name);
+    return ShortenLongName(text).value_or(text);
+  };
+  std::string untaken = candidate(0);
+  for (int number = 1; taken.IsDictionary() && taken.Has(untaken); ++number) untaken = candidate(number);
   return untaken;
 }
 
@@ -500,8 +503,8 @@ void CConverterContentCopier::FillWithHatching(TPaintSide owner) {
 
   const CPaint& paint = GetState().GetPaint(owner);
   CActualPaint& actual = GetActual(Fill);
-  const std::string requested = std::string(GetRequestedSpaceName(owner)) + std::string(kHatchingSpaceSuffix);
-  const std::string spaceName = NameUntakenByInput("ColorSpace", ShortenLongName(requested).value_or(requested));
+  const std::string spaceName =
+      NameUntakenByInput("ColorSpace", std::string(GetRequestedSpaceName(owner)) + std::string(kHatchingSpaceSuffix));
   resources.SetResource("ColorSpace", spaceName, MakeArray({MakeName("Pattern"), paint.colorSpace->GetObject()}));
   const CPaint hatching = {.colorSpace = resources.GetColorSpace(&GetTargetDocument(), spaceName),
                            .color = paint.color,

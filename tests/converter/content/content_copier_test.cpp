@@ -703,14 +703,20 @@ TEST(Transparency, TheHatchingTakesNoNameThatTheInputGivesToAResourceOfItsOwn) {
 }
 
 // The hatching's space is named after the space that the content selected, which may leave too long a name for
-// PDF/A-1 (ISO 19005-1, 6.1.12: 127 bytes), and the analysis of the output refused it; it takes a short one.
+// PDF/A-1 (ISO 19005-1, 6.1.12: 127 bytes), and the analysis of the output refused it; it takes a short one. So it does
+// where the input gives the name to a space of its own and the number that follows makes it too long.
 TEST(Transparency, TheHatchingOfASpaceWithALongNameTakesAShortName) {
-  for (const size_t length : {size_t{126}, size_t{200}}) {
+  const struct {
+    size_t length;
+    bool isSuffixedNameTaken;
+  } cases[] = {{126, false}, {200, false}, {124, true}};
+  for (const auto& [length, isSuffixedNameTaken] : cases) {
     const std::string name(length, 'C');
-    const CConvertedPage out(
-        PageWith("/" + name + " cs 1 0 0 sc q /Half gs 0 0 100 100 re f Q",
-                 "/ExtGState<</Half<</ca 0.5>>>>/ColorSpace<</" + name + "[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>"),
-        ePDFA1b);
+    const std::string own = isSuffixedNameTaken ? "/" + name + "TTP/DeviceCMYK" : "";
+    const CConvertedPage out(PageWith("/" + name + " cs 1 0 0 sc q /Half gs 0 0 100 100 re f Q",
+                                      "/ExtGState<</Half<</ca 0.5>>>>/ColorSpace<</" + name +
+                                          "[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]" + own + ">>"),
+                             ePDFA1b);
     EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << length << out.Log();
     EXPECT_TRUE(out.Shows("/TTP010 scn")) << out.Content();
     for (const auto& [key, space] : out.Page()["Resources"]["ColorSpace"].Entries()) {
