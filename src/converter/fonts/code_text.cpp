@@ -75,8 +75,10 @@ std::u16string GetSimpleCodeText(CFont& font, size_t code) {
 std::u16string GetCharacterNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding || code > UINT8_MAX) return {};
-  const std::optional<char16_t> named =
-      CGlyphList::ParseCharacterName(ZEB::ToLower(encoding->GetGlyphName(static_cast<uint8_t>(code))));
+  // Readers take "uni" in any letter case, but the "u" of a character only as it stands: "U0048" names no text.
+  std::string name(encoding->GetGlyphName(static_cast<uint8_t>(code)));
+  if (ZEB::ToLower(std::string_view(name).substr(0, 3)) == "uni") name.replace(0, 3, "uni");
+  const std::optional<char16_t> named = CGlyphList::ParseCharacterName(name);
   // Adobe's glyph naming gives the surrogates no character: "uniD800" names no text.
   return named && *named != 0 && !ZEB::IsSurrogate(*named) ? std::u16string(1, *named) : std::u16string();
 }

@@ -953,6 +953,28 @@ TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
   }
 }
 
+// Adobe's glyph naming reads a character from "uni" in any letter case, but from "u" only in lower case: readers take
+// "U0042" for no name and read its code, and the map written for level U must not make up the letter that it seems
+// to say. Without that text level U cannot be reached: a Type 3 glyph stays a glyph.
+TEST_F(FontConversion, AnUpperCaseUOfAGlyphNameGivesItsCodeNoText) {
+  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  std::string procedures;
+  for (const char* name : {"U0042", "Uni0043"}) procedures += std::string("/") + name + " " + square;
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 66/Widths[600 600]"
+      "/Encoding<</Differences[65/U0042/Uni0043]>>/CharProcs<<" +
+          procedures + ">>",
+      "(AB)");
+  settings.allowDowngrade = false;
+  EXPECT_EQ(Convert(ePDFA2u), TConversionResult::Aborted) << log;
+  EXPECT_THAT(log, HasSubstr("Incomplete ToUnicode information for font"));
+  settings.allowDowngrade = true;
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_THAT(log, HasSubstr("Conformance level has been downgraded to level B."));
+  EXPECT_EQ(Letters(), "AB");
+  ExpectSameLook();
+}
+
 // A font without program whose Differences give a name that nothing knows: readers draw it each in their own way,
 // with no glyph or with the glyph of the code at its own width, and the installed program that takes its place, of
 // TrueType or Type 1 outlines, has no glyph of that name. The code goes at every level, and the log says so, where it
