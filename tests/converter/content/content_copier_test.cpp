@@ -287,8 +287,8 @@ TEST(ContentCopier, AShadingPatternTakesOnlyTheGraphicsStateEntriesOfAnObjectOfA
   }
 }
 
-// ISO 32000-1, 7.3.5: a slash alone is a name, the empty one, and may name a colour space as any other. The copy took
-// it for a missing operand, left the space out, and called the colour that followed corrupt.
+// ISO 32000-1, 7.3.5: a slash alone is a name, the empty one, and may name a colour space as any other. It is no
+// missing operand: the copy selects its space, and the colour that follows paints in it.
 TEST(ContentCopier, SelectsASpaceThatTheEmptyNameNames) {
   for (const std::string content : {"/ cs 0 1 0 sc 20 20 100 100 re f", "/ CS 0 1 0 SC 9 w 20 20 100 100 re S"}) {
     const CPdfBuilder pdf = PageWith(content, "/ColorSpace<</ [/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>");
@@ -528,9 +528,8 @@ TEST(ContentCopier, DrawsAFormAsEachPlaceSeesThroughIt) {
 // scale it inherits; text in the font it inherits is written for that font, whose widths the output may correct; a
 // move to the next line is written as far as the leading it inherits, and a number that stands for a glyph left out
 // takes in the spacing it inherits, as a rendering mode written again is the one it inherits. The copy made where the
-// form is drawn first may not serve a place in another
-// state: drawn there after another place, on another page or the same one, the form looks as it does when that place
-// draws it alone.
+// form is drawn first may not serve a place in another state: drawn there after another place, on another page or the
+// same one, the form looks as it does when that place draws it alone.
 TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
   const struct {
     std::string form, first, then;
@@ -703,8 +702,8 @@ TEST(Transparency, TheHatchingTakesNoNameThatTheInputGivesToAResourceOfItsOwn) {
 }
 
 // The hatching's space is named after the space that the content selected, which may leave too long a name for
-// PDF/A-1 (ISO 19005-1, 6.1.12: 127 bytes), and the analysis of the output refused it; it takes a short one. So it does
-// where the input gives the name to a space of its own and the number that follows makes it too long.
+// PDF/A-1 (ISO 19005-1, 6.1.12: 127 bytes), which the analysis of the output refuses; it takes a short one. So it
+// does where the input gives the name to a space of its own and the number that follows makes it too long.
 TEST(Transparency, TheHatchingOfASpaceWithALongNameTakesAShortName) {
   const struct {
     size_t length;
