@@ -380,7 +380,7 @@ class CSharedCodeSplit {
     // The map read once more, with each of the codes as a key of its own.
     const CEmbeddedCMapEncoding keys(ZEB::AsBytes(MakeKeyProgram(codes)), nullptr);
     const std::unique_ptr<CToUnicode> texts = unicodeProgram ? CToUnicode::Parse(*unicodeProgram, keys) : nullptr;
-    CNewCIDs newCIDs(m_record, IsSubstitute());
+    CNewCIDs newCIDs(m_record, IsSubstitute() ? TUnusedCIDs::Taken : TUnusedCIDs::Left);
     for (auto group = codes.begin(); group != codes.end();) {
       const Code first = *group;
       const auto end = std::find_if(group, codes.end(), [&](const Code& code) {
@@ -449,16 +449,19 @@ class CSharedCodeSplit {
   static constexpr size_t kMaxCodesLookedAt = size_t{1} << 24;
   static constexpr size_t kMaxNewCID = UINT16_MAX - 1;
 
+  // Whether CIDs that no shown code selects may be taken once those after the program's have run out.
+  enum class TUnusedCIDs : bool { Left, Taken };
+
   // The new CIDs follow those of the program. A substitute has no glyphs of its own CIDs and spans them all, as the
   // font's CIDs may be any; it takes those that no shown code selects.
   class CNewCIDs {
    public:
-    CNewCIDs(const CFontRef& record, bool takesUnusedCIDs)
-        : m_record(record), m_next(record.codeCount), m_takesUnusedCIDs(takesUnusedCIDs) {}
+    CNewCIDs(const CFontRef& record, TUnusedCIDs unused)
+        : m_record(record), m_next(record.codeCount), m_unused(unused) {}
 
     std::optional<uint16_t> Take() {
       if (m_next <= kMaxNewCID) return static_cast<uint16_t>(m_next++);
-      if (!m_takesUnusedCIDs || m_record.usedCodes.empty()) return std::nullopt;
+      if (m_unused == TUnusedCIDs::Left || m_record.usedCodes.empty()) return std::nullopt;
       while (m_nextUnused <= kMaxNewCID && m_record.IsUsed(m_nextUnused)) ++m_nextUnused;
       if (m_nextUnused > kMaxNewCID) return std::nullopt;
       return static_cast<uint16_t>(m_nextUnused++);
@@ -469,7 +472,7 @@ class CSharedCodeSplit {
     size_t m_next;
     // CID 0 is .notdef.
     size_t m_nextUnused = 1;
-    bool m_takesUnusedCIDs;
+    TUnusedCIDs m_unused;
   };
 
   // False if the program takes no glyph for the new CID.
