@@ -17,13 +17,15 @@ namespace {
 using namespace DOC;
 
 constexpr size_t kPixels = 4;
+// A step prime to 256, so that the samples of the few pixels spread over the range of a byte.
+constexpr size_t kSampleStep = 71;
 
 void Convert(const CCMS& cms, const CColorProfile& source, const CColorProfile& destination, TColorFormat from,
              TColorFormat to) {
   const auto transform = cms.CreateTransform(&source, &destination, from, to);
   if (!transform || !transform->IsValid()) return;
   std::vector<uint8_t> input(kPixels * GetPixelSize(from));
-  for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i * 71);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i * kSampleStep);
   std::vector<uint8_t> output(kPixels * GetPixelSize(to));
   transform->Transform(input, output, kPixels);
 }

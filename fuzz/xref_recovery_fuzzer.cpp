@@ -15,8 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kMaxDecoded = 1 << 16;
   constexpr int kMaxObjects = 4096;
+  // Beyond the end of the input and of the tail appended to it.
+  constexpr size_t kPastTheEnd = 1000;
   std::vector<uint8_t> damaged(data, data + size);
-  const size_t pointed = size % 2 ? size / 2 : size + 1000;
+  const size_t pointed = size % 2 ? size / 2 : size + kPastTheEnd;
   const std::string tail = "\nstartxref\n" + std::to_string(pointed) + "\n%%EOF\n";
   damaged.insert(damaged.end(), tail.begin(), tail.end());
 
