@@ -356,8 +356,8 @@ void EmbedUsedPredefinedCMap(CFontRef& record) {
 // three and four bytes for the characters of a glyph often do, each other text gets a CID of its own with the same
 // glyph, so that no text is lost when the codes become CIDs. Codes that the CMap maps beyond the CID limit read as
 // .notdef, which PDF/A-2 forbids, where readers draw nothing for them: each of their texts, and their lack of one, gets
-// a CID of its own with a glyph that has no outline. A substitute, which draws each CID by its text, draws theirs so
-// too.
+// a CID of its own with a glyph that has no outline. A TrueType substitute, which draws each CID by its text, draws
+// theirs so too.
 class CSharedCodeSplit {
  public:
   explicit CSharedCodeSplit(CFontRef& record) : m_record(record), m_font(record.font) {}
@@ -477,7 +477,7 @@ class CSharedCodeSplit {
 
   // False if the program takes no glyph for the new CID.
   bool GiveGlyph(const Move& move, CFontProgramType1C* cff) {
-    if (move.code.isBeyondLimit && IsSubstitute()) {
+    if (move.code.isBeyondLimit && DrawsCIDsByText()) {
       if (const std::optional<uint16_t> glyph = FindGlyphOfText(move.text)) {
         m_record.SetGlyph(move.newCID, *glyph);
         return true;
@@ -523,11 +523,13 @@ class CSharedCodeSplit {
     return glyphs.empty() ? GetGlyphsOfFont() : glyphs;
   }
 
-  // An installed TrueType face for a font that the input does not embed, which finds the glyph of each CID by its text.
+  // An installed face for a font that the input does not embed.
   bool IsSubstitute() const {
     const CFontDescRef& shared = *m_record.descRef;
-    return shared.newProgram && !shared.hadEmbeddedProgram && IsTrueType();
+    return shared.newProgram && !shared.hadEmbeddedProgram;
   }
+  // A TrueType one finds the glyph of each CID by its text; a CFF one keeps the CIDs of the font's ordering.
+  bool DrawsCIDsByText() const { return IsSubstitute() && IsTrueType(); }
 
   // That of a text of one character in the substitute's own map of characters.
   std::optional<uint16_t> FindGlyphOfText(const std::u16string& text) {

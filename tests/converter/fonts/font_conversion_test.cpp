@@ -52,6 +52,16 @@ int Count(std::string_view text, std::string_view part) {
   return count;
 }
 
+// The leftmost column that holds a dark pixel; the width where none does.
+int FirstInkedColumn(const Support::PageImage& image) {
+  for (int x = 0; x < image.width; ++x) {
+    for (int y = 0; y < image.height; ++y) {
+      if (image.At(x, y).green < 128) return x;
+    }
+  }
+  return image.width;
+}
+
 std::string Repeat(const std::string& text, int count) {
   std::string result;
   while (count-- > 0) result += text;
@@ -3902,14 +3912,6 @@ TEST_F(FontConversion, AnEmbeddedCMapOfLiteralStringsIsWrittenAnew) {
 // a text, such a code is drawn as an outline at PDF/A-2u, which the new CID's glyph gives, not the glyph that the
 // input's CIDToGIDMap has for that CID.
 TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
-  const auto firstInkedColumn = [](const Support::PageImage& image) {
-    for (int x = 0; x < image.width; ++x) {
-      for (int y = 0; y < image.height; ++y) {
-        if (image.At(x, y).green < 128) return x;
-      }
-    }
-    return image.width;
-  };
   const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string cff = CIDKeyedCFF(kType1);
   ASSERT_FALSE(cff.empty());
@@ -3956,8 +3958,8 @@ TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
           EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
         } else if (target == ePDFA2u) {
           // The glyphs are outlines, which poppler smooths otherwise than glyphs: nothing is drawn before the D.
-          EXPECT_EQ(firstInkedColumn(Support::RenderWithPoppler(output)),
-                    firstInkedColumn(Support::RenderWithPoppler(pdf.Build())));
+          EXPECT_EQ(FirstInkedColumn(Support::RenderWithPoppler(output)),
+                    FirstInkedColumn(Support::RenderWithPoppler(pdf.Build())));
         } else {
           ExpectSameLook();
         }
@@ -4000,6 +4002,42 @@ TEST_F(FontConversion, ASubstituteDrawsTheTextsOfCodesOfCIDsBeyondTheLimit) {
                 "3 begincidrange <00> <7F> 70000 <8000> <80FF> 65500 <8100> <FFFF> 70000 endcidrange "
                 "2 begincidchar <44> 36 <46> 90000 endcidchar");
     EXPECT_TRUE(Support::LookAlike(within, beyond));
+  }
+}
+
+// A CFF substitute draws the CIDs of the font's ordering, and has none for codes that the CMap leads beyond 65535:
+// those draw nothing, as in poppler, and keep their texts, as for a font that the input embeds, rather than all
+// showing .notdef with the text of the first of them.
+TEST_F(FontConversion, ACFFSubstituteKeepsTheTextsOfCodesOfCIDsBeyondTheLimit) {
+  const std::string japan = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>";
+  const std::string codeSpace = "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange ";
+  for (const std::string subtype : {"CIDFontType0", "CIDFontType2"}) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/Type0/BaseFont/Mincho/Encoding " +
+            CMap("/Type/CMap/CMapName/High" + japan,
+                 "/CMapName /High def " + codeSpace +
+                     "3 begincidrange <00> <7F> 70000 <8000> <80FF> 65500 <8100> <FFFF> 70000 endcidrange "
+                     "1 begincidchar <44> 36 endcidchar") +
+            "/ToUnicode " +
+            CMap("", codeSpace + "3 beginbfrange <41> <46> <0041> <8030> <8030> <0058> <8100> <8100> <0059> endbfrange "
+                                 "1 beginbfchar <00> <005A> endbfchar") +
+            "/DescendantFonts[" +
+            pdf.Add("<</Type/Font/Subtype/" + subtype + "/BaseFont/Mincho/DW 500" + japan +
+                    "/FontDescriptor<</Type/FontDescriptor/FontName/Mincho/Flags 32/FontBBox[0 -200 1000 900]"
+                    "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>") +
+            "]",
+        "<4142803045460000008100> Tj <44>");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), HasSubstr("/FontFile3"));
+      EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+      // CID 36 of Adobe-Japan1 is a C.
+      EXPECT_EQ(FirstInkedColumn(Support::RenderWithPoppler(output)),
+                FirstInkedColumn(Support::RenderWithPoppler(pdf.Build())));
+    }
   }
 }
 
