@@ -110,13 +110,15 @@ CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
   return substitute ? substitute : fullName;
 }
 
+bool IsUnreadableDefaultSpace(const CObjectPtr& space) {
+  return CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::CannotBeMade(space) ||
+         CICCBasedColorSpace::LacksProfile(space) || CIndexedColorSpace::LacksLookup(space) ||
+         IsPaletteOverNoSpace(space);
+}
+
 CObjectPtr FindKeptDefaultSpace(const CObjectPtr& resources, const CDeviceFamily& device) {
   const CObjectPtr space = resources["ColorSpace"][device.defaultName];
-  if (space.IsNull() || space.IsName()) return {};
-  // Readers draw the device space itself where its default is a space that they cannot read.
-  if (CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::CannotBeMade(space) ||
-      CICCBasedColorSpace::LacksProfile(space))
-    return {};
+  if (space.IsNull() || space.IsName() || IsUnreadableDefaultSpace(space)) return {};
   return space;
 }
 

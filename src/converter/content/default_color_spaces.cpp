@@ -2,9 +2,7 @@
 #include "converter/content/default_color_spaces.h"
 
 #include "base/walk_guards.h"
-#include "color/spaces/calibrated_color_spaces.h"
-#include "color/spaces/icc_based_color_space.h"
-#include "color/spaces/tint_color_space.h"
+#include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
 
@@ -47,10 +45,7 @@ void CDefaultSpaceWalk::Visit(const CObjectPtr& space) {
 void CDefaultSpaceWalk::AddDefault(const CDeviceFamily& device) {
   if (m_target.Lookup("ColorSpace", device.defaultName)) return;
   CObjectPtr given = m_source.Lookup("ColorSpace", device.defaultName);
-  // Readers draw the device space itself where its default is a space that they cannot read.
-  if (CCalibratedColorSpace::LacksParameters(given) || CTintColorSpace::CannotBeMade(given) ||
-      CICCBasedColorSpace::LacksProfile(given))
-    given = {};
+  if (IsUnreadableDefaultSpace(given)) given = {};
   const CObjectPtr space = m_converter.TraverseUnderKey(given ? given : MakeName(device.name), RoleColorSpace);
   if (space && (given || !space.IsName())) m_target.SetResource("ColorSpace", device.defaultName, space);
 }

@@ -580,13 +580,14 @@ TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
 }
 
 // Readers pass over a default space of that kind and draw the device space, and fall back on the alternate of a
-// profile only where they can read it.
+// profile only where they can read it. So they do over a palette without its lookup or over a name of no space
+// (ISO 32000-1, 8.6.6.3), which copied would leave the output malformed.
 TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsNoDefaultNorAlternate) {
   const std::array<std::string, 3> defaults[] = {
-      {"DefaultRGB", "[/Lab]", "0.8 0.2 0.1 rg"},
-      {"DefaultCMYK", "[/Lab 5]", "0 0.8 0.9 0 k"},
-      {"DefaultRGB", "[/CalRGB]", "0.8 0.2 0.1 rg"},
-      {"DefaultGray", "[/CalGray]", "0.3 g"},
+      {"DefaultRGB", "[/Lab]", "0.8 0.2 0.1 rg"},         {"DefaultCMYK", "[/Lab 5]", "0 0.8 0.9 0 k"},
+      {"DefaultRGB", "[/CalRGB]", "0.8 0.2 0.1 rg"},      {"DefaultGray", "[/CalGray]", "0.3 g"},
+      {"DefaultGray", "[/Indexed/DeviceRGB 1]", "0.3 g"}, {"DefaultCMYK", "[/Indexed/DeviceRGB 1 5]", "0 0.8 0.9 0 k"},
+      {"DefaultGray", "[/Indexed/Foo 1<00FF>]", "0.3 g"},
   };
   for (const auto& [key, space, color] : defaults) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
