@@ -226,7 +226,8 @@ class CConverter : public CSigner, private CFileEventListener {
   // Fills the held objects that the structure tree did not reach as any other object.
   void FillHeldStructureNodes();
   // Whether the copy of a form of this number has taken over the style of the place that drew it.
-  bool HasInheritedStyle(int number) const;
+  // The parts of the style that the copy numbered so has taken over from the place that drew it.
+  TInheritedStyle GetInheritedStyle(int number) const;
   CContextStack& GetContextStack() { return m_contextStack; }
 
   const CInputAnalysis& GetAnalysis() const { return m_analysis; }

@@ -226,6 +226,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void CheckMaskedDrawsOf(const CObjectPtr& form, const CTransformMatrix& place);
   std::optional<int> ToSpaceOfDrawingForm(CTransformMatrix& placement) const;
   void DrawForm(std::string_view name, const CObjectPtr& form);
+  void TakeStyleOfForm(TInheritedStyle parts);
   std::string NameAnotherCopy(const std::string& name, const CObjectPtr& copy);
   void WriteBoundsOf(const CObjectPtr& form);
 

@@ -199,9 +199,10 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   const CObjectPtr drawn = GetTargetResources().Lookup("XObject", outputName);
   // The output may hold several copies of the form: in PDF/A-1 one for each transparency in which it is drawn, and
   // one for each style that a copy has taken over.
-  if (!drawn || m_converter.IsPDFA1() || m_converter.HasInheritedStyle(drawn.GetObjNumber())) {
+  if (!drawn || m_converter.IsPDFA1() || m_converter.GetInheritedStyle(drawn.GetObjNumber()) != TInheritedStyle::None) {
     const CObjectPtr copy = m_converter.CopyContentXObject(form);
     if (!copy) return;
+    TakeStyleOfForm(m_converter.GetInheritedStyle(copy.GetObjNumber()));
     if (drawn && drawn.GetObjNumber() != copy.GetObjNumber()) outputName = NameAnotherCopy(outputName, copy);
     if (!copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray(kBoxOfUnboundedForm));
     GetTargetResources().SetResource("XObject", outputName, copy);
@@ -212,6 +213,18 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
     }
   }
   CContentCopier::DoXObject(outputName);
+}
+
+// A form takes from this content what it inherits here, and so from the place that draws this content where the state
+// is as this content inherited it. The scale of a stand-in is that of both places together.
+void CConverterContentCopier::TakeStyleOfForm(TInheritedStyle parts) {
+  const CGraphicsState& inherited = GetParserContext()->initialState;
+  for (const TInheritedStyle part : kInheritedParts) {
+    if (Includes(parts, part) && (part == TInheritedStyle::StandIn ||
+                                  CInheritedStyle::Of(GetState(), part) == CInheritedStyle::Of(inherited, part))) {
+      m_takenStyle = m_takenStyle | part;
+    }
+  }
 }
 
 // The name under which the output resources hold `copy`, or a new one beside `name`.

@@ -511,7 +511,10 @@ bool CConverter::FitsStyleInForce(int number) const {
          taken->second == CInheritedStyle::Of(*m_state.graphicsState, taken->second.parts);
 }
 
-bool CConverter::HasInheritedStyle(int number) const { return m_progress.inheritedStyles.contains(number); }
+TInheritedStyle CConverter::GetInheritedStyle(int number) const {
+  const auto taken = m_progress.inheritedStyles.find(number);
+  return taken == m_progress.inheritedStyles.end() ? TInheritedStyle::None : taken->second.parts;
+}
 
 void CConverter::FillNowOrLater(const CObjectPtr& source, const CObjectPtr& target) {
   // The lock keeps the target from being written, along with an object that refers to it, before it is complete.

@@ -559,15 +559,22 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
        ePDFA2b, TConversionResult::Success},
   };
   for (const auto& [content, first, then, target, result] : cases) {
-    for (const bool isOnePage : {false, true}) {
+    // Nested, the form is drawn by a form that inherits the style in force and passes it on.
+    for (const auto [isOnePage, isNested] : {std::pair{false, false}, {true, false}, {false, true}}) {
       // The reference draws the first place with a form of its own.
       const auto build = [&](bool isShared) {
         CPdfBuilder pdf;
         const std::string dictionary =
             "/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Resources<</ExtGState<</Half<</ca 0.5/CA 0.5>>/Whole<</ca "
             "1/CA 1>>/Faint<</ca 0.001/CA 0.001>>>>>>";
-        const std::string form = pdf.AddStream(dictionary, content);
-        const std::string other = isShared ? form : pdf.AddStream(dictionary, content);
+        const auto drawing = [&](const std::string& inner) {
+          return isNested ? pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Resources<</XObject<</In " +
+                                              inner + ">>>>",
+                                          "/In Do")
+                          : inner;
+        };
+        const std::string form = drawing(pdf.AddStream(dictionary, content));
+        const std::string other = isShared ? form : drawing(pdf.AddStream(dictionary, content));
         // Text in the substitute of the wide font is moved to where its widths put it.
         const std::string wide = pdf.Add(
             "<</Type/Font/Subtype/TrueType/BaseFont/Arial/FirstChar 32/LastChar 126/Widths[" + Repeat("900 ", 95) +
@@ -585,7 +592,7 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
       const int page = isOnePage ? 1 : 2;
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(shared.Bytes(), page),
                                      Support::RenderWithPoppler(reference.Bytes(), page)))
-          << content << " " << then << " " << isOnePage;
+          << content << " " << then << " " << isOnePage << " " << isNested;
     }
   }
 }
