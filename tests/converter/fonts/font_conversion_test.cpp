@@ -445,19 +445,23 @@ TEST_F(FontConversion, DifferencesThatAreNoArrayAreLeftOut) {
 // still reported.
 TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgramOfItsDescriptor) {
   const struct {
-    std::string descriptor;
+    std::string programKey;  // Empty: the descriptor is a number.
     TConversionResult result;
-    std::string kept, lost;
+    std::string kept;
   } cases[] = {
-      {"5", TConversionResult::Success, "/Subtype /Type3", "/FontDescriptor"},
-      {"<</Type/FontDescriptor/FontName/Glyphs/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 700/Descent 0"
-       "/CapHeight 700/StemV 80/FontFile2 " +
-           pdf.AddStream("", "not a font program") + ">>",
-       TConversionResult::ConversionErrors, "/FontName /Glyphs", "/FontFile"},
+      {"", TConversionResult::Success, "/Subtype /Type3"},
+      {"FontFile", TConversionResult::ConversionErrors, "/FontName /Glyphs"},
+      {"FontFile2", TConversionResult::ConversionErrors, "/FontName /Glyphs"},
+      {"FontFile3", TConversionResult::ConversionErrors, "/FontName /Glyphs"},
   };
-  for (const auto& [descriptor, result, kept, lost] : cases) {
-    SCOPED_TRACE(descriptor);
+  for (const auto& [programKey, result, kept] : cases) {
+    SCOPED_TRACE(programKey);
     pdf = Support::CPdfBuilder();
+    const std::string descriptor =
+        programKey.empty() ? "5"
+                           : "<</Type/FontDescriptor/FontName/Glyphs/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0"
+                             "/Ascent 700/Descent 0/CapHeight 700/StemV 80/" +
+                                 programKey + " " + pdf.AddStream("", "not a font program") + ">>";
     Show(
         "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
         "/Encoding<</Differences[97/a]>>/FontDescriptor " +
@@ -465,7 +469,8 @@ TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgram
         "(a)");
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       ASSERT_EQ(Convert(target), result) << log;
-      EXPECT_THAT(Objects(), AllOf(HasSubstr(kept), Not(HasSubstr(lost))));
+      EXPECT_THAT(Objects(),
+                  AllOf(HasSubstr(kept), Not(HasSubstr(programKey.empty() ? "/FontDescriptor" : "/FontFile"))));
       ExpectSameLook();
     }
   }
