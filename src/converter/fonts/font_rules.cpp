@@ -199,12 +199,10 @@ TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, con
 // Supplies the required entries that the copy of a descriptor lacks.
 class CDescriptorCompletion {
  public:
-  explicit CDescriptorCompletion(CDictionaryCopy& copy) : m_converter(copy.converter), m_target(copy.target) {
-    CFontConverter& fonts = m_converter.GetFonts();
-    const std::span<CFont* const> users = fonts.GetFontsOfDictionary(copy.GetObjectOrSource());
-    CFont* current = fonts.GetCopyState().font;
-    m_namesake = users.empty() ? current : users.front();
-    m_font = current ? current : m_namesake;
+  explicit CDescriptorCompletion(CDictionaryCopy& copy)
+      : m_converter(copy.converter), m_target(copy.target), m_font(FindFontOfDescriptor(copy)) {
+    const std::span<CFont* const> users = m_converter.GetFonts().GetFontsOfDictionary(copy.GetObjectOrSource());
+    m_namesake = users.empty() ? m_font : users.front();
     if (m_font && m_font->GetFontRef()) m_record = m_font->GetFontRef()->descRef;
     if (m_font && !m_record && m_font->GetFontDescriptor()) m_record = m_font->GetFontDescriptor()->GetFontDescRef();
   }
@@ -252,9 +250,9 @@ class CDescriptorCompletion {
 
   CConverter& m_converter;
   const CObjectPtr& m_target;
-  // The first font with this descriptor, and the one that it is copied for. Both may be null.
-  CFont* m_namesake = nullptr;
+  // The font that it is copied for, and the first font with this descriptor. Both may be null.
   CFont* m_font = nullptr;
+  CFont* m_namesake = nullptr;
   const CFontDescRef* m_record = nullptr;
 };
 
