@@ -168,6 +168,19 @@ CFont* FindFontOfDescriptor(CDictionaryCopy& copy) {
   return users.empty() ? nullptr : users.front();
 }
 
+// A descriptor is copied once for all the fonts that have it. Whether a Type 3 font has it and no font reads its
+// program from the copy: a Type 3 font draws with its procedures, and a font made anew gets a descriptor of its own.
+bool IsProgramOfType3FontsOnly(CDictionaryCopy& copy) {
+  const auto isType3 = [](CFont* font) { return IsType3(*font); };
+  const std::span<CFont* const> users = copy.converter.GetFonts().GetFontsOfDictionary(copy.GetObjectOrSource());
+  if (users.empty()) {
+    CFont* font = FindFontOfDescriptor(copy);
+    return font && isType3(font);
+  }
+  return std::ranges::any_of(users, isType3) &&
+         std::ranges::all_of(users, [&](CFont* font) { return isType3(font) || IsMadeAnew(*font); });
+}
+
 TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   constexpr int kMaxItalicAngle = 90;
   constexpr int kMaxStemWidth = 1000;
@@ -177,12 +190,10 @@ TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, con
   };
 
   if (key == "CharSet" || key == "CIDSet") return CopyIf(copy.converter.IsPDFA1());
-  // A Type 3 font draws its glyphs with its procedures, and readers take no program from its descriptor; a program
-  // there does not suit the font's type (ISO 19005-2, 6.2.11.4.1).
-  if (key == "FontFile" || key == "FontFile2" || key == "FontFile3") {
-    CFont* font = FindFontOfDescriptor(copy);
-    if (font && font->GetFontProgramFormat() == FontFormat::Type3) return TEntryVerdict::Skip;
-  }
+  // Readers take no program from the descriptor of a Type 3 font, and one there does not suit the font's type
+  // (ISO 19005-2, 6.2.11.4.1).
+  const bool isProgram = key == "FontFile" || key == "FontFile2" || key == "FontFile3";
+  if (isProgram && IsProgramOfType3FontsOnly(copy)) return TEntryVerdict::Skip;
   // ISO 32000-1, table 122: the box is four numbers. One that is not is built anew from the program once the copy is
   // complete, as readers take the program's own box.
   if (key == "FontBBox") return CopyIf(value.IsArray() && !CompleteNumberArray(value, kBoxSize));

@@ -476,6 +476,27 @@ TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgram
   }
 }
 
+// A descriptor is copied once for all the fonts that have it. One that a Type 3 font shares with a font drawn by its
+// program keeps the program, where that font would no longer be embedded.
+TEST_F(FontConversion, AType3FontLeavesTheProgramOfADescriptorThatAnotherFontDrawsWith) {
+  const std::string descriptor = Descriptor(kNonsymbolic, "FontFile3", kOpenType);
+  const std::string type3 = pdf.Add(
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
+      "/Widths[600]/Encoding<</Differences[97/a]>>" +
+      descriptor + "/CharProcs<</a " + pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>>>");
+  const std::string type1 =
+      pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + descriptor + ">>");
+  pdf.AddPage("BT /F 24 Tf 10 150 Td (a) Tj /G 24 Tf 0 -100 Td (Plain) Tj ET",
+              "/Font<</F " + type3 + "/G " + type1 + ">>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    Convert(target);
+    EXPECT_THAT(Objects(), HasSubstr("/FontFile3"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+    ExpectSameLook();
+  }
+}
+
 // A Type1 font over a TrueType program is read and written as the TrueType font that it is, and so with the encoding
 // that a TrueType font must have: WinAnsiEncoding where it is nonsymbolic and has none, and no Encoding where it is
 // symbolic. One flagged symbolic whose Differences name the characters of the program's Unicode cmap is read as a
