@@ -150,7 +150,9 @@ std::optional<TProfileColorSpace> CValidator::CheckICCProfile(const CObjectPtr& 
 
   if (defects.GetBits() != 0) {
     const auto count = static_cast<uint32_t>(components != 0 ? components : stream["N"].GetIntegerValue());
-    defects |= TObjectMarks::FromBits(count & static_cast<uint32_t>(TObjectMark::ProfileComponents));
+    // A count that the mark cannot hold is held as none: wrapped, 9 components would read as the 1 of gray.
+    constexpr auto kMostHeld = static_cast<uint32_t>(TObjectMark::ProfileComponents);
+    defects |= TObjectMarks::FromBits(count <= kMostHeld ? count : 0);
     MarkObject(stream.GetObjNumber(), defects);
   }
   return facts.colorSpace;

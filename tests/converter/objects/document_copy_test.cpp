@@ -388,6 +388,21 @@ TEST(DocumentCopy, UnusableProfilesAreReplaced) {
   EXPECT_EQ(spaces["A"][1], spaces["B"][1]);
 }
 
+// Only a profile of the components of a device space has one to take its place; one of 9, 11 or 12 components is not
+// given that of gray, RGB or CMYK.
+TEST(DocumentCopy, UnusableProfilesOfOtherComponentCountsGetNoneOfADeviceSpace) {
+  // A profile that says that it has five components and holds the tables of three cannot be read.
+  std::string profile = Support::ReadFile("/usr/share/color/icc/colord/sRGB.icc");
+  profile.replace(16, 4, "5CLR");
+  for (const int count : {5, 9, 11, 12}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/A cs 0 0 9 9 re f",
+                "/ColorSpace<</A[/ICCBased " + pdf.AddStream("/N " + std::to_string(count), profile) + "]>>");
+    const CConversion conversion(pdf);
+    EXPECT_FALSE(conversion.Page()["Resources"]["ColorSpace"]["A"][1].IsStream()) << count;
+  }
+}
+
 TEST(Pages, InheritAndLoseEntries) {
   CPdfBuilder pdf;
   const std::string page = pdf.Add("<</Type/Page/Parent 2 0 R/PresSteps<<>>/StructParents 0/UserUnit 2/Annots[5]>>");
