@@ -53,6 +53,8 @@ bool CConverterContentCopier::Copy(CParserContext& source, CGeneratorContext& ta
 
 void CConverterContentCopier::BeginCopy(CParserContext* source) {
   SetNumberChecks(false);
+  m_namesOfCopies.clear();
+  m_lastCopyNumbers.clear();
   // PDF/A-1 allows no array of more than 8191 elements (ISO 19005-1, 6.1.12). At every level readers of content, the
   // analysis of the output among them, take a bounded number of operands, of which a text array takes one for each
   // element and each bracket; a longer one goes on in another TJ, which shows its glyphs as one does.

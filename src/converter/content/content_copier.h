@@ -261,6 +261,10 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool m_inheritsColours = false;
   bool m_actualTextFromStructure = true;
   TInheritedStyle m_takenStyle = TInheritedStyle::None;
+  // The names of the copies of forms in the output resources, by their numbers, and the last number that a name was
+  // given to tell another copy by.
+  std::unordered_map<int, std::string> m_namesOfCopies;
+  std::unordered_map<std::string, int> m_lastCopyNumbers;
   bool m_reportedOpaquePainting = false;
 
   CActualGraphicsState m_actual;

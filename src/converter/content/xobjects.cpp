@@ -228,12 +228,15 @@ void CConverterContentCopier::TakeStyleOfForm(TInheritedStyle parts) {
 }
 
 // The name under which the output resources hold `copy`, or a new one beside `name`.
+// A form drawn at many places that differ has as many copies, which are named on from the last.
 std::string CConverterContentCopier::NameAnotherCopy(const std::string& name, const CObjectPtr& copy) {
-  for (int number = 1;; ++number) {
-    const std::string candidate = name + "_" + std::to_string(number);
+  const auto [named, isNew] = m_namesOfCopies.try_emplace(copy.GetObjNumber());
+  if (!isNew) return named->second;
+  for (int& number = m_lastCopyNumbers[name];;) {
+    const std::string candidate = name + "_" + std::to_string(++number);
     std::string other = ShortenLongName(candidate).value_or(candidate);
     const CObjectPtr held = GetTargetResources().Lookup("XObject", other);
-    if (!held || held.GetObjNumber() == copy.GetObjNumber()) return other;
+    if (!held || held.GetObjNumber() == copy.GetObjNumber()) return named->second = std::move(other);
   }
 }
 
