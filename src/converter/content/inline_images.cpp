@@ -42,11 +42,14 @@ bool ContainsIndirectReference(const CObjectPtr& value, int depth = 0) {
   return false;
 }
 
-// A palette over a device space is drawn in the Default space of the resources (ISO 32000-1, 8.6.5.6). Validators
-// look for that space under a palette that is a resource, but not under one written in an inline image.
-bool IsPaletteOverDeviceSpace(const CObjectPtr& space) {
-  return space.IsArray() && space.GetSize() > 1 && space[0].EqualsAnyName({"Indexed", "I"}) && space[1].IsName() &&
-         FindDeviceFamily(space[1].GetName());
+// A palette over a device space that a Default space of the resources stands for (ISO 32000-1, 8.6.5.6). Validators
+// look for that Default space under a palette that is a resource, but not under one written in an inline image.
+bool IsPaletteOverDefaultSpace(const CObjectPtr& space, const CResources& resources) {
+  if (!space.IsArray() || space.GetSize() < 2 || !space[0].EqualsAnyName({"Indexed", "I"}) || !space[1].IsName()) {
+    return false;
+  }
+  const CDeviceFamily* base = FindDeviceFamily(space[1].GetName());
+  return base && resources.Lookup("ColorSpace", base->defaultName);
 }
 
 // Whether the data decode, without an error or a warning, to as many bytes as the image needs.
@@ -218,6 +221,8 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
     return true;
   }
 
+  // The Default spaces come first, as they decide whether a palette's device base stands for one.
+  if (!GetState().uncolored) AddDefaultColorSpaces(copy);
   std::optional<std::string> name;
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
   // ISO 32000-1, 8.9.7: the colour space of an inline image is a device space or the name of a resource. Readers
@@ -228,7 +233,8 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
     name = resourceName;
   } else if (device && !copy.IsName()) {
     name = NameSubstituteFor(*device);
-  } else if (isNamedForDevice || ContainsIndirectReference(copy) || IsPaletteOverDeviceSpace(copy)) {
+  } else if (isNamedForDevice || ContainsIndirectReference(copy) ||
+             IsPaletteOverDefaultSpace(copy, GetTargetResources())) {
     // A space of which no key can be made is one that its own form leaves incomplete, such as a palette without its
     // table, in which readers draw nothing.
     name = MakeColorSpaceName(copy);
@@ -239,7 +245,6 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
   }
   if (name) GetTargetResources().SetResource("ColorSpace", *name, copy);
   image.AddEntry("CS", name ? MakeName(*name) : copy);
-  if (!GetState().uncolored) AddDefaultColorSpaces(copy);
   return true;
 }
 

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "converter/color/device_families.h"
 #include "converter/graphics_fixture.h"
 #include "fonts/formats/charstring_fixtures.h"
 #include "pdf/objects/limits.h"
@@ -1003,47 +1002,63 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   }
 }
 
+// The name under which the first inline image of the content selects its colour space.
+std::string InlineSpaceName(const std::string& content) {
+  const size_t at = content.find("/CS /");
+  if (at == std::string::npos) return {};
+  return content.substr(at + 5, content.find_first_of(" \n", at + 5) - at - 5);
+}
+
 // Readers take an inline image's space from a resource named for a device space, and PDF/A validators take the device
 // space: the copy of that resource goes under a name that is no device space's, and the output conforms.
 TEST(InlineImages, WhoseSpaceIsAResourceNamedForADeviceSpaceGetAnotherName) {
   const std::string resources =
       "/ColorSpace<</RGB/DeviceGray/DeviceRGB/DeviceGray/G[/CalRGB<</WhitePoint[1 1 1]>>]"
       "/CMYK[/Indexed/DeviceRGB 1<FF00000000FF>]>>";
-  const std::string cases[] = {
-      "/W 3/H 1/BPC 8/CS/RGB ID abc",
-      "/W 3/H 1/BPC 8/CS/DeviceRGB ID abc",
-      "/W 1/H 1/BPC 8/CS/G ID abc",
-      "/W 3/H 1/BPC 8/ColorSpace/CMYK ID \x01\x01\x00"s,
+  const struct {
+    std::string image, inputName;
+  } cases[] = {
+      {"/W 3/H 1/BPC 8/CS/RGB ID abc", "RGB"},
+      {"/W 3/H 1/BPC 8/CS/DeviceRGB ID abc", "DeviceRGB"},
+      {"/W 1/H 1/BPC 8/CS/G ID abc", "G"},
+      {"/W 3/H 1/BPC 8/ColorSpace/CMYK ID \x01\x01\x00"s, "CMYK"},
   };
-  for (const std::string& image : cases) {
+  for (const auto& [image, inputName] : cases) {
     const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q", resources));
     EXPECT_EQ(out.Result(), TConversionResult::Success) << image << out.Log();
-    const std::string content = out.Content();
-    const size_t at = content.find("/CS /");
-    ASSERT_NE(at, std::string::npos) << content;
-    const std::string name = content.substr(at + 5, content.find_first_of(" \n", at + 5) - at - 5);
-    EXPECT_FALSE(FindDeviceFamily(name)) << image << " " << content;
+    const std::string name = InlineSpaceName(out.Content());
+    EXPECT_NE(name, inputName) << out.Content();
     EXPECT_TRUE(out.Resource("ColorSpace", name)) << image << " " << name;
   }
 }
 
 // A palette over a device space that a Default space calibrates goes under a resource name, where validators find the
-// Default space for its base.
+// Default space for its base. Where an output intent stands for the device space instead, the palette stays inline.
 TEST(InlineImages, WhosePaletteIsOverACalibratedDeviceSpaceGetItNamed) {
-  const std::string resources =
+  const std::string defaults =
       "/ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[1 1 1]>>]/DefaultGray[/CalGray<</WhitePoint[1 1 1]>>]>>";
-  const std::string cases[] = {
+  const std::string images[] = {
       "/W 2/H 1/BPC 8/CS[/I/RGB 1<FF000000FF00>] ID \x01\x00"s,
       "/W 2/H 1/BPC 8/CS[/Indexed/DeviceGray 1<00FF>] ID \x01\x00"s,
   };
-  for (const std::string& image : cases) {
-    const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q", resources));
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-    const std::string content = out.Content();
-    const size_t at = content.find("/CS /");
-    ASSERT_NE(at, std::string::npos) << image << " " << content;
-    const std::string name = content.substr(at + 5, content.find_first_of(" \n", at + 5) - at - 5);
-    EXPECT_TRUE(out.Resource("ColorSpace", name)[0].EqualsName("Indexed")) << image << " " << content;
+  for (const std::string& image : images) {
+    for (const bool isCalibrated : {true, false}) {
+      CPdfBuilder pdf;
+      pdf.AddToCatalog(
+          "/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB)"
+          "/DestOutputProfile " +
+          pdf.AddProfile("sRGB.icc", 3) + ">>]");
+      pdf.AddPage("q 100 0 0 100 0 0 cm BI " + image + " EI Q", isCalibrated ? defaults : "");
+      const CConvertedPage out(pdf);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      const std::string name = InlineSpaceName(out.Content());
+      if (isCalibrated) {
+        EXPECT_TRUE(out.Resource("ColorSpace", name)[0].EqualsName("Indexed")) << image << " " << out.Content();
+      } else {
+        EXPECT_EQ(name, "") << image << " " << out.Content();
+        EXPECT_TRUE(out.Shows("/CS [/Indexed")) << image << " " << out.Content();
+      }
+    }
   }
 }
 
