@@ -42,6 +42,10 @@ bool ContainsIndirectReference(const CObjectPtr& value, int depth = 0) {
   return false;
 }
 
+// ISO 32000-1, 8.9.7, table 93: names that an inline image gives to a colour space family. Readers take a resource of
+// such a name, and PDF/A validators the family.
+bool IsInlineFamilyName(std::string_view name) { return FindDeviceFamily(name) || name == "I"; }
+
 // A palette over a device space that a Default space of the resources stands for (ISO 32000-1, 8.6.5.6). Validators
 // look for that Default space under a palette that is a resource, but not under one written in an inline image.
 bool IsPaletteOverDefaultSpace(const CObjectPtr& space, const CResources& resources) {
@@ -225,15 +229,13 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
   if (!GetState().uncolored) AddDefaultColorSpaces(copy);
   std::optional<std::string> name;
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
-  // ISO 32000-1, 8.9.7: the colour space of an inline image is a device space or the name of a resource. Readers
-  // differ on a resource named for a device space (/RGB, /DeviceGray), and PDF/A validators take the device space;
-  // its copy is named as a space of no resource would be.
-  const bool isNamedForDevice = !resourceName.empty() && FindDeviceFamily(resourceName);
-  if (!resourceName.empty() && !isNamedForDevice) {
+  // A resource named for a family is copied under a name that readers and validators take alike.
+  const bool isNamedForFamily = !resourceName.empty() && IsInlineFamilyName(resourceName);
+  if (!resourceName.empty() && !isNamedForFamily) {
     name = resourceName;
   } else if (device && !copy.IsName()) {
     name = NameSubstituteFor(*device);
-  } else if (isNamedForDevice || ContainsIndirectReference(copy) ||
+  } else if (isNamedForFamily || ContainsIndirectReference(copy) ||
              IsPaletteOverDefaultSpace(copy, GetTargetResources())) {
     // A space of which no key can be made is one that its own form leaves incomplete, such as a palette without its
     // table, in which readers draw nothing.

@@ -1009,19 +1009,18 @@ std::string InlineSpaceName(const std::string& content) {
   return content.substr(at + 5, content.find_first_of(" \n", at + 5) - at - 5);
 }
 
-// Readers take an inline image's space from a resource named for a device space, and PDF/A validators take the device
-// space: the copy of that resource goes under a name that is no device space's, and the output conforms.
-TEST(InlineImages, WhoseSpaceIsAResourceNamedForADeviceSpaceGetAnotherName) {
+// Readers take an inline image's space from a resource named for a family (ISO 32000-1, table 93), and PDF/A
+// validators take the family: the copy of that resource goes under another name, and the output conforms.
+TEST(InlineImages, WhoseSpaceIsAResourceNamedForAFamilyGetAnotherName) {
   const std::string resources =
       "/ColorSpace<</RGB/DeviceGray/DeviceRGB/DeviceGray/G[/CalRGB<</WhitePoint[1 1 1]>>]"
-      "/CMYK[/Indexed/DeviceRGB 1<FF00000000FF>]>>";
+      "/CMYK[/Indexed/DeviceRGB 1<FF00000000FF>]/I[/CalRGB<</WhitePoint[1 1 1]>>]>>";
   const struct {
     std::string image, inputName;
   } cases[] = {
-      {"/W 3/H 1/BPC 8/CS/RGB ID abc", "RGB"},
-      {"/W 3/H 1/BPC 8/CS/DeviceRGB ID abc", "DeviceRGB"},
-      {"/W 1/H 1/BPC 8/CS/G ID abc", "G"},
-      {"/W 3/H 1/BPC 8/ColorSpace/CMYK ID \x01\x01\x00"s, "CMYK"},
+      {"/W 3/H 1/BPC 8/CS/RGB ID abc", "RGB"}, {"/W 3/H 1/BPC 8/CS/DeviceRGB ID abc", "DeviceRGB"},
+      {"/W 1/H 1/BPC 8/CS/G ID abc", "G"},     {"/W 3/H 1/BPC 8/ColorSpace/CMYK ID \x01\x01\x00"s, "CMYK"},
+      {"/W 1/H 1/BPC 8/CS/I ID abc", "I"},
   };
   for (const auto& [image, inputName] : cases) {
     const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q", resources));
