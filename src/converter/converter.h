@@ -225,8 +225,7 @@ class CConverter : public CSigner, private CFileEventListener {
   bool TakeHeldStructureNode(const CObjectPtr& source, const CObjectPtr& target);
   // Fills the held objects that the structure tree did not reach as any other object.
   void FillHeldStructureNodes();
-  // Whether the copy of a form of this number has taken over the style of the place that drew it.
-  // The parts of the style that the copy numbered so has taken over from the place that drew it.
+  // The parts of the style that the copy of a form of this number has taken over from the place that drew it.
   TInheritedStyle GetInheritedStyle(int number) const;
   CContextStack& GetContextStack() { return m_contextStack; }
 
