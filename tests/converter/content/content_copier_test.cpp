@@ -559,7 +559,7 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
   };
   for (const auto& [content, first, then, target, result] : cases) {
     // Nested, the form is drawn by a form that inherits the style in force and passes it on.
-    for (const auto [isOnePage, isNested] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    for (const auto& [isOnePage, isNested] : {std::pair{false, false}, {true, false}, {false, true}}) {
       // The reference draws the first place with a form of its own.
       const auto build = [&](bool isShared) {
         CPdfBuilder pdf;
