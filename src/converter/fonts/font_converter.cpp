@@ -66,6 +66,15 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
   return false;
 }
 
+// Whether any used code has a text of some kind, which readers extract even where it is not a usable one.
+bool HasAnyText(CFont& font) {
+  const std::span<const uint8_t> used = font.GetUsedFlags();
+  for (size_t code = 0; code < used.size(); ++code) {
+    if (used[code] && !IsMissingUnicode(GetCodeText(font.GetToUnicode(), code), code)) return true;
+  }
+  return false;
+}
+
 // A Type 3 font has no program to take its widths from: without Widths, only its procedures' d0 or d1 can state them.
 bool LacksMetrics(CFont& font) {
   return IsType3(font) && LacksWidths(font) && !static_cast<CType3Font&>(font).HasWidthsOfProcedures();
@@ -302,13 +311,18 @@ void CFontConverter::DropUnreadableText() {
     bool drop = HasUnknownCMap(*font);
     if (font->IsComposite() && !drop) continue;
     drop = drop || LacksMetrics(*font) || IsSelectedOnlyWithoutWidths(*font);
+    // Text of glyphs without outlines and without text loses nothing that a reader shows or extracts.
+    bool losesNothing = false;
     if (!drop && font->HasFontFlag(FontFlagProgramDefect)) {
       CFontProgram* program = GetEmbeddedProgram(*font);
       if (!program) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FPCORRUPT, *font);
       drop = program && !font->IsFullyEmbedded() && WasRepaired(*program) && !ShowsAnything(*font, *program);
+      losesNothing = drop && !HasAnyText(*font);
     }
     if (!drop) continue;
-    if (font->HasFontFlag(FontFlagVisibleText)) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, *font);
+    if (font->HasFontFlag(FontFlagVisibleText) && !losesNothing) {
+      ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, *font);
+    }
     GetFontRef(*font).dropText = true;
     font->ClearFontFlag(font->GetFontFlags());
   }

@@ -39,6 +39,15 @@ using testing::HasSubstr;
 using testing::Not;
 
 constexpr char kTrueType[] = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+
+// Where the maxp table of a TrueType program begins, by its record in the table directory.
+size_t MaxpOffset(const std::string& program) {
+  const size_t record = program.find("maxp");
+  if (record == std::string::npos || record + 12 > program.size()) return std::string::npos;
+  size_t offset = 0;
+  for (int i = 0; i < 4; ++i) offset = offset << 8 | static_cast<unsigned char>(program[record + 8 + i]);
+  return offset;
+}
 constexpr char kType1[] = "/usr/share/fonts/X11/Type1/NimbusMonoPS-Regular.pfb";
 constexpr char kOpenType[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf";
 
@@ -6332,10 +6341,8 @@ TEST_F(FontConversion, TrueTypeProgramWithoutCMapIsKeptWhereItNamesItsGlyphs) {
 // result reports, rather than ending the conversion of the whole document.
 TEST_F(FontConversion, TrueTypeProgramWithoutGlyphsIsReplacedAsACorruptOne) {
   std::string program = Support::ReadFile(kTrueType);
-  const size_t record = program.find("maxp");
-  ASSERT_NE(record, std::string::npos);
-  size_t offset = 0;
-  for (int i = 0; i < 4; ++i) offset = offset << 8 | static_cast<unsigned char>(program[record + 8 + i]);
+  const size_t offset = MaxpOffset(program);
+  ASSERT_NE(offset, std::string::npos);
   program[offset + 4] = program[offset + 5] = 0;
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
            pdf.Add("<</Flags 32/FontFile2 " + pdf.AddStream("", program) + ">>"),
@@ -6343,6 +6350,32 @@ TEST_F(FontConversion, TrueTypeProgramWithoutGlyphsIsReplacedAsACorruptOne) {
   EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
   EXPECT_THAT(log, AllOf(HasSubstr("is corrupt and cannot be read"), HasSubstr("Substitute font")));
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("Named"));
+}
+
+// A repaired subset that shows only glyphs without outlines and without text, as a font kept for spaces may, loses
+// nothing when its text goes: no loss is reported. One whose codes have a text, even U+FFFD, says that it goes.
+TEST_F(FontConversion, TextOfARepairedProgramThatShowsNothingGoesWithAnEventOnlyWhereItHadAText) {
+  std::string program = Support::ReadFile(kTrueType);
+  const size_t offset = MaxpOffset(program);
+  ASSERT_NE(offset, std::string::npos);
+  program.replace(offset, 4, std::string("\0\x02\0\0", 4));
+  const struct {
+    std::string mappings;
+    TConversionResult result;
+  } cases[] = {{"", TConversionResult::Success},
+               {"<20> <20> <0000>", TConversionResult::Success},
+               {"<20> <20> <FFFD>", TConversionResult::ConversionErrors}};
+  for (const auto& [mappings, result] : cases) {
+    SCOPED_TRACE(mappings);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample" + Widths(600) +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
+             (mappings.empty() ? "" : ToUnicode(mappings)),
+         "(   )");
+    EXPECT_EQ(Convert(ePDFA2b), result) << log;
+    EXPECT_EQ(log.find("Remove invalid string") != std::string::npos, result != TConversionResult::Success) << log;
+    ExpectSameLook();
+  }
 }
 
 TEST_F(FontConversion, FontOfAFormKeepsCodesThatAreNamedByUnicodeValue) {
