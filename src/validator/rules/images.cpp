@@ -266,7 +266,10 @@ void CContentValidator::CheckInlineImageColor(const CObjectPtr& image) {
   if (IsStencilMask(image)) {
     value = fill.colorSpace ? fill.colorSpace->GetObject() : nullptr;
     abbreviations = TAbbreviations::Forbidden;
-  } else if (value.IsName() && !value.EqualsAnyName({"DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK"})) {
+  } else if (value.IsName() && (m_validator.m_switches.converterMode ||
+                                !value.EqualsAnyName({"DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK"}))) {
+    // PDF/A validators take a device name for the device space, where readers, and the copy, take a resource of that
+    // name: the conversion checks the space that it copies.
     if (CObjectPtr resource = FindResource("ColorSpace", value.GetName())) {
       value = std::move(resource);
       abbreviations = TAbbreviations::Forbidden;

@@ -1031,6 +1031,17 @@ TEST(InlineImages, WhoseSpaceIsAResourceNamedForAFamilyGetAnotherName) {
   }
 }
 
+// The conversion checks the space that the copy takes: a profile that PDF/A-1 does not allow, under a resource named
+// for a device space, is replaced as any other.
+TEST(InlineImages, WhoseSpaceIsAResourceNamedForADeviceSpaceHaveItsProfileReplaced) {
+  CPdfBuilder pdf;
+  pdf.AddPage("q 100 0 0 100 0 0 cm BI /W 1/H 1/BPC 8/CS/RGB ID abc EI Q",
+              "/ColorSpace<</RGB[/ICCBased " + pdf.AddProfile("colord/sRGB.icc", 3) + "]>>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_TRUE(out.Logged("Generate generic RGB color profile.")) << out.Log();
+}
+
 // A palette over a device space that a Default space calibrates goes under a resource name, where validators find the
 // Default space for its base. Where an output intent stands for the device space instead, the palette stays inline.
 TEST(InlineImages, WhosePaletteIsOverACalibratedDeviceSpaceGetItNamed) {
