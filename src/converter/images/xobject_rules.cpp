@@ -9,6 +9,7 @@
 #include "base/walk_guards.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
+#include "color/spaces/indexed_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
 #include "converter/converter.h"
@@ -300,7 +301,8 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 
 bool ReadsAsSpace(CConverter& converter, const CObjectPtr& space) {
   const CColorSpace* read = CColorSpace::Create(converter.GetInput(), space);
-  return read && (read->GetBaseColorSpace() || !space[0].EqualsAnyName({"Indexed", "I"}));
+  return read && (read->GetBaseColorSpace() || !space[0].EqualsAnyName({"Indexed", "I"})) &&
+         !CIndexedColorSpace::LacksLookup(space);
 }
 
 // ISO 32000-1, table 89: an image that is no stencil mask and holds no JPEG 2000 data has a colour space. Readers
@@ -309,7 +311,7 @@ bool ReadsAsSpace(CConverter& converter, const CObjectPtr& space) {
 // which readers draw as none; the copy of the name has reported any other than Pattern, which names no space here.
 // A space that is neither a name nor an array with a family, as a number or a string, is none either. A thumbnail,
 // whose space is copied as it stands, is named in its device space, as it keeps any other; an array that reads as no
-// space, of an unknown family or an Indexed space over none, is none for it too.
+// space, of an unknown family or an Indexed space over none or without its lookup, is none for it too.
 void GiveColorSpace(CDictionaryCopy& copy) {
   const CObjectPtr space = copy.target["ColorSpace"];
   const bool isSpace =

@@ -2920,7 +2920,8 @@ TEST(ImageRecoding, AThumbnailWhoseProfileStreamLacksNHasTheDeviceSpaceOfItsProf
 // device space as every thumbnail is, and the repair is reported.
 TEST(ImageRecoding, AThumbnailWithoutAColorSpaceIsShownInGray) {
   for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace 5", "/ColorSpace[]", "/ColorSpace[/Foo]",
-                                  "/ColorSpace[/Indexed/Foo 1<000000FFFFFF>]"}) {
+                                  "/ColorSpace[/Indexed/Foo 1<000000FFFFFF>]", "/ColorSpace[/Indexed/DeviceRGB 1]",
+                                  "/ColorSpace[/Indexed/DeviceRGB 1 5]"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       const std::string thumbnail = pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8" + space, "\x10\x20\x30\x40");
