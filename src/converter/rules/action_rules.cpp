@@ -18,6 +18,7 @@
 #include "converter/rules/role_rules.h"
 #include "pdf/content/traversal/action_text.h"
 #include "pdf/document/files/file_spec.h"
+#include "pdf/document/page_tree.h"
 
 namespace PDF {
 namespace {
@@ -43,6 +44,17 @@ CObjectPtr ConvertGoToDestination(CConverter& converter, const CObjectPtr& actio
   const CObjectPtr destination = action["D"];
   if (!destination.IsArray() && !destination.IsName() && !destination.IsString()) return {};
   return converter.TraverseUnderKey(destination, RoleDestination);
+}
+
+// As the input names it, as the page tree holds it, or as it was copied already.
+bool IsOfAnotherKind(CConverter& converter, const CObjectPtr& action) {
+  const auto namesAnotherType = [](const CObjectPtr& dictionary) {
+    return dictionary["Type"] && !dictionary["Type"].EqualsName("Action");
+  };
+  CBTree* pages = converter.GetInput().GetPageTree();
+  const CObjectPtr copy = FindInOutput(converter, action);
+  return namesAnotherType(action) || (pages && pages->GetPageNumber(action) != 0) ||
+         (copy.IsDictionary() && namesAnotherType(copy));
 }
 
 CObjectPtr ConvertNext(CConverter& converter, const CObjectPtr& next) {
@@ -228,6 +240,12 @@ CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) 
   if (!action["S"].IsName()) {
     ReportHeldByRemovedAction(converter, action, false);
     return {"A"};
+  }
+  // A GoTo action that is another object as well, such as a page of the page tree, is copied as that object, which is
+  // no action. Readers go to its destination.
+  if (IsGoTo(action) && IsOfAnotherKind(converter, action)) {
+    ReportFollowingActions(converter, action["Next"]);
+    return {"Dest", ConvertGoToDestination(converter, action)};
   }
   // The copy decides where it goes. An action that a place of another role copied first, as a named destination's
   // dictionary is, keeps the form that it took there: a GoTo action stays one, and a dictionary of no type is none.

@@ -297,6 +297,30 @@ TEST(ActionRules, APageInThePlaceOfAnActionIsLeftOut) {
   EXPECT_FALSE(remote.Annotation().Has("A"));
 }
 
+// A page that is a GoTo action as well is copied as the page, and where it stands for an action its destination does;
+// also a page that names no type, which the page tree makes one.
+TEST(ActionRules, APageThatIsAGoToActionAsWellBecomesItsDestination) {
+  for (const bool namesItsType : {true, false}) {
+    CPdfBuilder pdf;
+    const std::string link = pdf.Reserve(), root = pdf.Reserve(), item = pdf.Reserve();
+    const std::string first = pdf.AddPage({}, {}, "/Annots[" + link + "]");
+    const std::string action = "/S/GoTo/D[" + first + "/Fit]";
+    const std::string second = pdf.AddPage({}, {}, action);
+    if (!namesItsType) pdf.Set(second, "<</MediaBox[0 0 200 200]" + action + ">>");
+    pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/A " + second + ">>");
+    pdf.Set(item, "<</Title(Item)/Parent " + root + "/A " + second + ">>");
+    pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
+    pdf.AddToCatalog("/Outlines " + root);
+    const CConvertedPage converted(pdf);
+    ASSERT_EQ(converted.Result(), Success) << namesItsType << converted.Log();
+    const CObjectPtr outlineItem = converted.Catalog()["Outlines"]["First"];
+    for (const CObjectPtr& holder : {outlineItem, converted.Annotation()}) {
+      EXPECT_FALSE(holder.Has("A")) << namesItsType;
+      EXPECT_EQ(holder["Dest"][0], converted.Page(1)) << namesItsType;
+    }
+  }
+}
+
 // The actions after one that is removed, or made a destination, go with it, and are named as removed.
 TEST(ActionRules, TheActionsThatGoWithAnotherAreNamed) {
   struct Case {
