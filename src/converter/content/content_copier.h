@@ -234,6 +234,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool ChooseTextPainting(TOperands elements);
   void EmulateByStroke(int mode);
   void SkipText(TOperands elements);
+  void TakeFont();
+  void TakeLeading();
   void TakeTextPlacement();
   void TakeRenderingMode();
   void WriteRecodedText(TOperands elements, const CFontRef& record);

@@ -120,9 +120,7 @@ void CConverterContentCopier::MoveTextPosition(double tx, double ty) {
 
 // The move is written whole, and so it is as far as the leading in force here.
 void CConverterContentCopier::StartNextLine() {
-  if (GetState().leading == GetParserContext()->initialState.leading) {
-    m_takenStyle = m_takenStyle | TInheritedStyle::Leading;
-  }
+  TakeLeading();
   CContentParser::StartNextLine();
 }
 
@@ -150,7 +148,7 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   if (!GetState().font) return;
   // Text that OCR removes moves the position all the same.
   if (const CInputScaling scaling(GetState(), m_pendingHorizontalScaling); !KeepText(elements)) return;
-  if (GetState().font == GetParserContext()->initialState.font) m_takenStyle = m_takenStyle | TInheritedStyle::Font;
+  TakeFont();
   const int mode = GetEffectiveMode(GetState());
   // ISO 19005-2, 6.2.11.4.1: validators take the font of every text operator as used for rendering, also where the
   // operator shows no glyph, and such a font is not embedded. Showing nothing, the operator only moves the text
@@ -275,6 +273,17 @@ void CConverterContentCopier::SkipText(TOperands elements) {
   CContentParser::ShowTextArray(elements);
   TakeTextPlacement();
   GetGenerator().SetTextMatrix(GetState().textMatrix);
+}
+
+// The text written next is written for the font in force here.
+void CConverterContentCopier::TakeFont() {
+  if (GetState().font == GetParserContext()->initialState.font) m_takenStyle = m_takenStyle | TInheritedStyle::Font;
+}
+
+void CConverterContentCopier::TakeLeading() {
+  if (GetState().leading == GetParserContext()->initialState.leading) {
+    m_takenStyle = m_takenStyle | TInheritedStyle::Leading;
+  }
 }
 
 // The mode written next is the one in force here, or follows from it.

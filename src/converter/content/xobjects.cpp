@@ -215,20 +215,18 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   CContentCopier::DoXObject(outputName);
 }
 
-// A form takes from this content what it inherits here, and so from the place that draws this content where the state
-// is as this content inherited it. The scale of a stand-in is that of both places together.
+// A form takes from this content what it inherits here, and so from the place that draws this content where this
+// content left it as it inherited it. The scale of a stand-in is that of both places together.
 void CConverterContentCopier::TakeStyleOfForm(TInheritedStyle parts) {
-  const CGraphicsState& inherited = GetParserContext()->initialState;
-  for (const TInheritedStyle part : kInheritedParts) {
-    if (Includes(parts, part) && (part == TInheritedStyle::StandIn ||
-                                  CInheritedStyle::Of(GetState(), part) == CInheritedStyle::Of(inherited, part))) {
-      m_takenStyle = m_takenStyle | part;
-    }
-  }
+  if (Includes(parts, TInheritedStyle::StandIn)) m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
+  if (Includes(parts, TInheritedStyle::Font)) TakeFont();
+  if (Includes(parts, TInheritedStyle::Leading)) TakeLeading();
+  if (Includes(parts, TInheritedStyle::TextPlacement)) TakeTextPlacement();
+  if (Includes(parts, TInheritedStyle::RenderingMode)) TakeRenderingMode();
 }
 
-// The name under which the output resources hold `copy`, or a new one beside `name`.
-// A form drawn at many places that differ has as many copies, which are named on from the last.
+// The name under which the output resources hold `copy`, or a new one beside `name`. A form drawn at many places that
+// differ has as many copies, which are named on from the last.
 std::string CConverterContentCopier::NameAnotherCopy(const std::string& name, const CObjectPtr& copy) {
   const auto [named, isNew] = m_namesOfCopies.try_emplace(copy.GetObjNumber());
   if (!isNew) return named->second;

@@ -29,9 +29,6 @@ constexpr TInheritedStyle operator|(TInheritedStyle a, TInheritedStyle b) {
 constexpr bool Includes(TInheritedStyle set, TInheritedStyle part) {
   return (static_cast<uint8_t>(set) & static_cast<uint8_t>(part)) != 0;
 }
-constexpr TInheritedStyle kInheritedParts[] = {TInheritedStyle::StandIn, TInheritedStyle::Font,
-                                               TInheritedStyle::Leading, TInheritedStyle::TextPlacement,
-                                               TInheritedStyle::RenderingMode};
 
 // Those parts of the state of a place: another place that differs in them needs another copy.
 struct CInheritedStyle {

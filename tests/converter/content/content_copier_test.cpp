@@ -558,7 +558,7 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
        ePDFA2b, TConversionResult::Success},
   };
   for (const auto& [content, first, then, target, result] : cases) {
-    // Nested, the form is drawn by a form that inherits the style in force and passes it on.
+    // Nested, the form is drawn by a form that passes on the style in force, but for a word spacing of its own.
     for (const auto& [isOnePage, isNested] : {std::pair{false, false}, {true, false}, {false, true}}) {
       // The reference draws the first place with a form of its own.
       const auto build = [&](bool isShared) {
@@ -569,7 +569,7 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
         const auto drawing = [&](const std::string& inner) {
           return isNested ? pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Resources<</XObject<</In " +
                                               inner + ">>>>",
-                                          "/In Do")
+                                          "1 Tw /In Do")
                           : inner;
         };
         const std::string form = drawing(pdf.AddStream(dictionary, content));
