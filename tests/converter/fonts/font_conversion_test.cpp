@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "base/unicode.h"
 #include "converter/file_converter.h"
 #include "fonts/formats/charstring_fixtures.h"
@@ -39,17 +40,21 @@ using testing::HasSubstr;
 using testing::Not;
 
 constexpr char kTrueType[] = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
-
-// Where the maxp table of a TrueType program begins, by its record in the table directory.
-size_t MaxpOffset(const std::string& program) {
-  const size_t record = program.find("maxp");
-  if (record == std::string::npos || record + 12 > program.size()) return std::string::npos;
-  size_t offset = 0;
-  for (int i = 0; i < 4; ++i) offset = offset << 8 | static_cast<unsigned char>(program[record + 8 + i]);
-  return offset;
-}
 constexpr char kType1[] = "/usr/share/fonts/X11/Type1/NimbusMonoPS-Regular.pfb";
 constexpr char kOpenType[] = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf";
+
+// Where the maxp table of a TrueType program begins, by its record in the table directory, which gives the table's
+// tag, its checksum and then its offset; npos where the program has none.
+size_t MaxpOffset(const std::string& program) {
+  constexpr std::string_view kTag = "maxp";
+  constexpr size_t kChecksumSize = 4;
+  const size_t record = program.find(kTag);
+  if (record == std::string::npos) return std::string::npos;
+  ZEB::CByteReader reader(Support::Bytes(program));
+  reader.Seek(record + kTag.size() + kChecksumSize);
+  const uint32_t offset = reader.ReadUInt32();
+  return reader.HasFailed() ? std::string::npos : offset;
+}
 
 constexpr int kSymbolic = 4;
 constexpr int kNonsymbolic = 32;
