@@ -75,7 +75,8 @@ std::u16string GetSimpleCodeText(CFont& font, size_t code) {
 std::u16string GetCharacterNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding || code > UINT8_MAX) return {};
-  // Readers take "uni" in any letter case, but the "u" of a character only as it stands: "U0048" names no text.
+  // As for the guesses, "uni" counts in any letter case; the "u" of a character only as readers take it, in lower
+  // case: "U0048" names no text.
   std::string name(encoding->GetGlyphName(static_cast<uint8_t>(code)));
   if (ZEB::ToLower(std::string_view(name).substr(0, 3)) == "uni") name.replace(0, 3, "uni");
   const std::optional<char16_t> named = CGlyphList::ParseCharacterName(name);

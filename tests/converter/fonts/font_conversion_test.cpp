@@ -1025,6 +1025,20 @@ TEST_F(FontConversion, AnUpperCaseUOfAGlyphNameGivesItsCodeNoText) {
   ExpectSameLook();
 }
 
+// A TrueType program finds no glyph by such a name either, nor by one of an upper-case "Uni" with a suffix or in a
+// ligature: readers draw the glyph of the code and read the code, and so must the output, not "A" or "B".
+TEST_F(FontConversion, AnUpperCaseUOrUniOfAGlyphNameFindsNoGlyphOfATrueTypeProgram) {
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[97/U0041.sc/Uni0041.sc/U0042/UNI0041_0042]>>" +
+           Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+       "(abcd)");
+  const std::string text = Support::ExtractText(pdf.Build());
+  ASSERT_THAT(text, Not(HasSubstr("A")));
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_EQ(Support::ExtractText(output), text);
+  ExpectSameLook();
+}
+
 // A font without program whose Differences give a name that nothing knows: readers draw it each in their own way,
 // with no glyph or with the glyph of the code at its own width, and the installed program that takes its place, of
 // TrueType or Type 1 outlines, has no glyph of that name. The code goes at every level, and the log says so, where it

@@ -74,14 +74,13 @@ bool AppendPartText(std::string_view part, std::u16string& text) {
     text += listed;
     return true;
   }
-  const std::string lower = ZEB::ToLower(part);
-  const std::string_view name = lower;
+  // The prefixes count in lower case only, as readers take them: "U0042" and "Uni0041.sc" name no character.
   std::u16string groups;
-  if (name.starts_with("uni") && AppendUniGroups(name.substr(3), groups)) {
+  if (part.starts_with("uni") && AppendUniGroups(part.substr(3), groups)) {
     text += groups;
     return true;
   }
-  const std::string_view digits = name.starts_with('u') ? name.substr(1) : std::string_view();
+  const std::string_view digits = part.starts_with('u') ? part.substr(1) : std::string_view();
   if (digits.size() < kMinDigitsOfU || digits.size() > kMaxDigitsOfU) return false;
   const std::optional<char32_t> value = ParseHexadecimal(digits);
   if (!value || !IsCharacter(*value)) return false;
