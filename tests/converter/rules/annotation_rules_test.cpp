@@ -392,6 +392,29 @@ TEST(AnnotationRules, GiveAStampItsDrawingOrABlankAppearanceAndLinksOnlyTheirOwn
   }
 }
 
+// A stream that is the catalog as well is copied as the catalog, which is no appearance: the annotation gets a blank
+// one.
+TEST(AnnotationRules, GiveABlankAppearanceWhereTheAppearanceIsTheCatalog) {
+  struct {
+    const char* entries;
+    const char* state;
+  } const tests[] = {
+      {"/Subtype/Widget/FT/Tx/T(a)/F 4/AP<</N 1 0 R>>", nullptr},
+      {"/Subtype/Widget/FT/Btn/T(b)/F 4/AS/On/AP<</N<</On 1 0 R>>>>", "On"},
+      {"/Subtype/Square/F 4/AP<</N 1 0 R>>", nullptr},
+  };
+  for (const auto& test : tests) {
+    CPdfBuilder pdf = PageWithAnnotation(test.entries);
+    pdf.Set("1 0 R", CPdfBuilder::Stream("/Type/Catalog/Pages 2 0 R/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f"));
+    const CConvertedPage page(pdf);
+    EXPECT_TRUE(page.Succeeded()) << test.entries;
+    const CObjectPtr normal = page.Annotation()["AP"]["N"];
+    const CObjectPtr appearance = test.state ? normal[test.state] : normal;
+    ASSERT_TRUE(appearance.IsStream()) << test.entries << WithoutBlanks(SyntaxOf(normal));
+    EXPECT_EQ(Support::Text(appearance.GetDecodedData().value()), " ") << test.entries;
+  }
+}
+
 std::string BuiltInRGBProfile() {
   const auto stream = ZEB::MakeObject<ZEB::CMemoryStream>();
   DOC::Clcms::CreateBuiltInRGBProfile()->WriteTo(*stream.Get());
