@@ -229,14 +229,13 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
   if (!GetState().uncolored) AddDefaultColorSpaces(copy);
   std::optional<std::string> name;
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
-  // A resource named for a family is copied under a name that readers and validators take alike.
-  const bool isNamedForFamily = !resourceName.empty() && IsInlineFamilyName(resourceName);
-  if (!resourceName.empty() && !isNamedForFamily) {
-    name = resourceName;
+  if (!resourceName.empty()) {
+    // Readers take a resource named for a family, and validators the family: its copy goes under a name of its own.
+    name =
+        IsInlineFamilyName(resourceName) ? NameUntakenByInput("ColorSpace", resourceName) : std::string(resourceName);
   } else if (device && !copy.IsName()) {
     name = NameSubstituteFor(*device);
-  } else if (isNamedForFamily || ContainsIndirectReference(copy) ||
-             IsPaletteOverDefaultSpace(copy, GetTargetResources())) {
+  } else if (ContainsIndirectReference(copy) || IsPaletteOverDefaultSpace(copy, GetTargetResources())) {
     // A space of which no key can be made is one that its own form leaves incomplete, such as a palette without its
     // table, in which readers draw nothing.
     name = MakeColorSpaceName(copy);

@@ -1014,13 +1014,14 @@ std::string InlineSpaceName(const std::string& content) {
 TEST(InlineImages, WhoseSpaceIsAResourceNamedForAFamilyGetAnotherName) {
   const std::string resources =
       "/ColorSpace<</RGB/DeviceGray/DeviceRGB/DeviceGray/G[/CalRGB<</WhitePoint[1 1 1]>>]"
-      "/CMYK[/Indexed/DeviceRGB 1<FF00000000FF>]/I[/CalRGB<</WhitePoint[1 1 1]>>]>>";
+      "/CMYK[/Indexed/DeviceRGB 1<FF00000000FF>]/I[/CalRGB<</WhitePoint[1 1 1]>>]"
+      "/DeviceCMYK[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0 0]/N 1>>]>>";
   const struct {
     std::string image, inputName;
   } cases[] = {
       {"/W 3/H 1/BPC 8/CS/RGB ID abc", "RGB"}, {"/W 3/H 1/BPC 8/CS/DeviceRGB ID abc", "DeviceRGB"},
       {"/W 1/H 1/BPC 8/CS/G ID abc", "G"},     {"/W 3/H 1/BPC 8/ColorSpace/CMYK ID \x01\x01\x00"s, "CMYK"},
-      {"/W 1/H 1/BPC 8/CS/I ID abc", "I"},
+      {"/W 1/H 1/BPC 8/CS/I ID abc", "I"},     {"/W 2/H 1/BPC 8/CS/DeviceCMYK ID \x00\xFF"s, "DeviceCMYK"},
   };
   for (const auto& [image, inputName] : cases) {
     const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI " + image + " EI Q", resources));
