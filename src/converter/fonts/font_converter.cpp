@@ -66,11 +66,17 @@ bool ShowsAnything(CFont& font, CFontProgram& program) {
   return false;
 }
 
-// Whether any used code has a text of some kind, which readers extract even where it is not a usable one.
+// Whether any used code has a text of some kind, which readers extract even where it is not a usable one. Where the
+// map gives a code no text, readers take the code itself for its character: "A" for code 65.
 bool HasAnyText(CFont& font) {
+  const IToUnicode* map = font.GetToUnicode();
   const std::span<const uint8_t> used = font.GetUsedFlags();
   for (size_t code = 0; code < used.size(); ++code) {
-    if (used[code] && !IsMissingUnicode(GetCodeText(font.GetToUnicode(), code), code)) return true;
+    if (!used[code]) continue;
+    const std::u16string text = GetCodeText(map, code);
+    if (!IsMissingUnicode(text, code)) return true;
+    const bool readsCode = text.empty() && !(map && map->GivesNoText(static_cast<uint16_t>(code)));
+    if (readsCode && code > ' ') return true;
   }
   return false;
 }

@@ -6372,25 +6372,30 @@ TEST_F(FontConversion, TrueTypeProgramWithoutGlyphsIsReplacedAsACorruptOne) {
 }
 
 // A repaired subset that shows only glyphs without outlines and without text, as a font kept for spaces may, loses
-// nothing when its text goes: no loss is reported. One whose codes have a text, even U+FFFD, says that it goes.
+// nothing when its text goes: no loss is reported. One whose codes have a text, even U+FFFD, says that it goes, and so
+// does one whose code has no text in a map, which readers take for its character: "A" here, drawn as .notdef. A control
+// code reads as nothing.
 TEST_F(FontConversion, TextOfARepairedProgramThatShowsNothingGoesWithAnEventOnlyWhereItHadAText) {
-  std::string program = Support::ReadFile(kTrueType);
+  std::string program = TrueTypeOfNoLetters();
   const size_t offset = MaxpOffset(program);
   ASSERT_NE(offset, std::string::npos);
   program.replace(offset, 4, std::string("\0\x02\0\0", 4));
   const struct {
     std::string mappings;
+    std::string text;
     TConversionResult result;
-  } cases[] = {{"", TConversionResult::Success},
-               {"<20> <20> <0000>", TConversionResult::Success},
-               {"<20> <20> <FFFD>", TConversionResult::ConversionErrors}};
-  for (const auto& [mappings, result] : cases) {
-    SCOPED_TRACE(mappings);
+  } cases[] = {{"", "(   )", TConversionResult::Success},
+               {"<20> <20> <0000>", "(   )", TConversionResult::Success},
+               {"<20> <20> <FFFD>", "(   )", TConversionResult::ConversionErrors},
+               {"", "(A)", TConversionResult::ConversionErrors},
+               {"", "(\\001)", TConversionResult::Success}};
+  for (const auto& [mappings, text, result] : cases) {
+    SCOPED_TRACE(mappings + text);
     pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample" + Widths(600) +
              DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
              (mappings.empty() ? "" : ToUnicode(mappings)),
-         "(   )");
+         text);
     EXPECT_EQ(Convert(ePDFA2b), result) << log;
     EXPECT_EQ(log.find("Remove invalid string") != std::string::npos, result != TConversionResult::Success) << log;
     ExpectSameLook();
