@@ -88,8 +88,9 @@ std::u16string GetGlyphNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding || code > UINT8_MAX) return {};
   // Readers read the ligatures that the glyph list gives "fi" and its kin as their letters.
-  return std::u16string(
+  const std::u16string text(
       DecomposeLigature(CGlyphList::GetTextOfName(encoding->GetGlyphName(static_cast<uint8_t>(code)))));
+  return text.empty() ? GetCharacterNameText(font, code) : text;
 }
 
 bool GivesOwnText(const IToUnicode* map, size_t code) {

@@ -34,7 +34,7 @@ std::u16string GetSimpleCodeText(CFont& font, size_t code);
 std::u16string GetCharacterNameText(CFont& font, size_t code);
 // The text that Adobe's glyph naming gives the name of a simple font's code, as readers take it where the font has no
 // map: also ligatures ("f_f_i"), variants ("a.sc"), several characters and characters beyond the Basic Multilingual
-// Plane. Empty where the name gives none.
+// Plane; else that of GetCharacterNameText. Empty where the name gives none.
 std::u16string GetGlyphNameText(CFont& font, size_t code);
 // Whether a ToUnicode map has an entry of its own for the code, rather than the answer of the map that it wraps.
 bool GivesOwnText(const IToUnicode* map, size_t code);

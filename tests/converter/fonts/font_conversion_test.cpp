@@ -1025,6 +1025,20 @@ TEST_F(FontConversion, AnUpperCaseUOfAGlyphNameGivesItsCodeNoText) {
   ExpectSameLook();
 }
 
+// A name of "uni" and four hexadecimal digits gives its character in any letter case, also to the map that a Type 3
+// font gets for level U, where its glyph cannot become an outline.
+TEST_F(FontConversion, AUniNameInAnyLetterCaseGivesAType3CodeItsTextAtLevelU) {
+  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 65/Widths[600]"
+      "/Encoding<</Differences[65/UNI20ac]>>/CharProcs<</UNI20ac " +
+          square + ">>",
+      "(A)");
+  settings.allowDowngrade = false;
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_EQ(Letters(), "\u20AC");
+}
+
 // A TrueType program finds no glyph by such a name either, nor by one of an upper-case "Uni" with a suffix or in a
 // ligature: readers draw the glyph of the code and read the code, and so must the output, not "A" or "B".
 TEST_F(FontConversion, AnUpperCaseUOrUniOfAGlyphNameFindsNoGlyphOfATrueTypeProgram) {
