@@ -138,6 +138,9 @@ struct CCopyProgress {
   // By the number of a stream that is the thumbnail of a page: the number of its copy as a thumbnail, which is never
   // the copy that content or a mask may draw of the same stream.
   std::unordered_map<int, int> thumbnailCopies;
+  // By the number of a stream that is the catalog as well: the number of its copy as what content or an annotation
+  // draws, as the copy of the catalog is no stream.
+  std::unordered_map<int, int> drawnCatalogCopies;
   // For each image, shading, shading pattern or colour space array that may hold a device space: the resources in
   // force where each copy was made, and its number.
   struct CDefaultSpacesCopy {
@@ -380,6 +383,8 @@ class CConverter : public CSigner, private CFileEventListener {
   std::optional<CObjectPtr> FindCopyForUse(int& number, bool isFirstUse, const CObjectPtr& source,
                                            const CObjectPtr& mapped, bool isNew);
   CObjectPtr CopyThumbnail(const CObjectPtr& source);
+  bool IsDrawnCatalog(const CObjectPtr& source) const;
+  CMappedObject MapDrawnCatalog(const CObjectPtr& source);
   std::optional<CObjectPtr> FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   int GetPlaceKindInForce() const;
   bool FitsStyleInForce(int number) const;

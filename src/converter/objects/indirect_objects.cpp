@@ -276,7 +276,9 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
 
   if (std::optional<CObjectPtr> held = HoldStructureNode(object)) return *held;
 
-  auto [target, isNew] = GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
+  auto [target, isNew] = IsDrawnCatalog(object)
+                             ? MapDrawnCatalog(object)
+                             : GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
   if (!isNew) isNew = TakeHeldStructureNode(object, target);
   if (!isNew) ReportUnsaidTransparency(object);
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
@@ -457,6 +459,22 @@ CObjectPtr CConverter::CopyThumbnail(const CObjectPtr& source) {
   known->second = copy.GetObjNumber();
   FillNowOrLater(source, copy);
   return copy;
+}
+
+// A stream that is the catalog as well is a form or an image where content or an annotation draws it. The copy of the
+// catalog is no stream, so these uses map it to a copy of their own, which has the copies of a form's places as any.
+bool CConverter::IsDrawnCatalog(const CObjectPtr& source) const {
+  const TRole role = m_state.role;
+  return (role == RoleForm || role == RoleImage || role == RoleXObject) && source.IsStream() &&
+         source.GetObjNumber() == GetInput().GetCatalog().GetObjNumber();
+}
+
+CMappedObject CConverter::MapDrawnCatalog(const CObjectPtr& source) {
+  auto [known, isFirst] = m_progress.drawnCatalogCopies.try_emplace(source.GetObjNumber());
+  if (!isFirst) return {GetOutputFile().GetObject(known->second), false};
+  const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
+  known->second = copy.GetObjNumber();
+  return {copy, true};
 }
 
 namespace {

@@ -286,11 +286,9 @@ CObjectPtr CopyAppearance(CConverter& converter, const CObjectPtr& annotation, c
                                         : copyState.appearanceResources.Find(annotation, copyState.pageResources,
                                                                              converter.GetInput().GetAcroForm()["DR"]));
   const CObjectPtr copy = converter.TraverseUnderKey(appearance, RoleForm);
-  // A stream that is the catalog as well was copied as the catalog, which is no stream.
-  if (!copy.IsStream()) return {};
   // A form needs its box (ISO 32000-1, 8.10.2). Readers draw an appearance without one not at all; a box without area
   // keeps it so.
-  if (!copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray({}));
+  if (copy.IsStream() && !copy["BBox"].IsArray()) copy.AddEntry("BBox", MakeRectArray({}));
   return copy;
 }
 

@@ -392,26 +392,27 @@ TEST(AnnotationRules, GiveAStampItsDrawingOrABlankAppearanceAndLinksOnlyTheirOwn
   }
 }
 
-// A stream that is the catalog as well is copied as the catalog, which is no appearance: the annotation gets a blank
-// one.
-TEST(AnnotationRules, GiveABlankAppearanceWhereTheAppearanceIsTheCatalog) {
-  struct {
-    const char* entries;
-    const char* state;
-  } const tests[] = {
-      {"/Subtype/Widget/FT/Tx/T(a)/F 4/AP<</N 1 0 R>>", nullptr},
-      {"/Subtype/Widget/FT/Btn/T(b)/F 4/AS/On/AP<</N<</On 1 0 R>>>>", "On"},
-      {"/Subtype/Square/F 4/AP<</N 1 0 R>>", nullptr},
+// A stream that is the catalog as well is drawn as the form that it also is, where an annotation shows it and where
+// content draws it.
+TEST(AnnotationRules, DrawTheFormThatIsTheCatalogAsWell) {
+  const char* const tests[] = {
+      "/Subtype/Widget/FT/Tx/T(a)/F 4/AP<</N 1 0 R>>",
+      "/Subtype/Widget/FT/Btn/T(b)/F 4/AS/On/AP<</N<</On 1 0 R>>>>",
+      "/Subtype/Square/F 4/AP<</N 1 0 R>>",
+      "/Subtype/Square/F 4/AP<</N 1 0 R>>/Contents(drawn by the page as well)",
   };
-  for (const auto& test : tests) {
-    CPdfBuilder pdf = PageWithAnnotation(test.entries);
+  for (const std::string_view entries : tests) {
+    CPdfBuilder pdf;
+    const bool isDrawnByPage = entries.ends_with("as well)");
+    const std::string annotation = pdf.Add("<</Type/Annot/Rect[20 20 120 60]" + std::string(entries) + ">>");
+    pdf.AddPage(isDrawnByPage ? "q 1 0 0 1 20 100 cm /X Do Q" : "", "/XObject<</X 1 0 R>>",
+                "/Annots[" + annotation + "]");
     pdf.Set("1 0 R", CPdfBuilder::Stream("/Type/Catalog/Pages 2 0 R/Subtype/Form/BBox[0 0 100 40]", "0 0 100 40 re f"));
     const CConvertedPage page(pdf);
-    EXPECT_TRUE(page.Succeeded()) << test.entries;
-    const CObjectPtr normal = page.Annotation()["AP"]["N"];
-    const CObjectPtr appearance = test.state ? normal[test.state] : normal;
-    ASSERT_TRUE(appearance.IsStream()) << test.entries << WithoutBlanks(SyntaxOf(normal));
-    EXPECT_EQ(Support::Text(appearance.GetDecodedData().value()), " ") << test.entries;
+    EXPECT_TRUE(page.Succeeded()) << entries;
+    const Support::PageImage image = page.Render();
+    EXPECT_EQ(image.At(70, 160), (Support::Rgb{0, 0, 0})) << entries;
+    if (isDrawnByPage) EXPECT_EQ(image.At(70, 80), (Support::Rgb{0, 0, 0})) << entries;
   }
 }
 
