@@ -376,6 +376,20 @@ print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
          text);
   }
 
+  // A Type 3 font whose codes from 65 on are squares under these names.
+  void ShowSquaresNamed(const std::vector<std::string>& names, const std::string& text) {
+    const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+    std::string differences, procedures;
+    for (const std::string& name : names) {
+      differences += '/' + name;
+      procedures += '/' + name + ' ' + square;
+    }
+    Show("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar " +
+             std::to_string(64 + names.size()) + "/Widths[" + Repeat("600 ", static_cast<int>(names.size())) +
+             "]/Encoding<</Differences[65" + differences + "]>>/CharProcs<<" + procedures + ">>",
+         text);
+  }
+
   Support::CPdfBuilder pdf;
   CConverterSettings settings;
   // Of the descriptors made by Descriptor.
@@ -1003,18 +1017,11 @@ TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
   }
 }
 
-// Adobe's glyph naming reads a character from "uni" in any letter case, but from "u" only in lower case: readers take
-// "U0042" for no name and read its code, and the map written for level U must not make up the letter that it seems
+// A character is read from "uni" in any letter case, as the guesses read it, but from "u" only in lower case: readers
+// take "U0042" for no name and read its code, and the map written for level U must not make up the letter that it seems
 // to say. Without that text level U cannot be reached: a Type 3 glyph stays a glyph.
 TEST_F(FontConversion, AnUpperCaseUOfAGlyphNameGivesItsCodeNoText) {
-  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-  std::string procedures;
-  for (const char* name : {"U0042", "Uni0043"}) procedures += std::string("/") + name + " " + square;
-  Show(
-      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 66/Widths[600 600]"
-      "/Encoding<</Differences[65/U0042/Uni0043]>>/CharProcs<<" +
-          procedures + ">>",
-      "(AB)");
+  ShowSquaresNamed({"U0042", "Uni0043"}, "(AB)");
   settings.allowDowngrade = false;
   EXPECT_EQ(Convert(ePDFA2u), TConversionResult::Aborted) << log;
   EXPECT_THAT(log, HasSubstr("Incomplete ToUnicode information for font"));
@@ -1028,12 +1035,7 @@ TEST_F(FontConversion, AnUpperCaseUOfAGlyphNameGivesItsCodeNoText) {
 // A name of "uni" and four hexadecimal digits gives its character in any letter case, also to the map that a Type 3
 // font gets for level U, where its glyph cannot become an outline.
 TEST_F(FontConversion, AUniNameInAnyLetterCaseGivesAType3CodeItsTextAtLevelU) {
-  const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
-  Show(
-      "/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65/LastChar 65/Widths[600]"
-      "/Encoding<</Differences[65/UNI20ac]>>/CharProcs<</UNI20ac " +
-          square + ">>",
-      "(A)");
+  ShowSquaresNamed({"UNI20ac"}, "(A)");
   settings.allowDowngrade = false;
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_EQ(Letters(), "\u20AC");
