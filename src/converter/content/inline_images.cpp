@@ -46,16 +46,6 @@ bool ContainsIndirectReference(const CObjectPtr& value, int depth = 0) {
 // such a name, and PDF/A validators the family.
 bool IsInlineFamilyName(std::string_view name) { return FindDeviceFamily(name) || name == "I"; }
 
-// A palette over a device space that a Default space of the resources stands for (ISO 32000-1, 8.6.5.6). Validators
-// look for that Default space under a palette that is a resource, but not under one written in an inline image.
-bool IsPaletteOverDefaultSpace(const CObjectPtr& space, const CResources& resources) {
-  if (!space.IsArray() || space.GetSize() < 2 || !space[0].EqualsAnyName({"Indexed", "I"}) || !space[1].IsName()) {
-    return false;
-  }
-  const CDeviceFamily* base = FindDeviceFamily(space[1].GetName());
-  return base && resources.Lookup("ColorSpace", base->defaultName);
-}
-
 // Whether the data decode, without an error or a warning, to as many bytes as the image needs.
 bool IsIntact(const CImage& image, ZEB::IErrorContext* context) {
   ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(context);
@@ -225,8 +215,6 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
     return true;
   }
 
-  // The Default spaces come first, as they decide whether a palette's device base stands for one.
-  if (!GetState().uncolored) AddDefaultColorSpaces(copy);
   std::optional<std::string> name;
   const CDeviceFamily* device = space.IsName() ? FindDeviceFamily(space.GetName()) : nullptr;
   if (!resourceName.empty()) {
@@ -235,7 +223,7 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
         IsInlineFamilyName(resourceName) ? NameUntakenByInput("ColorSpace", resourceName) : std::string(resourceName);
   } else if (device && !copy.IsName()) {
     name = NameSubstituteFor(*device);
-  } else if (ContainsIndirectReference(copy) || IsPaletteOverDefaultSpace(copy, GetTargetResources())) {
+  } else if (ContainsIndirectReference(copy)) {
     // A space of which no key can be made is one that its own form leaves incomplete, such as a palette without its
     // table, in which readers draw nothing.
     name = MakeColorSpaceName(copy);
@@ -246,6 +234,7 @@ bool CConverterContentCopier::ConvertInlineColorSpace(const CObjectPtr& image, s
   }
   if (name) GetTargetResources().SetResource("ColorSpace", *name, copy);
   image.AddEntry("CS", name ? MakeName(*name) : copy);
+  if (!GetState().uncolored) AddDefaultColorSpaces(copy);
   return true;
 }
 

@@ -1043,9 +1043,9 @@ TEST(InlineImages, WhoseSpaceIsAResourceNamedForADeviceSpaceHaveItsProfileReplac
   EXPECT_TRUE(out.Logged("Generate generic RGB color profile.")) << out.Log();
 }
 
-// A palette over a device space that a Default space calibrates goes under a resource name, where validators find the
-// Default space for its base. Where an output intent stands for the device space instead, the palette stays inline.
-TEST(InlineImages, WhosePaletteIsOverACalibratedDeviceSpaceGetItNamed) {
+// A palette over a device space holds no indirect object, so it stays in the image, also where a Default space stands
+// for its base (ISO 32000-1, 8.6.5.6: the Default space is used wherever the device space is).
+TEST(InlineImages, WhosePaletteIsOverADeviceSpaceKeepItInline) {
   const std::string defaults =
       "/ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[1 1 1]>>]/DefaultGray[/CalGray<</WhitePoint[1 1 1]>>]>>";
   const std::string images[] = {
@@ -1062,13 +1062,8 @@ TEST(InlineImages, WhosePaletteIsOverACalibratedDeviceSpaceGetItNamed) {
       pdf.AddPage("q 100 0 0 100 0 0 cm BI " + image + " EI Q", isCalibrated ? defaults : "");
       const CConvertedPage out(pdf);
       EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-      const std::string name = InlineSpaceName(out.Content());
-      if (isCalibrated) {
-        EXPECT_TRUE(out.Resource("ColorSpace", name)[0].EqualsName("Indexed")) << image << " " << out.Content();
-      } else {
-        EXPECT_EQ(name, "") << image << " " << out.Content();
-        EXPECT_TRUE(out.Shows("/CS [/Indexed")) << image << " " << out.Content();
-      }
+      EXPECT_EQ(InlineSpaceName(out.Content()), "") << image << " " << out.Content();
+      EXPECT_TRUE(out.Shows("/CS [/Indexed")) << image << " " << out.Content();
     }
   }
 }
