@@ -147,9 +147,11 @@ const CSchemaDescriptionPool* CBuiltinSchemaPools::Get(TSchemaSet set) const {
   const auto index = static_cast<size_t>(set);
   if (index >= kSetCount) return nullptr;
   static std::array<std::once_flag, kSetCount> built;
-  static std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount> pools;
-  std::call_once(built[index], [&] { pools[index] = BuildSet(set, *this); });
-  return pools[index].Get();
+  // Kept to the end of the process, as the namespaces are: taking apart some thousand descriptions as it ends would
+  // cost a conversion of a small file a hundredth of its time.
+  static auto* const pools = new std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount>();
+  std::call_once(built[index], [&] { (*pools)[index] = BuildSet(set, *this); });
+  return (*pools)[index].Get();
 }
 
 }  // namespace XMP
