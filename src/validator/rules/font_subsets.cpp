@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/bit_reader.h"
 #include "base/bytes.h"
 #include "fonts/formats/postscript/scanner.h"
 #include "fonts/pdf/cid_font.h"
@@ -123,14 +122,18 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   // every program holds, where nothing else.
   const bool isCIDKeyedCFF = program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
   const bool mustListAll = m_compliance.isPdfA && isCIDKeyedCFF;
-  ZEB::CBitReader reader(bits);
   // No font shows a CID past its count, and the set may list no such CID. The set describes the program of each font
   // that shares it (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2), so it may list no CID that one of them leaves
   // without a glyph. It identifies "all CIDs which are present" in the program, and a CID that the text shows is not
   // one of them where the program lacks it: a CID-keyed CFF program leads every CID absent from its charset to
   // .notdef, the glyph of CID 0 alone.
   for (size_t cid = 0; cid < bits.size() * CHAR_BIT; ++cid) {
-    const bool isListed = reader.ReadBit();
+    // Past the CIDs of the fonts only a CID that the set lists is reported, so its bytes of zeros are passed whole.
+    if (cid >= cids.size() && cid % CHAR_BIT == 0 && bits[cid / CHAR_BIT] == 0) {
+      cid += CHAR_BIT - 1;
+      continue;
+    }
+    const bool isListed = (bits[cid / CHAR_BIT] >> (CHAR_BIT - 1 - cid % CHAR_BIT) & 1) != 0;
     const CCIDFacts facts = cid < cids.size() ? cids[cid] : CCIDFacts{};
     const bool isHeld = cid != 0 && isCIDKeyedCFF ? facts.hasOwnGlyph : facts.hasGlyph;
     const bool isPresent = cid == 0 || mustListAll ? isHeld : facts.isStored;
