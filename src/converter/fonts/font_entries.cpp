@@ -280,7 +280,8 @@ void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, CFontP
 
 size_t CountMappedCIDs(const CFontRef& record, TMapExtent extent) {
   size_t count = record.codeCount;
-  while (extent == TMapExtent::ThroughLastUsed && count > 0 && !record.IsUsed(count - 1)) --count;
+  // CID 0 stays even where nothing is used: its glyph .notdef is in every subset, so the CIDSet lists it.
+  while (extent == TMapExtent::ThroughLastUsed && count > 1 && !record.IsUsed(count - 1)) --count;
   return count;
 }
 

@@ -779,6 +779,17 @@ TEST_F(FontConversion, EachCopyOfADirectDescriptorHasItsCIDSet) {
   EXPECT_EQ(Count(objects, "/Type /FontDescriptor"), 2);
 }
 
+// ISO 19005-1, 6.3.5: the CIDSet of a subset lists CID 0, whose glyph .notdef the program always holds, also when all
+// the text of a font that stays selected was removed for glyph names that no program knows.
+TEST_F(FontConversion, CIDSetOfASubsetWhoseTextWasRemovedStillListsCIDZero) {
+  Show("/Subtype/Type1/BaseFont/Helvetica/Encoding<</Type/Encoding/Differences[65/zzq66/zzq67]>>",
+       "(A) Tj ET BT 10 50 Td (B)");
+  settings.conversionErrorMask &= ~uint32_t{ePDFConversionErrorCorrupt};
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_THAT(log, HasSubstr("Corrupt: Remove invalid string"));
+  EXPECT_THAT(Objects(), HasSubstr("/CIDSet "));
+}
+
 // Poppler and MuPDF draw nothing for a CID whose glyph index is beyond the TrueType program, by Identity or by the
 // map; the glyph that the output adds for it is empty, where a copy of .notdef drew a box.
 TEST_F(FontConversion, CIDWhoseGlyphIndexIsBeyondTheTrueTypeProgramStaysBlank) {
