@@ -26,11 +26,18 @@ constexpr double kGamma = 2.2;
 constexpr double kGammas[] = {kGamma, kGamma, kGamma};
 constexpr double kPrimaries[] = {0.4124, 0.2126, 0.0193, 0.3576, 0.7152, 0.1192, 0.1805, 0.0722, 0.9505};
 
-// Nothing unless this is a PDF/A output intent that the target can take over.
-std::optional<TColorSpaceFamily> GetUsableFamily(const CObjectPtr& intent, const CCompliance& target) {
+// Nothing unless this is a PDF/A output intent that the target can take over. A profile that opens but that the
+// analysis could not draw with, such as one whose header names a colour space that its tags do not describe, is no
+// more usable than one that does not open: the output would claim the header's family for a profile replaced by one
+// of its N.
+std::optional<TColorSpaceFamily> GetUsableFamily(const CConverter& converter, const CObjectPtr& intent) {
   if (!intent["S"].EqualsName("GTS_PDFA1")) return std::nullopt;
-  const DOC::ClcmsProfile profile(intent["DestOutputProfile"].GetDecodedStream());
-  if (!profile.IsValid() || !IsProfileVersionAllowed(profile.GetVersion(), target)) return std::nullopt;
+  const CObjectPtr stream = intent["DestOutputProfile"];
+  if (converter.HasObjectMark(stream, TObjectMark::ProfileUnreadable)) return std::nullopt;
+  const DOC::ClcmsProfile profile(stream.GetDecodedStream());
+  if (!profile.IsValid() || !IsProfileVersionAllowed(profile.GetVersion(), converter.GetCompliance())) {
+    return std::nullopt;
+  }
   return GetProfileFamily(profile.GetColorSpace());
 }
 
@@ -69,7 +76,7 @@ void CColorConverter::SetOutputIntent() {
 
 bool CColorConverter::CopyOutputIntent() {
   for (const CObjectPtr& intent : m_converter.GetInput().GetCatalog()["OutputIntents"].Elements()) {
-    m_outputIntentFamily = GetUsableFamily(intent, m_converter.GetCompliance());
+    m_outputIntentFamily = GetUsableFamily(m_converter, intent);
     if (!m_outputIntentFamily) continue;
     const CObjectPtr copy = m_converter.TraverseUnderKey(intent, RoleOutputIntent);
     // The intent's own profile, as copied, is the one that the other output intents and the family's substitutes share.

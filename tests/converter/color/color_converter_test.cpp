@@ -110,6 +110,23 @@ TEST(OutputIntent, OfAProfileOfNoOutputDeviceGetsOneThatIs) {
   }
 }
 
+// A profile whose header names CMYK over the tags of an RGB one opens, but nothing can draw with it: the intent is
+// passed over, as one without a profile is, rather than claim CMYK for the RGB profile that replaces it.
+TEST(OutputIntent, OfAProfileThatCannotBeDrawnWithIsPassedOver) {
+  constexpr size_t kColorSpaceOffset = 16;
+  std::string profile = RGBProfile();
+  profile.replace(kColorSpaceOffset, 4, "CMYK");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    pdf.AddPage(Fill("1 0 0 rg") + Fill("0 1 0 0 k"));
+    pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", profile) + "]");
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_FALSE(out.Logged("Copy CMYK output intent from input document."));
+    EXPECT_TRUE(out.Shows("/DevRGBCS cs 1 0 0 scn"));
+  }
+}
+
 TEST(PatternSpaces, OverAPatternSpaceAreWrittenWithoutIt) {
   // A space that names itself, and one over another Pattern space; neither is one that a pattern may lie over.
   for (const bool namesItself : {true, false}) {
@@ -803,6 +820,22 @@ TEST(Colorants, APatternSpaceOverASpaceWithoutAProfileLeavesTheSpaceBeforeIt) {
       EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
       EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << space << out.Log();
       EXPECT_FALSE(out.Resource("ColorSpace", "C")) << space;
+    }
+  }
+}
+
+// A number takes no colour operands and a Pattern space takes a pattern: neither stands for a device space, and
+// copied either would leave the output malformed.
+TEST(ColorSpaces, ANumberOrAPatternSpaceIsNoDefault) {
+  for (const std::string space : {" 5", "/Pattern", "[/Pattern]"}) {
+    for (const bool hasIntent : {false, true}) {
+      CPdfBuilder pdf;
+      pdf.AddPage(Fill("0.8 0.2 0.1 rg"), "/ColorSpace<</DefaultRGB" + space + ">>");
+      if (hasIntent) pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
+      const CConvertedPage out(pdf);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << space << hasIntent << "\n" << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "DefaultRGB").IsNumber()) << space << hasIntent;
+      EXPECT_FALSE(out.Resource("ColorSpace", "DefaultRGB").IsName()) << space << hasIntent;
     }
   }
 }
