@@ -163,6 +163,42 @@ void FitBounds(CDictionaryCopy& copy) {
   copy.target.AddEntry("Bounds", repaired);
 }
 
+// The first `count` elements of `array`, as a new array: the one copied may be shared.
+CObjectPtr TakeFirstElements(const CObjectPtr& array, int count) {
+  const CObjectPtr taken = MakeArray();
+  for (int i = 0; i < std::min(count, array.GetSize()); ++i) taken.Add(array[i]);
+  return taken;
+}
+
+// ISO 32000-1, 7.10.2 and 7.10.4: a sampled function has a Size for each input and, where it has one, an Encode pair
+// for each; a stitching function an Encode pair for each of its functions. Readers pass over what lies beyond, and give
+// an input of a sampled function that has no pair the default (0, Size - 1), which the repaired Encode writes out.
+void FitEncodeAndSize(CDictionaryCopy& copy) {
+  const CObjectPtr& function = copy.target;
+  const int type = function["FunctionType"].GetIntegerValue(-1);
+  const CObjectPtr encode = function["Encode"];
+  if (type == kStitchingFunction) {
+    const int pairs = function["Functions"].GetSize();
+    if (encode.IsArray() && encode.GetSize() > 2 * pairs)
+      function.AddEntry("Encode", TakeFirstElements(encode, 2 * pairs));
+    return;
+  }
+  CObjectPtr sizes = function["Size"];
+  if (type != kSampledFunction || !sizes.IsArray()) return;
+  const int inputs = function["Domain"].GetSize() / 2;
+  if (sizes.GetSize() > inputs) {
+    sizes = TakeFirstElements(sizes, inputs);
+    function.AddEntry("Size", sizes);
+  }
+  if (!encode.IsArray() || encode.GetSize() == 2 * inputs || sizes.GetSize() < inputs) return;
+  const CObjectPtr repaired = TakeFirstElements(encode, 2 * std::min(encode.GetSize() / 2, inputs));
+  for (int i = repaired.GetSize() / 2; i < inputs; ++i) {
+    repaired.Add(MakeInteger(0));
+    repaired.Add(MakeInteger(std::max<int64_t>(sizes[i].GetIntegerValue() - 1, 0)));
+  }
+  function.AddEntry("Encode", repaired);
+}
+
 // The components that the colours of a shading have: what its function gives, or what the pairs of Decode that follow
 // those of the coordinates map.
 int CountShadingComponents(const CObjectPtr& shading) {
@@ -291,6 +327,7 @@ void FitOutputsToDevice(const CObjectPtr& function, TDeviceRangeFit fit) {
 
 void FunctionPostStep(CDictionaryCopy& copy) {
   FitBounds(copy);
+  FitEncodeAndSize(copy);
   FitOutputsToDevice(copy.target, copy.converter.GetCopyState().deviceRangeFit);
 }
 
