@@ -230,6 +230,7 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
   // Text at size 0 paints nothing and has no outline to clip with. Written as invisible text, readers still find it,
   // and it needs no glyph program.
   if (GetState().fontSize == 0) {
+    TakeFontSize();
     generator.SetTextRenderingMode(TextMode::kInvisible);
     return false;
   }
@@ -261,6 +262,7 @@ void CConverterContentCopier::EmulateByStroke(int mode) {
   const CGraphicsState& state = GetState();
   if (TextMode::Fills(mode)) ApplyRequested(Fill);
   StrokeInFillColor();
+  TakeFontSize();
   const double height = std::hypot(state.textMatrix.c, state.textMatrix.d) * std::abs(state.fontSize);
   CContentGeneratorEx& generator = GetGenerator();
   generator.SetDash({});
@@ -295,12 +297,19 @@ void CConverterContentCopier::TakeRenderingMode() {
 
 // What is written next places glyphs, or the text after them, by the text state in force here.
 void CConverterContentCopier::TakeTextPlacement() {
+  TakeFontSize();
   const CGraphicsState& state = GetState();
   const CGraphicsState& inherited = GetParserContext()->initialState;
   if (state.charSpacing == inherited.charSpacing || state.wordSpacing == inherited.wordSpacing ||
       state.horizontalScaling == inherited.horizontalScaling || state.textRise == inherited.textRise ||
       state.textRenderingMode == inherited.textRenderingMode) {
     m_takenStyle = m_takenStyle | TInheritedStyle::TextPlacement;
+  }
+}
+
+void CConverterContentCopier::TakeFontSize() {
+  if (GetState().fontSize == GetParserContext()->initialState.fontSize) {
+    m_takenStyle = m_takenStyle | TInheritedStyle::FontSize;
   }
 }
 

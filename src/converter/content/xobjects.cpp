@@ -220,6 +220,7 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
 void CConverterContentCopier::TakeStyleOfForm(TInheritedStyle parts) {
   if (Includes(parts, TInheritedStyle::StandIn)) m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
   if (Includes(parts, TInheritedStyle::Font)) TakeFont();
+  if (Includes(parts, TInheritedStyle::FontSize)) TakeFontSize();
   if (Includes(parts, TInheritedStyle::Leading)) TakeLeading();
   if (Includes(parts, TInheritedStyle::TextPlacement)) TakeTextPlacement();
   if (Includes(parts, TInheritedStyle::RenderingMode)) TakeRenderingMode();

@@ -13,7 +13,9 @@ namespace PDF {
 // for that font, whose codes and widths the output may have changed. A move to the next line is written as the distance
 // of the leading that the content inherits. Glyphs drawn as outlines, and the numbers and positions that stand for
 // glyphs left out, are placed by the spacings, scaling and rise that it inherits. A text rendering mode that the copy
-// writes again, or that hides text in a colour too faint to show, follows from the mode that it inherits.
+// writes again, or that hides text in a colour too faint to show, follows from the mode that it inherits. The size of
+// the font counts only where the copy writes a length from it: such placements, the stroke that emulates text, and text
+// at size 0, which is written invisible.
 enum class TInheritedStyle : uint8_t {
   None = 0,
   StandIn = 1 << 0,
@@ -21,6 +23,7 @@ enum class TInheritedStyle : uint8_t {
   Leading = 1 << 2,
   TextPlacement = 1 << 3,
   RenderingMode = 1 << 4,
+  FontSize = 1 << 5,
 };
 
 constexpr TInheritedStyle operator|(TInheritedStyle a, TInheritedStyle b) {
@@ -43,10 +46,8 @@ struct CInheritedStyle {
       style.textRenderingMode = state.textRenderingMode;
       style.scale = {state.ctm.a, state.ctm.b, state.ctm.c, state.ctm.d, 0, 0};
     }
-    if (Includes(parts, TInheritedStyle::Font)) {
-      style.font = state.font;
-      style.fontSize = state.fontSize;
-    }
+    if (Includes(parts, TInheritedStyle::Font)) style.font = state.font;
+    if (Includes(parts, TInheritedStyle::FontSize)) style.fontSize = state.fontSize;
     if (Includes(parts, TInheritedStyle::Leading)) style.leading = state.leading;
     if (Includes(parts, TInheritedStyle::RenderingMode)) style.textRenderingMode = state.textRenderingMode;
     if (Includes(parts, TInheritedStyle::TextPlacement)) {

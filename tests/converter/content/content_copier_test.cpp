@@ -551,6 +551,13 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
       {"BT 0 50 Td (A\x81"
        "BCD) Tj ET",
        "/Narrow 16 Tf 8 Tc", "/Narrow 16 Tf 0 Tc", ePDFA2b, TConversionResult::Success},
+      // The number is in thousandths of the size in force, and the stroke that emulates see-through text is as wide
+      // as the size makes the text high.
+      {"BT 0 50 Td (A\x81"
+       "BCD) Tj ET",
+       "/Narrow 16 Tf 8 Tc", "/Narrow 8 Tf 8 Tc", ePDFA2b, TConversionResult::Success},
+      {"/Half gs BT 0 50 Td (Hello) Tj ET", "/Narrow 30 Tf", "/Narrow 12 Tf", ePDFA1b,
+       TConversionResult::ConversionErrors},
       // Text that the faint fill hides is written invisible, and the mode in force is written again after it.
       {"BT 0 50 Td /Faint gs (Hidden) Tj /Whole gs (Shown) Tj ET", "/Narrow 24 Tf 1 Tr 2 w", "/Narrow 24 Tf 0 Tr",
        ePDFA2b, TConversionResult::Success},
@@ -593,6 +600,34 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
                                      Support::RenderWithPoppler(reference.Bytes(), page)))
           << content << " " << then << " " << isOnePage << " " << isNested;
     }
+  }
+}
+
+// The text of a form in the font of its place is written for that font alone, whatever its size there: places that
+// differ only in the size share one copy, also more places than a dictionary of PDF/A-1 may hold names (ISO 19005-1,
+// 6.1.12). The reference shows the same text in the content of the page.
+TEST(ContentCopier, PlacesThatDifferOnlyInTheSizeOfTheFontShareACopy) {
+  constexpr int kPlaces = 4200;
+  const auto build = [](bool isDrawnByForm) {
+    CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    const std::string form = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 20 20]/Resources<</Font<</F " + font + ">>>>", "BT 0 2 Td (A) Tj ET");
+    std::string content;
+    for (int i = 0; i < kPlaces; ++i) {
+      const std::string size = std::to_string(4 + i * 0.001);
+      const std::string place = std::to_string(i % 20 * 10) + " " + std::to_string(i / 20 % 20 * 10);
+      content += isDrawnByForm ? "BT /F " + size + " Tf ET q 1 0 0 1 " + place + " cm /X Do Q "
+                               : "q 1 0 0 1 " + place + " cm BT /F " + size + " Tf 0 2 Td (A) Tj ET Q ";
+    }
+    pdf.AddPage(content, "/Font<</F " + font + ">>/XObject<</X " + form + ">>");
+    return pdf;
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage out(build(true), target), reference(build(false), target);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(out.Page()["Resources"]["XObject"].GetSize(), 1);
+    EXPECT_TRUE(Support::LookAlike(reference.Render(), out.Render()));
   }
 }
 
