@@ -19,6 +19,7 @@
 #include "converter/content/claimed_marked_content.h"
 #include "converter/events.h"
 #include "converter/objects/copy_state.h"
+#include "converter/objects/form_copies.h"
 #include "converter/objects/form_fields.h"
 #include "converter/objects/inherited_style.h"
 #include "converter/objects/kids_loops.h"
@@ -106,25 +107,20 @@ struct CCopyProgress {
   // comes out the same share one stream. A number rather than the object lets a written stream leave memory.
   std::unordered_multimap<size_t, int> pageContents;
   // For each form or pattern without resources of its own: the names it uses, and by a hash of the resources it took
-  // where it was drawn, those resources, the kind of that place (see `GetPlaceKindInForce`) and the number of the copy
-  // made there.
-  struct CInheritingCopy {
+  // where it was drawn, those resources and the copies made for them, each with the kind of the place that drew it (see
+  // `GetPlaceKindInForce`).
+  struct CCopiesForResources {
     CObjectPtr resources;
-    int placeKind = 0;
-    int number = 0;
+    CFormCopies copies;
   };
   struct CInheritingCopies {
     TContentNames names;
-    std::unordered_multimap<size_t, CInheritingCopy> byResources;
+    std::unordered_multimap<size_t, CCopiesForResources> byResources;
   };
   std::unordered_map<int, CInheritingCopies> inheritingCopies;
-  // For each form with resources of its own: the kind of the place that drew it (see `GetPlaceKindInForce`) and the
-  // number of the copy made there.
-  struct CFormCopy {
-    int placeKind = 0;
-    int number = 0;
-  };
-  std::unordered_map<int, std::vector<CFormCopy>> formCopies;
+  // For each form with resources of its own: its copies, each with the kind of the place that drew it (see
+  // `GetPlaceKindInForce`).
+  std::unordered_map<int, CFormCopies> formCopies;
   // For each image that is the soft mask of another and is drawn or masks as an image too, where the two uses are not
   // drawn alike: the numbers of the copy made for each use.
   struct CImageUses {
@@ -387,7 +383,6 @@ class CConverter : public CSigner, private CFileEventListener {
   CMappedObject MapDrawnCatalog(const CObjectPtr& source);
   std::optional<CObjectPtr> FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   int GetPlaceKindInForce() const;
-  bool FitsStyleInForce(int number) const;
 
   CConverterSettings m_settings;
   std::unique_ptr<CAttachments> m_attachments;

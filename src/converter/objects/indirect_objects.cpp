@@ -325,19 +325,22 @@ std::optional<CObjectPtr> CConverter::FindCopyForInheritedResources(const CObjec
   if (isFirst) copies.names = ReadContentNames(holder);
   const int placeKind = GetPlaceKindInForce();
   const size_t key = HashResources(resources, copies.names);
-  if (isNew || copies.byResources.empty()) {
-    copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, placeKind, mapped.GetObjNumber()});
+  const bool isFirstCopy = isNew || copies.byResources.empty();
+  CFormCopies* sameResources = nullptr;
+  for (auto [earlier, end] = copies.byResources.equal_range(key); earlier != end && !sameResources; ++earlier) {
+    if (SameResources(earlier->second.resources, resources, copies.names)) sameResources = &earlier->second.copies;
+  }
+  if (!sameResources)
+    sameResources = &copies.byResources.emplace(key, CCopyProgress::CCopiesForResources{resources, {}})->second.copies;
+  if (isFirstCopy) {
+    sameResources->Add(placeKind, mapped.GetObjNumber());
     return std::nullopt;
   }
-  for (auto [earlier, end] = copies.byResources.equal_range(key); earlier != end; ++earlier) {
-    const CCopyProgress::CInheritingCopy& copy = earlier->second;
-    if (copy.placeKind == placeKind && FitsStyleInForce(copy.number) &&
-        SameResources(copy.resources, resources, copies.names)) {
-      return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
-    }
+  if (const int number = sameResources->Find(placeKind, m_state.graphicsState, m_progress.inheritedStyles)) {
+    return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
-  copies.byResources.emplace(key, CCopyProgress::CInheritingCopy{resources, placeKind, copy.GetObjNumber()});
+  sameResources->Add(placeKind, copy.GetObjNumber());
   FillNowOrLater(source, copy);
   return copy;
 }
@@ -384,19 +387,18 @@ std::optional<CObjectPtr> CConverter::FindCopyForStateInForce(const CObjectPtr& 
                                                               bool isNew) {
   if (m_state.role != RoleForm || !source.IsStream() || !HasOwnResources(source)) return std::nullopt;
   const int kind = GetPlaceKindInForce();
-  std::vector<CCopyProgress::CFormCopy>& copies = m_progress.formCopies[source.GetObjNumber()];
+  CFormCopies& copies = m_progress.formCopies[source.GetObjNumber()];
   if (isNew) {
-    copies.push_back({kind, mapped.GetObjNumber()});
+    copies.Add(kind, mapped.GetObjNumber());
     return std::nullopt;
   }
   // Copied before where no content drew it.
-  if (copies.empty()) copies.push_back({kDrawnByReaders, mapped.GetObjNumber()});
-  for (const CCopyProgress::CFormCopy& copy : copies) {
-    if (copy.placeKind != kind || !FitsStyleInForce(copy.number)) continue;
-    return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
+  if (copies.IsEmpty()) copies.Add(kDrawnByReaders, mapped.GetObjNumber());
+  if (const int number = copies.Find(kind, m_state.graphicsState, m_progress.inheritedStyles)) {
+    return number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(number);
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
-  copies.push_back({kind, copy.GetObjNumber()});
+  copies.Add(kind, copy.GetObjNumber());
   FillNowOrLater(source, copy);
   return copy;
 }
@@ -520,13 +522,6 @@ std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr&
   copies.push_back({resources, copy.GetObjNumber()});
   FillNowOrLater(source, copy);
   return copy;
-}
-
-// Outside of content a copy is only referred to, and the one that content drew will do.
-bool CConverter::FitsStyleInForce(int number) const {
-  const auto taken = m_progress.inheritedStyles.find(number);
-  return taken == m_progress.inheritedStyles.end() || !m_state.graphicsState ||
-         taken->second == CInheritedStyle::Of(*m_state.graphicsState, taken->second.parts);
 }
 
 TInheritedStyle CConverter::GetInheritedStyle(int number) const {
