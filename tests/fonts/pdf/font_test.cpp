@@ -57,6 +57,8 @@ TEST_F(Fonts, TheProgramOverrulesTheSubtype) {
       {pdf.Add("<</Subtype/Type1" + cff + ">>"), typeid(CType1CFont)},
       {pdf.Add("<</Subtype/TrueType" + junk + ">>"), typeid(CTrueTypeFont)},
       {pdf.Add("<</Subtype/Type3>>"), typeid(CType3Font)},
+      {pdf.Add("<</Subtype/Type3" + trueType + ">>"), typeid(CType3Font)},
+      {pdf.Add("<</Subtype/Type3" + cff + ">>"), typeid(CType3Font)},
       {pdf.Add("<</Subtype/TrueType/DescendantFonts[]>>"), typeid(CType0Font)},
       {pdf.Add("<</Subtype/CIDFontType0>>"), typeid(CCIDType0Font)},
       {pdf.Add("<</Subtype/CIDFontType0" + trueType + ">>"), typeid(CCIDType2Font)},
