@@ -155,6 +155,21 @@ void LowerGlyphCount(CTTF& font, uint16_t count) {
   }
 }
 
+// Whether the loca table, read in `format`, holds an offset for every glyph and its end, ascending within glyf.
+bool LocaFitsFormat(const CTTF& font, int16_t format) {
+  CHead probe;
+  probe.indexToLocFormat = format;
+  const uint32_t count = font.maxp.numGlyphs + 1u;
+  if (font.loca.GetLength() / CTTF_loca::GetEntrySize(probe) < count) return false;
+  uint32_t previous = 0;
+  for (uint32_t glyph = 0; glyph < count; ++glyph) {
+    const uint32_t offset = font.loca.GetEntry(probe, glyph);
+    if (offset < previous || offset > font.glyf.GetLength()) return false;
+    previous = offset;
+  }
+  return true;
+}
+
 bool CheckLocaSize(CTTF& font) {
   if (font.head.indexToLocFormat != CHead::kShortLoca && font.head.indexToLocFormat != CHead::kLongLoca) {
     ZEB::TraceError(kTraceComponent, "Invalid loca table format %d.", font.head.indexToLocFormat);
@@ -163,6 +178,14 @@ bool CheckLocaSize(CTTF& font) {
   }
   // Not even the .notdef glyph: nothing that uses the font can be shown, and nothing of it can be kept.
   if (font.maxp.numGlyphs == 0) return Refuse("maxp numGlyphs is 0.");
+  // A writer that flipped indexToLocFormat leaves a loca that reads as offsets only in the other format; read in the
+  // stated one, every glyph would take the wrong outline or none.
+  const int16_t otherFormat = font.head.indexToLocFormat == CHead::kLongLoca ? CHead::kShortLoca : CHead::kLongLoca;
+  if (!LocaFitsFormat(font, font.head.indexToLocFormat) && LocaFitsFormat(font, otherFormat)) {
+    ZEB::TraceError(kTraceComponent, "loca table does not fit indexToLocFormat %d.", font.head.indexToLocFormat);
+    font.head.indexToLocFormat = otherFormat;
+    Repair(font, font.head);
+  }
   const uint32_t entryCount = font.loca.GetLength() / CTTF_loca::GetEntrySize(font.head);
   if (entryCount > font.maxp.numGlyphs) return true;
   ZEB::TraceError(kTraceComponent, "loca table too small.");

@@ -552,6 +552,11 @@ TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
       [](CTTF& font) { font.hhea.EditData()[34] = 0x7F; },
       [](CTTF& font) { font.loca.SetLength(font.loca.GetLength() - 8); },
       [](CTTF& font) { font.loca.SetEntry(font.head, font.maxp.numGlyphs, font.glyf.GetLength() + 400); },
+      // A long loca stated as short: read so, every glyph would lose its outline.
+      [](CTTF& font) {
+        font.head.indexToLocFormat = CHead::kShortLoca;
+        font.head.MarkForRewrite();
+      },
       [](CTTF& font) { font.os2.SetLength(40); },
       [](CTTF& font) { font.cmap.EditData()[5] = 4; },
       // The first record's offset, beyond the table.
