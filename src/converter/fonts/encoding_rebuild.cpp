@@ -113,11 +113,12 @@ class CSimpleEncodingRebuild {
     return std::ranges::find(glyphs, readersName) != glyphs.end() ? readersName : own[code];
   }
   // A TrueType program selects by Unicode value, so that a code which would be removed for its name ("uni0041") may
-  // go by the listed name of its text.
+  // go by the listed name of its text, or of the character that Adobe's glyph naming reads in a variant ("a.sc").
   std::string_view GetTrueTypeName(size_t code) const {
     const std::string_view name = GetName(code);
     if (CanBecomeCIDFont() || m_record.symbolic || IsBlankName(name) || IsListedName(name)) return name;
-    const std::u16string text = GetSimpleCodeText(m_font, code);
+    std::u16string text = GetSimpleCodeText(m_font, code);
+    if (text.empty()) text = GetGlyphNameText(m_font, code);
     const std::string_view listed = text.size() == 1 ? CUnicodeToGlyphMap::GetName(text.front()) : "";
     return IsListedName(listed) ? listed : name;
   }
@@ -126,8 +127,12 @@ class CSimpleEncodingRebuild {
   // Whether the program may have a glyph for a code without a proper name.
   bool HasOwnGlyphs() const { return !m_shared.standard14 && m_shared.hadEmbeddedProgram; }
 
-  // Whether the code stands for a character, which a CIDFont could show without a name.
-  bool HasText(size_t code) const { return IsUsableUnicode(GetSimpleCodeText(m_font, code), code); }
+  // Whether the code stands for a character, which a CIDFont could show without a name: by its text, or by what
+  // Adobe's glyph naming reads in its name ("a.sc", "uni0041.alt").
+  bool HasText(size_t code) const {
+    return IsUsableUnicode(GetSimpleCodeText(m_font, code), code) ||
+           IsUsableUnicode(GetGlyphNameText(m_font, code), code);
+  }
 
   void MoveToBuiltInEncoding();
   void MoveToStandardEncoding();

@@ -476,20 +476,26 @@ TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgram
     std::string programKey;  // Empty: the descriptor is a number.
     TConversionResult result;
     std::string kept;
+    const char* programPath = nullptr;  // None: the program is not one.
   } cases[] = {
       {"", TConversionResult::Success, "/Subtype /Type3"},
       {"FontFile", TConversionResult::ConversionErrors, "/FontName /Glyphs"},
       {"FontFile2", TConversionResult::ConversionErrors, "/FontName /Glyphs"},
       {"FontFile3", TConversionResult::ConversionErrors, "/FontName /Glyphs"},
+      // A readable program does not draw the font either: it goes without a word.
+      // Poppler draws such an input with that program, which has no glyph named a; others draw its glyph procedure.
+      {"FontFile2", TConversionResult::Success, "/FontName /Glyphs", kTrueType},
   };
-  for (const auto& [programKey, result, kept] : cases) {
+  for (const auto& [programKey, result, kept, programPath] : cases) {
     SCOPED_TRACE(programKey);
     pdf = Support::CPdfBuilder();
     const std::string descriptor =
         programKey.empty() ? "5"
                            : "<</Type/FontDescriptor/FontName/Glyphs/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0"
                              "/Ascent 700/Descent 0/CapHeight 700/StemV 80/" +
-                                 programKey + " " + pdf.AddStream("", "not a font program") + ">>";
+                                 programKey + " " +
+                                 pdf.AddStream("", programPath ? Support::ReadFile(programPath) : "not a font program") +
+                                 ">>";
     Show(
         "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
         "/Encoding<</Differences[97/a]>>/FontDescriptor " +
@@ -499,7 +505,12 @@ TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgram
       ASSERT_EQ(Convert(target), result) << log;
       EXPECT_THAT(Objects(),
                   AllOf(HasSubstr(kept), Not(HasSubstr(programKey.empty() ? "/FontDescriptor" : "/FontFile"))));
-      ExpectSameLook();
+      if (programPath) {
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
+                                       Support::RenderWithMuPdf(output, 1, 200)));
+      } else {
+        ExpectSameLook();
+      }
     }
   }
 }
@@ -1094,6 +1105,29 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedW
       ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
       EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font '"));
       EXPECT_EQ(Letters(), letters);
+    }
+  }
+}
+
+// A font without program whose names are variants ("a.alt", "uni0042.sc") shows the character that Adobe's glyph
+// naming reads in them through the installed font that takes its place, embedded as a subset or whole; its text was
+// removed as if its names told nothing.
+TEST_F(FontConversion, AVariantNameInAFontWithoutProgramKeepsTheTextOfItsCharacter) {
+  for (const std::string subtype : {"Type1", "TrueType"}) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/" + subtype +
+             "/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/a.alt/uni0042.sc/c.sc]>>" +
+             Widths(600) + Descriptor(kNonsymbolic),
+         "(ABC)");
+    for (const bool subset : {true, false}) {
+      settings.subsetFonts = subset;
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(log, Not(HasSubstr("Remove invalid string")));
+        EXPECT_EQ(Letters(), "aBc");
+      }
     }
   }
 }
