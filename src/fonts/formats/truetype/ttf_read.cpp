@@ -73,6 +73,11 @@ bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
   if (directory.hints != CSearchHints::For(directory.numTables, CSfntDirectory::kRecordLength)) {
     ZEB::TraceError(kTraceComponent, "Offset table contains invalid entries.");
   }
+  // A count of tables whose records run past the end names bytes that are not there: readers refuse such a directory,
+  // and the program is written anew from the tables that could be read.
+  const uint64_t directoryEnd =
+      *offset + CSfntDirectory::kHeaderLength + uint64_t{directory.numTables} * CSfntDirectory::kRecordLength;
+  if (directoryEnd > fileSize) repaired = namesBytesBeyondEnd = true;
   ReadTables(input, directory);
   return true;
 }

@@ -575,6 +575,32 @@ TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
   }
 }
 
+// A count of tables far beyond the records that the file holds, here with the first record's tag and checksum
+// overwritten too, makes readers refuse the program; it is written anew with the tables that are there.
+TEST(TrueTypeCheck, RewritesADirectoryWhoseRecordsRunPastTheEnd) {
+  const std::string subset = OutputOf("/usr/bin/python3 - /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont(sys.argv[1])
+subsetter = subset.Subsetter(subset.Options(notdef_outline=True, glyph_names=True))
+subsetter.populate(text='A')
+subsetter.subset(font)
+out = io.BytesIO()
+font.save(out)
+sys.stdout.buffer.write(out.getvalue())
+)");
+  std::string bytes = subset;
+  std::fill(bytes.begin() + 4, bytes.begin() + 20, '\xFF');
+  const auto font = ReadTTF(bytes);
+  ASSERT_TRUE(font);
+  EXPECT_TRUE(font->repaired);
+  EXPECT_TRUE(font->namesBytesBeyondEnd);
+  const std::string written = WriteTTF(*font);
+  EXPECT_FALSE(ReadTTF(written)->repaired);
+  EXPECT_EQ(CSfntJudge(written).GetShape(1), CSfntJudge(subset).GetShape(1));
+}
+
 TEST(TrueTypeCheck, RecoversUnorderedAndDamagedGlyphs) {
   const auto font = ReadTTF(Edited([](CTTF& edited) {
     ReplaceGlyphs(edited, {{kSpace, CompositeOf(60000)}});
