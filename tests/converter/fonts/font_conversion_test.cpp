@@ -490,12 +490,12 @@ TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgram
     SCOPED_TRACE(programKey);
     pdf = Support::CPdfBuilder();
     const std::string descriptor =
-        programKey.empty() ? "5"
-                           : "<</Type/FontDescriptor/FontName/Glyphs/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0"
-                             "/Ascent 700/Descent 0/CapHeight 700/StemV 80/" +
-                                 programKey + " " +
-                                 pdf.AddStream("", programPath ? Support::ReadFile(programPath) : "not a font program") +
-                                 ">>";
+        programKey.empty()
+            ? "5"
+            : "<</Type/FontDescriptor/FontName/Glyphs/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0"
+              "/Ascent 700/Descent 0/CapHeight 700/StemV 80/" +
+                  programKey + " " +
+                  pdf.AddStream("", programPath ? Support::ReadFile(programPath) : "not a font program") + ">>";
     Show(
         "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[600]"
         "/Encoding<</Differences[97/a]>>/FontDescriptor " +

@@ -578,7 +578,8 @@ TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
 // A count of tables far beyond the records that the file holds, here with the first record's tag and checksum
 // overwritten too, makes readers refuse the program; it is written anew with the tables that are there.
 TEST(TrueTypeCheck, RewritesADirectoryWhoseRecordsRunPastTheEnd) {
-  const std::string subset = OutputOf("/usr/bin/python3 - /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", R"(
+  const std::string subset =
+      OutputOf("/usr/bin/python3 - /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools import subset
