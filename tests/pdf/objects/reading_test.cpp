@@ -1231,6 +1231,36 @@ TEST(Recovery, RepairsAnObjectThatALostUpdateMovedIntoAnObjectStream) {
   }
 }
 
+// An update whose Prev leads nowhere, and which moved the page tree into an object stream, keeps the pages of the
+// revisions before it that it still refers to, as readers of its newest revision show them.
+TEST(Recovery, KeepsTheOlderObjectsThatAnUpdateOfALostChainRefersToFromAnObjectStream) {
+  const std::string base = Assemble({"1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n",
+                                     "2 0 obj\n<</Type/Pages/Kids[3 0 R]/Count 1>>\nendobj\n",
+                                     "3 0 obj\n<</Type/Page/Parent 2 0 R/Mark(old)>>\nendobj\n"});
+  const std::string packed =
+      "4 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 <</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>") +
+      "\nendobj\n";
+  const std::string page = "5 0 obj\n<</Type/Page/Parent 2 0 R/Mark(new)>>\nendobj\n";
+  const std::string body = base + packed + page;
+  const auto row = [](int type, size_t first, int second) {
+    return std::string{static_cast<char>(type), static_cast<char>(first >> 8), static_cast<char>(first & 0xFF),
+                       static_cast<char>(second)};
+  };
+  const std::string rows =
+      row(2, 4, 0) + row(1, base.size(), 0) + row(1, base.size() + packed.size(), 0) + row(1, body.size(), 0);
+  for (const std::string& prev : {"0"s, std::to_string(body.size()), std::to_string(base.find("xref") + 7)}) {
+    SCOPED_TRACE(prev);
+    const CInput input(body + "6 0 obj\n" +
+                       CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 7/W[1 2 1]/Index[2 1 4 3]/Prev " + prev, rows) +
+                       "\nendobj\nstartxref\n" + std::to_string(body.size()) + "\n%%EOF\n");
+    ASSERT_TRUE(input.isParsed);
+    const CObjectPtr kids = input.file.GetRoot()["Pages"]["Kids"];
+    ASSERT_EQ(kids.GetSize(), 2);
+    EXPECT_EQ(kids[0]["Mark"].GetStringValue(), "old");
+    EXPECT_EQ(kids[1]["Mark"].GetStringValue(), "new");
+  }
+}
+
 // An update whose section loses the entry of an object that it moved into an object stream gives the object as that
 // stream holds it, since the stream follows the definition that it replaces, outside streams or in an object stream of
 // the revision before: a cross-reference stream cut within that entry after others, before any or within its

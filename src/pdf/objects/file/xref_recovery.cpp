@@ -466,13 +466,19 @@ class CXRefRecovery {
   }
 
   // An entry at position 0 is tried by loading the object. A load that fails there, while the repairs are still being
-  // collected, is not remembered for an object outside streams, so that the load after the scan takes the repair.
+  // collected, is not remembered for an object outside streams, so that the load after the scan takes the repair. One
+  // that succeeds is read again when it is used: the references in it were resolved before the repairs were complete,
+  // and those to objects that only the repairs find, such as the pages that an update's page tree in an object stream
+  // keeps from older revisions, would stay null.
   bool IsBetterThanEntry(const Definition& definition) {
     const CObjectPtr object = m_file.GetObject(definition.number, definition.generation);
     if (!object) return true;
     if (object.Tell() == definition.position) return false;
     if (object.Tell() > 0) return !BeginsDefinition(object.Tell(), definition.number);
-    if (object.GetValueObject()) return false;
+    if (object.GetValueObject()) {
+      object.Unload();
+      return false;
+    }
     if (m_file.m_xref->FindEntry(definition.number).kind == CXRefEntry::Kind::InUse) object.Unload();
     return true;
   }
