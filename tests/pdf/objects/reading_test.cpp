@@ -1368,7 +1368,7 @@ TEST(Recovery, TakesTheDefinitionsOfAnUpdateThatNoStartXRefNames) {
   }
 }
 
-// A hybrid file whose XRefStm is wrong or cut short finds the objects that only its cross-reference stream places.
+// A hybrid file whose XRefStm is wrong or cut short finds the objects that its cross-reference stream places.
 TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
   const std::string start = "%PDF-1.5\n" + kCatalog;
   const std::string body =
@@ -1404,6 +1404,28 @@ TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
   ASSERT_TRUE(lost.isParsed);
   EXPECT_EQ(Decoded(lost.file.GetRoot()["Data"]), "Hello");
   EXPECT_TRUE(lost.file.IsRecovered());
+
+  // One whose update moved an object of an older revision into an object stream gives the object as the update wrote
+  // it, whichever way the XRefStm of that update misses its cross-reference stream.
+  const std::string base = Assemble({kCatalog, kStream});
+  const std::string packed =
+      base + "3 0 obj\n" +
+      CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R/Mark(new)>>") + "\nendobj\n";
+  const std::string rows = "\2\0\3\0\1"s + static_cast<char>(base.size() >> 8) + static_cast<char>(base.size() & 0xFF) +
+                           "\0\1"s + static_cast<char>(packed.size() >> 8) + static_cast<char>(packed.size() & 0xFF) +
+                           "\0"s;
+  const std::string stream =
+      "4 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 5/Index[1 1 3 2]/W[1 2 1]", rows) + "\nendobj\n";
+  for (const int shift : {0, 3, -3}) {
+    const CInput update(packed + stream +
+                        ZEB::FormatA("xref\n3 1\n%010d 00000 n \ntrailer\n<</Size 5/Root 1 0 R/Prev %d/XRefStm %d>>\n"
+                                     "startxref\n%d\n%%%%EOF\n",
+                                     base.size(), base.find("xref\n"), static_cast<int>(packed.size()) + shift,
+                                     packed.size() + stream.size()));
+    ASSERT_TRUE(update.isParsed) << shift;
+    EXPECT_EQ(update.file.GetRoot()["Mark"].GetStringValue(), "new") << shift;
+    EXPECT_EQ(Decoded(update.file.GetRoot()["Data"]), "Hello") << shift;
+  }
 }
 
 // So does a file cut short after the first part of an update, whose sections give no root, or one that the file does

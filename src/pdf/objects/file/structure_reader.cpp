@@ -82,8 +82,10 @@ void CStructureReader::WalkSections(int64_t position) {
     if (!IsAcceptable(trailer)) return Fail(PDF_E_TRAILER);
     MergeTrailer(trailer);
     AddSection(position, trailer);
-    if (const int64_t hybrid = trailer["XRefStm"].GetInteger64Value(); hybrid > 0) AddHybridPart(hybrid);
     position = trailer["Prev"].GetInteger64Value(kNoSection);
+    if (const int64_t hybrid = trailer["XRefStm"].GetInteger64Value(); hybrid > 0) {
+      AddHybridPart(hybrid, position != kNoSection);
+    }
   }
 }
 
@@ -132,12 +134,15 @@ void CStructureReader::AddSection(int64_t position, const CObjectPtr& trailer) {
   }
 }
 
-// A hybrid part that cannot be read leaves the objects that only it places to the repairs.
-void CStructureReader::AddHybridPart(int64_t position) {
+// A hybrid part that cannot be read leaves the objects that only it places to the repairs. Where older revisions come
+// before it, the objects that its update moved into object streams would load as those revisions wrote them, so the
+// update counts as lost, and the scan finds what it defines.
+void CStructureReader::AddHybridPart(int64_t position, bool hasOlderRevision) {
   if (const CObjectPtr stream = m_parser.ReadTrailerAt(position); stream.IsStream()) {
     m_sections.push_back({position, stream, true});
   } else {
     Fail(PDF_E_XREF);
+    m_hasLostUpdate = m_hasLostUpdate || hasOlderRevision;
   }
   if (m_file.m_xrefFormat == XRefFormat::Stream) {
     ZEB::TraceInfo(kFileComponent, "File XRef type %d contains XRefStm entry.", m_file.m_xrefFormat);
