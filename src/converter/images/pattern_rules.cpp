@@ -170,27 +170,17 @@ CObjectPtr TakeFirstElements(const CObjectPtr& array, int count) {
   return taken;
 }
 
-// ISO 32000-1, 7.10.2 and 7.10.4: a sampled function has a Size for each input and, where it has one, an Encode pair
-// for each; a stitching function an Encode pair for each of its functions. Readers pass over what lies beyond, and give
-// an input of a sampled function that has no pair the default (0, Size - 1), which the repaired Encode writes out.
-void FitEncodeAndSize(CDictionaryCopy& copy) {
+// ISO 32000-1, 7.10.2: a sampled function that has an Encode has a pair of it for each input. Readers pass over what
+// lies beyond, and give an input that has no pair the default (0, Size - 1), which the repaired Encode writes out.
+// A Size or a stitching function's Encode of more elements than they need is not cut: poppler draws no such function.
+void FitEncodeOfSampled(CDictionaryCopy& copy) {
   const CObjectPtr& function = copy.target;
-  const int type = function["FunctionType"].GetIntegerValue(-1);
-  const CObjectPtr encode = function["Encode"];
-  if (type == kStitchingFunction) {
-    const int pairs = function["Functions"].GetSize();
-    if (encode.IsArray() && encode.GetSize() > 2 * pairs)
-      function.AddEntry("Encode", TakeFirstElements(encode, 2 * pairs));
+  const CObjectPtr encode = function["Encode"], sizes = function["Size"];
+  const int inputs = function["Domain"].GetSize() / 2;
+  if (function["FunctionType"].GetIntegerValue(-1) != kSampledFunction || !encode.IsArray() || !sizes.IsArray() ||
+      sizes.GetSize() < inputs || encode.GetSize() == 2 * inputs) {
     return;
   }
-  CObjectPtr sizes = function["Size"];
-  if (type != kSampledFunction || !sizes.IsArray()) return;
-  const int inputs = function["Domain"].GetSize() / 2;
-  if (sizes.GetSize() > inputs) {
-    sizes = TakeFirstElements(sizes, inputs);
-    function.AddEntry("Size", sizes);
-  }
-  if (!encode.IsArray() || encode.GetSize() == 2 * inputs || sizes.GetSize() < inputs) return;
   const CObjectPtr repaired = TakeFirstElements(encode, 2 * std::min(encode.GetSize() / 2, inputs));
   for (int i = repaired.GetSize() / 2; i < inputs; ++i) {
     repaired.Add(MakeInteger(0));
@@ -327,7 +317,7 @@ void FitOutputsToDevice(const CObjectPtr& function, TDeviceRangeFit fit) {
 
 void FunctionPostStep(CDictionaryCopy& copy) {
   FitBounds(copy);
-  FitEncodeAndSize(copy);
+  FitEncodeOfSampled(copy);
   FitOutputsToDevice(copy.target, copy.converter.GetCopyState().deviceRangeFit);
 }
 

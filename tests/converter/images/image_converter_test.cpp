@@ -1501,41 +1501,31 @@ TEST(PatternRules, RepairBoxesAndBounds) {
   EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3, 0.3}));
 }
 
-// A sampled function needs a Size and, where it has an Encode, a pair of it for each input, and a stitching function
-// an Encode pair for each of its functions; the output holds exactly these, as readers take them, and is called
-// conforming. Readers differ on a Size longer than the inputs: poppler draws nothing, MuPDF takes the first.
-TEST(PatternRules, FitTheSizeAndEncodeOfFunctionsToTheirInputs) {
+// A sampled function that has an Encode has a pair of it for each input: the output holds exactly these, as readers
+// take them, and is called conforming.
+TEST(PatternRules, FitTheEncodeOfASampledFunctionToItsInputs) {
   const struct {
-    std::string_view entries;
-    std::vector<double> size, encode;
-    bool readersAgree = true;
+    std::string_view encode;
+    std::vector<double> fitted;
   } cases[] = {
-      {"/Size[2 3]/Encode[0 1]", {2, 3}, {0, 1, 0, 2}},
-      {"/Size[2 3]/Encode[0 1 0]", {2, 3}, {0, 1, 0, 2}},
-      {"/Size[2 3]/Encode[1 0 0 2 0 1]", {2, 3}, {1, 0, 0, 2}},
-      {"/Size[2 3 4]/Encode[1 0 2 0]", {2, 3}, {1, 0, 2, 0}, false},
-      {"/Size[2 3]/Encode[]", {2, 3}, {0, 1, 0, 2}},
+      {"[0 1]", {0, 1, 0, 2}},
+      {"[0 1 0]", {0, 1, 0, 2}},
+      {"[1 0 0 2 0 1]", {1, 0, 0, 2}},
+      {"[]", {0, 1, 0, 2}},
   };
   const std::string samples(2 * 3, '\x80');
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     for (const auto& c : cases) {
       CPdfBuilder pdf;
-      const std::string function =
-          pdf.AddStream("/FunctionType 0/Domain[0 1 0 1]/Range[0 1]/BitsPerSample 8" + std::string(c.entries), samples);
-      const std::string stitching =
-          "<</FunctionType 3/Domain[0 1]/Encode[0 1 0 1 0 1]/Bounds[0.5]/Functions[" + kInvert + kInvert + "]>>";
-      pdf.AddPage("/S sh /T sh", "/Shading<</S<</ShadingType 1/ColorSpace/DeviceGray/Matrix[99 0 0 99 0 0]/Function " +
-                                     function + ">>/T<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 9 9]/Function" +
-                                     stitching + ">>>>");
+      const std::string function = pdf.AddStream(
+          "/FunctionType 0/Domain[0 1 0 1]/Range[0 1]/BitsPerSample 8/Size[2 3]/Encode" + std::string(c.encode),
+          samples);
+      pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 1/ColorSpace/DeviceGray/Matrix[99 0 0 99 0 0]/Function " +
+                               function + ">>>>");
       const CConvertedPage out(pdf, level);
-      EXPECT_TRUE(out.Succeeded()) << c.entries << out.Log();
-      const CObjectPtr fitted = out.Resource("Shading", "S")["Function"];
-      EXPECT_EQ(fitted["Size"].GetRealValues(), c.size) << c.entries;
-      EXPECT_EQ(fitted["Encode"].GetRealValues(), c.encode) << c.entries;
-      EXPECT_EQ(out.Resource("Shading", "T")["Function"]["Encode"].GetRealValues(), (std::vector<double>{0, 1, 0, 1}));
-      if (c.readersAgree) {
-        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << c.entries;
-      }
+      EXPECT_TRUE(out.Succeeded()) << c.encode << out.Log();
+      EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Encode"].GetRealValues(), c.fitted) << c.encode;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << c.encode;
     }
   }
 }
