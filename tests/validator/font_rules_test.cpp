@@ -1132,6 +1132,24 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        withCIDSet(std::string("\xE0\0\0\x01", 4)),
        {{PDF_W_CIDSETVAL, "31"}},
        Fonts},
+      // Past the font each listed CID is found, wherever in its byte, after bytes of zeros and up to the last CID
+      // there can be; bytes past that one hold no CID.
+      {"CIDSet listing the first CID of a byte past the font",
+       withCIDSet(std::string("\xE0\0\x80", 3)),
+       {{PDF_W_CIDSETVAL, "CID 16 "}},
+       Fonts},
+      {"CIDSet of zeros listing CIDs in the byte after the font's",
+       withCIDSet(std::string("\0\xC0", 2)),
+       {{PDF_W_CIDSETVAL, "CID 0 "},
+        {PDF_W_CIDSETVAL, "CID 1 "},
+        {PDF_W_CIDSETVAL, "CID 8 "},
+        {PDF_W_CIDSETVAL, "CID 9 "}},
+       Fonts},
+      {"CIDSet listing the last CID",
+       withCIDSet("\xE0" + std::string(8190, '\0') + "\x01"),
+       {{PDF_W_CIDSETVAL, "CID 65535 "}},
+       Fonts},
+      {"CIDSet longer than the CIDs there can be", withCIDSet("\xE0" + std::string(8191, '\0') + "\xFF")},
       {"CIDSet listing the CIDs of a CIDToGIDMap", withMappedCIDSet("\xE0")},
       // The map tells what the program holds: no CID past its end, nor one led beyond the glyphs, and every CID that
       // it leads to a glyph, used or not, .notdef too.
