@@ -30,3 +30,12 @@ target_compile_definitions(api_test PRIVATE QUARNEL_CONVERT="$<TARGET_FILE:quarn
 if(QUARNEL_LAZY_BINDING)
   target_compile_definitions(api_test PRIVATE QUARNEL_TEST_LAZY_LIBRARIES)
 endif()
+
+# A host that loads the library, converts and unloads it again, round after round, as hosts of plug-ins do.
+find_package(Threads REQUIRED)
+add_executable(library_unload_test "${CMAKE_CURRENT_LIST_DIR}/unload/unload.c")
+target_link_libraries(library_unload_test PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+add_dependencies(library_unload_test quarnel)
+add_test(NAME library_unload COMMAND library_unload_test "$<TARGET_FILE:quarnel>"
+  "${PROJECT_SOURCE_DIR}/examples/sample.pdf" library-unload.pdf library-unload.log)
+set_tests_properties(library_unload PROPERTIES ENVIRONMENT "${test_environment}")

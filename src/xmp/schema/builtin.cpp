@@ -35,11 +35,13 @@ struct SSharedNamespaces {
   std::vector<const XML::CUri*> all;
 };
 
+// Made on first use and taken apart when the library is unloaded; a document that still holds one of the namespaces
+// keeps it through its own reference.
 const SSharedNamespaces& GetSharedNamespaces() {
-  static const SSharedNamespaces* const shared = [] {
-    auto* namespaces = new SSharedNamespaces();
-    const auto intern = [namespaces](std::u16string_view text) {
-      if (!text.empty() && !namespaces->pool->Find(text)) namespaces->all.push_back(namespaces->pool->Get(text));
+  static const SSharedNamespaces shared = [] {
+    SSharedNamespaces namespaces;
+    const auto intern = [&namespaces](std::u16string_view text) {
+      if (!text.empty() && !namespaces.pool->Find(text)) namespaces.all.push_back(namespaces.pool->Get(text));
     };
     ForEachNamespace(Table::GetPredefinedSchemas(), intern);
     ForEachNamespace(Table::GetPdfaSchemas(), intern);
@@ -48,7 +50,7 @@ const SSharedNamespaces& GetSharedNamespaces() {
     }
     return namespaces;
   }();
-  return *shared;
+  return shared;
 }
 
 XML::CUriPool& GetSharedUris() { return *GetSharedNamespaces().pool; }
@@ -147,11 +149,11 @@ const CSchemaDescriptionPool* CBuiltinSchemaPools::Get(TSchemaSet set) const {
   const auto index = static_cast<size_t>(set);
   if (index >= kSetCount) return nullptr;
   static std::array<std::once_flag, kSetCount> built;
-  // Kept to the end of the process, as the namespaces are: taking apart some thousand descriptions as it ends would
-  // cost a conversion of a small file a hundredth of its time.
-  static auto* const pools = new std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount>();
-  std::call_once(built[index], [&] { (*pools)[index] = BuildSet(set, *this); });
-  return (*pools)[index].Get();
+  // Taken apart when the library is unloaded, before the namespaces that they name, which were made first: a program
+  // that unloads the library gets all of its memory back.
+  static std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount> pools;
+  std::call_once(built[index], [&] { pools[index] = BuildSet(set, *this); });
+  return pools[index].Get();
 }
 
 }  // namespace XMP
