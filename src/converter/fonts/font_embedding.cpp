@@ -286,7 +286,8 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
     const bool isNameless = IsNamelessCode(converter, font, code);
     std::u16string text =
         font.IsComposite() || isNameless ? GetLigatureCodeText(map, code) : GetComposedCodeText(map, code);
-    if (text.empty() && !font.IsComposite()) text = GetCharacterNameText(font, code);
+    // Without a map, the name tells the character, as Adobe's glyph naming reads it also in a variant ("a.sc").
+    if (text.empty() && !font.IsComposite()) text = GetGlyphNameText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
     if (unicode == 0 && text.empty() && isNameless) continue;
     if (unicode == 0) {

@@ -1110,15 +1110,15 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedW
 }
 
 // A font without program whose names are variants ("a.alt", "uni0042.sc") shows the character that Adobe's glyph
-// naming reads in them through the installed font that takes its place, embedded as a subset or whole; its text was
-// removed as if its names told nothing.
+// naming reads in them through the installed font that takes its place, the same face or a substitute, embedded as
+// a subset or whole; its text was removed, or the substitute refused, as if its names told nothing.
 TEST_F(FontConversion, AVariantNameInAFontWithoutProgramKeepsTheTextOfItsCharacter) {
-  for (const std::string subtype : {"Type1", "TrueType"}) {
-    SCOPED_TRACE(subtype);
+  for (const auto& [subtype, face] : {std::pair{"Type1", "Arial"}, {"TrueType", "Arial"}, {"Type1", "NoSuchFace"}}) {
+    SCOPED_TRACE(face);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/" + subtype +
-             "/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/a.alt/uni0042.sc/c.sc]>>" +
-             Widths(600) + Descriptor(kNonsymbolic),
+    Show(std::string("/Subtype/") + subtype + "/BaseFont/" + face +
+             "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/a.alt/uni0042.sc/c.sc]>>" + Widths(600) +
+             Descriptor(kNonsymbolic),
          "(ABC)");
     for (const bool subset : {true, false}) {
       settings.subsetFonts = subset;
