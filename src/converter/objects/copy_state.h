@@ -78,6 +78,9 @@ struct CCopyState {
   // The object numbers of the forms whose content is being copied, soft mask groups among them, each within the one
   // before; changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openForms;
+  // The object numbers of the objects of another kind whose copies as actions of their own are being made, each within
+  // the one before, as through a Next; changed through ZEB::CCycleGuard.
+  ZEB::CVisitedSet<int> openActions;
   // The object numbers of the Type 3 glyph procedures whose content is being copied, each within the one before;
   // changed through ZEB::CCycleGuard.
   ZEB::CVisitedSet<int> openGlyphs;

@@ -57,6 +57,29 @@ bool IsOfAnotherKind(CConverter& converter, const CObjectPtr& action) {
          (copy.IsDictionary() && namesAnotherType(copy));
 }
 
+// ISO 32000-1, tables 193, 199 to 202, 205, 206, 217 and 236: the entries that an action reads, but for its type.
+constexpr std::string_view kActionKeys[] = {"S",   "Next",  "D", "F",  "NewWindow", "T",
+                                            "URI", "IsMap", "N", "JS", "Fields",    "Flags"};
+
+CObjectPtr CopyOwnAction(CConverter& converter, const CObjectPtr& action) {
+  const CObjectPtr own = MakeDictionary();
+  for (const auto& [key, value] : action.Entries()) {
+    if (std::ranges::count(kActionKeys, key) || (key == "B" && !value.IsArray())) own.AddEntry(key, value);
+  }
+  return converter.TraverseUnderKey(own, RoleAction);
+}
+
+// An action that is another object as well, such as a page of the page tree, is copied there as that object, which is
+// no action: where it stands for an action, it is converted as one of its own, of the entries that an action reads.
+// The beads of a page are an array, where the bead of a thread action is a dictionary or a number. A chain that leads
+// back to such an action ends before it, as readers met all that follows already.
+CObjectPtr CopyAction(CConverter& converter, const CObjectPtr& action) {
+  if (!IsOfAnotherKind(converter, action)) return converter.TraverseUnderKey(action, RoleAction);
+  if (!action.IsIndirect()) return CopyOwnAction(converter, action);
+  const ZEB::CCycleGuard onPath(converter.GetCopyState().openActions, action.GetObjNumber());
+  return onPath ? CopyOwnAction(converter, action) : CObjectPtr();
+}
+
 CObjectPtr ConvertNext(CConverter& converter, const CObjectPtr& next) {
   if (!next.IsArray()) return ConvertStandingAction(converter, next);
   const CObjectPtr actions = MakeArray();
@@ -223,7 +246,7 @@ CObjectPtr ConvertStandingAction(CConverter& converter, const CObjectPtr& action
     return {};
   }
   if (!IsGoTo(action)) {
-    CObjectPtr copy = converter.TraverseUnderKey(action, RoleAction);
+    CObjectPtr copy = CopyAction(converter, action);
     return copy.IsDictionary() && copy["S"].IsName() ? copy : CObjectPtr();
   }
   // What would follow it goes with the rest of the action.
@@ -249,7 +272,7 @@ CConvertedAction ConvertAction(CConverter& converter, const CObjectPtr& action) 
   }
   // The copy decides where it goes. An action that a place of another role copied first, as a named destination's
   // dictionary is, keeps the form that it took there: a GoTo action stays one, and a dictionary of no type is none.
-  CObjectPtr copy = converter.TraverseUnderKey(action, RoleAction);
+  CObjectPtr copy = CopyAction(converter, action);
   if (copy.IsArray() || copy.IsString() || copy.IsName()) return {"Dest", std::move(copy)};
   if (copy.IsDictionary() && !copy["S"].IsName()) return {"A"};
   return {"A", std::move(copy)};

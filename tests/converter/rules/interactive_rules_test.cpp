@@ -321,6 +321,75 @@ TEST(ActionRules, APageThatIsAGoToActionAsWellBecomesItsDestination) {
   }
 }
 
+// A page that is an action of another type as well is copied as the page, and where it stands for an action, a
+// dictionary of its own is converted as that action, of the entries that an action reads; where the copy of the page
+// stood there, validators reported an action whose Type is Page, or kept one that PDF/A forbids.
+TEST(ActionRules, APageThatIsAnotherActionAsWellIsConvertedAsAnActionOfItsOwn) {
+  struct Case {
+    const char* entries;
+    const char* type;  // Of the converted action; empty if it is removed.
+    const char* event;
+  };
+  const Case cases[] = {
+      {"/S/URI/URI(http://a.example)", "URI", ""},
+      {"/S/Named/N/NextPage", "Named", ""},
+      {"/S/Named/N/Print", "", "Remove named action Print."},
+      {"/S/JavaScript/JS(app.launchURL\\('http://b.example'\\);)", "URI", ""},
+      {"/S/JavaScript/JS(app.alert\\(1\\);)", "", "Remove JavaScript action."},
+      {"/S/Hide/T(x)", "", "Remove Hide action."},
+      {"/S/GoToR/F(other.pdf)/D[0/Fit]", "GoToR", ""},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const Case& test : cases) {
+      CPdfBuilder pdf;
+      const std::string link = pdf.Reserve(), chained = pdf.Reserve(), root = pdf.Reserve(), item = pdf.Reserve();
+      const std::string first = pdf.AddPage({}, {}, "/Annots[" + link + " " + chained + "]");
+      const std::string second = pdf.AddPage({}, {}, test.entries);
+      pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/A " + second + ">>");
+      pdf.Set(chained, "<</Type/Annot/Subtype/Link/F 4/Rect[20 70 120 90]/A<</S/URI/URI(http://c.example)/Next " +
+                           second + ">>>>");
+      pdf.Set(item, "<</Title(Item)/Parent " + root + "/A " + second + ">>");
+      pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
+      pdf.AddToCatalog("/Outlines " + root + "/OpenAction " + second);
+      const CConvertedPage converted(pdf, target);
+      ASSERT_EQ(converted.Result(), Success) << test.entries << converted.Log();
+      EXPECT_TRUE(converted.Page(2)["Type"].EqualsName("Page")) << test.entries;
+      const CObjectPtr actions[] = {converted.Page()["Annots"][0]["A"], converted.Catalog()["Outlines"]["First"]["A"],
+                                    converted.Catalog()["OpenAction"], converted.Page()["Annots"][1]["A"]["Next"]};
+      for (const CObjectPtr& action : actions) {
+        if (!*test.type) {
+          EXPECT_FALSE(action) << test.entries;
+          continue;
+        }
+        ASSERT_TRUE(action.IsDictionary()) << test.entries;
+        EXPECT_NE(action, converted.Page(2)) << test.entries;
+        EXPECT_TRUE(action["S"].EqualsName(test.type)) << test.entries;
+        EXPECT_FALSE(action.Has("Type") || action.Has("Parent") || action.Has("MediaBox")) << test.entries;
+      }
+      if (*test.event) {
+        EXPECT_TRUE(converted.Logged(test.event)) << test.entries;
+      }
+    }
+  }
+}
+
+// Pages that are actions whose Next leads back to the first: the chain ends before it comes round again.
+TEST(ActionRules, AChainOfPagesThatAreActionsEndsWhereItComesRound) {
+  CPdfBuilder pdf;
+  const std::string link = pdf.Reserve();
+  pdf.AddPage({}, {}, "/Annots[" + link + "]");
+  const std::string second = pdf.AddPage();
+  const std::string third = pdf.AddPage({}, {}, "/S/URI/URI(http://b.example)/Next " + second);
+  pdf.Set(second, "<</Type/Page/MediaBox[0 0 200 200]/S/URI/URI(http://a.example)/Next " + third + ">>");
+  pdf.Set(link, "<</Type/Annot/Subtype/Link/F 4/Rect[20 20 120 60]/A " + second + ">>");
+  const CConvertedPage converted(pdf);
+  ASSERT_EQ(converted.Result(), Success) << converted.Log();
+  const CObjectPtr action = converted.Annotation()["A"];
+  EXPECT_EQ(action["URI"].GetStringValue(), "http://a.example");
+  EXPECT_EQ(action["Next"]["URI"].GetStringValue(), "http://b.example");
+  EXPECT_FALSE(action["Next"].Has("Next"));
+}
+
 // The actions after one that is removed, or made a destination, go with it, and are named as removed.
 TEST(ActionRules, TheActionsThatGoWithAnotherAreNamed) {
   struct Case {
