@@ -104,12 +104,19 @@ bool KeepsStructParents(CConverter& converter, const CPage& page, const CObjectP
   return (entry.IsArray() || entry.IsDictionary()) && !converter.HasObjectMark(page, TObjectMark::StructParentsUnused);
 }
 
+// ISO 32000-1, 12.3.4 and table 89: a thumbnail without its size in integers draws nothing, and one whose samples fall
+// short of its size draws what it does not hold. Readers make a thumbnail of their own of such a page.
+bool IsThumbnailUndrawable(const CConverter& converter, const CObjectPtr& thumbnail) {
+  return !thumbnail["Width"].IsInteger() || !thumbnail["Height"].IsInteger() ||
+         converter.HasObjectMark(thumbnail, TObjectMark::ImageDataShort);
+}
+
 bool IsDropped(CConverter& converter, const CPage& page, std::string_view key, const CObjectPtr& value) {
   // A tab order given as a string is read for the name it spells, and additional actions of any type are reported
   // removed, as the catalog's are.
   if (key != "Tabs" && key != "AA" && !HasTypeOfItsKey(GetPageKeys(), key, value)) return true;
   if (key.starts_with("StructParent")) return !KeepsStructParents(converter, page, value);
-  if (key == "Thumb") return converter.HasObjectMark(value, TObjectMark::ImageDataShort);
+  if (key == "Thumb") return IsThumbnailUndrawable(converter, value);
   return std::ranges::count(kSkippedKeys, key) != 0;
 }
 
