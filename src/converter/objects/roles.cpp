@@ -167,7 +167,9 @@ void AddInteractiveRoles(TChildRoles& of) {
       {{"Rect", "C", "Border", "QuadPoints", "CL", "RD", "L", "IC", "CO", "Vertices", "BC", "BG"}, RoleNumberArray},
       {{"Path", "InkList"}, RoleNumberArrayList}};
   of[RoleBorderStyle] = {{{"W"}, RoleNumber}, {{"D"}, RoleNumberArray}};
-  of[RoleAppearanceCharacteristics] = {{{"I"}, RoleForm}};
+  // ISO 32000-1, table 189, names a form for the icon, but an image there is drawn by the appearances that name it as
+  // well, and a copy as a form would stand for it in them: the icon is told apart as any XObject is.
+  of[RoleAppearanceCharacteristics] = {{{"I"}, RoleXObject}};
   of[RoleAction] = {{{"D"}, RoleDestination}, {{"T"}, RoleTarget}, {{"F"}, RoleFileSpec}, {{"Fields"}, RoleField}};
   of[RoleAdditionalActions] = AnyKey(RoleAction);
   of[RoleField] = {{{"Kids"}, RoleField}, {{"AA"}, RoleAdditionalActions}, {{"V", "DV"}, RoleFieldValue}};

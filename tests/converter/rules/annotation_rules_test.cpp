@@ -1444,5 +1444,33 @@ TEST(AnnotationRules, ReportTheTransparencyOfTheFormsDefaultResourcesOnlyWhereAn
   }
 }
 
+// An image as the icon of a button is drawn by its appearance as well. It stays an image, where its copy as a form, the
+// kind that ISO 32000-1 names for the icon, stood for it in the appearance, which lost the image to a Corrupt loss.
+TEST(AnnotationRules, AnImageAsTheIconOfAButtonStaysAnImage) {
+  const std::string black(1, '\0');
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const std::string subtype : {"/Subtype/Image", ""}) {
+      CPdfBuilder pdf;
+      const std::string image = pdf.AddStream(
+          "/Type/XObject" + subtype + "/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", black);
+      const std::string appearance =
+          pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<</XObject<</Im " + image + ">>>>",
+                        "100 0 0 40 0 0 cm /Im Do");
+      const std::string button = pdf.Add(
+          "<</Type/Annot/Subtype/Widget/FT/Btn/Ff 65536/T(push)/F 4/Rect[20 20 120 60]"
+          "/MK<</I " +
+          image + ">>/AP<</N " + appearance + ">>>>");
+      pdf.AddPage({}, {}, "/Annots[" + button + "]");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + button + "]>>");
+      const CConvertedPage page(pdf, target);
+      ASSERT_EQ(page.Result(), TConversionResult::Success) << subtype << page.Log();
+      const CObjectPtr icon = page.Annotation()["MK"]["I"];
+      EXPECT_FALSE(icon.Has("BBox")) << subtype;
+      EXPECT_EQ(Support::Text(icon.GetDecodedData().value()), black) << subtype;
+      EXPECT_EQ(page.Render().At(70, 160), (Support::Rgb{0, 0, 0})) << subtype;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace PDF
