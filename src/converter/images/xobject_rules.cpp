@@ -133,15 +133,13 @@ bool IsSoftMaskCopy(CDictionaryCopy& copy) {
   return copy.converter.GetImages().IsSoftMaskCopy(copy.GetObjectOrSource(), copy.role);
 }
 
-// The form of a luminosity mask is a transparency group whose space the luminosity is taken in (ISO 32000-1,
-// 11.6.5.2). Readers take the group for one where it leaves out its subtype, and where it names no space they take the
-// luminosity as from DeviceRGB: the group becomes the one that it has to be.
+// The form of a luminosity mask is a transparency group (ISO 32000-1, 11.6.5.2), and readers take the luminosity from
+// the space of its group where the group leaves out its subtype: the group becomes the one that it has to be.
 void WriteLuminosityGroup(CDictionaryCopy& copy, const CObjectPtr& group) {
-  if (!group.IsDictionary() || (group.Has("S") && !group["S"].IsName())) return;
+  if (!group.IsDictionary() || group.Has("S")) return;
   const CObjectPtr named = MakeDictionary();
   for (const auto& [key, value] : group.Entries()) named.AddEntry(key, value);
-  if (!named.Has("S")) named.AddEntry("S", MakeName("Transparency"));
-  if (!named.Has("CS")) named.AddEntry("CS", MakeName("DeviceRGB"));
+  named.AddEntry("S", MakeName("Transparency"));
   if (const CObjectPtr written = copy.converter.TraverseUnderKey(named, RoleGroupAttributes)) {
     copy.target.AddEntry("Group", written);
   }
@@ -213,10 +211,6 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   // where the group is no dictionary.
   if (key == "Group" && !value["S"].IsName()) {
     if (copy.converter.GetCopyState().inLuminosityMask) WriteLuminosityGroup(copy, value);
-    return Skip;
-  }
-  if (key == "Group" && copy.converter.GetCopyState().inLuminosityMask && !value.Has("CS")) {
-    WriteLuminosityGroup(copy, value);
     return Skip;
   }
   // Readers draw an image whatever these entries say, and pass over one of another kind than its key takes, such as an

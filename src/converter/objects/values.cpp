@@ -69,18 +69,18 @@ bool IsDrawnAsForm(const CObjectPtr& xobject) {
 }
 
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the
-// luminosity of a form without a group, or of one whose group's subtype is no name, which the copy of a form leaves
+// luminosity of a group without a colour space, or of one whose subtype is no name, which the copy of a form leaves
 // out. Readers differ on what they draw then, and so they do for a mask whose G, which it requires, is no form: without
 // a G both draw as if there were no mask, and with a G of another kind and without a box poppler does so too, where
 // MuPDF masks everything away. A group that leaves out its subtype both take for the transparency group that the form
-// must be, and one that leaves out its space they take in DeviceRGB, which the copy of the group then names.
+// must be.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   if (!mask.IsDictionary()) return false;
   if (!IsForm(mask["G"])) return true;
   const CObjectPtr subtype = mask["S"];
   const CObjectPtr group = mask["G"]["Group"];
   const bool isGroup = group["S"].IsName() || (group.IsDictionary() && !group.Has("S"));
-  return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !isGroup);
+  return !subtype.IsName() || (subtype.EqualsName("Luminosity") && !(isGroup && group.Has("CS")));
 }
 
 // A page, a font, an image or an annotation that content or a shading pattern names as its graphics state. The object

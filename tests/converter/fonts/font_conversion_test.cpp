@@ -5534,7 +5534,7 @@ TEST_F(FontConversion, TheTransparencyOfAType3GlyphThatIsNotShownIsNoLoss) {
 
 // What two Type 3 fonts share is copied once, for the font that is copied first. Where that font does not show the
 // glyph that paints with the shared transparency, the font that shows it still reports its loss: for PDF/A-1 that of
-// its constant alpha, and at any level that of a luminosity soft mask whose form has no group.
+// its constant alpha, and at any level that of a soft mask whose group names no colour space.
 TEST_F(FontConversion, TheTransparencyThatType3FontsShareIsALossWhereOneOfThemShowsIt) {
   enum class TShared { State, FormWithState, NotdefProcedure };
   const struct {
@@ -5555,7 +5555,8 @@ TEST_F(FontConversion, TheTransparencyThatType3FontsShareIsALossWhereOneOfThemSh
     SCOPED_TRACE(static_cast<int>(test.shared));
     SCOPED_TRACE(test.secondText + " " + std::to_string(test.level));
     pdf = Support::CPdfBuilder();
-    const std::string mask = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 500 500]", ".5 g 0 0 500 500 re f");
+    const std::string mask =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 500 500]/Group<</S/Transparency>>", ".5 g 0 0 500 500 re f");
     const std::string state =
         pdf.Add(test.level == ePDFA1b ? "<</Type/ExtGState/ca .5>>"
                                       : "<</Type/ExtGState/SMask<</S/Luminosity/G " + mask + ">>>>");
