@@ -126,6 +126,7 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
   } cases[] = {
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
       {"/S/Luminosity", "/Group<</S/Transparency>>", false, true},
+      {"/S/Luminosity/BC[0.8]", "/Group<</S/Transparency/K true>>", false, true},
       {"/S/Luminosity", "", false, true},
       {"/S/Luminosity", std::nullopt, false, false},
       {"/S/Luminosity/G<</Group<</S/Transparency>>>>", std::nullopt, false, false},
