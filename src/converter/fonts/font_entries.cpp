@@ -280,8 +280,7 @@ void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, CFontP
 
 size_t CountMappedCIDs(const CFontRef& record, TMapExtent extent) {
   size_t count = record.codeCount;
-  // CID 0 stays even where nothing is used: its glyph .notdef is in every subset, so the CIDSet lists it.
-  while (extent == TMapExtent::ThroughLastUsed && count > 1 && !record.IsUsed(count - 1)) --count;
+  while (extent == TMapExtent::ThroughLastUsed && count > 0 && !record.IsUsed(count - 1)) --count;
   return count;
 }
 
@@ -306,7 +305,9 @@ CObjectPtr CreateCIDSet(CConverter& converter, const CFontDescRef& shared, std::
                         TMapExtent extent) {
   const int glyphCount = shared.program->GetNumGlyphs();
   const bool isMapped = shared.program->GetFormat() == FontFormat::TrueType;
-  std::vector<uint8_t> isInSet;
+  // CID 0 at least, where no font shows a CID: every program holds its glyph .notdef, and a map that covers no CID is
+  // the identity.
+  std::vector<uint8_t> isInSet(1);
   for (const CFont* font : fonts) {
     const CFontRef& record = *font->GetFontRef();
     const size_t count = isMapped ? CountMappedCIDs(record, extent) : record.codeCount;

@@ -47,7 +47,7 @@ void EmbedProgram(const CObjectPtr& descriptor, const CObjectPtr& stream, CFontP
 // How far the CIDToGIDMap of a TrueType font made anew reaches.
 enum class TMapExtent {
   AllCIDs,         // Every CID of the font.
-  ThroughLastUsed  // A subset's map ends at its last used CID, and covers CID 0 at least.
+  ThroughLastUsed  // A subset's map ends at its last used CID.
 };
 
 // The CIDs that the CIDToGIDMap written for a TrueType font covers.

@@ -791,14 +791,15 @@ TEST_F(FontConversion, EachCopyOfADirectDescriptorHasItsCIDSet) {
 }
 
 // ISO 19005-1, 6.3.5: the CIDSet of a subset lists CID 0, whose glyph .notdef the program always holds, also when all
-// the text of a font that stays selected was removed for glyph names that no program knows.
+// the text of a font that stays selected was removed for glyph names that no program knows. The map of such a font,
+// which shows no CID, is the identity.
 TEST_F(FontConversion, CIDSetOfASubsetWhoseTextWasRemovedStillListsCIDZero) {
   Show("/Subtype/Type1/BaseFont/Helvetica/Encoding<</Type/Encoding/Differences[65/zzq66/zzq67]>>",
        "(A) Tj ET BT 10 50 Td (B)");
   settings.conversionErrorMask &= ~uint32_t{ePDFConversionErrorCorrupt};
   ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
   EXPECT_THAT(log, HasSubstr("Corrupt: Remove invalid string"));
-  EXPECT_THAT(Objects(), HasSubstr("/CIDSet "));
+  EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDSet "), HasSubstr("/CIDToGIDMap /Identity")));
 }
 
 // Poppler and MuPDF draw nothing for a CID whose glyph index is beyond the TrueType program, by Identity or by the
