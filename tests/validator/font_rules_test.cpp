@@ -857,6 +857,8 @@ TEST(FontRules, Unicode) {
                                 .text = std::move(text)};
     return Showing(sample, "/Subtype/Type1" + kSimple, "/FontFile 8 0 R");
   };
+  const std::string unshownWithoutText =
+      CMap("1 begincodespacerange<00><FF>endcodespacerange 2 beginbfchar<41><0041><42><FFFE>endbfchar");
   // A private-use character in marked content of an element with ActualText; objects 10 and 11 are the tree.
   const auto tagged = [&](const std::string& page, const std::string& parentTree) {
     CSample sample = mapped(ePDFA2a, ToUnicode("E000"), "/P<</MCID 0>>BDC(A)Tj EMC");
@@ -1040,6 +1042,10 @@ TEST(FontRules, Unicode) {
       {"no CMap", mapped(ePDFA2b, Stream("", "junk")), {{SVAL_E_VALREQ, "ToUnicode"}}, Unicode, TMode::Conversion},
       // ISO 19005-2, 6.2.11.7.2 binds levels A and U alone: below them a code may have no text.
       {"no text below level U", mapped(ePDFA2b, ToUnicode("FEFF")), {}, {}, TMode::Conversion},
+      // PDF/A-1 asks for the text of the codes shown, and has no rule on the values of the map as such.
+      {"no text at part 1", mapped(ePDFA1a, ToUnicode("FFFE")), {{PDF_W_NOUNICODE, "65"}}, Unicode},
+      {"no text for a code not shown at part 1", mapped(ePDFA1a, unshownWithoutText)},
+      {"no text for a code not shown", mapped(ePDFA2u, unshownWithoutText), {{PDF_E_VALREQ, "ToUnicode"}}, Unicode},
       {"miscounted",
        mapped(ePDFA2u, CMap("1 begincodespacerange<00><FF>endcodespacerange 2 beginbfchar<41><0041>endbfchar")),
        {{PDF_E_VALREQ, "ToUnicode"}},

@@ -359,9 +359,12 @@ void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {
   CToUnicodeParser parser(text);
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
   // A map that builds on another CMap by name leaves its mappings to a file that the document does not hold
-  // (ISO 19005-2, 6.2.11.3.3). Below level U a code may have no text, and the map is kept as it stands.
+  // (ISO 19005-2, 6.2.11.3.3). Below level U a code may have no text, and the map is kept as it stands. Only
+  // ISO 19005-2, 6.2.11.7.2 forbids such a value for every code of the map; under PDF/A-1 a code that is shown without
+  // text is found by the check of the shown codes alone.
+  const bool mustGiveEveryCodeText = needsUnicode && m_compliance.part >= 2;
   if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty() && !HoldsInvalidToken(text) &&
-      !LeadsBackToItself(stream) && !(needsUnicode && parser.GivesCodeNoText())) {
+      !LeadsBackToItself(stream) && !(mustGiveEveryCodeText && parser.GivesCodeNoText())) {
     return;
   }
 
