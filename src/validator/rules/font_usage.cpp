@@ -358,19 +358,21 @@ void CValidator::CheckToUnicodeSyntax(CFont& font, const CObjectPtr& stream) {
   const std::vector<uint8_t> text = ReadCMapProgram(stream).value_or(std::vector<uint8_t>());
   CToUnicodeParser parser(text);
   const bool needsUnicode = m_compliance.level >= ConformanceLevel::U;
+  // Only ISO 19005-2, 6.2.11.7.2 rules on the values of a map as such; under PDF/A-1 a code that is shown without text
+  // is found by the check of the shown codes alone.
+  const bool limitsValues = needsUnicode && m_compliance.part >= 2;
   // A map that builds on another CMap by name leaves its mappings to a file that the document does not hold
-  // (ISO 19005-2, 6.2.11.3.3). Below level U a code may have no text, and the map is kept as it stands. Only
-  // ISO 19005-2, 6.2.11.7.2 forbids such a value for every code of the map; under PDF/A-1 a code that is shown without
-  // text is found by the check of the shown codes alone.
-  const bool mustGiveEveryCodeText = needsUnicode && m_compliance.part >= 2;
-  if (parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty() && !HoldsInvalidToken(text) &&
-      !LeadsBackToItself(stream) && !(mustGiveEveryCodeText && parser.GivesCodeNoText())) {
-    return;
-  }
+  // (ISO 19005-2, 6.2.11.3.3). Below level U a code may have no text, and the map is kept as it stands.
+  const bool isWellFormed = parser.Parse() && parser.GetDefinedResource() && parser.GetUseCMapName().empty() &&
+                            !HoldsInvalidToken(text) && !LeadsBackToItself(stream);
+  const bool breaksValueLimits = parser.HidesUnits() || (limitsValues && parser.GivesCodeNoText());
+  if (isWellFormed && !breaksValueLimits) return;
 
+  // Units that no reader shows are left out of the map written anew at every level.
   font.SetFontFlag(FontFlagToUnicodeDefect);
-  if (needsUnicode || m_switches.converterMode) {
-    Report(needsUnicode ? PDF_E_VALREQ : SVAL_E_VALREQ, TIssue::Unicode,
+  const bool isFinding = needsUnicode && (!isWellFormed || limitsValues);
+  if (isFinding || m_switches.converterMode) {
+    Report(isFinding ? PDF_E_VALREQ : SVAL_E_VALREQ, TIssue::Unicode,
            {{"key", "ToUnicode"}, {"v1", "invalid"}, {"v2", "compliant to the ToUnicode CMap format"}});
   }
 }

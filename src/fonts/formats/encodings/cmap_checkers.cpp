@@ -158,8 +158,7 @@ bool HoldsUnitWithoutText(std::string_view text, uint64_t rise = 0) {
 // text, which only the levels that ask for the text of every code forbid.
 bool CToUnicodeParser::AcceptsText(std::string_view text, uint64_t rise) {
   if (!HoldsUnitWithoutText(text, rise)) return true;
-  if (text.size() > sizeof(char16_t)) return false;
-  m_givesCodeNoText = true;
+  (text.size() > sizeof(char16_t) ? m_hidesUnits : m_givesCodeNoText) = true;
   return true;
 }
 

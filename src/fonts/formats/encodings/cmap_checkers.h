@@ -67,6 +67,9 @@ class CToUnicodeParser final : public CCMapProgramParser {
   // Whether an entry gives a code the single unit 0, U+FEFF or U+FFFE, which says that the code has no text: the map
   // is sound, but not where PDF/A asks for the text of every code (ISO 19005-2, 6.2.11.7.2).
   bool GivesCodeNoText() const { return m_givesCodeNoText; }
+  // Whether the text of an entry holds one of those units beside others, which no reader shows: ISO 19005-2,
+  // 6.2.11.7.2 forbids it, and a map written anew leaves it out.
+  bool HidesUnits() const { return m_hidesUnits; }
 
  protected:
   bool ExecuteOperator(PS::Token kind, std::string_view name) override;
@@ -81,6 +84,7 @@ class CToUnicodeParser final : public CCMapProgramParser {
   bool AcceptsText(std::string_view text, uint64_t rise = 0);
 
   bool m_givesCodeNoText = false;
+  bool m_hidesUnits = false;
 };
 
 }  // namespace PDF

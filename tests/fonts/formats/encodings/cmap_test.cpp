@@ -526,9 +526,17 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
   for (const auto& [body, isCMap, isToUnicode, givesNoText] : cases) {
     EXPECT_EQ(Checked<CCMapParser>(body).accepted, isCMap) << body;
     const Checked<CToUnicodeParser> toUnicode(body);
-    EXPECT_EQ(toUnicode.accepted, isToUnicode) << body;
+    EXPECT_EQ(toUnicode.accepted && !toUnicode.parser.HidesUnits(), isToUnicode) << body;
     EXPECT_EQ(toUnicode.parser.GivesCodeNoText(), givesNoText) << body;
   }
+  // Units that no reader shows are a fault of the values, which each level judges, not of the program: it is read on.
+  for (const std::string body :
+       {"1 beginbfchar <00> <00410000> endbfchar", "1 beginbfchar <00> <FEFF0041> endbfchar",
+        "1 beginbfrange <00> <01> [<0041> <00420000>] endbfrange", "1 beginbfrange <00> <01> <0041FEFE> endbfrange"}) {
+    const Checked<CToUnicodeParser> toUnicode(body);
+    EXPECT_TRUE(toUnicode.accepted && toUnicode.parser.HidesUnits()) << body;
+  }
+  EXPECT_FALSE(Checked<CToUnicodeParser>("1 beginbfchar <00> <00410042> endbfchar").parser.HidesUnits());
 }
 
 TEST(CMapCheckers, CollectTheRangesOfARealCMap) {
