@@ -170,6 +170,21 @@ bool LocaFitsFormat(const CTTF& font, int16_t format) {
   return true;
 }
 
+// Whether the loca table is as long as `format` needs for every glyph and its end, give or take its padding to 4.
+bool IsLocaSizedFor(const CTTF& font, int16_t format) {
+  CHead probe;
+  probe.indexToLocFormat = format;
+  const uint64_t needed = (font.maxp.numGlyphs + uint64_t{1}) * CTTF_loca::GetEntrySize(probe);
+  return font.loca.GetLength() >= needed && font.loca.GetLength() < needed + 4;
+}
+
+// Whether the loca reads as offsets only in `other`, or fits both formats while only `other` matches its length: the
+// high halves of a small font's long entries are zeros, which read as short ones that ascend.
+bool LocaFitsOnly(const CTTF& font, int16_t stated, int16_t other) {
+  if (!LocaFitsFormat(font, other)) return false;
+  return !LocaFitsFormat(font, stated) || (IsLocaSizedFor(font, other) && !IsLocaSizedFor(font, stated));
+}
+
 bool CheckLocaSize(CTTF& font) {
   if (font.head.indexToLocFormat != CHead::kShortLoca && font.head.indexToLocFormat != CHead::kLongLoca) {
     ZEB::TraceError(kTraceComponent, "Invalid loca table format %d.", font.head.indexToLocFormat);
@@ -181,7 +196,7 @@ bool CheckLocaSize(CTTF& font) {
   // A writer that flipped indexToLocFormat leaves a loca that reads as offsets only in the other format; read in the
   // stated one, every glyph would take the wrong outline or none.
   const int16_t otherFormat = font.head.indexToLocFormat == CHead::kLongLoca ? CHead::kShortLoca : CHead::kLongLoca;
-  if (!LocaFitsFormat(font, font.head.indexToLocFormat) && LocaFitsFormat(font, otherFormat)) {
+  if (LocaFitsOnly(font, font.head.indexToLocFormat, otherFormat)) {
     ZEB::TraceError(kTraceComponent, "loca table does not fit indexToLocFormat %d.", font.head.indexToLocFormat);
     font.head.indexToLocFormat = otherFormat;
     Repair(font, font.head);

@@ -575,22 +575,73 @@ TEST(TrueTypeCheck, RepairsAndPassesASecondCheck) {
   }
 }
 
-// A count of tables far beyond the records that the file holds, here with the first record's tag and checksum
-// overwritten too, makes readers refuse the program; it is written anew with the tables that are there.
-TEST(TrueTypeCheck, RewritesADirectoryWhoseRecordsRunPastTheEnd) {
-  const std::string subset =
-      OutputOf("/usr/bin/python3 - /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", R"(
+// A small program with glyph names, whose glyf is small enough for either loca format: Liberation Sans cut down
+// to .notdef and the letters of `text`.
+std::string LiberationSansSubset(const std::string& text) {
+  return OutputOf("/usr/bin/python3 - /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf " + text, R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools import subset
 font = TTFont(sys.argv[1])
 subsetter = subset.Subsetter(subset.Options(notdef_outline=True, glyph_names=True))
-subsetter.populate(text='A')
+subsetter.populate(text=sys.argv[2])
 subsetter.subset(font)
 out = io.BytesIO()
 font.save(out)
 sys.stdout.buffer.write(out.getvalue())
 )");
+}
+
+// A loca is read in the other format only where that one gives ascending offsets within glyf for every glyph and the
+// stated one does not, or does only as the zero high halves of small long entries read as short ones. A long loca cut
+// short keeps its format and loses the glyphs past its end.
+TEST(TrueTypeCheck, ReadsALocaInTheFormatThatFitsIt) {
+  struct {
+    const char* what;
+    const char* letters;
+    int16_t written;  // The format of the loca's bytes.
+    int16_t stated;   // The format that head states.
+    bool isCut;       // Cut to half its entries.
+    int16_t read;     // The format that the check takes.
+  } cases[] = {
+      {"short stated as long", "ABCDEFGH", CHead::kShortLoca, CHead::kLongLoca, false, CHead::kShortLoca},
+      {"long stated as short", "ABCDEFGH", CHead::kLongLoca, CHead::kShortLoca, false, CHead::kLongLoca},
+      {"small long stated as short", "AB", CHead::kLongLoca, CHead::kShortLoca, false, CHead::kLongLoca},
+      {"long cut to the size of a short one", "ABCDEFGH", CHead::kLongLoca, CHead::kLongLoca, true, CHead::kLongLoca},
+  };
+  for (const auto& [what, letters, written, stated, isCut, read] : cases) {
+    SCOPED_TRACE(what);
+    const std::string subset = LiberationSansSubset(letters);
+    const auto font = ReadTTF(subset);
+    ASSERT_TRUE(font);
+    ASSERT_FALSE(font->repaired);
+    const uint16_t glyphCount = font->maxp.numGlyphs;
+    std::vector<uint32_t> offsets;
+    for (uint32_t glyph = 0; glyph <= glyphCount; ++glyph) offsets.push_back(font->loca.GetEntry(font->head, glyph));
+    if (isCut) offsets.resize(offsets.size() / 2);
+    CHead format;
+    format.indexToLocFormat = written;
+    font->loca.SetEntries(format, offsets);
+    font->head.indexToLocFormat = stated;
+    font->head.MarkForRewrite();
+    const auto damaged = ReadTTF(WriteTTF(*font));
+    ASSERT_TRUE(damaged);
+    EXPECT_TRUE(damaged->repaired);
+    EXPECT_EQ(damaged->head.indexToLocFormat, read);
+    if (isCut) {
+      EXPECT_EQ(damaged->maxp.numGlyphs, offsets.size() - 1);
+      continue;
+    }
+    EXPECT_EQ(damaged->maxp.numGlyphs, glyphCount);
+    const CSfntJudge original(subset), repaired(WriteTTF(*damaged));
+    for (uint16_t glyph = 1; glyph < glyphCount; ++glyph) EXPECT_EQ(repaired.GetShape(glyph), original.GetShape(glyph));
+  }
+}
+
+// A count of tables far beyond the records that the file holds, here with the first record's tag and checksum
+// overwritten too, makes readers refuse the program; it is written anew with the tables that are there.
+TEST(TrueTypeCheck, RewritesADirectoryWhoseRecordsRunPastTheEnd) {
+  const std::string subset = LiberationSansSubset("A");
   std::string bytes = subset;
   std::fill(bytes.begin() + 4, bytes.begin() + 20, '\xFF');
   const auto font = ReadTTF(bytes);
