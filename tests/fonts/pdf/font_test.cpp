@@ -51,6 +51,7 @@ TEST_F(Fonts, TheProgramOverrulesTheSubtype) {
   const std::string trueType = "/FontDescriptor " + AddDescriptor(32, "FontFile2", TrueType());
   const std::string cff = "/FontDescriptor " + AddDescriptor(32, "FontFile3", CFF());
   const std::string junk = "/FontDescriptor " + AddDescriptor(32, "FontFile", "junk");
+  const std::string type1 = "/FontDescriptor " + AddDescriptor(32, "FontFile", Type1());
   const std::pair<std::string, const std::type_info&> cases[] = {
       {pdf.Add("<</Subtype/MMType1>>"), typeid(CType1Font)},
       {pdf.Add("<</Subtype/Type1" + trueType + ">>"), typeid(CTrueTypeFont)},
@@ -59,6 +60,8 @@ TEST_F(Fonts, TheProgramOverrulesTheSubtype) {
       {pdf.Add("<</Subtype/Type3>>"), typeid(CType3Font)},
       {pdf.Add("<</Subtype/Type3" + trueType + ">>"), typeid(CType3Font)},
       {pdf.Add("<</Subtype/Type3" + cff + ">>"), typeid(CType3Font)},
+      {pdf.Add("<</Subtype/Type3" + type1 + ">>"), typeid(CType3Font)},
+      {pdf.Add("<</Subtype/TrueType" + type1 + ">>"), typeid(CType1Font)},
       {pdf.Add("<</Subtype/TrueType/DescendantFonts[]>>"), typeid(CType0Font)},
       {pdf.Add("<</Subtype/CIDFontType0>>"), typeid(CCIDType0Font)},
       {pdf.Add("<</Subtype/CIDFontType0" + trueType + ">>"), typeid(CCIDType2Font)},
