@@ -286,7 +286,11 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   const CObjectPtr copy = isNew ? mapped : file.CreateIndirectObject();
   const CGlyphProcedureMetrics metrics =
       GetCopyMetrics(m_converter.GetInput(), procedure, m_advances, CGlyphList::kNotdef);
-  CopyProcedure(procedure, metrics, procedure["Resources"], copy, IsShown(CGlyphList::kNotdef));
+  // Without resources of the font's or its own, its names are those of the content that shows the font, as for every
+  // other procedure (ISO 32000-1, 9.6.5).
+  const CObjectPtr own = procedure["Resources"];
+  const CObjectPtr resources = own.IsDictionary() ? own : CObjectPtr(m_converter.GetCopyState().sourceResources);
+  CopyProcedure(procedure, metrics, resources, copy, IsShown(CGlyphList::kNotdef));
   return {copy, metrics.wx};
 }
 

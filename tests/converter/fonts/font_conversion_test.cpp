@@ -5599,6 +5599,27 @@ TEST_F(FontConversion, AType3NotdefProcedureThatFontsSharePaintsWithTheResources
   ExpectSameLook();
 }
 
+// A .notdef procedure of a Type 3 font that has no resources, nor has the procedure, paints with those of the content
+// that shows the font, whether a code shows it or not.
+TEST_F(FontConversion, AType3NotdefProcedureWithoutResourcesPaintsWithThoseOfTheContent) {
+  for (const std::string differences : {"67/.notdef", "67/C"}) {
+    SCOPED_TRACE(differences);
+    pdf = Support::CPdfBuilder();
+    const std::string notdef = pdf.AddStream("", "500 0 d0 /G gs 1 0 0 rg 0 0 400 400 re f");
+    const std::string glyph = pdf.AddStream("", "500 0 d0 0 0 400 400 re f");
+    pdf.AddPage(
+        "BT /F1 48 Tf 10 20 Td (C) Tj ET",
+        "/ExtGState<</G " + pdf.Add("<</Type/ExtGState/ca .5>>") + ">>/Font<</F1 " +
+            pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 67"
+                    "/LastChar 67/Widths[500]/Encoding<</Differences[" +
+                    differences + "]>>/CharProcs<</.notdef " + notdef + "/C " + glyph + ">>>>") +
+            ">>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), HasSubstr("/ca 0.5"));
+    ExpectSameLook();
+  }
+}
+
 // A text operator that shows no glyph uses its font, which is not embedded, but the output writes it as the move of
 // the text position alone: no program is needed, also for a font that no installed face could stand in for.
 TEST_F(FontConversion, AFontThatShowsNoGlyphNeedsNoProgram) {
