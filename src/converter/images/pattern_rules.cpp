@@ -184,7 +184,7 @@ void FitEncodeOfSampled(CDictionaryCopy& copy) {
   const CObjectPtr repaired = TakeFirstElements(encode, 2 * std::min(encode.GetSize() / 2, inputs));
   for (int i = repaired.GetSize() / 2; i < inputs; ++i) {
     repaired.Add(MakeInteger(0));
-    repaired.Add(MakeInteger(std::max<int64_t>(sizes[i].GetIntegerValue() - 1, 0)));
+    repaired.Add(MakeInteger(std::max(sizes[i].GetIntegerValue(), 1) - 1));
   }
   function.AddEntry("Encode", repaired);
 }

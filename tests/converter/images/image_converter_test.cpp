@@ -1531,6 +1531,22 @@ TEST(PatternRules, FitTheEncodeOfASampledFunctionToItsInputs) {
   }
 }
 
+// The pair written for an input without one ends at Size - 1, and at 0 for a Size that is not positive, the least of
+// the integers among them: that Size is not taken one past the integers' range.
+TEST(PatternRules, EncodeWrittenForASizeThatIsNotPositiveEndsAtZero) {
+  for (const std::string_view size : {"0", "-2147483648"}) {
+    CPdfBuilder pdf;
+    const std::string function = pdf.AddStream(
+        "/FunctionType 0/Domain[0 1 0 1]/Range[0 1]/BitsPerSample 8/Size[2 " + std::string(size) + "]/Encode[0 1]",
+        std::string(6, '\x80'));
+    pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 1/ColorSpace/DeviceGray/Matrix[99 0 0 99 0 0]/Function " +
+                             function + ">>>>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Encode"].GetRealValues(), (std::vector<double>{0, 1, 0, 0}))
+        << size << out.Log();
+  }
+}
+
 // At PDF/A-1 a pattern Matrix whose translation passes the largest number would be written at the limit and move the
 // pattern. The cells of a tiling pattern repeat at every whole step, so its translation is moved by whole steps to the
 // cell nearest the origin, which paints the same; a shading, which does not repeat, reports the clip.
