@@ -46,15 +46,18 @@ CObjectPtr ConvertGoToDestination(CConverter& converter, const CObjectPtr& actio
   return converter.TraverseUnderKey(destination, RoleDestination);
 }
 
-// As the input names it, as the page tree holds it, or as it was copied already.
+// As the input names it, as the page tree holds it, as it was copied already, or as the object that names it as its
+// action, such as an outline item or an annotation of no Type whose A is itself.
 bool IsOfAnotherKind(CConverter& converter, const CObjectPtr& action) {
   const auto namesAnotherType = [](const CObjectPtr& dictionary) {
     return dictionary["Type"] && !dictionary["Type"].EqualsName("Action");
   };
   CBTree* pages = converter.GetInput().GetPageTree();
   const CObjectPtr copy = FindInOutput(converter, action);
+  const CObjectPtr& holder = converter.GetCopyState().holder;
   return namesAnotherType(action) || (pages && pages->GetPageNumber(action) != 0) ||
-         (copy.IsDictionary() && namesAnotherType(copy));
+         (copy.IsDictionary() && namesAnotherType(copy)) ||
+         (action.IsIndirect() && holder.IsIndirect() && holder.GetObjNumber() == action.GetObjNumber());
 }
 
 // ISO 32000-1, tables 193, 199 to 202, 205, 206, 217 and 236: the entries that an action reads, but for its type.

@@ -390,6 +390,45 @@ TEST(ActionRules, AChainOfPagesThatAreActionsEndsWhereItComesRound) {
   EXPECT_FALSE(action["Next"].Has("Next"));
 }
 
+// An outline item and a link of no Type whose A is the object itself: the action is converted as one of its own.
+TEST(ActionRules, AnObjectThatIsItsOwnActionIsConvertedAsAnActionOfItsOwn) {
+  struct Case {
+    const char* entries;
+    const char* uri;  // Of the converted action; empty if it is removed.
+    const char* event;
+  };
+  const Case cases[] = {
+      {"/S/URI/URI(http://a.example)", "http://a.example", ""},
+      {"/S/JavaScript/JS(app.alert\\(1\\);)", "", "Remove JavaScript action."},
+  };
+  for (const Case& test : cases) {
+    CPdfBuilder pdf;
+    const std::string link = pdf.Reserve(), root = pdf.Reserve(), item = pdf.Reserve();
+    pdf.AddPage({}, {}, "/Annots[" + link + "]");
+    pdf.Set(link, "<</Subtype/Link/F 4/Rect[20 20 120 60]" + std::string(test.entries) + "/A " + link + ">>");
+    pdf.Set(item, "<</Title(Item)/Parent " + root + std::string(test.entries) + "/A " + item + ">>");
+    pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
+    pdf.AddToCatalog("/Outlines " + root);
+    const CConvertedPage converted(pdf);
+    ASSERT_EQ(converted.Result(), Success) << test.entries << converted.Log();
+    const CObjectPtr holders[] = {converted.Annotation(), converted.Catalog()["Outlines"]["First"]};
+    for (const CObjectPtr& holder : holders) {
+      const CObjectPtr action = holder["A"];
+      if (!*test.uri) {
+        EXPECT_FALSE(action) << test.entries;
+        continue;
+      }
+      ASSERT_TRUE(action.IsDictionary()) << test.entries;
+      EXPECT_NE(action, holder) << test.entries;
+      EXPECT_EQ(action["URI"].GetStringValue(), test.uri);
+      EXPECT_FALSE(action.Has("Title") || action.Has("Rect")) << test.entries;
+    }
+    if (*test.event) {
+      EXPECT_TRUE(converted.Logged(test.event)) << test.entries;
+    }
+  }
+}
+
 // The actions after one that is removed, or made a destination, go with it, and are named as removed.
 TEST(ActionRules, TheActionsThatGoWithAnotherAreNamed) {
   struct Case {
