@@ -110,11 +110,13 @@ CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
   return substitute ? substitute : fullName;
 }
 
-// ISO 32000-1, 8.6.5.6: a Default space takes the colour operands of a device space. A number, or a Pattern space,
-// which takes none, is passed over by readers, and copied it would leave the output malformed.
+// ISO 32000-1, 8.6.5.6: a Default space takes the colour operands of a device space. A number, or a Pattern space
+// with or without an underlying space, which takes a pattern, is passed over by readers, and copied it would leave
+// the output malformed.
 bool IsUnreadableDefaultSpace(const CObjectPtr& space) {
   const CObjectPtr value = space.Resolve();
   if (!value.IsNull() && !value.IsArray() && !(value.IsName() && FindDeviceFamily(value.GetName()))) return true;
+  if (value.IsArray() && value[0].EqualsName("Pattern")) return true;
   return CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::CannotBeMade(space) ||
          CICCBasedColorSpace::LacksProfile(space) || CIndexedColorSpace::LacksLookup(space) ||
          IsPaletteOverNoSpace(space);

@@ -827,15 +827,15 @@ TEST(Colorants, APatternSpaceOverASpaceWithoutAProfileLeavesTheSpaceBeforeIt) {
 // A number takes no colour operands and a Pattern space takes a pattern: neither stands for a device space, and
 // copied either would leave the output malformed.
 TEST(ColorSpaces, ANumberOrAPatternSpaceIsNoDefault) {
-  for (const std::string space : {" 5", "/Pattern", "[/Pattern]"}) {
+  for (const std::string space : {" 5", "/Pattern", "[/Pattern]", "[/Pattern/DeviceRGB]"}) {
     for (const bool hasIntent : {false, true}) {
       CPdfBuilder pdf;
       pdf.AddPage(Fill("0.8 0.2 0.1 rg"), "/ColorSpace<</DefaultRGB" + space + ">>");
       if (hasIntent) pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
       const CConvertedPage out(pdf);
       EXPECT_EQ(out.Result(), TConversionResult::Success) << space << hasIntent << "\n" << out.Log();
-      EXPECT_FALSE(out.Resource("ColorSpace", "DefaultRGB").IsNumber()) << space << hasIntent;
-      EXPECT_FALSE(out.Resource("ColorSpace", "DefaultRGB").IsName()) << space << hasIntent;
+      EXPECT_FALSE(out.Resource("ColorSpace", "DefaultRGB")) << space << hasIntent;
+      EXPECT_TRUE(out.Shows(hasIntent ? "0.8 0.2 0.1 rg" : "/DevRGBCS cs 0.8 0.2 0.1 scn")) << space << hasIntent;
     }
   }
 }
