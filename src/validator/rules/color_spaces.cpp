@@ -135,6 +135,12 @@ bool CValidator::CheckDefaultColorSpace(CColorSpace& device, TDeviceCheck device
   const std::string_view name = CDocument::GetDefaultColorSpaceName(device.GetName());
   CColorSpace* substitute = context->resources.GetColorSpace(&GetDocument(), name);
   if (!substitute || substitute == &device) return false;
+  // ISO 32000-1, 8.6.5.6: a Default space takes the colour operands of the device space, which a Pattern space, taking
+  // a pattern, cannot. Readers pass over it and draw the device space.
+  if (substitute->GetFamily() == TFamily::ePattern) {
+    Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", name}, {"val", "Pattern"}});
+    return false;
+  }
   {
     // A default applies once: the device spaces inside of it stand for themselves.
     const ZEB::CScopedValue noContext(m_parserContext, nullptr);
