@@ -110,28 +110,36 @@ CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
   return substitute ? substitute : fullName;
 }
 
-// ISO 32000-1, 8.6.5.6: a Default space takes the colour operands of a device space. A number, or a Pattern space
-// with or without an underlying space, which takes a pattern, is passed over by readers, and copied it would leave
-// the output malformed.
-bool IsUnreadableDefaultSpace(const CObjectPtr& space) {
+// ISO 32000-1, 8.6.5.6: a Default space takes the colour operands of a device space as they stand, and so has as many
+// components. A number, a space of another count, or a Pattern space with or without an underlying space, which takes
+// a pattern, is passed over by readers, and copied it would leave the output malformed.
+bool IsUnreadableDefaultSpace(const CConverter& converter, const CObjectPtr& space, const CDeviceFamily& device) {
   const CObjectPtr value = space.Resolve();
-  if (!value.IsNull() && !value.IsArray() && !(value.IsName() && FindDeviceFamily(value.GetName()))) return true;
+  if (value.IsName()) {
+    const CDeviceFamily* named = FindDeviceFamily(value.GetName());
+    return !named || named->components != device.components;
+  }
+  if (!value.IsNull() && !value.IsArray()) return true;
   if (value.IsArray() && value[0].EqualsName("Pattern")) return true;
-  return CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::CannotBeMade(space) ||
-         CICCBasedColorSpace::LacksProfile(space) || CIndexedColorSpace::LacksLookup(space) ||
-         IsPaletteOverNoSpace(space);
+  if (CCalibratedColorSpace::LacksParameters(space) || CTintColorSpace::CannotBeMade(space) ||
+      CICCBasedColorSpace::LacksProfile(space) || CIndexedColorSpace::LacksLookup(space) ||
+      IsPaletteOverNoSpace(space)) {
+    return true;
+  }
+  const CColorSpace* made = value.IsArray() ? CColorSpace::Create(converter.GetInput(), value) : nullptr;
+  return made && made->GetComponentCount() != device.components;
 }
 
-CObjectPtr FindKeptDefaultSpace(const CObjectPtr& resources, const CDeviceFamily& device) {
+CObjectPtr FindKeptDefaultSpace(const CConverter& converter, const CObjectPtr& resources, const CDeviceFamily& device) {
   const CObjectPtr space = resources["ColorSpace"][device.defaultName];
-  if (space.IsNull() || space.IsName() || IsUnreadableDefaultSpace(space)) return {};
+  if (space.IsNull() || space.IsName() || IsUnreadableDefaultSpace(converter, space, device)) return {};
   return space;
 }
 
 // True if the resources in force remap the device space (ISO 32000-1, 8.6.5.6).
 bool CColorConverter::CopyDefaultColorSpace(const CDeviceFamily& device) {
   const CCopyState& state = m_converter.GetCopyState();
-  const CObjectPtr space = FindKeptDefaultSpace(state.sourceResources, device);
+  const CObjectPtr space = FindKeptDefaultSpace(m_converter, state.sourceResources, device);
   if (!space || m_openDefaults[device.family]) return false;
 
   if (!state.targetResources["ColorSpace"][device.defaultName]) {

@@ -41,9 +41,10 @@ CObjectPtr MapDecodeToLabSpace(const CObjectPtr& space, const CObjectPtr& decode
 // The Default space that the resources give the device space and the output keeps for it (ISO 32000-1, 8.6.5.6); null
 // where there is none, or where it is a name or a space that readers cannot read, which they take as the device space
 // itself and the output replaces like it.
-CObjectPtr FindKeptDefaultSpace(const CObjectPtr& resources, const CDeviceFamily& device);
-// A Default space that readers cannot read, and so draw the device space itself in its place.
-bool IsUnreadableDefaultSpace(const CObjectPtr& space);
+CObjectPtr FindKeptDefaultSpace(const CConverter& converter, const CObjectPtr& resources, const CDeviceFamily& device);
+// A Default space of the input that readers cannot read, or that cannot take the components of the device space, and
+// so draw the device space itself in its place.
+bool IsUnreadableDefaultSpace(const CConverter& converter, const CObjectPtr& space, const CDeviceFamily& device);
 // ISO 32000-1, 8.6.6.3: the base of a palette is a colour space, and the only ones that a bare name gives are the
 // device spaces. A palette over a name of none is no space, which readers draw nothing in.
 bool IsPaletteOverNoSpace(const CObjectPtr& space);

@@ -274,7 +274,7 @@ bool CConverterContentCopier::TakesDeviceComponents(const CColorSpace* space) {
   const CDeviceFamily* device = IsDeviceFamily(space->GetFamily())
                                     ? &GetDeviceFamily(space->GetFamily())
                                     : m_converter.GetColors().FindSubstitutedFamily(space->GetObject());
-  return device && !FindKeptDefaultSpace(GetResources(), *device);
+  return device && !FindKeptDefaultSpace(m_converter, GetResources(), *device);
 }
 
 const CColorSpace* CConverterContentCopier::GetDeclaredDeviceSpace(TPaintSide side) {

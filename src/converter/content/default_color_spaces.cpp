@@ -45,7 +45,7 @@ void CDefaultSpaceWalk::Visit(const CObjectPtr& space) {
 void CDefaultSpaceWalk::AddDefault(const CDeviceFamily& device) {
   if (m_target.Lookup("ColorSpace", device.defaultName)) return;
   CObjectPtr given = m_source.Lookup("ColorSpace", device.defaultName);
-  if (IsUnreadableDefaultSpace(given)) given = {};
+  if (given && IsUnreadableDefaultSpace(m_converter, given, device)) given = {};
   const CObjectPtr space = m_converter.TraverseUnderKey(given ? given : MakeName(device.name), RoleColorSpace);
   if (space && (given || !space.IsName())) m_target.SetResource("ColorSpace", device.defaultName, space);
 }

@@ -216,7 +216,7 @@ bool PaintsInDeviceComponents(const CDictionaryCopy& copy) {
   if (FindUnreadProfileDevice(copy.converter, copy.source["ColorSpace"])) return true;
   const CDeviceFamily* device = FindWrittenDevice(copy);
   const CCopyState& state = copy.converter.GetCopyState();
-  return device && (state.inShadingPattern || !FindKeptDefaultSpace(state.sourceResources, *device));
+  return device && (state.inShadingPattern || !FindKeptDefaultSpace(copy.converter, state.sourceResources, *device));
 }
 
 // Which functions of such a shading the copy clips to 0 to 1: none where the output keeps the device space under an

@@ -488,9 +488,10 @@ bool MayHoldDeviceSpace(const CObjectPtr& space) {
   return value.IsArray() && !value[0].EqualsAnyName({"CalGray", "CalRGB", "CalCMYK", "Lab", "ICCBased"});
 }
 
-bool SameDefaultSpaces(const CObjectPtr& a, const CObjectPtr& b) {
+bool SameDefaultSpaces(const CConverter& converter, const CObjectPtr& a, const CObjectPtr& b) {
   return std::ranges::all_of(kDeviceFamilies, [&](const CDeviceFamily& device) {
-    const CObjectPtr first = FindKeptDefaultSpace(a, device), second = FindKeptDefaultSpace(b, device);
+    const CObjectPtr first = FindKeptDefaultSpace(converter, a, device),
+                     second = FindKeptDefaultSpace(converter, b, device);
     return first ? second && CValidator::SameObjects(first, second) : !second;
   });
 }
@@ -515,7 +516,7 @@ std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr&
     return std::nullopt;
   }
   for (const CCopyProgress::CDefaultSpacesCopy& copy : copies) {
-    if (!SameDefaultSpaces(copy.resources, resources)) continue;
+    if (!SameDefaultSpaces(*this, copy.resources, resources)) continue;
     return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());

@@ -135,10 +135,15 @@ bool CValidator::CheckDefaultColorSpace(CColorSpace& device, TDeviceCheck device
   const std::string_view name = CDocument::GetDefaultColorSpaceName(device.GetName());
   CColorSpace* substitute = context->resources.GetColorSpace(&GetDocument(), name);
   if (!substitute || substitute == &device) return false;
-  // ISO 32000-1, 8.6.5.6: a Default space takes the colour operands of the device space, which a Pattern space, taking
-  // a pattern, cannot. Readers pass over it and draw the device space.
+  // ISO 32000-1, 8.6.5.6: a Default space takes the colour operands of the device space as they stand, which a Pattern
+  // space, taking a pattern, cannot, nor a space of another count. Readers pass over it and draw the device space.
   if (substitute->GetFamily() == TFamily::ePattern) {
     Report(PDF_E_VALPROHIB, TIssue::PdfReference, {{"key", name}, {"val", "Pattern"}});
+    return false;
+  }
+  if (const int components = device.GetComponentCount(); substitute->GetComponentCount() != components) {
+    Report(PDF_E_VALTYPE, TIssue::PdfReference,
+           {{"key", name}, {"type", ZEB::FormatA("color space with %d components", components)}});
     return false;
   }
   {

@@ -840,6 +840,23 @@ TEST(ColorSpaces, ANumberOrAPatternSpaceIsNoDefault) {
   }
 }
 
+// A Default space takes the components of the device space as they stand: readers pass over one of another count, also
+// where an inline image paints in the device space, and the output keeps none.
+TEST(ColorSpaces, ASpaceOfAnotherCountIsNoDefault) {
+  const std::string inlineImage = "q 9 0 0 9 0 0 cm BI /W 1 /H 1 /CS /RGB /BPC 8 ID abc EI Q";
+  for (const std::string space :
+       {"/DeviceGray", "[/CalGray<</WhitePoint[0.9505 1 1.089]>>]", "[/Indexed/DeviceRGB 0<ff0000>]"}) {
+    for (const std::string& content : {Fill("0.8 0.2 0.1 rg"), inlineImage}) {
+      CPdfBuilder pdf;
+      pdf.AddPage(content, "/ColorSpace<</DefaultRGB" + space + ">>");
+      pdf.AddToCatalog("/OutputIntents[" + AddIntent(pdf, "GTS_PDFA1", RGBProfile()) + "]");
+      const CConvertedPage out(pdf);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << space << content << "\n" << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "DefaultRGB")) << space << content;
+    }
+  }
+}
+
 // Readers pass over a default space that they cannot make and draw the device space, also as the base of a palette
 // that the output intent covers.
 TEST(Colorants, ASpaceThatReadersCannotMakeIsNoDefault) {
