@@ -307,6 +307,8 @@ class CFile : public ZEB::CBasicErrorContext {
   // The size of the table as its sections left it, before any object that they lack was asked for.
   int m_listedObjectCount = 0;
   int64_t m_lastXRefPosition = 0;
+  // The tables of hybrid updates whose cross-reference stream could not be read where XRefStm says.
+  std::vector<int64_t> m_tablesWithoutHybridPart;
   CRevisionEnds m_revisionEnds;
 
   CObjectPtr m_trailer;

@@ -1425,6 +1425,43 @@ TEST(Recovery, RepairsTheCompressedObjectsOfAHybridFileWhoseXRefStmIsWrong) {
     ASSERT_TRUE(update.isParsed) << shift;
     EXPECT_EQ(update.file.GetRoot()["Mark"].GetStringValue(), "new") << shift;
     EXPECT_EQ(Decoded(update.file.GetRoot()["Data"]), "Hello") << shift;
+    EXPECT_EQ(update.file.IsRecovered(), shift != 0) << shift;
+  }
+}
+
+// So does one whose older revision placed that object in an object stream of its own: the update's cross-reference
+// stream comes after the older one, and its entries win as the update's would.
+TEST(Recovery, RepairsTheCompressedObjectsOfAHybridUpdateOverCrossReferenceStreams) {
+  const auto row = [](int type, size_t first, int second) {
+    return std::string{static_cast<char>(type), static_cast<char>(first >> 8), static_cast<char>(first & 0xFF),
+                       static_cast<char>(second)};
+  };
+  const auto packed = [](int number, std::string_view mark) {
+    return std::to_string(number) + " 0 obj\n" +
+           CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4",
+                               "1 0 <</Type/Catalog/Data 2 0 R/Mark("s.append(mark).append(")>>")) +
+           "\nendobj\n";
+  };
+  const std::string head = "%PDF-1.5\n" + kStream;
+  const std::string objects = head + packed(3, "old");
+  const std::string base = objects + "4 0 obj\n" +
+                           CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 5/W[1 2 1]",
+                                               row(0, 0, 0) + row(2, 3, 0) + row(1, 9, 0) + row(1, head.size(), 0) +
+                                                   row(1, objects.size(), 0)) +
+                           "\nendobj\nstartxref\n" + std::to_string(objects.size()) + "\n%%EOF\n";
+  const std::string body = base + packed(5, "new");
+  const std::string stream =
+      "6 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Size 7/Index[1 1]/W[1 2 1]", row(2, 5, 0)) + "\nendobj\n";
+  for (const int shift : {0, 3, -3}) {
+    const CInput update(body + stream +
+                        ZEB::FormatA("xref\n5 1\n%010d 00000 n \ntrailer\n<</Size 7/Root 1 0 R/Prev %d/XRefStm %d>>\n"
+                                     "startxref\n%d\n%%%%EOF\n",
+                                     base.size(), objects.size(), static_cast<int>(body.size()) + shift,
+                                     body.size() + stream.size()));
+    ASSERT_TRUE(update.isParsed) << shift;
+    EXPECT_EQ(update.file.GetRoot()["Mark"].GetStringValue(), "new") << shift;
+    EXPECT_EQ(Decoded(update.file.GetRoot()["Data"]), "Hello") << shift;
+    EXPECT_EQ(update.file.IsRecovered(), shift != 0) << shift;
   }
 }
 

@@ -36,6 +36,7 @@ bool CStructureReader::ReadBody() {
   m_file.m_xref->Clear();
   m_file.m_recoveryDone = m_file.m_isInfoLookedFor = false;
 
+  m_file.m_tablesWithoutHybridPart.clear();
   if (const std::optional<int64_t> position = m_parser.ReadStartXRef()) {
     m_file.m_lastXRefPosition = *position;
     // What the older revisions say still counts for the objects that the newest one leaves alone.
@@ -84,7 +85,7 @@ void CStructureReader::WalkSections(int64_t position) {
     AddSection(position, trailer);
     position = trailer["Prev"].GetInteger64Value(kNoSection);
     if (const int64_t hybrid = trailer["XRefStm"].GetInteger64Value(); hybrid > 0) {
-      AddHybridPart(hybrid, position != kNoSection);
+      AddHybridPart(hybrid, m_sections.back().position, position != kNoSection);
     }
   }
 }
@@ -137,12 +138,13 @@ void CStructureReader::AddSection(int64_t position, const CObjectPtr& trailer) {
 // A hybrid part that cannot be read leaves the objects that only it places to the repairs. Where older revisions come
 // before it, the objects that its update moved into object streams would load as those revisions wrote them, so the
 // update counts as lost, and the scan finds what it defines.
-void CStructureReader::AddHybridPart(int64_t position, bool hasOlderRevision) {
+void CStructureReader::AddHybridPart(int64_t position, int64_t tablePosition, bool hasOlderRevision) {
   if (const CObjectPtr stream = m_parser.ReadTrailerAt(position); stream.IsStream()) {
     m_sections.push_back({position, stream, true});
   } else {
     Fail(PDF_E_XREF);
     m_hasLostUpdate = m_hasLostUpdate || hasOlderRevision;
+    m_file.m_tablesWithoutHybridPart.push_back(tablePosition);
   }
   if (m_file.m_xrefFormat == XRefFormat::Stream) {
     ZEB::TraceInfo(kFileComponent, "File XRef type %d contains XRefStm entry.", m_file.m_xrefFormat);

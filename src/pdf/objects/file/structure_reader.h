@@ -36,7 +36,7 @@ class CStructureReader {
   void MergeFileID(const CObjectPtr& id, bool isNewest);
   void ReadFileIDOfReference();
   void AddSection(int64_t position, const CObjectPtr& trailer);
-  void AddHybridPart(int64_t position, bool hasOlderRevision);
+  void AddHybridPart(int64_t position, int64_t tablePosition, bool hasOlderRevision);
   void ApplySections();
   XRefSectionRead ReadSection(const Section& section, CXRefTable& table);
   void CheckXRefStream(const Section& section);

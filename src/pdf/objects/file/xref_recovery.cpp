@@ -188,7 +188,8 @@ class CXRefRecovery {
       if (taken.contains(number)) return true;
       const CXRefEntry& found = table.FindEntry(number);
       const bool isReplaced = (found.kind == CXRefEntry::Kind::InUse && found.first < streamPosition) ||
-                              (found.kind == CXRefEntry::Kind::Compressed && IsAfterEveryStartXRef(streamPosition));
+                              (found.kind == CXRefEntry::Kind::Compressed &&
+                               (IsAfterEveryStartXRef(streamPosition) || IsMemberOfOlderUpdate(found, streamPosition)));
       return !IsListedElsewhere(table, number) && (found.kind == CXRefEntry::Kind::Free || isReplaced);
     };
     const auto isDefined = [&](int number) {
@@ -359,6 +360,19 @@ class CXRefRecovery {
   void NoteLostEntries(int64_t sectionPosition) {
     const auto start = std::ranges::lower_bound(m_updateStarts, sectionPosition);
     m_updatesThatLostEntries.push_back({start == m_updateStarts.begin() ? 0 : *std::prev(start), sectionPosition});
+  }
+
+  // Whether the stream is the cross-reference stream of a hybrid update that the table's XRefStm misses, written
+  // between the "startxref" before it and its table, and the entry places the object in an object stream that a
+  // revision before that update wrote. The stream's entry is then the update's.
+  bool IsMemberOfOlderUpdate(const CXRefEntry& found, int64_t streamPosition) const {
+    const auto start = std::ranges::lower_bound(m_updateStarts, streamPosition);
+    const int64_t updateStart = start == m_updateStarts.begin() ? 0 : *std::prev(start);
+    const bool isOfUpdate = std::ranges::any_of(m_file.m_tablesWithoutHybridPart, [&](int64_t table) {
+      return streamPosition < table && (start == m_updateStarts.end() || table < *start);
+    });
+    const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(found.first));
+    return isOfUpdate && holder.kind == CXRefEntry::Kind::InUse && holder.first < updateStart;
   }
 
   // A revision that no "startxref" names is newer than every section that the file's table was read from.
