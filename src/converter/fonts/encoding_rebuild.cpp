@@ -127,11 +127,13 @@ class CSimpleEncodingRebuild {
   // Whether the program may have a glyph for a code without a proper name.
   bool HasOwnGlyphs() const { return !m_shared.standard14 && m_shared.hadEmbeddedProgram; }
 
-  // Whether the code stands for a character, which a CIDFont could show without a name: by its text, or by what
-  // Adobe's glyph naming reads in its name ("a.sc", "uni0041.alt").
+  // Whether the code stands for a character, which a CIDFont could show without a name: by its text, or by the one
+  // character that Adobe's glyph naming reads in a variant's name ("a.sc", "uni0041.alt"). The name of a ligature
+  // ("f_i") reads as several, which the CIDFont would show as the glyph of its first.
   bool HasText(size_t code) const {
-    return IsUsableUnicode(GetSimpleCodeText(m_font, code), code) ||
-           IsUsableUnicode(GetGlyphNameText(m_font, code), code);
+    if (IsUsableUnicode(GetSimpleCodeText(m_font, code), code)) return true;
+    const std::u16string named = GetGlyphNameText(m_font, code);
+    return named.size() == 1 && IsUsableUnicode(named, code);
   }
 
   void MoveToBuiltInEncoding();

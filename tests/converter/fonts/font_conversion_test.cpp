@@ -1133,6 +1133,26 @@ TEST_F(FontConversion, AVariantNameInAFontWithoutProgramKeepsTheTextOfItsCharact
   }
 }
 
+// The name of a ligature ("f_i", "uni00420043") reads as several characters, which a CIDFont made from the installed
+// face would show as the glyph of the first one ("f", "B") while readers extract them all: such a code is removed
+// with the event, as one whose name tells nothing.
+TEST_F(FontConversion, ALigatureNameInAFontWithoutProgramIsRemovedWithAnEvent) {
+  for (const char* subtype : {"Type1", "TrueType"}) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/") + subtype +
+             "/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/f_i/uni00420043/c]>>" +
+             Widths(600) + Descriptor(kNonsymbolic),
+         "(ABC)");
+    for (const TPDFCompliance target : {ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font '"));
+      EXPECT_EQ(Letters(), "c");
+    }
+  }
+}
+
 // Text layers of scans may name their glyphs outside the Adobe Glyph List (here Georgian letters) in a program that
 // lacks them. Without that program a nonsymbolic TrueType font cannot keep such names (ISO 19005-2, 6.2.11.6), and its
 // codes would go with the text that readers extract: the damaged program of such invisible text is kept and repaired.
