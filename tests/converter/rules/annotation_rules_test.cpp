@@ -412,7 +412,9 @@ TEST(AnnotationRules, DrawTheFormThatIsTheCatalogAsWell) {
     EXPECT_TRUE(page.Succeeded()) << entries;
     const Support::PageImage image = page.Render();
     EXPECT_EQ(image.At(70, 160), (Support::Rgb{0, 0, 0})) << entries;
-    if (isDrawnByPage) EXPECT_EQ(image.At(70, 80), (Support::Rgb{0, 0, 0})) << entries;
+    if (isDrawnByPage) {
+      EXPECT_EQ(image.At(70, 80), (Support::Rgb{0, 0, 0})) << entries;
+    }
   }
 }
 
