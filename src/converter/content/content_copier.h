@@ -237,6 +237,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void TakeFont();
   void TakeLeading();
   void TakeTextPlacement();
+  void TakeSpacings();
   void TakeFontSize();
   void TakeRenderingMode();
   void WriteRecodedText(TOperands elements, const CFontRef& record);

@@ -298,6 +298,12 @@ void CConverterContentCopier::TakeRenderingMode() {
 // What is written next places glyphs, or the text after them, by the text state in force here.
 void CConverterContentCopier::TakeTextPlacement() {
   TakeFontSize();
+  TakeSpacings();
+}
+
+// The spacings, scaling, rise and mode in force here, which a form drawn here may place its text by at a size of its
+// own.
+void CConverterContentCopier::TakeSpacings() {
   const CGraphicsState& state = GetState();
   const CGraphicsState& inherited = GetParserContext()->initialState;
   if (state.charSpacing == inherited.charSpacing || state.wordSpacing == inherited.wordSpacing ||

@@ -222,7 +222,7 @@ void CConverterContentCopier::TakeStyleOfForm(TInheritedStyle parts) {
   if (Includes(parts, TInheritedStyle::Font)) TakeFont();
   if (Includes(parts, TInheritedStyle::FontSize)) TakeFontSize();
   if (Includes(parts, TInheritedStyle::Leading)) TakeLeading();
-  if (Includes(parts, TInheritedStyle::TextPlacement)) TakeTextPlacement();
+  if (Includes(parts, TInheritedStyle::TextPlacement)) TakeSpacings();
   if (Includes(parts, TInheritedStyle::RenderingMode)) TakeRenderingMode();
 }
 

@@ -634,6 +634,38 @@ TEST(ContentCopier, PlacesThatDifferOnlyInTheSizeOfTheFontShareACopy) {
   }
 }
 
+// A form that draws another passes on what the other takes over, and no more: the inner form below writes numbers in
+// thousandths of a size of its own, by the spacing of the place, and the outer form, drawn at places that differ only
+// in the size of the font, needs one copy.
+TEST(ContentCopier, AFormTakesOverOnlyWhatTheFormItDrawsTakesOver) {
+  constexpr int kPlaces = 40;
+  const auto build = [](bool isDrawnByForm) {
+    CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    const std::string inner = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 20]/Resources<</Font<</C "
+        "<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>",
+        "BT /C 8 Tf 0 2 Td (A\x81"
+        "BCD) Tj ET");
+    const std::string outer = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 100 20]/Resources<</XObject<</In " + inner + ">>>>", "/In Do");
+    std::string content;
+    for (int i = 0; i < kPlaces; ++i) {
+      const std::string place = "q 1 0 0 1 " + std::to_string(i % 4 * 100) + " " + std::to_string(i / 4 * 20) + " cm ";
+      content += isDrawnByForm ? place + "BT /F " + std::to_string(10 + i * 0.5) + " Tf ET /X Do Q "
+                               : place + "BT /F " + std::to_string(10 + i * 0.5) + " Tf ET /In Do Q ";
+    }
+    pdf.AddPage(content, "/Font<</F " + font + ">>/XObject<</X " + outer + "/In " + inner + ">>");
+    return pdf;
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage out(build(true), target), reference(build(false), target);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(out.Page()["Resources"]["XObject"].GetSize(), 1) << target;
+    EXPECT_TRUE(Support::LookAlike(reference.Render(), out.Render()));
+  }
+}
+
 TEST(ContentCopier, FlattensDeepNestingButKeepsClips) {
   const CPdfBuilder pdf = PageWith("q 0 0 1 rg 0 0 90 200 re W n " + Repeat("q ", 40) + "1 0 0 rg 0 0 200 50 re f " +
                                    Repeat("Q ", 39) + "0 60 200 50 re f Q Q 0 150 200 50 re f");
