@@ -114,12 +114,16 @@ void CConverterContentCopier::HatchLineArea() {
   CContentCopier::FillStrokePath();
 }
 
-// Paints a horizontal or vertical line, as of a highlighter, as the area that it covers. False for any other path.
+// Paints a horizontal or vertical line, as of a highlighter, as the area that it covers. False for any other path, and
+// for a dashed line, whose area would cover its gaps.
 bool CConverterContentCopier::OutlineStraightLine() {
   CPath& path = GetPendingPath();
   const CRect box = path.GetBoundingBox();
   const double margin = GetState().lineWidth / 2;
-  if (path.IsEmpty() || std::min(box.GetWidth(), box.GetHeight()) != 0 || margin <= 0) return false;
+  if (path.IsEmpty() || std::min(box.GetWidth(), box.GetHeight()) != 0 || margin <= 0 ||
+      !GetState().dash.GetLengths().empty()) {
+    return false;
+  }
 
   ReportOpaquePainting();
   m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;

@@ -819,6 +819,15 @@ TEST(Transparency, AStraightLineBecomesItsOutline) {
   EXPECT_TRUE(out.Shows("0 w -1 -1 102 2 re S 2 w"));
 }
 
+// The outline of a dashed line would cover its gaps: the line is stroked with its dashes, opaque, and the loss of its
+// transparency is said.
+TEST(Transparency, ADashedStraightLineKeepsItsDashes) {
+  const CConvertedPage out(PageWith("/G gs 2 w [4 2] 0 d 0 0 m 100 0 l S", "/ExtGState<</G<</CA 0.5>>>>"), ePDFA1b);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+  EXPECT_TRUE(out.Shows("2 w [4 2 ] 0 d 0 0 m 100 0 l S")) << out.Content();
+  EXPECT_FALSE(out.Shows("re")) << out.Content();
+}
+
 // The area that a see-through line covers is hatched in the colour of the line, whatever the content fills with; a
 // line that the content strokes in the gray that it starts with is black.
 TEST(Transparency, AStraightLineIsHatchedInItsOwnColour) {
