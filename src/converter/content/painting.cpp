@@ -120,13 +120,12 @@ bool CConverterContentCopier::OutlineStraightLine() {
   CPath& path = GetPendingPath();
   const CRect box = path.GetBoundingBox();
   const double margin = GetState().lineWidth / 2;
-  if (path.IsEmpty() || std::min(box.GetWidth(), box.GetHeight()) != 0 || margin <= 0 ||
-      !GetState().dash.GetLengths().empty()) {
-    return false;
-  }
+  if (path.IsEmpty() || std::min(box.GetWidth(), box.GetHeight()) != 0) return false;
+  // Whether the line is outlined follows from the line style that the content inherits.
+  m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
+  if (margin <= 0 || !GetState().dash.GetLengths().empty()) return false;
 
   ReportOpaquePainting();
-  m_takenStyle = m_takenStyle | TInheritedStyle::StandIn;
   path.Clear();
   Rectangle(box.x1 - margin, box.y1 - margin, box.GetWidth() + 2 * margin, box.GetHeight() + 2 * margin);
   GetGenerator().SetLineWidth(0);

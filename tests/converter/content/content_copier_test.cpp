@@ -539,6 +539,8 @@ TEST(ContentCopier, DrawsAFormInTheStyleOfEachPlaceThatDrawsIt) {
       {"/Half gs 0 0 1 rg 10 10 80 20 re f /Whole gs 10 50 m 90 50 l 90 90 l S", "1 0 0 RG 12 w",
        "0 1 0 RG 3 w [6 3] 0 d", ePDFA1b, TConversionResult::ConversionErrors},
       {"/Half gs 10 50 m 90 50 l S", "1 0 0 RG 20 w", "1 0 0 RG 4 w", ePDFA1b, TConversionResult::ConversionErrors},
+      {"/Half gs 10 50 m 90 50 l S", "1 0 0 RG 6 w [12 6] 0 d", "1 0 0 RG 6 w", ePDFA1b,
+       TConversionResult::ConversionErrors},
       // Places that differ only in the dash, which the index of copies does not tell apart.
       {"/Half gs 0 0 1 rg 10 10 80 20 re f /Whole gs 10 50 m 90 50 l 90 90 l S", "1 0 0 RG 3 w",
        "1 0 0 RG 3 w [6 3] 0 d", ePDFA1b, TConversionResult::ConversionErrors},
