@@ -23,10 +23,10 @@ using enum TEntryVerdict;
 constexpr std::string_view kDroppedKeys[] = {"HT", "HTP", "BG", "BG2", "UCR", "UCR2", "Font"};
 
 // Of an array, a reader takes the first mode that it knows (ISO 32000-1, 11.3.5): [/Screen /Normal] blends. A value
-// that is neither a name nor an array readers pass over, as they do in an annotation, and blend normally.
+// that is neither a name nor an array readers pass over, as they do in an annotation, and blend normally, as they do
+// with a name of no standard mode.
 bool IsNormalBlendMode(const CObjectPtr& value) {
   if (!value.IsName() && !value.IsArray()) return true;
-  if (!value.IsArray()) return value.EqualsAnyName({"Normal", "Compatible"});
   CGraphicsState probe;
   probe.SetBlendMode(value);
   return probe.blendMode == TBlendMode::Normal;
@@ -47,7 +47,9 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
     {"BM", PDF_M_PDFA_EVNT_TRANSPBM, IsNormalBlendMode},
     {"CA", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
     {"ca", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
-    {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return mask.EqualsName("None"); }},
+    // Readers apply no mask of a name, None or another, nor one whose G is no form that they draw.
+    {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK,
+     [](const CObjectPtr& mask) { return !mask.IsDictionary() || !IsDrawnAsForm(mask["G"]); }},
 };
 
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -175,6 +177,11 @@ TEntryVerdict SoftMaskValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 }  // namespace
+
+bool IsDrawnAsForm(const CObjectPtr& xobject) {
+  return xobject.IsStream() &&
+         (!xobject.Has("Subtype") || xobject["Subtype"].EqualsName("Form") || xobject["BBox"].IsArray());
+}
 
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
   const CKeyRule* rule = FindKeyRule(table, key);

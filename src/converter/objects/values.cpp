@@ -10,6 +10,7 @@
 #include "base/walk_guards.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
+#include "converter/images/graphics_rules.h"
 #include "converter/objects/name_text.h"
 #include "converter/trace.h"
 #include "pdf/document/name_tree_entries.h"
@@ -61,11 +62,6 @@ CObjectPtr EncodeUtf8TextAnew(const CObjectPtr& string) {
 // A stream that names no other subtype than Form.
 bool IsForm(const CObjectPtr& xobject) {
   return xobject.IsStream() && (!xobject.Has("Subtype") || xobject["Subtype"].EqualsName("Form"));
-}
-
-// Readers draw the G of a mask as a form whatever its subtype says, where it gives a box to draw in.
-bool IsDrawnAsForm(const CObjectPtr& xobject) {
-  return IsForm(xobject) || (xobject.IsStream() && xobject["BBox"].IsArray());
 }
 
 // ISO 32000-1, table 144: a mask is undefined without the name of its subtype, which has no default, and so is the

@@ -72,6 +72,8 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       // Readers take the first mode of an array that they know.
       {ePDFA1b, "/BM[/Screen/Normal]", "", "Remove transparency blend mode"},
       {ePDFA1b, "/BM[/Foo/Compatible/Screen]", "", ""},
+      // Nor do they know a mode that is not standard, or a soft mask named otherwise than None: both blend normally.
+      {ePDFA1b, "/BM/Foo/SMask/Foo", "", ""},
       // Readers blend normally where the mode is neither a name nor an array.
       {ePDFA1b, "/BM(Multiply)", "", ""},
       {ePDFA1b, "/BM 1/SMask/None", "", ""},
@@ -116,7 +118,8 @@ TEST(GraphicsStateRules, AParameterOfAnotherKindIsLeftOutAsReadersIgnoreIt) {
 
 // A mask without the name of its subtype or without a form, or a luminosity mask whose group names no colour space, is
 // dropped, and where its G is a form that readers would have applied, that is reported, in the page's resources and in
-// those of a form alike. A mask without such a form changes nothing that shows.
+// those of a form alike. A mask without such a form changes nothing that shows. PDF/A-1 drops every mask, and reports
+// those that readers apply, as the kept ones and the reported ones are.
 TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
   const struct {
     std::string mask;
@@ -148,8 +151,11 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S/Alpha", "/Group<</S/Transparency>>", false, true, "/Subtype/Image/Width 1/Height 1/BBox[0 0 5 5]"},
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype/PS/BBox[0 0 5 5]"},
   };
-  for (const auto& [mask, group, kept, reported, kind] : cases) {
-    for (const bool inForm : {false, true}) {
+  for (const auto& [mask, group, keptAt2b, reportedAt2b, kind] : cases) {
+    for (const auto& [target, inForm] :
+         {std::pair{ePDFA2b, false}, {ePDFA2b, true}, {ePDFA1b, false}, {ePDFA1b, true}}) {
+      const bool kept = target == ePDFA2b && keptAt2b;
+      const bool reported = target == ePDFA2b ? reportedAt2b : keptAt2b || reportedAt2b;
       CPdfBuilder pdf;
       const std::string maskForm = group ? "/G " + pdf.AddStream(kind + *group, "0.5 g 0 0 5 5 re f") : "";
       const std::string state = "/ExtGState<</G<</SMask<<" + mask + maskForm + ">>>>>>";
@@ -160,8 +166,8 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       } else {
         pdf.AddPage(painting, state);
       }
-      const CConvertedPage out(pdf, ePDFA2b);
-      const std::string row = mask + maskForm + (inForm ? " in a form" : "");
+      const CConvertedPage out(pdf, target);
+      const std::string row = mask + maskForm + (inForm ? " in a form" : "") + (target == ePDFA1b ? " at 1b" : "");
       const CObjectPtr resources = inForm ? out.Resource("XObject", "F")["Resources"] : out.Page()["Resources"];
       EXPECT_EQ(resources["ExtGState"]["G"].Has("SMask"), kept) << row;
       EXPECT_EQ(out.Logged("Remove transparency soft mask from graphics state."), reported) << row;
