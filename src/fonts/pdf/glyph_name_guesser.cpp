@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kDecimal = 10;
 constexpr int kHexadecimal = 16;
+constexpr uint32_t kMaxGlyphNumber = UINT16_MAX;
 
 // Nothing unless all characters are digits of the base. No digits are 0, and a huge number stays huge.
 std::optional<uint32_t> ParseDigits(std::string_view digits, int base) {
@@ -57,6 +58,10 @@ class CGlyphNameGuesser {
   std::vector<CUnicodeGuess> Guess() {
     const std::vector<uint8_t> codes = FindUnmappedCodes();
     for (const uint8_t code : codes) LearnFrom(m_names[code]);
+    m_numbersAreGlyphs = std::ranges::any_of(codes, [this](uint8_t code) {
+      const std::optional<uint32_t> number = ReadNumber(m_names[code]);
+      return number && *number >= kSimpleCodeCount && *number <= kMaxGlyphNumber;
+    });
 
     std::vector<CUnicodeGuess> guesses;
     for (const uint8_t code : codes) {
@@ -86,6 +91,7 @@ class CGlyphNameGuesser {
 
   char16_t GuessUnicode(uint8_t code) {
     const std::string_view name = m_names[code];
+    if (m_numbersAreGlyphs && ReadNumber(name)) return 0;
     char16_t unicode = ReadName(name);
     if (unicode == 0 && m_base) unicode = m_base->GetSingleUnicode(code);
     // A set of two-character names is a numbering, even if some of them ("a1", "AE") happen to be listed.
@@ -119,6 +125,10 @@ class CGlyphNameGuesser {
   const CEncoding* m_base;
   bool m_allNamesHaveTwoCharacters = true;
   std::optional<int> m_numberBase;  // Nothing if no name is numbered.
+  // Names numbered past the codes of a simple font, but within the glyphs of a program ("g18", "g483"), number the
+  // glyphs. They say nothing of the characters, and the producer chose the codes: neither the number nor the code is
+  // a character then.
+  bool m_numbersAreGlyphs = false;
 };
 
 }  // namespace

@@ -37,6 +37,16 @@ TEST_F(UnicodeMap, GuessesFromGlyphNames) {
   for (const auto& [font, code, text] : cases) EXPECT_EQ(TextOf(*Font(font)->GetUnicodeMap(), code), text) << font;
 }
 
+// Names numbered past the codes number glyphs, and so do the others of the font: neither they nor the codes, which
+// the producer chose, tell the characters.
+TEST_F(UnicodeMap, GuessesNothingFromNamesThatNumberGlyphs) {
+  const std::string glyphs = pdf.Add("<</Subtype/Type1/Encoding<</Differences[66/g18/g152/g483]>>>>");
+  const std::string codes = pdf.Add("<</Subtype/Type1/Encoding<</Differences[66/g18/g152/g255]>>>>");
+  EXPECT_EQ(TextOf(*Font(glyphs)->GetUnicodeMap(), 66), u"\uF042");
+  EXPECT_EQ(TextOf(*Font(glyphs)->GetUnicodeMap(), 67), u"\uF043");
+  EXPECT_EQ(TextOf(*Font(codes)->GetUnicodeMap(), 67), u"˜");
+}
+
 TEST_F(UnicodeMap, TheFontsOwnMapAnswersFirst) {
   const IToUnicode& map = *Font(pdf.Add("<</Subtype/Type1/Encoding<</Differences[1/g66]>>/ToUnicode " +
                                         pdf.AddStream("", "beginbfchar <41> <0391> endbfchar") + ">>"))
