@@ -27,7 +27,8 @@ extern const CDictionaryRules kFunctionRules;
 // dictionary.
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value);
 
-// Readers draw the G of a soft mask as a form whatever its subtype says, where it gives a box to draw in.
+// Readers draw the G of a soft mask as a form whatever its subtype says, where it gives a box to draw in, and only
+// there.
 bool IsDrawnAsForm(const CObjectPtr& xobject);
 
 // ISO 32000-1, tables 75, 76, 78 and 95: the Matrix of a form, a pattern or a shading is six numbers. Readers draw with

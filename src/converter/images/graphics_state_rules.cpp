@@ -178,10 +178,7 @@ TEntryVerdict SoftMaskValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 
 }  // namespace
 
-bool IsDrawnAsForm(const CObjectPtr& xobject) {
-  return xobject.IsStream() &&
-         (!xobject.Has("Subtype") || xobject["Subtype"].EqualsName("Form") || xobject["BBox"].IsArray());
-}
+bool IsDrawnAsForm(const CObjectPtr& xobject) { return xobject.IsStream() && xobject["BBox"].IsArray(); }
 
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
   const CKeyRule* rule = FindKeyRule(table, key);
