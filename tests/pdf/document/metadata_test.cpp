@@ -448,6 +448,31 @@ TEST(Metadata, RepairsXmpForPdfAOnly) {
   EXPECT_EQ(ReadXmp(properties, CopyAs(input, ePDF17)), "A\n1\n-\nx\n-\n");
 }
 
+// An invoice's announcement whose schema the metadata does not declare gets the declaration where PDF/A keeps the
+// invoice, and goes with the invoice before part 3.
+TEST(Metadata, DeclaresTheSchemaOfAnInvoiceAnnouncement) {
+  const struct {
+    std::string ns, prefix;
+  } schemas[] = {
+      {"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#", "fx"},
+      {"urn:zugferd:pdfa:CrossIndustryDocument:invoice:2p0#", "zf"},
+      {"urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#", "zf"},
+  };
+  for (const auto& [ns, prefix] : schemas) {
+    SCOPED_TRACE(ns);
+    const std::string announcement = "<rdf:Description rdf:about='' xmlns:" + prefix + "='" + ns + "'><" + prefix +
+                                     ":DocumentType>INVOICE</" + prefix + ":DocumentType><" + prefix +
+                                     ":Version>1.0</" + prefix + ":Version></rdf:Description>";
+    CPdfBuilder pdf = OnePage();
+    std::string packet = XmpPacket("");
+    packet.insert(packet.find("</rdf:RDF>"), announcement);
+    pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", packet));
+    const std::string properties = "-XMP-" + prefix + ":DocumentType -XMP-" + prefix + ":Version -SchemasPrefix";
+    EXPECT_EQ(ReadXmp(properties, CopyAs(pdf.Build(), ePDFA3b)), "INVOICE\n1.0\n" + prefix + "\n");
+    EXPECT_EQ(ReadXmp(properties, CopyAs(pdf.Build(), ePDFA2b)), "-\n-\n-\n");
+  }
+}
+
 // An XMP text property of another form than its own, which the repair removes with its report, gives way to the
 // readable Info text beside it, which both sides of the PDF/A output then hold rather than losing it.
 TEST(Metadata, TakesTheInfoTextWhereTheXmpPropertyHasAnotherForm) {

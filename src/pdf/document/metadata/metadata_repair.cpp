@@ -14,16 +14,26 @@
 namespace PDF {
 namespace {
 
-// Schemas that PDF/A does not predefine, but that we can describe for a tree that uses them.
+// Schemas that PDF/A does not predefine, but that we can describe for a tree that uses them, from the given part of
+// PDF/A on.
 struct CKnownExtension {
   std::u16string_view ns;
   std::u16string_view property;
   XMP::TSchemaSet set;
+  int firstPart = 1;
 };
+
+// An electronic invoice is a file associated with the document, which PDF/A keeps from part 3 on (ISO 19005-3, 6.8);
+// its announcement tells readers where to find it, and goes with the file in the earlier parts.
+constexpr int kFirstPartWithInvoices = 3;
 
 constexpr CKnownExtension kKnownExtensions[] = {
     {XMP::NS::kPdfuaId, u"part", XMP::TSchemaSet::ePdfua},
     {XMP::NS::kOcr, u"Barcode", XMP::TSchemaSet::eOcr},
+    {XMP::NS::kZugferdRc, u"DocumentType", XMP::TSchemaSet::eZugferdRc, kFirstPartWithInvoices},
+    {XMP::NS::kZugferd1, u"DocumentType", XMP::TSchemaSet::eZugferd1, kFirstPartWithInvoices},
+    {XMP::NS::kZugferd2, u"DocumentType", XMP::TSchemaSet::eZugferd2, kFirstPartWithInvoices},
+    {XMP::NS::kFacturX, u"DocumentType", XMP::TSchemaSet::eFacturX, kFirstPartWithInvoices},
 };
 
 ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> CompleteSchemas(CXMPEnvironment& environment, XMP::CMeta& meta,
@@ -32,7 +42,9 @@ ZEB::CObjectPtr<XMP::CSchemaDescriptionPool> CompleteSchemas(CXMPEnvironment& en
   if (!compliance.isPdfA) return schemas;
   for (const CKnownExtension& extension : kKnownExtensions) {
     const XML::CUri* ns = meta.GetNamespace(extension.ns);
-    if (!meta.FindProperty(ns, extension.property) || schemas->HasSchema(ns)) continue;
+    if (compliance.part < extension.firstPart || !meta.FindProperty(ns, extension.property) || schemas->HasSchema(ns)) {
+      continue;
+    }
     XMP::CSchemaXMPGenerator().Generate(environment.GetBuiltinSchemaPool(extension.set)->GetSchemaMap(), meta);
     schemas = environment.ReadSchemas(meta, compliance);
   }
