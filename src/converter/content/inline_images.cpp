@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/error_handler.h"
 #include "base/scoped_value.h"
@@ -126,6 +128,35 @@ bool LacksColorSpace(const CObjectPtr& image, const CObjectPtr& space) {
   return space.IsName() ? !FindDeviceFamily(space.GetName()) : !space.IsArray() || space.GetSize() == 0;
 }
 
+// ISO 19005-1, 6.1.12, and ISO 19005-2, 6.1.13: the numbers and names of an inline image's dictionary keep within the
+// limits as those of any other dictionary do, though no operator's check reads them. Strings are left as they are: a
+// lookup table is binary data, whatever its first bytes.
+void LimitInlineEntries(CConverter& converter, const CObjectPtr& dictionary);
+
+CObjectPtr LimitInlineValue(CConverter& converter, const CObjectPtr& value) {
+  if (value.IsIndirect()) return value;
+  if (value.IsInteger()) return converter.OnInteger(value);
+  if (value.IsReal()) return converter.OnReal(value);
+  if (value.IsName()) return converter.MakeValidName(value);
+  if (value.IsArray()) {
+    for (int index = 0; index < value.GetSize(); ++index) {
+      const CObjectPtr element = value[index];
+      if (CObjectPtr limited = LimitInlineValue(converter, element); limited != element) value.SetAt(index, limited);
+    }
+  } else if (value.IsDictionary()) {
+    LimitInlineEntries(converter, value);
+  }
+  return value;
+}
+
+void LimitInlineEntries(CConverter& converter, const CObjectPtr& dictionary) {
+  std::vector<std::pair<std::string, CObjectPtr>> changed;
+  for (const auto& [key, entry] : dictionary.Entries()) {
+    if (CObjectPtr limited = LimitInlineValue(converter, entry); limited != entry) changed.emplace_back(key, limited);
+  }
+  for (auto& [key, limited] : changed) dictionary.AddEntry(key, std::move(limited));
+}
+
 }  // namespace
 
 void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
@@ -163,6 +194,7 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     image.DeleteEntry("Interpolate");
     if (!FindRenderingIntent(image["Intent"].GetName())) image.DeleteEntry("Intent");
   }
+  LimitInlineEntries(m_converter, image);
   GetGenerator().WriteInlineImage(image, SeparateFromEndOfImage(image, data));
 }
 

@@ -1083,6 +1083,29 @@ TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
   }
 }
 
+// ISO 19005-1, 6.1.12, and ISO 19005-2, 6.1.13: the entries of an inline image keep within the limits as those of any
+// dictionary do.
+TEST(InlineImages, KeepTheirEntriesWithinTheLimits) {
+  const struct {
+    TPDFCompliance target;
+    std::string entries, expected, absent;
+  } cases[] = {
+      {ePDFA1b, "/Private 40000.5", "/Private 40000 ID", "40000.5"},
+      {ePDFA1b, "/DP<</Private[1 -40000.5 <</Deep 50000.25>>]>>", "-40000", "50000.25"},
+      {ePDFA2b, "/Private 3000000000", "/Private 2147483647", "3000000000"},
+      {ePDFA2b, "/Private -4000000000.5", "/Private -2147483648", "4000000000"},
+      {ePDFA2b, "/Private/" + std::string(130, 'N'), "/" + std::string(127, 'N') + " ID", std::string(128, 'N')},
+      {ePDFA1b, "/Private -32766.5", "/Private -32766.5", "32767"},
+  };
+  for (const auto& [target, entries, expected, absent] : cases) {
+    SCOPED_TRACE(entries);
+    const CConvertedPage out(PageWith("q 100 0 0 100 0 0 cm BI /W 1/H 1/BPC 8/CS/G " + entries + " ID a EI Q"), target);
+    EXPECT_TRUE(out.Shows(expected));
+    EXPECT_FALSE(out.Shows(absent));
+    EXPECT_EQ(out.Result(), TConversionResult::Success);
+  }
+}
+
 // The name under which the first inline image of the content selects its colour space.
 std::string InlineSpaceName(const std::string& content) {
   const size_t at = content.find("/CS /");

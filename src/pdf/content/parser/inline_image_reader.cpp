@@ -257,7 +257,7 @@ CObjectPtr CInlineImageReader::ReadDictionary() {
   while (scanner.GetType() == Token::Name) {
     const std::string key(scanner.GetText());
     scanner.NextToken();
-    if (CObjectPtr value = m_parser.ParseObject()) dictionary.AddEntry(key, std::move(value));
+    if (CObjectPtr value = m_parser.ParseContentValue()) dictionary.AddEntry(key, std::move(value));
     SkipBrokenTokens();
   }
   if (!dictionary.Has("CS") && dictionary.Has("ColorSpace")) {

@@ -79,6 +79,11 @@ CObjectPtr CParser::ParseObject() {
   return value;
 }
 
+CObjectPtr CParser::ParseContentValue() {
+  const ZEB::CScopedValue limited(m_readsLimitedContentValue, true);
+  return ParseObject();
+}
+
 CObjectPtr CParser::ParseScalar() {
   switch (m_scanner.GetType()) {
     case Token::False:
@@ -114,9 +119,10 @@ void CParser::ReportMalformedNumber() {
 }
 
 // ISO 19005-1, 6.1.12, and ISO 19005-2, 6.1.13: the limits hold for every number of the file, also for one that no
-// rule reads. Content streams have their own check.
+// rule reads. Content streams check their operands themselves, but not the values read here.
 void CParser::ReportNumberBeyondLimits() {
-  if (!m_readsFileObjects || !m_file->ReportsNumberLimits() || !m_scanner.IsPdfA()) return;
+  const bool isLimited = m_readsFileObjects || m_readsLimitedContentValue;
+  if (!isLimited || !m_file || !m_file->ReportsNumberLimits() || !m_scanner.IsPdfA()) return;
   if (m_scanner.GetType() == Token::Integer || m_scanner.IsLongInteger()) {
     const int64_t value = m_scanner.GetInteger();
     if (m_scanner.IsLongInteger() || value < std::numeric_limits<int32_t>::min() ||

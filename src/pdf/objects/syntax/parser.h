@@ -78,6 +78,9 @@ class CParser : public ZEB::CBasicErrorContext {
   virtual CObjectPtr ParseReference();
   // Whether the current integer begins "n g R".
   virtual bool IsReference() { return m_scanner.IsReferenceAhead(); }
+  // Reads a value of content that no operator's check reads, such as an entry of an inline image dictionary, whose
+  // numbers are held to the limits as those of the file's objects are.
+  CObjectPtr ParseContentValue();
 
   // The next byte, or -1 at the end.
   int PeekByte() { return m_scanner.GetInput()->PeekChar(); }
@@ -171,6 +174,8 @@ class CParser : public ZEB::CBasicErrorContext {
   int m_openContainers = 0;
   // Whether the values become those of the file's objects.
   bool m_readsFileObjects = false;
+  // Whether the value being read is one of content that is held to the limits of numbers all the same.
+  bool m_readsLimitedContentValue = false;
   // Where the member of an object stream being read ends: no endobj ends it, and a look-ahead for its end that went on
   // would read the members after it, and do so again for each member.
   std::optional<int64_t> m_memberEnd;
