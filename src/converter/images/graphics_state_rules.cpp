@@ -69,7 +69,9 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
     return Skip;
   }
   if (key == "TR" || key == "TR2") {
-    if (!IsIdentityTransfer(value)) converter.ReportEvent(PDF_M_PDFA_EVNT_TRREMOVED);
+    // ISO 32000-1, table 58: where both are present, TR2 takes precedence, and readers do not apply TR.
+    const bool isOverridden = key == "TR" && !copy.source["TR2"].IsNull();
+    if (!isOverridden && !IsIdentityTransfer(value)) converter.ReportEvent(PDF_M_PDFA_EVNT_TRREMOVED);
     return Skip;
   }
   if (key == "Type") return value.EqualsName("ExtGState") ? Copy : Skip;

@@ -86,6 +86,10 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       {ePDFA2b, "/TR[/Identity/Default/Identity/Identity]/RI/Foo", "", ""},
       {ePDFA2b, "/LC 1.0/LJ 2", "/LC 1/LJ 2", ""},
       {ePDFA2b, "/TR2" + kInvert + "/RI/Perceptual", "/RI/Perceptual", "Removed transfer function"},
+      // TR2 takes precedence over TR, which readers then do not apply.
+      {ePDFA2b, "/TR" + kInvert + "/TR2/Default", "", ""},
+      {ePDFA1b, "/TR" + kInvert + "/TR2/Identity", "", ""},
+      {ePDFA2b, "/TR/Identity/TR2" + kInvert, "", "Removed transfer function"},
   };
   for (const auto& [target, entry, kept, event] : cases) {
     CPdfBuilder pdf;
