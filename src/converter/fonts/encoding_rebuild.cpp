@@ -127,13 +127,19 @@ class CSimpleEncodingRebuild {
   // Whether the program may have a glyph for a code without a proper name.
   bool HasOwnGlyphs() const { return !m_shared.standard14 && m_shared.hadEmbeddedProgram; }
 
-  // Whether the code stands for a character, which a CIDFont could show without a name: by its text, or by the one
-  // character that Adobe's glyph naming reads in a variant's name ("a.sc", "uni0041.alt"). The name of a ligature
-  // ("f_i") reads as several, which the CIDFont would show as the glyph of its first.
+  // Whether readers draw the glyphs of the font somewhere, rather than only extract the text of invisible ones.
+  bool IsShown() const { return m_font.HasFontFlag(FontFlagVisibleText); }
+  // Whether the text that Adobe's glyph naming reads in a name can stay with the code. The name of a ligature ("f_i")
+  // or of a character beyond the Basic Multilingual Plane reads as several units, where the program that takes the
+  // font's place would show the glyph of the first unit, or none: only invisible text, whose glyphs do not show, keeps
+  // such a text.
+  bool KeepsNamedText(std::u16string_view named) const { return named.size() == 1 || (!named.empty() && !IsShown()); }
+  // Whether the code stands for a character, which a CIDFont could show without a name: by its text, or by what
+  // Adobe's glyph naming reads in its name ("a.sc", "uni0041.alt").
   bool HasText(size_t code) const {
     if (IsUsableUnicode(GetSimpleCodeText(m_font, code), code)) return true;
     const std::u16string named = GetGlyphNameText(m_font, code);
-    return named.size() == 1 && IsUsableUnicode(named, code);
+    return KeepsNamedText(named) && IsUsableUnicode(named, code);
   }
 
   void MoveToBuiltInEncoding();
@@ -237,15 +243,15 @@ void CSimpleEncodingRebuild::BuildDifferences(TNames names) {
 }
 
 // A program that takes the place of a font that had none finds a glyph by a name of its own or by the character that
-// Adobe's glyph naming gives a name. A name that neither knows, readers draw each in their own way, with no glyph or
-// with the glyph of the code at a width not its own, and the program would show .notdef or that glyph. Such a code
-// goes, and the log says so.
+// Adobe's glyph naming gives a name. A name that neither knows, or whose text is several units where it shows (see
+// KeepsNamedText), readers draw each in their own way, with no glyph or with the glyph of the code at a width not its
+// own, and the program would show .notdef or another glyph. Such a code goes, and the log says so.
 void CSimpleEncodingRebuild::RemoveUnknownNames() {
   if (!m_shared.program || m_shared.hadEmbeddedProgram || m_record.symbolic) return;
   const GlyphNames own = m_shared.program->GetGlyphNames();
   for (size_t code = 0; code < m_record.codeCount; ++code) {
     const std::string_view name = GetName(code);
-    const bool isKnown = IsListedName(name) || IsDingbatName(name) || !CGlyphList::GetTextOfName(name).empty() ||
+    const bool isKnown = IsListedName(name) || IsDingbatName(name) || KeepsNamedText(CGlyphList::GetTextOfName(name)) ||
                          std::ranges::find(own, name) != own.end();
     if (!m_record.IsUsed(code) || IsBlankName(name) || isKnown || HasText(code)) continue;
     NoteRemoval(code);
@@ -280,8 +286,7 @@ std::u16string CSimpleEncodingRebuild::GetTextOfGlyph(size_t code) const {
 // A removed code costs a drawn glyph, or in invisible text only its text, which readers extract all the same. Control
 // characters and spaces go without a word.
 void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
-  const bool isVisible = m_font.HasFontFlag(FontFlagVisibleText);
-  const bool isCharacter = HasText(code) || (isVisible && !IsBlankName(GetName(code)));
+  const bool isCharacter = HasText(code) || (IsShown() && !IsBlankName(GetName(code)));
   if (isCharacter && GetSimpleCodeText(m_font, code) != u" ") {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);
   }

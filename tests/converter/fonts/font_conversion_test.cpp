@@ -1133,22 +1133,41 @@ TEST_F(FontConversion, AVariantNameInAFontWithoutProgramKeepsTheTextOfItsCharact
   }
 }
 
-// The name of a ligature ("f_i", "uni00420043") reads as several characters, which a CIDFont made from the installed
-// face would show as the glyph of the first one ("f", "B") while readers extract them all: such a code is removed
-// with the event, as one whose name tells nothing.
-TEST_F(FontConversion, ALigatureNameInAFontWithoutProgramIsRemovedWithAnEvent) {
-  for (const char* subtype : {"Type1", "TrueType"}) {
-    SCOPED_TRACE(subtype);
-    pdf = Support::CPdfBuilder();
-    Show(std::string("/Subtype/") + subtype +
-             "/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/f_i/uni00420043/c]>>" +
-             Widths(600) + Descriptor(kNonsymbolic),
-         "(ABC)");
-    for (const TPDFCompliance target : {ePDFA2b}) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
-      EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font '"));
-      EXPECT_EQ(Letters(), "c");
+// The name of a ligature ("f_i", "uni00420043") or of a character beyond the Basic Multilingual Plane ("u1F600")
+// reads as several units, which the font made from the installed face would show as the glyph of the first one ("f",
+// "B") while readers extract them all: such a code is removed with the event, as one whose name tells nothing, also
+// where a variant's name makes the font a CIDFont and at PDF/A-1, where any such name does. In invisible text no glyph
+// shows, and the text stays.
+TEST_F(FontConversion, ALigatureNameInAFontWithoutProgramIsRemovedWithAnEventWhereItShows) {
+  const struct {
+    const char* differences;
+    const char* text;
+    const char* letters;  // Empty if nothing is removed.
+    const char* kept;
+  } cases[] = {
+      {"65/f_i/uni00420043/c", "(ABC)", "c", ""},
+      {"65/a.alt/f_i/u1F600/c", "(ABCD)", "ac", ""},
+      {"65/f_i/uni00420043/c", "3 Tr (ABC)", "", "fiBCc"},
+  };
+  for (const auto& [differences, text, letters, kept] : cases) {
+    for (const char* subtype : {"Type1", "TrueType"}) {
+      SCOPED_TRACE(std::string(subtype) + " " + differences + " " + text);
+      pdf = Support::CPdfBuilder();
+      Show(std::string("/Subtype/") + subtype + "/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[" +
+               differences + "]>>" + Widths(600) + Descriptor(kNonsymbolic),
+           text);
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        SCOPED_TRACE(target);
+        if (*letters) {
+          ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+          EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font '"));
+          EXPECT_EQ(Letters(), letters);
+        } else {
+          ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+          EXPECT_THAT(log, Not(HasSubstr("Remove invalid string")));
+          EXPECT_EQ(Letters(), kept);
+        }
+      }
     }
   }
 }
@@ -2524,15 +2543,17 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontKeepsTheTextOfNamesByUnicodeValue) 
 }
 
 // A font without a program that becomes a CIDFont keeps the text that Adobe's glyph naming gives the names of its
-// Differences, variants and ligatures too ("a.sc", "f_f_i"), as it keeps that of "uni0416" and of listed names.
+// Differences, variants too ("a.sc"), as it keeps that of "uni0416" and of listed names. The glyph of a ligature
+// ("f_f_i") would be that of its first letter: its code is removed, and the log says so.
 TEST_F(FontConversion, UnembeddedFontThatBecomesACIDFontKeepsTheTextOfNamesByAdobesGlyphNaming) {
   Show(
       "/Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni0416/a.sc/f_f_i"
       "/u00E9/uni0042.alt]>>",
       "(ABCDExyz)");
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_EQ(Letters(), "\u0416affi\u00e9Bxyz") << target;
+    ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("Remove invalid string in text-showing operator with font 'Helvetica'"));
+    EXPECT_EQ(Letters(), "\u0416a\u00e9Bxyz") << target;
   }
 }
 
