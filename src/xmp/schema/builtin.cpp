@@ -149,8 +149,8 @@ const CSchemaDescriptionPool* CBuiltinSchemaPools::Get(TSchemaSet set) const {
   const auto index = static_cast<size_t>(set);
   if (index >= kSetCount) return nullptr;
   static std::array<std::once_flag, kSetCount> built;
-  // Taken apart when the library is unloaded, before the namespaces that they name, which were made first: a program
-  // that unloads the library gets all of its memory back.
+  // Taken apart when the library is unloaded, so that a program that unloads it gets all of its memory back. The
+  // descriptions hold the namespaces that they name by reference, whichever of the two statics goes first.
   static std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount> pools;
   std::call_once(built[index], [&] { pools[index] = BuildSet(set, *this); });
   return pools[index].Get();
