@@ -93,8 +93,11 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
         GetOutputToUnicode(font)->SetUnicodeString(static_cast<uint16_t>(target), text);
         tookGuess = true;
       }
-    } else if (!font.IsComposite() && dynamic_cast<const CToUnicode*>(map) && ReadsLigatureOfName(map, target, text)) {
-      // A map of the font's own that leaves a ligature's name to the encoding would be written with its character.
+    } else if (!font.IsComposite() &&
+               (dynamic_cast<const CToUnicode*>(map) || font.HasFontFlag(FontFlagNeedsToUnicode)) &&
+               ReadsLigatureOfName(map, target, text)) {
+      // A map of the font's own that leaves a ligature's name to the encoding would be written with its character, and
+      // so would the map that a font without one gets from its encoding.
       text = DecomposeLigature(text);
       GetOutputToUnicode(font)->SetUnicodeString(static_cast<uint16_t>(target), text);
       tookGuess = true;

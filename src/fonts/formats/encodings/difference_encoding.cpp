@@ -18,6 +18,12 @@ bool DefinesItsOwnNames(CFont& font) {
   }
 }
 
+// A name that the glyph list lacks is one of the font's own, unless it gives its character as Adobe's glyph naming
+// does ("uni0108", "u20AC"): readers take such a name for its character, as they take a listed one.
+bool IsInventedName(std::string_view name) {
+  return CGlyphList::Find(name) == CGlyphList::kNotFound && !CGlyphList::ParseCharacterName(name);
+}
+
 }  // namespace
 
 CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font)
@@ -78,7 +84,7 @@ void CDifferenceEncoding::AssignUnicodes(CFont* font) {
       continue;
     }
     SetUnicode(code, CGlyphList::GetUnicode(name));
-    hasUnlistedNames = hasUnlistedNames || CGlyphList::Find(name) == CGlyphList::kNotFound;
+    hasUnlistedNames = hasUnlistedNames || IsInventedName(name);
   }
   if (!hasUnlistedNames || !font || !DefinesItsOwnNames(*font)) return;
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
