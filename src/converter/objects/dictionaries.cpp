@@ -94,6 +94,21 @@ TRole GetEncodingRole(const CObjectPtr& font) {
   return subtype.EqualsAnyName({"CIDFontType0", "CIDFontType2"}) ? RoleCMap : RoleFontEncoding;
 }
 
+// ISO 32000-1, 8.6.5.5: the Alternate of a profile is a colour space. A device space stays as it is written, which the
+// output intent need not cover; any other is converted, as an ICC-based one has a profile of its own that the target
+// may not admit. One that is the space of this very profile is a loop, which is dropped: a reader that cannot read
+// the profile draws in the device space of its N then.
+std::optional<TRole> GetProfileAlternateRole(const CDictionaryCopy& copy, const CObjectPtr& alternate) {
+  const CObjectPtr space = alternate.Resolve();
+  if (!space.IsArray()) return RoleNone;
+  const CObjectPtr profile = copy.GetObjectOrSource();
+  if (space[0].EqualsName("ICCBased") && profile.GetObjNumber() != 0 &&
+      space[1].GetObjNumber() == profile.GetObjNumber()) {
+    return std::nullopt;
+  }
+  return RoleColorSpace;
+}
+
 // Nothing if the entry is dropped.
 std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (HoldsTreeValues(copy.role, key)) return RoleNone;
@@ -105,6 +120,7 @@ std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view 
     copy.converter.GetEmbeddedFiles().ReportLostFiles(value);
     return std::nullopt;
   }
+  if (copy.role == RoleICCProfile && key == "Alternate") return GetProfileAlternateRole(copy, value);
   const TRole role = GetChildRole(copy.role, key);
   // A group of another subtype than Transparency names its space alike, which would otherwise stay a device space that
   // the target forbids; readers that draw it as a transparency group blend in it.

@@ -627,6 +627,32 @@ TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsNoDefaultNorAlternate) {
   }
 }
 
+// ISO 32000-1, 8.6.5.5: the Alternate of a profile is a colour space, and one that is ICC-based has a profile of its
+// own, which the target may not admit as it stands. One that is the space of the profile itself is a loop, which a
+// reader that cannot read the profile would follow for ever; without it, that reader draws in the space of N.
+TEST(ColorSpaces, AnAlternateOfAProfileIsConvertedAndOneOfItsOwnSpaceLeftOut) {
+  constexpr size_t kVersion = 8;
+  const std::string version2 = RGBProfile().replace(kVersion, 2, "\x02\x10");
+  const std::string version4 = RGBProfile().replace(kVersion, 2, "\x04\x20");
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string inner = "[/ICCBased " + pdf.AddStream("/N 3", version4) + "]";
+    const std::string nested = "[/ICCBased " + pdf.AddStream("/N 3/Alternate" + inner, version2) + "]";
+    const std::string own = pdf.Reserve();
+    pdf.Set(own, "[/ICCBased " + pdf.AddStream("/N 3/Alternate " + own, version2) + "]");
+    pdf.AddPage(Fill("/A cs 0.8 0.2 0.1 sc") + Fill("/B cs 0.1 0.2 0.8 sc"),
+                "/ColorSpace<</A" + nested + "/B " + own + ">>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << level << "\n" << out.Log();
+    const CObjectPtr alternate = out.Resource("ColorSpace", "A")[1]["Alternate"];
+    ASSERT_TRUE(alternate[0].EqualsName("ICCBased")) << level;
+    const std::string written = Support::Text(alternate[1].GetDecodedData().value());
+    EXPECT_EQ(written[kVersion], level == ePDFA1b ? '\x02' : '\x04') << level;
+    EXPECT_TRUE(out.Resource("ColorSpace", "B")[1].IsStream()) << level;
+    EXPECT_TRUE(out.Resource("ColorSpace", "B")[1]["Alternate"].IsNull()) << level;
+  }
+}
+
 // ISO 32000-1, 8.6.6.5: a DeviceN space names no colorant All, which only a Separation space paints in; that one
 // agrees with the other Separation spaces of All, which makes a tint transform of another one give way.
 TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
