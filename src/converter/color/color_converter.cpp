@@ -78,6 +78,23 @@ CObjectPtr NameStringColorants(const CObjectPtr& names) {
   return named;
 }
 
+// ISO 32000-1, 8.6.6.5: an NChannel space lists each process colorant that it names among the Components of its
+// Process space, and names no None. Readers draw one that does not as a plain DeviceN space, with its tint transform.
+bool BreaksNChannelRules(const CObjectPtr& names, const CObjectPtr& attributes) {
+  const CObjectPtr components = attributes["Process"]["Components"];
+  const auto isComponent = [&](const CObjectPtr& name) {
+    for (const CObjectPtr& component : components.Elements()) {
+      if (component.IsName() && component.GetName() == name.GetName()) return true;
+    }
+    return false;
+  };
+  for (const CObjectPtr& name : names.Elements()) {
+    if (name.EqualsName("None")) return true;
+    if (name.EqualsAnyName({"Cyan", "Magenta", "Yellow", "Black"}) && !isComponent(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void CColorConverter::Reset() {
@@ -437,6 +454,9 @@ CObjectPtr CColorConverter::ConvertDeviceN(const CObjectPtr& array) {
 
   if (const CObjectPtr named = NameStringColorants(result[kColorantIndex])) result.SetAt(kColorantIndex, named);
   const CObjectPtr names = result[kColorantIndex];
+  if (attributes["Subtype"].EqualsName("NChannel") && BreaksNChannelRules(names, attributes)) {
+    attributes.DeleteEntry("Subtype");
+  }
   const CObjectPtr colorants = DictionaryOrNew(attributes["Colorants"]);
   for (const CObjectPtr& name : names.Elements()) {
     if (!IsSpotColorant(name) || colorants[name.GetName()]) continue;

@@ -935,6 +935,37 @@ TEST(Colorants, AnNChannelSpaceWhoseProcessSpaceReadersCannotMakeIsAPlainDeviceN
   }
 }
 
+// ISO 32000-1, 8.6.6.5: an NChannel space lists each process colorant that it names among the Components of its
+// Process space, and names no None. Readers draw one that does not as a plain DeviceN space, which it becomes; one
+// that keeps the rules stays.
+TEST(Colorants, AnNChannelSpaceThatBreaksItsRulesIsAPlainDeviceNSpace) {
+  const std::string gold =
+      "/Colorants<</Gold[/Separation/Gold/DeviceCMYK"
+      "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]>>";
+  const std::string process = "/Process<</ColorSpace/DeviceCMYK/Components[/Cyan/Magenta/Yellow/Black]>>";
+  const struct {
+    std::string names, attributes;
+    bool kept;
+  } cases[] = {
+      {"/Cyan/Gold", gold, false},
+      {"/Cyan/Gold", "/Process<</ColorSpace/DeviceCMYK/Components[/Magenta]>>" + gold, false},
+      {"/None/Gold", gold, false},
+      {"/Cyan/Gold", process + gold, true},
+  };
+  for (const auto& [names, attributes, kept] : cases) {
+    CPdfBuilder pdf;
+    pdf.AddPage(Fill("/N cs 0.5 0.5 sc"), "/ColorSpace<</N[/DeviceN[" + names +
+                                              "]/DeviceCMYK<</FunctionType 2/Domain[0 1 0 1]/C0[0 0 0 0]"
+                                              "/C1[1 0 0 0]/N 1>><</Subtype/NChannel" +
+                                              attributes + ">>]>>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << names << attributes << "\n" << out.Log();
+    const CObjectPtr written = out.Resource("ColorSpace", "N")[4];
+    EXPECT_EQ(written["Subtype"].EqualsName("NChannel"), kept) << names << attributes;
+    EXPECT_TRUE(written["Colorants"].Has("Gold")) << names << attributes;
+  }
+}
+
 // Readers draw a DeviceN space with its own tint transform, never with its colorant spaces; one that they cannot make
 // is left out, and from PDF/A-2 on the colorant takes one derived from the DeviceN space.
 TEST(Colorants, AColorantSpaceThatReadersCannotMakeGivesWay) {
