@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <ranges>
 #include <string_view>
 
 #include "base/ascii.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int kDecimal = 10;
 constexpr int kHexadecimal = 16;
 constexpr uint32_t kMaxGlyphNumber = UINT16_MAX;
+constexpr uint8_t kFirstPrintableCode = 0x20;  // The standard encodings give no character below the space.
 
 // Nothing unless all characters are digits of the base. No digits are 0, and a huge number stays huge.
 std::optional<uint32_t> ParseDigits(std::string_view digits, int base) {
@@ -62,6 +64,10 @@ class CGlyphNameGuesser {
       const std::optional<uint32_t> number = ReadNumber(m_names[code]);
       return number && *number >= kSimpleCodeCount && *number <= kMaxGlyphNumber;
     });
+    m_codesAreNumbered =
+        m_numbersAreGlyphs &&
+        std::ranges::any_of(std::views::iota(size_t{0}, std::min(m_names.size(), size_t{kFirstPrintableCode})),
+                            [this](size_t code) { return HasGlyph(code); });
 
     std::vector<CUnicodeGuess> guesses;
     for (const uint8_t code : codes) {
@@ -76,11 +82,12 @@ class CGlyphNameGuesser {
     std::array<char16_t, IToUnicode::kMaxTextLength> text;
     std::vector<uint8_t> codes;
     for (size_t code = 0; code < m_names.size(); ++code) {
-      const bool hasGlyph = !m_names[code].empty() && m_names[code] != CGlyphList::kNotdef;
-      if (hasGlyph && map.GetUnicode(code, text) == 0) codes.push_back(code);
+      if (HasGlyph(code) && map.GetUnicode(code, text) == 0) codes.push_back(code);
     }
     return codes;
   }
+
+  bool HasGlyph(size_t code) const { return !m_names[code].empty() && m_names[code] != CGlyphList::kNotdef; }
 
   void LearnFrom(std::string_view name) {
     m_allNamesHaveTwoCharacters = m_allNamesHaveTwoCharacters && name.size() == 2;
@@ -91,7 +98,7 @@ class CGlyphNameGuesser {
 
   char16_t GuessUnicode(uint8_t code) {
     const std::string_view name = m_names[code];
-    if (m_numbersAreGlyphs && ReadNumber(name)) return 0;
+    if (m_codesAreNumbered && ReadNumber(name)) return 0;
     char16_t unicode = ReadName(name);
     if (unicode == 0 && m_base) unicode = m_base->GetSingleUnicode(code);
     // A set of two-character names is a numbering, even if some of them ("a1", "AE") happen to be listed.
@@ -106,7 +113,8 @@ class CGlyphNameGuesser {
 
   char16_t ReadName(std::string_view name) const {
     if (const std::optional<uint32_t> number = ReadNumber(name)) {
-      return *number < kSimpleCodeCount ? CWinAnsiEncoding::Shared().GetSingleUnicode(*number) : 0;
+      const bool isCode = *number < kSimpleCodeCount && !m_numbersAreGlyphs;
+      return isCode ? CWinAnsiEncoding::Shared().GetSingleUnicode(*number) : 0;
     }
     if (const std::optional<char16_t> unicode = ParseUniNameOfAnyCase(name)) return *unicode;
     const uint32_t code = m_base ? m_base->GetCodeByName(name) : kNoCode;
@@ -126,9 +134,10 @@ class CGlyphNameGuesser {
   bool m_allNamesHaveTwoCharacters = true;
   std::optional<int> m_numberBase;  // Nothing if no name is numbered.
   // Names numbered past the codes of a simple font, but within the glyphs of a program ("g18", "g483"), number the
-  // glyphs. They say nothing of the characters, and the producer chose the codes: neither the number nor the code is
-  // a character then.
+  // glyphs, so none of the numbers is a code. The codes may still be the characters, as a guess of the last resort,
+  // unless glyphs sit below the printable codes: then the producer numbered the codes too, and they say nothing.
   bool m_numbersAreGlyphs = false;
+  bool m_codesAreNumbered = false;
 };
 
 }  // namespace

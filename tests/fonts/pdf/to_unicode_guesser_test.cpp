@@ -37,14 +37,20 @@ TEST_F(UnicodeMap, GuessesFromGlyphNames) {
   for (const auto& [font, code, text] : cases) EXPECT_EQ(TextOf(*Font(font)->GetUnicodeMap(), code), text) << font;
 }
 
-// Names numbered past the codes number glyphs, and so do the others of the font: neither they nor the codes, which
-// the producer chose, tell the characters.
-TEST_F(UnicodeMap, GuessesNothingFromNamesThatNumberGlyphs) {
-  const std::string glyphs = pdf.Add("<</Subtype/Type1/Encoding<</Differences[66/g18/g152/g483]>>>>");
+// Names numbered past the codes number glyphs, and so do the others of the font. Codes from the printable ones on may
+// still be the characters; codes that start below them are the producer's numbering and tell nothing either, even
+// where the font's own map gives the text of those below.
+TEST_F(UnicodeMap, ReadsNoCodeFromNamesThatNumberGlyphs) {
+  const std::string characters = pdf.Add("<</Subtype/Type1/Encoding<</Differences[66/g18/g152/g483]>>>>");
+  const std::string numbering = pdf.Add("<</Subtype/Type1/Encoding<</Differences[2/g18/g152/g483 66/g36]>>>>");
   const std::string codes = pdf.Add("<</Subtype/Type1/Encoding<</Differences[66/g18/g152/g255]>>>>");
-  EXPECT_EQ(TextOf(*Font(glyphs)->GetUnicodeMap(), 66), u"\uF042");
-  EXPECT_EQ(TextOf(*Font(glyphs)->GetUnicodeMap(), 67), u"\uF043");
-  EXPECT_EQ(TextOf(*Font(codes)->GetUnicodeMap(), 67), u"˜");
+  const std::string mapped = pdf.Add("<</Subtype/Type1/Encoding<</Differences[2/g18 66/g483]>>/ToUnicode " +
+                                     pdf.AddStream("", "beginbfchar <02> <0041> endbfchar") + ">>");
+  const std::tuple<std::string, uint16_t, std::u16string> cases[] = {
+      {characters, 66, u"B"},    {characters, 67, u"C"},     {characters, 68, u"D"}, {numbering, 2, u"\uF002"},
+      {numbering, 3, u"\uF003"}, {numbering, 66, u"\uF042"}, {codes, 67, u"˜"},      {mapped, 66, u"\uF042"},
+  };
+  for (const auto& [font, code, text] : cases) EXPECT_EQ(TextOf(*Font(font)->GetUnicodeMap(), code), text) << code;
 }
 
 TEST_F(UnicodeMap, TheFontsOwnMapAnswersFirst) {
