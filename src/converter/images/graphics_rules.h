@@ -28,7 +28,8 @@ extern const CDictionaryRules kFunctionRules;
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value);
 
 // Readers draw the G of a soft mask as a form whatever its subtype says, where it gives a box to draw in, and only
-// there.
+// there: a box whose first four elements are numbers (ISO 32000-1, table 95), as poppler reads it. Of one that holds
+// fewer numbers, which the copy of a form completes with zeros, poppler applies no mask where MuPDF masks everything.
 bool IsDrawnAsForm(const CObjectPtr& xobject);
 
 // ISO 32000-1, tables 75, 76, 78 and 95: the Matrix of a form, a pattern or a shading is six numbers. Readers draw with

@@ -180,7 +180,15 @@ TEntryVerdict SoftMaskValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 
 }  // namespace
 
-bool IsDrawnAsForm(const CObjectPtr& xobject) { return xobject.IsStream() && xobject["BBox"].IsArray(); }
+bool IsDrawnAsForm(const CObjectPtr& xobject) {
+  constexpr int kBoxSize = 4;
+  const CObjectPtr box = xobject["BBox"];
+  if (!xobject.IsStream() || !box.IsArray() || box.GetSize() < kBoxSize) return false;
+  for (int index = 0; index < kBoxSize; ++index) {
+    if (!box[index].IsNumber()) return false;
+  }
+  return true;
+}
 
 bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObjectPtr& value) {
   const CKeyRule* rule = FindKeyRule(table, key);

@@ -68,12 +68,12 @@ bool IsForm(const CObjectPtr& xobject) {
 // luminosity of a group without a colour space, or of one whose subtype is no name, which the copy of a form leaves
 // out. Readers differ on what they draw then: for a group without a colour space poppler takes the backdrop from what
 // lies beneath and passes over BC, where MuPDF takes the group in DeviceGray with its BC. They differ too for a mask
-// whose G, which it requires, is no form, or a form without the box that it requires: without a G both draw as if there
-// were no mask, and with a G of another kind or a form, either without a box, poppler does so too, where MuPDF masks
+// whose G, which it requires, is no form, or a form without the box of four numbers that it requires: without a G both
+// draw as if there were no mask, and with a G of another kind or such a form poppler does so too, where MuPDF masks
 // everything away. A group that leaves out its subtype both take for the transparency group that the form must be.
 bool IsUnusableSoftMask(const CObjectPtr& mask) {
   if (!mask.IsDictionary()) return false;
-  if (!IsForm(mask["G"]) || !mask["G"]["BBox"].IsArray()) return true;
+  if (!IsForm(mask["G"]) || !IsDrawnAsForm(mask["G"])) return true;
   const CObjectPtr subtype = mask["S"];
   const CObjectPtr group = mask["G"]["Group"];
   const bool isGroup = group["S"].IsName() || (group.IsDictionary() && !group.Has("S"));

@@ -154,10 +154,14 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype(Form)/BBox[0 0 5 5]"},
       {"/S/Alpha", "/Group<</S/Transparency>>", false, true, "/Subtype/Image/Width 1/Height 1/BBox[0 0 5 5]"},
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype/PS/BBox[0 0 5 5]"},
-      // Nor is a form without a box, which the output would otherwise keep where the analysis refuses it.
+      // Nor is a form without a box, which the output would otherwise keep where the analysis refuses it, or with a
+      // box of fewer than four numbers, which the output would complete into one that masks everything.
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/Form"},
       {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Form/BBox 5"},
       {"/S/Luminosity", "/Group<</S/Transparency>>", false, false, ""},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/Form/BBox[0 0 5]"},
+      {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Form/BBox[0 0 5(5)]"},
+      {"/S/Alpha", "/Group<</S/Transparency>>", true, false, "/Subtype/Form/BBox[0 0 5 5(5)]"},
   };
   for (const auto& [mask, group, keptAt2b, reportedAt2b, kind] : cases) {
     for (const auto& [target, inForm] :
