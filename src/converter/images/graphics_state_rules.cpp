@@ -69,9 +69,12 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
     return Skip;
   }
   if (key == "TR" || key == "TR2") {
-    // ISO 32000-1, table 58: where both are present, TR2 takes precedence, and readers do not apply TR.
+    // ISO 32000-1, table 58: where both are present, TR2 takes precedence, and readers do not apply TR. A name other
+    // than Identity or Default is no function, and readers apply none.
     const bool isOverridden = key == "TR" && !copy.source["TR2"].IsNull();
-    if (!isOverridden && !IsIdentityTransfer(value)) converter.ReportEvent(PDF_M_PDFA_EVNT_TRREMOVED);
+    if (!isOverridden && !value.IsName() && !IsIdentityTransfer(value)) {
+      converter.ReportEvent(PDF_M_PDFA_EVNT_TRREMOVED);
+    }
     return Skip;
   }
   if (key == "Type") return value.EqualsName("ExtGState") ? Copy : Skip;

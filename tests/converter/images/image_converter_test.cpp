@@ -90,6 +90,10 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       {ePDFA2b, "/TR" + kInvert + "/TR2/Default", "", ""},
       {ePDFA1b, "/TR" + kInvert + "/TR2/Identity", "", ""},
       {ePDFA2b, "/TR/Identity/TR2" + kInvert, "", "Removed transfer function"},
+      // Nor do they apply a name that is no function.
+      {ePDFA2b, "/TR/Foo", "", ""},
+      {ePDFA1b, "/TR" + kInvert + "/TR2/Foo", "", ""},
+      {ePDFA2b, "/TR/Foo/TR2" + kInvert, "", "Removed transfer function"},
   };
   for (const auto& [target, entry, kept, event] : cases) {
     CPdfBuilder pdf;
