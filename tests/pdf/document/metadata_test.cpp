@@ -457,6 +457,7 @@ TEST(Metadata, DeclaresTheSchemaOfAnInvoiceAnnouncement) {
       {"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#", "fx"},
       {"urn:zugferd:pdfa:CrossIndustryDocument:invoice:2p0#", "zf"},
       {"urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#", "zf"},
+      {"urn:ferd:pdfa:invoice:rc#", "zf"},
   };
   for (const auto& [ns, prefix] : schemas) {
     SCOPED_TRACE(ns);
