@@ -24,7 +24,8 @@ struct CKnownExtension {
 };
 
 // An electronic invoice is a file associated with the document, which PDF/A keeps from part 3 on (ISO 19005-3, 6.8);
-// its announcement tells readers where to find it, and goes with the file in the earlier parts.
+// its announcement tells readers where to find it. Before part 3 the file cannot stay, so an announcement that the
+// input leaves undeclared is not declared for it.
 constexpr int kFirstPartWithInvoices = 3;
 
 constexpr CKnownExtension kKnownExtensions[] = {
