@@ -1095,6 +1095,9 @@ TEST(InlineImages, KeepTheirEntriesWithinTheLimits) {
       {ePDFA2b, "/Private 3000000000", "/Private 2147483647", "3000000000"},
       {ePDFA2b, "/Private -4000000000.5", "/Private -2147483648", "4000000000"},
       {ePDFA2b, "/Private/" + std::string(130, 'N'), "/" + std::string(127, 'N') + " ID", std::string(128, 'N')},
+      // From PDF/A-2 on a name is also UTF-8: one byte of Latin-1 becomes its two bytes of UTF-8.
+      {ePDFA2b, "/Private/#E9t", "/Private /#C3#A9t", "#E9"},
+      {ePDFA1b, "/Private/#E9t", "/Private /#E9t", "#C3"},
       {ePDFA1b, "/Private -32766.5", "/Private -32766.5", "32767"},
   };
   for (const auto& [target, entries, expected, absent] : cases) {
