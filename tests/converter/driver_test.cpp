@@ -444,19 +444,22 @@ TEST(Driver, DowngradesAsFarAsNeeded) {
   }
 }
 
-// Beside the glyph list's names, a glyph named for its character, as uni0108 is, takes nothing from the text of the
-// others: the font reaches level u.
+// Beside the glyph list's names, a glyph whose name Adobe's glyph naming reads, as that of a character (uni0108), a
+// ligature (f_i) or a variant (a.sc), takes nothing from the text of the others: the font reaches level u.
 TEST(Driver, ReadsTheGlyphNamesBesideANameOfACharacter) {
-  CPdfBuilder pdf;
-  const std::string glyph = pdf.AddStream("", "1 0 0 0 1 1 d1 0 0 1 1 re f");
-  const std::string font = pdf.Add(
-      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 65/LastChar 66/Widths[1 1]"
-      "/Encoding<</Differences[65/A/uni0108]>>/CharProcs<</A " +
-      glyph + "/uni0108 " + glyph + ">>/Resources<<>>>>");
-  pdf.AddPage("BT/F 12 Tf 2 2 Td(A)Tj ET", "/Font<</F " + font + ">>");
-  const CConversion conversion(pdf, ePDFA2u);
-  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-  EXPECT_EQ(conversion.Compliance(), ePDFA2u);
+  for (const std::string names : {"/uni0108", "/f_i/a.sc"}) {
+    SCOPED_TRACE(names);
+    CPdfBuilder pdf;
+    const std::string glyph = pdf.AddStream("", "1 0 0 0 1 1 d1 0 0 1 1 re f");
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 65/LastChar 67"
+        "/Widths[1 1 1]/Encoding<</Differences[65/A" +
+        names + "]>>/CharProcs<</A " + glyph + ">>/Resources<<>>>>");
+    pdf.AddPage("BT/F 12 Tf 2 2 Td(A)Tj ET", "/Font<</F " + font + ">>");
+    const CConversion conversion(pdf, ePDFA2u);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_EQ(conversion.Compliance(), ePDFA2u);
+  }
 }
 
 // The text of an appearance that the conversion empties, that of a hidden or unviewed annotation, is not kept, and

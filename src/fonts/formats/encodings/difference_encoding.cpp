@@ -18,10 +18,10 @@ bool DefinesItsOwnNames(CFont& font) {
   }
 }
 
-// A name that the glyph list lacks is one of the font's own, unless it gives its character as Adobe's glyph naming
-// does ("uni0108", "u20AC"): readers take such a name for its character, as they take a listed one.
+// A name that the glyph list lacks is one of the font's own, unless Adobe's glyph naming reads text in it ("uni0108",
+// "u20AC", "f_i", "a.sc"): readers take such a name for its text, as they take a listed one.
 bool IsInventedName(std::string_view name) {
-  return CGlyphList::Find(name) == CGlyphList::kNotFound && !CGlyphList::ParseCharacterName(name);
+  return CGlyphList::Find(name) == CGlyphList::kNotFound && CGlyphList::GetTextOfName(name).empty();
 }
 
 }  // namespace

@@ -98,9 +98,11 @@ TEST_F(FontEncoding, AnUnlistedNameDiscreditsTheOthersOnlyInAFontWithItsOwnNames
       {pdf.Add("<</Subtype/TrueType/FontDescriptor<</Flags 4>>" + differences + ">>"), 0},
       {pdf.Add("<</Subtype/TrueType/FontDescriptor<</Flags 32>>" + differences + ">>"), u'B'},
       {pdf.Add("<</Subtype/Type1" + differences + ">>"), u'B'},
-      // A name that gives its character as Adobe's glyph naming does is no name of the font's own.
+      // A name in which Adobe's glyph naming reads text is no name of the font's own.
       {pdf.Add("<</Subtype/Type3/Encoding<</Differences[65/B/uni0108/u20AC]>>>>"), u'B'},
+      {pdf.Add("<</Subtype/Type3/Encoding<</Differences[65/B/f_i/a.sc/uni00410042]>>>>"), u'B'},
       {pdf.Add("<</Subtype/Type3/Encoding<</Differences[65/B/uni01G8]>>>>"), 0},
+      {pdf.Add("<</Subtype/Type3/Encoding<</Differences[65/B/uniD800]>>>>"), 0},
   };
   for (const auto& [font, unicode] : cases) EXPECT_EQ(Font(font)->GetEncoding()->GetSingleUnicode(65), unicode) << font;
 }
