@@ -41,6 +41,12 @@ std::string Exponential(const std::string& full) {
   return "<</FunctionType 2/Domain[0 1]/N 1/C0[1 1 1]/C1[" + full + "]>>";
 }
 
+// A tint transform of two colorants into cyan and yellow, which readers can draw (an exponential function takes one
+// input only).
+std::string CyanYellowTint(CPdfBuilder& pdf) {
+  return pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 exch 0}");
+}
+
 TEST(OutputIntent, TheFirstUsableOneIsTakenAndCoversItsFamilyAndGray) {
   CPdfBuilder pdf;
   pdf.AddPage(Fill("1 0 0 rg") + Fill("0.5 g") + Fill("0 1 0 0 k"));
@@ -917,10 +923,8 @@ TEST(Colorants, AnNChannelSpaceWhoseProcessSpaceReadersCannotMakeIsAPlainDeviceN
       CPdfBuilder pdf;
       const std::string process = made ? "/DeviceCMYK" : "[/ICCBased 99 0 R]";
       pdf.AddPage(Fill("/N cs 0.5 0.5 sc"),
-                  "/ColorSpace<</N[/DeviceN[/Cyan/Gold]/DeviceCMYK"
-                  "<</FunctionType 2/Domain[0 1 0 1]/C0[0 0 0 0]/C1[1 0 0 0]/N 1>>"
-                  "<</Subtype/NChannel/Process<</ColorSpace" +
-                      process +
+                  "/ColorSpace<</N[/DeviceN[/Cyan/Gold]/DeviceCMYK " + CyanYellowTint(pdf) +
+                      "<</Subtype/NChannel/Process<</ColorSpace" + process +
                       "/Components[/Cyan]>>"
                       "/Colorants<</Gold[/Separation/Gold/DeviceCMYK"
                       "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]>>>>]>>");
@@ -954,15 +958,14 @@ TEST(Colorants, AnNChannelSpaceThatBreaksItsRulesIsAPlainDeviceNSpace) {
   };
   for (const auto& [names, attributes, kept] : cases) {
     CPdfBuilder pdf;
-    pdf.AddPage(Fill("/N cs 0.5 0.5 sc"), "/ColorSpace<</N[/DeviceN[" + names +
-                                              "]/DeviceCMYK<</FunctionType 2/Domain[0 1 0 1]/C0[0 0 0 0]"
-                                              "/C1[1 0 0 0]/N 1>><</Subtype/NChannel" +
-                                              attributes + ">>]>>");
+    pdf.AddPage(Fill("/N cs 0.5 0.5 sc"), "/ColorSpace<</N[/DeviceN[" + names + "]/DeviceCMYK " + CyanYellowTint(pdf) +
+                                              "<</Subtype/NChannel" + attributes + ">>]>>");
     const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << names << attributes << "\n" << out.Log();
     const CObjectPtr written = out.Resource("ColorSpace", "N")[4];
     EXPECT_EQ(written["Subtype"].EqualsName("NChannel"), kept) << names << attributes;
     EXPECT_TRUE(written["Colorants"].Has("Gold")) << names << attributes;
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << names << attributes;
   }
 }
 
