@@ -6,6 +6,8 @@
 # the library's imported target: its headers, and in place of the library the entry points that
 # scripts/generate_lazy_bindings.py makes from src/platform/lazy/NAME.txt. The entry points are written for x86-64
 # Linux; elsewhere, and for a library linked from its archive, lazy_NAME links the library itself.
+# The sanitize preset turns it off: the leak check can stop on libjpeg's thread-local block when libjpeg is loaded late
+# (see scripts/test).
 
 option(QUARNEL_LAZY_LIBRARIES "Load OpenSSL, Little CMS, libpng, libjpeg and OpenJPEG when first called" ON)
 set(QUARNEL_LAZY_BINDING OFF)
