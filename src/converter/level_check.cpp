@@ -68,7 +68,7 @@ class CFontUnicodeCheck {
     if (showsOnlyWhatGoes && std::ranges::any_of(used.first(count), std::identity())) return;
 
     const IToUnicode* map = m_font.GetToUnicode();
-    if (m_font.HasFontFlag(FontFlagNeedsToUnicode) && !Clips() && !(map && map->HasMappings())) {
+    if (m_font.HasFontFlag(FontFlagNeedsToUnicode) && !Clips() && !(map && map->HasMappings()) && !m_namesGiveText) {
       const bool isMild = !IsType3() && m_symbolicTest.IsFontSymbolic();
       Note(m_verdicts.u, isMild ? TSeverity::Mild : TSeverity::Unreachable,
            u"Missing ToUnicode information for font %s.");
@@ -78,9 +78,15 @@ class CFontUnicodeCheck {
  private:
   void CheckCode(uint16_t code) {
     const IToUnicode* map = m_font.GetToUnicode();
-    const std::u16string text = m_font.IsComposite() ? GetCodeText(map, code) : GetSimpleCodeText(m_font, code);
+    std::u16string text = GetCodeText(map, code);
     // An empty text in the map leaves the code's text to its neighbour's entry.
     if (text.empty() && map && map->GivesNoText(code)) return;
+    // Readers take a simple font's glyph name for the text that Adobe's glyph naming gives it, ligatures and variants
+    // too, and so does the map that the output gets.
+    if (text.empty() && !m_font.IsComposite()) {
+      text = GetGlyphNameText(m_font, code);
+      m_namesGiveText = m_namesGiveText || MeansSomething(text, code);
+    }
     if (!MeansSomething(text, code)) {
       Note(m_verdicts.u, GetSeverity(code), u"Incomplete ToUnicode information for font %s.");
     } else if (m_verdicts.a.IsReachable() && IsPrivateUseText(text) &&
@@ -132,6 +138,8 @@ class CFontUnicodeCheck {
   CFont& m_font;
   CLevelVerdicts& m_verdicts;
   CSymbolicFontTest m_symbolicTest;
+  // Whether a shown code has its text from its glyph name alone, which the map of the font does not hold.
+  bool m_namesGiveText = false;
 };
 
 bool IsNearestInstalledFontSymbolic(CFont& font) {

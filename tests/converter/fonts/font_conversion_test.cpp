@@ -5731,37 +5731,59 @@ TEST_F(FontConversion, ASymbolicFontWhoseNamesFollowAdobesGlyphNamingKeepsTheirT
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("ffi\U0001F600ThCD\u0410"));
 }
 
-// Where such names leave a font that is not symbolic, or a Type 3 font, without Unicode, level u cannot be reached;
-// so also where a ToUnicode map gives another code, of a listed name, no text: it does not stand for the names. A code
-// that the differences name .notdef has no text either, although the standard encoding beneath gives it a letter: the
-// conversion stops before it starts, where it wrote an output that its own analysis then refused.
-TEST_F(FontConversion, AFontThatNeedsItsNamesByAdobesGlyphNamingForItsTextFallsShortOfLevelU) {
+// Readers take a simple font's glyph names by Adobe's glyph naming, ligatures and variants too, and so does the map
+// that the output gets: a font whose text is in such names reaches level u also where it is not symbolic and no name is
+// in the glyph list. It was refused, with "Incomplete ToUnicode information" or, where its program's own encoding gave
+// every name, "Missing ToUnicode information".
+TEST_F(FontConversion, AFontWhoseTextIsInItsGlyphNamesByAdobesGlyphNamingReachesLevelU) {
   const auto type3 = [&](const std::string& first, const std::string& second, const std::string& extra) {
     const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
     return "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98"
            "/Widths[600 600]/Encoding<</Differences[97/" +
            first + "/" + second + "]>>/CharProcs<</" + first + " " + glyph + "/" + second + " " + glyph + ">>" + extra;
   };
-  const std::function<std::string()> fonts[] = {
-      [&] {
-        return "/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[97/f_f_i/a.sc]>>" + Widths(600) +
-               Descriptor(kNonsymbolic, "FontFile", kType1);
-      },
-      [&] { return type3("f_f_i", "a.sc", ""); },
-      [&] { return type3("a", ".notdef", ""); },
-      [&] {
-        return type3("a", "f_f_i",
-                     "/ToUnicode " + pdf.AddStream("",
-                                                   "1 begincodespacerange <00> <FF> endcodespacerange "
-                                                   "1 beginbfchar <61> <> endbfchar"));
-      },
+  const struct {
+    std::function<std::string()> font;
+    std::string text;
+  } cases[] = {
+      {[&] { return type3("f_f_i", "a.sc", ""); }, "ffia"},
+      // The map gives the first code no text; the second code's name gives its own.
+      {[&] {
+         return type3("a", "f_f_i",
+                      "/ToUnicode " + pdf.AddStream("",
+                                                    "1 begincodespacerange <00> <FF> endcodespacerange "
+                                                    "1 beginbfchar <61> <> endbfchar"));
+       },
+       "ffi"},
+      {[&] {
+         const std::string cff = CFFWithEncoding(kType1, {{97, "uni021A"}, {98, "uni0394"}});
+         return "/Subtype/Type1/BaseFont/Sample" + Widths(600) +
+                DescriptorWith(kNonsymbolic, "FontFile3", "/Subtype/Type1C", cff);
+       },
+       "\u021A\u0394"},
   };
-  for (const auto& font : fonts) {
+  for (const auto& [font, text] : cases) {
+    SCOPED_TRACE(text);
     pdf = Support::CPdfBuilder();
     Show(font(), "(ab)");
-    EXPECT_NE(Convert(ePDFA2u), TConversionResult::Success) << log;
-    EXPECT_THAT(log, HasSubstr("Incomplete ToUnicode information"));
+    EXPECT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_THAT(log, Not(HasSubstr("downgraded")));
+    EXPECT_THAT(Objects(), HasSubstr("/ToUnicode"));
+    EXPECT_THAT(Letters(), HasSubstr(text));
   }
+}
+
+// A code that the differences name .notdef has no text, although the standard encoding beneath gives it a letter: the
+// conversion stops before it starts, where it wrote an output that its own analysis then refused.
+TEST_F(FontConversion, ACodeThatTheDifferencesNameNotdefFallsShortOfLevelU) {
+  const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98"
+      "/Widths[600 600]/Encoding<</Differences[97/a/.notdef]>>/CharProcs<</a " +
+          glyph + "/.notdef " + glyph + ">>",
+      "(ab)");
+  EXPECT_NE(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_THAT(log, HasSubstr("Incomplete ToUnicode information"));
 }
 
 // The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
