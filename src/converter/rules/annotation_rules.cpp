@@ -141,12 +141,14 @@ TEntryVerdict ConvertSubtype(CDictionaryCopy& copy, const CObjectPtr& value) {
   return Skip;
 }
 
-TEntryVerdict RemoveTransparency(CConverter& converter, std::string_view key, const CObjectPtr& value) {
+TEntryVerdict RemoveTransparency(const CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  CConverter& converter = copy.converter;
   // Readers draw as opaque where the alpha is no number, which the analysis refuses, and blend normally where the mode
   // is no name, so that its removal from PDF/A-1 loses nothing.
   const bool isIgnored = !value.IsNull() && (key == "BM" ? !value.IsName() : !value.IsNumber());
   if (!converter.IsPDFA1()) return isIgnored && key != "BM" ? Skip : Copy;
-  if (isIgnored) return Skip;
+  // An annotation that viewers hide gets an appearance that shows nothing, so nothing is drawn opaque in its place.
+  if (isIgnored || IsEmptiedForPDFA(copy.GetObjectOrSource(), converter.GetInput(), /*isPDFA1=*/true)) return Skip;
   // An alpha that rounds to 0 or 255 in eight bits is no transparency.
   if (key == "BM") {
     if (!value.EqualsName("Normal")) converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPBM);
@@ -166,7 +168,7 @@ bool IsAnnotation(const CObjectPtr& value) {
 TEntryVerdict AnnotationKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "Subtype") return ConvertSubtype(copy, value);
   if (key == "Type") return value.EqualsName("Annot") ? Copy : Skip;
-  if (key == "CA" || key == "ca" || key == "BM") return RemoveTransparency(copy.converter, key, value);
+  if (key == "CA" || key == "ca" || key == "BM") return RemoveTransparency(copy, key, value);
   if (key == "Parent") return IsWidget(copy.source) || !IsAnnotation(value) ? Skip : Copy;
   if (key == "Popup" || key == "IRT") return IsAnnotation(value) ? Copy : Skip;
   if (key == "AA") {

@@ -1308,6 +1308,17 @@ TEST(AnnotationRules, RemoveTransparencyFromPart1) {
     EXPECT_FALSE(page.Annotation().Has("CA"));
     EXPECT_FALSE(page.Annotation().Has("BM"));
   }
+  // An annotation that viewers hide shows nothing, in the input as in the output, so no transparency is lost with it.
+  for (const std::string_view flags : {"/F 2", "/F 32", "/F 38"}) {
+    for (const std::string_view entry : {"/CA 0.5", "/BM/Multiply", "/ca 0.5"}) {
+      SCOPED_TRACE(std::string(flags) + std::string(entry));
+      const CConvertedPage page(
+          PageWithAnnotation("/Subtype/Square/C[1 0 0]" + std::string(flags) + std::string(entry), true), ePDFA1b);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      EXPECT_FALSE(page.Annotation().Has("CA") || page.Annotation().Has("ca") || page.Annotation().Has("BM"));
+      EXPECT_TRUE(IsBlank(page.Render()));
+    }
+  }
   EXPECT_EQ(CConvertedPage(PageWithAnnotation("/Subtype/Square/F 4/CA 0.5")).Annotation()["CA"].GetRealValue(), 0.5);
   const CConvertedPage other(PageWithAnnotation("/Subtype/Square/F 4/CA(0.5)/ca[1]", true));
   EXPECT_TRUE(other.Succeeded()) << other.Log();
