@@ -135,8 +135,12 @@ TEntryVerdict ConvertSubtype(CDictionaryCopy& copy, const CObjectPtr& value) {
     if (value.EqualsAnyName({"Movie", "Sound"})) type.kind = TEventKind::Multimedia;
     converter.ReportError(type, PDF_M_PDFA_EVNT_ANNOT2STAMP, {{"type", subtype}});
   }
-  if (converter.HasObjectMark(copy.GetObjectOrSource(), TObjectMark::AppearanceFailed))
+  // One that viewers hide gets an appearance that shows nothing, so the one that could not be made is no loss.
+  const CObjectPtr& annotation = copy.GetObjectOrSource();
+  if (converter.HasObjectMark(annotation, TObjectMark::AppearanceFailed) &&
+      !IsEmptiedForPDFA(annotation, converter.GetInput(), converter.IsPDFA1())) {
     converter.ReportEvent(PDF_M_PDFA_EVNT_APGEN);
+  }
   copy.target.AddEntry("Subtype", MakeName("Stamp"));
   return Skip;
 }

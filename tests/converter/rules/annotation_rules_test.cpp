@@ -67,6 +67,28 @@ TEST(AnnotationRules, KeepOnlyTheTypesOfTheTargetPart) {
   }
 }
 
+// The analysis makes an appearance for an annotation that shows where ToggleNoView turns its NoView round; the
+// conversion empties it all the same, so the appearance that could not be made for it is no loss.
+TEST(AnnotationRules, AStampThatViewersHideLosesNoAppearance) {
+  const std::pair<std::string_view, TPDFCompliance> cases[] = {
+      {"/Subtype/Sound/F 292", ePDFA2b},
+      {"/Subtype/Movie/F 288", ePDFA2b},
+      {"/Subtype/Caret/F 292", ePDFA1b},
+  };
+  for (const auto& [entries, target] : cases) {
+    SCOPED_TRACE(entries);
+    const CConvertedPage page(PageWithAnnotation(entries), target);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    EXPECT_FALSE(page.Logged("Unable to generate the appearance."));
+    EXPECT_TRUE(page.Annotation()["Subtype"].EqualsName("Stamp"));
+    EXPECT_EQ(Support::Text(page.Annotation()["AP"]["N"].GetDecodedData().value()), "% Empty appearance\n");
+  }
+  // Where it shows, the loss stands.
+  const CConvertedPage shown(PageWithAnnotation("/Subtype/Sound/F 260"));
+  EXPECT_TRUE(shown.Gave(ConversionErrors));
+  EXPECT_TRUE(shown.Logged("Unable to generate the appearance."));
+}
+
 TEST(AnnotationRules, KeepAFileAttachmentOnlyWithItsFileSpecification) {
   const std::tuple<std::string_view, std::string_view, TConversionResult> cases[] = {
       {"/FS<</Type/Filespec/F(a.txt)>>", "FileAttachment", Success},
