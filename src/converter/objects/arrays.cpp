@@ -78,6 +78,19 @@ CObjectPtr ConvertOptionalContentGroups(CConverter& converter, const CObjectPtr&
   return result;
 }
 
+// ISO 32000-1, table 101: each element of RBGroups is an array of groups, of which the copy keeps those that the
+// output has, as in any other list of groups. A list that names none of them is left out.
+CObjectPtr ConvertRadioButtonGroups(CConverter& converter, const CObjectPtr& array) {
+  const CObjectPtr result = MakeArray();
+  for (const CObjectPtr& element : array.Elements()) {
+    if (!element.IsArray()) continue;
+    if (const CObjectPtr groups = ConvertOptionalContentGroups(converter, element, RoleOCG); groups.GetSize() > 0) {
+      result.Add(groups);
+    }
+  }
+  return result;
+}
+
 constexpr double kMinInteger = std::numeric_limits<int32_t>::min();
 constexpr double kMaxInteger = std::numeric_limits<int32_t>::max();
 
@@ -225,6 +238,8 @@ CObjectPtr CConverter::OnArray(const CObjectPtr& array) {
     case RoleOCG:
     case RoleOCOrder:
       return IsPDFA1() ? ConvertElements(*this, array, role) : ConvertOptionalContentGroups(*this, array, role);
+    case RoleOCRadioGroups:
+      return IsPDFA1() ? ConvertElements(*this, array, role) : ConvertRadioButtonGroups(*this, array);
     case RolePageBox:
       return ConvertPageBox(*this, array);
     case RoleFileSpec:

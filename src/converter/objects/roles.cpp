@@ -66,7 +66,7 @@ void AddDocumentRoles(TChildRoles& of) {
   of[RolePerms] = {{{"DocMDP"}, RoleDocMDP}};
   of[RoleDocMDP] = of[RoleSignature] = {{{"Reference"}, RoleSigRef}};
   of[RoleOCProperties] = {{{"D", "Configs"}, RoleOCConfig}};
-  of[RoleOCConfig] = {{{"Order"}, RoleOCOrder}, {{"ON", "OFF"}, RoleOCG}};
+  of[RoleOCConfig] = {{{"Order"}, RoleOCOrder}, {{"ON", "OFF", "Locked"}, RoleOCG}, {{"RBGroups"}, RoleOCRadioGroups}};
 }
 
 void AddPageRoles(TChildRoles& of) {

@@ -21,7 +21,7 @@ enum TRole : uint8_t {
   RoleCatalog, RoleDocumentMetadata, RolePageLabels, RoleDests, RoleViewerPreferences, RoleSpiderInfo, RolePieceInfo,
   RoleCollection, RoleFileSpec, RoleOutlines, RoleTitle, RoleThreads, RoleBead,
   RoleNameDictionary, RoleNameTree, RoleNameTreeNode, RoleNumberTree, RoleNumberTreeNode,
-  RoleOCProperties, RoleOCConfig, RoleOCOrder, RoleOCG,
+  RoleOCProperties, RoleOCConfig, RoleOCOrder, RoleOCG, RoleOCRadioGroups,
   RolePerms, RoleDocMDP, RoleSignature, RoleSigRef, RoleDocMDPReference,
 
   // Pages and their resources.

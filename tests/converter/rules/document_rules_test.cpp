@@ -1177,6 +1177,33 @@ TEST(OptionalContentRules, KeepConfigurationsOfTheirOwnNameListingEveryGroup) {
   EXPECT_FALSE(configurations[1].Has("Locked"));
 }
 
+// ISO 32000-1, 8.11.4.2: OCGs lists every group of the document. Locked and RBGroups name groups as ON and OFF do, and
+// keep only those that the output has: a group left out of OCGs must not come back through them.
+TEST(OptionalContentRules, LockedAndRadioButtonGroupsKeepOnlyTheGroupsOfTheOutput) {
+  CPdfBuilder pdf;
+  const std::string one = pdf.Add("<</Type/OCG/Name(One)>>"), unused = pdf.Add("<</Type/OCG/Name(Unused)>>");
+  const std::string missing = "999 0 R";
+  pdf.AddPage("/OC /A BDC 0 0 9 9 re f EMC", "/Properties<</A " + one + ">>");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + one + " " + unused + "]/D<</Name(Screen)/Order[" + one + " " + unused +
+                   "]/Locked[" + unused + " " + missing + "]/RBGroups[[" + one + " " + unused + " " + missing + "][" +
+                   unused + "] 5]>>/Configs[<</Name(Print)/Locked[" + one + " " + unused + "]>>]>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  const CObjectPtr properties = converted.Catalog()["OCProperties"];
+  ASSERT_EQ(properties["OCGs"].GetSize(), 1);
+  const int group = properties["OCGs"][0].GetObjNumber();
+  const CObjectPtr configuration = properties["D"];
+  EXPECT_EQ(configuration["Locked"].GetSize(), 0) << SyntaxOf(configuration["Locked"]);
+  ASSERT_EQ(configuration["RBGroups"].GetSize(), 1) << SyntaxOf(configuration["RBGroups"]);
+  ASSERT_EQ(configuration["RBGroups"][0].GetSize(), 1);
+  EXPECT_EQ(configuration["RBGroups"][0][0].GetObjNumber(), group);
+  const CObjectPtr print = properties["Configs"][0];
+  ASSERT_EQ(print["Locked"].GetSize(), 1) << SyntaxOf(print["Locked"]);
+  EXPECT_EQ(print["Locked"][0].GetObjNumber(), group);
+  EXPECT_THAT(converted.Bytes(), Not(HasSubstr("(Unused)")));
+}
+
 // An Order that holds itself, directly or through a sub-array, is listed once: readers stop at the way back.
 TEST(OptionalContentRules, ListAnOrderThatHoldsItselfOnce) {
   CPdfBuilder pdf;
