@@ -179,6 +179,47 @@ TEST(Encryption, ReadsAMemberThatAnUpdateMisplacesThroughTheIndexOfItsObjectStre
   EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
 }
 
+// A cross-reference stream that lacks the entry of an object stream, as one cut short lacks its last ones, leaves the
+// stream to the scan of the file, which finds it; the members, which the scan cannot read while the key is unknown,
+// are read through the entries that the table gives them once the password has given it.
+TEST(Encryption, ReadsTheMembersOfAnObjectStreamWhoseOwnEntryTheTableLacks) {
+  for (const char* encryption : {"128 --use-aes=n", "128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(encryption);
+    const std::string pdf = EncryptWithQpdf(encryption, "--object-streams=generate");
+    CInput sound(pdf);
+    ASSERT_TRUE(sound.file.InitSecurityHandler(CTextString("üser")));
+    const CXRefTable& table = sound.file.GetXRefTable();
+    const int stream = table.GetObjectStreamNumber(sound.file.GetRoot()["Pages"]["Kids"][0].GetObjNumber());
+    ASSERT_GE(stream, 1);
+
+    const int64_t xrefAt = std::stoll(pdf.substr(pdf.rfind("startxref") + 10));
+    int xrefNumber = 0;
+    std::string rows;
+    for (int number = 0; number < table.GetSize(); ++number) {
+      const CXRefEntry& entry = table.FindEntry(number);
+      if (entry.kind == CXRefEntry::Kind::InUse && entry.first == xrefAt) xrefNumber = number;
+      if (number == stream) continue;
+      rows += static_cast<char>(entry.kind);
+      for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>(entry.first >> shift);
+      rows += {static_cast<char>(entry.second >> 8), static_cast<char>(entry.second)};
+    }
+    ASSERT_GE(xrefNumber, 1);
+    const std::string xref = CPdfBuilder::Stream(
+        ZEB::FormatA("/Type/XRef/Size %d/W[1 4 2]/Index[0 %d %d %d]/Root %d 0 R/Encrypt %d 0 R/ID[", table.GetSize(),
+                     stream, stream + 1, table.GetSize() - stream - 1, sound.file.GetRoot().GetObjNumber(),
+                     sound.file.GetEncrypt().GetObjNumber()) +
+            Hex(Bytes(sound.file.GetStoredFileID()[0])) + Hex(Bytes(sound.file.GetStoredFileID()[1])) + "]",
+        rows);
+    CInput input(pdf.substr(0, xrefAt) + ZEB::FormatA("%d 0 obj\n", xrefNumber) + xref + "\nendobj\nstartxref\n" +
+                 std::to_string(xrefAt) + "\n%%EOF\n");
+    ASSERT_TRUE(input.isParsed);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+  }
+}
+
 TEST(Encryption, QpdfDecryptsWhatWeEncrypt) {
   const CTempDir folder;
   const std::tuple<int, std::string, std::string> kCases[] = {

@@ -153,7 +153,14 @@ ZEB::CObjectPtr<CObjectStream> CObjectLoader::GetObjectStream(int number) {
     return m_streams.front();
   }
 
-  const CObjectPtr object = m_file.GetObject(number);
+  CObjectPtr object = m_file.GetObject(number);
+  // A table that places objects in an object stream may have lost the stream's own entry, as a cross-reference stream
+  // cut short loses its last ones; the scan of the file finds its definition. Where the file is encrypted, that is the
+  // only way to its objects, since the scan could not read them before the key was known.
+  if (!object && m_file.m_parsed && m_file.RepairObject(number)) {
+    m_file.ReportError(PDF_W_XREFOFF);
+    object = m_file.GetObject(number);
+  }
   if (!object.IsStream()) return {};
   ZEB::TraceInfo(kFileComponent, "New ObjStm %d with length %d.", number, object["Length"].GetIntegerValue());
   const auto stream = ZEB::MakeObject<CObjectStream>(object);
