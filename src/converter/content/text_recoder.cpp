@@ -72,15 +72,17 @@ CEncoding::Character CTextRecoder::ReadCharacter(size_t position) {
     if (const auto longer = m_cmap->ReadLongCharacter(ZEB::AsBytes(rest))) return *longer;
   }
 
-  // A code cut short by the end of its string is completed with a zero byte.
-  if (position + 1 == end) {
+  // A code cut short by the end of its string is completed with a zero byte. Readers show it as .notdef (ISO 32000-1,
+  // 9.7.6.3), never as the CID that the completed code would have, which is a glyph the input does not show.
+  const bool isCutShort = position + 1 == end;
+  if (isCutShort) {
     m_hasInvalidCodes = true;
     m_bytes.insert(end, 1, '\0');
     m_adjustments.insert(m_adjustments.begin() + static_cast<std::ptrdiff_t>(end) + 1, 0);
     for (size_t& later : m_stringEnds) later += later >= end ? 1 : 0;
   }
   const auto code = static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(m_bytes[position + 1]));
-  const CEncoding::Character character = {{code, 2}, m_cmap->GetCID2(code)};
+  const CEncoding::Character character = {{code, 2}, isCutShort ? kNoCode : m_cmap->GetCID2(code)};
   if (!IsMappedCID(character.cid)) m_hasInvalidCodes = true;
   return character;
 }

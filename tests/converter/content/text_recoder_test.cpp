@@ -100,10 +100,15 @@ TEST_F(TextRecoder, AMarkedGlyphIsOutlinedInPlaceUnlessTheTextClips) {
   EXPECT_TRUE(m_recoder.GetOutlinedGlyphs().empty());
 }
 
-TEST_F(TextRecoder, AnIncompleteCodeIsCompletedAndNoted) {
+// Readers show a code cut short as .notdef, whatever CID the zero byte that completes it would make: <01> is not
+// <0100>.
+TEST_F(TextRecoder, AnIncompleteCodeIsCompletedAsNotdefAndNoted) {
   UseFont(kCompositeFont).codeRemap[0] = 'A';
-  EXPECT_EQ(Recode({Text(std::string("\0B\0", 3))}), std::string("(\0B\0A)", 6));
-  EXPECT_TRUE(m_recoder.HasInvalidCodes());
+  for (const std::string lastByte : {std::string(1, '\0'), std::string("\x01"), std::string("B")}) {
+    SCOPED_TRACE(static_cast<int>(lastByte[0]));
+    EXPECT_EQ(Recode({Text(std::string("\0B", 2) + lastByte)}), std::string("(\0B\0A)", 6));
+    EXPECT_TRUE(m_recoder.HasInvalidCodes());
+  }
 }
 
 }  // namespace
