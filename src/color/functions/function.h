@@ -26,10 +26,11 @@ class CFunction : public CTypedObject {
   static std::unique_ptr<CFunction> CreateWithoutSamples(const CObjectPtr& object);
   // True for a function, or an array of functions, of which a function or a part of a stitching function names no
   // known type (ISO 32000-1, 7.10.1) or lacks what readers cannot do without and the copy cannot make up for: a Domain
-  // and a Range of numbers, the stream and the Range of a sampled or calculator function, the Size of a sampled one,
-  // the N, only numbers in the arrays C0 and C1 of an exponential one and as many of them in one as in the other (one
-  // that is no array counting as the default of one value), the Functions of a stitching
-  // one, of one input and as many outputs as each other. Readers make nothing of such a function.
+  // and a Range of numbers, the stream and the Range of a sampled or calculator function, the Size of a sampled one
+  // with a positive integer for each input and its BitsPerSample of one of the depths, the N, only numbers in the
+  // arrays C0 and C1 of an exponential one and as many of them in one as in the other (one that is no array counting as
+  // the default of one value), the Functions of a stitching one, of one input and as many outputs as each other.
+  // Readers make nothing of such a function.
   static bool LacksWhatItsTypeNeeds(const CObjectPtr& object);
   // True for a function, or an array of functions, whose stitching functions nest deeper, or are more, than a function
   // is read with, as one that is a part of itself does without end, or one that lists another twice at each level.

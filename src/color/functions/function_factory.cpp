@@ -223,13 +223,28 @@ bool JoinsUnfitParts(const CObjectPtr& functions) {
   return false;
 }
 
+// ISO 32000-1, 7.10.2: a sampled function has a positive integer of Size for each input and a BitsPerSample of one of
+// the depths. Readers do not agree on a table of other dimensions (poppler paints nothing with a Size of 0, MuPDF
+// refuses a depth of 7), and the copy cannot tell what it should have been.
+bool LacksItsSampleGrid(const CObjectPtr& function) {
+  const CObjectPtr sizes = function["Size"], depth = function["BitsPerSample"];
+  if (!depth.IsInteger() || std::ranges::count(kSampleDepths, depth.GetIntegerValue()) == 0) return true;
+  const int inputs = CountOf(function["Domain"]) / 2;
+  if (sizes.GetSize() < inputs) return true;
+  for (int i = 0; i < inputs; ++i) {
+    if (!sizes[i].IsInteger() || sizes[i].GetIntegerValue() < 1) return true;
+  }
+  return false;
+}
+
 bool LacksEntriesOfItsType(const CObjectPtr& function) {
   const CObjectPtr type = function["FunctionType"], domain = function["Domain"];
   if (!type.IsInteger() || !domain.IsArray() || HoldsOthersThanNumbers(domain)) return true;
   if (HoldsOthersThanNumbers(function["Range"])) return true;
   switch (type.GetIntegerValue()) {
     case kSampled:
-      return !function.IsStream() || !function["Size"].IsArray() || !function["Range"].IsArray();
+      return !function.IsStream() || !function["Size"].IsArray() || !function["Range"].IsArray() ||
+             LacksItsSampleGrid(function);
     case kExponential:
       return !function["N"].IsNumber() || HoldsOthersThanNumbers(function["C0"]) ||
              HoldsOthersThanNumbers(function["C1"]) || HasEndsOfDifferentLengths(function);

@@ -1553,19 +1553,44 @@ TEST(PatternRules, FitTheEncodeOfASampledFunctionToItsInputs) {
   }
 }
 
-// The pair written for an input without one ends at Size - 1, and at 0 for a Size that is not positive, the least of
-// the integers among them: that Size is not taken one past the integers' range.
-TEST(PatternRules, EncodeWrittenForASizeThatIsNotPositiveEndsAtZero) {
-  for (const std::string_view size : {"0", "-2147483648"}) {
+// A sampled function has a positive integer of Size for each input and a BitsPerSample of one of the depths. Readers do
+// not agree on a table of other dimensions: the shading is reported as corrupt and left out, where it was kept before
+// and the output's own analysis refused it (and a Size that is not positive is not taken one past the integers' range).
+TEST(PatternRules, ASampledFunctionOfATableReadersDoNotAgreeOnLeavesItsShadingOut) {
+  const struct {
+    std::string_view entries;
+    bool sound;
+    std::vector<double> encode;
+  } cases[] = {
+      {"/Size[2 0]/BitsPerSample 8", false, {}},
+      {"/Size[2 -2147483648]/BitsPerSample 8", false, {}},
+      {"/Size[2]/BitsPerSample 8", false, {}},
+      {"/Size[2 2]/BitsPerSample 7", false, {}},
+      {"/Size[2 2]/BitsPerSample 0", false, {}},
+      {"/Size[2 2]/BitsPerSample 64", false, {}},
+      {"/Size[2 2]/BitsPerSample(8)", false, {}},
+      {"/Size[2 2]", false, {}},
+      {"/Size[2 3]/BitsPerSample 8", true, {0, 1, 0, 2}},
+      {"/Size[2 1]/BitsPerSample 4", true, {0, 1, 0, 0}},
+  };
+  for (const auto& [entries, sound, encode] : cases) {
+    SCOPED_TRACE(entries);
     CPdfBuilder pdf;
     const std::string function = pdf.AddStream(
-        "/FunctionType 0/Domain[0 1 0 1]/Range[0 1]/BitsPerSample 8/Size[2 " + std::string(size) + "]/Encode[0 1]",
-        std::string(6, '\x80'));
-    pdf.AddPage("/S sh", "/Shading<</S<</ShadingType 1/ColorSpace/DeviceGray/Matrix[99 0 0 99 0 0]/Function " +
-                             function + ">>>>");
+        "/FunctionType 0/Domain[0 1 0 1]/Range[0 1]/Encode[0 1]" + std::string(entries), std::string(6, '\x80'));
+    const std::string shading =
+        "<</ShadingType 1/ColorSpace/DeviceGray/Matrix[99 0 0 99 0 0]/Function " + function + ">>";
+    pdf.AddPage("/S sh", "/Shading<</S " + shading + ">>");
     const CConvertedPage out(pdf, ePDFA2b);
-    EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Encode"].GetRealValues(), (std::vector<double>{0, 1, 0, 0}))
-        << size << out.Log();
+    if (sound) {
+      EXPECT_TRUE(out.Succeeded());
+      EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Encode"].GetRealValues(), encode);
+      continue;
+    }
+    EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors));
+    EXPECT_TRUE(out.Logged("Corrupt: The function is invalid."));
+    EXPECT_FALSE(out.Logged("Post analysis errors"));
+    EXPECT_TRUE(out.Resource("Shading", "S").IsNull()) << SyntaxOf(out.Resource("Shading", "S"));
   }
 }
 
