@@ -252,6 +252,9 @@ TRole ClassifyObject(const CObjectPtr& object) {
 bool IsOfAnotherKind(const CObjectPtr& object, TRole role) {
   if (role != RoleFileSpec && role != RoleOCG && role != RoleField) return false;
   const TRole kind = object["Type"].EqualsName("Pages") ? RolePage : ClassifyObject(object);
+  // ISO 32000-1, 8.11.2.1: a group is a dictionary of its own kind. A font or an XObject listed among the groups is
+  // none, and the output's lists of groups would otherwise name it.
+  if (role == RoleOCG && kind != RoleNone && kind != RoleOCG) return true;
   return kind == RolePage || kind == RoleCatalog || (kind == RoleAnnot && role != RoleField);
 }
 

@@ -1204,6 +1204,30 @@ TEST(OptionalContentRules, LockedAndRadioButtonGroupsKeepOnlyTheGroupsOfTheOutpu
   EXPECT_THAT(converted.Bytes(), Not(HasSubstr("(Unused)")));
 }
 
+// A font or a form listed among the groups is drawn as what it is, and the lists of groups leave it out.
+TEST(OptionalContentRules, AFontOrAFormListedAmongTheGroupsIsNoGroup) {
+  CPdfBuilder pdf;
+  const std::string group = pdf.Add("<</Type/OCG/Name(One)>>");
+  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "0 0 1 rg 0 0 9 9 re f");
+  pdf.AddPage("/OC /A BDC 0 0 9 9 re f EMC /X Do BT /F 12 Tf 10 20 Td (Kept) Tj ET",
+              "/Properties<</A " + group + ">>/XObject<</X " + form + ">>/Font<</F " + font + ">>");
+  const std::string listed = group + " " + font + " " + form;
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + listed + "]/D<</Name(Screen)/Order[" + listed + "]/OFF[" + font + " " +
+                   form + "]/Locked[" + font + "]>>>>");
+
+  const CConvertedPage converted(pdf);
+  EXPECT_TRUE(converted.Succeeded()) << converted.Log();
+  const CObjectPtr properties = converted.Catalog()["OCProperties"];
+  ASSERT_EQ(properties["OCGs"].GetSize(), 1) << SyntaxOf(properties["OCGs"]);
+  EXPECT_EQ(properties["OCGs"][0]["Type"].GetName(), "OCG");
+  EXPECT_EQ(properties["D"]["Order"].GetSize(), 1) << SyntaxOf(properties["D"]["Order"]);
+  EXPECT_FALSE(properties["D"].Has("OFF") && properties["D"]["OFF"].GetSize() > 0) << SyntaxOf(properties["D"]);
+  EXPECT_EQ(properties["D"]["Locked"].GetSize(), 0);
+  EXPECT_EQ(converted.Resource("Font", "F")["Type"].GetName(), "Font");
+  EXPECT_EQ(converted.Resource("XObject", "X")["Subtype"].GetName(), "Form");
+}
+
 // An Order that holds itself, directly or through a sub-array, is listed once: readers stop at the way back.
 TEST(OptionalContentRules, ListAnOrderThatHoldsItselfOnce) {
   CPdfBuilder pdf;
