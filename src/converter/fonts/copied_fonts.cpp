@@ -26,6 +26,7 @@
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
+#include "fonts/pdf/type0_font.h"
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
@@ -82,6 +83,7 @@ class CCopiedFont {
   void RepairSubtype();
   void NameGlyphsOfSymbolicCodes();
   void RepairDescendantSubtype();
+  void NameDescendantSubtype();
   void RewriteFontFile();
   void RepairEncoding();
   bool IsBuiltInEncodingOfSymbolicTrueType() const;
@@ -115,6 +117,7 @@ class CCopiedFont {
 
 void CCopiedFont::Repair() {
   RemoveForeignEntries();
+  if (m_descendant) NameDescendantSubtype();
   if (m_descendant && m_font.GetFontProgramFormat() == FontFormat::TrueType) RepairCIDToGIDMap();
   if (m_shared && m_shared->program) {
     if (m_font.HasFontFlag(FontFlagProgramMismatch)) m_descendant ? RepairDescendantSubtype() : RepairSubtype();
@@ -258,6 +261,16 @@ void CCopiedFont::RepairDescendantSubtype() {
     SetInDescendant("Subtype", MakeName("CIDFontType0"));
     SetInDescendant("CIDToGIDMap", {});
   }
+}
+
+// A descendant without a Subtype of a CIDFont was read as one of its program's kind; the output says which (ISO
+// 32000-1, 9.7.4.1, table 117).
+void CCopiedFont::NameDescendantSubtype() {
+  if (m_descendant["Subtype"].EqualsAnyName({"CIDFontType0", "CIDFontType2"})) return;
+  auto* type0 = dynamic_cast<CType0Font*>(&m_font);
+  const CCIDFont* cidFont = type0 ? type0->GetDescendantFont() : nullptr;
+  if (!cidFont) return;
+  SetInDescendant("Subtype", MakeName(dynamic_cast<const CCIDType2Font*>(cidFont) ? "CIDFontType2" : "CIDFontType0"));
 }
 
 void CCopiedFont::RewriteFontFile() {

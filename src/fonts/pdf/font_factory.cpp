@@ -67,8 +67,11 @@ std::unique_ptr<CFont> MakeEither(bool isCIDFont, CFontStore& store, const CObje
 
 }  // namespace
 
-std::unique_ptr<CFont> MakeFont(CFontStore& store, const CObjectPtr& dictionary) {
-  const FontSubtype subtype = ReadSubtype(dictionary);
+std::unique_ptr<CFont> MakeFont(CFontStore& store, const CObjectPtr& dictionary, FontPlace place) {
+  FontSubtype subtype = ReadSubtype(dictionary);
+  if (place == FontPlace::Descendant && subtype.kind == FontKind::Unknown && dictionary.IsDictionary()) {
+    subtype = {{}, FontKind::Type1, true};
+  }
   switch (ChooseKind(dictionary, subtype)) {
     case FontKind::Type0:
       return std::make_unique<CType0Font>(store, dictionary);

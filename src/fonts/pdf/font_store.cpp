@@ -38,7 +38,7 @@ CFontStore::CFontStore(CDocument* document) : m_document(document) {}
 
 CFontStore::~CFontStore() { Clear(); }
 
-CFont* CFontStore::GetFont(const CObjectPtr& dictionary) {
+CFont* CFontStore::GetFont(const CObjectPtr& dictionary, FontPlace place) {
   const bool isIndirect = dictionary.IsIndirect();
   const std::string key = isIndirect ? std::string() : IdentityKey(dictionary);
   if (isIndirect) {
@@ -49,7 +49,7 @@ CFont* CFontStore::GetFont(const CObjectPtr& dictionary) {
     return known->second;
   }
 
-  std::unique_ptr<CFont> made = MakeFont(*this, dictionary);
+  std::unique_ptr<CFont> made = MakeFont(*this, dictionary, place);
   if (!made) return nullptr;
   CFont* font = m_fonts.emplace_back(std::move(made)).get();
   if (isIndirect) {

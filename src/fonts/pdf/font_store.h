@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fonts/pdf/font_factory.h"
 #include "pdf/objects/object_ptr.h"
 
 namespace PDF {
@@ -30,7 +31,7 @@ class CFontStore {
   CDocument* GetDocument() const { return m_document; }
 
   // What CFont::Create and the two GetOrCreate forward to.
-  CFont* GetFont(const CObjectPtr& dictionary);
+  CFont* GetFont(const CObjectPtr& dictionary, FontPlace place = FontPlace::Any);
   CFontDescriptor* GetDescriptor(CFont* font, const CObjectPtr& dictionary);
   // After a change to the content of a direct font dictionary, so that this dictionary is still found as this font.
   // Its new content may be that of another font's dictionary, which keeps its own font.

@@ -49,7 +49,8 @@ std::optional<std::u16string> DecodeByCMap(std::span<const uint8_t> name, const 
 }  // namespace
 
 CCIDFont* CType0Font::GetDescendantFont() {
-  if (!m_descendant) m_descendant = dynamic_cast<CCIDFont*>(GetStore().GetFont((*this)["DescendantFonts"][0]));
+  if (!m_descendant)
+    m_descendant = dynamic_cast<CCIDFont*>(GetStore().GetFont((*this)["DescendantFonts"][0], FontPlace::Descendant));
   return *m_descendant;
 }
 

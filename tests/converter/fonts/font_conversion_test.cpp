@@ -933,6 +933,33 @@ TEST_F(FontConversion, ACIDFontTakesTheSubtypeOfItsProgram) {
                  [&] { EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType2"), Not(HasSubstr("/CIDFontType0")))); });
 }
 
+// The descendant of a Type 0 font is a CIDFont by its place (ISO 32000-1, 9.7.6.1); without a Subtype that names a
+// font it is read, as readers read it, by its program, and the output says which kind it is. Read as no descendant,
+// its text lost its widths and drew every glyph over the first one.
+TEST_F(FontConversion, ADescendantWithoutASubtypeIsTheCIDFontOfItsProgram) {
+  const struct {
+    const char* name;
+    std::string subtype, key, dictionary, program, codes, kind;
+  } tests[] = {
+      {"TrueType, none", "", "FontFile2", "", Support::ReadFile(kTrueType), "<002400250026>", "CIDFontType2"},
+      {"TrueType, unknown", "/Subtype/CIDFontType9", "FontFile2", "", Support::ReadFile(kTrueType), "<002400250026>",
+       "CIDFontType2"},
+      {"CFF, none", "", "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset(), "<002200230024>", "CIDFontType0"},
+  };
+  for (const auto& test : tests) {
+    SCOPED_TRACE(test.name);
+    pdf = Support::CPdfBuilder();
+    const std::string first = test.codes.substr(1, 4);
+    const std::string last = test.codes.substr(9, 4);
+    Show(Type0("Identity-H", "Identity",
+               test.subtype + "/BaseFont/Sample/DW 600" +
+                   DescriptorWith(kSymbolic, test.key, test.dictionary, test.program)) +
+             ToUnicode("<" + first + "> <" + last + "> <0041>"),
+         test.codes);
+    ExpectFaithful("ABC", [&] { EXPECT_THAT(Objects(), HasSubstr("/Subtype /" + test.kind)); });
+  }
+}
+
 // ISO 32000-1, table 127: a font file without its lengths is written anew with them.
 TEST_F(FontConversion, AFontFileGetsItsLengths) {
   for (const auto& [key, path, lengths] :
