@@ -26,7 +26,10 @@ struct CShownCode {
 
 std::vector<CShownCode> GetShownCodes(CFont& font) {
   const CFontRef* record = font.GetFontRef();
-  const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
+  // A record whose program went, as no text of the font shows, keeps no codes of its own; the invisible text still
+  // needs its Unicode.
+  const bool hasOwnCodes = record && !record->programDropped;
+  const std::span<const uint8_t> used = hasOwnCodes ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
   std::vector<CShownCode> codes;
   for (size_t code = 0; code < used.size(); ++code) {
     const auto target = record ? static_cast<size_t>(record->GetRemap(code)) : code;

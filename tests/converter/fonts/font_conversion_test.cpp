@@ -1651,6 +1651,19 @@ TEST_F(FontConversion, ADirectFontWhoseProgramIsDroppedLeavesAFontOfItsNewConten
   }
 }
 
+// A damaged program of a font that shows only invisible text goes, but at level u the codes of that text still need
+// their Unicode: a code that has none, whose name is in no list, left the output without a value for it, which its
+// analysis then refused. It leaves the invisible text, as such a code of visible text becomes an outline.
+TEST_F(FontConversion, InvisibleTextOfAFontWhoseProgramGoesKeepsOnlyTheCodesWithUnicodeAtLevelU) {
+  Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[1/xx1/e/l/o]>>" + Widths(600) +
+           Descriptor(kSymbolic, "FontFile", kType1),
+       "3 Tr <0102030304>");
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_THAT(log, Not(HasSubstr("downgraded")));
+  EXPECT_THAT(Objects(), Not(HasSubstr("/FontFile")));
+  EXPECT_EQ(Letters(), "ello");
+}
+
 // Readers take the codes of an embedded nonsymbolic TrueType program whose font names no encoding, or one that no font
 // has, as WinAnsiEncoding; PDF/A-1 asks that such a font name it.
 TEST_F(FontConversion, ANonsymbolicTrueTypeFontWithoutEncodingKeepsTheWinAnsiLettersOfItsCodes) {
