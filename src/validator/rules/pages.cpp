@@ -223,7 +223,9 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
     if (!created) MarkObject(dictionary.GetObjNumber(), TObjectMark::AppearanceFailed);
     return appearance;
   }
-  if (!created) m_results.appearanceCreationFailed = true;
+  // The conversion empties what NoView hides, also where ToggleNoView lets it show, so that an appearance that could
+  // not be made for it is no loss; one of an indirect annotation is weighed as it is copied.
+  if (!created && !annotation.GetFlags().Has(TAnnotationFlag::NoView)) m_results.appearanceCreationFailed = true;
   const CObjectPtr annotations = page["Annots"];
   (annotations.IsIndirect() ? annotations : page).SetDirty();
   return appearance;

@@ -89,6 +89,27 @@ TEST(AnnotationRules, AStampThatViewersHideLosesNoAppearance) {
   EXPECT_TRUE(shown.Logged("Unable to generate the appearance."));
 }
 
+// An annotation that is no object of its own has no mark of its own: an appearance that could not be made for it is
+// told for the document, unless NoView hides it, as the conversion empties it in whatever part.
+TEST(AnnotationRules, ADirectAnnotationThatViewersHideLosesNoAppearance) {
+  const std::tuple<std::string_view, TPDFCompliance, bool> cases[] = {
+      {"/Subtype/Sound/F 292", ePDFA2b, false}, {"/Subtype/Caret/F 292", ePDFA2b, false},
+      {"/Subtype/Movie/F 288", ePDFA1b, false}, {"/Subtype/Sound/F 260", ePDFA2b, true},
+      {"/Subtype/Caret/F 4", ePDFA2b, true},
+  };
+  for (const auto& [entries, target, isLost] : cases) {
+    SCOPED_TRACE(entries);
+    CPdfBuilder pdf;
+    pdf.AddPage("", "", "/Annots[<</Type/Annot/Rect[20 20 120 60]" + std::string(entries) + ">>]");
+    const CConvertedPage page(pdf, target);
+    EXPECT_EQ(page.Logged("Unable to generate the appearance of some annotations."), isLost) << page.Log();
+    EXPECT_EQ(page.Succeeded(), !isLost);
+    if (!isLost) {
+      EXPECT_TRUE(IsBlank(page.Render()));
+    }
+  }
+}
+
 TEST(AnnotationRules, KeepAFileAttachmentOnlyWithItsFileSpecification) {
   const std::tuple<std::string_view, std::string_view, TConversionResult> cases[] = {
       {"/FS<</Type/Filespec/F(a.txt)>>", "FileAttachment", Success},
