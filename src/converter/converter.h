@@ -388,6 +388,8 @@ class CConverter : public CSigner, private CFileEventListener {
   std::unique_ptr<CAttachments> m_attachments;
   uint32_t m_conversionErrors = 0;
   int m_nestingDepth = 0;
+  // The caller asked for level b, which the upgrade raised to u.
+  bool m_upgradedFromLevelB = false;
 
   std::u16string m_inputName;
   std::u16string m_outputName;

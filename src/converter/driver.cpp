@@ -116,6 +116,7 @@ TConversionResult CConverter::Convert(const ZEB::CStreamPtr& input, const CTextS
   const ZEB::CScopedValue outputName(m_outputName, ChooseName(m_outputName, output, kUnnamedOutput));
   m_conversionErrors = 0;
   m_events.Clear();
+  m_upgradedFromLevelB = false;
   // The images remembered hold windows on the input, which stay open as long as they are remembered.
   m_completeImages = {};
   const ZEB::CScopeExit forgetImages([this] { m_completeImages = {}; });
@@ -217,6 +218,7 @@ bool CConverter::OcrChangesDocument() const {
 // The caller's files, invoice and signature stay for the second attempt, and so do the events.
 void CConverter::Upgrade() {
   Log(PDF_M_PDFA_UPGRADE);
+  m_upgradedFromLevelB = GetCompliance().level == ConformanceLevel::B;
   m_settings.compliance = GetCompliance().level == ConformanceLevel::A ? ePDFA2a : ePDFA2u;
   ReleaseInput();
 }
@@ -225,7 +227,9 @@ void CConverter::SettleConformanceLevel() {
   CCompliance& target = m_settings.compliance;
   if (target.level == ConformanceLevel::B) return;
   const CLevelVerdicts verdicts = CheckTagging(*this, m_validator->GetResults().documentFlags);
-  if (const CCompliance reachable = Downgrade(target, verdicts); m_settings.allowDowngrade && reachable != target) {
+  // The level u that an upgrade gives a caller who asked for level b may fall back to b, which is no lower than asked.
+  const bool mayLower = m_settings.allowDowngrade || m_upgradedFromLevelB;
+  if (const CCompliance reachable = Downgrade(target, verdicts); mayLower && reachable != target) {
     target = reachable;
     Log(PDF_M_PDFA_DOWNGRADE, GetLevelLetter(target.level));
   }

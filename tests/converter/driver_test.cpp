@@ -391,6 +391,32 @@ TEST(Driver, UpgradesWithTheCallersFiles) {
   EXPECT_EQ(upgraded.Catalog()["Names"]["EmbeddedFiles"]["Names"][0].GetText(), u"kept.pdf");
 }
 
+// The upgrade of a level b target gives level u where the document reaches it, and else the level b that was asked
+// for, also without leave to downgrade; a level a target stays at a or fails as PDF/A-1a would.
+TEST(Driver, UpgradesToTheLevelAskedForWhereLevelUIsOutOfReach) {
+  CPdfBuilder pdf;
+  const std::string glyph = pdf.AddStream("", "1 0 0 0 1 1 d1 0 0 1 1 re f");
+  const std::string font = pdf.Add(
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 65/LastChar 65/Widths[1]"
+      "/Encoding<</Differences[65/blob]>>/CharProcs<</blob " +
+      glyph + ">>/Resources<<>>>>");
+  pdf.AddPage("/G gs 0 0 50 50 re f BT/F 12 Tf 2 2 Td(A)Tj ET", "/ExtGState<</G<</ca 0.5>>>>/Font<</F " + font + ">>");
+
+  const CConversion upgraded(pdf, ePDFA1b, With(&CConverterSettings::allowUpgrade));
+  EXPECT_TRUE(upgraded.Succeeded()) << upgraded.Log();
+  EXPECT_TRUE(upgraded.Logged("Conformance has been upgraded to PDF/A-2."));
+  EXPECT_TRUE(upgraded.Logged("downgraded to level B.\n"));
+  EXPECT_EQ(upgraded.Compliance(), ePDFA2b);
+
+  const CConversion levelA(pdf, ePDFA1a, With(&CConverterSettings::allowUpgrade));
+  EXPECT_TRUE(levelA.Gave(Aborted));
+  EXPECT_TRUE(levelA.Logged("contains no tagging information."));
+
+  const CConversion reachesU(Translucent(), ePDFA1b, With(&CConverterSettings::allowUpgrade));
+  EXPECT_TRUE(reachesU.Succeeded());
+  EXPECT_EQ(reachesU.Compliance(), ePDFA2u);
+}
+
 // PDF/A-1 limits an array to 8,191 elements and a dictionary to 4,095 entries (ISO 19005-1, 6.1.12), PDF/A-2 neither.
 // The catalog is read while the file opens, and what it tells counts as what the pages tell.
 TEST(Driver, UpgradesForALimitOfPDFA1MetInTheCatalogOrOnAPage) {
