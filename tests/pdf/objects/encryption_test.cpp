@@ -14,6 +14,7 @@ namespace PDF {
 namespace {
 
 using namespace Support;
+using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -721,6 +722,21 @@ TEST(Encryption, AnEncryptDictionaryThatAShortTableLacksIsFound) {
   EXPECT_NE(input.file.GetSecurityHandler(), nullptr);
   EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
   EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+}
+
+// The trailer of a file cut short is lost, and with it the key of the encryption dictionary that the scan still finds:
+// the objects would read as noise, so the catalog is not taken as that of a file in the clear.
+TEST(Encryption, AnEncryptedFileThatLostItsTrailerDoesNotOpenInTheClear) {
+  for (const char* method : {"V2", "AESV2"}) {
+    const std::string pdf = CHandMadeEncryption{.method = method}.Build();
+    CInput input(pdf.substr(0, pdf.find("trailer")));
+    EXPECT_FALSE(input.isParsed) << method;
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER)) << method;
+  }
+  CPdfBuilder plain;
+  plain.AddPage("0 0 9 9 re f");
+  const std::string pdf = plain.Build();
+  EXPECT_TRUE(CInput(pdf.substr(0, pdf.find("trailer"))).isParsed);
 }
 
 TEST(Encryption, RefusesWhatItCannotHandle) {

@@ -25,6 +25,10 @@ namespace {
 constexpr int64_t kObjectStreamBytes = int64_t{64} << 20;
 constexpr int64_t kObjectStreamBytesPerFileByte = 64;
 
+// ISO 32000-1, 7.6.1: the Filter of an encryption dictionary names its security handler, such as those of 7.6.3 and
+// 7.6.4; no stream filter bears these names.
+bool IsSecurityHandlerName(std::string_view name) { return name == "Standard" || name == "Adobe.PubSec"; }
+
 }  // namespace
 
 // Finds the objects and trailers of a file by reading all its tokens. It has a parser of its own, because the file's
@@ -127,6 +131,7 @@ class CXRefRecovery {
     std::optional<Integer> length;  // a direct Length of the object being read
     bool isAfterLengthKey = false;
     bool isAfterTypeKey = false;
+    bool isAfterFilterKey = false;
     m_scanner.Rewind();
     m_scanner.GetInput()->Seek(start);
     while (m_scanner.NextToken()) {
@@ -144,6 +149,10 @@ class CXRefRecovery {
       if (type == Token::Name && isAfterTypeKey) NoteType(m_scanner.GetText());
       isAfterTypeKey = type == Token::Name && m_scanner.GetText() == "Type";
       if (type == Token::Name && m_scanner.GetText() == "Encrypt") m_mentionsEncrypt = true;
+      // ISO 32000-1, 7.6.1: the encryption dictionary tells of an encrypted file whose trailer is lost.
+      if (type == Token::Name && isAfterFilterKey && IsSecurityHandlerName(m_scanner.GetText()))
+        m_mentionsEncrypt = true;
+      isAfterFilterKey = type == Token::Name && m_scanner.GetText() == "Filter";
       // Positions count from the header, and what stands before it is no part of the file.
       if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber &&
           number->position >= m_file.GetHeader().offset) {
