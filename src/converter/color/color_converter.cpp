@@ -18,6 +18,7 @@
 #include "converter/color/color_space_name.h"
 #include "converter/color/colorants.h"
 #include "converter/color/device_families.h"
+#include "converter/color/unmade_spaces.h"
 #include "converter/converter.h"
 #include "converter/images/image_samples.h"
 #include "pdf/document/resources.h"
@@ -144,7 +145,7 @@ bool IsUnreadableDefaultSpace(const CConverter& converter, const CObjectPtr& spa
     return true;
   }
   const CColorSpace* made = value.IsArray() ? CColorSpace::Create(converter.GetInput(), value) : nullptr;
-  return made && made->GetComponentCount() != device.components;
+  return made && (made->GetComponentCount() != device.components || FindPartReadersCannotMake(converter, made));
 }
 
 CObjectPtr FindKeptDefaultSpace(const CConverter& converter, const CObjectPtr& resources, const CDeviceFamily& device) {

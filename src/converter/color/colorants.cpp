@@ -12,8 +12,8 @@
 #include "base/checked_size.h"
 #include "color/functions/function.h"
 #include "color/spaces/color_space_store.h"
-#include "color/spaces/tint_color_space.h"
 #include "converter/color/color_converter.h"
+#include "converter/color/unmade_spaces.h"
 #include "converter/converter.h"
 #include "converter/objects/name_text.h"
 
@@ -33,10 +33,10 @@ void EnterSeparation(const CObjectPtr& colorants, const CObjectPtr& separation) 
 }
 
 // A colorant whose Separation space readers cannot make takes one derived from a DeviceN space that names it.
-void LeaveOutUnmade(const CObjectPtr& colorants) {
+void LeaveOutUnmade(const CConverter& converter, const CObjectPtr& colorants) {
   std::vector<std::string> unmade;
   for (const auto& [name, space] : colorants.Entries()) {
-    if (CTintColorSpace::CannotBeMade(space)) unmade.emplace_back(name);
+    if (ReadersCannotMake(converter, space)) unmade.emplace_back(name);
   }
   for (const std::string& name : unmade) colorants.DeleteEntry(name);
 }
@@ -126,7 +126,7 @@ void CColorConverter::ConvertColorants() {
   for (const auto& space : spaces) {
     if (space->GetFamily() == TColorSpaceFamily::eSeparation) EnterSeparation(input.GetColorants(), space->GetObject());
   }
-  LeaveOutUnmade(input.GetColorants());
+  LeaveOutUnmade(m_converter, input.GetColorants());
   for (const auto& space : spaces) {
     if (space->GetFamily() == TColorSpaceFamily::eDeviceN) DeriveSeparations(input, *space.Get());
   }

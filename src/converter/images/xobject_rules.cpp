@@ -12,6 +12,7 @@
 #include "color/spaces/indexed_color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
+#include "converter/color/unmade_spaces.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/images/graphics_rules.h"
@@ -302,7 +303,7 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 bool ReadsAsSpace(CConverter& converter, const CObjectPtr& space) {
   const CColorSpace* read = CColorSpace::Create(converter.GetInput(), space);
   return read && (read->GetBaseColorSpace() || !space[0].EqualsAnyName({"Indexed", "I"})) &&
-         !CIndexedColorSpace::LacksLookup(space);
+         !CIndexedColorSpace::LacksLookup(space) && !FindPartReadersCannotMake(converter, read);
 }
 
 // ISO 32000-1, table 89: an image that is no stencil mask and holds no JPEG 2000 data has a colour space. Readers
@@ -311,7 +312,8 @@ bool ReadsAsSpace(CConverter& converter, const CObjectPtr& space) {
 // which readers draw as none; the copy of the name has reported any other than Pattern, which names no space here.
 // A space that is neither a name nor an array with a family, as a number or a string, is none either. A thumbnail,
 // whose space is copied as it stands, is named in its device space, as it keeps any other; an array that reads as no
-// space, of an unknown family or an Indexed space over none or without its lookup, is none for it too.
+// space, of an unknown family, an Indexed space over none or without its lookup, or one with a part that readers cannot
+// make, is none for it too.
 void GiveColorSpace(CDictionaryCopy& copy) {
   const CObjectPtr space = copy.target["ColorSpace"];
   const bool isSpace =

@@ -38,6 +38,7 @@ constexpr auto kRulesByRole = [] {
   of[RoleDocumentMetadata] = &kDocumentInfoRules;
   of[RoleColorantMap] = &kColorantMapRules;
   of[RoleDeviceNAttributes] = &kDeviceNAttributesRules;
+  of[RoleSeparationInfo] = &kSeparationInfoRules;
 
   of[RoleExtGState] = &kExtGStateRules;
   of[RoleGroupAttributes] = &kGroupAttributesRules;

@@ -8,9 +8,10 @@
 #include "base/trace.h"
 #include "base/walk_guards.h"
 #include "color/cms/lcms_profile.h"
+#include "color/spaces/color_space.h"
 #include "color/spaces/icc_based_color_space.h"
-#include "color/spaces/tint_color_space.h"
 #include "converter/color/color_converter.h"
+#include "converter/color/unmade_spaces.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
 #include "converter/images/graphics_rules.h"
@@ -490,11 +491,17 @@ TEntryVerdict DocumentInfoKeyRule(CDictionaryCopy&, std::string_view key, const 
 std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
   const CObjectPtr colorants = MakeDictionary();
   for (const auto& [key, space] : copy.source.Entries()) {
-    if (CTintColorSpace::CannotBeMade(space)) continue;
+    if (ReadersCannotMake(copy.converter, space)) continue;
     const CObjectPtr converted = copy.converter.TraverseUnderKey(space, RoleColorSpace);
     if (converted.IsArray() && converted[1].IsName()) colorants.AddEntry(converted[1].GetName(), converted);
   }
   return colorants;
+}
+
+// ISO 32000-1, 14.11.4: the colour space of a separation is optional, and tells prepress tools what the separation
+// holds; readers paint nothing with it. One that they cannot make is left out.
+TEntryVerdict SeparationInfoKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  return SkipIf(key == "ColorSpace" && ReadersCannotMake(copy.converter, value));
 }
 
 // Readers draw with the tint transform of the DeviceN space and pass over a process space that they cannot make;
@@ -502,7 +509,9 @@ std::optional<CObjectPtr> RebuildColorants(CDictionaryCopy& copy) {
 // paints its process colorants in its process space (ISO 32000-1, 8.6.6.5).
 TEntryVerdict DeviceNAttributesKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr&) {
   if (key != "Process" && key != "Subtype") return Copy;
-  return SkipIf(CICCBasedColorSpace::LacksProfile(copy.source["Process"]["ColorSpace"]));
+  const CObjectPtr space = copy.source["Process"]["ColorSpace"];
+  return SkipIf(CICCBasedColorSpace::LacksProfile(space) ||
+                FindPartReadersCannotMake(copy.converter, CColorSpace::Create(copy.converter.GetInput(), space)));
 }
 
 }  // namespace
@@ -518,5 +527,6 @@ const CDictionaryRules kOutputIntentRules = {.valueRule = OutputIntentValueRule,
 const CDictionaryRules kDocumentInfoRules = {.keyRule = DocumentInfoKeyRule};
 const CDictionaryRules kColorantMapRules = {.earlyHandler = RebuildColorants};
 const CDictionaryRules kDeviceNAttributesRules = {.keyRule = DeviceNAttributesKeyRule};
+const CDictionaryRules kSeparationInfoRules = {.keyRule = SeparationInfoKeyRule};
 
 }  // namespace PDF

@@ -31,6 +31,7 @@ extern const CDictionaryRules kOutputIntentRules;
 extern const CDictionaryRules kDocumentInfoRules;
 extern const CDictionaryRules kColorantMapRules;
 extern const CDictionaryRules kDeviceNAttributesRules;
+extern const CDictionaryRules kSeparationInfoRules;
 
 // Whether a file specification dictionary names its file, so that its copy keeps it.
 bool NamesFile(const CObjectPtr& fileSpec);

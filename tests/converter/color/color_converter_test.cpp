@@ -902,6 +902,12 @@ TEST(Colorants, ASpaceThatReadersCannotMakeIsNoDefault) {
       {"DefaultGray", "[/Separation/Spot[/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1]/N 1>>]", "0.3 g", ""},
       {"DefaultRGB", "[/DeviceN[/R/G/B][/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1 0 1 0 1]/N 1>>]", "/I cs 1 sc",
        "/I[/Indexed/DeviceRGB 1<00ff00cc3311>]"},
+      // A space beneath it that readers cannot make.
+      {"DefaultGray", "[/Indexed[/Separation/Spot/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]1<00FF>]", "0.3 g", ""},
+      {"DefaultGray",
+       "[/Separation/Spot[/DeviceN[/Ink]/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]"
+       "<</FunctionType 2/Domain[0 1]/N 1>>]",
+       "0.3 g", ""},
   };
   for (const auto& [key, space, color, resources] : defaults) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
@@ -918,23 +924,30 @@ TEST(Colorants, ASpaceThatReadersCannotMakeIsNoDefault) {
 // Readers draw an NChannel space with its own tint transform and pass over a process space that they cannot make: the
 // space is written as a plain DeviceN one, and one whose process space they can make keeps it.
 TEST(Colorants, AnNChannelSpaceWhoseProcessSpaceReadersCannotMakeIsAPlainDeviceNSpace) {
+  const struct {
+    std::string_view process;
+    bool made;
+  } processes[] = {
+      {"/DeviceCMYK", true},
+      {"[/ICCBased 99 0 R]", false},
+      {"[/Separation/Cyan/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]", false},
+  };
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
-    for (const bool made : {false, true}) {
+    for (const auto& [process, made] : processes) {
       CPdfBuilder pdf;
-      const std::string process = made ? "/DeviceCMYK" : "[/ICCBased 99 0 R]";
       pdf.AddPage(Fill("/N cs 0.5 0.5 sc"),
                   "/ColorSpace<</N[/DeviceN[/Cyan/Gold]/DeviceCMYK " + CyanYellowTint(pdf) +
-                      "<</Subtype/NChannel/Process<</ColorSpace" + process +
+                      "<</Subtype/NChannel/Process<</ColorSpace" + std::string(process) +
                       "/Components[/Cyan]>>"
                       "/Colorants<</Gold[/Separation/Gold/DeviceCMYK"
                       "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]>>>>]>>");
       const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Result(), TConversionResult::Success) << made << level << "\n" << out.Log();
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << process << level << "\n" << out.Log();
       const CObjectPtr attributes = out.Resource("ColorSpace", "N")[4];
-      EXPECT_EQ(attributes.Has("Process"), made) << level;
-      EXPECT_EQ(attributes["Subtype"].EqualsName("NChannel"), made) << level;
-      EXPECT_TRUE(attributes["Colorants"].Has("Gold")) << made << level;
-      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << made << level;
+      EXPECT_EQ(attributes.Has("Process"), made) << process << level;
+      EXPECT_EQ(attributes["Subtype"].EqualsName("NChannel"), made) << process << level;
+      EXPECT_TRUE(attributes["Colorants"].Has("Gold")) << process << level;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << process << level;
     }
   }
 }
@@ -974,17 +987,52 @@ TEST(Colorants, AnNChannelSpaceThatBreaksItsRulesIsAPlainDeviceNSpace) {
 TEST(Colorants, AColorantSpaceThatReadersCannotMakeGivesWay) {
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     CPdfBuilder pdf;
-    const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{pop 0 0}");
-    pdf.AddPage(Fill("/N cs 0.5 0.5 0.5 sc"),
-                "/ColorSpace<</N[/DeviceN[/Gold/Silver/Bronze]/DeviceCMYK " + tint +
+    const std::string tint =
+        pdf.AddStream("/FunctionType 4/Domain[0 1 0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{pop pop 0 0}");
+    pdf.AddPage(Fill("/N cs 0.5 0.5 0.5 0.5 sc"),
+                "/ColorSpace<</N[/DeviceN[/Gold/Silver/Bronze/Copper]/DeviceCMYK " + tint +
                     "<</Colorants<</Gold[/Separation/Gold/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]"
                     "/Silver[/Separation/Silver/DeviceCMYK]"
-                    "/Bronze[/Separation/Bronze[/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1]/N 1>>]>>>>]>>");
+                    "/Bronze[/Separation/Bronze[/ICCBased 99 0 R]<</FunctionType 2/Domain[0 1]/N 1>>]"
+                    // Its alternate is no device space, and one that readers cannot make.
+                    "/Copper[/Separation/Copper[/DeviceN[/Ink]/DeviceCMYK<</FunctionType 7/Domain[0 1]>>]"
+                    "<</FunctionType 2/Domain[0 1]/N 1>>]>>>>]>>");
     const CConvertedPage out(pdf, level);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     const CObjectPtr colorants = out.Resource("ColorSpace", "N")[4]["Colorants"];
-    for (const std::string_view name : {"Gold", "Silver", "Bronze"}) {
+    for (const std::string_view name : {"Gold", "Silver", "Bronze", "Copper"}) {
       EXPECT_EQ(colorants[name][3]["FunctionType"].GetIntegerValue(-1), level == ePDFA1b ? -1 : 0) << name << level;
+    }
+  }
+}
+
+// ISO 32000-1, 14.11.4: the colour space of a page's separation tells what the separation holds, and readers paint
+// nothing with it. One that they cannot make, as one whose tint transform has a Size of no positive integer, is left
+// out, where the output's own analysis refused it; the separation keeps the rest.
+TEST(Colorants, TheSpaceOfASeparationThatReadersCannotMakeIsLeftOut) {
+  const std::string sampled = "/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1 0 1]/BitsPerSample 8/Encode[]/Size";
+  const struct {
+    std::string entries, samples;
+    bool kept;
+  } tints[] = {
+      {"/FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1", "", true},
+      {sampled + "[2]", std::string(8, '\x80'), true},
+      {sampled + "[0]", std::string(8, '\x80'), false},
+      {sampled + "[-2147483648]", std::string(8, '\x80'), false},
+      {"/FunctionType 7/Domain[0 1]", "", false},
+  };
+  for (const auto& [entries, samples, kept] : tints) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      CPdfBuilder pdf;
+      const std::string tint = samples.empty() ? pdf.Add("<<" + entries + ">>") : pdf.AddStream(entries, samples);
+      pdf.AddPage(Fill("0.5 g"), {},
+                  "/SeparationInfo<</Pages[]/DeviceColorant/Gold/ColorSpace[/Separation/Gold/DeviceCMYK " + tint +
+                      "]>>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << entries << level << "\n" << out.Log();
+      const CObjectPtr separation = out.Page()["SeparationInfo"];
+      EXPECT_TRUE(separation["DeviceColorant"].EqualsName("Gold")) << entries << level;
+      EXPECT_EQ(separation.Has("ColorSpace"), kept) << entries << level;
     }
   }
 }

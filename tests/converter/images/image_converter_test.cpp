@@ -3037,7 +3037,9 @@ TEST(ImageRecoding, AThumbnailWhoseProfileStreamLacksNHasTheDeviceSpaceOfItsProf
 TEST(ImageRecoding, AThumbnailWithoutAColorSpaceIsShownInGray) {
   for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace 5", "/ColorSpace[]", "/ColorSpace[/Foo]",
                                   "/ColorSpace[/Indexed/Foo 1<000000FFFFFF>]", "/ColorSpace[/Indexed/DeviceRGB 1]",
-                                  "/ColorSpace[/Indexed/DeviceRGB 1 5]"}) {
+                                  "/ColorSpace[/Indexed/DeviceRGB 1 5]",
+                                  "/ColorSpace[/Separation/Spot/DeviceRGB<</FunctionType 7/Domain[0 1]>>]",
+                                  "/ColorSpace[/Indexed[/Separation/Spot/DeviceRGB<</FunctionType 7>>]1<00FF>]"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       const std::string thumbnail = pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8" + space, "\x10\x20\x30\x40");

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "converter/color/unmade_spaces.h"
+
+#include <memory>
+
+#include "base/error_codes.h"
+#include "color/functions/function.h"
+#include "color/spaces/color_space.h"
+#include "color/spaces/device_n_color_space.h"
+#include "color/spaces/family_interfaces.h"
+#include "color/spaces/icc_based_color_space.h"
+#include "color/spaces/indexed_color_space.h"
+#include "color/spaces/tint_color_space.h"
+#include "converter/color/color_converter.h"
+#include "converter/color/device_families.h"
+#include "converter/converter.h"
+
+namespace PDF {
+namespace {
+
+constexpr int kMaxSpaceDepth = 3;
+constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
+
+// What readers cannot make in the space: its own tint transform or profile, a palette's lookup, or its base that is a
+// name of no space (ISO 32000-1, 8.6.6.3), or that of the space beneath it (the underlying space of a pattern space,
+// the base of a palette, the alternate of colorants), to the depth of the deepest sound nesting, a pattern space on a
+// palette on a Separation space.
+std::optional<uint32_t> FindUnmadePart(const CObjectPtr& space, int depth = 0) {
+  if (CTintColorSpace::LacksTintTransform(space)) return PDF_E_INVFUNC;
+  if (CICCBasedColorSpace::LacksProfile(space)) return PDF_E_INVCS;
+  if (IsPaletteOverNoSpace(space) || CIndexedColorSpace::LacksLookup(space)) return PDF_E_INVCS;
+  const CObjectPtr array = space.Resolve();
+  if (depth == kMaxSpaceDepth || !array.IsArray()) return std::nullopt;
+  if (array[0].EqualsAnyName({"Pattern", "Indexed", "I"})) return FindUnmadePart(array[1], depth + 1);
+  if (array[0].EqualsAnyName({"Separation", "DeviceN"})) return FindUnmadePart(array[kAlternateIndex], depth + 1);
+  return std::nullopt;
+}
+
+// ISO 32000-1, 8.6.6.4: a tint transform takes a value for each colorant and gives the components of the alternate
+// space, or those of the N of its profile stream, which the copy writes in its place. Readers do not agree on one of
+// other counts (poppler goes on in the space selected before it, MuPDF paints with what it gives). An NChannel space
+// mixes its colorants itself.
+bool FitsItsTintTransform(const CConverter& converter, const CColorSpace& space) {
+  const auto* tint = dynamic_cast<const DOC::ITintColorSpace*>(&space);
+  if (!tint || tint->GetTintTransform() || dynamic_cast<const CNChannelColorSpace*>(&space)) return true;
+  const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(space.GetObject()[kTintTransformIndex]);
+  const CDeviceFamily* declared = FindDeclaredDevice(converter, space.GetObject()[kAlternateIndex]);
+  return built && declared && built->GetInputCount() == space.GetComponentCount() &&
+         built->GetOutputCount() == declared->components;
+}
+
+// The same for the space or one beneath it.
+bool HasUnfitTintTransform(const CConverter& converter, const CColorSpace* space) {
+  for (int depth = 0; space && depth <= kMaxSpaceDepth; ++depth) {
+    if (!FitsItsTintTransform(converter, *space)) return true;
+    space = space->GetBaseColorSpace() ? space->GetBaseColorSpace() : space->GetAlternateColorSpace();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<uint32_t> FindPartReadersCannotMake(const CConverter& converter, const CColorSpace* space) {
+  if (!space) return std::nullopt;
+  if (const std::optional<uint32_t> unmade = FindUnmadePart(space->GetObject())) return unmade;
+  return HasUnfitTintTransform(converter, space) ? std::optional<uint32_t>(PDF_E_INVFUNC) : std::nullopt;
+}
+
+bool ReadersCannotMake(const CConverter& converter, const CObjectPtr& space) {
+  const CColorSpace* made = CColorSpace::Create(converter.GetInput(), space);
+  return !made || FindPartReadersCannotMake(converter, made);
+}
+
+}  // namespace PDF
