@@ -1007,8 +1007,8 @@ TEST(Colorants, AColorantSpaceThatReadersCannotMakeGivesWay) {
 }
 
 // ISO 32000-1, 14.11.4: the colour space of a page's separation tells what the separation holds, and readers paint
-// nothing with it. One that they cannot make, as one whose tint transform has a Size of no positive integer, is left
-// out, where the output's own analysis refused it; the separation keeps the rest.
+// nothing with it. One that they cannot make, as one whose tint transform has a Size of no positive integer, would
+// leave the output malformed: it is left out, and the separation keeps the rest.
 TEST(Colorants, TheSpaceOfASeparationThatReadersCannotMakeIsLeftOut) {
   const std::string sampled = "/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1 0 1]/BitsPerSample 8/Encode[]/Size";
   const struct {
@@ -1025,9 +1025,9 @@ TEST(Colorants, TheSpaceOfASeparationThatReadersCannotMakeIsLeftOut) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
       CPdfBuilder pdf;
       const std::string tint = samples.empty() ? pdf.Add("<<" + entries + ">>") : pdf.AddStream(entries, samples);
-      pdf.AddPage(Fill("0.5 g"), {},
-                  "/SeparationInfo<</Pages[]/DeviceColorant/Gold/ColorSpace[/Separation/Gold/DeviceCMYK " + tint +
-                      "]>>");
+      pdf.AddPage(
+          Fill("0.5 g"), {},
+          "/SeparationInfo<</Pages[]/DeviceColorant/Gold/ColorSpace[/Separation/Gold/DeviceCMYK " + tint + "]>>");
       const CConvertedPage out(pdf, level);
       EXPECT_EQ(out.Result(), TConversionResult::Success) << entries << level << "\n" << out.Log();
       const CObjectPtr separation = out.Page()["SeparationInfo"];

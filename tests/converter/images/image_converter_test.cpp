@@ -1554,8 +1554,8 @@ TEST(PatternRules, FitTheEncodeOfASampledFunctionToItsInputs) {
 }
 
 // A sampled function has a positive integer of Size for each input and a BitsPerSample of one of the depths. Readers do
-// not agree on a table of other dimensions: the shading is reported as corrupt and left out, where it was kept before
-// and the output's own analysis refused it (and a Size that is not positive is not taken one past the integers' range).
+// not agree on a table of other dimensions, and copied it would leave the output malformed: the shading is reported as
+// corrupt and left out. One of a sound table keeps its function, the Encode fitted to its inputs.
 TEST(PatternRules, ASampledFunctionOfATableReadersDoNotAgreeOnLeavesItsShadingOut) {
   const struct {
     std::string_view entries;
@@ -3035,11 +3035,11 @@ TEST(ImageRecoding, AThumbnailWhoseProfileStreamLacksNHasTheDeviceSpaceOfItsProf
 // So does a thumbnail, which readers cannot show without one either: it is written in DeviceGray, by the name of the
 // device space as every thumbnail is, and the repair is reported.
 TEST(ImageRecoding, AThumbnailWithoutAColorSpaceIsShownInGray) {
-  for (const std::string space : {"", "/ColorSpace/Foo", "/ColorSpace 5", "/ColorSpace[]", "/ColorSpace[/Foo]",
-                                  "/ColorSpace[/Indexed/Foo 1<000000FFFFFF>]", "/ColorSpace[/Indexed/DeviceRGB 1]",
-                                  "/ColorSpace[/Indexed/DeviceRGB 1 5]",
-                                  "/ColorSpace[/Separation/Spot/DeviceRGB<</FunctionType 7/Domain[0 1]>>]",
-                                  "/ColorSpace[/Indexed[/Separation/Spot/DeviceRGB<</FunctionType 7>>]1<00FF>]"}) {
+  for (const std::string space :
+       {"", "/ColorSpace/Foo", "/ColorSpace 5", "/ColorSpace[]", "/ColorSpace[/Foo]",
+        "/ColorSpace[/Indexed/Foo 1<000000FFFFFF>]", "/ColorSpace[/Indexed/DeviceRGB 1]",
+        "/ColorSpace[/Indexed/DeviceRGB 1 5]", "/ColorSpace[/Separation/Spot/DeviceRGB<</FunctionType 7/Domain[0 1]>>]",
+        "/ColorSpace[/Indexed[/Separation/Spot/DeviceRGB<</FunctionType 7>>]1<00FF>]"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       const std::string thumbnail = pdf.AddStream("/Width 2/Height 2/BitsPerComponent 8" + space, "\x10\x20\x30\x40");
