@@ -127,7 +127,8 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
   CFontRef& record = fonts.GetFontRef(font);
   for (const auto [code, target] : marked) {
     record.RemapCode(code, CFontRef::Marked(target));
-    record.usedCodes[target] = 0;
+    // A record whose program went keeps no codes of its own (see GetShownCodes).
+    if (target < record.usedCodes.size()) record.usedCodes[target] = 0;
   }
   if (marksAll) MarkAllCodes(record);
 }
