@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::string_view kSimpleFont = "/Subtype/Type1/BaseFont/X/FirstChar 65/LastChar 67/Widths[600 700 800]";
 constexpr std::string_view kCompositeFont =
-    "/Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2/BaseFont/X/DW 500>>]";
+    "/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
+    "/DescendantFonts[<</Subtype/CIDFontType2/BaseFont/X/DW 500/W[0[300]]>>]";
 
 class TextRecoder : public testing::Test {
  protected:
@@ -100,13 +101,14 @@ TEST_F(TextRecoder, AMarkedGlyphIsOutlinedInPlaceUnlessTheTextClips) {
   EXPECT_TRUE(m_recoder.GetOutlinedGlyphs().empty());
 }
 
-// Readers show a code cut short as .notdef, whatever CID the zero byte that completes it would make: <01> is not
-// <0100>.
+// Readers show a code cut short as .notdef and advance by its width, whatever CID the zero byte that completes it
+// would make: <01> is not <0100>.
 TEST_F(TextRecoder, AnIncompleteCodeIsCompletedAsNotdefAndNoted) {
   UseFont(kCompositeFont).codeRemap[0] = 'A';
   for (const std::string lastByte : {std::string(1, '\0'), std::string("\x01"), std::string("B")}) {
     SCOPED_TRACE(static_cast<int>(lastByte[0]));
-    EXPECT_EQ(Recode({Text(std::string("\0B", 2) + lastByte)}), std::string("(\0B\0A)", 6));
+    EXPECT_EQ(Recode({Text(std::string("\0B", 2) + lastByte)}), std::string("(\0B\0A)200", 9));
+    EXPECT_DOUBLE_EQ(m_recoder.GetAdvance(), 5 + 3);
     EXPECT_TRUE(m_recoder.HasInvalidCodes());
   }
 }
