@@ -29,8 +29,20 @@ bool IsOfItsType(std::string_view key, const CObjectPtr& value) {
   return key != "C" || IsNumberArray(value);
 }
 
+// A dictionary of no action type whose D is a destination or its name (ISO 32000-1, 12.3.2.3, the form that a
+// named destination may take). Readers that follow it under an item's Dest go to its D, and it has no action to
+// convert.
+bool IsDestinationDictionary(const CObjectPtr& value) {
+  const CObjectPtr destination = value["D"];
+  return value.IsDictionary() && !value["S"].IsName() &&
+         (destination.IsArray() || destination.IsName() || destination.IsString());
+}
+
 CConvertedAction ConvertItemEntry(CConverter& converter, std::string_view key, const CObjectPtr& value) {
   if (!IsOfItsType(key, value)) return {key};
+  if (key == "Dest" && IsDestinationDictionary(value)) {
+    return {key, converter.TraverseUnderKey(value["D"], RoleDestination)};
+  }
   if (key == "A" || (key == "Dest" && value.IsDictionary())) return ConvertAction(converter, value);
   if (key == "Dest") return {key, converter.TraverseUnderKey(value, RoleDestination)};
   // The metadata of an outline or an item is repaired as that of any other dictionary.

@@ -522,8 +522,10 @@ TEST(OutlineRules, AnActionCopiedFirstAsANamedDestinationStaysAnAction) {
   EXPECT_FALSE(item.Has("Dest"));
   EXPECT_TRUE(item["A"]["S"].EqualsName("GoTo"));
   EXPECT_EQ(item["A"]["D"][0], converted.Page());
-  // A dictionary of no type is neither an action nor a destination of an item, as it is not where it stands alone.
-  EXPECT_FALSE(item["Next"].Has("A") || item["Next"].Has("Dest"));
+  // The destination dictionary that the Dests dictionary and the link share leads the item where its D does.
+  EXPECT_FALSE(item["Next"].Has("A"));
+  EXPECT_EQ(item["Next"]["Dest"][0], converted.Page());
+  EXPECT_TRUE(item["Next"]["Dest"][1].EqualsName("FitH"));
 }
 
 // The other order: a page's links, and an open action written before the Dests dictionary, are copied before it. A
@@ -581,6 +583,42 @@ TEST(OutlineRules, AnItemLosesEntriesOfAnotherTypeAndKeepsATitle) {
   const CConversion kept(OutlineOfOneItem("/Title(a)/F 2/C[1 0 0]"));
   EXPECT_EQ(kept.Catalog()["Outlines"]["First"]["F"].GetIntegerValue(), 2);
   EXPECT_EQ(kept.Catalog()["Outlines"]["First"]["C"].GetSize(), 3);
+}
+
+// A dictionary of no action type under an item's Dest is followed to its D, as a named destination's is: the item keeps
+// that destination. One whose D is no destination, or that is an action, is converted as an action.
+TEST(OutlineRules, AnItemGoesWhereTheDestinationDictionaryUnderItsDestLeads) {
+  struct {
+    const char* dest;
+    const char* kind;  // Of the destination that the item keeps, null for none.
+  } const tests[] = {
+      {"<</D[0/FitH 5]>>", "FitH"}, {"<</Type/Action/D[0/Fit]>>", "Fit"}, {"<</S/GoTo/D[0/FitV 3]>>", "FitV"},
+      {"<</D[99/Fit]>>", "Fit"},  // The page number is taken to the last page, as in any destination.
+      {"<</D 5>>", nullptr},        {"<</D[(1)/Fit]>>", nullptr},         {"<</S/Launch/D[0/Fit]>>", nullptr},
+  };
+  for (const auto& test : tests) {
+    const CConversion conversion(OutlineOfOneItem(std::string("/Title(a)/Dest") + test.dest));
+    EXPECT_TRUE(conversion.Succeeded()) << test.dest << conversion.Log();
+    const CObjectPtr item = conversion.Catalog()["Outlines"]["First"];
+    EXPECT_FALSE(item["Dest"].IsDictionary()) << test.dest;
+    if (!test.kind) {
+      EXPECT_FALSE(item.Has("Dest")) << test.dest;
+      continue;
+    }
+    ASSERT_TRUE(item["Dest"].IsArray()) << test.dest;
+    EXPECT_TRUE(item["Dest"][0]["Type"].EqualsName("Page")) << test.dest;
+    EXPECT_TRUE(item["Dest"][1].EqualsName(test.kind)) << test.dest;
+  }
+  // A name under D still names the destination.
+  CPdfBuilder pdf;
+  const std::string page = pdf.AddPage();
+  const std::string root = pdf.Reserve(), item = pdf.Reserve();
+  pdf.Set(item, "<</Title(a)/Parent " + root + "/Dest<</D(named)>>>>");
+  pdf.Set(root, "<</Type/Outlines/First " + item + "/Last " + item + ">>");
+  pdf.AddToCatalog("/Outlines " + root + "/Names<</Dests<</Names[(named)[" + page + "/Fit]]>>>>");
+  const CConvertedPage named(pdf);
+  EXPECT_EQ(named.Result(), Success);
+  EXPECT_EQ(named.Catalog()["Outlines"]["First"]["Dest"].GetStringValue(), "named");
 }
 
 // Dest is not permitted beside A: the destination stays, and the action only where the destination leads nowhere.
