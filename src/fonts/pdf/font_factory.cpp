@@ -69,8 +69,9 @@ std::unique_ptr<CFont> MakeEither(bool isCIDFont, CFontStore& store, const CObje
 
 std::unique_ptr<CFont> MakeFont(CFontStore& store, const CObjectPtr& dictionary, FontPlace place) {
   FontSubtype subtype = ReadSubtype(dictionary);
-  if (place == FontPlace::Descendant && subtype.kind == FontKind::Unknown && dictionary.IsDictionary()) {
-    subtype = {{}, FontKind::Type1, true};
+  if (place == FontPlace::Descendant && !subtype.isCIDFont && dictionary.IsDictionary() &&
+      subtype.kind != FontKind::Type0 && subtype.kind != FontKind::Type3) {
+    subtype = {{}, subtype.kind == FontKind::Unknown ? FontKind::Type1 : subtype.kind, true};
   }
   switch (ChooseKind(dictionary, subtype)) {
     case FontKind::Type0:

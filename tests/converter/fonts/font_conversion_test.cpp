@@ -934,8 +934,9 @@ TEST_F(FontConversion, ACIDFontTakesTheSubtypeOfItsProgram) {
 }
 
 // The descendant of a Type 0 font is a CIDFont by its place (ISO 32000-1, 9.7.6.1); without a Subtype that names a
-// font it is read, as readers read it, by its program, and the output says which kind it is. Read as no descendant,
-// its text lost its widths and drew every glyph over the first one.
+// CIDFont (none, an unknown one, or that of a simple font) it is read, as readers read it, by its program, and the
+// output says which kind it is. Read as no descendant, its text lost its widths and drew every glyph over the first
+// one.
 TEST_F(FontConversion, ADescendantWithoutASubtypeIsTheCIDFontOfItsProgram) {
   const struct {
     const char* name;
@@ -945,6 +946,10 @@ TEST_F(FontConversion, ADescendantWithoutASubtypeIsTheCIDFontOfItsProgram) {
       {"TrueType, unknown", "/Subtype/CIDFontType9", "FontFile2", "", Support::ReadFile(kTrueType), "<002400250026>",
        "CIDFontType2"},
       {"CFF, none", "", "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset(), "<002200230024>", "CIDFontType0"},
+      {"TrueType, TrueType", "/Subtype/TrueType", "FontFile2", "", Support::ReadFile(kTrueType), "<002400250026>",
+       "CIDFontType2"},
+      {"CFF, Type1", "/Subtype/Type1", "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset(), "<002200230024>",
+       "CIDFontType0"},
   };
   for (const auto& test : tests) {
     SCOPED_TRACE(test.name);
