@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/fonts/unicode_completion.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ std::u16string GetSymbolicCodeText(CFont& font, size_t code) {
   return GetCodeText(&CWinAnsiEncoding::Shared(), code);
 }
 
+// The level check reads a simple font's glyph names by Adobe's glyph naming where its map gives no text, as readers
+// do: a font without mapping whose names give text keeps that text code by code, where drawing all of it as outlines
+// would lose it.
+bool NamesGiveText(CFont& font, const std::vector<CShownCode>& shown) {
+  return !font.IsComposite() && std::ranges::any_of(shown, [&font](const CShownCode& shownCode) {
+    return !IsMissingUnicode(GetGlyphNameText(font, shownCode.code), shownCode.target);
+  });
+}
+
 void MarkAllCodes(CFontRef& record) {
   record.EnableRemap(true);
   record.allCodesMarked = true;
@@ -69,14 +79,14 @@ void CompleteUnicode(CFontConverter& fonts, CFont& font) {
   const IToUnicode* map = GetOutputUnicodeMap(font);
   const IToUnicode* guesses = font.IsSymbolicCached() ? font.GetUnicodeMap() : nullptr;
   if (guesses) fonts.GetFontRef(font);
+  const std::vector<CShownCode> shown = GetShownCodes(font);
   // Glyph procedures are no outlines: to mark their codes would be to lose them.
   const bool canBeOutlined = !IsType3(font);
   if (canBeOutlined && isLevelA && font.HasFontFlag(FontFlagNeedsToUnicode) &&
-      !(guesses ? guesses : map)->HasMappings()) {
+      !(guesses ? guesses : map)->HasMappings() && !NamesGiveText(font, shown)) {
     return MarkAllCodes(fonts.GetFontRef(font));
   }
 
-  const std::vector<CShownCode> shown = GetShownCodes(font);
   std::vector<CShownCode> marked;
   // Private-use text shown both inside and outside replacement text: the code stays text where one covers it.
   std::vector<size_t> markedWhereUncovered;

@@ -5818,6 +5818,26 @@ TEST_F(FontConversion, AFontWhoseTextIsInItsGlyphNamesByAdobesGlyphNamingReaches
   }
 }
 
+// At level a too, where a font without any mapping would be drawn as outlines: its text stays text when its names give
+// it. The text of a tagged page in a CFF whose own encoding names the glyphs so was drawn as outlines and lost.
+TEST_F(FontConversion, AFontWhoseTextIsInItsGlyphNamesKeepsItAsTextAtLevelA) {
+  const std::string cff = CFFWithEncoding(kType1, {{97, "uni021A"}, {98, "uni0394"}});
+  const std::string font = "/Subtype/Type1/BaseFont/Sample" + Widths(600) +
+                           DescriptorWith(kNonsymbolic, "FontFile3", "/Subtype/Type1C", cff);
+  const std::string root = pdf.Reserve();
+  const std::string page = pdf.AddPage("/P<</MCID 0>>BDC BT /F 24 Tf 10 100 Td (ab) Tj ET EMC",
+                                       "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>", "/StructParents 0");
+  const std::string element = pdf.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
+  pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(en)");
+  for (const TPDFCompliance target : {ePDFA1a, ePDFA2a}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(log, Not(HasSubstr("outlines")));
+    EXPECT_THAT(Letters(), HasSubstr("\u021A\u0394"));
+  }
+}
+
 // A code that the differences name .notdef has no text, although the standard encoding beneath gives it a letter: the
 // conversion stops before it starts, where it wrote an output that its own analysis then refused.
 TEST_F(FontConversion, ACodeThatTheDifferencesNameNotdefFallsShortOfLevelU) {
