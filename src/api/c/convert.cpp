@@ -622,6 +622,14 @@ bool RefuseStreamGivenTwice(TQuarnelConverter& self, const TQuarnelStreamDescrip
   return false;
 }
 
+// A document is written from the start of its stream, which a caller's stream cannot be cut back to: what a seekable
+// output already holds would stay behind the document's end, where readers look for its last cross-reference section,
+// or, written after it, put the document's header elsewhere than at its start. Such a stream keeps what it holds.
+bool RefuseOutputThatHoldsData(TQuarnelConverter& self, const ZEB::CCAPIStreamAdapter& output) {
+  if (!output.IsSeekable() || output.GetLength() <= 0) return false;
+  return !Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output stream is not empty."));
+}
+
 template <class Char>
 bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* inputDescriptor, const Char* password,
                     const TQuarnelStreamDescriptor* outputDescriptor, const TQuarnelStreamDescriptor* logDescriptor) {
@@ -638,6 +646,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     if (logDescriptor && !logStream->IsValid()) return Fail(self, PDF_E_FILECREATE);
     const auto inputStream = input.Open();
     const auto outputStream = output.Open();
+    if (RefuseOutputThatHoldsData(self, *outputStream)) return false;
     // A stream that cannot seek cannot be given back what it has taken, and one that cannot read cannot give the output
     // back to be analysed or signed, so the output waits in a scratch stream and reaches it only when the conversion
     // delivers it.

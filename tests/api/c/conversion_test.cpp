@@ -284,6 +284,28 @@ TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
   EXPECT_THAT((std::vector{input.releases, output.releases, badLog.releases}), testing::ElementsAre(2, 2, 1));
 }
 
+TEST_F(Conversion, RefusesAnOutputStreamThatHoldsDataAndKeepsIt) {
+  // Unjudged, the document written after that data, or over its start, was taken for a success.
+  QuarnelSetPostAnalyze(m_converter, 0);
+  const std::string earlier = Letter().Build() + "an earlier document";
+  CCallersStream input{Letter().Build()}, output{earlier}, log;
+  const auto in = input.Describe(), out = output.Describe(), messages = log.Describe();
+  EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE);
+  EXPECT_STREQ(QuarnelGetErrorMessageA(m_converter), "The output stream is not empty.");
+  EXPECT_EQ(output.bytes, earlier);
+  EXPECT_EQ(output.writes, 0);
+  EXPECT_THAT((std::vector{input.releases, output.releases, log.releases}), testing::Each(1));
+
+  // A stream that cannot seek is written where it is, as a pipe is.
+  CCallersStream pipe{"what came before "};
+  auto unseekable = pipe.Describe();
+  unseekable.pfSeek = nullptr;
+  pipe.position = pipe.bytes.size();
+  ASSERT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &unseekable, nullptr));
+  EXPECT_TRUE(pipe.bytes.starts_with("what came before %PDF-"));
+}
+
 TEST_F(Conversion, FailsWhenTheOutputIsFull) {
   QuarnelSetPostAnalyze(m_converter, 0);
   const size_t size = Convert(Letter().Build()).output.size();
