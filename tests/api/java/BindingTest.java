@@ -80,6 +80,12 @@ class BindingTest {
     };
     assert !converter.convertStream(boasting, null, new FileStream(), null);
 
+    // A file opened without being emptied keeps what it holds.
+    FileStream used = new FileStream(sample);
+    assert !converter.convertStream(new FileStream(sample), null, used, null);
+    assert converter.getErrorCode() == 0x80410102 : Integer.toHexString(converter.getErrorCode());
+    assert used.file.length() == sample.length;
+
     FileStream full = new FileStream();
     full.budget = 5000;
     assert !converter.convertStream(new FileStream(sample), null, full, new FileStream());

@@ -56,7 +56,10 @@ public class QuarnelAPI implements AutoCloseable {
   public native byte[][] convertMem(byte[] input, String password);
   /** Leaves the output and the log for {@link #getPDF} and {@link #getLog}. */
   public native boolean convertMem2(byte[] input, String password);
-  /** Each stream is a {@link Stream}, or any object with the same methods. The log may be null. */
+  /**
+   * Each stream is a {@link Stream}, or any object with the same methods. The log may be null. An output that already
+   * holds data is refused and keeps it.
+   */
   public native boolean convertStream(Object input, String password, Object output, Object log);
 
   public byte[] getPDF() {
