@@ -624,9 +624,10 @@ bool RefuseStreamGivenTwice(TQuarnelConverter& self, const TQuarnelStreamDescrip
 
 // A document is written from the start of its stream, which a caller's stream cannot be cut back to: what a seekable
 // output already holds would stay behind the document's end, where readers look for its last cross-reference section,
-// or, written after it, put the document's header elsewhere than at its start. Such a stream keeps what it holds.
+// or, written after it, put the document's header elsewhere than at its start. Such a stream keeps what it holds. An
+// analysis writes nothing, so any stream will do for it.
 bool RefuseOutputThatHoldsData(TQuarnelConverter& self, const ZEB::CCAPIStreamAdapter& output) {
-  if (!output.IsSeekable() || output.GetLength() <= 0) return false;
+  if (self.converter.GetSettings().analyzeOnly || !output.IsSeekable() || output.GetLength() <= 0) return false;
   return !Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output stream is not empty."));
 }
 

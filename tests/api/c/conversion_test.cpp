@@ -297,6 +297,13 @@ TEST_F(Conversion, RefusesAnOutputStreamThatHoldsDataAndKeepsIt) {
   EXPECT_EQ(output.writes, 0);
   EXPECT_THAT((std::vector{input.releases, output.releases, log.releases}), testing::Each(1));
 
+  // An analysis writes nothing, and takes any stream.
+  QuarnelSetAnalyzeOnly(m_converter, 1);
+  EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr));
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_CONFORMANCE) << QuarnelGetErrorMessageA(m_converter);
+  EXPECT_EQ(output.bytes, earlier);
+  QuarnelSetAnalyzeOnly(m_converter, 0);
+
   // A stream that cannot seek is written where it is, as a pipe is.
   CCallersStream pipe{"what came before "};
   auto unseekable = pipe.Describe();
