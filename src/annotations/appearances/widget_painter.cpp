@@ -117,7 +117,9 @@ bool CWidgetPainter::IsUndrawableTextField() const {
 
 bool CWidgetPainter::HasUnsupportedFeature() const {
   const TFieldType type = m_widget.GetFieldType();
-  const bool selectsMany = type == TFieldType::Choice && m_flags.Has(TFieldFlag::MultiSelect);
+  // A list box shows every selected row; a combo box shows one value only, so a selection of many may not show.
+  const bool selectsMany =
+      type == TFieldType::Choice && m_flags.Has(TFieldFlag::MultiSelect) && m_flags.Has(TFieldFlag::Combo);
   if (selectsMany)
     ZEB::TraceInfo(kAnnotationComponent,
                    "Appearance for Widget annotation of type Ch may be faulty because MultiSelect field-flag is set.");

@@ -98,6 +98,8 @@ TEST(WidgetAppearance, ShowsTheValue) {
        "1 15.88 98 11.56 re f 0 G 0 g /F0 10 Tf BT 2 29.51 Td (c) Tj 0 -11.56 TD (d) Tj T* (e) Tj ET"},
       // An index out of view leaves the selection to V.
       {"Ch/Rect[0 0 100 40]/Opt[(a)(b)(c)]/TI 2/I[1]/V(c)/DA(/Helv 10 Tf)", "1 27.44 98 11.56 re f"},
+      {"Ch/Rect[0 0 100 40]/Ff 2097152/Opt[(a)(b)(c)]/V[(a)(c)]/DA(/Helv 10 Tf)",
+       "1 27.44 98 11.56 re 1 4.32 98 11.56 re f"},
       {"Ch/Rect[0 0 100 2000000000]/Opt[(a)]/TI -2000000000/DA(/Helv 0.001 Tf)", "(a) Tj ET"},
       // A size that is not above 0 spaces the rows as 12 points do; only a size of 0 is replaced.
       {"Ch/Rect[0 0 100 40]/Opt[(a)(b)]/DA(/Helv 0 Tf)", "/F0 12 Tf BT 2 27.612 Td (a) Tj 0 -13.872 TD (b) Tj"},
@@ -134,7 +136,9 @@ TEST(WidgetAppearance, TellsWhatItCannotDraw) {
       {"Btn", false, false},
       {"Btn/Ff 65536/MK<</I 3 0 R>>", false, false},
       {"Btn/Ff 65536", false, true},
-      {"Ch/Ff 2097152/Opt[(a)]", false, true},
+      // A list box draws each row that a selection of many holds; a combo box shows only one of them.
+      {"Ch/Ff 2097152/Opt[(a)(b)]/V[(a)(b)]", true, true},
+      {"Ch/Ff 2228224/Opt[(a)(b)]/V[(a)(b)]", false, true},
       // A row whose letters the font lacks is drawn, but the appearance is not what it should be.
       {"Ch/Opt[(a)<FEFF16A0>]", false, true},
       {"Tx/V(a)/AA<</F<</S/JavaScript/JS(other())>>>>", false, true},
