@@ -127,11 +127,17 @@ class CFieldHierarchyRepair {
   }
 
  private:
-  // Empty if the chain of parents loops, or one of them does not list its kid.
+  // Empty if the chain of parents loops, or one of them does not list its kid. Where the form's walk from its Fields
+  // cut the loop, the field whose Parent lies below it is a root of the output's form, which leaves that Parent out.
   CObjectPtr FindFieldRoot(const CObjectPtr& field) {
     const CAncestors ancestors = FindAncestors(field, m_kidLists);
-    if (ancestors.end != TChainEnd::Root) return {};
-    return ancestors.fields.empty() ? field : ancestors.fields.back();
+    if (ancestors.end == TChainEnd::Root) return ancestors.fields.empty() ? field : ancestors.fields.back();
+    if (ancestors.end == TChainEnd::Loop) {
+      for (const CObjectPtr& ancestor : ancestors.fields) {
+        if (IsParentBelow(m_converter, ancestor, ancestor)) return ancestor;
+      }
+    }
+    return {};
   }
 
   CConverter& m_converter;

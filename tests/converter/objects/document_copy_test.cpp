@@ -2217,6 +2217,33 @@ TEST(Catalog, LeavesAWidgetOutOfItsOwnKids) {
   EXPECT_EQ(conversion.Page()["Annots"][0], fields[0]);
 }
 
+// A widget merged with its field that lists its own parent among its Kids: the loop is cut where the form's walk meets
+// it, and the widget stays the kid of the field that the form lists, where it is not entered a second time as a root.
+TEST(Catalog, AWidgetThatListsItsParentAmongItsKidsStaysItsKid) {
+  CPdfBuilder pdf;
+  const std::string appearance = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "");
+  const std::string field = pdf.Reserve(), widget = pdf.Reserve();
+  const std::string page = pdf.AddPage({}, {}, "/Annots[" + widget + "]");
+  pdf.Set(field, "<</FT/Tx/T(f)/Parent " + widget + "/Kids[" + widget + "]>>");
+  pdf.Set(widget, "<</Type/Annot/Subtype/Widget/F 4/Rect[0 0 9 9]/P " + page + "/Parent " + field + "/Kids[" + field +
+                      "]/V(value)/AP<</N " + appearance + ">>>>");
+  pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Gave(TConversionResult::ConversionErrors)) << conversion.Log();
+  EXPECT_EQ(conversion.Categories(), ePDFConversionErrorCorrupt);
+  EXPECT_FALSE(conversion.Logged("Post analysis errors")) << conversion.Log();
+  EXPECT_FALSE(FormLoops(conversion.Catalog()));
+  const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+  ASSERT_EQ(fields.GetSize(), 1);
+  EXPECT_FALSE(fields[0].Has("Parent"));
+  const CObjectPtr copy = conversion.Page()["Annots"][0];
+  EXPECT_EQ(fields[0]["Kids"].GetSize(), 1);
+  EXPECT_EQ(fields[0]["Kids"][0], copy);
+  EXPECT_EQ(copy["Parent"], fields[0]);
+  EXPECT_EQ(copy["V"].GetText(), u"value");
+}
+
 // A field that the copy first reaches as the parent of its kid keeps the rules of a field: it loses its actions.
 TEST(Catalog, DropsTheActionsOfAFieldReachedThroughItsKid) {
   CPdfBuilder pdf;
