@@ -1078,8 +1078,8 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
   const auto withCharSet = [&](TPDFCompliance compliance, std::string entry) {
     return Type1({.compliance = compliance, .font = tagged, .descriptor = std::move(entry)});
   };
-  const auto withCIDSet = [&](const std::string& bits) {
-    return Type0({.descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits)}}, tagged);
+  const auto withCIDSet = [&](const std::string& bits, TPDFCompliance compliance = ePDFA2b) {
+    return Type0({.compliance = compliance, .descriptor = "/CIDSet 9 0 R", .more = {Stream("", bits)}}, tagged);
   };
   // CIDs 0 to 2 in both: glyphs 0 to 2 by the map, and the CIDs of the charset.
   const auto withMappedCIDSet = [&](const std::string& bits, std::string map = std::string("\0\0\0\1\0\2", 6)) {
@@ -1144,7 +1144,14 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        {{PDF_E_KEYREQ, "CIDSet"}},
        Fonts},
       {"CIDSet", withCIDSet("\xE0")},
-      {"empty CIDSet", withCIDSet(""), {{PDF_W_CIDSETVAL, "CID 0 "}, {PDF_W_CIDSETVAL, "CID 1 "}}, Fonts},
+      {"empty CIDSet",
+       withCIDSet(""),
+       {{PDF_W_CIDSETVAL, "CID 0 "}, {PDF_W_CIDSETVAL, "CID 1 "}, {PDF_W_CIDSETVAL, "CID 2 "}},
+       Fonts},
+      // From part 2 on, each glyph number of a TrueType program is a glyph present in it, shown or not; part 1 asks
+      // only for the glyphs that the text uses, which are all that a subset that keeps its numbers tells.
+      {"CIDSet leaving out an unshown glyph", withCIDSet("\xC0"), {{PDF_W_CIDSETVAL, "CID 2 "}}, Fonts},
+      {"CIDSet leaving out an unshown glyph in part 1", withCIDSet("\xC0", ePDFA1b)},
       {"CIDSet listing CIDs past the font",
        withCIDSet(std::string("\xE0\0\0\x01", 4)),
        {{PDF_W_CIDSETVAL, "31"}},
@@ -1159,6 +1166,7 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        withCIDSet(std::string("\0\xC0", 2)),
        {{PDF_W_CIDSETVAL, "CID 0 "},
         {PDF_W_CIDSETVAL, "CID 1 "},
+        {PDF_W_CIDSETVAL, "CID 2 "},
         {PDF_W_CIDSETVAL, "CID 8 "},
         {PDF_W_CIDSETVAL, "CID 9 "}},
        Fonts},
