@@ -2,6 +2,7 @@
 // The exports that run a conversion. They differ only in how they make the input, the output and the log.
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -622,12 +623,23 @@ bool RefuseStreamGivenTwice(TQuarnelConverter& self, const TQuarnelStreamDescrip
   return false;
 }
 
+// Whether a seekable stream, now at its start, has data there. One that does not tell its length tells by its first
+// byte, if it can be read.
+bool HoldsData(ZEB::CCAPIStreamAdapter& stream) {
+  if (const int64_t length = stream.GetLength(); length != ZEB::kUnknownLength) return length > 0;
+  if (!stream.IsReadable()) return false;
+  std::array<uint8_t, 1> first;
+  const bool holdsData = stream.ReadSome(first) == first.size();
+  stream.Seek(0);
+  return holdsData;
+}
+
 // A document is written from the start of its stream, which a caller's stream cannot be cut back to: what a seekable
 // output already holds would stay behind the document's end, where readers look for its last cross-reference section,
 // or, written after it, put the document's header elsewhere than at its start. Such a stream keeps what it holds. An
 // analysis writes nothing, so any stream will do for it.
-bool RefuseOutputThatHoldsData(TQuarnelConverter& self, const ZEB::CCAPIStreamAdapter& output) {
-  if (self.converter.GetSettings().analyzeOnly || !output.IsSeekable() || output.GetLength() <= 0) return false;
+bool RefuseOutputThatHoldsData(TQuarnelConverter& self, ZEB::CCAPIStreamAdapter& output) {
+  if (self.converter.GetSettings().analyzeOnly || !output.IsSeekable() || !HoldsData(output)) return false;
   return !Report(self, ZEB::CTextError(PDF_E_FILECREATE, u"The output stream is not empty."));
 }
 

@@ -304,6 +304,16 @@ TEST_F(Conversion, RefusesAnOutputStreamThatHoldsDataAndKeepsIt) {
   EXPECT_EQ(output.bytes, earlier);
   QuarnelSetAnalyzeOnly(m_converter, 0);
 
+  // One that does not tell its length shows its data when it is read; one that shows none takes the document.
+  const std::string longer = earlier + std::string(20'000, ' ');
+  for (const std::string& held : {longer, std::string()}) {
+    CCallersStream unmeasured{held};
+    auto unknownLength = unmeasured.Describe();
+    unknownLength.pfGetLength = nullptr;
+    EXPECT_EQ(QuarnelConvertStreamA(m_converter, &in, nullptr, &unknownLength, nullptr), held.empty());
+    EXPECT_TRUE(held.empty() ? unmeasured.bytes.starts_with("%PDF-") : unmeasured.bytes == held);
+  }
+
   // A stream that cannot seek is written where it is, as a pipe is.
   CCallersStream pipe{"what came before "};
   auto unseekable = pipe.Describe();
