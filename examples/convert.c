@@ -1055,14 +1055,20 @@ static enum TExit BeginSigning(struct CJob* job) {
   return begun ? kSuccess : Failed(converter, "cannot open the signing session");
 }
 
-static void ExplainLosses(TQuarnelConverter* converter) {
+/* Names the kinds of loss of the conversion that are not accepted, separated by commas; empty when there are none. */
+static void NameRefusedLosses(TQuarnelConverter* converter, char names[256]) {
   const uint32_t refused = QuarnelGetConversionErrors(converter) & QuarnelGetConversionErrorMask(converter);
-  char names[256] = "";
+  names[0] = 0;
   for (size_t i = 0; i < COUNT(kLosses); ++i) {
     if (!(refused & kLosses[i].bits)) continue;
     if (names[0]) strcat(names, ",");
     strcat(names, kLosses[i].name);
   }
+}
+
+static void ExplainLosses(TQuarnelConverter* converter) {
+  char names[256];
+  NameRefusedLosses(converter, names);
   fprintf(stderr,
           "quarnel-convert: the output was written, but the conversion lost content of a kind that is not accepted: "
           "%s. --accept %s lets such a conversion succeed.\n",
@@ -1089,11 +1095,18 @@ static enum TExit Conclude(struct CJob* job, int32_t succeeded) {
     case PDF_E_PASSWORD:
       return Failed(converter, job->hasPassword ? "the password does not open the input"
                                                 : "the input is encrypted, and --password gives its password");
-    /* The signature is made and the output written without what the server did not give. */
+    /* The signature is made and the output written without what the server did not give. The conversion ends there,
+       before the output is analysed and its losses are weighed, so whoever keeps that output is told what it lost. */
     case SIG_CREA_E_TSP:
     case SIG_CREA_E_OCSP:
-    case SIG_CREA_E_CRL:
-      return Failed(converter, "the output was written and signed, but without what the server would have given");
+    case SIG_CREA_E_CRL: {
+      Failed(converter,
+             "the output was written and signed, but without what the server would have given, and was not analysed");
+      char names[256];
+      NameRefusedLosses(converter, names);
+      if (names[0]) fprintf(stderr, "quarnel-convert: it lost content of a kind that is not accepted: %s.\n", names);
+      return kFailure;
+    }
     default:
       return Failed(converter, "the conversion failed");
   }

@@ -851,17 +851,20 @@ for sub_filter in ("adbe.pkcs7.detached", "ETSI.CAdES.detached"):
         failures.append("--sub-filter %s gave %d: %r" % (sub_filter, formatted.returncode, formatted.stderr[:300]))
 
 # A time-stamp server that does not answer fails the run, whose output is still written and signed without the time
-# stamp, as the command line says; the earlier file at the path is gone.
-with open("unstamped.pdf", "wb") as earlier:
-    earlier.write(b"%PDF-1.7 the earlier output")
-unstamped = subprocess.run([program, "-q", "--sign", "CLI Signer", "--no-revocation-info", "--timestamp-url",
-                            "http://127.0.0.1:1/", sample, "unstamped.pdf"],
-                           capture_output=True, env={**os.environ, "XDG_CACHE_HOME": os.path.join(work, "signer")})
-with open("unstamped.pdf", "rb") as written:
-    unstampedBytes = written.read()
-if (unstamped.returncode != 1 or b"the output was written and signed, but without what the server would have given"
-        not in unstamped.stderr or b"/ByteRange" not in unstampedBytes):
-    failures.append("a dead time-stamp server gave %d: %r" % (unstamped.returncode, unstamped.stderr[:300]))
+# stamp, as the command line says; the earlier file at the path is gone. The run ends before the output is analysed,
+# so a loss that is not accepted is named beside it.
+for source, lost in ((sample, None), (metadata, b"it lost content of a kind that is not accepted: XMPRemoved.")):
+    with open("unstamped.pdf", "wb") as earlier:
+        earlier.write(b"%PDF-1.7 the earlier output")
+    unstamped = subprocess.run([program, "-q", "--sign", "CLI Signer", "--no-revocation-info", "--timestamp-url",
+                                "http://127.0.0.1:1/", source, "unstamped.pdf"],
+                               capture_output=True, env={**os.environ, "XDG_CACHE_HOME": os.path.join(work, "signer")})
+    with open("unstamped.pdf", "rb") as written:
+        unstampedBytes = written.read()
+    if (unstamped.returncode != 1 or b"/ByteRange" not in unstampedBytes
+            or b"signed, but without what the server would have given, and was not analysed" not in unstamped.stderr
+            or ((lost or b"lost content") in unstamped.stderr) != bool(lost)):
+        failures.append("a dead time-stamp server gave %d: %r" % (unstamped.returncode, unstamped.stderr[:400]))
 
 # A line end in a text of the document, here the name of a font, begins no line of the log or of the command line.
 forged = page_pdf("forged.pdf", b"<< /Font << /F 5 0 R >> >>", b"BT /F 24 Tf 10 100 Td (A) Tj ET", [
