@@ -104,6 +104,40 @@ if(NOT result EQUAL 0 OR NOT version MATCHES "^quarnel-convert [0-9]+\\.[0-9]+\\
   message(FATAL_ERROR "The installed quarnel-convert --version gives ${result}:\n${version}")
 endif()
 
+# The installed fonts.ini gives a Mincho font that is not embedded the serif Noto CJK face, as the build tree's does;
+# a library that does not find it beside itself takes the sans-serif one. The fixture is a page of one kanji in such a
+# font.
+set(mincho "${WORK}/output/mincho.pdf")
+set(objects
+  "<</Type/Catalog/Pages 2 0 R>>"
+  "<</Type/Pages/Kids[3 0 R]/Count 1>>"
+  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>"
+  "<</Length 34>>stream\nBT /F1 24 Tf 20 40 Td <88A0> Tj ET\nendstream"
+  "<</Type/Font/Subtype/Type0/BaseFont/KozMinPr6N-Regular/Encoding/90ms-RKSJ-H/DescendantFonts[6 0 R]>>"
+  "<</Type/Font/Subtype/CIDFontType0/BaseFont/KozMinPr6N-Regular/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 6>>/FontDescriptor 7 0 R>>"
+  "<</Type/FontDescriptor/FontName/KozMinPr6N-Regular/Flags 6/FontBBox[0 -120 1000 880]/ItalicAngle 0/Ascent 880/Descent -120/CapHeight 700/StemV 80>>")
+set(pdf "%PDF-1.7\n")
+set(xref "")
+set(number 0)
+foreach(object IN LISTS objects)
+  math(EXPR number "${number} + 1")
+  string(LENGTH "${pdf}" offset)
+  string(LENGTH "${offset}" digits)
+  math(EXPR padding "10 - ${digits}")
+  string(REPEAT "0" ${padding} zeros)
+  string(APPEND xref "${zeros}${offset} 00000 n \n")
+  string(APPEND pdf "${number} 0 obj\n${object}\nendobj\n")
+endforeach()
+string(LENGTH "${pdf}" start)
+math(EXPR size "${number} + 1")
+string(APPEND pdf "xref\n0 ${size}\n0000000000 65535 f \n${xref}trailer\n<</Size ${size}/Root 1 0 R>>\nstartxref\n${start}\n%%EOF\n")
+file(WRITE "${mincho}" "${pdf}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${prefix}/lib" "${prefix}/bin/quarnel-convert"
+  "${mincho}" "${WORK}/output/mincho-a.pdf" RESULT_VARIABLE result OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT result EQUAL 0 OR NOT log MATCHES "Substitute font 'KozMinPr6N-Regular' with 'NotoSerifCJKjp-Regular'\\.")
+  message(FATAL_ERROR "The installed quarnel-convert gives ${result} for a Mincho font that is not embedded:\n${log}")
+endif()
+
 # A library found through a link in another folder still takes its companions, fonts.ini among them, from beside the
 # file that the link names.
 set(linked "${WORK}/linked")
