@@ -285,7 +285,7 @@ TEST_F(Conversion, WorksOnTheCallersStreamsAndReleasesEachOnce) {
 }
 
 TEST_F(Conversion, RefusesAnOutputStreamThatHoldsDataAndKeepsIt) {
-  // Unjudged, the document written after that data, or over its start, was taken for a success.
+  // Without the post-analysis, nothing but the refusal keeps a document written behind or over that data from success.
   QuarnelSetPostAnalyze(m_converter, 0);
   const std::string earlier = Letter().Build() + "an earlier document";
   CCallersStream input{Letter().Build()}, output{earlier}, log;
