@@ -1115,6 +1115,7 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
                        "/DW 500>>]",
                    "/FontFile3 8 0 R");
   };
+  const CFontSample nameKeyed = {.file = CFFFile("CIDFontType0C"), .text = "<0001>Tj"};
   // Invisible text shows CID 2, which the charset lacks.
   const CFontSample gapShown = {
       .compliance = ePDFA1b, .file = CIDKeyedCFFFileWithAGap(), .text = "<0001 0003>Tj 3 Tr<0002>Tj"};
@@ -1216,6 +1217,16 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
       {"CIDSet leaving out a CID 0 that a CIDToGIDMap leads beyond the glyphs",
        withMappedCIDSet("\x60", std::string("\0\x09\0\1\0\2", 6))},
       {"CIDSet listing a CID that a CFF program lacks", withCFFCIDSet("\xF0"), {{PDF_W_CIDSETVAL, "3"}}, Fonts},
+      // The CIDs of a program without CIDFont operators are its glyph numbers, shown or not, for the set. The text
+      // rules find no glyph for CID 1, which no glyph name of the charset has as its string number.
+      {"CIDSet listing the glyphs of a name-keyed CFF program",
+       withCFFCIDSet("\xE0", nameKeyed),
+       {{PDF_E_GLYPHMISSING, "character 1 "}},
+       Fonts},
+      {"CIDSet leaving out an unshown glyph of a name-keyed CFF program",
+       withCFFCIDSet("\xC0", nameKeyed),
+       {{PDF_E_GLYPHMISSING, "character 1 "}, {PDF_W_CIDSETVAL, "CID 2 "}},
+       Fonts},
       // A CID that the charset lacks is drawn as .notdef, and is none that the program holds, shown or not.
       {"CIDSet leaving out a shown CID that a CFF charset lacks", withCFFCIDSet("\xD0", gapShown)},
       {"CIDSet listing a shown CID that a CFF charset lacks",

@@ -117,14 +117,15 @@ void CValidator::CheckCIDSet(const CObjectPtr& stream, CFontProgram& program, st
   const std::vector<CCIDFacts> cids = GatherCIDs(fonts, program);
   const std::vector<uint8_t> bits = ReadBits(stream, cids.size());
   // ISO 19005-2, 6.2.11.4.2: the set lists every CID present, used or not. A CID-keyed CFF program and a CIDToGIDMap
-  // stream tell which are. So does a TrueType program from PDF/A-2 on: each glyph number that it has is a glyph present
-  // in it, with outlines or without, as that of a space has none, also where a subset keeps the numbers of the glyphs
-  // that it dropped (veraPDF reports 6.2.11.4.2-2). PDF/A-1 asks only for the glyphs of a subset, which such numbers
-  // do not tell. CID 0 is present wherever it leads to a glyph: to .notdef, which every program holds, where nothing
-  // else.
-  const bool isCIDKeyedCFF = program.GetFormat() == FontFormat::CFF && program.IsCIDKeyed();
-  const bool isNumberedTrueType = m_compliance.part >= 2 && program.GetFormat() == FontFormat::TrueType;
-  const bool mustListAll = m_compliance.isPdfA && (isCIDKeyedCFF || isNumberedTrueType);
+  // stream tell which are. So, from PDF/A-2 on, do the glyph numbers of a TrueType program and of a CFF program without
+  // CIDFont operators, whose CIDs they are (ISO 32000-1, 9.7.4.2): each is a glyph present, with outlines or without,
+  // as that of a space has none, also where a subset keeps the numbers of the glyphs that it dropped (veraPDF reports
+  // 6.2.11.4.2-2 for a TrueType program). PDF/A-1 asks only for the glyphs of a subset, which such numbers do not
+  // tell. CID 0 is present wherever it leads to a glyph: to .notdef, which every program holds, where nothing else.
+  const bool isCFF = program.GetFormat() == FontFormat::CFF;
+  const bool isCIDKeyedCFF = isCFF && program.IsCIDKeyed();
+  const bool isNumbered = program.GetFormat() == FontFormat::TrueType || (isCFF && !isCIDKeyedCFF);
+  const bool mustListAll = m_compliance.isPdfA && (isCIDKeyedCFF || (m_compliance.part >= 2 && isNumbered));
   // No font shows a CID past its count, and the set may list no such CID. The set describes the program of each font
   // that shares it (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2), so it may list no CID that one of them leaves
   // without a glyph. It identifies "all CIDs which are present" in the program, and a CID that the text shows is not
