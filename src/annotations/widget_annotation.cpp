@@ -77,6 +77,8 @@ void CWidgetAnnotation::RepairButtonState() {
     // off, rather than shown on in a state it lacks. A box that draws one state only is shown in it by some readers
     // and in none by others, and takes the value.
     const CObjectPtr value = GetInheritedFieldValue("V", GetAcroForm());
+    // A box without value, state or appearance is off (ISO 32000-1, 12.7.4.2.3).
+    if (!value && !state && !states) SetAppearanceState(kOffState);
     if (!value.IsName() || state == kOffState) return;
     const bool drawsOtherStates =
         !state && states.IsDictionary() && !states[value.GetName()].IsStream() && DrawsSeveralStates(states);

@@ -125,6 +125,9 @@ TEST(AnnotationLoading, ACheckBoxTakesItsValueOnlyAsAStateItDraws) {
       {"/AP<</N<</B 3 0 R/Off null>>>>/V/C", "C"},
       {"/AP<</N<</B null>>>>/V/C", "C"},
       {"/V/C", "C"},
+      // A box without value, state or appearance is off; one that draws a state is left to its appearance.
+      {"", "Off"},
+      {"/AP<</N<</B 3 0 R>>>>", std::nullopt},
   };
   for (const auto& [entries, state] : cases) {
     EXPECT_EQ(CAnnotatedPage("/Subtype/Widget/FT/Btn" + entries).At().GetAppearanceState(), state) << entries;
