@@ -1011,6 +1011,22 @@ TEST(Attachments, TheFilesOfASpecificationThatNamesNoFileAreReportedAsRemoved) {
   }
 }
 
+// A file specification that names its file in UF alone still names it: the file is kept, and F gets the same name.
+TEST(Attachments, ASpecificationThatNamesItsFileInUFAloneKeepsIt) {
+  Support::CPdfBuilder pdf = OnePage();
+  const std::string stream = pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fhtml", "<p>");
+  const std::string file = pdf.Add("<</Type/Filespec/UF(a.html)/AFRelationship/Data/EF<</UF " + stream + ">>>>");
+  pdf.AddToCatalog("/AF[" + file + "]/Names<</EmbeddedFiles<</Names[(a.html)" + file + "]>>>>");
+  const CConversion conversion(pdf, ePDFA3b);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file"), 0U) << conversion.Log();
+  const CObjectPtr files = conversion.Catalog()["AF"];
+  ASSERT_EQ(files.GetSize(), 1);
+  EXPECT_EQ(files[0]["F"].GetText(), u"a.html");
+  EXPECT_EQ(files[0]["UF"].GetText(), u"a.html");
+  EXPECT_EQ(Support::Text(files[0]["EF"]["UF"].GetDecodedData().value()), "<p>");
+}
+
 // A file that a file specification naming no file shares with one that names it is kept through the latter, and its
 // loss is not reported, whichever of the two the copy meets first.
 TEST(Attachments, AFileThatANamelessSpecificationSharesIsKeptWithoutAReport) {
