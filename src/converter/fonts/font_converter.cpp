@@ -105,15 +105,6 @@ bool HasPredefinedCMap(CFont& font) {
   return cmap && !cmap->GetName().starts_with("Identity-");
 }
 
-// ISO 32000-1, Table 118 lists these, but some validators know them by misspelt names and ask for them to be
-// embedded, which PDF/A allows for any CMap.
-constexpr std::string_view kMisreadPredefinedCMaps[] = {"UniGB-UTF16-H", "UniGB-UTF16-V", "UniCNS-UTF16-H"};
-
-bool HasMisreadPredefinedCMap(CFont& font) {
-  const auto* cmap = dynamic_cast<const CStandardCMapEncoding*>(font.GetEncoding());
-  return cmap && std::ranges::find(kMisreadPredefinedCMaps, cmap->GetName()) != std::end(kMisreadPredefinedCMaps);
-}
-
 // Whether the font shows a code that only the program's own encoding names, with a glyph that has another code too. A
 // CFF program gives a glyph its second code in a supplement, of which some readers take no notice; a Differences
 // array names such a code for every reader (ISO 32000-1, 9.6.6.1).
@@ -379,9 +370,9 @@ void CFontConverter::ShareUsedCodes() {
 // What is wrong with one font of a descriptor is repaired in all.
 void CFontConverter::UniteFindings() {
   for (CFont* font : m_fonts) {
-    const bool embedsCMap =
-        m_converter.GetSettings().forceEmbeddingOfCMaps ? HasPredefinedCMap(*font) : HasMisreadPredefinedCMap(*font);
-    if (embedsCMap) font->SetFontFlag(FontFlagEncodingDefect);
+    if (m_converter.GetSettings().forceEmbeddingOfCMaps && HasPredefinedCMap(*font)) {
+      font->SetFontFlag(FontFlagEncodingDefect);
+    }
     if (LeansOnSharedCFFCodes(*font)) font->SetFontFlag(FontFlagEncodingDefect);
   }
   for (const auto& [descriptor, fonts] : m_fontsByDescriptor) {

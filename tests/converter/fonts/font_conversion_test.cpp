@@ -5429,18 +5429,22 @@ TEST_F(FontConversion, SubstitutesThatCannotShowWhatTheFontShowsAreVisualDiffere
   }
 }
 
-// Some validators know these predefined CMaps by misspelt names, so that they are embedded as any CMap may be.
-TEST_F(FontConversion, ChineseUnicodeCMapsAreEmbedded) {
+// The Unicode CMaps of the Chinese collections are predefined (ISO 32000-1, Table 118): from PDF/A-2 on they stay
+// names, as every other predefined CMap does, unless the caller asks for the predefined CMaps to be embedded.
+TEST_F(FontConversion, ChineseUnicodeCMapsStayNamesUnlessEmbeddingIsAsked) {
   for (const auto& [cmap, ordering] : {std::pair{"UniGB-UTF16-H", "GB1"}, {"UniCNS-UTF16-H", "CNS1"}}) {
     SCOPED_TRACE(cmap);
     pdf = Support::CPdfBuilder();
     Show(Type0(cmap, ordering, "/Subtype/CIDFontType0/BaseFont/STSong-Light" + Descriptor(kSymbolic)),
          "<4E2D65870041>");
-    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("中文A"));
-      EXPECT_THAT(Objects(), HasSubstr("begincidrange"));
-      EXPECT_THAT(Objects(), Not(HasSubstr(std::string("/") + cmap)));
+    for (const bool embedCMap : {false, true}) {
+      settings.forceEmbeddingOfCMaps = embedCMap;
+      for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr("中文A"));
+        EXPECT_EQ(Objects().find("begincidrange") != std::string::npos, embedCMap);
+        EXPECT_EQ(Objects().find(std::string("/") + cmap) != std::string::npos, !embedCMap);
+      }
     }
   }
 }
@@ -5471,9 +5475,10 @@ TEST_F(FontConversion, ASubstituteForACollectionFontIsAskedForTheCollectionsChar
   }
 }
 
-// Such a CMap of a font that shows nothing, as one of the fields' resources may be, keeps no code of its own, and still
-// defines a code space, so that the output is analysed as conforming where it was converted again.
+// Such a CMap of a font that shows nothing, as one of the fields' resources may be, keeps no code of its own when it is
+// embedded, and still defines a code space, so that the output is analysed as conforming where it was converted again.
 TEST_F(FontConversion, AChineseUnicodeCMapOfAFontThatShowsNothingDefinesACodeSpace) {
+  settings.forceEmbeddingOfCMaps = true;
   const std::string font = pdf.Add(
       "<</Type/Font" +
       Type0("UniGB-UTF16-H", "GB1", "/Subtype/CIDFontType0/BaseFont/STSong-Light" + Descriptor(kSymbolic)) + ">>");
