@@ -105,6 +105,51 @@ TEST(Driver, ConvertsWhatConformsIfThereIsMoreToDo) {
   }
 }
 
+// Archives convert an output again, to another part or level: the second conversion reads what the first one
+// wrote (object streams, an XMP packet of another part, an output intent, embedded subset fonts) and keeps its
+// history.
+TEST(Driver, ConvertsItsOwnOutputToOtherLevels) {
+  CPdfBuilder pdf = Tagged();
+  pdf.AddPage("BT/F 12 Tf 20 100 Td(Second page)Tj ET 0 0 1 rg 10 10 30 30 re f",
+              std::string("/Font<</F ") + pdf.Add(std::string("<</Type/Font") + kHelvetica + ">>") + ">>");
+  const CConversion first(pdf, ePDFA2b);
+  ASSERT_TRUE(first.Succeeded());
+  ASSERT_THAT(first.Bytes(), HasSubstr("/ObjStm"));
+
+  const struct {
+    TPDFCompliance target;
+    const char* identification;
+    const char* history;
+  } cases[] = {
+      {ePDFA1b, "<pdfaid:part>1</pdfaid:part>", "Converted to PDF/A-1b"},
+      {ePDFA3b, "<pdfaid:part>3</pdfaid:part>", "Converted to PDF/A-3b"},
+      {ePDFA2u, "<pdfaid:conformance>U</pdfaid:conformance>", "Converted to PDF/A-2u"},
+  };
+  for (const auto& [target, identification, history] : cases) {
+    SCOPED_TRACE(history);
+    const CConversion again(first.Bytes(), target);
+    ASSERT_TRUE(again.Succeeded());
+    EXPECT_FALSE(again.Logged("copied only"));
+    EXPECT_TRUE(Support::PassesQpdfCheck(again.Bytes()));
+    EXPECT_THAT(again.Bytes(), HasSubstr(identification));
+    const size_t earlier = again.Bytes().find("Converted to PDF/A-2b");
+    ASSERT_NE(earlier, std::string::npos);
+    EXPECT_GT(again.Bytes().find(history), earlier);
+    EXPECT_EQ(Support::ExtractText(again.Bytes()), Support::ExtractText(first.Bytes()));
+    for (const int page : {1, 2}) {
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(again.Bytes(), page),
+                                     Support::RenderWithPoppler(first.Bytes(), page)));
+    }
+    const CConversion analysis(again.Bytes(), target, With(&CConverterSettings::analyzeOnly));
+    EXPECT_TRUE(analysis.Succeeded());
+  }
+  // PDF/A-1 has neither object streams nor cross-reference streams.
+  const CConversion toPart1(first.Bytes(), ePDFA1b);
+  EXPECT_THAT(toPart1.Bytes(), Not(HasSubstr("/ObjStm")));
+  EXPECT_THAT(toPart1.Bytes(), Not(HasSubstr("/XRef")));
+  EXPECT_TRUE(toPart1.Bytes().starts_with("%PDF-1.4"));
+}
+
 TEST(Driver, OnlyAnalyzes) {
   const CConversion bad(OnePage(), ePDFA2b, With(&CConverterSettings::analyzeOnly));
   EXPECT_TRUE(bad.Gave(NotConforming));
