@@ -193,6 +193,18 @@ TEST(Parser, KeepsWhatPrecedesBadSyntax) {
   }
 }
 
+// Of a key given twice the last entry counts, as for other readers; a null one stands for no entry.
+TEST(Parser, TakesTheLastEntryOfAKeyGivenTwice) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"<</A 1/A 2>>", "<<\n/A 2\n>>"},
+      {"<</A 1/B 2/A null>>", "<<\n/B 2\n>>"},
+      {"<</A null/A 1>>", "<<\n/A 1\n>>"},
+      {"<</A<</B 1>>/A null/A 3 0 R>>", "<<\n/A 3 0 R\n>>"},
+  };
+  CFile file;
+  for (const auto& [text, expected] : kCases) EXPECT_EQ(Syntax(ParseValue(text, &file)), expected) << text;
+}
+
 // Readers take the letters that a number runs on into for a word of its own, which holds its place in an array.
 TEST(Parser, KeepsThePlaceOfTheWordThatANumberRunsOnInto) {
   const std::pair<std::string_view, std::string_view> kCases[] = {

@@ -233,12 +233,18 @@ CObjectPtr CParser::ParseDictionary() {
   while (m_scanner.GetType() == Token::Name) {
     CNamePtr key = ParseName();
     m_scanner.NextToken();
+    const bool isNull = m_scanner.GetType() == Token::Null;
     if (IsStrayDictionaryEnd()) {
       ReportDroppedToken();
       m_scanner.NextToken();
     } else if (CObjectPtr value = ParseObject()) {
       dictionary->AddEntry(std::move(key), std::move(value));
       ++count;
+    } else if (isNull) {
+      // The last entry of a key given twice is the one that counts, also when it is null, which stands for no entry
+      // (ISO 32000-1, 7.3.7): every other reader then finds none, and what is analysed and copied must be what they
+      // read.
+      dictionary->DeleteEntry(key->GetName());
     }
     SkipStrayEntries();
   }
