@@ -5430,20 +5430,24 @@ TEST_F(FontConversion, SubstitutesThatCannotShowWhatTheFontShowsAreVisualDiffere
 }
 
 // The Unicode CMaps of the Chinese collections are predefined (ISO 32000-1, Table 118): from PDF/A-2 on they stay
-// names, as every other predefined CMap does, unless the caller asks for the predefined CMaps to be embedded.
+// names, as every other predefined CMap does, unless the caller asks for the predefined CMaps to be embedded. PDF/A-1
+// takes no predefined CMap but Identity-H and Identity-V by name, so that there they are always embedded.
 TEST_F(FontConversion, ChineseUnicodeCMapsStayNamesUnlessEmbeddingIsAsked) {
-  for (const auto& [cmap, ordering] : {std::pair{"UniGB-UTF16-H", "GB1"}, {"UniCNS-UTF16-H", "CNS1"}}) {
-    SCOPED_TRACE(cmap);
+  const std::pair<const char*, const char*> cmaps[] = {
+      {"UniGB-UTF16-H", "GB1"}, {"UniGB-UTF16-V", "GB1"}, {"UniCNS-UTF16-H", "CNS1"}};
+  for (const auto& [cmap, ordering] : cmaps) {
     pdf = Support::CPdfBuilder();
     Show(Type0(cmap, ordering, "/Subtype/CIDFontType0/BaseFont/STSong-Light" + Descriptor(kSymbolic)),
          "<4E2D65870041>");
     for (const bool embedCMap : {false, true}) {
       settings.forceEmbeddingOfCMaps = embedCMap;
-      for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b, ePDFA2u}) {
+        SCOPED_TRACE(testing::Message() << cmap << ' ' << embedCMap << ' ' << target);
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
         EXPECT_THAT(Support::ExtractText(output), HasSubstr("中文A"));
-        EXPECT_EQ(Objects().find("begincidrange") != std::string::npos, embedCMap);
-        EXPECT_EQ(Objects().find(std::string("/") + cmap) != std::string::npos, !embedCMap);
+        const bool embedded = embedCMap || target == ePDFA1b;
+        EXPECT_EQ(Objects().find("begincidrange") != std::string::npos, embedded);
+        EXPECT_EQ(Objects().find(std::string("/") + cmap) != std::string::npos, !embedded);
       }
     }
   }
