@@ -200,6 +200,7 @@ TEST(Parser, TakesTheLastEntryOfAKeyGivenTwice) {
       {"<</A 1/B 2/A null>>", "<<\n/B 2\n>>"},
       {"<</A null/A 1>>", "<<\n/A 1\n>>"},
       {"<</A<</B 1>>/A null/A 3 0 R>>", "<<\n/A 3 0 R\n>>"},
+      {"<</A 3 0 R/A 0 0 R/B 1>>", "<<\n/B 1\n>>"},
   };
   CFile file;
   for (const auto& [text, expected] : kCases) EXPECT_EQ(Syntax(ParseValue(text, &file)), expected) << text;

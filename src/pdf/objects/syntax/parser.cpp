@@ -233,7 +233,8 @@ CObjectPtr CParser::ParseDictionary() {
   while (m_scanner.GetType() == Token::Name) {
     CNamePtr key = ParseName();
     m_scanner.NextToken();
-    const bool isNull = m_scanner.GetType() == Token::Null;
+    // An integer that yields no value began a reference to no object, such as 0 0 R, which readers take for null.
+    const bool isNull = m_scanner.GetType() == Token::Null || m_scanner.GetType() == Token::Integer;
     if (IsStrayDictionaryEnd()) {
       ReportDroppedToken();
       m_scanner.NextToken();
