@@ -13,11 +13,12 @@ namespace {
 constexpr std::string_view kFieldKeys[] = {"FT", "Kids", "T",  "TU",  "TM",     "Ff", "V", "DV",   "AA", "DA",
                                            "Q",  "DS",   "RV", "Opt", "MaxLen", "TI", "I", "Lock", "SV"};
 
-// Whether more than one state is drawn. Of several, at most one is Off, so that at least one is an on state.
-bool DrawsSeveralStates(const CObjectPtr& states) {
+// The number of states that have an appearance; a normal appearance that is one stream draws one state.
+int CountDrawnStates(const CObjectPtr& states) {
+  if (states.IsStream()) return 1;
   int drawn = 0;
   for (const auto& [name, appearance] : states.Entries()) drawn += appearance.IsStream() ? 1 : 0;
-  return drawn > 1;
+  return drawn;
 }
 
 }  // namespace
@@ -77,11 +78,12 @@ void CWidgetAnnotation::RepairButtonState() {
     // off, rather than shown on in a state it lacks. A box that draws one state only is shown in it by some readers
     // and in none by others, and takes the value.
     const CObjectPtr value = GetInheritedFieldValue("V", GetAcroForm());
-    // A box without value, state or appearance is off (ISO 32000-1, 12.7.4.2.3).
-    if (!value && !state && !states) SetAppearanceState(kOffState);
+    // A box without value or state that draws none is off (ISO 32000-1, 12.7.4.2.3), also where AP names states
+    // without an appearance.
+    if (!value && !state && CountDrawnStates(states) == 0) SetAppearanceState(kOffState);
     if (!value.IsName() || state == kOffState) return;
     const bool drawsOtherStates =
-        !state && states.IsDictionary() && !states[value.GetName()].IsStream() && DrawsSeveralStates(states);
+        !state && states.IsDictionary() && !states[value.GetName()].IsStream() && CountDrawnStates(states) > 1;
     SetAppearanceState(drawsOtherStates ? kOffState : value.GetName());
   }
 }

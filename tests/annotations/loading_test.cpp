@@ -125,8 +125,11 @@ TEST(AnnotationLoading, ACheckBoxTakesItsValueOnlyAsAStateItDraws) {
       {"/AP<</N<</B 3 0 R/Off null>>>>/V/C", "C"},
       {"/AP<</N<</B null>>>>/V/C", "C"},
       {"/V/C", "C"},
-      // A box without value, state or appearance is off; one that draws a state is left to its appearance.
+      // A box without value or state that draws none is off; one that draws a state is left to its appearance.
       {"", "Off"},
+      {"/AP<<>>", "Off"},
+      {"/AP<</N<<>>>>", "Off"},
+      {"/AP<</N<</Yes null>>/D<</Yes 3 0 R>>>>", "Off"},
       {"/AP<</N<</B 3 0 R>>>>", std::nullopt},
   };
   for (const auto& [entries, state] : cases) {
