@@ -105,7 +105,7 @@ TEST_F(TextRecoder, AMarkedGlyphIsOutlinedInPlaceUnlessTheTextClips) {
 // would make: <01> is not <0100>.
 TEST_F(TextRecoder, AnIncompleteCodeIsCompletedAsNotdefAndNoted) {
   UseFont(kCompositeFont).codeRemap[0] = 'A';
-  for (const std::string lastByte : {std::string(1, '\0'), std::string("\x01"), std::string("B")}) {
+  for (const std::string& lastByte : {std::string(1, '\0'), std::string("\x01"), std::string("B")}) {
     SCOPED_TRACE(static_cast<int>(lastByte[0]));
     EXPECT_EQ(Recode({Text(std::string("\0B", 2) + lastByte)}), std::string("(\0B\0A)200", 9));
     EXPECT_DOUBLE_EQ(m_recoder.GetAdvance(), 5 + 3);
