@@ -297,6 +297,10 @@ TEST(FontRules, Dictionaries) {
        {{PDF_E_ARRAYSIZE, "FontBBox array has 3 but must have 4 elements"}},
        PdfReference},
       {"CIDToGIDMap", Type0({}, "/CIDToGIDMap 99 0 R"), {{PDF_E_KEYREQ, "CIDToGIDMap"}}, Fonts},
+      {"CIDToGIDMap of another kind",
+       Type0({}, "/CIDToGIDMap 5"),
+       {{PDF_E_VALNTYPE, "CIDToGIDMap"}, {PDF_E_VALREQ, "CIDToGIDMap is 5 but"}},
+       {PdfReference, Fonts}},
       // One width for each code from FirstChar to LastChar (ISO 32000-1, 9.6.2.1; veraPDF reports 6.2.11.2-6).
       {"more widths than codes",
        TrueType({.font = "/Widths[500 500 500 500]"}),

@@ -29,6 +29,7 @@
 #include "fonts/programs/type1c_program.h"
 #include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/document/document.h"
+#include "pdf/objects/syntax/generator.h"
 #include "validator/organisation_profile.h"
 #include "validator/validator.h"
 
@@ -415,7 +416,8 @@ void CValidator::CheckGlyphSelection(CFont& font, const CEncoding& encoding) {
         Report(PDF_E_KEYREQ, TIssue::Fonts, {{"key", "CIDToGIDMap"}});
       }
     } else if (!map.IsStream() && !map.EqualsName("Identity")) {
-      Report(PDF_E_VALREQ, TIssue::Fonts, {{"key", "CIDToGIDMap"}, {"v1", map.GetName()}, {"v2", "Identity"}});
+      const std::string value = map.IsName() ? std::string(map.GetName()) : CGenerator::ObjectToText(map);
+      Report(PDF_E_VALREQ, TIssue::Fonts, {{"key", "CIDToGIDMap"}, {"v1", value}, {"v2", "Identity"}});
     }
   }
 
