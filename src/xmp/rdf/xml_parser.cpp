@@ -190,6 +190,10 @@ bool CXmlParser::IsPropertyAttribute(const XML::CAttr& attribute) const {
 void CXmlParser::ReadProperty(XML::CNode& node, SSubject& subject) {
   const std::optional<const XML::CUri*> predicate = ReadPredicate(node, subject);
   if (!predicate) return;
+  if (!*predicate) {
+    ReportUncomposableName(node);
+    return;
+  }
   auto* element = dynamic_cast<XML::CElement*>(&node);
   subject.resource.AddProperty(*predicate, element ? ReadObject(*element, *predicate) : ReadText(node, *predicate));
 }
@@ -320,6 +324,17 @@ void CXmlParser::ReportLoss(XML::CNode& node, uint32_t code, ZEB::TErrorProperti
   node.OnReportError(error);
   // The report now names the place.
   if (m_losses) m_losses->ReportError(error);
+}
+
+// A name that the graph cannot hold takes its value with it, which a reader that keeps the packet has to be told.
+// The name itself breaks no rule of RDF or XMP, so a strict read finds nothing in it.
+void CXmlParser::ReportUncomposableName(XML::CNode& node) const {
+  if (!m_losses) return;
+  const bool isTooLong =
+      node.GetNamespace()->GetText().size() + node.GetNodeName().size() > CUriNamespacePool::kMaxComposedLength;
+  ReportLostFeature(node, RDF_W_FEATNALLOW,
+                    isTooLong ? u"property name of more than 255 characters with its namespace"
+                              : u"property name that another namespace and name also spell");
 }
 
 void CXmlParser::ReportLostFeature(XML::CNode& node, uint32_t code, std::u16string_view feature) const {

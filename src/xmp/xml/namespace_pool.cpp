@@ -6,10 +6,8 @@
 namespace RDF {
 namespace {
 
-constexpr size_t kMaxComposedLength = 255;
-
 std::optional<std::u16string> Compose(const XML::CUri* ns, std::u16string_view localName) {
-  if (!ns || ns->GetText().size() + localName.size() > kMaxComposedLength) return std::nullopt;
+  if (!ns || ns->GetText().size() + localName.size() > CUriNamespacePool::kMaxComposedLength) return std::nullopt;
   return std::u16string(ns->GetText()).append(localName);
 }
 

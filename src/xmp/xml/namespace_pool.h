@@ -27,6 +27,9 @@ class CUriNamespacePool : public ZEB::CObject {
     return m_uris->Resolve(base, reference);
   }
 
+  // The longest name that MakeUri composes, its namespace included.
+  static constexpr size_t kMaxComposedLength = 255;
+
   // Null when the name is too long, or when the same text was already composed from another namespace.
   const XML::CUri* MakeUri(const XML::CUri* ns, std::u16string_view localName);
   // What MakeUri has composed from these two, if it has.

@@ -1089,6 +1089,11 @@ TEST(Metadata, TellsWhatReadingLeftOut) {
       {kept + "<dc:type>a</dc:type><dc:type>b</dc:type>", "Multiple occurrences of property 'dc:type'."},
       {kept + "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T</rdf:li></rdf:Alt><rdf:Alt/></dc:title>",
        "The RDF feature 'second node element in a property element' is not allowed."},
+      // A name that cannot be composed, too long or spelt by another namespace and name too.
+      {kept + "<l:name xmlns:l='urn:" + std::string(250, 'l') + "/'>long</l:name>",
+       "The RDF feature 'property name of more than 255 characters with its namespace' is not allowed."},
+      {kept + "<a:bc xmlns:a='urn:a/'>1</a:bc><b:c xmlns:b='urn:a/b'>2</b:c>",
+       "The RDF feature 'property name that another namespace and name also spell' is not allowed."},
   };
   for (const auto& [properties, message] : cases) {
     for (const bool ofPage : {false, true}) {
