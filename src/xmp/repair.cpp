@@ -8,6 +8,7 @@
 #include "xmp/namespaces.h"
 #include "xmp/schema/extension_parser.h"
 #include "xmp/schema/value_syntax.h"
+#include "xmp/xml/characters.h"
 
 namespace XMP {
 namespace {
@@ -185,7 +186,9 @@ void CRepair::ChoosePrefix(CStructure& source, const XML::CUri* ns, const Descri
   if (!GetTarget().GetPrefix(ns).empty()) return;
   std::u16string_view prefix = source.GetMeta().GetPrefix(ns);
   const std::u16string_view preferred = description ? description->GetPrefix() : u"";
-  if (!preferred.empty() && preferred != prefix &&
+  // An extension schema gives its prefix as text, which may be no name that XML can declare; the document's own
+  // prefix is one.
+  if (XML::IsNoColonName(preferred) && preferred != prefix &&
       (m_rules.Has(TRepairRule::ePreferredPrefixes) ||
        (m_rules.Has(TRepairRule::eRequiredPrefixes) && description->IsPrefixRequired()))) {
     source.ReportError(XMP_I_SREP_CHPREFIX,

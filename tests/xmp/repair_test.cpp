@@ -243,6 +243,29 @@ TEST_F(XmpRepair, KeepsTheFirstOfTwoDescriptionsOfASchema) {
   ExpectSettled(*settled);
 }
 
+// An extension schema whose prefix is no name that XML can declare leaves the document's own prefix, where writing
+// the packet with that text would give XML that no reader can parse.
+TEST_F(XmpRepair, TakesThePrefixOfASchemaOnlyWhereItIsAName) {
+  for (const auto& [prefix, used] : {std::pair{"u", "u"},
+                                     {"bad prefix", "t"},
+                                     {"u:v", "t"},
+                                     {"1a", "t"},
+                                     {"-a", "t"},
+                                     {"a&amp;b", "t"},
+                                     {"", "t"}}) {
+    XMP::CMeta& meta = Read(
+        "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'><pdfaSchema:schema>T</pdfaSchema:schema>"
+        "<pdfaSchema:namespaceURI>http://test.example/t/</pdfaSchema:namespaceURI><pdfaSchema:prefix>" +
+        std::string(prefix) + "</pdfaSchema:prefix><pdfaSchema:property>" +
+        Array("Seq", {"pdfaProperty:name='a' pdfaProperty:valueType='Text' pdfaProperty:category='internal'"
+                      " pdfaProperty:description=''>"}) +
+        "</pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas><t:a>v</t:a>");
+    const auto repaired = Repair(meta);
+    EXPECT_THAT(Describe(repaired.Get()), testing::EndsWith(std::string(",") + used + ":a=v}")) << prefix;
+    EXPECT_EQ(TakeCodes(), used == std::string("u") ? TCodes{XMP_I_SREP_CHPREFIX} : TCodes{}) << prefix;
+  }
+}
+
 TEST_F(XmpRepair, OutsidePdfaUnknownPropertiesStay) {
   XMP::CMeta& meta = Read("<t:a t:f='1'/><d:other xmlns:d='http://purl.org/dc/elements/1.1/'/>");
   EXPECT_EQ(Describe(Repair(meta, XMP::kRepairDescribed).Get()), "{t:a={t:f=1},dc:other=}");

@@ -15,6 +15,9 @@ constexpr bool IsXmlCharacter(char32_t c) {
   return c <= ZEB::kMaxCodePoint && !ZEB::IsSurrogate(c) && c != U'\uFFFE' && c != U'\uFFFF';
 }
 
+// Namespaces in XML 1.0, 3: a name without a colon, such as a prefix, after the name production of XML 1.0, 2.3.
+bool IsNoColonName(std::u16string_view text);
+
 // Each character that XML cannot hold, a lone surrogate among them, becomes a blank, as it does when it is written.
 std::u16string BlankNonXmlCharacters(std::u16string_view text);
 

@@ -4,6 +4,7 @@
 #include "base/unicode.h"
 #include "support/files.h"
 #include "xmp/fixture.h"
+#include "xmp/xml/characters.h"
 #include "xmp/xml/traverser.h"
 
 namespace {
@@ -28,6 +29,18 @@ class XmlDocument : public Support::CXmpTest {
     return m_errors.Errors().back()->FindProperty("XPath")->GetText();
   }
 };
+
+// libxml2 judges: a prefix that is a name gives a document that parses, any other none.
+TEST_F(XmlDocument, TellsTheNamesThatAPrefixCanBe) {
+  const std::u16string_view prefixes[] = {u"my", u"_a.b-c9", u"\u00E9", u"a\u00B7b", u"\U00010000x", u"1a",
+                                          u"-a", u".a",      u"a b",    u"a&b",      u"a\u00D7b",    u"\u00B7a"};
+  for (const std::u16string_view prefix : prefixes) {
+    const std::string name = ZEB::WideToAnsi(prefix);
+    const auto document = Parse("<" + name + ":e xmlns:" + name + "='urn:x'/>");
+    EXPECT_EQ(XML::IsNoColonName(prefix), document->IsValid()) << name;
+  }
+  for (const std::u16string_view other : {u"", u"a:b", u":a", u"a\xD800"}) EXPECT_FALSE(XML::IsNoColonName(other));
+}
 
 TEST_F(XmlDocument, Navigates) {
   const auto document =
