@@ -21,7 +21,7 @@ class CFontProgramType1 final : public CFontProgramPostScript {
 
   // It was read with PFB segment headers or a hexadecimal eexec section, neither of which belongs in a FontFile stream,
   // or its PostScript put an element beyond the end of an array, at which validators stop reading it.
-  bool IsDamaged() const { return m_font.m_isPFB || m_font.m_isHexEncrypted || m_font.m_storedOutOfRange; }
+  bool IsDamaged() const { return m_font.m_isPFB || m_font.m_isHexEncrypted || m_font.m_hasFailedOperation; }
   // Its charstrings are plain bytes (lenIV -1), in which validators of PDF/A files find no glyphs.
   bool HasPlainCharStrings() const { return m_font.m_lenIV < 0; }
   // The lengths of the three sections are those of the last Write, if there was one.

@@ -1763,9 +1763,10 @@ TEST_F(FontConversion, PlainCharStringsOfAType1ProgramAreWrittenEncrypted) {
   });
 }
 
-// A program whose encoding puts a code beyond 255 stops with a range check in PostScript, and validators find no font
-// in it (veraPDF reports 6.2.11.4.1-1 and 6.3.4-1): it is written anew, with the encoding of the codes it can hold.
-TEST_F(FontConversion, Type1ProgramThatPutsACodeBeyondItsEncodingIsWrittenAnew) {
+// A program that PostScript stops, with a range check for an encoding entry beyond 255, a type check for a put into a
+// name, or as undefined for a loop that calls a misspelt operator, is one in which validators find no font (veraPDF
+// reports 6.2.11.4.1-1 and 6.3.4-1): it is written anew, with the encoding of the codes it can hold.
+TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
   // Encrypted charstrings and the lengths of the sections, which alone would not have the program written anew.
   ZEB::CMemoryStream input(
       Support::MakeType1Program({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}},
@@ -1775,23 +1776,33 @@ TEST_F(FontConversion, Type1ProgramThatPutsACodeBeyondItsEncodingIsWrittenAnew) 
   font.m_lenIV = PFB::CFontValues::kDefaultLenIV;
   ZEB::CMemoryStream written;
   ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
-  std::string program = Support::Text(written.GetBytes());
-  const std::string entry = "dup 65 /A put\n";
-  const std::string beyond = "dup 300 /A put\n";
-  const size_t at = program.find(entry);
-  ASSERT_NE(at, std::string::npos);
-  program.insert(at + entry.size(), beyond);
-  const std::string lengths = "/Length1 " + std::to_string(font.m_length1 + std::ssize(beyond)) + "/Length2 " +
-                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
-  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]" +
-           DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
-       "(AAA)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(DisassembledType1Program(Objects()),
-                AllOf(HasSubstr("dup 65 /A put"), Not(HasSubstr("dup 300")), HasSubstr("/A {")));
-    EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
+  const std::string clean = Support::Text(written.GetBytes());
+  const struct {
+    std::string_view entry, replacement, gone;
+  } damages[] = {
+      {"dup 65 /A put\n", "dup 65 /A put\ndup 300 /A put\n", "dup 300"},
+      {"dup 65 /A put\n", "dup 64 /at\xedput\ndup 65 /A put\n", "/at\xed"},
+      {"{1 index exch /.notdef put}", "{1 index ex\xf2h /.notdef put}", "ex\xf2h"},
+  };
+  for (const auto& [entry, replacement, gone] : damages) {
+    SCOPED_TRACE(replacement);
+    std::string program = clean;
+    const size_t at = program.find(entry);
+    ASSERT_NE(at, std::string::npos);
+    program.replace(at, entry.size(), replacement);
+    const int64_t growth = std::ssize(replacement) - std::ssize(entry);
+    const std::string lengths = "/Length1 " + std::to_string(font.m_length1 + growth) + "/Length2 " +
+                                std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+    Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]" +
+             DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
+         "(AAA)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(DisassembledType1Program(Objects()),
+                  AllOf(HasSubstr("dup 65 /A put"), Not(HasSubstr(gone)), HasSubstr("/A {")));
+      EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
+    }
   }
 }
 

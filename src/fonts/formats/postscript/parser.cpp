@@ -59,7 +59,8 @@ bool CParser::Parse() {
   const ZEB::CScopeExit reset([this] { Reset(); });
   m_scanner.Rewind();
   m_allocatedElements = 0;
-  m_hasIndexedTwo = m_limitExceeded = m_storedOutOfRange = false;
+  m_hasIndexedTwo = m_limitExceeded = m_hasFailedOperation = false;
+  m_calledNames.clear();
   return Run();
 }
 
@@ -150,7 +151,7 @@ bool CParser::ExecuteBuiltIn(Token kind) {
       break;
     }
     case OperatorNumber("for"):
-      DropOperands(4);
+      DoFor();
       break;
     case OperatorNumber("get"): {
       const CObjectPtr key = PopOperand();
@@ -231,7 +232,25 @@ void CParser::DoIndex() {
 void CParser::DoPut() {
   const CObjectPtr value = PopOperand();
   const CObjectPtr key = PopOperand();
-  Store(PopOperand(), key, value);
+  const CObjectPtr container = PopOperand();
+  m_hasFailedOperation |= !container.IsArray() && !container.IsDictionary();
+  Store(container, key, value);
+}
+
+// The loop is not run, but an interpreter that runs it stops at a name that nothing defines.
+void CParser::DoFor() {
+  const CObjectPtr procedure = PopOperand();
+  DropOperands(3);
+  const auto called = m_calledNames.find(procedure);
+  if (called == m_calledNames.end()) return;
+  m_hasFailedOperation |=
+      !std::ranges::all_of(called->second, [&](const std::string& name) { return IsDefined(name); });
+}
+
+bool CParser::IsDefined(std::string_view name) const {
+  const CObjectPtr key = PDF::MakeName(name);
+  return Holds(m_pCurrentDict, key) ||
+         std::ranges::any_of(m_dictionaries, [&](const CObjectPtr& dictionary) { return Holds(dictionary, key); });
 }
 
 // Code that asks the interpreter for something is passed over, up to the definition that it ends in.
@@ -257,7 +276,7 @@ void CParser::Store(const CObjectPtr& container, const CObjectPtr& key, const CO
              container.IsArray() && index >= 0 && index < container.GetSize()) {
     container.SetAt(static_cast<int>(index), value);
   } else {
-    m_storedOutOfRange |= container.IsArray() && key.IsInteger();
+    m_hasFailedOperation |= container.IsArray() && key.IsInteger();
     return;
   }
   if (value.IsArray() || value.IsDictionary()) m_parents.insert(container);
@@ -320,6 +339,9 @@ CObjectPtr CParser::ReadComposite(Token kind) {
 CObjectPtr CParser::ReadElements(Token closer) {
   CObjectPtr array = PDF::MakeArray();
   while (m_scanner.GetKind() != closer) {
+    if (closer == Token::ProcedureEnd && m_scanner.GetKind() == Token::ExecutableName) {
+      m_calledNames[array].emplace_back(m_scanner.GetName());
+    }
     CObjectPtr element = ReadObject();
     if (!element) return array;
     array.Add(std::move(element));

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,9 +31,10 @@ class CParser {
   // exceeds a limit; a refused operator ends the run early, with true.
   bool Parse();
 
-  // Whether the program put an element outside the bounds of an array. Such a put is passed over here, where a
-  // PostScript interpreter stops the program with a range check.
-  bool HasStoredOutOfRange() const { return m_storedOutOfRange; }
+  // Whether the program did what a PostScript interpreter stops it for, and what is passed over here: a put outside the
+  // bounds of an array (a range check), a put into an object that is neither an array nor a dictionary (a type check),
+  // or a loop over a procedure that calls a name that no dictionary defines (undefined).
+  bool HasFailedOperation() const { return m_hasFailedOperation; }
 
  protected:
   // Called on every way out of Parse, so a subclass takes what it wants to keep during the run.
@@ -64,6 +67,8 @@ class CParser {
   void DoDef();
   void DoIndex();
   void DoPut();
+  void DoFor();
+  bool IsDefined(std::string_view name) const;
   void DoSystemDict();
   void DoWhere();
   void DropOperands(size_t count);
@@ -76,11 +81,13 @@ class CParser {
   std::vector<PDF::CObjectPtr> m_dictionaries;
   // The arrays and dictionaries that an operator has stored another one in.
   std::unordered_set<PDF::CObjectPtr> m_parents;
+  // The names that a procedure calls which are not operators of the language, by procedure; they are kept as names.
+  std::unordered_map<PDF::CObjectPtr, std::vector<std::string>> m_calledNames;
   int m_nesting = 0;
   int64_t m_allocatedElements = 0;
   bool m_hasIndexedTwo = false;
   bool m_limitExceeded = false;
-  bool m_storedOutOfRange = false;
+  bool m_hasFailedOperation = false;
 };
 
 }  // namespace PS

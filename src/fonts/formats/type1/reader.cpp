@@ -149,7 +149,7 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   ParseFontDictionary(parser.GetDefinedFont());
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
-  m_storedOutOfRange = parser.HasStoredOutOfRange();
+  m_hasFailedOperation = parser.HasFailedOperation();
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);
   m_length3 = sections->trailerLength;

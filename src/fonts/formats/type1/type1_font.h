@@ -139,9 +139,10 @@ class CPFB : public CFontValues {
   // The form in which the font was read.
   bool m_isPFB = false;
   bool m_isHexEncrypted = false;
-  // The program put an element beyond the end of an array, such as an encoding entry for a code above 255, which
-  // PostScript interpreters refuse to run; the element was left out.
-  bool m_storedOutOfRange = false;
+  // The program did what PostScript interpreters refuse to run, such as putting an encoding entry for a code above 255
+  // or into something that is no array, or looping over a procedure that calls an undefined name; the reading passed
+  // over it.
+  bool m_hasFailedOperation = false;
   // The lengths of the clear text, the encrypted section and the trailer, as last read or written.
   int64_t m_length1 = 0;
   int64_t m_length2 = 0;

@@ -152,28 +152,33 @@ TEST(Type1Reader, TakesNumbersBeyond32BitsForWhatTheyAre) {
   }
 }
 
-// PostScript stops a program that puts an element outside the bounds of an array with a range check, and FreeType and
-// validators refuse such an encoding. The reading passes over the element and says so; the font written anew reads.
-TEST(Type1Reader, NotesAPutOutsideTheBoundsOfAnArray) {
+// PostScript stops a program that puts an element outside the bounds of an array with a range check, one that puts
+// into a name with a type check, and one whose loop calls a name that nothing defines as undefined; FreeType and
+// validators refuse such an encoding, or validators alone. The reading passes over it and says so; the font written
+// anew reads.
+TEST(Type1Reader, NotesWhatPostScriptStopsAProgramFor) {
   const struct {
     std::string encoding;
-    bool outOfRange;
+    bool failed;
     bool refusedByFreeType;
   } cases[] = {
       {"/Encoding 256 array dup 65 /A put dup 255 /A put def", false, false},
+      {"/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for dup 65 /A put def", false, false},
       {"/Encoding 256 array dup 65 /A put dup 300 /A put def", true, true},
       {"/Encoding 256 array dup 65 /A put dup 256 /A put def", true, true},
       {"/Encoding 256 array dup -1 /A put dup 65 /A put def", true, false},
       {"/Encoding StandardEncoding dup 400 /A put def", true, false},
+      {"/Encoding 256 array 0 1 255 {1 index exxch /.notdef put} for dup 65 /A put def", true, false},
+      {"/Encoding 256 array dup 64 /at\xedput dup 65 /A put def", true, false},
   };
-  for (const auto& [encoding, outOfRange, refusedByFreeType] : cases) {
+  for (const auto& [encoding, failed, refusedByFreeType] : cases) {
     SCOPED_TRACE(encoding);
     const std::string program = MakeType1Program(kGlyphs, encoding);
     CPFB font;
     ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
-    EXPECT_EQ(font.m_storedOutOfRange, outOfRange);
+    EXPECT_EQ(font.m_hasFailedOperation, failed);
     EXPECT_EQ(font.m_encoding['A'], "A");
-    if (!outOfRange) continue;
+    if (!failed) continue;
     if (refusedByFreeType) {
       EXPECT_THROW(CFreeTypeGlyphs{program}, std::runtime_error);
     }
