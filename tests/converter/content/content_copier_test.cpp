@@ -955,6 +955,22 @@ TEST(Transparency, AnInvisibleGroupIsLeftOut) {
   EXPECT_FALSE(out.Resource("XObject", "F"));
 }
 
+// A clipping path that is painted with an invisible stroke only clips: made opaque, the outline would show.
+TEST(Transparency, AnInvisibleStrokeOfAClippingPathOnlyClips) {
+  const struct { std::string painting, written; } cases[] = {{"S", "re W n"}, {"B", "re W f"}, {"b", "re W f"}};
+  for (const auto& [painting, written] : cases) {
+    SCOPED_TRACE(painting);
+    const CPdfBuilder pdf =
+        PageWith("/G gs 10 w 0 0 1 RG 50 50 100 100 re W " + painting + " 1 0 0 rg 0 0 200 200 re f",
+                 "/ExtGState<</G<</CA 0>>>>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_TRUE(out.Shows(written)) << out.Content();
+    for (const char* stroke : {" S ", " B ", " b "}) EXPECT_EQ(Count(out.Content() + " ", stroke), 0) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 72), out.Render()));
+  }
+}
+
 TEST(Transparency, AnInvisibleImageOrShadingIsLeftOutWhereTheTargetHasNoTransparency) {
   const std::string shading =
       "<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 9 0]/Function<</FunctionType 2"
