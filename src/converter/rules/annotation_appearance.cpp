@@ -63,6 +63,8 @@ class CAppearanceWriter {
   void Write() {
     const bool isHidden = IsHidden(m_converter, m_source);
     if (!isHidden) ReportRectCutAtTheIntegers();
+    // A pop-up belongs to the annotation it opens from, and viewers show it only where they show that one.
+    if (isHidden || (m_subtype.EqualsName("Popup") && IsHidden(m_converter, m_source["Parent"]))) KeepClosed();
     // A C without components draws no border at all (ISO 32000-1, 12.5.2); without C, viewers draw a black one, also
     // beside an appearance.
     const CObjectPtr color = m_source["C"];
@@ -129,6 +131,12 @@ class CAppearanceWriter {
       m_target.AddEntry("QuadPoints", m_converter.TraverseUnderKey(MakeRealArray(corner), RoleNumberArray));
     }
     m_emptyAppearance = CreateForm("% Empty appearance\n");
+  }
+
+  // Once its flags let it be shown, an annotation that was open would be shown open (ISO 32000-1, tables 172 and 183):
+  // its note or pop-up window stays closed, as it showed nothing.
+  void KeepClosed() {
+    if (m_source["Open"].GetBooleanValue()) m_target.AddEntry("Open", MakeBoolean(false));
   }
 
   // Viewers draw the border of a link beside its appearance.

@@ -414,6 +414,32 @@ TEST(AnnotationRules, GiveAPopUpNoAppearanceOfItsOwn) {
   }
 }
 
+// A note or pop-up that was hidden loses the flags that hid it, so that an Open entry would show its window: it is
+// kept closed, and so is the pop-up of a hidden note. One that was shown stays open.
+TEST(AnnotationRules, KeepTheWindowOfAHiddenNoteClosed) {
+  const std::tuple<std::string_view, std::string_view, bool, bool> cases[] = {
+      // The note's flags, the pop-up's, whether each stays open.
+      {"/F 4", "/F 4", true, true}, {"/F 2", "/F 4", false, false}, {"/F 4", "/F 2", true, false},
+      {"/F 32", "", false, false},  {"/F 4", "/F 34", true, false},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [noteFlags, popupFlags, noteOpen, popupOpen] : cases) {
+      SCOPED_TRACE(std::string(noteFlags) + " " + std::string(popupFlags));
+      CPdfBuilder pdf;
+      const std::string note = pdf.Reserve(), popup = pdf.Reserve();
+      pdf.Set(note, "<</Type/Annot/Subtype/Text" + std::string(noteFlags) +
+                        "/Rect[10 10 30 30]/Open true/Contents(note)/Popup " + popup + ">>");
+      pdf.Set(popup, "<</Type/Annot/Subtype/Popup" + std::string(popupFlags) + "/Rect[50 50 150 70]/Open true/Parent " +
+                         note + ">>");
+      pdf.AddPage("", "", "/Annots[" + note + " " + popup + "]");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Succeeded()) << page.Log();
+      EXPECT_EQ(page.Annotation(0)["Open"].GetBooleanValue(), noteOpen);
+      EXPECT_EQ(page.Annotation(1)["Open"].GetBooleanValue(), popupOpen);
+    }
+  }
+}
+
 // A link keeps what it shows, and gets nothing where it showed nothing of its own.
 TEST(AnnotationRules, GiveAStampItsDrawingOrABlankAppearanceAndLinksOnlyTheirOwn) {
   // A stamp of a name that nothing draws.
