@@ -49,13 +49,26 @@ bool FitsItsTintTransform(const CConverter& converter, const CColorSpace& space)
          built->GetOutputCount() == declared->components;
 }
 
-// The same for the space or one beneath it.
-bool HasUnfitTintTransform(const CConverter& converter, const CColorSpace* space) {
+// ISO 32000-1, 8.6.6.4: colorants are drawn in the alternate space that the array names, also where the colour layer
+// makes one up from the outputs of the tint transform, or takes DeviceCMYK for All and None. Neither poppler nor MuPDF
+// makes a space of colorants whose alternate is missing, null, or a name or array of no family. A stream stands for
+// its profile.
+bool NamesNoAlternate(const CConverter& converter, const CColorSpace& space) {
+  const DOC::TColorSpaceFamily family = space.GetFamily();
+  if (family != DOC::TColorSpaceFamily::eSeparation && family != DOC::TColorSpaceFamily::eDeviceN) return false;
+  const CObjectPtr alternate = space.GetObject()[kAlternateIndex].Resolve();
+  if (alternate.IsStream()) return false;
+  return !(alternate.IsName() || alternate.IsArray()) || !CColorSpace::Create(converter.GetInput(), alternate);
+}
+
+// The same for the space or one beneath it: the error that tells what readers cannot make.
+std::optional<uint32_t> FindUnmadeTintPart(const CConverter& converter, const CColorSpace* space) {
   for (int depth = 0; space && depth <= kMaxSpaceDepth; ++depth) {
-    if (!FitsItsTintTransform(converter, *space)) return true;
+    if (!FitsItsTintTransform(converter, *space)) return PDF_E_INVFUNC;
+    if (NamesNoAlternate(converter, *space)) return PDF_E_INVCS;
     space = space->GetBaseColorSpace() ? space->GetBaseColorSpace() : space->GetAlternateColorSpace();
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -63,7 +76,7 @@ bool HasUnfitTintTransform(const CConverter& converter, const CColorSpace* space
 std::optional<uint32_t> FindPartReadersCannotMake(const CConverter& converter, const CColorSpace* space) {
   if (!space) return std::nullopt;
   if (const std::optional<uint32_t> unmade = FindUnmadePart(space->GetObject())) return unmade;
-  return HasUnfitTintTransform(converter, space) ? std::optional<uint32_t>(PDF_E_INVFUNC) : std::nullopt;
+  return FindUnmadeTintPart(converter, space);
 }
 
 bool ReadersCannotMake(const CConverter& converter, const CObjectPtr& space) {

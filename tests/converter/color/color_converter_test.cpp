@@ -750,6 +750,38 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
   }
 }
 
+// ISO 32000-1, 8.6.6.4: colorants are drawn in the alternate space that the array names; neither poppler nor MuPDF
+// makes a colorant space whose alternate is missing, null or no space, though the colour layer makes one up from the
+// outputs of the tint transform. A fill goes on in the space selected before it, and an image in it paints nothing;
+// copied, the space failed the analysis.
+TEST(Colorants, ASpaceWhoseAlternateIsNoSpaceIsReportedAndLeavesTheSpaceBeforeIt) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0.5 1]/N 1>>";
+  const std::string spaces[] = {
+      "[/Separation/Spot null " + tint + "]",
+      "[/Separation/Spot 7 " + tint + "]",
+      "[/Separation/Spot/Foo " + tint + "]",
+      "[/Separation/Spot[/Foo] " + tint + "]",
+      "[/Separation/Spot<<>> " + tint + "]",
+      "[/Separation/All null " + tint + "]",
+      "[/Indexed[/Separation/Spot null " + tint + "]1<00cc>]",
+  };
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const std::string& space : spaces) {
+      CPdfBuilder pdf;
+      const std::string image =
+          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace" + space, "A");
+      pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 0.4 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
+                  "/ColorSpace<</S" + space + ">>/XObject<</I " + image + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << space << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "S")) << space;
+      EXPECT_FALSE(out.Resource("XObject", "I")) << space;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << space;
+    }
+  }
+}
+
 // ISO 32000-1, 7.10.3: readers take a C0 or C1 that is no array as missing, which gives one value; a tint transform
 // or the function of a shading with such ends, as many of one as of the other, is kept without them.
 TEST(Colorants, AnExponentialFunctionWhoseEndsAreNoArraysIsDrawnWithTheirDefaults) {
