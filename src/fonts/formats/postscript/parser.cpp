@@ -273,10 +273,10 @@ void CParser::Store(const CObjectPtr& container, const CObjectPtr& key, const CO
   if (container.IsDictionary() && key.IsName()) {
     container.AddEntry(key.GetName(), value);
   } else if (const int64_t index = key.GetInteger64Value();
-             container.IsArray() && index >= 0 && index < container.GetSize()) {
+             container.IsArray() && key.IsInteger() && index >= 0 && index < container.GetSize()) {
     container.SetAt(static_cast<int>(index), value);
   } else {
-    m_hasFailedOperation |= container.IsArray() && key.IsInteger();
+    m_hasFailedOperation |= container.IsArray();
     return;
   }
   if (value.IsArray() || value.IsDictionary()) m_parents.insert(container);

@@ -32,8 +32,9 @@ class CParser {
   bool Parse();
 
   // Whether the program did what a PostScript interpreter stops it for, and what is passed over here: a put outside the
-  // bounds of an array (a range check), a put into an object that is neither an array nor a dictionary (a type check),
-  // or a loop over a procedure that calls a name that no dictionary defines (undefined).
+  // bounds of an array (a range check), a put into an array by a key that is no integer or into an object that is
+  // neither an array nor a dictionary (a type check), or a loop over a procedure that calls a name that no dictionary
+  // defines (undefined).
   bool HasFailedOperation() const { return m_hasFailedOperation; }
 
  protected:

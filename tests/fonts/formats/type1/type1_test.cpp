@@ -170,6 +170,7 @@ TEST(Type1Reader, NotesWhatPostScriptStopsAProgramFor) {
       {"/Encoding StandardEncoding dup 400 /A put def", true, false},
       {"/Encoding 256 array 0 1 255 {1 index exxch /.notdef put} for dup 65 /A put def", true, false},
       {"/Encoding 256 array dup 64 /at\xedput dup 65 /A put def", true, false},
+      {"/Encoding 256 array dup/64 /at put dup 65 /A put def", true, false},
   };
   for (const auto& [encoding, failed, refusedByFreeType] : cases) {
     SCOPED_TRACE(encoding);
