@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
@@ -33,11 +34,26 @@ CFontProgram* FindInstalledTwin(CFont& font) {
   return installed && (!embedded || embedded->GetFormat() == installed->GetFormat()) ? installed : nullptr;
 }
 
-// Whether the codes of a symbolic simple font reach the glyphs of the program through its symbol cmap.
-bool LooksCodesUpInSymbolCMap(const CFontProgram* program) {
+// Whether the codes of a symbolic simple font reach the glyphs of the program through a cmap of that kind.
+bool LooksCodesUpIn(const CFontProgram* program, TTF::CEncodingID id) {
   const auto* trueType = dynamic_cast<const CFontProgramTrueType*>(program);
   const int index = trueType ? trueType->FindPrimaryCMap(true) : CFontProgramTrueType::kNoCMap;
-  return index != CFontProgramTrueType::kNoCMap && trueType->GetTTF().cmap.subtables[index].Is(TTF::kWindowsSymbol);
+  return index != CFontProgramTrueType::kNoCMap && trueType->GetTTF().cmap.subtables[index].Is(id);
+}
+
+bool LooksCodesUpInSymbolCMap(const CFontProgram* program) { return LooksCodesUpIn(program, TTF::kWindowsSymbol); }
+
+// A Macintosh cmap gives each code the letter of Mac OS Roman, but a subset may lead its codes to glyphs of other
+// letters ("Ecaron" at the code of Adieresis). Where the post table names the glyphs itself, the glyph that a code
+// shows is the letter of its name, as readers that take the names have it.
+void TakeLettersOfOwnGlyphNames(CFont& font, std::span<const uint16_t> glyphs, std::vector<char16_t>& unicodes) {
+  const CFontProgram* program = font.GetFontProgramFromDescriptor();
+  if (font.IsComposite() || !LooksCodesUpIn(program, TTF::kMacRoman)) return;
+  const TTF::CPost& post = static_cast<const CFontProgramTrueType*>(program)->GetTTF().post;
+  if (!post.HasHeader() || !post.HasNameIndex()) return;
+  for (size_t code = 0; code < std::min(unicodes.size(), glyphs.size()); ++code) {
+    if (const char16_t named = CGlyphList::GetUnicode(post.GetGlyphName(glyphs[code]))) unicodes[code] = named;
+  }
 }
 
 // A twin without the symbol cmap through which the embedded program of a simple font takes its codes finds them in
@@ -157,6 +173,7 @@ std::vector<char16_t> CToUnicodeGuesser::GetUnicodesFromEmbeddedProgram(CFont& f
   const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
   if (glyphs.empty() && !font.IsComposite()) return {};
   std::vector<char16_t> unicodes = GetUnicodesOfCodes(font.GetCodeCount(), glyphs, program->GetUnicodes());
+  TakeLettersOfOwnGlyphNames(font, glyphs, unicodes);
   std::ranges::replace_if(unicodes, IsPrivateUse, char16_t{0});
   return unicodes;
 }

@@ -76,6 +76,43 @@ TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgram) {
   EXPECT_TRUE(map.HasMappings());
 }
 
+// A subset whose Macintosh cmap leads the codes of Adieresis and Aring to its glyphs Ecaron and ecaron, as a writer of
+// Czech text does; with post names of its own or without.
+std::string MacintoshSubsetOfLiberationSans(bool glyphNames) {
+  return Support::OutputOf("/usr/bin/python3 -", std::string(R"(
+import io, sys
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables._c_m_a_p import cmap_format_0
+from fontTools import subset
+font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
+subsetter = subset.Subsetter(subset.Options(glyph_names=)") +
+                                                     (glyphNames ? "True" : "False") + R"(, notdef_outline=True))
+subsetter.populate(unicodes=[0x41, 0x11A, 0x11B])
+subsetter.subset(font)
+best = font.getBestCmap()
+table = cmap_format_0(0)
+table.platformID, table.platEncID, table.language = 1, 0, 0
+table.cmap = {0x41: best[0x41], 0x80: best[0x11A], 0x81: best[0x11B]}
+font['cmap'] = newTable('cmap')
+font['cmap'].tableVersion, font['cmap'].tables = 0, [table]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
+// Readers that take the glyph names read "Ě" where the code of Mac OS Roman is that of "Ä"; the names decide.
+TEST_F(UnicodeMap, ASymbolicTrueTypeFontOverAMacintoshCMapTakesTheLettersOfItsOwnGlyphNames) {
+  const auto add = [&](bool glyphNames) {
+    return pdf.Add("<</Subtype/TrueType/BaseFont/ABCDEF+Nonesuch/FontDescriptor " +
+                   AddDescriptor(4, "FontFile2", MacintoshSubsetOfLiberationSans(glyphNames)) + ">>");
+  };
+  const std::string named = add(true), unnamed = add(false);
+  const std::tuple<std::string, uint16_t, std::u16string> cases[] = {
+      {named, 'A', u"A"},   {named, 0x80, u"Ě"},   {named, 0x81, u"ě"},   {named, 0x82, u"\uF082"},
+      {unnamed, 'A', u"A"}, {unnamed, 0x80, u"Ä"}, {unnamed, 0x81, u"Å"},
+  };
+  for (const auto& [font, code, text] : cases) EXPECT_EQ(TextOf(*Font(font)->GetUnicodeMap(), code), text) << code;
+}
+
 // The font's own cmap leads code E9 to eacute, where the Macintosh cmap of the installed font of its name has Egrave.
 std::string SymbolSubsetOfLiberationSans(bool glyphNames) {
   return Support::OutputOf("/usr/bin/python3 -", std::string(R"(
