@@ -175,15 +175,13 @@ bool ReportSpaceReadersCannotMake(CConverter& converter, const CColorSpace* spac
 
 void CConverterContentCopier::SetStrokeColorSpace(std::string_view name) {
   if (GetState().uncolored) return FollowUncoloredSpace(name, Stroke);
-  if (KeepsSpaceInPlaceOf(name)) return;
-  SelectColorSpace(name, Stroke);
+  if (KeepsSpaceInPlaceOf(name) || !SelectColorSpace(name, Stroke)) return;
   GetActual(Stroke).requestedSpaceName = std::string(name);
 }
 
 void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
   if (GetState().uncolored) return FollowUncoloredSpace(name, Fill);
-  if (KeepsSpaceInPlaceOf(name)) return;
-  SelectColorSpace(name, Fill);
+  if (KeepsSpaceInPlaceOf(name) || !SelectColorSpace(name, Fill)) return;
   GetActual(Fill).requestedSpaceName = std::string(name);
 }
 
@@ -252,15 +250,22 @@ bool CConverterContentCopier::KeepsSpaceInPlaceOf(std::string_view name) {
   return ReportSpaceReadersCannotMake(m_converter, GetResources().GetColorSpace(&GetDocument(), name));
 }
 
-void CConverterContentCopier::SelectColorSpace(std::string_view name, TPaintSide side) {
+// A name that the resources lack selects nothing for readers, who go on painting in the space and colour before it; the
+// parser reports it.
+bool CConverterContentCopier::SelectColorSpace(std::string_view name, TPaintSide side) {
+  const CPaint before = GetState().GetPaint(side);
   side == Stroke ? CContentParser::SetStrokeColorSpace(name) : CContentParser::SetFillColorSpace(name);
   CColorSpace*& space = GetState().GetPaint(side).colorSpace;
-  if (!space) return;
+  if (!space) {
+    GetState().GetPaint(side) = before;
+    return false;
+  }
   const CNamedSpace& converted = ConvertNamedSpace(name, *space);
   space = converted.space;
-  if (!space) return;
+  if (!space) return true;
   WriteSpace(*space, converted.name, side);
   GetActual(side).standIn.reset();
+  return true;
 }
 
 auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CColorSpace& space) -> const CNamedSpace& {

@@ -176,7 +176,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   void FollowUncoloredSpace(std::string_view name, TPaintSide side);
   // Whether the space of that name is one that readers cannot make, so that the space selected before it stays.
   bool KeepsSpaceInPlaceOf(std::string_view name);
-  void SelectColorSpace(std::string_view name, TPaintSide side);
+  // False where the resources lack the name, which leaves the side as it was.
+  bool SelectColorSpace(std::string_view name, TPaintSide side);
   const CNamedSpace& ConvertNamedSpace(std::string_view name, const CColorSpace& space);
   // The resource name of the space that replaces a device space of that family.
   std::string NameSubstituteFor(const CDeviceFamily& family);

@@ -188,6 +188,21 @@ TEST(ContentCopier, WritesOnlyWhatHasAMeaning) {
   }
 }
 
+// A colour space name that the resources lack selects nothing, and readers go on painting in the space and colour
+// before it, where the copy painted in the initial black.
+TEST(ContentCopier, AnUnknownColorSpaceNameLeavesTheSpaceBefore) {
+  for (const std::string content :
+       {"1 0 0 rg /Nope cs 0 0 100 100 re f", "1 0 0 rg /Nope cs 0 0 1 sc 0 0 100 100 re f",
+        "1 0 0 rg /Nope cs 0.5 sc 0 0 100 100 re f", "10 w 1 0 0 RG /Nope CS 0 0 1 SC 0 0 m 100 100 l S"}) {
+    SCOPED_TRACE(content);
+    const CPdfBuilder pdf = PageWith(content);
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_TRUE(out.Logged("Corrupt: The name Nope of a color space resource is unknown.")) << out.Log();
+    EXPECT_FALSE(out.Shows("/DevGrayCS")) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 72), out.Render()));
+  }
+}
+
 // Readers leave out an operator that has a string or a name where a number belongs. Taken as 0, it would paint what
 // they do not show.
 TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
