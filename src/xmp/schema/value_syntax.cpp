@@ -42,15 +42,15 @@ std::u16string_view TakePaddedDigits(CScanner& scanner) {
   return digits;
 }
 
+// The XMP Specification writes an Integer as a decimal numeric string with an optional sign, and a Real as one
+// with an optional decimal point: neither has room for white space, and a Real is a number, so it has a digit. A
+// value that is none is not of its type (ISO 19005-1, 6.7.9; ISO 19005-2, 6.6.2.3.1).
 TValueSyntax CheckNumber(TBuiltinKind kind, std::u16string_view text) {
   CScanner scanner(text);
-  const bool spaceBefore = !scanner.TakeWhile(ZEB::IsSpace).empty();
   scanner.TakeSign();
-  if (scanner.TakeDigits().empty() && kind == TBuiltinKind::eInteger) return TValueSyntax::eInvalid;
-  if (kind == TBuiltinKind::eReal && scanner.Take(u'.')) scanner.TakeDigits();
-  const bool spaceAfter = !scanner.TakeWhile(ZEB::IsSpace).empty();
-  if (!scanner.AtEnd()) return TValueSyntax::eInvalid;
-  return spaceBefore || spaceAfter ? TValueSyntax::eLax : TValueSyntax::eValid;
+  bool hasDigit = !scanner.TakeDigits().empty();
+  if (kind == TBuiltinKind::eReal && scanner.Take(u'.')) hasDigit |= !scanner.TakeDigits().empty();
+  return hasDigit && scanner.AtEnd() ? TValueSyntax::eValid : TValueSyntax::eInvalid;
 }
 
 // The date parser passes white space around a date, for which the date form of ISO 8601 has no room.

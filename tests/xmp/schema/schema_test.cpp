@@ -309,9 +309,16 @@ TEST_F(XmpSchema, ValidatesTrees) {
            "<i:part xmlns:i='http://www.aiim.org/pdfa/ns/id/'>2</i:part>",
        false,
        {XMP_W_SVAL_PREFIX}},
-      {"<pdfaid:part> 2</pdfaid:part><crs:Exposure>.</crs:Exposure><xmp:BaseURL>a</xmp:BaseURL>", true, {}},
-      {"<pdfaid:part> 2</pdfaid:part><exif:FNumber>2</exif:FNumber><xmp:BaseURL>a</xmp:BaseURL>", false,
-       TCodes(3, SVALXMP_W_SVAL_TYPE), kStrict},
+      // A number has a digit, and no blanks around it, in any mode.
+      {"<pdfaid:part> 2</pdfaid:part><crs:Exposure>.</crs:Exposure><xmp:BaseURL>a</xmp:BaseURL>", false,
+       TCodes(2, XMP_W_SVAL_TYPE)},
+      {"<crs:Exposure>+</crs:Exposure><crs:CropTop>-.</crs:CropTop><crs:CropLeft/><crs:Shadows>4\n</crs:Shadows>"
+       "<crs:CropBottom>5.</crs:CropBottom><crs:CropRight>-.5</crs:CropRight>",
+       false, TCodes(4, XMP_W_SVAL_TYPE)},
+      {"<pdfaid:part> 2</pdfaid:part><exif:FNumber>2</exif:FNumber><xmp:BaseURL>a</xmp:BaseURL>",
+       false,
+       {XMP_W_SVAL_TYPE, SVALXMP_W_SVAL_TYPE, SVALXMP_W_SVAL_TYPE},
+       kStrict},
       {"<pdfaid:part>2a</pdfaid:part><crs:Exposure>1e3</crs:Exposure><crs:HasCrop>true</crs:HasCrop>", false,
        TCodes(3, XMP_W_SVAL_TYPE)},
       // Exif's signed rationals, as the repair keeps them.
