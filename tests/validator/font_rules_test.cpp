@@ -503,6 +503,9 @@ def patch(data, tag, at, value):
         "patch(sfnt(), b'" + std::string(tag) + "', " + std::to_string(at) + ", " + std::string(value) + ")");
     return Stream(entries.empty() ? "/Length1 " + std::to_string(bytes.size()) : std::string(entries), bytes);
   };
+  const auto withEntries = [&](const std::string& entries) {
+    return Stream("/Length1 " + std::to_string(program.size()) + entries, program);
+  };
   const std::string badPost = patched("post", 32, "0x7FFF", "b.setupPost(keepGlyphNames=True)\n", "/Subtype/OpenType");
   const auto openType = [](const std::string& file) {
     return Showing({.file = file}, "/Subtype/TrueType" + kSimple + kWinAnsi, "/FontFile3 8 0 R");
@@ -621,10 +624,19 @@ def patch(data, tag, at, value):
        {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
        Fonts,
        TMode::Conversion},
+      // PDF 1.4 gives a font file a Subtype only for the programs of FontFile3.
+      {"subtype of a later PDF in part 1",
+       TrueType({.compliance = ePDFA1b, .file = withEntries("/Subtype/OpenType")}),
+       {{PDF_W_VALPROHIB, "Subtype has a value OpenType"}},
+       Fonts},
+      {"subtype of a later PDF in part 2", TrueType({.file = withEntries("/Subtype/OpenType")})},
+      {"subtype that part 1 knows", TrueType({.compliance = ePDFA1b, .file = withEntries("/Subtype/Type1C")})},
   });
 }
 
 TEST(FontRules, PostScriptPrograms) {
+  std::string type1WithSubtype = Type1FileWithEncoding({{65, "A"}});
+  type1WithSubtype.insert(type1WithSubtype.find("/Length1"), "/Subtype/OpenType");
   ExpectCases({
       {"file subtype", Type1({.file = CFFFile("CIDFontType0C")}), {{PDF_E_VALREQ, "must be Type1C"}}, Fonts},
       {"OpenType", Type1({.file = OpenTypeFile("cff")})},
@@ -647,6 +659,13 @@ TEST(FontRules, PostScriptPrograms) {
       {"CFF outlines",
        Type1({.font = "/Subtype/TrueType", .file = OpenTypeFile("cff")}),
        {{PDF_E_VALREQ, "with CFF table but must be"}},
+       Fonts},
+      {"subtype of a later PDF beside a Type 1 program in part 1",
+       Type1({.compliance = ePDFA1b,
+              .font = "/Widths[600 600 600]",
+              .descriptor = "/FontFile3 99 0 R/FontFile 8 0 R",
+              .file = type1WithSubtype}),
+       {{PDF_W_VALPROHIB, "Subtype has a value OpenType"}},
        Fonts},
       {"wrong key",
        Type1({.descriptor = "/FontFile3 99 0 R/FontFile2 8 0 R", .file = TrueTypeFile()}),

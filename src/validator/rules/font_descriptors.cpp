@@ -48,6 +48,13 @@ constexpr CKeyRule kCIDDescriptorKeys[] = {
     {"CIDSet", Stream},
 };
 
+// ISO 19005-1, 6.3.2, holds fonts to PDF 1.4, whose font files know a Subtype only for the programs of FontFile3
+// (PDF Reference 1.4, table 5.23).
+bool HasSubtypeUnknownToPart1(const CObjectPtr& file) {
+  const CObjectPtr subtype = file["Subtype"];
+  return subtype.IsName() && !subtype.EqualsAnyName({"Type1C", "CIDFontType0C"});
+}
+
 TKeyTable GetMetricsKeys(TCIDKeyed cidKeyed, TFontKind kind, int flags) {
   if (cidKeyed == TCIDKeyed::No && kind == TFontKind::Type3) return kDescriptorKeys<0, 0>;
   if (cidKeyed == TCIDKeyed::No && !(flags & FontFlag::kNonsymbolic)) return kDescriptorKeys<Required, 0>;
@@ -86,6 +93,12 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
   const CObjectPtr type1 = descriptor["FontFile"];
   const CObjectPtr trueType = descriptor["FontFile2"];
   const CObjectPtr other = descriptor["FontFile3"];
+  // A later subtype beside a Type 1 or TrueType program (OpenType, say) goes when the program is written anew.
+  for (const CObjectPtr& file : {type1, trueType}) {
+    if (m_compliance.part != 1 || !HasSubtypeUnknownToPart1(file)) continue;
+    if (model) model->SetFontFlag(FontFlagProgramMismatch);
+    Report(PDF_W_VALPROHIB, TIssue::Fonts, {{"key", "Subtype"}, {"val", file["Subtype"].GetName()}});
+  }
   if (!type1.IsNull()) {
     requireKind("FontFile", TFontKind::Type1);
     CheckType1Program(type1, model);

@@ -557,6 +557,20 @@ TEST_F(FontConversion, Type1FontOverATrueTypeProgramTakesTheEncodingOfATrueTypeF
   }
 }
 
+// PDF 1.4 gives a font file a Subtype only for the programs of FontFile3; a PDF/A-1 output keeps no later one beside a
+// TrueType program.
+TEST_F(FontConversion, ATrueTypeProgramLosesASubtypeThatPDFA1DoesNotKnow) {
+  const std::string program = Support::ReadFile(kTrueType);
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()) + "/Subtype/OpenType",
+                          program),
+       "(Plain)");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), Not(HasSubstr("/OpenType")));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+  ExpectSameLook();
+}
+
 // Generators that give each page its own copy of a standard font dictionary must not have the font embedded once per
 // page: alike dictionaries share one program, and those with another encoding get their own.
 TEST_F(FontConversion, AlikeStandardFontsWithoutDescriptorShareTheirProgram) {
