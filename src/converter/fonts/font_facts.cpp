@@ -25,7 +25,9 @@ bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Ty
 
 std::string GetNameWithoutCMap(CFont& font) {
   std::string name = font.GetName();
-  const size_t cmap = font.IsComposite() ? name.find(font.GetEncoding()->GetName()) : name.npos;
+  // A CIDFont that a page selects as a font of its own has no CMap.
+  const CEncoding* encoding = font.IsComposite() ? font.GetEncoding() : nullptr;
+  const size_t cmap = encoding ? name.find(encoding->GetName()) : name.npos;
   if (cmap != name.npos && cmap > 1) name.resize(cmap - 1);
   return name;
 }

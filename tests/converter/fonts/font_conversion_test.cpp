@@ -557,6 +557,25 @@ TEST_F(FontConversion, Type1FontOverATrueTypeProgramTakesTheEncodingOfATrueTypeF
   }
 }
 
+// A CIDFont that a form or a page selects as a font of its own has no CMap; it is converted like any other font.
+TEST_F(FontConversion, ACIDFontSelectedAsAFontOfItsOwnIsConverted) {
+  for (const bool inForm : {false, true}) {
+    SCOPED_TRACE(inForm);
+    pdf = Support::CPdfBuilder();
+    const std::string font = pdf.Add("<</Type/Font/Subtype/CIDFontType0/BaseFont/ZapfDingbats>>");
+    if (inForm) {
+      pdf.AddPage("", "",
+                  "/Annots[" + pdf.Add("<</Type/Annot/Subtype/Widget/FT/Tx/T(a)/V(x)/Rect[10 10 100 40]/F 4>>") + "]");
+      pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</Font<</ZaDb " + font + ">>>>/DA(/ZaDb 0 Tf 0 g)>>");
+    } else {
+      pdf.AddPage("BT /F 24 Tf 10 100 Td (a) Tj ET", "/Font<</F " + font + ">>");
+    }
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    // The field's value is drawn in the font that its default appearance names: x is a bar in ZapfDingbats.
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr(inForm ? "\u2758" : "a")) << log;
+  }
+}
+
 // PDF 1.4 gives a font file a Subtype only for the programs of FontFile3; a PDF/A-1 output keeps no later one beside a
 // TrueType program.
 TEST_F(FontConversion, ATrueTypeProgramLosesASubtypeThatPDFA1DoesNotKnow) {
