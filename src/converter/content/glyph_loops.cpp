@@ -6,6 +6,7 @@
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/content_nesting.h"
+#include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/content/parser/content_parser.h"
 
 namespace PDF {
@@ -75,7 +76,8 @@ int CGlyphLoopSearch::InGlyphs(CFont& font, std::string_view bytes, const CObjec
     if (!procedure.IsStream()) procedure = procedures[".notdef"];
     if (!procedure.IsStream()) continue;
     m_leadsBack = m_leadsBack || IsOpen(procedure.GetObjNumber());
-    deepest = std::max(deepest, InContent(procedure, own.IsDictionary() ? own : resources));
+    deepest = std::max(
+        deepest, InContent(procedure, GetGlyphProcedureResources(procedure, own.IsDictionary() ? own : resources)));
   }
   return deepest;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/syntax/generator.h"
+#include "validator/validator.h"
 
 namespace PDF {
 namespace {
@@ -182,6 +184,9 @@ void CorrectWidths(CDocument& document, CFontRef& record) {
   }
 }
 
+// A resource category with a name in it; the name is empty for an entry that is no dictionary.
+using TResourceKeys = std::set<std::pair<std::string, std::string>>;
+
 class CType3GlyphCopier {
  public:
   CType3GlyphCopier(CConverter& converter, const CObjectPtr& source, CFont& font)
@@ -208,6 +213,8 @@ class CType3GlyphCopier {
   CGlyph GetMissingGlyph(int code, std::string_view name);
   void CopyProcedure(const CObjectPtr& procedure, const CGlyphProcedureMetrics& metrics,
                      const CObjectPtr& fallbackResources, const CObjectPtr& target, bool isShown = true);
+  CObjectPtr GetProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources);
+  const TResourceKeys& GetContestedNames(const CObjectPtr& resources);
 
   CConverter& m_converter;
   const CObjectPtr& m_source;
@@ -219,6 +226,7 @@ class CType3GlyphCopier {
   std::map<std::string_view, CGlyph> m_glyphs;
   // Shared by every code that shows nothing and advances as far.
   std::map<double, CObjectPtr> m_blanks;
+  std::optional<TResourceKeys> m_contested;
 };
 
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
@@ -350,7 +358,8 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
   const ZEB::CStreamPtr content = DecodeContent(m_converter, procedure.GetDecodedStream());
   if (!ZEB::IsUsable(content)) return;
 
-  const CObjectPtr resources = m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources;
+  const CObjectPtr resources = GetProcedureResources(
+      procedure, m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources);
   CConverterCharProcCopier copier(m_converter, content, metrics);
   CParserContext from(&m_converter.GetInput(), resources);
   CGeneratorContext to(m_resources);
@@ -365,6 +374,53 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
   const ZEB::CScopedValue quietTransparency(state.quietTransparency, state.quietTransparency || !isShown);
   const ZEB::CScopedValue drawnNowhere(state.drawnNowhere, state.drawnNowhere || !isShown);
   copier.Copy(from, to, output);
+}
+
+// The copies of all procedures name their resources in one dictionary, the font's. A name that the Resources of one
+// procedure give another meaning than those of another or than the font's has one meaning there, and so each procedure
+// takes its own only for the names that no other gives otherwise.
+CObjectPtr CType3GlyphCopier::GetProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources) {
+  const CObjectPtr own = procedure["Resources"];
+  if (!own.IsDictionary() || own.Get() == resources.Get()) return resources;
+  const TResourceKeys& contested = GetContestedNames(resources);
+  const CObjectPtr kept = MakeDictionary();
+  for (const auto& [category, names] : own.Entries()) {
+    if (!names.IsDictionary()) {
+      if (!contested.contains({std::string(category), std::string()})) kept.AddEntry(category, names);
+      continue;
+    }
+    const CObjectPtr some = MakeDictionary();
+    for (const auto& [name, value] : names.Entries()) {
+      if (!contested.contains({std::string(category), std::string(name)})) some.AddEntry(name, value);
+    }
+    kept.AddEntry(category, some);
+  }
+  return resources.IsDictionary() ? JoinResources(kept, resources) : kept;
+}
+
+const TResourceKeys& CType3GlyphCopier::GetContestedNames(const CObjectPtr& resources) {
+  if (m_contested) return *m_contested;
+  m_contested.emplace();
+  std::map<std::pair<std::string, std::string>, CObjectPtr> meanings;
+  const auto note = [&](const CObjectPtr& dictionary) {
+    for (const auto& [category, names] : dictionary.Entries()) {
+      const auto noteOne = [&](std::string_view name, const CObjectPtr& value) {
+        std::pair<std::string, std::string> key{std::string(category), std::string(name)};
+        const auto [known, isNew] = meanings.try_emplace(key, value);
+        if (!isNew && !CValidator::SameObjects(known->second, value)) m_contested->insert(std::move(key));
+      };
+      if (!names.IsDictionary()) {
+        noteOne({}, names);
+        continue;
+      }
+      for (const auto& [name, value] : names.Entries()) noteOne(name, value);
+    }
+  };
+  note(resources);
+  for (const auto& [glyph, procedure] : m_source["CharProcs"].Entries()) {
+    if (procedure.IsStream() && procedure["Resources"].IsDictionary()) note(procedure["Resources"]);
+  }
+  return *m_contested;
 }
 
 }  // namespace

@@ -158,4 +158,21 @@ std::optional<std::string> ShortenLongName(std::string_view name) {
   return ZEB::ToLower(ZEB::ToHex(std::span(digest).first(kShortNameBytes)));
 }
 
+CObjectPtr JoinResources(const CObjectPtr& first, const CObjectPtr& second) {
+  const CObjectPtr joined = MakeDictionary();
+  for (const auto& [key, value] : second.Entries()) joined.AddEntry(key, value);
+  for (const auto& [key, value] : first.Entries()) {
+    const CObjectPtr other = second[key];
+    if (!value.IsDictionary() || !other.IsDictionary()) {
+      joined.AddEntry(key, value);
+      continue;
+    }
+    const CObjectPtr category = MakeDictionary();
+    for (const auto& [name, resource] : other.Entries()) category.AddEntry(name, resource);
+    for (const auto& [name, resource] : value.Entries()) category.AddEntry(name, resource);
+    joined.AddEntry(key, category);
+  }
+  return joined;
+}
+
 }  // namespace PDF

@@ -86,4 +86,8 @@ class CResources : public CObjectPtr {
 // the name can stay.
 std::optional<std::string> ShortenLongName(std::string_view name);
 
+// A new dictionary with the entries of both resource dictionaries, those of `first` where both have one; categories
+// that both hold are joined in the same way.
+CObjectPtr JoinResources(const CObjectPtr& first, const CObjectPtr& second);
+
 }  // namespace PDF

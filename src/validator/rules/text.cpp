@@ -327,8 +327,9 @@ void CContentValidator::CheckGlyphProcedure(const CObjectPtr& procedure, const C
   const ZEB::CScopedValue transparency(m_validator.m_transparencyUsed, false);
 
   const bool hasOwnResources = !fontResources.IsNull();
-  CContentValidatorContext context(&GetDocument(), hasOwnResources ? fontResources : GetResources().GetObject());
-  context.hasOwnResources = hasOwnResources;
+  const CObjectPtr resources = hasOwnResources ? fontResources : GetResources().GetObject();
+  CContentValidatorContext context(&GetDocument(), GetGlyphProcedureResources(procedure, resources));
+  context.hasOwnResources = hasOwnResources || procedure["Resources"].IsDictionary();
   context.initialState = GetState();
 
   m_validator.CheckNestedContent(procedure, context, [&] {

@@ -5759,6 +5759,44 @@ TEST_F(FontConversion, AType3NotdefProcedureWithoutResourcesPaintsWithThoseOfThe
   }
 }
 
+// A glyph procedure with a Resources dictionary of its own paints with what it names there, and with what its font's
+// resources or, without those, the content's name beside it, as readers draw it.
+TEST_F(FontConversion, AType3GlyphPaintsWithTheResourcesOfItsOwn) {
+  for (const std::string_view holder : {"", "font", "page"}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(holder) + " " + std::to_string(level));
+      pdf = Support::CPdfBuilder();
+      const auto image = [&](const char* samples) {
+        return pdf.AddStream("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                             std::string(samples, 6));
+      };
+      const auto glyph = [&](const std::string& resources, const std::string& content) {
+        return pdf.AddStream("/Resources<<" + resources + ">>", "500 0 d0 " + content);
+      };
+      const std::string a = glyph("/XObject<</R " + image("\xff\0\0\xff\0\0") + ">>", "q 400 0 0 400 0 0 cm /R Do Q");
+      const std::string b = glyph("/XObject<</B " + image("\0\0\xff\0\0\xff") + ">>/ExtGState<</H " +
+                                      pdf.Add("<</Type/ExtGState/LW 40>>") + ">>",
+                                  "/H gs q 400 0 0 400 0 0 cm /B Do Q 0 0 400 400 re S");
+      const std::string c = glyph("/ColorSpace<</S/DeviceRGB>>", "/S cs 0 .6 0 sc 0 0 400 400 re f");
+      // Glyph D names what its font or the page holds beside its own.
+      const std::string d =
+          glyph("/ColorSpace<</S/DeviceRGB>>", "/S cs 0 0 1 sc q 400 0 0 400 0 0 cm /G Do Q 0 0 200 200 re f");
+      const std::string green = "/XObject<</G " + image("\0\xff\0\0\xff\0") + ">>";
+      const std::string codes = holder.empty() ? "(ABC)" : "(ABCD)";
+      pdf.AddPage(
+          "BT /F1 48 Tf 10 20 Td " + codes + " Tj ET",
+          (holder == "page" ? green : "") + "/Font<</F1 " +
+              pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 65"
+                      "/LastChar 68/Widths[500 500 500 500]/Encoding<</Differences[65/A/B/C/D]>>/CharProcs<</A " +
+                      a + "/B " + b + "/C " + c + "/D " + d + ">>" +
+                      (holder == "font" ? "/Resources<<" + green + ">>" : "") + ">>") +
+              ">>");
+      ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
+      ExpectSameLook();
+    }
+  }
+}
+
 // A text operator that shows no glyph uses its font, which is not embedded, but the output writes it as the move of
 // the text position alone: no program is needed, also for a font that no installed face could stand in for.
 TEST_F(FontConversion, AFontThatShowsNoGlyphNeedsNoProgram) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/scoped_value.h"
+#include "pdf/document/resources.h"
 
 namespace PDF {
 namespace {
@@ -51,6 +52,12 @@ void CCharProcParser::SetGlyphWidth(double wx, double wy) {
 
 void CCharProcParser::SetGlyphWidthAndBBox(double wx, double wy, double llx, double lly, double urx, double ury) {
   m_metrics = {.found = true, .colored = false, .wx = wx, .wy = wy, .llx = llx, .lly = lly, .urx = urx, .ury = ury};
+}
+
+CObjectPtr GetGlyphProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources) {
+  const CObjectPtr own = procedure["Resources"];
+  if (!own.IsDictionary()) return resources;
+  return resources.IsDictionary() ? JoinResources(own, resources) : own;
 }
 
 }  // namespace PDF

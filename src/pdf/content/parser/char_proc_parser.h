@@ -41,4 +41,8 @@ class CCharProcParser : public CContentParser {
   CGlyphProcedureMetrics m_metrics;
 };
 
+// The resources that the names of a glyph procedure stand for: those of its own Resources dictionary, where it has
+// one, before the given ones (its font's, or those of the content that shows the font), as readers look them up.
+CObjectPtr GetGlyphProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources);
+
 }  // namespace PDF
