@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The lists of the glyphs in a subset: CIDSet and CharSet (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2).
+// The lists of the glyphs of a program: CIDSet and CharSet (ISO 19005-1, 6.3.5; ISO 19005-2, 6.2.11.4.2).
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -101,8 +101,10 @@ void CValidator::CheckSubsetLists(CFontDescriptor& descriptor, std::span<CFont* 
   if (isComposite ? !list.IsStream() : !list.IsString()) return;
   const bool isSubset = HasSubsetTag(descriptor["FontName"]) ||
                         std::ranges::any_of(fonts, [](const CFont* font) { return HasTaggedBaseFont(*font); });
+  // ISO 19005-2 and -3, 6.2.11.4.2 ask it of every CharSet present, and ISO 19005-1, 6.3.5 of those of subsets.
+  const bool isEveryCharSet = !isComposite && m_compliance.isPdfA && m_compliance.part >= 2;
   CFontProgram* program = descriptor.GetFontProgram(fonts.front());
-  if (!isSubset || !program) return;
+  if (!(isSubset || isEveryCharSet) || !program) return;
 
   const CObjectNumberGuard number(m_objectNumber, descriptor);
   const CFontDescriptorContextDescription description(m_contexts);
