@@ -67,9 +67,13 @@ void CWidgetAnnotation::RepairButtonState() {
   const TFieldFlags flags = GetFieldFlags();
   const CObjectPtr states = m_object["AP"]["N"];
   if (flags.Has(TFieldFlag::Radio)) {
-    if (!states.IsDictionary()) return;
     // A group of one button may be merged with its widget.
     const CObjectPtr value = PDF::GetInheritedFieldValue(m_parentField ? m_parentField : m_object, "V", GetAcroForm());
+    if (!states.IsDictionary()) {
+      // A button without value, state or appearance is off (ISO 32000-1, 12.7.4.2.4), as a check box is.
+      if (!value && !state && !states) SetAppearanceState(kOffState);
+      return;
+    }
     SetAppearanceState(value.IsName() && states[value.GetName()].IsStream() ? value.GetName() : kOffState);
   } else if (!flags.Has(TFieldFlag::Pushbutton) && !(state && HasAppearanceState(*state))) {
     // Readers show a box off where its AS says so, also without an appearance for that state, and on where AS names

@@ -107,6 +107,21 @@ TEST(AnnotationLoading, AButtonWithoutAUsableStateTakesItsValue) {
   }
 }
 
+// A radio button without value, state or appearance is off, as a check box is; one with a value or a state keeps them.
+TEST(AnnotationLoading, ARadioButtonWithoutValueStateOrAppearanceIsOff) {
+  const std::pair<std::string, TAppearanceState> cases[] = {
+      {"", "Off"},
+      {"/AP<<>>", "Off"},
+      {"/Parent<</FT/Btn/Ff 32768/V/B>>", std::nullopt},
+      {"/AS/B", "B"},
+      {"/AP<</N 3 0 R>>", std::nullopt},
+  };
+  for (const auto& [entries, state] : cases) {
+    const std::string field = entries.starts_with("/Parent") ? "" : "/FT/Btn/Ff 32768";
+    EXPECT_EQ(CAnnotatedPage("/Subtype/Widget" + field + entries).At().GetAppearanceState(), state) << entries;
+  }
+}
+
 // A box that its AS turns off stays off; of boxes without AS that draw several states, the value names the state of
 // the one that is on. A box without AS that draws one state takes the value.
 TEST(AnnotationLoading, ACheckBoxTakesItsValueOnlyAsAStateItDraws) {

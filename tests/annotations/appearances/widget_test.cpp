@@ -133,9 +133,11 @@ TEST(WidgetAppearance, TellsWhatItCannotDraw) {
       {"Tx/V(a)/F 2", true, false},
       {"Btn/Ff 32768/AS/Off", true, true},
       {"Tx/V(a)/Ff 16781312", false, false},
-      // A check box without value, state or appearance is off, and shows its frame; a radio button needs a state.
+      // A check box or radio button without value, state or appearance is off, and shows its frame; a radio button
+      // with a value but no state needs one.
       {"Btn", true, true},
-      {"Btn/Ff 32768", false, false},
+      {"Btn/Ff 32768", true, true},
+      {"Btn/Ff 32768/V/On", false, false},
       {"Btn/Ff 65536/MK<</I 3 0 R>>", false, false},
       {"Btn/Ff 65536", false, true},
       // A list box draws each row that a selection of many holds; a combo box shows only one of them.

@@ -686,11 +686,11 @@ TEST(AnnotationRules, GiveAButtonItsStates) {
   } cases[] = {
       {button + "/V/On", true, "On", "On "},
       {button + "/AS/Off", true, "Off", "Off "},
-      // A check box without value, state or a drawn state is off, and stays off; a radio button without them gets the
-      // blank appearance in the state "Yes".
+      // A check box or radio button without value, state or a drawn state is off, and stays off.
       {button, false, "Off", "Off "},
       {button + "/AP<</N<<>>>>", false, "Off", "Off "},
-      {button + "/Ff 32768", false, "Yes", "Yes "},
+      {button + "/Ff 32768", false, "Off", "Off "},
+      {button + "/Ff 32768/AP<</N<<>>>>", false, "Off", "Off "},
       // An AS that is no name names no state; the state that the blank appearance gets takes its place.
       {button + "/V/On/AS(Off)", false, "On", "On "},
   };
