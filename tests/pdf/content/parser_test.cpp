@@ -431,6 +431,8 @@ TEST_F(ContentParser, FindsTheEndOfInlineImages) {
       {gray + " ID\t\f2345678 EI 2 w", "BI \f2345678;w 2;"},
       {gray + " ID\f 2345678 EI 2 w", "BI  2345678;w 2;"},
       {gray + " ID\r\n2345678 EI 2 w", "BI \n2345678;w 2;"},
+      // A later null removes the earlier entry of its key, here the filter.
+      {gray + "/F/AHx/F null ID 12345678 EI 2 w", "BI 12345678;w 2;"},
       {"BI/W 1/H 1/BPC 8/ColorSpace/RGB2 ID abc EI", "BI abc;"},
   });
   EXPECT_EQ(parser->lastImage["CS"].GetName(), "RGB2");

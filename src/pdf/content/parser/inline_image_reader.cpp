@@ -257,7 +257,13 @@ CObjectPtr CInlineImageReader::ReadDictionary() {
   while (scanner.GetType() == Token::Name) {
     const std::string key(scanner.GetText());
     scanner.NextToken();
-    if (CObjectPtr value = m_parser.ParseContentValue()) dictionary.AddEntry(key, std::move(value));
+    const bool isNull = scanner.GetType() == Token::Null;
+    if (CObjectPtr value = m_parser.ParseContentValue()) {
+      dictionary.AddEntry(key, std::move(value));
+    } else if (isNull) {
+      // A later null stands for no entry, and readers draw the image without the earlier one, as in other dictionaries.
+      dictionary.DeleteEntry(key);
+    }
     SkipBrokenTokens();
   }
   if (!dictionary.Has("CS") && dictionary.Has("ColorSpace")) {
