@@ -1159,7 +1159,7 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
       {"unlisted glyph", withCharSet(ePDFA1b, "/CharSet(/A)"), {{PDF_W_CHARSETM, "'B'"}}, Fonts},
       {"surplus name", withCharSet(ePDFA2b, "/CharSet(/A/B/C)"), {{PDF_W_CHARSETE, "'C'"}}, Fonts},
       {"surplus name in part 1", withCharSet(ePDFA1b, "/CharSet(/A/B/C)")},
-      // From part 2 on every CharSet present lists the glyphs of its program; part 1 asks it of subsets.
+      // From part 2 on every CharSet or CIDSet present lists the glyphs of its program; part 1 asks it of subsets.
       {"untagged, unlisted glyph",
        Type1({.compliance = ePDFA2b, .descriptor = "/CharSet(/A)"}),
        {{PDF_W_CHARSETM, "'B'"}},
@@ -1170,6 +1170,13 @@ TEST(FontRules, SubsetsListTheirGlyphs) {
        Fonts},
       {"untagged in part 1", Type1({.compliance = ePDFA1b, .descriptor = "/CharSet(/A)"})},
       {"untagged, listing its glyphs", Type1({.compliance = ePDFA2b, .descriptor = "/CharSet(/A/B)"})},
+      {"untagged CIDSet leaving out an unshown glyph",
+       Type0({.compliance = ePDFA2b, .descriptor = "/CIDSet 9 0 R", .more = {Stream("", "\xC0")}}),
+       {{PDF_W_CIDSETVAL, "CID 2 "}},
+       Fonts},
+      {"untagged CIDSet in part 1",
+       Type0({.compliance = ePDFA1b, .descriptor = "/CIDSet 9 0 R", .more = {Stream("", "\x80")}})},
+      {"untagged CIDSet", Type0({.compliance = ePDFA3b, .descriptor = "/CIDSet 9 0 R", .more = {Stream("", "\xE0")}})},
       {"no CIDSet", Type0({.compliance = ePDFA1b}, tagged), {{PDF_E_KEYREQ, "CIDSet"}}, Fonts},
       {"no CIDSet without a program",
        Showing({.compliance = ePDFA1b, .text = "3 Tr<0001>Tj"},

@@ -101,10 +101,11 @@ void CValidator::CheckSubsetLists(CFontDescriptor& descriptor, std::span<CFont* 
   if (isComposite ? !list.IsStream() : !list.IsString()) return;
   const bool isSubset = HasSubsetTag(descriptor["FontName"]) ||
                         std::ranges::any_of(fonts, [](const CFont* font) { return HasTaggedBaseFont(*font); });
-  // ISO 19005-2 and -3, 6.2.11.4.2 ask it of every CharSet present, and ISO 19005-1, 6.3.5 of those of subsets.
-  const bool isEveryCharSet = !isComposite && m_compliance.isPdfA && m_compliance.part >= 2;
+  // ISO 19005-2 and -3, 6.2.11.4.2 ask it of every CharSet and CIDSet present, and ISO 19005-1, 6.3.5 of those of
+  // subsets.
+  const bool isEveryList = m_compliance.isPdfA && m_compliance.part >= 2;
   CFontProgram* program = descriptor.GetFontProgram(fonts.front());
-  if (!(isSubset || isEveryCharSet) || !program) return;
+  if (!(isSubset || isEveryList) || !program) return;
 
   const CObjectNumberGuard number(m_objectNumber, descriptor);
   const CFontDescriptorContextDescription description(m_contexts);
