@@ -1860,6 +1860,23 @@ TEST_F(FontConversion, Type1ProgramWithAnEmptyCharStringIsReplacedAsACorruptOne)
   }
 }
 
+// A program in which no glyph is found, not even .notdef (a CharStrings dictionary lost to damage), is replaced as a
+// corrupt one, where the conversion stopped at it and gave up the whole document.
+TEST_F(FontConversion, Type1ProgramWithoutGlyphsIsReplacedAsACorruptOne) {
+  // The name broken in two leaves a name on the stack, and the CharStrings go astray.
+  const std::string program = Support::MakeType1Program(
+      {{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}, {"afii 0103", "endchar"}});
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]" +
+           DescriptorWith(kNonsymbolic, "FontFile", "/Length1 0/Length2 0/Length3 0", program),
+       "(AB)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, AllOf(HasSubstr("is corrupt and cannot be read"), HasSubstr("Substitute font")));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+  }
+}
+
 TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
   Show(Type0("Identity-H", "Identity",
              "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile", kType1)) +

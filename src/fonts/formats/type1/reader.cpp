@@ -147,6 +147,12 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
     return false;
   }
   ParseFontDictionary(parser.GetDefinedFont());
+  // Every font has its .notdef glyph; a program in which none is found cannot show anything, and its text would be
+  // lost.
+  if (m_glyphs.empty()) {
+    ZEB::TraceError(kTraceComponent, "No charstrings.");
+    return false;
+  }
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
   m_hasFailedOperation = parser.HasFailedOperation();

@@ -217,6 +217,8 @@ TEST(Type1Reader, RefusesWhatIsNoFont) {
       MakeType1Program(kGlyphs, "", "/x 60000 RD "),
       MakeType1Program(kGlyphs, "", "/x -1 RD "),
       MakeType1Program(kGlyphs, "", "/x 4294967297 RD "),
+      // A glyph name broken in two leaves a name on the stack, and the CharStrings go astray: no glyph at all.
+      MakeType1Program({{"afii 0103", "0 500 hsbw endchar"}}),
   };
   for (const std::string& program : cases) EXPECT_FALSE(CPFB().Read(*StreamOf(program), CharStringCheck::Skip));
 
