@@ -188,21 +188,6 @@ TEST(ContentCopier, WritesOnlyWhatHasAMeaning) {
   }
 }
 
-// A colour space name that the resources lack selects nothing, and readers go on painting in the space and colour
-// before it, where the copy painted in the initial black.
-TEST(ContentCopier, AnUnknownColorSpaceNameLeavesTheSpaceBefore) {
-  for (const std::string content :
-       {"1 0 0 rg /Nope cs 0 0 100 100 re f", "1 0 0 rg /Nope cs 0 0 1 sc 0 0 100 100 re f",
-        "1 0 0 rg /Nope cs 0.5 sc 0 0 100 100 re f", "10 w 1 0 0 RG /Nope CS 0 0 1 SC 0 0 m 100 100 l S"}) {
-    SCOPED_TRACE(content);
-    const CPdfBuilder pdf = PageWith(content);
-    const CConvertedPage out(pdf, ePDFA2b);
-    EXPECT_TRUE(out.Logged("Corrupt: The name Nope of a color space resource is unknown.")) << out.Log();
-    EXPECT_FALSE(out.Shows("/DevGrayCS")) << out.Content();
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 72), out.Render()));
-  }
-}
-
 // Readers leave out an operator that has a string or a name where a number belongs. Taken as 0, it would paint what
 // they do not show.
 TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
@@ -970,18 +955,29 @@ TEST(Transparency, AnInvisibleGroupIsLeftOut) {
   EXPECT_FALSE(out.Resource("XObject", "F"));
 }
 
-// A clipping path that is painted with an invisible stroke only clips: made opaque, the outline would show.
-TEST(Transparency, AnInvisibleStrokeOfAClippingPathOnlyClips) {
-  const struct { std::string painting, written; } cases[] = {{"S", "re W n"}, {"B", "re W f"}, {"b", "re W f"}};
-  for (const auto& [painting, written] : cases) {
-    SCOPED_TRACE(painting);
+// A clipping path that is painted with an invisible stroke only clips, and one painted with an invisible fill is only
+// stroked: made opaque or hatched, what was unseen would show.
+TEST(Transparency, AnInvisiblePaintOfAClippingPathIsLeftOut) {
+  const struct {
+    std::string alpha, painting, written;
+    int strokes;
+  } cases[] = {
+      {"CA 0", "S", "re W n", 0}, {"CA 0", "B", "re W f", 0},  {"CA 0", "b", "re W f", 0},
+      {"ca 0", "B", "re W S", 1}, {"ca 0", "b*", "re W S", 1},
+  };
+  for (const auto& [alpha, painting, written, strokes] : cases) {
+    SCOPED_TRACE(alpha + " " + painting);
     const CPdfBuilder pdf =
-        PageWith("/G gs 10 w 0 0 1 RG 50 50 100 100 re W " + painting + " 1 0 0 rg 0 0 200 200 re f",
-                 "/ExtGState<</G<</CA 0>>>>");
+        PageWith("/G gs 10 w 0 0 1 RG 0 1 0 rg 50 50 100 100 re W " + painting + " 1 0 0 rg 0 0 200 200 re f",
+                 "/ExtGState<</G<</" + alpha + ">>>>");
     const CConvertedPage out(pdf, ePDFA1b);
     EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     EXPECT_TRUE(out.Shows(written)) << out.Content();
-    for (const char* stroke : {" S ", " B ", " b "}) EXPECT_EQ(Count(out.Content() + " ", stroke), 0) << out.Content();
+    EXPECT_FALSE(out.Shows("TTP010")) << out.Content();
+    int writtenStrokes = 0;
+    for (const char* stroke : {" S ", " B ", " b ", " B* ", " b* "})
+      writtenStrokes += Count(out.Content() + " ", stroke);
+    EXPECT_EQ(writtenStrokes, strokes) << out.Content();
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 72), out.Render()));
   }
 }
@@ -1376,19 +1372,30 @@ TEST(Colors, ThatReplaceADeviceSpaceTakeANameTheInputDoesNotGive) {
   }
 }
 
-// A colour space that the resources lack changes nothing for readers, who paint on with the space before: the initial
-// gray where the content has selected none, which the output then names in a space that PDF/A allows.
+// A colour space that the resources lack changes nothing for readers, who paint on with the space and colour before:
+// the initial gray where the content has selected none, which the output then names in a space that PDF/A allows.
 TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
-  const auto expectPaintedAs = [](const std::string& content, std::string_view shown) {
+  const struct {
+    std::string content, shown;
+  } cases[] = {
+      {"/CS0 cs 1 0 0 sc 20 20 100 100 re f", "/DevGrayCS cs"},
+      {"/CS0 CS 20 20 100 100 re S", "/DevGrayCS CS"},
+      {"1 0 0 rg /CS0 cs 20 20 100 100 re f", "/DevRGBCS cs 1 0 0 scn 20 20 100 100 re f"},
+      {"1 0 0 rg /CS0 cs 0 0 1 sc 20 20 100 100 re f", "0 0 1 scn 20 20 100 100 re f"},
+      {"1 0 0 rg /CS0 cs 0.5 sc 20 20 100 100 re f", "1 0 0 scn"},
+      {"10 w 1 0 0 RG /CS0 CS 0 0 1 SC 20 20 m 100 100 l S", "0 0 1 SCN 10 w"},
+  };
+  for (const auto& [content, shown] : cases) {
     SCOPED_TRACE(content);
-    const CConvertedPage out(PageWith(content));
+    const CPdfBuilder pdf = PageWith(content);
+    const CConvertedPage out(pdf);
     EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
     EXPECT_TRUE(out.Logged("Corrupt: The name CS0 of a color space resource is unknown.")) << out.Log();
     EXPECT_TRUE(out.Shows(shown)) << out.Content();
-  };
-  expectPaintedAs("/CS0 cs 1 0 0 sc 20 20 100 100 re f", "/DevGrayCS cs");
-  expectPaintedAs("/CS0 CS 20 20 100 100 re S", "/DevGrayCS CS");
-  expectPaintedAs("1 0 0 rg /CS0 cs 0.5 sc 20 20 100 100 re f", "1 0 0 scn");
+    if (content.starts_with("/CS0")) continue;
+    EXPECT_FALSE(out.Shows("/DevGrayCS")) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
 }
 
 // ISO 32000-1, 8.6.6.3: readers cannot make a palette whose base is a name of no space, nor one without its lookup (a
