@@ -13,8 +13,8 @@ class CConverter;
 
 // What readers cannot make in a colour space or in one beneath it (the underlying space of a pattern space, the base
 // of a palette, the alternate of colorants): a tint transform that lacks what its type needs or whose counts do not
-// fit, a profile, a palette's lookup, or a base that names no space. The code of the error that tells it; nothing for
-// a space that readers make, and for none. Copied, such a space leaves the output malformed.
+// fit, a profile, a palette's lookup, or a base that names no space or holds the space itself. The code of the error
+// that tells it; nothing for a space that readers make, and for none. Copied, such a space leaves the output malformed.
 std::optional<uint32_t> FindPartReadersCannotMake(const CConverter& converter, const CColorSpace* space);
 // Whether the colour space of the input cannot be built, or has such a part.
 bool ReadersCannotMake(const CConverter& converter, const CObjectPtr& space);

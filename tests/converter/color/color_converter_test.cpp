@@ -782,6 +782,49 @@ TEST(Colorants, ASpaceWhoseAlternateIsNoSpaceIsReportedAndLeavesTheSpaceBeforeIt
   }
 }
 
+// Neither poppler nor MuPDF makes a space that holds itself as its alternate or base, however far beneath it; copied,
+// the loop failed the analysis. A fill goes on in the space selected before it, and an image in it paints nothing.
+TEST(Colorants, ASpaceThatHoldsItselfIsReportedAndLeavesTheSpaceBeforeIt) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0.5 1]/N 1>>";
+  const std::string grayTint = "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>";
+  // The space, and the other space of the loop, where SELF stands for the reference to the space and OTHER for that to
+  // the other space.
+  const std::pair<std::string, std::string> loops[] = {
+      {"[/Separation/Spot SELF " + tint + "]", ""},
+      {"[/DeviceN[/Spot] SELF " + tint + "]", ""},
+      {"[/Indexed SELF 1<00ff>]", ""},
+      {"[/Separation/A OTHER " + grayTint + "]", "[/Separation/B SELF " + grayTint + "]"},
+      {"[/Separation/Spot OTHER " + grayTint + "]", "[/Indexed SELF 1<00ff>]"},
+  };
+  const auto fillIn = [](std::string body, const std::string& self, const std::string& other) {
+    for (const auto& [mark, reference] : {std::pair<std::string, std::string>{"SELF", self}, {"OTHER", other}}) {
+      for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark)) {
+        body.replace(at, mark.size(), reference);
+      }
+    }
+    return body;
+  };
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [space, other] : loops) {
+      SCOPED_TRACE(space + " " + other);
+      CPdfBuilder pdf;
+      const std::string self = pdf.Reserve(), otherReference = pdf.Reserve();
+      pdf.Set(self, fillIn(space, self, otherReference));
+      pdf.Set(otherReference, other.empty() ? "null" : fillIn(other, self, otherReference));
+      const std::string image =
+          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace " + self, "A");
+      pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 0.4 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
+                  "/ColorSpace<</S " + self + ">>/XObject<</I " + image + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "S"));
+      EXPECT_FALSE(out.Resource("XObject", "I"));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
+  }
+}
+
 // ISO 32000-1, 7.10.3: readers take a C0 or C1 that is no array as missing, which gives one value; a tint transform
 // or the function of a shading with such ends, as many of one as of the other, is kept without them.
 TEST(Colorants, AnExponentialFunctionWhoseEndsAreNoArraysIsDrawnWithTheirDefaults) {
