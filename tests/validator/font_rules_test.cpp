@@ -674,6 +674,26 @@ TEST(FontRules, PostScriptPrograms) {
   });
 }
 
+// Only FontFile3 needs a Subtype; where another font file has one, it names a compact or an OpenType program, as every
+// font file's Subtype must.
+TEST(FontRules, TheSubtypeOfAnyFontFileIsOneThatTheFormatKnows) {
+  const std::string program = MakeProgram("glyf", "", "sfnt()");
+  const auto trueType = [&](std::string_view subtype) {
+    return TrueType({.file = Stream("/Length1 " + std::to_string(program.size()) + std::string(subtype), program)});
+  };
+  const auto type1 = [](std::string_view subtype) {
+    std::string file = Type1FileWithEncoding({{65, "A"}});
+    file.insert(file.find("/Length1 "), subtype);
+    return Type1({.font = "/Widths[600 600 600]", .descriptor = "/FontFile3 99 0 R/FontFile 8 0 R", .file = file});
+  };
+  ExpectCases({
+      {"a name no font file has", trueType("/Subtype/TrueType"), {{PDF_W_VALPROHIB, "TrueType"}}, Fonts},
+      {"not a name", trueType("/Subtype 2"), {{PDF_W_VALPROHIB}}, Fonts},
+      {"on a Type 1 program", type1("/Subtype/Type1"), {{PDF_W_VALPROHIB, "Type1"}}, Fonts},
+      {"a compact program's name on a Type 1 program", type1("/Subtype/Type1C")},
+  });
+}
+
 TEST(FontRules, Type1LengthsMayDifferByWhiteSpace) {
   const std::string program = Support::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
   const size_t clearText = program.find("eexec") + std::string_view("eexec\r").size();

@@ -48,11 +48,14 @@ constexpr CKeyRule kCIDDescriptorKeys[] = {
     {"CIDSet", Stream},
 };
 
-// ISO 19005-1, 6.3.2, holds fonts to PDF 1.4, whose font files know a Subtype only for the programs of FontFile3
-// (PDF Reference 1.4, table 5.23).
-bool HasSubtypeUnknownToPart1(const CObjectPtr& file) {
+// ISO 32000-1, table 127: a font file's Subtype, which only FontFile3 needs, names a compact or an OpenType program
+// (ISO 19005-2, 6.2.11.2). ISO 19005-1, 6.3.2, holds fonts to PDF 1.4, whose font files know a Subtype only for the
+// programs of FontFile3 (PDF Reference 1.4, table 5.23).
+bool HasUnknownSubtype(const CObjectPtr& file, int part) {
   const CObjectPtr subtype = file["Subtype"];
-  return subtype.IsName() && !subtype.EqualsAnyName({"Type1C", "CIDFontType0C"});
+  if (subtype.IsNull()) return false;
+  return part == 1 ? !subtype.EqualsAnyName({"Type1C", "CIDFontType0C"})
+                   : !subtype.EqualsAnyName({"Type1C", "CIDFontType0C", "OpenType"});
 }
 
 TKeyTable GetMetricsKeys(TCIDKeyed cidKeyed, TFontKind kind, int flags) {
@@ -93,9 +96,10 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
   const CObjectPtr type1 = descriptor["FontFile"];
   const CObjectPtr trueType = descriptor["FontFile2"];
   const CObjectPtr other = descriptor["FontFile3"];
-  // A later subtype beside a Type 1 or TrueType program (OpenType, say) goes when the program is written anew.
+  // A Subtype that a Type 1 or TrueType program may not have (OpenType at PDF/A-1, say) goes when the program is
+  // written anew.
   for (const CObjectPtr& file : {type1, trueType}) {
-    if (m_compliance.part != 1 || !HasSubtypeUnknownToPart1(file)) continue;
+    if (!m_compliance.isPdfA || !HasUnknownSubtype(file, m_compliance.part)) continue;
     if (model) model->SetFontFlag(FontFlagProgramMismatch);
     Report(PDF_W_VALPROHIB, TIssue::Fonts, {{"key", "Subtype"}, {"val", file["Subtype"].GetName()}});
   }

@@ -590,6 +590,17 @@ TEST_F(FontConversion, ATrueTypeProgramLosesASubtypeThatPDFA1DoesNotKnow) {
   ExpectSameLook();
 }
 
+// A font file other than FontFile3 whose Subtype no font file has (here the font's own) keeps its program, written anew
+// without it.
+TEST_F(FontConversion, AFontFileOfAnUnknownSubtypeIsWrittenAnew) {
+  const std::string program = Support::ReadFile(kTrueType);
+  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
+           DescriptorWith(kNonsymbolic, "FontFile2",
+                          "/Subtype/TrueTypeProgram/Length1 " + std::to_string(program.size()), program),
+       "(Plain)");
+  ExpectFaithful("Plain", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("TrueTypeProgram"))); });
+}
+
 // Generators that give each page its own copy of a standard font dictionary must not have the font embedded once per
 // page: alike dictionaries share one program, and those with another encoding get their own.
 TEST_F(FontConversion, AlikeStandardFontsWithoutDescriptorShareTheirProgram) {
