@@ -418,9 +418,8 @@ void CConverterContentCopier::ApplyRequested(TPaintSide side) {
   GetActual(side).standIn.reset();
 }
 
-// The gray that content starts with is a device colour too.
-// A space that the resources lack leaves readers painting with the one before, which is the initial gray where the
-// output has selected none.
+// The gray that content starts with is a device colour too; so is the gray in which a side paints that has no space of
+// its own while the output has selected none for it.
 void CConverterContentCopier::SelectImplicitDeviceGray(TPaintSide side) {
   if (GetState().uncolored || m_inheritsColours) return;
   const CColorSpace* space = GetState().GetPaint(side).colorSpace;
