@@ -178,7 +178,11 @@ bool CXmlParser::ReadType(XML::CElement& element, CResource& resource) {
     }
     if (!IsAmong(kClassNames, name)) element.ReportError(RDF_I_RDFNS, {{"name", name}});
   }
-  if (const XML::CUri* type = MakeName(element, name)) resource.AddProperty(m_type, m_graph->GetResource(type));
+  if (const XML::CUri* type = MakeName(element, name)) {
+    resource.AddProperty(m_type, m_graph->GetResource(type));
+  } else if (element.GetNamespace()) {
+    ReportUncomposableName(element, u"type");
+  }
   return true;
 }
 
@@ -191,7 +195,7 @@ void CXmlParser::ReadProperty(XML::CNode& node, SSubject& subject) {
   const std::optional<const XML::CUri*> predicate = ReadPredicate(node, subject);
   if (!predicate) return;
   if (!*predicate) {
-    ReportUncomposableName(node);
+    ReportUncomposableName(node, u"property");
     return;
   }
   auto* element = dynamic_cast<XML::CElement*>(&node);
@@ -326,15 +330,15 @@ void CXmlParser::ReportLoss(XML::CNode& node, uint32_t code, ZEB::TErrorProperti
   if (m_losses) m_losses->ReportError(error);
 }
 
-// A name that the graph cannot hold takes its value with it, which a reader that keeps the packet has to be told.
-// The name itself breaks no rule of RDF or XMP, so a strict read finds nothing in it.
-void CXmlParser::ReportUncomposableName(XML::CNode& node) const {
+// A name that the graph cannot hold takes its value or its type with it, which a reader that keeps the packet has to
+// be told. The name itself breaks no rule of RDF or XMP, so a strict read finds nothing in it.
+void CXmlParser::ReportUncomposableName(XML::CNode& node, std::u16string_view kind) const {
   if (!m_losses) return;
   const bool isTooLong =
       node.GetNamespace()->GetText().size() + node.GetNodeName().size() > CUriNamespacePool::kMaxComposedLength;
   ReportLostFeature(node, RDF_W_FEATNALLOW,
-                    isTooLong ? u"property name of more than 255 characters with its namespace"
-                              : u"property name that another namespace and name also spell");
+                    std::u16string(kind) + (isTooLong ? u" name of more than 255 characters with its namespace"
+                                                      : u" name that another namespace and name also spell"));
 }
 
 void CXmlParser::ReportLostFeature(XML::CNode& node, uint32_t code, std::u16string_view feature) const {

@@ -56,7 +56,7 @@ class CXmlParser {
 
   void ReportLoss(XML::CNode& node, uint32_t code, ZEB::TErrorProperties properties = {}) const;
   void ReportLostFeature(XML::CNode& node, uint32_t code, std::u16string_view feature) const;
-  void ReportUncomposableName(XML::CNode& node) const;
+  void ReportUncomposableName(XML::CNode& node, std::u16string_view kind) const;
 
   const XML::CUri* MakeName(const XML::CNode& node, std::u16string_view localName);
   bool IsRdfOrUnqualified(const XML::CNode& node) const;

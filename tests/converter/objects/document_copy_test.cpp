@@ -1094,6 +1094,14 @@ TEST(Metadata, TellsWhatReadingLeftOut) {
        "The RDF feature 'property name of more than 255 characters with its namespace' is not allowed."},
       {kept + "<a:bc xmlns:a='urn:a/'>1</a:bc><b:c xmlns:b='urn:a/b'>2</b:c>",
        "The RDF feature 'property name that another namespace and name also spell' is not allowed."},
+      // The type of a typed node, which a name that cannot be composed takes with it.
+      {kept +
+           "<t:MaxPageSize xmlns:t='http://ns.adobe.com/xap/1.0/t/pg/'>"
+           "<l:Page xmlns:l='urn:" +
+           std::string(250, 'l') +
+           "/' xmlns:d='http://ns.adobe.com/xap/1.0/sType/Dimensions#'>"
+           "<d:w>1</d:w><d:h>2</d:h><d:unit>inch</d:unit></l:Page></t:MaxPageSize>",
+       "The RDF feature 'type name of more than 255 characters with its namespace' is not allowed."},
   };
   for (const auto& [properties, message] : cases) {
     for (const bool ofPage : {false, true}) {
