@@ -197,9 +197,16 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
 
   std::string outputName = ShortenLongName(name).value_or(std::string(name));
   const CObjectPtr drawn = GetTargetResources().Lookup("XObject", outputName);
+  // Content that writes into resources it shares with other content, as the glyph procedures of a Type 3 font do, can
+  // find the name held by another form.
+  const bool isHeldByOther = drawn && [&] {
+    const CObjectPtr copied = m_converter.GetOutputFile().FindMappedObject(form.GetFile(), form.GetObjNumber());
+    return !copied || copied.GetObjNumber() != drawn.GetObjNumber();
+  }();
   // The output may hold several copies of the form: in PDF/A-1 one for each transparency in which it is drawn, and
   // one for each style that a copy has taken over.
-  if (!drawn || m_converter.IsPDFA1() || m_converter.GetInheritedStyle(drawn.GetObjNumber()) != TInheritedStyle::None) {
+  if (!drawn || isHeldByOther || m_converter.IsPDFA1() ||
+      m_converter.GetInheritedStyle(drawn.GetObjNumber()) != TInheritedStyle::None) {
     const CObjectPtr copy = m_converter.CopyContentXObject(form);
     if (!copy) return;
     TakeStyleOfForm(m_converter.GetInheritedStyle(copy.GetObjNumber()));

@@ -378,13 +378,18 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
 
 // The copies of all procedures name their resources in one dictionary, the font's. A name that the Resources of one
 // procedure give another meaning than those of another or than the font's has one meaning there, and so each procedure
-// takes its own only for the names that no other gives otherwise.
+// takes its own only for the names that no other gives otherwise. XObjects are the exception: their copy takes
+// another name where its own already stands for something else.
 CObjectPtr CType3GlyphCopier::GetProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources) {
   const CObjectPtr own = procedure["Resources"];
   if (!own.IsDictionary() || own.Get() == resources.Get()) return resources;
   const TResourceKeys& contested = GetContestedNames(resources);
   const CObjectPtr kept = MakeDictionary();
   for (const auto& [category, names] : own.Entries()) {
+    if (category == "XObject") {
+      kept.AddEntry(category, names);
+      continue;
+    }
     if (!names.IsDictionary()) {
       if (!contested.contains({std::string(category), std::string()})) kept.AddEntry(category, names);
       continue;

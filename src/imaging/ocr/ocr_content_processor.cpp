@@ -129,7 +129,13 @@ CObjectPtr COCRContentProcessor::ProcessImage(std::string_view name) {
 CObjectPtr COCRContentProcessor::DrawCopy(std::string_view name, const CObjectPtr& xobject) {
   const CObjectPtr copy = m_processor.CopyContentXObject(xobject);
   if (!copy) return {};
-  const std::string targetName = ShortenLongName(name).value_or(std::string(name));
+  std::string targetName = ShortenLongName(name).value_or(std::string(name));
+  // Content that writes into resources it shares with other content, as the glyph procedures of a Type 3 font do,
+  // can find its name taken by another image.
+  if (const CObjectPtr held = GetTargetResources().Lookup("XObject", targetName);
+      held && held.GetObjNumber() != copy.GetObjNumber()) {
+    targetName = GetTargetResources().AddXObject(&GetTargetDocument(), copy);
+  }
   GetTargetResources().SetResource("XObject", targetName, copy);
   CContentCopier::DoXObject(targetName);
   return copy;

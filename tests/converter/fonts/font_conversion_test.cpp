@@ -5825,6 +5825,68 @@ TEST_F(FontConversion, AType3GlyphPaintsWithTheResourcesOfItsOwn) {
   }
 }
 
+// The procedures of a font write their resources into one dictionary, where a name that two of them, or one and the
+// font, give different images or forms takes another name for one of them, so that each glyph draws its own; a name
+// of another kind that they give different meanings to keeps one and the other glyph's is reported.
+TEST_F(FontConversion, Type3GlyphsThatGiveANameTwoMeaningsEachDrawTheirOwn) {
+  const struct {
+    std::string_view kind;
+    bool isDrawn;
+  } cases[] = {{"image", true}, {"form", true}, {"font image", true}, {"state", false}, {"space", false}};
+  for (const auto& [kind, isDrawn] : cases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(level));
+      pdf = Support::CPdfBuilder();
+      const auto image = [&](const char* samples) {
+        return pdf.AddStream("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                             std::string(samples, 6));
+      };
+      const auto form = [&](const char* colour) {
+        return pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 400 400]",
+                             std::string(colour) + " rg 0 0 400 400 re f");
+      };
+      const auto glyph = [&](const std::string& resources, const std::string& content) {
+        return pdf.AddStream("/Resources<<" + resources + ">>", "500 0 d0 " + content);
+      };
+      std::string a;
+      std::string b;
+      std::string fontResources;
+      if (kind == "space") {
+        a = glyph("/ColorSpace<</S/DeviceRGB>>", "/S cs 1 0 0 sc 0 0 400 400 re f");
+        b = glyph("/ColorSpace<</S/DeviceGray>>", "/S cs .5 sc 0 0 400 400 re f");
+      } else if (kind == "state") {
+        a = glyph("/ExtGState<</H " + pdf.Add("<</Type/ExtGState/LW 10>>") + ">>", "/H gs 50 50 300 300 re S");
+        b = glyph("/ExtGState<</H " + pdf.Add("<</Type/ExtGState/LW 60>>") + ">>", "/H gs 50 50 300 300 re S");
+      } else {
+        const std::string drawI = "q 400 0 0 400 0 0 cm /I Do Q";
+        const bool isForm = kind == "form";
+        const std::string red = isForm ? form("1 0 0") : image("\xff\0\0\xff\0\0");
+        const std::string blue = isForm ? form("0 0 1") : image("\0\0\xff\0\0\xff");
+        a = glyph("/XObject<</I " + red + ">>", isForm ? "/I Do" : drawI);
+        if (kind == "font image") {
+          b = pdf.AddStream("", "500 0 d0 " + drawI);
+          fontResources = "/Resources<</XObject<</I " + blue + ">>>>";
+        } else {
+          b = glyph("/XObject<</I " + blue + ">>", isForm ? "/I Do" : drawI);
+        }
+      }
+      pdf.AddPage(
+          "BT /F1 48 Tf 10 20 Td (AB) Tj ET",
+          "/Font<</F1 " +
+              pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
+                      "/FirstChar 65/LastChar 66/Widths[500 500]/Encoding<</Differences[65/A/B]>>/CharProcs<</A " +
+                      a + "/B " + b + ">>" + fontResources + ">>") +
+              ">>");
+      if (!isDrawn) {
+        EXPECT_NE(Convert(level), TConversionResult::Success) << log;
+        continue;
+      }
+      ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
+      ExpectSameLook();
+    }
+  }
+}
+
 // A text operator that shows no glyph uses its font, which is not embedded, but the output writes it as the move of
 // the text position alone: no program is needed, also for a font that no installed face could stand in for.
 TEST_F(FontConversion, AFontThatShowsNoGlyphNeedsNoProgram) {
