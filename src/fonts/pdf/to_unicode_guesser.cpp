@@ -34,25 +34,34 @@ CFontProgram* FindInstalledTwin(CFont& font) {
   return installed && (!embedded || embedded->GetFormat() == installed->GetFormat()) ? installed : nullptr;
 }
 
-// Whether the codes of a symbolic simple font reach the glyphs of the program through a cmap of that kind.
-bool LooksCodesUpIn(const CFontProgram* program, TTF::CEncodingID id) {
+// Whether the codes of a symbolic simple font reach the glyphs of the program through its symbol cmap.
+bool LooksCodesUpInSymbolCMap(const CFontProgram* program) {
   const auto* trueType = dynamic_cast<const CFontProgramTrueType*>(program);
   const int index = trueType ? trueType->FindPrimaryCMap(true) : CFontProgramTrueType::kNoCMap;
-  return index != CFontProgramTrueType::kNoCMap && trueType->GetTTF().cmap.subtables[index].Is(id);
+  return index != CFontProgramTrueType::kNoCMap && trueType->GetTTF().cmap.subtables[index].Is(TTF::kWindowsSymbol);
 }
 
-bool LooksCodesUpInSymbolCMap(const CFontProgram* program) { return LooksCodesUpIn(program, TTF::kWindowsSymbol); }
+// The TrueType program that knows the letters of its glyphs from its Macintosh cmap alone; null for any other.
+const CFontProgramTrueType* GetProgramLetteredByMacintoshCMap(const CFontProgram* program) {
+  const auto* trueType = dynamic_cast<const CFontProgramTrueType*>(program);
+  const bool macintoshOnly = trueType && trueType->FindCMap(TTF::kWindowsUnicode) == CFontProgramTrueType::kNoCMap &&
+                             trueType->FindCMap(TTF::kWindowsSymbol) == CFontProgramTrueType::kNoCMap &&
+                             trueType->FindCMap(TTF::kMacRoman) != CFontProgramTrueType::kNoCMap;
+  return macintoshOnly ? trueType : nullptr;
+}
 
-// A Macintosh cmap gives each code the letter of Mac OS Roman, but a subset may lead its codes to glyphs of other
-// letters ("Ecaron" at the code of Adieresis). Where the post table names the glyphs itself, the glyph that a code
-// shows is the letter of its name, as readers that take the names have it.
+// A Macintosh cmap gives each glyph the letter of Mac OS Roman at its code, but a subset may put its glyphs at codes of
+// other letters ("Ecaron" at the code of Adieresis): a simple font shows them by those codes, and the cmap of a
+// CIDFont's program reaches no glyph at all. Where the post table names the glyphs itself, the glyph that a code shows
+// is the letter of its name, read by Adobe's glyph naming ("uni011A"), as readers that take the names have it.
 void TakeLettersOfOwnGlyphNames(CFont& font, std::span<const uint16_t> glyphs, std::vector<char16_t>& unicodes) {
-  const CFontProgram* program = font.GetFontProgramFromDescriptor();
-  if (font.IsComposite() || !LooksCodesUpIn(program, TTF::kMacRoman)) return;
-  const TTF::CPost& post = static_cast<const CFontProgramTrueType*>(program)->GetTTF().post;
+  const CFontProgramTrueType* program = GetProgramLetteredByMacintoshCMap(font.GetFontProgramFromDescriptor());
+  if (!program) return;
+  const TTF::CPost& post = program->GetTTF().post;
   if (!post.HasHeader() || !post.HasNameIndex()) return;
-  for (size_t code = 0; code < std::min(unicodes.size(), glyphs.size()); ++code) {
-    if (const char16_t named = CGlyphList::GetUnicode(post.GetGlyphName(glyphs[code]))) unicodes[code] = named;
+  for (size_t code = 0; code < unicodes.size(); ++code) {
+    const size_t glyph = code < glyphs.size() ? glyphs[code] : code;
+    if (const char16_t named = CGlyphList::GetCharacterOfName(post.GetGlyphName(glyph))) unicodes[code] = named;
   }
 }
 

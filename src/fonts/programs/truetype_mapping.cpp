@@ -27,14 +27,6 @@ constexpr uint16_t kFirstC1Control = 0x80, kLastC1Control = 0x9F;
 bool HasByteFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatBytes; }
 bool HasSegmentFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatSegments; }
 
-// The listed value of a glyph name, else the one character that Adobe's glyph naming gives it ("uni0416", "a.sc"),
-// which readers take for a glyph that a symbol subtable leaves without its character.
-char16_t GetCharacterOfSymbolGlyphName(std::string_view name) {
-  if (const char16_t listed = CGlyphList::GetUnicode(name)) return listed;
-  const std::u16string text = CGlyphList::GetTextOfName(name);
-  return text.size() == 1 ? text.front() : 0;
-}
-
 std::string_view GetWinAnsiName(uint16_t code) {
   return GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
 }
@@ -226,7 +218,9 @@ void CFontProgramTrueType::TakeUnicodesFromPost(bool symbolic) {
     char16_t& unicode = m_unicodes[glyph];
     if (unicode != 0 && !(symbolic && unicode >= kPrivateUseFirst && unicode <= kPrivateUseLast)) continue;
     const std::string_view name = m_font.post.GetGlyphName(glyph);
-    if (const char16_t named = symbolic ? GetCharacterOfSymbolGlyphName(name) : CGlyphList::GetUnicode(name)) {
+    // Readers take the character that Adobe's glyph naming gives ("uni0416", "a.sc") for a glyph that a symbol
+    // subtable leaves without its own.
+    if (const char16_t named = symbolic ? CGlyphList::GetCharacterOfName(name) : CGlyphList::GetUnicode(name)) {
       unicode = named;
     }
   }

@@ -76,17 +76,21 @@ TEST_F(UnicodeMap, GuessesASymbolicTrueTypeFontFromItsOwnProgram) {
   EXPECT_TRUE(map.HasMappings());
 }
 
+// How a subset names its glyphs in its post table.
+enum class TGlyphNames { eNone, eListed, eUni };
+
 // A subset whose Macintosh cmap leads the codes of Adieresis and Aring to its glyphs Ecaron and ecaron, as a writer of
-// Czech text does; with post names of its own or without.
-std::string MacintoshSubsetOfLiberationSans(bool glyphNames) {
-  return Support::OutputOf("/usr/bin/python3 -", std::string(R"(
+// Czech text does; with post names of its own, listed or "uni" and the hexadecimal value, or without.
+std::string MacintoshSubsetOfLiberationSans(TGlyphNames names) {
+  const char* const naming = names == TGlyphNames::eNone ? "none" : names == TGlyphNames::eListed ? "listed" : "uni";
+  return Support::OutputOf(std::string("/usr/bin/python3 - ") + naming, R"(
 import io, sys
 from fontTools.ttLib import TTFont, newTable
 from fontTools.ttLib.tables._c_m_a_p import cmap_format_0
 from fontTools import subset
+naming = sys.argv[1]
 font = TTFont('/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf')
-subsetter = subset.Subsetter(subset.Options(glyph_names=)") +
-                                                     (glyphNames ? "True" : "False") + R"(, notdef_outline=True))
+subsetter = subset.Subsetter(subset.Options(glyph_names=naming != 'none', notdef_outline=True))
 subsetter.populate(unicodes=[0x41, 0x11A, 0x11B])
 subsetter.subset(font)
 best = font.getBestCmap()
@@ -95,20 +99,38 @@ table.platformID, table.platEncID, table.language = 1, 0, 0
 table.cmap = {0x41: best[0x41], 0x80: best[0x11A], 0x81: best[0x11B]}
 font['cmap'] = newTable('cmap')
 font['cmap'].tableVersion, font['cmap'].tables = 0, [table]
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+out = io.BytesIO(); font.save(out)
+if naming == 'uni':
+    # Only the post table is compiled anew; the other tables keep their bytes and so their glyphs.
+    font = TTFont(io.BytesIO(out.getvalue()))
+    order = font.getGlyphOrder()
+    for unicode in (0x11A, 0x11B): order[order.index(best[unicode])] = 'uni%04X' % unicode
+    font['post']
+    out = io.BytesIO(); font.save(out)
+sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
-// Readers that take the glyph names read "Ě" where the code of Mac OS Roman is that of "Ä"; the names decide.
-TEST_F(UnicodeMap, ASymbolicTrueTypeFontOverAMacintoshCMapTakesTheLettersOfItsOwnGlyphNames) {
-  const auto add = [&](bool glyphNames) {
+// Readers that take the glyph names read "Ě" where the code of Mac OS Roman is that of "Ä"; the names decide, in a
+// simple font and in a CIDFont, whose CIDs 4 and 5 are the glyphs Ecaron and ecaron.
+TEST_F(UnicodeMap, AProgramOverAMacintoshCMapTakesTheLettersOfItsOwnGlyphNames) {
+  const auto add = [&](TGlyphNames names) {
     return pdf.Add("<</Subtype/TrueType/BaseFont/ABCDEF+Nonesuch/FontDescriptor " +
-                   AddDescriptor(4, "FontFile2", MacintoshSubsetOfLiberationSans(glyphNames)) + ">>");
+                   AddDescriptor(4, "FontFile2", MacintoshSubsetOfLiberationSans(names)) + ">>");
   };
-  const std::string named = add(true), unnamed = add(false);
+  const auto addComposite = [&](TGlyphNames names) {
+    return pdf.Add(
+        "<</Subtype/Type0/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2/CIDToGIDMap/Identity"
+        "/BaseFont/ABCDEF+Nonesuch/FontDescriptor " +
+        AddDescriptor(4, "FontFile2", MacintoshSubsetOfLiberationSans(names)) + ">>]>>");
+  };
+  const std::string listed = add(TGlyphNames::eListed), uni = add(TGlyphNames::eUni), unnamed = add(TGlyphNames::eNone),
+                    composite = addComposite(TGlyphNames::eListed), unnamedComposite = addComposite(TGlyphNames::eNone);
   const std::tuple<std::string, uint16_t, std::u16string> cases[] = {
-      {named, 'A', u"A"},   {named, 0x80, u"Ě"},   {named, 0x81, u"ě"},   {named, 0x82, u"\uF082"},
-      {unnamed, 'A', u"A"}, {unnamed, 0x80, u"Ä"}, {unnamed, 0x81, u"Å"},
+      {listed, 'A', u"A"},   {listed, 0x80, u"Ě"},        {listed, 0x81, u"ě"}, {listed, 0x82, u"\uF082"},
+      {uni, 'A', u"A"},      {uni, 0x80, u"Ě"},           {uni, 0x81, u"ě"},    {unnamed, 'A', u"A"},
+      {unnamed, 0x80, u"Ä"}, {unnamed, 0x81, u"Å"},       {composite, 1, u"A"}, {composite, 4, u"Ě"},
+      {composite, 5, u"ě"},  {unnamedComposite, 4, u"Ä"},
   };
   for (const auto& [font, code, text] : cases) EXPECT_EQ(TextOf(*Font(font)->GetUnicodeMap(), code), text) << code;
 }

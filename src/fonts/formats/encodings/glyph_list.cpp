@@ -101,6 +101,12 @@ std::u16string CGlyphList::GetTextOfName(std::string_view name) {
   return text;
 }
 
+char16_t CGlyphList::GetCharacterOfName(std::string_view name) {
+  if (const char16_t listed = GetUnicode(name)) return listed;
+  const std::u16string text = GetTextOfName(name);
+  return text.size() == 1 ? text.front() : 0;
+}
+
 char16_t CGlyphList::GetUnicodeOrUniValue(std::string_view name) {
   if (const char16_t listed = GetUnicode(name)) return listed;
   return ParseCharacterName(name).value_or(0);

@@ -43,6 +43,9 @@ class CGlyphList {
   // between underscores is a listed name, "uni" and groups of four hexadecimal digits, or "u" and four to six of them
   // ("a.sc", "f_f_i", "uni00660069", "u1F600"). Empty where a part names no character.
   static std::u16string GetTextOfName(std::string_view name);
+  // The listed value of a name, else the one character that Adobe's glyph naming gives it ("uni0416", "a.sc"); 0
+  // where it gives none or more than one.
+  static char16_t GetCharacterOfName(std::string_view name);
 };
 
 // The standard glyph list by Unicode value. Each value has the shortest of its names.
