@@ -1808,8 +1808,10 @@ TEST_F(FontConversion, PlainCharStringsOfAType1ProgramAreWrittenEncrypted) {
 }
 
 // A program that PostScript stops, with a range check for an encoding entry beyond 255, a type check for a put into a
-// name, or as undefined for a loop that calls a misspelt operator, is one in which validators find no font (veraPDF
-// reports 6.2.11.4.1-1 and 6.3.4-1): it is written anew, with the encoding of the codes it can hold.
+// name or into an array by a name, or as undefined for a loop that calls a misspelt operator, is one in which
+// validators find no font (veraPDF reports 6.2.11.4.1-1 and 6.3.4-1): it is written anew from what was read, and draws
+// as the program undamaged does. The put into a name leaves the stack astray, so that the built-in encoding is lost;
+// the font's own Encoding names the glyph.
 TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
   // Encrypted charstrings and the lengths of the sections, which alone would not have the program written anew.
   ZEB::CMemoryStream input(
@@ -1821,11 +1823,22 @@ TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
   ZEB::CMemoryStream written;
   ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
   const std::string clean = Support::Text(written.GetBytes());
+  const auto show = [&](const std::string& program, int64_t growth) {
+    pdf = Support::CPdfBuilder();
+    const std::string lengths = "/Length1 " + std::to_string(font.m_length1 + growth) + "/Length2 " +
+                                std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+    Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]/Encoding<</Differences[65/A]>>" +
+             DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
+         "(AAA)");
+  };
+  show(clean, 0);
+  const Support::PageImage undamaged = Support::RenderWithPoppler(pdf.Build(), 1, 200);
   const struct {
     std::string_view entry, replacement, gone;
   } damages[] = {
       {"dup 65 /A put\n", "dup 65 /A put\ndup 300 /A put\n", "dup 300"},
       {"dup 65 /A put\n", "dup 64 /at\xedput\ndup 65 /A put\n", "/at\xed"},
+      {"dup 65 /A put\n", "dup/64 /at put\ndup 65 /A put\n", "/at "},
       {"{1 index exch /.notdef put}", "{1 index ex\xf2h /.notdef put}", "ex\xf2h"},
   };
   for (const auto& [entry, replacement, gone] : damages) {
@@ -1834,17 +1847,12 @@ TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
     const size_t at = program.find(entry);
     ASSERT_NE(at, std::string::npos);
     program.replace(at, entry.size(), replacement);
-    const int64_t growth = std::ssize(replacement) - std::ssize(entry);
-    const std::string lengths = "/Length1 " + std::to_string(font.m_length1 + growth) + "/Length2 " +
-                                std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
-    Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]" +
-             DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
-         "(AAA)");
+    show(program, std::ssize(replacement) - std::ssize(entry));
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(DisassembledType1Program(Objects()),
-                  AllOf(HasSubstr("dup 65 /A put"), Not(HasSubstr(gone)), HasSubstr("/A {")));
+      EXPECT_THAT(DisassembledType1Program(Objects()), AllOf(Not(HasSubstr(gone)), HasSubstr("/A {")));
+      EXPECT_TRUE(Support::LookAlike(undamaged, Support::RenderWithPoppler(output, 1, 200)));
       EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
     }
   }
