@@ -688,7 +688,7 @@ TEST(FontRules, TheSubtypeOfAnyFontFileIsOneThatTheFormatKnows) {
   };
   ExpectCases({
       {"a name no font file has", trueType("/Subtype/TrueType"), {{PDF_W_VALPROHIB, "TrueType"}}, Fonts},
-      {"not a name", trueType("/Subtype 2"), {{PDF_W_VALPROHIB}}, Fonts},
+      {"not a name", trueType("/Subtype 2"), {{PDF_W_VALPROHIB, "Subtype has a value 2 which"}}, Fonts},
       {"on a Type 1 program", type1("/Subtype/Type1"), {{PDF_W_VALPROHIB, "Type1"}}, Fonts},
       {"a compact program's name on a Type 1 program", type1("/Subtype/Type1C")},
   });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Font descriptors, and what the rules of all embedded programs share.
 #include "fonts/pdf/font.h"
+#include "pdf/objects/syntax/generator.h"
 #include "validator/rules/subset_tag.h"
 #include "validator/validator.h"
 
@@ -101,7 +102,9 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
   for (const CObjectPtr& file : {type1, trueType}) {
     if (!m_compliance.isPdfA || !HasUnknownSubtype(file, m_compliance.part)) continue;
     if (model) model->SetFontFlag(FontFlagProgramMismatch);
-    Report(PDF_W_VALPROHIB, TIssue::Fonts, {{"key", "Subtype"}, {"val", file["Subtype"].GetName()}});
+    const CObjectPtr subtype = file["Subtype"];
+    const std::string value = subtype.IsName() ? std::string(subtype.GetName()) : CGenerator::ObjectToText(subtype);
+    Report(PDF_W_VALPROHIB, TIssue::Fonts, {{"key", "Subtype"}, {"val", value}});
   }
   if (!type1.IsNull()) {
     requireKind("FontFile", TFontKind::Type1);
