@@ -590,15 +590,34 @@ TEST_F(FontConversion, ATrueTypeProgramLosesASubtypeThatPDFA1DoesNotKnow) {
   ExpectSameLook();
 }
 
-// A font file other than FontFile3 whose Subtype no font file has (here the font's own) keeps its program, written anew
-// without it.
+// A Type 1 or TrueType font file whose Subtype names no kind of font file keeps its program, written anew without it.
 TEST_F(FontConversion, AFontFileOfAnUnknownSubtypeIsWrittenAnew) {
-  const std::string program = Support::ReadFile(kTrueType);
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kNonsymbolic, "FontFile2",
-                          "/Subtype/TrueTypeProgram/Length1 " + std::to_string(program.size()), program),
-       "(Plain)");
-  ExpectFaithful("Plain", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("TrueTypeProgram"))); });
+  // Encrypted charstrings and the lengths of the sections, which alone would not have the program written anew.
+  ZEB::CMemoryStream input(
+      Support::MakeType1Program({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}},
+                                "/Encoding 256 array dup 65 /A put readonly def"));
+  PFB::CPFB type1;
+  ASSERT_TRUE(type1.Read(input, PFB::CharStringCheck::Run));
+  type1.m_lenIV = PFB::CFontValues::kDefaultLenIV;
+  ZEB::CMemoryStream written;
+  ASSERT_TRUE(type1.Write(written, PFB::Segments::Without));
+  const std::string trueType = Support::ReadFile(kTrueType);
+  const struct {
+    std::string font, key, lengths, program;
+  } files[] = {
+      {"/Subtype/TrueType/BaseFont/Sample" + Widths(600), "FontFile2", "/Length1 " + std::to_string(trueType.size()),
+       trueType},
+      {"/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]", "FontFile",
+       "/Length1 " + std::to_string(type1.m_length1) + "/Length2 " + std::to_string(type1.m_length2) + "/Length3 " +
+           std::to_string(type1.m_length3),
+       Support::Text(written.GetBytes())},
+  };
+  for (const auto& [font, key, lengths, program] : files) {
+    SCOPED_TRACE(key);
+    pdf = Support::CPdfBuilder();
+    Show(font + DescriptorWith(kNonsymbolic, key, lengths + "/Subtype/NoSuchProgram", program), "(AAA)");
+    ExpectFaithful("AAA", [&] { EXPECT_THAT(Objects(), Not(HasSubstr("NoSuchProgram"))); });
+  }
 }
 
 // Generators that give each page its own copy of a standard font dictionary must not have the font embedded once per
