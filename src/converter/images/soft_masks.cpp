@@ -177,7 +177,10 @@ CObjectPtr CImageConverter::ConvertAlpha(const CImage& holder, CSamples alpha, b
 
   const int depth = alpha.info.bitsPerComponent;
   const bool isTwoLevel = depth == 1 || HasOnlyExtremes(alpha.stream);
-  const CGraphicsState* state = m_converter.GetCopyState().graphicsState;
+  // A glyph procedure is copied once for all the sizes at which its font shows it, so where it draws the image is not
+  // known there, nor in the forms it draws.
+  const CCopyState& copy = m_converter.GetCopyState();
+  const CGraphicsState* state = copy.openGlyphs.GetCount() == 0 ? copy.graphicsState : nullptr;
   const CResolution dpi =
       state && !isTwoLevel ? holder.GetResolution(state->ctm, CImage::TMasks::eConsider) : kUnknownResolution;
   const TMaskKey key = {holder.GetObjNumber(), Round(dpi.x), Round(dpi.y)};

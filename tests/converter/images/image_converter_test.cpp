@@ -1997,6 +1997,33 @@ TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
   EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(kSide, kSide));
 }
 
+// A glyph procedure is copied once for every size at which its font shows it, so the resolution at which its image is
+// drawn is not known: the mask is dithered at its own size and that is reported, as outside content, whatever size
+// glyph space gives the image.
+TEST(SoftMasks, DrawnByAType3GlyphAreDitheredAtTheirOwnSizeAndReported) {
+  const struct {
+    std::string matrix, placement;
+  } cases[] = {{"1 0 0 1", ""}, {"0.001 0 0 0.001", "1000 0 0 1000 0 0 cm "}};
+  for (const auto& [matrix, placement] : cases) {
+    SCOPED_TRACE(matrix);
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(kGray + "/Width 20/Height 20", std::string(400, '\xC0'));
+    const std::string image = pdf.AddStream(kGray + "/Width 1/Height 1/SMask " + softMask, "a");
+    const std::string glyph = pdf.AddStream({}, "1 0 d0 " + placement + "/I Do");
+    const std::string font =
+        pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[" + matrix + " 0 0]/CharProcs<</A " + glyph +
+                ">>/Encoding<</Type/Encoding/Differences[65/A]>>/FirstChar 65/LastChar 65"
+                "/Widths[1]/Resources<</XObject<</I " +
+                image + ">>>>>>");
+    pdf.AddPage("BT /F 200 Tf 50 50 Td (A) Tj ET", "/Font<</F " + font + ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    const CObjectPtr mask = out.Resource("Font", "F")["Resources"]["XObject"]["I"]["Mask"];
+    ASSERT_TRUE(mask.IsStream()) << out.Log();
+    EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(20, 20));
+    EXPECT_TRUE(out.Logged("Convert image soft-mask to mask using dithering.")) << out.Log();
+  }
+}
+
 TEST(SoftMasks, OfTwoLevelsLookTheSameAndLoseTheirMatte) {
   // A Decode that ascends lets the image through where the samples are high.
   for (const auto& [decode, alpha] : {std::pair(""s, "\xFF\0\0\xFF"s), std::pair("/Decode[1 0]"s, "\0\xFF\xFF\0"s),
