@@ -20,7 +20,8 @@ class CFontProgramType1 final : public CFontProgramPostScript {
   const PFB::CPFB& GetType1() const { return m_font; }
 
   // It was read with PFB segment headers or a hexadecimal eexec section, neither of which belongs in a FontFile stream,
-  // or its PostScript put an element beyond the end of an array, at which validators stop reading it.
+  // or its PostScript did what an interpreter stops for (an element beyond the end of an array, more charstrings than
+  // their dictionary has room for), at which validators stop reading it or read only part of it.
   bool IsDamaged() const { return m_font.m_isPFB || m_font.m_isHexEncrypted || m_font.m_hasFailedOperation; }
   // Its charstrings are plain bytes (lenIV -1), in which validators of PDF/A files find no glyphs.
   bool HasPlainCharStrings() const { return m_font.m_lenIV < 0; }

@@ -1877,6 +1877,29 @@ TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
   }
 }
 
+// veraPDF reads only as many charstrings as their dictionary says it holds, and finds none for the glyphs beyond
+// (6.2.11.4.1-2, 6.2.11.5-1); an interpreter of PostScript level 1 stops there. The program is written anew with room
+// for every glyph, and draws as before.
+TEST_F(FontConversion, Type1ProgramWithMoreCharStringsThanDeclaredIsWrittenAnew) {
+  PFB::CPFB font =
+      Support::MakeType1({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
+                          {"B", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
+  ZEB::CMemoryStream written;
+  ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
+  const std::string program = Support::WithEexecTextReplaced(
+      Support::Text(written.GetBytes()), font.m_length1, font.m_length2, "/CharStrings 3 dict", "/CharStrings 1 dict");
+  ASSERT_FALSE(program.empty());
+  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
+                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]/Encoding<</Differences[65/A/B]>>" +
+           DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
+       "(ABBA)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    EXPECT_THAT(DisassembledType1Program(Objects()), AllOf(HasSubstr("/CharStrings 3 dict"), HasSubstr("/B {")));
+    EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
+  });
+}
+
 // FreeType and validators refuse a program with an encrypted charstring that holds nothing beyond its leading bytes
 // (veraPDF reports 6.2.11.4.1-2 and 6.2.11.5-1), and readers show the text in a font of their own. The program is
 // replaced as a corrupt one, and the result reports it.

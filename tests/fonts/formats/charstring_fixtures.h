@@ -117,6 +117,21 @@ inline std::string MakeType1Program(const GlyphTexts& glyphs, const std::string&
          Repeated(std::string(64, '0') + "\n", 8) + "cleartomark\n";
 }
 
+// A program in the PFA form, whose eexec section is the `length2` bytes after the first `length1`, with `from` replaced
+// by `to` in the decrypted text of that section. Empty when the text does not hold `from`.
+inline std::string WithEexecTextReplaced(const std::string& program, int64_t length1, int64_t length2,
+                                         std::string_view from, std::string_view to) {
+  std::vector<uint8_t> text(program.begin() + length1, program.begin() + length1 + length2);
+  PFB::CCipher(PFB::CCipher::kEexecKey).Decrypt(text);
+  std::string plain = Text(text);
+  const size_t at = plain.find(from);
+  if (at == std::string::npos) return {};
+  plain.replace(at, from.size(), to);
+  std::vector<uint8_t> encrypted(plain.begin(), plain.end());
+  PFB::CCipher(PFB::CCipher::kEexecKey).Encrypt(encrypted);
+  return program.substr(0, length1) + Text(encrypted) + program.substr(length1 + length2);
+}
+
 // The Type 1 program of the file at `path` written anew with its charstrings as plain bytes (lenIV -1), and the
 // entries of a FontFile stream that give the lengths of its sections. Empty when the file cannot be read.
 struct PlainType1Program {

@@ -61,6 +61,7 @@ bool CParser::Parse() {
   m_allocatedElements = 0;
   m_hasIndexedTwo = m_limitExceeded = m_hasFailedOperation = false;
   m_calledNames.clear();
+  m_declaredSizes.clear();
   return Run();
 }
 
@@ -131,8 +132,7 @@ bool CParser::ExecuteBuiltIn(Token kind) {
       DoDef();
       break;
     case OperatorNumber("dict"):
-      DropOperands(1);
-      PushOperand(PDF::MakeDictionary());
+      DoDict();
       break;
     case OperatorNumber("dup"): {
       const CObjectPtr top = PopOperand();
@@ -207,6 +207,18 @@ void CParser::DoArray() {
   const CObjectPtr array = PDF::MakeArray();
   array.SetSize(size);
   PushOperand(array);
+}
+
+void CParser::DoDict() {
+  const CObjectPtr size = PopOperand();
+  CObjectPtr dictionary = PDF::MakeDictionary();
+  if (size.IsInteger()) m_declaredSizes.emplace(dictionary, size.GetInteger64Value());
+  PushOperand(std::move(dictionary));
+}
+
+std::optional<int64_t> CParser::GetDeclaredSize(const CObjectPtr& dictionary) const {
+  const auto found = m_declaredSizes.find(dictionary);
+  return found == m_declaredSizes.end() ? std::nullopt : std::optional(found->second);
 }
 
 void CParser::DoDef() {

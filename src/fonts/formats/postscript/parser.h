@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class CParser {
   // defines (undefined).
   bool HasFailedOperation() const { return m_hasFailedOperation; }
 
+  // The number of entries that the program made room for when it made the dictionary with `dict`, if it did.
+  std::optional<int64_t> GetDeclaredSize(const PDF::CObjectPtr& dictionary) const;
+
  protected:
   // Called on every way out of Parse, so a subclass takes what it wants to keep during the run.
   virtual void Reset();
@@ -65,6 +69,7 @@ class CParser {
   void PushValue();
   bool ExecuteBuiltIn(Token kind);
   void DoArray();
+  void DoDict();
   void DoDef();
   void DoIndex();
   void DoPut();
@@ -84,6 +89,7 @@ class CParser {
   std::unordered_set<PDF::CObjectPtr> m_parents;
   // The names that a procedure calls which are not operators of the language, by procedure; they are kept as names.
   std::unordered_map<PDF::CObjectPtr, std::vector<std::string>> m_calledNames;
+  std::unordered_map<PDF::CObjectPtr, int64_t> m_declaredSizes;
   int m_nesting = 0;
   int64_t m_allocatedElements = 0;
   bool m_hasIndexedTwo = false;

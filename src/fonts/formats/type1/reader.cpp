@@ -124,6 +124,14 @@ std::optional<size_t> FindEndOfProgram(std::span<const uint8_t> file, size_t /*f
   return isComplete ? std::optional(file.size()) : std::nullopt;
 }
 
+// The Type 1 format is read by interpreters of PostScript level 1, whose dictionaries do not grow: a definition beyond
+// the size given to `dict` stops them (dictfull). Validators read as many charstrings as the size says and no more.
+bool HasOverfullCharStrings(const CParser& parser) {
+  const PDF::CObjectPtr charStrings = parser.GetDefinedFont()["CharStrings"];
+  const std::optional<int64_t> size = parser.GetDeclaredSize(charStrings);
+  return size && charStrings.GetSize() > *size;
+}
+
 }  // namespace
 
 bool CPFB::Read(Stream& input, CharStringCheck check) {
@@ -155,7 +163,7 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   }
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
-  m_hasFailedOperation = parser.HasFailedOperation();
+  m_hasFailedOperation = parser.HasFailedOperation() || HasOverfullCharStrings(parser);
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);
   m_length3 = sections->trailerLength;

@@ -140,8 +140,8 @@ class CPFB : public CFontValues {
   bool m_isPFB = false;
   bool m_isHexEncrypted = false;
   // The program did what PostScript interpreters refuse to run, such as putting an encoding entry for a code above 255
-  // or into something that is no array, or looping over a procedure that calls an undefined name; the reading passed
-  // over it.
+  // or into something that is no array, looping over a procedure that calls an undefined name, or defining more
+  // charstrings than it made room for; the reading passed over it.
   bool m_hasFailedOperation = false;
   // The lengths of the clear text, the encrypted section and the trailer, as last read or written.
   int64_t m_length1 = 0;

@@ -188,6 +188,27 @@ TEST(Type1Reader, NotesWhatPostScriptStopsAProgramFor) {
   }
 }
 
+// Interpreters of PostScript level 1 stop at a definition beyond the size of a dictionary, and validators read only as
+// many charstrings as their dictionary says it holds. Every glyph is read, and the program written anew makes room for
+// all of them.
+TEST(Type1Reader, NotesMoreCharStringsThanTheirDictionaryHasRoomFor) {
+  CPFB written = MakeType1({{"A", "0 600 hsbw 5 hmoveto 100 hlineto 100 vlineto closepath endchar"},
+                            {"B", "0 500 hsbw 5 hmoveto 200 hlineto 100 vlineto closepath endchar"}});
+  const std::string clean = BytesOf(written, Segments::Without);
+  const std::string declared = "/CharStrings 3 dict";
+  for (const auto& [size, failed] : {std::pair{"3", false}, {"7", false}, {"2", true}, {"0", true}}) {
+    SCOPED_TRACE(size);
+    const std::string program = WithEexecTextReplaced(clean, written.m_length1, written.m_length2, declared,
+                                                      "/CharStrings " + std::string(size) + " dict");
+    ASSERT_FALSE(program.empty());
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+    EXPECT_EQ(font.m_hasFailedOperation, failed);
+    EXPECT_EQ(std::ssize(font.GetGlyphs()), 3);
+    EXPECT_THAT(OutputOf("t1disasm", BytesOf(font, Segments::Without)), HasSubstr(declared));
+  }
+}
+
 // An encrypted charstring holds its leading bytes and at least an operator. FreeType refuses a font with one that holds
 // nothing more, and so does the check of the charstrings; unencrypted, an empty charstring is merely empty.
 TEST(Type1Reader, RefusesAnEncryptedCharStringThatIsEmpty) {
