@@ -1829,8 +1829,7 @@ TEST_F(FontConversion, PlainCharStringsOfAType1ProgramAreWrittenEncrypted) {
 // A program that PostScript stops, with a range check for an encoding entry beyond 255, a type check for a put into a
 // name or into an array by a name, or as undefined for a loop that calls a misspelt operator, is one in which
 // validators find no font (veraPDF reports 6.2.11.4.1-1 and 6.3.4-1): it is written anew from what was read, and draws
-// as the program undamaged does. The put into a name leaves the stack astray, so that the built-in encoding is lost;
-// the font's own Encoding names the glyph.
+// as the program undamaged does.
 TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
   // Encrypted charstrings and the lengths of the sections, which alone would not have the program written anew.
   ZEB::CMemoryStream input(
@@ -1898,6 +1897,47 @@ TEST_F(FontConversion, Type1ProgramWithMoreCharStringsThanDeclaredIsWrittenAnew)
     EXPECT_THAT(DisassembledType1Program(Objects()), AllOf(HasSubstr("/CharStrings 3 dict"), HasSubstr("/B {")));
     EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
   });
+}
+
+// A font without an Encoding of its own shows its codes by the program's built-in encoding. A name that swallowed the
+// `put` of an entry leaves the PostScript out of step, so that the program never defines that encoding; the entries
+// around the damage are read as readers of font programs read them, where every shown code became a blank .notdef at
+// exit 0. The program is written anew with them, and draws as the undamaged one.
+TEST_F(FontConversion, Type1ProgramKeepsTheBuiltInEncodingAroundItsDamage) {
+  const std::string triangle = "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar";
+  const std::string square = "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto -500 0 rlineto closepath endchar";
+  ZEB::CMemoryStream input(Support::MakeType1Program({{"A", triangle}, {"B", square}},
+                                                     "/Encoding 256 array dup 66 /A put dup 67 /B put readonly def"));
+  PFB::CPFB font;
+  ASSERT_TRUE(font.Read(input, PFB::CharStringCheck::Run));
+  font.m_lenIV = PFB::CFontValues::kDefaultLenIV;
+  ZEB::CMemoryStream written;
+  ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
+  const auto show = [&](const std::string& entry, const std::string& replacement) {
+    std::string program = Support::Text(written.GetBytes());
+    const size_t at = program.find(entry);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) program.replace(at, entry.size(), replacement);
+    const std::string lengths =
+        "/Length1 " + std::to_string(font.m_length1 + std::ssize(replacement) - std::ssize(entry)) + "/Length2 " +
+        std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Sample/FirstChar 66/LastChar 67/Widths[600 600]" +
+             DescriptorWith(kSymbolic, "FontFile", lengths, program),
+         "(BCBC)");
+  };
+  show("dup 66 /A put\n", "dup 64 /at put\ndup 66 /A put\n");
+  const Support::PageImage undamaged = Support::RenderWithPoppler(pdf.Build(), 1, 200);
+  const Support::PageImage undamagedInMuPdf = Support::RenderWithMuPdf(pdf.Build(), 1, 200);
+  show("dup 66 /A put\n", "dup 64 /at\xedput\ndup 66 /A put\n");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(DisassembledType1Program(Objects()),
+                AllOf(HasSubstr("dup 66 /A put"), HasSubstr("dup 67 /B put"), Not(HasSubstr("/at"))));
+    EXPECT_TRUE(Support::LookAlike(undamaged, Support::RenderWithPoppler(output, 1, 200)));
+    EXPECT_TRUE(Support::LookAlike(undamagedInMuPdf, Support::RenderWithMuPdf(output, 1, 200)));
+  }
 }
 
 // FreeType and validators refuse a program with an encrypted charstring that holds nothing beyond its leading bytes

@@ -12,6 +12,7 @@
 #include "base/byte_reader.h"
 #include "base/bytes.h"
 #include "base/trace.h"
+#include "fonts/formats/postscript/scanner.h"
 #include "fonts/formats/type1/charstring_parser.h"
 #include "fonts/formats/type1/eexec.h"
 #include "fonts/formats/type1/font_parser.h"
@@ -132,6 +133,41 @@ bool HasOverfullCharStrings(const CParser& parser) {
   return size && charStrings.GetSize() > *size;
 }
 
+struct EncodingEntry {
+  int64_t code = 0;
+  std::string name;
+};
+
+// The entries `dup code /name put` of the Encoding array that the clear text sets up, read pair by pair as readers of
+// font programs read them, up to the definition that ends the array. A put that went astray (a name that swallowed its
+// `put`) leaves the stack out of step, so that the program never defines the array; the entries before and after it
+// are still there to be read.
+std::vector<EncodingEntry> ReadEncodingEntries(std::string_view clearText) {
+  PS::CScanner scanner(ZEB::AsBytes(clearText));
+  const auto next = [&] { return scanner.NextToken(); };
+  while (next()) {
+    if (scanner.GetKind() != PS::Token::LiteralName || scanner.GetName() != "Encoding") continue;
+    if (!next() || scanner.GetKind() != PS::Token::Integer) continue;
+    const int64_t size = std::min<int64_t>(scanner.GetInteger(), kEncodingSize);
+    if (!next() || scanner.GetKind() != PS::Operator("array")) continue;
+
+    std::vector<EncodingEntry> entries;
+    int nesting = 0;
+    std::optional<int64_t> code;
+    while (next() && !(nesting == 0 && scanner.GetKind() == PS::Operator("def"))) {
+      const PS::Token kind = scanner.GetKind();
+      if (kind == PS::Token::ProcedureBegin) ++nesting;
+      if (kind == PS::Token::ProcedureEnd && nesting > 0) --nesting;
+      if (nesting == 0 && kind == PS::Token::LiteralName && code && *code >= 0 && *code < size) {
+        entries.push_back({*code, std::string(scanner.GetName())});
+      }
+      code = nesting == 0 && kind == PS::Token::Integer ? std::optional(scanner.GetInteger()) : std::nullopt;
+    }
+    return entries;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool CPFB::Read(Stream& input, CharStringCheck check) {
@@ -155,6 +191,12 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
     return false;
   }
   ParseFontDictionary(parser.GetDefinedFont());
+  if (parser.HasFailedOperation() && !parser.GetDefinedFont()["Encoding"].IsArray()) {
+    // Of what the damage leaves, the entries that name a glyph of the font; the others could only show nothing.
+    for (const auto& [code, name] : ReadEncodingEntries(sections->clearText)) {
+      if (FindGlyph(name)) m_encoding[code] = InternGlyphName(name);
+    }
+  }
   // Every font has its .notdef glyph; a program in which none is found cannot show anything, and its text would be
   // lost.
   if (m_glyphs.empty()) {
