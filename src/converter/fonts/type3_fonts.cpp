@@ -213,8 +213,9 @@ class CType3GlyphCopier {
   CGlyph GetMissingGlyph(int code, std::string_view name);
   void CopyProcedure(const CObjectPtr& procedure, const CGlyphProcedureMetrics& metrics,
                      const CObjectPtr& fallbackResources, const CObjectPtr& target, bool isShown = true);
-  CObjectPtr GetProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources);
+  CObjectPtr GetProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources, CParserContext& context);
   const TResourceKeys& GetContestedNames(const CObjectPtr& resources);
+  std::string TakeFreeName(const std::string& category, const std::string& name);
 
   CConverter& m_converter;
   const CObjectPtr& m_source;
@@ -227,6 +228,8 @@ class CType3GlyphCopier {
   // Shared by every code that shows nothing and advances as far.
   std::map<double, CObjectPtr> m_blanks;
   std::optional<TResourceKeys> m_contested;
+  // The names of every category that the font's resources, those of its procedures and their copies use.
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_takenNames;
 };
 
 void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
@@ -358,10 +361,11 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
   const ZEB::CStreamPtr content = DecodeContent(m_converter, procedure.GetDecodedStream());
   if (!ZEB::IsUsable(content)) return;
 
+  CParserContext from(&m_converter.GetInput(), CObjectPtr());
   const CObjectPtr resources = GetProcedureResources(
-      procedure, m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources);
+      procedure, m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources, from);
+  from.resources = CResources(resources);
   CConverterCharProcCopier copier(m_converter, content, metrics);
-  CParserContext from(&m_converter.GetInput(), resources);
   CGeneratorContext to(m_resources);
 
   CCopyState& state = m_converter.GetCopyState();
@@ -378,9 +382,10 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
 
 // The copies of all procedures name their resources in one dictionary, the font's. A name that the Resources of one
 // procedure give another meaning than those of another or than the font's has one meaning there, and so each procedure
-// takes its own only for the names that no other gives otherwise. XObjects are the exception: their copy takes
-// another name where its own already stands for something else.
-CObjectPtr CType3GlyphCopier::GetProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources) {
+// that gives it a meaning of its own has it under a name of its own, which the context gives its content. XObjects
+// are the exception: their copy takes another name where its own already stands for something else.
+CObjectPtr CType3GlyphCopier::GetProcedureResources(const CObjectPtr& procedure, const CObjectPtr& resources,
+                                                    CParserContext& context) {
   const CObjectPtr own = procedure["Resources"];
   if (!own.IsDictionary() || own.Get() == resources.Get()) return resources;
   const TResourceKeys& contested = GetContestedNames(resources);
@@ -396,11 +401,29 @@ CObjectPtr CType3GlyphCopier::GetProcedureResources(const CObjectPtr& procedure,
     }
     const CObjectPtr some = MakeDictionary();
     for (const auto& [name, value] : names.Entries()) {
-      if (!contested.contains({std::string(category), std::string(name)})) some.AddEntry(name, value);
+      if (!contested.contains({std::string(category), std::string(name)})) {
+        some.AddEntry(name, value);
+        continue;
+      }
+      std::string renamed = TakeFreeName(std::string(category), std::string(name));
+      some.AddEntry(renamed, value);
+      context.RenameResource(category, name, std::move(renamed));
     }
     kept.AddEntry(category, some);
   }
   return resources.IsDictionary() ? JoinResources(kept, resources) : kept;
+}
+
+// A name of the category that no resources of the font use, made from the given one.
+std::string CType3GlyphCopier::TakeFreeName(const std::string& category, const std::string& name) {
+  // Room for the number within the length that PDF/A-1 allows a name.
+  constexpr size_t kMaxStem = 100;
+  std::set<std::string, std::less<>>& taken = m_takenNames[category];
+  const std::string stem = (name.size() > kMaxStem ? name.substr(0, kMaxStem) : name) + '_';
+  for (int number = 1;; ++number) {
+    std::string candidate = stem + std::to_string(number);
+    if (taken.insert(candidate).second) return candidate;
+  }
 }
 
 const TResourceKeys& CType3GlyphCopier::GetContestedNames(const CObjectPtr& resources) {
@@ -411,6 +434,7 @@ const TResourceKeys& CType3GlyphCopier::GetContestedNames(const CObjectPtr& reso
     for (const auto& [category, names] : dictionary.Entries()) {
       const auto noteOne = [&](std::string_view name, const CObjectPtr& value) {
         std::pair<std::string, std::string> key{std::string(category), std::string(name)};
+        m_takenNames[key.first].insert(key.second);
         const auto [known, isNew] = meanings.try_emplace(key, value);
         if (!isNew && !CValidator::SameObjects(known->second, value)) m_contested->insert(std::move(key));
       };

@@ -5916,63 +5916,109 @@ TEST_F(FontConversion, AType3GlyphPaintsWithTheResourcesOfItsOwn) {
 }
 
 // The procedures of a font write their resources into one dictionary, where a name that two of them, or one and the
-// font, give different images or forms takes another name for one of them, so that each glyph draws its own; a name
-// of another kind that they give different meanings to keeps one and the other glyph's is reported.
+// font or the page, give different meanings takes another name for one of them, so that each glyph draws its own.
+// Images and forms are renamed where they are drawn, resources of every other kind where the content names them.
 TEST_F(FontConversion, Type3GlyphsThatGiveANameTwoMeaningsEachDrawTheirOwn) {
-  const struct {
-    std::string_view kind;
-    bool isDrawn;
-  } cases[] = {{"image", true}, {"form", true}, {"font image", true}, {"state", false}, {"space", false}};
-  for (const auto& [kind, isDrawn] : cases) {
-    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(std::string(kind) + " " + std::to_string(level));
-      pdf = Support::CPdfBuilder();
-      const auto image = [&](const char* samples) {
-        return pdf.AddStream("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                             std::string(samples, 6));
-      };
-      const auto form = [&](const char* colour) {
-        return pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 400 400]",
-                             std::string(colour) + " rg 0 0 400 400 re f");
-      };
-      const auto glyph = [&](const std::string& resources, const std::string& content) {
-        return pdf.AddStream("/Resources<<" + resources + ">>", "500 0 d0 " + content);
-      };
-      std::string a;
-      std::string b;
-      std::string fontResources;
-      if (kind == "space") {
-        a = glyph("/ColorSpace<</S/DeviceRGB>>", "/S cs 1 0 0 sc 0 0 400 400 re f");
-        b = glyph("/ColorSpace<</S/DeviceGray>>", "/S cs .5 sc 0 0 400 400 re f");
-      } else if (kind == "state") {
-        a = glyph("/ExtGState<</H " + pdf.Add("<</Type/ExtGState/LW 10>>") + ">>", "/H gs 50 50 300 300 re S");
-        b = glyph("/ExtGState<</H " + pdf.Add("<</Type/ExtGState/LW 60>>") + ">>", "/H gs 50 50 300 300 re S");
-      } else {
-        const std::string drawI = "q 400 0 0 400 0 0 cm /I Do Q";
-        const bool isForm = kind == "form";
-        const std::string red = isForm ? form("1 0 0") : image("\xff\0\0\xff\0\0");
-        const std::string blue = isForm ? form("0 0 1") : image("\0\0\xff\0\0\xff");
-        a = glyph("/XObject<</I " + red + ">>", isForm ? "/I Do" : drawI);
-        if (kind == "font image") {
-          b = pdf.AddStream("", "500 0 d0 " + drawI);
-          fontResources = "/Resources<</XObject<</I " + blue + ">>>>";
-        } else {
-          b = glyph("/XObject<</I " + blue + ">>", isForm ? "/I Do" : drawI);
+  const auto image = [&](const char* samples) {
+    return pdf.AddStream("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                         std::string(samples, 6));
+  };
+  const auto form = [&](const char* colour) {
+    return pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 400 400]", std::string(colour) + " rg 0 0 400 400 re f");
+  };
+  const auto function = [](const char* colour) {
+    return "<</FunctionType 2/Domain[0 1]/C0[" + std::string(colour) + "]/C1[" + colour + "]/N 1>>";
+  };
+  const auto shading = [&](const char* colour) {
+    return "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 400 0]/Function" + function(colour) + ">>";
+  };
+  const auto type3 = [&](const std::string& outline) {
+    return pdf.Add(
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 87"
+        "/LastChar 87/Widths[1000]/Encoding<</Differences[87/W]>>/CharProcs<</W " +
+        pdf.AddStream("", "1000 0 d0 " + outline + " f") + ">>>>");
+  };
+  // What the glyphs and the page paint with the resource named R, and the three meanings that they give it.
+  struct Kind {
+    std::string_view kind, category, content;
+    std::function<std::string(int)> meaning;
+  };
+  const Kind kinds[] = {
+      {"image", "XObject", "q 400 0 0 400 0 0 cm /R Do Q",
+       [&](int i) {
+         return image(i == 0 ? "\xff\0\0\xff\0\0" : i == 1 ? "\0\0\xff\0\0\xff" : "\0\xc0\0\0\xc0\0");
+       }},
+      {"form", "XObject", "/R Do", [&](int i) { return form(i == 0   ? "1 0 0"
+                                                            : i == 1 ? "0 0 1"
+                                                                     : "0 .75 0"); }},
+      {"state", "ExtGState", "/R gs 50 50 300 300 re S",
+       [&](int i) { return pdf.Add("<</Type/ExtGState/LW " + std::to_string(10 + 25 * i) + ">>"); }},
+      {"space", "ColorSpace", "/R cs 1 sc 0 0 400 400 re f",
+       [&](int i) {
+         return std::string(i == 0   ? "[/Indexed/DeviceRGB 1<FFFFFF FF0000>]"
+                            : i == 1 ? "[/Indexed/DeviceRGB 1<FFFFFF 0000FF>]"
+                                     : "[/Indexed/DeviceRGB 1<FFFFFF 00C000>]");
+       }},
+      {"inline image space", "ColorSpace", "q 400 0 0 400 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /R ID \x01 EI Q",
+       [&](int i) {
+         return std::string(i == 0   ? "[/Indexed/DeviceRGB 1<FFFFFF FF0000>]"
+                            : i == 1 ? "[/Indexed/DeviceRGB 1<FFFFFF 0000FF>]"
+                                     : "[/Indexed/DeviceRGB 1<FFFFFF 00C000>]");
+       }},
+      {"pattern", "Pattern", "/Pattern cs /R scn 0 0 400 400 re f",
+       [&](int i) {
+         return "<</PatternType 2/Shading" + shading(i == 0 ? "1 0 0" : i == 1 ? "0 0 1" : "0 .75 0") + ">>";
+       }},
+      {"shading", "Shading", "0 0 400 400 re W n /R sh",
+       [&](int i) {
+         return shading(i == 0 ? "1 0 0" : i == 1 ? "0 0 1" : "0 .75 0");
+       }},
+      {"font", "Font", "BT /R 400 Tf 0 0 Td (W) Tj ET",
+       [&](int i) {
+         return type3(i == 0   ? "0 0 m 1000 0 l 500 1000 l"
+                      : i == 1 ? "0 0 1000 1000 re"
+                               : "0 0 m 1000 1000 l 0 1000 l");
+       }},
+      {"properties", "Properties", "/OC /R BDC 0 0 1 rg 0 0 400 400 re f EMC",
+       [&](int i) { return pdf.Add("<</Type/OCG/Name(" + std::to_string(i) + ")>>"); }},
+  };
+  // The second glyph's meaning is its own, the font's or, for a font without resources, the page's.
+  for (const std::string_view second : {"glyph", "font", "page"}) {
+    for (const Kind& kind : kinds) {
+      for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+        SCOPED_TRACE(std::string(kind.kind) + " of the " + std::string(second) + " " + std::to_string(level));
+        // PDF/A-1 knows no layers: one that is off is shown, and that is reported.
+        if (kind.category == "Properties" && level == ePDFA1b) continue;
+        pdf = Support::CPdfBuilder();
+        const std::string meanings[] = {kind.meaning(0), kind.meaning(1), kind.meaning(2)};
+        const auto named = [&](int i) { return "/" + std::string(kind.category) + "<</R " + meanings[i] + ">>"; };
+        const auto glyph = [&](const std::string& resources) {
+          return pdf.AddStream(resources.empty() ? "" : "/Resources<<" + resources + ">>",
+                               "500 0 d0 " + std::string(kind.content));
+        };
+        const std::string a = glyph(named(0));
+        const std::string b = glyph(second == "glyph" ? named(1) : "");
+        const std::string fontResources = second == "font" ? "/Resources<<" + named(1) + ">>" : "";
+        const std::string font = pdf.Add(
+            "<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
+            "/FirstChar 65/LastChar 66/Widths[500 500]/Encoding<</Differences[65/A/B]>>/CharProcs<</A " +
+            a + "/B " + b + ">>" + fontResources + ">>");
+        std::string pageResources = "/Font<</F1 " + font + ">>";
+        std::string content = "BT /F1 48 Tf 10 20 Td (AB) Tj ET";
+        if (second == "page") {
+          pageResources =
+              kind.category == "Font" ? "/Font<</F1 " + font + "/R " + meanings[2] + ">>" : pageResources + named(2);
+          content += " q .1 0 0 .1 100 20 cm " + std::string(kind.content) + " Q";
         }
+        // The meaning of the second glyph is a layer that is off.
+        if (kind.category == "Properties") {
+          pdf.AddToCatalog("/OCProperties<</OCGs[" + meanings[0] + ' ' + meanings[1] + ' ' + meanings[2] +
+                           "]/D<</OFF[" + meanings[second == "page" ? 2 : 1] + "]>>>>");
+        }
+        pdf.AddPage(content, pageResources);
+        ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
+        ExpectSameLook();
       }
-      pdf.AddPage(
-          "BT /F1 48 Tf 10 20 Td (AB) Tj ET",
-          "/Font<</F1 " +
-              pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
-                      "/FirstChar 65/LastChar 66/Widths[500 500]/Encoding<</Differences[65/A/B]>>/CharProcs<</A " +
-                      a + "/B " + b + ">>" + fontResources + ">>") +
-              ">>");
-      if (!isDrawn) {
-        EXPECT_NE(Convert(level), TConversionResult::Success) << log;
-        continue;
-      }
-      ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
-      ExpectSameLook();
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "color/images/image.h"
 #include "pdf/content/parser/content_parser_base.h"
 #include "pdf/content/parser/content_reader.h"
+#include "pdf/content/parser/parser_context.h"
 #include "pdf/document/document.h"
 #include "pdf/document/resources.h"
 #include "pdf/objects/indirect_object.h"
@@ -195,8 +196,9 @@ bool HoldsEarlierEndOfImage(std::span<const uint8_t> bytes) {
   return false;
 }
 
-CInlineImageReader::CInlineImageReader(CContentParserBase& parser, const CResources& resources)
-    : m_parser(parser), m_reader(parser.GetReader()), m_resources(resources) {}
+CInlineImageReader::CInlineImageReader(CContentParserBase& parser, const CResources& resources,
+                                       const CParserContext* context)
+    : m_parser(parser), m_reader(parser.GetReader()), m_resources(resources), m_context(context) {}
 
 CInlineImage CInlineImageReader::Read() {
   CInlineImage image{.dictionary = ReadDictionary()};
@@ -269,6 +271,9 @@ CObjectPtr CInlineImageReader::ReadDictionary() {
   if (!dictionary.Has("CS") && dictionary.Has("ColorSpace")) {
     dictionary.AddEntry("CS", dictionary["ColorSpace"]);
     dictionary.DeleteEntry("ColorSpace");
+  }
+  if (const CObjectPtr space = dictionary["CS"]; m_context && space.IsName()) {
+    dictionary.AddEntry("CS", MakeName(m_context->ResourceName("ColorSpace", space.GetName())));
   }
   return dictionary;
 }

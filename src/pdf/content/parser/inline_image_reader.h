@@ -11,6 +11,7 @@ namespace PDF {
 
 class CContentParserBase;
 class CContentReader;
+class CParserContext;
 class CResources;
 
 struct CInlineImage {
@@ -34,7 +35,8 @@ bool HoldsEarlierEndOfImage(std::span<const uint8_t> data);
 // or the end mark of its filter tells where EI should be, and only if it is not there is it searched for.
 class CInlineImageReader {
  public:
-  CInlineImageReader(CContentParserBase& parser, const CResources& resources);
+  // With a context, a colour space named in the dictionary is given the name that the context gives its resource.
+  CInlineImageReader(CContentParserBase& parser, const CResources& resources, const CParserContext* context = nullptr);
 
   // Starts with BI as the current token, and leaves the input behind EI. Reports nothing but a broken token in the
   // dictionary and what the filters find.
@@ -57,6 +59,7 @@ class CInlineImageReader {
   CContentParserBase& m_parser;
   CContentReader& m_reader;
   const CResources& m_resources;
+  const CParserContext* m_context = nullptr;
   bool m_isEncoded = false;
   size_t m_furthestRead = 0;  // By the filters.
   // The size in the device space of the N of an ICC profile stream that disagrees with its profile.

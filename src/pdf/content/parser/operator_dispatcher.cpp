@@ -306,7 +306,7 @@ void COperatorDispatcher::Execute() {
       return ExecuteColor();
     case Category::Shading:
       if (!ExpectName() || !m_parser.IsVisible()) return;
-      m_parser.PaintShading(Operand(0).text);
+      m_parser.PaintShading(m_parser.ResourceName("Shading", Operand(0).text));
       return m_parser.MarkPainted();
     case Category::InlineImage:
       return m_operator == Token::BI ? ExecuteInlineImage() : Report(PDF_E_OPERATOR);
@@ -395,7 +395,7 @@ void COperatorDispatcher::ExecuteGraphicsState() {
       if (ExpectName()) m_parser.SetRenderingIntent(Operand(0).text);
       return;
     case Token::gs:
-      if (ExpectName()) m_parser.SetExtGState(Operand(0).text);
+      if (ExpectName()) m_parser.SetExtGState(m_parser.ResourceName("ExtGState", Operand(0).text));
       return;
     default:
       // I and rl are keywords without a meaning.
@@ -468,7 +468,7 @@ void COperatorDispatcher::ExecutePathPainting() {
 void COperatorDispatcher::ExecuteTextState() {
   switch (m_operator) {
     case Token::Tf:
-      if (ExpectName()) m_parser.SetFont(Operand(0).text, Number(1));
+      if (ExpectName()) m_parser.SetFont(m_parser.ResourceName("Font", Operand(0).text), Number(1));
       return;
     case Token::Tr:
       if (ExpectIntegerUpTo(kLastRenderingMode)) m_parser.SetTextRenderingMode(static_cast<int>(Operand(0).integer));
@@ -570,12 +570,15 @@ void COperatorDispatcher::ExecuteColor() {
     case k:
       return SetDeviceColor(side, "DeviceCMYK");
     case CS:
-    case cs:
+    case cs: {
       if (!ExpectName()) return;
-      return strokes ? m_parser.SetStrokeColorSpace(Operand(0).text) : m_parser.SetFillColorSpace(Operand(0).text);
+      const std::string_view name = m_parser.ResourceName("ColorSpace", Operand(0).text);
+      return strokes ? m_parser.SetStrokeColorSpace(name) : m_parser.SetFillColorSpace(name);
+    }
     default:
       const bool namesPattern = (op == SCN || op == scn) && !m_stack.empty() && m_stack.back().IsName();
-      return SetColor(side, namesPattern ? TPatternName(m_stack.back().text) : std::nullopt);
+      return SetColor(
+          side, namesPattern ? TPatternName(m_parser.ResourceName("Pattern", m_stack.back().text)) : std::nullopt);
   }
 }
 
@@ -656,7 +659,7 @@ void COperatorDispatcher::SetDevicePatternColor(TPaintSide side, const CColorSpa
 }
 
 void COperatorDispatcher::ExecuteInlineImage() {
-  const CInlineImage image = CInlineImageReader(m_parser, m_parser.GetResources()).Read();
+  const CInlineImage image = CInlineImageReader(m_parser, m_parser.GetResources(), m_parser.GetParserContext()).Read();
   if (m_parser.IsVisible()) {
     if (image.decodedSize < image.expectedSize && (image.dictionary || image.wellFormed)) {
       Report(PDF_E_IMAGEDATA, {{"l1", image.expectedSize}, {"l2", image.decodedSize}});
@@ -676,7 +679,8 @@ void COperatorDispatcher::ExecuteMarkedContent() {
 
   size_t propertyCount = 0;
   if (m_operator == Token::BDC || m_operator == Token::DP) {
-    const CContentOperand& last = m_stack.back();
+    CContentOperand& last = m_stack.back();
+    if (last.IsName()) last.text = m_parser.ResourceName("Properties", last.text);
     if (last.IsName() || Expect(last, Token::DictionaryEnd, PDF_E_OPNDDICT)) {
       propertyCount = last.IsName() ? 1 : static_cast<size_t>(last.integer);
     }

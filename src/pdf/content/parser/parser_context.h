@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "pdf/content/graphics_state.h"
@@ -15,10 +18,25 @@ class CParserContext {
       : resources(std::move(resourceDictionary)), initialState(document) {}
   virtual ~CParserContext() = default;
 
+  // The name under which the resources hold what the content names otherwise, by category; a name that was not given
+  // another is its own.
+  std::string_view ResourceName(std::string_view category, std::string_view name) const {
+    const auto names = m_renamedResources.find(category);
+    if (names == m_renamedResources.end()) return name;
+    const auto renamed = names->second.find(name);
+    return renamed == names->second.end() ? name : std::string_view(renamed->second);
+  }
+  void RenameResource(std::string_view category, std::string_view name, std::string resourceName) {
+    m_renamedResources[std::string(category)][std::string(name)] = std::move(resourceName);
+  }
+
   // The form whose content it is; empty for a page.
   CObjectPtr owner;
   CResources resources;
   CGraphicsState initialState;
+
+ private:
+  std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> m_renamedResources;
 };
 
 }  // namespace PDF
