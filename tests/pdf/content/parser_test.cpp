@@ -494,6 +494,13 @@ TEST(SaveRestoreChecker, FindsChangesAndBalancesThePage) {
       {"1 0 0 1 50 50 cm q Q", true, ""},
       {"0 0 0 rg", true, ""},
       {"0 0 m W n", true, ""},
+      // A graphics state, a colour space by a resource name, a gray other than the initial one and a text state all
+      // stay in force after the content.
+      {"/GS0 gs", true, ""},
+      {"/CS0 cs", true, ""},
+      {"0.5 g", true, ""},
+      {"BT /F0 12 Tf ET", true, ""},
+      {"q /GS0 gs 0.5 g 1 Tr Q", false, ""},
       {"q 2 w", false, "q 2 w\nQ\n"},
       {"Q Q q", false, "q\nq\n\nQ Q q\nQ\n"},
       {Repeat("q ", kBeyondLimit), false, Repeat("q ", kBeyondLimit) + "\n" + Repeat("Q\n", kBeyondLimit)},
