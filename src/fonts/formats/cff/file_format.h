@@ -11,8 +11,8 @@ inline constexpr uint8_t kHeaderSize = 4;
 
 // Whether these two bytes of the header are plausible, which is all that tells CFF from other data.
 constexpr bool IsValidHeader(uint8_t major, uint8_t headerSize, uint8_t offsetSize) {
-  // A header may have any length, but a long one needs the right version to be told from other data.
-  return headerSize >= kHeaderSize && (headerSize <= 8 || major == 1) && offsetSize >= 1 && offsetSize <= 4;
+  // Readers take no other major version, whose layout may differ; a minor version may make the header longer.
+  return major == 1 && headerSize >= kHeaderSize && offsetSize >= 1 && offsetSize <= 4;
 }
 
 // The formats of charsets, encodings and FDSelect tables.

@@ -657,13 +657,14 @@ std::string WithHeader(uint8_t major, uint8_t headerSize) {
   return file;
 }
 
-// Technical Note 5176 gives the header's size in the header so that later versions can make it longer.
-TEST(CFFReader, TakesALongerHeaderOfTheFirstMajorVersion) {
+// Technical Note 5176 gives the header's size in the header so that later versions can make it longer. A font set of
+// another major version is one that readers refuse to draw, whatever its header's size.
+TEST(CFFReader, TakesALongerHeaderOfTheFirstMajorVersionOnly) {
   const struct {
     uint8_t major;
     uint8_t headerSize;
     bool isRead;
-  } cases[] = {{1, 4, true}, {2, 8, true}, {1, 12, true}, {2, 9, false}, {1, 3, false}};
+  } cases[] = {{1, 4, true}, {1, 12, true}, {1, 3, false}, {0, 4, false}, {2, 4, false}, {2, 8, false}, {2, 9, false}};
   for (const auto& [major, headerSize, isRead] : cases) {
     CCFF set;
     EXPECT_EQ(Reread(set, WithHeader(major, headerSize)), isRead) << int(major) << " " << int(headerSize);
