@@ -16,9 +16,16 @@ constexpr size_t kMaxXUIDLength = 16;
 
 }  // namespace
 
+// The operator's operands are those on top. Operands below them belong to no operator: readers refuse such a DICT or
+// take other values from it, so it is written anew.
+std::span<const CDictParser::Operand> CDictParser::TakeTop(size_t count) {
+  if (GetDepth() > count) m_foundFlaws = true;
+  return Pop(count);
+}
+
 template <class... Fields>
 void CDictParser::Take(Fields&... fields) {
-  const std::span<const Operand> operands = Pop(sizeof...(fields));
+  const std::span<const Operand> operands = TakeTop(sizeof...(fields));
   if (operands.empty()) return;
   const auto assign = []<class Field>(Field& field, Operand operand) {
     if constexpr (std::is_floating_point_v<Field>) {
@@ -117,7 +124,7 @@ void CDictParser::SkipUnsupported(uint16_t code) {
 }
 
 void CDictParser::TakeReals(std::span<double> values) {
-  std::ranges::transform(Pop(values.size()), values.begin(), &Operand::real);
+  std::ranges::transform(TakeTop(values.size()), values.begin(), &Operand::real);
 }
 
 std::span<const CDictParser::Operand> CDictParser::TakeArray(const char* key, size_t capacity) {

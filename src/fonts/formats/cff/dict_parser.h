@@ -22,6 +22,7 @@ class CDictParser final : public CCharStringParser {
  private:
   void DoOperator(uint16_t code) override;
 
+  std::span<const Operand> TakeTop(size_t count);
   // These leave the fields as they are when operands are missing.
   template <class... Fields>
   void Take(Fields&... fields);

@@ -69,13 +69,19 @@ TEST(CFFDicts, AreReadWithTheirLimits) {
   CCFF set;
   CDictionary& font = set.AddFont("Test");
   CDictParser parser(font);
-  ASSERT_TRUE(parser.Parse(DictCode("-15 15 485 15 #06  #1E #E2 #A5 #FF #0A  #1E #1C #3F #0B  1 2 #00 #01")));
+  ASSERT_TRUE(parser.Parse(DictCode("-15 15 485 15 #06  #1E #E2 #A5 #FF #0A  #1E #1C #3F #0B  2 #00")));
   EXPECT_THAT(font.m_blueValues, ElementsAre(-15, 0, 485, 500));
   EXPECT_EQ(font.m_stdHW, -2.5);
   EXPECT_EQ(font.m_stdVW, 0.001);
   EXPECT_EQ(font.m_version, 2);
-  EXPECT_EQ(font.m_notice, 1);
   EXPECT_FALSE(parser.FoundFlaws());
+
+  // An operator takes its operands from the top; one that it leaves below is a flaw, and goes to the next operator.
+  CDictParser stacked(font);
+  ASSERT_TRUE(stacked.Parse(DictCode("1 3 #00 #01")));
+  EXPECT_EQ(font.m_version, 3);
+  EXPECT_EQ(font.m_notice, 1);
+  EXPECT_TRUE(stacked.FoundFlaws());
 
   for (const std::string& flawed :
        {Repeated("1 ", 16) + "#06", std::string("1 2 3 #08"), std::string("#0C #0C"), std::string("5 #19 #1F 7 #00")}) {
@@ -672,6 +678,26 @@ TEST(CFFReader, TakesALongerHeaderOfTheFirstMajorVersionOnly) {
       EXPECT_EQ(set.GetFont().GetGlyphCount(), 1u);
     }
   }
+}
+
+// Readers refuse a Top DICT that leaves an operand to no operator, or take other values from it. The set is read as
+// its operators take their operands, and counts as flawed, so that it is written anew without the stray operand.
+TEST(CFFReader, TakesAnOperandThatNoOperatorTakesAsAFlaw) {
+  CCFF set;
+  ASSERT_TRUE(Reread(set, WithHeader(1, 4)));
+  EXPECT_FALSE(set.HasDictErrors());
+
+  std::string file = std::string("\1\0\4\1", 4) + std::string("\0\1\1\1\2A", 6);  // Header, Name INDEX
+  file += std::string("\0\1\1\1\6\x8b\x1c\0\x18\x11", 10);                        // Top DICT INDEX: 0, CharStrings 24
+  file += std::string("\0\0\0\0", 4);                                             // Strings, Global Subrs
+  file += std::string("\0\1\1\1\2\x0e", 6);                                       // CharStrings: endchar
+  ASSERT_TRUE(Reread(set, file));
+  EXPECT_EQ(set.GetFont().GetGlyphCount(), 1u);
+  EXPECT_TRUE(set.HasDictErrors());
+
+  CCFF rewritten;
+  ASSERT_TRUE(Reread(rewritten, BytesOf(set)));
+  EXPECT_FALSE(rewritten.HasDictErrors());
 }
 
 TEST(CFFReader, SurvivesEveryTruncation) {
