@@ -21,8 +21,11 @@ class CFontProgramType1 final : public CFontProgramPostScript {
 
   // It was read with PFB segment headers or a hexadecimal eexec section, neither of which belongs in a FontFile stream,
   // or its PostScript did what an interpreter stops for (an element beyond the end of an array, more charstrings than
-  // their dictionary has room for), at which validators stop reading it or read only part of it.
-  bool IsDamaged() const { return m_font.m_isPFB || m_font.m_isHexEncrypted || m_font.m_hasFailedOperation; }
+  // their dictionary has room for), at which validators stop reading it or read only part of it, or a charstring gave
+  // no metrics and was given them.
+  bool IsDamaged() const {
+    return m_font.m_isPFB || m_font.m_isHexEncrypted || m_font.m_hasFailedOperation || m_font.m_hasAddedMetrics;
+  }
   // Its charstrings are plain bytes (lenIV -1), in which validators of PDF/A files find no glyphs.
   bool HasPlainCharStrings() const { return m_font.m_lenIV < 0; }
   // The lengths of the three sections are those of the last Write, if there was one.

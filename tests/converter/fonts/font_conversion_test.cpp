@@ -1940,6 +1940,24 @@ TEST_F(FontConversion, Type1ProgramKeepsTheBuiltInEncodingAroundItsDamage) {
   }
 }
 
+// A charstring that does not begin with its side bearing and width is drawn by readers from the origin with no advance,
+// but veraPDF finds no glyph in it (6.2.11.4.1-2, 6.2.11.5-1). The program is written anew with "0 0 hsbw" before such
+// a charstring, and draws as before.
+TEST_F(FontConversion, Type1CharStringWithoutMetricsIsGivenThemInAProgramWrittenAnew) {
+  PFB::CPFB font = Support::MakeType1({{"A", "50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
+                                       {"B", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
+  const std::string program = Support::BytesOf(font, PFB::Segments::Without);
+  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
+                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]/Encoding<</Differences[65/A/B]>>" +
+           DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
+       "(ABBA)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/A \\{\\s+0 0 hsbw\\s+50 0 rmoveto"));
+    EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
+  });
+}
+
 // FreeType and validators refuse a program with an encrypted charstring that holds nothing beyond its leading bytes
 // (veraPDF reports 6.2.11.4.1-2 and 6.2.11.5-1), and readers show the text in a font of their own. The program is
 // replaced as a corrupt one, and the result reports it.

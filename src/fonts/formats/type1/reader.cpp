@@ -13,6 +13,7 @@
 #include "base/bytes.h"
 #include "base/trace.h"
 #include "fonts/formats/postscript/scanner.h"
+#include "fonts/formats/type1/charstring_operators.h"
 #include "fonts/formats/type1/charstring_parser.h"
 #include "fonts/formats/type1/eexec.h"
 #include "fonts/formats/type1/font_parser.h"
@@ -168,6 +169,28 @@ std::vector<EncodingEntry> ReadEncodingEntries(std::string_view clearText) {
   return {};
 }
 
+// Runs a charstring through and notes whether it gives the side bearing and width of its glyph, with which the format
+// requires every charstring to begin.
+class CMetricsCheck final : public CType1CharStringParser {
+ public:
+  using CType1CharStringParser::CType1CharStringParser;
+
+  bool Parse(std::span<const uint8_t> charString) {
+    m_givesMetrics = false;
+    return CType1CharStringParser::Parse(charString);
+  }
+  bool GivesMetrics() const { return m_givesMetrics; }
+
+ private:
+  void OnSbw() override { m_givesMetrics = true; }
+
+  bool m_givesMetrics = false;
+};
+
+// "0 0 hsbw": what readers take a charstring without metrics to start from, its point at the origin and no advance.
+constexpr uint8_t kNoMetrics[] = {SmallInteger::kOneByteBias, SmallInteger::kOneByteBias,
+                                  static_cast<uint8_t>(Type1Operator::Hsbw)};
+
 }  // namespace
 
 bool CPFB::Read(Stream& input, CharStringCheck check) {
@@ -206,22 +229,29 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
   m_hasFailedOperation = parser.HasFailedOperation() || HasOverfullCharStrings(parser);
+  m_hasAddedMetrics = false;
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);
   m_length3 = sections->trailerLength;
   ZEB::TraceInfo(kTraceComponent, "Reading Type1 font \"%s\"...", m_fullName);
 
   if (check == CharStringCheck::Skip) return true;
-  CType1CharStringParser interpreter(*this);
-  return std::ranges::all_of(m_glyphs, [&](const Glyph& glyph) {
+  CMetricsCheck interpreter(*this);
+  for (Glyph& glyph : m_glyphs) {
     // An encrypted charstring holds its leading bytes and at least an operator; FreeType and validators refuse a font
     // with one that is no longer than its leading bytes.
     if (glyph.charString.empty() && m_lenIV >= 0) {
       ZEB::TraceError(kTraceComponent, "Empty charstring of glyph %s", glyph.name);
       return false;
     }
-    return interpreter.Parse(glyph.charString);
-  });
+    if (!interpreter.Parse(glyph.charString)) return false;
+    // Validators look only at the glyphs that text shows, which .notdef is not; glyph 0 made for a font without one
+    // stays as it is.
+    if (interpreter.GivesMetrics() || glyph.name == kNotdef) continue;
+    glyph.charString.insert(glyph.charString.begin(), std::begin(kNoMetrics), std::end(kNoMetrics));
+    m_hasAddedMetrics = true;
+  }
+  return true;
 }
 
 }  // namespace PFB

@@ -143,6 +143,8 @@ class CPFB : public CFontValues {
   // or into something that is no array, looping over a procedure that calls an undefined name, or defining more
   // charstrings than it made room for; the reading passed over it.
   bool m_hasFailedOperation = false;
+  // Charstrings that gave no side bearing and width, in which validators find no glyph, were given "0 0 hsbw".
+  bool m_hasAddedMetrics = false;
   // The lengths of the clear text, the encrypted section and the trailer, as last read or written.
   int64_t m_length1 = 0;
   int64_t m_length2 = 0;

@@ -242,6 +242,36 @@ TEST(Type1Reader, KeepsTheEntriesAroundTheDamageOfItsBuiltInEncoding) {
   }
 }
 
+// The format has every charstring begin with its side bearing and width; validators find no glyph in one that gives
+// none, where readers draw its outline from the origin with no advance. Such a charstring is given "0 0 hsbw", which
+// draws the same, and the program counts as damaged; metrics that a subroutine gives are enough.
+TEST(Type1Reader, GivesACharStringWithoutMetricsTheOnesReadersAssume) {
+  const struct {
+    std::string charString;
+    bool added;
+  } cases[] = {
+      {"0 600 hsbw 5 hmoveto 100 hlineto 100 vlineto closepath endchar", false},
+      {"0 callsubr 5 hmoveto 100 hlineto 100 vlineto closepath endchar", false},
+      {"5 hmoveto 100 hlineto 100 vlineto closepath endchar", true},
+      {"endchar", true},
+  };
+  for (const auto& [charString, added] : cases) {
+    SCOPED_TRACE(charString);
+    CPFB written = MakeType1({{"A", charString}, {"B", "0 500 hsbw 5 hmoveto 200 hlineto closepath endchar"}},
+                             {"0 600 hsbw return"});
+    const std::string program = BytesOf(written, Segments::Without);
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+    EXPECT_EQ(font.m_hasAddedMetrics, added);
+    const CharString& read = font.GetGlyphs()[*font.FindGlyph("A")].charString;
+    EXPECT_EQ(std::vector(read.begin(), read.begin() + 3) == Type1Code("0 0 hsbw"), added);
+    const CFreeTypeGlyphs original(program);
+    const CFreeTypeGlyphs rewritten(BytesOf(font, Segments::Without));
+    EXPECT_TRUE(original.AreAllIn(rewritten));
+    EXPECT_TRUE(rewritten.AreAllIn(original));
+  }
+}
+
 // An encrypted charstring holds its leading bytes and at least an operator. FreeType refuses a font with one that holds
 // nothing more, and so does the check of the charstrings; unencrypted, an empty charstring is merely empty.
 TEST(Type1Reader, RefusesAnEncryptedCharStringThatIsEmpty) {
