@@ -128,6 +128,8 @@ CCharStringParser::Operand CCharStringParser::ReadOperand(uint8_t first) {
     return whole(SmallInteger::DecodeTwoBytes(first, GetByte()));
   }
   if (first == SmallInteger::kFourBytes) {
+    // Reserved in a DICT (Technical Note 5176, table 3): readers refuse a DICT that holds it.
+    m_readReservedOperand |= m_syntax == Syntax::Dict;
     const int32_t fixed = ReadSigned(4);
     return {fixed >> 16, fixed / kFixedOne};
   }

@@ -63,6 +63,8 @@ class CCharStringParser {
   uint8_t GetByte();
 
   size_t GetDepth() const { return m_depth; }
+  // Whether an operand of a form that the data's syntax reserves was read as a fixed-point number.
+  bool ReadReservedOperand() const { return m_readReservedOperand; }
   // Removes the topmost operands and returns them, bottom first. None, and an error, when there are too few.
   std::span<const Operand> Pop(size_t count);
   std::span<const Operand> PopAll() { return std::span(m_stack).first(std::exchange(m_depth, 0)); }
@@ -84,6 +86,7 @@ class CCharStringParser {
   size_t m_depth = 0;
   int m_stepsLeft = 0;
   bool m_stopped = false;
+  bool m_readReservedOperand = false;
   ParseError m_error = ParseError::None;
 };
 

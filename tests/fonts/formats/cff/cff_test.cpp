@@ -83,6 +83,12 @@ TEST(CFFDicts, AreReadWithTheirLimits) {
   EXPECT_EQ(font.m_notice, 1);
   EXPECT_TRUE(stacked.FoundFlaws());
 
+  // A 16.16 number is a charstring's; readers refuse a DICT that holds one. It is read as it stands, as a flaw.
+  CDictParser fixed(font);
+  ASSERT_TRUE(fixed.Parse(DictCode("#FF #00 #02 #80 #00 #0A")));
+  EXPECT_EQ(font.m_stdHW, 2.5);
+  EXPECT_TRUE(fixed.FoundFlaws());
+
   for (const std::string& flawed :
        {Repeated("1 ", 16) + "#06", std::string("1 2 3 #08"), std::string("#0C #0C"), std::string("5 #19 #1F 7 #00")}) {
     CDictParser lenient(font);
