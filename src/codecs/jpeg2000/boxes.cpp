@@ -120,17 +120,23 @@ CDotsPerMetre ReadResolution(ZEB::CByteReader& box) {
   return resolution;
 }
 
-// T.800, I.5.3.1: the depth byte that stands for "each component has its own".
-bool DeclaresComponentDepths(ZEB::CByteReader& box) {
-  constexpr size_t kDepthOffset = 10;
+// T.800, I.5.3.1: the image header gives the height, the width, the number of components and a depth byte, which
+// 0xFF makes "each component has its own".
+void ReadImageHeader(ZEB::CByteReader& box, CFileHeader& header) {
+  constexpr size_t kSizeLength = 8;
   constexpr uint8_t kDepthsVary = 0xFF;
-  return box.Skip(kDepthOffset) && box.ReadUInt8() == kDepthsVary;
+  if (!box.Skip(kSizeLength)) return;
+  const uint16_t components = box.ReadUInt16();
+  const uint8_t depth = box.ReadUInt8();
+  if (box.HasFailed()) return;
+  header.declaredComponents = components;
+  if (depth == kDepthsVary) header.hasComponentDepths = true;
 }
 
 bool ReadHeaderBoxes(const ZEB::CByteReader& content, CFileHeader& header) {
   bool isSound = true;
   ForEachBox(content, [&](std::string_view type, ZEB::CByteReader box) {
-    if (type == "ihdr" && DeclaresComponentDepths(box)) header.hasComponentDepths = true;
+    if (type == "ihdr") ReadImageHeader(box, header);
     if (type == "bpcc") header.hasComponentDepths = true;
     if (type == "colr") ReadColorSpecification(box, header);
     if (type == "cdef") ReadChannelDefinitions(box, header);

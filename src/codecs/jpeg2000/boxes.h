@@ -33,6 +33,8 @@ struct CFileHeader {
   CDotsPerMetre displayResolution;
   // The image header gives no one depth for all components; a 'bpcc' box gives each its own.
   bool hasComponentDepths = false;
+  // The number of components that the image header declares; T.800, I.5.3.1 makes it that of the code stream.
+  std::optional<uint16_t> declaredComponents;
 };
 
 // Returns the code stream, or nothing when the boxes are damaged or hold none. The views point into `file`.

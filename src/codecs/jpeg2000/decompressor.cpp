@@ -233,6 +233,11 @@ TStatus JPX_Decompress_Get_Property(const CDecompressor& decompressor, TProperty
     case TProperty::CutShort:
       value = !decompressor.boundedCodeStream.empty();
       return kOk;
+    case TProperty::HeaderDisagrees: {
+      const std::optional<uint16_t> declared = decompressor.header.declaredComponents;
+      value = declared && *declared != layout.components.size();
+      return kOk;
+    }
     case TProperty::ColorSpace:
       value = ChooseColorSpace(decompressor) + (decompressor.header.palette ? kWithPalette : 0);
       return kOk;

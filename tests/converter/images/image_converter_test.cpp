@@ -2398,6 +2398,39 @@ TEST(ImageRecoding, Jpeg2000DataCutShortAreWrittenAgain) {
   EXPECT_NEAR(out.Render().At(50, 150).red, 0x40, 6);
 }
 
+// JPEG 2000 data whose image header declares another number of components than their code stream holds are shown
+// by readers as the code stream has them, while validators count the channels by the header (ISO 19005-2, 6.2.8.3
+// allows 1, 3 or 4). The conversion reports them damaged and writes them again with a header that agrees.
+TEST(ImageRecoding, Jpeg2000DataWhoseHeaderDeclaresOtherComponentsAreWrittenAgain) {
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 3;
+  layout.colorSpace = ZEB::TJPXColorSpace::RGB;
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += "\x40\x80\xC0";
+  std::string file = Encode<ZEB::CJPXEncodeFilter>(samples, layout);
+  const size_t components = file.find("ihdr") + 4 + 8;
+  ASSERT_EQ(file.substr(components, 2), std::string("\0\x03", 2));
+  file[components + 1] = '\x02';
+  CPdfBuilder pdf;
+  Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode", file);
+  const CConvertedPage out(pdf, ePDFA2b);
+  EXPECT_TRUE(out.Logged("Corrupt: Error in JPEG2000 data.")) << out.Log();
+  EXPECT_FALSE(out.Logged("Post analysis errors")) << out.Log();
+  const CObjectPtr image = out.Resource("XObject", "I");
+  EXPECT_TRUE(image["Filter"].EqualsName("JPXDecode"));
+  const std::string written = Support::Text(ZEB::ReadAll(image.GetStream()).value());
+  const size_t declared = written.find("ihdr") + 4 + 8;
+  ASSERT_LT(declared, written.size());
+  EXPECT_EQ(written.substr(declared, 2), std::string("\0\x03", 2));
+  // The output's RGB is calibrated, which moves the colours a little.
+  const Support::Rgb shown = out.Render().At(50, 150);
+  EXPECT_NEAR(shown.red, 0x40, 16);
+  EXPECT_NEAR(shown.green, 0x80, 16);
+  EXPECT_NEAR(shown.blue, 0xC0, 16);
+}
+
 // ISO 32000-1, 7.4.10: a stream of an encrypted input may name in its own Filter the crypt filter that decrypts it,
 // here StdCF, which StmF names too, or OwnCF, of the same method (RC4, 128 bits). The output is not encrypted, and a
 // copy of the data in the clear that still named the filter could not be read; qpdf is the judge.

@@ -506,6 +506,22 @@ TEST_F(Jpx, ALastTilePartLongerThanTheCodeStreamDecodes) {
   }
 }
 
+// T.800, I.5.3.1: the image header's number of components is that of the code stream. Where they differ the samples
+// are those of the code stream, as readers show them, and the data count as damaged: validators count the channels
+// by the header.
+TEST_F(Jpx, AnImageHeaderThatDeclaresOtherComponentsCountsAsDamaged) {
+  const std::string samples = Ramp(4 * 2 * 3);
+  const std::string data = Encode(
+      {.width = 4, .height = 2, .bitsPerComponent = 8, .components = 3, .colorSpace = TJPXColorSpace::RGB}, samples);
+  const size_t components = data.find("ihdr") + 4 + 8;
+  ASSERT_EQ(data.substr(components, 2), "\0\x03"s);
+  for (const char declared : {'\x01', '\x02', '\x04', '\x05'}) {
+    EXPECT_EQ(Decode(std::string(data).replace(components + 1, 1, 1, declared)), samples) << int{declared};
+    EXPECT_TRUE(m_found.checks.Has(TJPXCheck::DataError)) << int{declared};
+    EXPECT_EQ(m_found.components, 3u);
+  }
+}
+
 // Tiles are decoded one by one. Those at the edges, cut by the offsets of the image and of the tiles, and tiles in
 // several tile-parts give the samples that OpenJPEG gives for the whole image; so does a complete code stream after
 // which a tile-part comes again.
