@@ -140,14 +140,11 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
 CObjectPtr CConverter::OnInteger(const CObjectPtr& integer) { return ClipNumber(integer, kIntegerRange); }
 
 CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
+  // PDF/A-1 holds reals to 32,767 (ISO 19005-1, 6.1.12); later parts allow any real the writer can give, which keeps
+  // the point of one beyond the 32-bit integers (ISO 19005-2, 6.1.13).
   const double value = real.GetRealValue();
-  if (IsPDFA1()) {
-    return std::abs(value) > Limits::kMaxRealOfPart1 ? MakeInteger(ZEB::SaturatingCast<int32_t>(value)) : real;
-  }
-  // A real is written without a point when it has no fraction to show, so beyond the integers it would be read as one
-  // that does not fit 32 bits (ISO 19005-2, 6.1.13).
-  return std::abs(value) > std::numeric_limits<int32_t>::max() ? MakeInteger(ZEB::SaturatingCast<int32_t>(value))
-                                                               : real;
+  if (IsPDFA1() && std::abs(value) > Limits::kMaxRealOfPart1) return MakeInteger(ZEB::SaturatingCast<int32_t>(value));
+  return real;
 }
 
 // The limit holds for the bytes that are written: a text in UTF-8 is written anew first, in UTF-16 perhaps longer

@@ -1120,7 +1120,9 @@ TEST(InlineImages, KeepTheirEntriesWithinTheLimits) {
       {ePDFA1b, "/Private 40000.5", "/Private 40000 ID", "40000.5"},
       {ePDFA1b, "/DP<</Private[1 -40000.5 <</Deep 50000.25>>]>>", "-40000", "50000.25"},
       {ePDFA2b, "/Private 3000000000", "/Private 2147483647", "3000000000"},
-      {ePDFA2b, "/Private -4000000000.5", "/Private -2147483648", "4000000000"},
+      // From PDF/A-2 on only integers are held to 32 bits: a real keeps its value, and its point.
+      {ePDFA2b, "/Private -4000000000.5", "/Private -4000000000.5", "2147483648"},
+      {ePDFA2b, "/Private 5000000000.0", "/Private 5000000000. ID", "2147483647"},
       {ePDFA2b, "/Private/" + std::string(130, 'N'), "/" + std::string(127, 'N') + " ID", std::string(128, 'N')},
       // From PDF/A-2 on a name is also UTF-8: one byte of Latin-1 becomes its two bytes of UTF-8.
       {ePDFA2b, "/Private/#E9t", "/Private /#C3#A9t", "#E9"},
@@ -1599,7 +1601,9 @@ TEST(MarkedContent, PropertyListsKeepTheirNumbersWithinTheLimits) {
       "<</Big[3000000000 -3000000000.5 340300000000000000000000000000000000000]/Mid 40000.5/Fine 7.5>>";
   const CPdfBuilder pdf = PageWith("/P" + properties + "BDC 0 0 5 5 re f EMC /Q" + properties + "DP");
   for (const auto& [target, clipped] : {
-           std::pair(ePDFA2b, "<</Big [2147483647 -2147483648 2147483647 ]/Mid 40000.5 /Fine 7.5 >>"),
+           std::pair(
+               ePDFA2b,
+               "<</Big [2147483647 -3000000000.5 340300000000000000000000000000000000000. ]/Mid 40000.5 /Fine 7.5 >>"),
            std::pair(ePDFA1b, "<</Big [2147483647 -2147483648 2147483647 ]/Mid 40000 /Fine 7.5 >>"),
        }) {
     const CConvertedPage out(pdf, target);

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "pdf/objects/syntax/generator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -141,7 +143,10 @@ TEST(ContentGenerator, WritesEveryNumberAsTheFormatterDoes) {
         const auto digits = static_cast<double>(random() % static_cast<uint64_t>(std::pow(10, 1 + i % 13)));
         const double value = (i % 2 ? -digits : digits) / std::pow(10, random() % 9);
         g.SetLineWidth(value);
-        expected += ZEB::FormatDouble(value, std::max(precision, 0)) + " w|";
+        // Beyond the 32-bit integers a real keeps its point, which the formatter drops.
+        std::string text = ZEB::FormatDouble(value, std::max(precision, 0));
+        CGenerator::KeepPointBeyondIntegers(text, value);
+        expected += text + " w|";
       }
     });
     EXPECT_TRUE(written == expected) << precision;

@@ -233,7 +233,10 @@ TEST(Generator, WritesValues) {
       {MakeString("\1a"), "<0161>"},
       {MakeString(""), "<>"},
       {MakeInteger(INT64_MIN), "-9223372036854775808"},
-      {MakeRealArray(std::array{1e20, 1e-39, -0.0, 1 / 3.0}), "[100000000000000000000 0 0 0.333333333333]"},
+      {MakeRealArray(std::array{1e20, 1e-39, -0.0, 1 / 3.0}), "[100000000000000000000. 0 0 0.333333333333]"},
+      // A real read back as an integer must fit 32 bits; beyond them it keeps its point.
+      {MakeRealArray(std::array{3e9, -2147483648.0, -2147483649.0, 2147483647.0, 2e9, 123456789012.5}),
+       "[3000000000. -2147483648 -2147483649. 2147483647 2000000000 123456789013.]"},
       {MakeDictionary({{"S", MakeStreamObject(Memory())}, {"A B", MakeArray()}}), "<<\n/S null\n/A#20B []\n>>"},
       {ZEB::MakeObject<CContentsObject>(4), "<00000000>"},
       {MakeName("A B#(\xE9\x7F~"), "/A#20B#23#28#E9\x7F~"},

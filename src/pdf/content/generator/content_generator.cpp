@@ -107,7 +107,8 @@ double CContentGenerator::WriteNumber(double value, int digits, int decimals) {
     WriteText(text);
     return value;
   }
-  const std::string text = ZEB::FormatDouble(value, std::max(digits, ZEB::kDefaultDigits), decimals);
+  std::string text = ZEB::FormatDouble(value, std::max(digits, ZEB::kDefaultDigits), decimals);
+  CGenerator::KeepPointBeyondIntegers(text, value);
   WriteText(text);
   double written = 0;
   std::from_chars(text.data(), text.data() + text.size(), written);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -177,7 +178,16 @@ void CGenerator::WriteInteger(int64_t value) {
   WriteText({text, std::to_chars(text, std::end(text), value).ptr});
 }
 
-void CGenerator::WriteReal(double value) { WriteText(RealToText(value)); }
+void CGenerator::KeepPointBeyondIntegers(std::string& text, double value) {
+  const bool fitsInteger = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+  if (!fitsInteger && text.find('.') == std::string::npos) text += '.';
+}
+
+void CGenerator::WriteReal(double value) {
+  std::string text = RealToText(value);
+  KeepPointBeyondIntegers(text, value);
+  WriteText(text);
+}
 
 void CGenerator::WriteReference(const CObjectPtr& object) {
   WriteObjectId(object);

@@ -71,6 +71,9 @@ class CGenerator {
     return ZEB::FormatHex(value, width, padding);
   }
   static std::string RealToText(double value) { return ZEB::FormatDouble(value); }
+  // ISO 32000-1, 7.3.3: a number without a point is an integer. A real beyond the 32-bit integers keeps its point, so
+  // that it is not read back as an integer that PDF/A does not allow (ISO 19005-2, 6.1.13).
+  static void KeepPointBeyondIntegers(std::string& text, double value);
   // What WriteObject would write.
   static std::string ObjectToText(const CObjectPtr& object);
 
