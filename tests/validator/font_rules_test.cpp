@@ -503,6 +503,18 @@ def patch(data, tag, at, value):
         "patch(sfnt(), b'" + std::string(tag) + "', " + std::to_string(at) + ", " + std::string(value) + ")");
     return Stream(entries.empty() ? "/Length1 " + std::to_string(bytes.size()) : std::string(entries), bytes);
   };
+  // The program whose directory gives the record of table `from` the tag `to` of another.
+  const auto renamed = [](std::string_view from, std::string_view to) {
+    const std::string bytes = MakeProgram("glyf", R"(
+def rename(data, tag, to):
+    import struct
+    for i in range(struct.unpack('>H', data[4:6])[0]):
+        at = 12 + 16 * i
+        if data[at:at + 4] == tag: return data[:at] + to + data[at + 4:]
+)",
+                                          "rename(sfnt(), b'" + std::string(from) + "', b'" + std::string(to) + "')");
+    return Stream("/Length1 " + std::to_string(bytes.size()), bytes);
+  };
   const auto withEntries = [&](const std::string& entries) {
     return Stream("/Length1 " + std::to_string(program.size()) + entries, program);
   };
@@ -605,6 +617,14 @@ def patch(data, tag, at, value):
                                  "b.setupHorizontalMetrics({'.notdef': (500, 0), 'A': (500, 0), 'B': (600, 0)})\n")}),
        {{PDF_E_FONTPROG}},
        Fonts},
+      // A directory that names cmap twice, the second record holding the post table: veraPDF takes that one and
+      // finds no font; a conversion writes the program anew with the first.
+      {"a table named twice", TrueType({.file = renamed("post", "cmap")}), {{PDF_E_FONTPROG}}, Fonts},
+      {"a table named twice in a conversion",
+       TrueType({.file = renamed("post", "cmap")}),
+       {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},
+       Fonts,
+       TMode::Conversion},
       {"name index beyond the post table in a conversion",
        TrueType({.file = patched("post", 32, "0x7FFF", "b.setupPost(keepGlyphNames=True)\n")}),
        {{SVAL_W_FPCORRUPT}, {PDF_E_FONTPROG}},

@@ -98,9 +98,10 @@ void CValidator::CheckTrueTypeRepairs(const CFontProgramTrueType& program, CFont
     ReportRepairableProgram(font, FontFlagProgramDefect, SVAL_W_FPCORRUPT, {{"font", name}});
   }
   // Readers refuse a program whose directory or one of whose tables names bytes beyond its end, so such a font is not
-  // embedded whole.
+  // embedded whole; nor is one whose directory names a table twice, of which readers may take the record that holds
+  // no such table.
   const TTF::CTTF& tables = program.GetTTF();
-  if ((tables.namesBytesBeyondEnd || tables.namesBytesBeyondTable) && m_compliance.isPdfA) {
+  if ((tables.namesBytesBeyondEnd || tables.namesBytesBeyondTable || tables.namesATableTwice) && m_compliance.isPdfA) {
     Report(PDF_E_FONTPROG, TIssue::Fonts, {{"font", name}});
   }
 }

@@ -26,6 +26,7 @@ void CTTF::Reset() {
   repaired = false;
   namesBytesBeyondEnd = false;
   namesBytesBeyondTable = false;
+  namesATableTwice = false;
   fromCollection = false;
   m_lazySources.clear();
 }

@@ -88,6 +88,9 @@ class CTTF {
   // A table names bytes beyond its own end or that of another (a cmap subtable, the glyph name index of post, more
   // long metrics than hmtx holds), which strict readers refuse too; what lies there was left out.
   bool namesBytesBeyondTable = false;
+  // The directory names a table twice. Readers take either record, and some find no font in what the other holds;
+  // the program keeps the first and is written anew.
+  bool namesATableTwice = false;
   // The face was read out of a collection, which no font file of a PDF may hold (ISO 32000-1, table 126).
   bool fromCollection = false;
 

@@ -85,7 +85,11 @@ bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
 void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
   for (const CTableRecord& record : directory.records) {
     if (m_directory.size() == kMaxTablesRead) break;
-    if (!IsKept(record, fileSize) || FindTable(record.tag)) {
+    if (IsKeptTag(record.tag) && FindTable(record.tag)) {
+      repaired = namesATableTwice = true;
+      continue;
+    }
+    if (!IsKept(record, fileSize)) {
       // As below: the program is written anew without a table that cannot lie within it.
       if (IsKeptTag(record.tag) && record.length >= fileSize) repaired = namesBytesBeyondEnd = true;
       continue;

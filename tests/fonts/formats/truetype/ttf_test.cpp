@@ -653,6 +653,28 @@ TEST(TrueTypeCheck, RewritesADirectoryWhoseRecordsRunPastTheEnd) {
   EXPECT_EQ(CSfntJudge(written).GetShape(1), CSfntJudge(subset).GetShape(1));
 }
 
+// A directory that names a table twice, here cmap over the post table's bytes: readers take either record, so the
+// program is written anew with the first, and each table once.
+TEST(TrueTypeCheck, RewritesADirectoryThatNamesATableTwice) {
+  const std::string subset = LiberationSansSubset("A");
+  std::string bytes = subset;
+  const auto tableCount = static_cast<size_t>(static_cast<uint8_t>(bytes[4]) << 8 | static_cast<uint8_t>(bytes[5]));
+  for (size_t record = 12; record < 12 + 16 * tableCount; record += 16) {
+    if (bytes.compare(record, 4, "post") == 0) bytes.replace(record, 4, "cmap");
+  }
+  ASSERT_NE(bytes, subset);
+  const auto font = ReadTTF(bytes);
+  ASSERT_TRUE(font);
+  EXPECT_TRUE(font->repaired);
+  EXPECT_TRUE(font->namesATableTwice);
+  EXPECT_FALSE(font->cmap.subtables.empty());
+  const std::string written = WriteTTF(*font);
+  const auto rewritten = ReadTTF(written);
+  EXPECT_FALSE(rewritten->repaired);
+  EXPECT_FALSE(rewritten->namesATableTwice);
+  EXPECT_EQ(CSfntJudge(written).GetShape(1), CSfntJudge(subset).GetShape(1));
+}
+
 TEST(TrueTypeCheck, RecoversUnorderedAndDamagedGlyphs) {
   const auto font = ReadTTF(Edited([](CTTF& edited) {
     ReplaceGlyphs(edited, {{kSpace, CompositeOf(60000)}});
