@@ -2,6 +2,7 @@
 // Reads a font set.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -48,9 +49,12 @@ bool ReadCharsetTable(ZEB::CByteReader table, std::span<uint16_t> charset) {
   // The format is also the size of the count that follows each SID.
   size_t glyph = 1;
   while (glyph < charset.size() && !table.IsAtEnd()) {
-    uint16_t id = table.ReadUInt16();
+    const uint16_t first = table.ReadUInt16();
     const size_t end = std::min<size_t>(glyph + 1 + table.ReadUInt(format), charset.size());
-    while (glyph < end) charset[glyph++] = id++;
+    // A SID or CID has two bytes: a range that would give a glyph one past 65535 names none, and readers refuse it.
+    if (end - glyph > size_t{UINT16_MAX} - first + 1)
+      return Refuse("Charset range from %d runs past 65535.", static_cast<int>(first));
+    for (uint16_t id = first; glyph < end; ++id) charset[glyph++] = id;
   }
   // Readers cannot read a font whose charset ends with the file before it names every glyph; the glyphs beyond would
   // have no name, and the text that shows them nothing to show.

@@ -633,6 +633,33 @@ TEST(CFFReader, RefusesACharsetThatTheFontEndsWithin) {
       [](const CCFF& reread) { EXPECT_THAT(reread.GetFont().m_charset, ElementsAre(0, 0x22, 0x23)); });
 }
 
+// A SID or CID has two bytes, so a charset range that would run past 65535 names no glyph beyond it; validators find
+// no font in such a program, where one that ends at 65535 is sound.
+TEST(CFFReader, RefusesACharsetRangeThatRunsPastTheLastIdentifier) {
+  CCFF set;
+  AddCFFFont(set, {{"A", kTriangle}, {"B", kTriangle}});
+  set.SetName(0, std::string(100, 'N'));
+  const std::string file = BytesOf(set);
+  const std::string moved = PointedAtItsEnd(file, file.find(std::string("\0\0\x22\0\x23", 5)), "\x0F");
+  ASSERT_FALSE(moved.empty());
+  const struct {
+    std::string table;
+    bool isRead;
+  } cases[] = {
+      {std::string("\1\xFF\xFE\1", 4), true},          // 65534 and 65535
+      {std::string("\2\xFF\xFE\0\1", 5), true},        // the same with a count of two bytes
+      {std::string("\1\xFF\xFF\1", 4), false},         // 65535 and one past it
+      {std::string("\2\xFF\xFF\0\1", 5), false},       // the same with a count of two bytes
+      {std::string("\2\xFF\xF0\xFF\xFF", 5), true},    // a count that runs past, though no glyph is there
+      {std::string("\1\xFF\xFF\0\0\x22\0", 7), true},  // two ranges, the first of 65535 alone
+  };
+  for (const auto& [table, isRead] : cases) {
+    SCOPED_TRACE(&table - &cases[0].table);
+    CCFF reread;
+    EXPECT_EQ(Reread(reread, moved + table), isRead);
+  }
+}
+
 // Nor a font whose encoding the file ends within, though the glyphs' names are all there: the codes beyond would show
 // nothing.
 TEST(CFFReader, RefusesAnEncodingThatTheFontEndsWithin) {
