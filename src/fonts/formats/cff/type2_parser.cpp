@@ -36,6 +36,7 @@ void TraceUnsupported(uint16_t code) {
 bool CType2Parser::ParseGlyph(size_t glyph) {
   m_fontDict = &m_font.GetFontDictOf(glyph);
   m_width = m_fontDict->m_defaultWidthX;
+  m_isWidthDue = true;
   m_stemCount = 0;
   m_pathOpen = false;
   m_current = {};
@@ -116,8 +117,11 @@ void CType2Parser::DoPathOperator(Type2Operator op, Operands operands) {
 }
 
 CType2Parser::Operands CType2Parser::TakeWidthIf(bool present, Operands operands) {
+  const bool isWidth = present && m_isWidthDue;
+  m_isWidthDue = false;
   if (!present) return operands;
-  OnWidth(operands.front().real);
+  // An operand too many at a later operator is no width and is dropped.
+  if (isWidth) OnWidth(operands.front().real);
   return operands.subspan(1);
 }
 

@@ -86,6 +86,8 @@ class CType2Parser : public CCharStringParser {
   size_t m_stemCount = 0;
   int m_subrDepth = 0;
   bool m_pathOpen = false;
+  // Only the first stack-clearing operator of a glyph may carry its width (Adobe Technical Note 5177, 3.1).
+  bool m_isWidthDue = true;
 };
 
 // Reads no further than the width of a glyph.

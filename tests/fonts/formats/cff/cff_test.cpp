@@ -168,6 +168,11 @@ TEST(Type2CharStrings, GiveWidthOrError) {
       {"100 endchar #FF", ParseError::None, 700},
       {"5 10 20 hstem 0 0 rmoveto endchar", ParseError::None, 605},
       {"7 10 20 65 97 endchar", ParseError::None, 607},
+      // Only the first stack-clearing operator may carry the width: an operand too many at a later one is none, also
+      // where the first had no operands at all.
+      {"hstem 5 10 20 hstem 0 0 rmoveto endchar", ParseError::None, 500},
+      {"0 0 rmoveto 5 0 0 rmoveto endchar", ParseError::None, 500},
+      {"5 0 0 rmoveto 9 endchar", ParseError::None, 605},
       {Repeated("1 1 ", 9) + "hintmask #FF #FF endchar", ParseError::None, 500},
       {"-106 callsubr 3 -105 callsubr #FF", ParseError::None, 603},
       {Repeated("1 1 ", 9) + "hintmask #FF", ParseError::EndOfData, 500},
@@ -196,6 +201,9 @@ TEST(Type2CharStrings, GiveWidthOrError) {
     CType2Parser parser(font);
     EXPECT_EQ(parser.ParseGlyph(1), error == ParseError::None) << text;
     EXPECT_EQ(parser.GetError(), error) << text;
+    if (error == ParseError::None) {
+      EXPECT_EQ(parser.GetWidth(), width) << text;
+    }
     EXPECT_EQ(CType2WidthParser(font).MeasureAdvance(1), width) << text;
     EXPECT_EQ(font.m_charStrings[1], Type2Code(text));
   }
