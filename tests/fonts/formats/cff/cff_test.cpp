@@ -692,15 +692,24 @@ TEST(CFFReader, RefusesAnEncodingThatTheFontEndsWithin) {
                             [](const CCFF& reread) { EXPECT_EQ(reread.GetFont().m_encoding['B'], 0x23); });
 }
 
-// A font of one empty glyph whose header takes `headerSize` bytes.
-std::string WithHeader(uint8_t major, uint8_t headerSize) {
-  const uint8_t charStrings = headerSize + 19;
+// How a font's CharStrings offset is written in its Top DICT.
+enum class OffsetForm { Integer, Fixed };
+
+// A font of one empty glyph whose header takes `headerSize` bytes and whose Top DICT holds `operands` below its
+// CharStrings offset.
+std::string OneGlyphFont(uint8_t major, uint8_t headerSize, const std::string& operands = "",
+                         OffsetForm form = OffsetForm::Integer) {
+  const std::string offsetHead = form == OffsetForm::Integer ? "\x1c\0"s : "\xff\0"s;
+  const std::string offsetTail = form == OffsetForm::Integer ? ""s : "\0\0"s;
+  const size_t topDictSize = operands.size() + offsetHead.size() + 1 + offsetTail.size() + 1;
+  const size_t charStrings = headerSize + 6 + 5 + topDictSize + 4;
   std::string file = {static_cast<char>(major), 0, static_cast<char>(headerSize), 1};
   file += std::string(std::max<int>(headerSize - 4, 0), '\0');
-  file += std::string("\0\1\1\1\2A", 6);                                    // Name INDEX
-  file += std::string("\0\1\1\1\5\x1c\0", 7) + char(charStrings) + '\x11';  // Top DICT INDEX
-  file += std::string("\0\0\0\0", 4);                                       // Strings, Global Subrs
-  file += std::string("\0\1\1\1\2\x0e", 6);                                 // CharStrings: endchar
+  file += "\0\1\1\1\2A"s;                                                            // Name INDEX
+  file += "\0\1\1\1"s + static_cast<char>(topDictSize + 1) + operands + offsetHead;  // Top DICT INDEX
+  file += static_cast<char>(charStrings) + offsetTail + '\x11';
+  file += "\0\0\0\0"s;        // Strings, Global Subrs
+  file += "\0\1\1\1\2\x0e"s;  // CharStrings: endchar
   return file;
 }
 
@@ -713,32 +722,52 @@ TEST(CFFReader, TakesALongerHeaderOfTheFirstMajorVersionOnly) {
     bool isRead;
   } cases[] = {{1, 4, true}, {1, 12, true}, {1, 3, false}, {0, 4, false}, {2, 4, false}, {2, 8, false}, {2, 9, false}};
   for (const auto& [major, headerSize, isRead] : cases) {
+    SCOPED_TRACE(testing::Message() << int(major) << " " << int(headerSize));
+    const std::string file = OneGlyphFont(major, headerSize);
     CCFF set;
-    EXPECT_EQ(Reread(set, WithHeader(major, headerSize)), isRead) << int(major) << " " << int(headerSize);
+    EXPECT_EQ(Reread(set, file), isRead);
     if (isRead) {
       EXPECT_EQ(set.GetFont().GetGlyphCount(), 1u);
+      EXPECT_NO_THROW(CFreeTypeGlyphs{file});
+    } else {
+      EXPECT_THROW(CFreeTypeGlyphs{file}, std::runtime_error);
     }
   }
 }
 
-// Readers refuse a Top DICT that leaves an operand to no operator, or take other values from it. The set is read as
-// its operators take their operands, and counts as flawed, so that it is written anew without the stray operand.
-TEST(CFFReader, TakesAnOperandThatNoOperatorTakesAsAFlaw) {
-  CCFF set;
-  ASSERT_TRUE(Reread(set, WithHeader(1, 4)));
-  EXPECT_FALSE(set.HasDictErrors());
+// A Top DICT that leaves an operand to no operator, or holds a 16.16 number, which Technical Note 5176 reserves for
+// charstrings, is one that readers refuse or take other values from. The set is read as its operators take their
+// operands, and counts as flawed, so that it is written anew in a form that they read.
+TEST(CFFReader, TakesAStrayOrFixedOperandInADictAsAFlaw) {
+  const struct {
+    const char* name;
+    std::string operands;
+    OffsetForm form;
+    bool isFlawed;
+  } cases[] = {
+      {"plain", "", OffsetForm::Integer, false},
+      {"stray operand", "\x8b", OffsetForm::Integer, true},
+      {"16.16 number", "", OffsetForm::Fixed, true},
+  };
+  for (const auto& [name, operands, form, isFlawed] : cases) {
+    SCOPED_TRACE(name);
+    const std::string file = OneGlyphFont(1, 4, operands, form);
+    CCFF set;
+    ASSERT_TRUE(Reread(set, file));
+    EXPECT_EQ(set.GetFont().GetGlyphCount(), 1u);
+    EXPECT_EQ(set.HasDictErrors(), isFlawed);
+    if (isFlawed) {
+      EXPECT_THROW(CFreeTypeGlyphs{file}, std::runtime_error);
+    } else {
+      EXPECT_NO_THROW(CFreeTypeGlyphs{file});
+    }
 
-  std::string file = std::string("\1\0\4\1", 4) + std::string("\0\1\1\1\2A", 6);  // Header, Name INDEX
-  file += std::string("\0\1\1\1\6\x8b\x1c\0\x18\x11", 10);                        // Top DICT INDEX: 0, CharStrings 24
-  file += std::string("\0\0\0\0", 4);                                             // Strings, Global Subrs
-  file += std::string("\0\1\1\1\2\x0e", 6);                                       // CharStrings: endchar
-  ASSERT_TRUE(Reread(set, file));
-  EXPECT_EQ(set.GetFont().GetGlyphCount(), 1u);
-  EXPECT_TRUE(set.HasDictErrors());
-
-  CCFF rewritten;
-  ASSERT_TRUE(Reread(rewritten, BytesOf(set)));
-  EXPECT_FALSE(rewritten.HasDictErrors());
+    const std::string written = BytesOf(set);
+    CCFF rewritten;
+    ASSERT_TRUE(Reread(rewritten, written));
+    EXPECT_FALSE(rewritten.HasDictErrors());
+    EXPECT_NO_THROW(CFreeTypeGlyphs{written});
+  }
 }
 
 TEST(CFFReader, SurvivesEveryTruncation) {
