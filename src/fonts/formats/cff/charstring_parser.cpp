@@ -129,7 +129,7 @@ CCharStringParser::Operand CCharStringParser::ReadOperand(uint8_t first) {
   }
   if (first == SmallInteger::kFourBytes) {
     // Reserved in a DICT (Technical Note 5176, table 3): readers refuse a DICT that holds it.
-    m_readReservedOperand |= m_syntax == Syntax::Dict;
+    m_foundReservedOperand |= m_syntax == Syntax::Dict;
     const int32_t fixed = ReadSigned(4);
     return {fixed >> 16, fixed / kFixedOne};
   }

@@ -64,7 +64,7 @@ class CCharStringParser {
 
   size_t GetDepth() const { return m_depth; }
   // Whether an operand of a form that the data's syntax reserves was read as a fixed-point number.
-  bool ReadReservedOperand() const { return m_readReservedOperand; }
+  bool FoundReservedOperand() const { return m_foundReservedOperand; }
   // Removes the topmost operands and returns them, bottom first. None, and an error, when there are too few.
   std::span<const Operand> Pop(size_t count);
   std::span<const Operand> PopAll() { return std::span(m_stack).first(std::exchange(m_depth, 0)); }
@@ -86,7 +86,7 @@ class CCharStringParser {
   size_t m_depth = 0;
   int m_stepsLeft = 0;
   bool m_stopped = false;
-  bool m_readReservedOperand = false;
+  bool m_foundReservedOperand = false;
   ParseError m_error = ParseError::None;
 };
 

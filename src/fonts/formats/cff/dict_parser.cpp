@@ -16,8 +16,8 @@ constexpr size_t kMaxXUIDLength = 16;
 
 }  // namespace
 
-// The operator's operands are those on top. Operands below them belong to no operator: readers refuse such a DICT or
-// take other values from it, so it is written anew.
+// The operator's operands are those on top; any below them stay for the next operator. Each operator should find only
+// its own: readers refuse a DICT with operands to spare or take other values from it, so such a DICT is written anew.
 std::span<const CDictParser::Operand> CDictParser::TakeTop(size_t count) {
   if (GetDepth() > count) m_foundFlaws = true;
   return Pop(count);

@@ -17,7 +17,7 @@ class CDictParser final : public CCharStringParser {
 
   // False when the data is no DICT. A flawed entry is cut or dropped, and does not stop the reading.
   bool Parse(const CData& dict) { return Start(dict); }
-  bool FoundFlaws() const { return m_foundFlaws || ReadReservedOperand(); }
+  bool FoundFlaws() const { return m_foundFlaws || FoundReservedOperand(); }
 
  private:
   void DoOperator(uint16_t code) override;

@@ -9,7 +9,7 @@ namespace CFF {
 
 inline constexpr uint8_t kHeaderSize = 4;
 
-// Whether these two bytes of the header are plausible, which is all that tells CFF from other data.
+// Whether the header's version, size and offset size are plausible, which is all that tells CFF from other data.
 constexpr bool IsValidHeader(uint8_t major, uint8_t headerSize, uint8_t offsetSize) {
   // Readers take no other major version, whose layout may differ; a minor version may make the header longer.
   return major == 1 && headerSize >= kHeaderSize && offsetSize >= 1 && offsetSize <= 4;
