@@ -135,8 +135,10 @@ void ReadImageHeader(ZEB::CByteReader& box, CFileHeader& header) {
 
 bool ReadHeaderBoxes(const ZEB::CByteReader& content, CFileHeader& header) {
   bool isSound = true;
+  bool mapsComponents = false;
   ForEachBox(content, [&](std::string_view type, ZEB::CByteReader box) {
     if (type == "ihdr") ReadImageHeader(box, header);
+    if (type == "cmap") mapsComponents = true;
     if (type == "bpcc") header.hasComponentDepths = true;
     if (type == "colr") ReadColorSpecification(box, header);
     if (type == "cdef") ReadChannelDefinitions(box, header);
@@ -150,6 +152,9 @@ bool ReadHeaderBoxes(const ZEB::CByteReader& content, CFileHeader& header) {
     }
     return isSound = isSound && !box.HasFailed();
   });
+  // T.800, I.5.3.5: a palette applies to the components that a component mapping box sends to it. Without one the
+  // components are the colours, as readers show them.
+  if (!mapsComponents) header.palette.reset();
   return isSound;
 }
 

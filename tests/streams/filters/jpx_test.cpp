@@ -243,6 +243,25 @@ TEST_F(Jpx, AppliesThePaletteWhereAskedTo) {
   EXPECT_EQ(filter->GetRowSize(), 9u);
 }
 
+// T.800, I.5.3.5: a palette applies through the component mapping box. Without one the data have no palette, and
+// their components are the colours, as readers show them.
+TEST_F(Jpx, APaletteWithoutAComponentMappingIsNotApplied) {
+  const std::string data = Encode(OneRowOfIndices({'a', 'b', 'c', 'x', 'y', 'z'}, 3, 8), "\x01\x00\x01"s);
+  const size_t mapping = data.find("cmap");
+  ASSERT_NE(mapping, std::string::npos);
+  const std::string unmapped = std::string(data).replace(mapping, 4, "free");
+  for (const bool applies : {false, true}) {
+    const auto filter = MakeObject<CJPXDecodeFilter>(MakeObject<CMemoryStream>(unmapped),
+                                                     CJPXParameters{.appliesPalette = applies}, &m_errors);
+    EXPECT_EQ(Support::Text(ReadAll(filter).value_or(std::vector<uint8_t>())), "\x01\x00\x01"s);
+    EXPECT_EQ(filter->GetParameters().components, 1u);
+    EXPECT_EQ(filter->GetParameters().paletteChannels, 0u);
+    EXPECT_TRUE(filter->GetParameters().palette.empty());
+  }
+  EXPECT_EQ(Decode(data), "\x01\x00\x01"s);
+  EXPECT_EQ(m_found.paletteChannels, 3u);
+}
+
 // ISO 32000-1, 8.6.6.3: an indexed space has at most 256 entries. The indices of a larger palette are its colours,
 // unless the image's own indexed space gives them theirs.
 TEST_F(Jpx, AppliesAPaletteLargerThanAnIndexedSpace) {
