@@ -130,6 +130,7 @@ void ReadImageHeader(ZEB::CByteReader& box, CFileHeader& header) {
   const uint8_t depth = box.ReadUInt8();
   if (box.HasFailed()) return;
   header.declaredComponents = components;
+  header.declaredDepth = depth;
   if (depth == kDepthsVary) header.hasComponentDepths = true;
 }
 

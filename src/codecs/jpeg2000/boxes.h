@@ -33,8 +33,10 @@ struct CFileHeader {
   CDotsPerMetre displayResolution;
   // The image header gives no one depth for all components; a 'bpcc' box gives each its own.
   bool hasComponentDepths = false;
-  // The number of components that the image header declares; T.800, I.5.3.1 makes it that of the code stream.
+  // The number of components and the depth byte that the image header declares, when there is one; T.800, I.5.3.1
+  // makes them those of the code stream.
   std::optional<uint16_t> declaredComponents;
+  uint8_t declaredDepth = 0;
 };
 
 // Returns the code stream, or nothing when the boxes are damaged or hold none. The views point into `file`.

@@ -169,6 +169,17 @@ TStatus Decode(CDecompressor& decompressor) {
   return decompressor.image ? kOk : kFatal;
 }
 
+// T.800, I.5.3.1: the image header of a file gives the number of components of its code stream and their depth, or
+// 0xFF where each has its own.
+bool HeaderAgrees(const CFileHeader& header, const CImageLayout& layout) {
+  constexpr uint8_t kDepthsVary = 0xFF;
+  if (header.declaredComponents != layout.components.size()) return false;
+  return header.declaredDepth == kDepthsVary ||
+         std::ranges::all_of(layout.components, [&](const CSampleFormat& component) {
+           return component.ToCode() == header.declaredDepth;
+         });
+}
+
 }  // namespace
 }  // namespace JPX
 
@@ -233,11 +244,9 @@ TStatus JPX_Decompress_Get_Property(const CDecompressor& decompressor, TProperty
     case TProperty::CutShort:
       value = !decompressor.boundedCodeStream.empty();
       return kOk;
-    case TProperty::HeaderDisagrees: {
-      const std::optional<uint16_t> declared = decompressor.header.declaredComponents;
-      value = declared && *declared != layout.components.size();
+    case TProperty::HeaderDisagrees:
+      value = decompressor.format == eFile && !HeaderAgrees(decompressor.header, layout);
       return kOk;
-    }
     case TProperty::ColorSpace:
       value = ChooseColorSpace(decompressor) + (decompressor.header.palette ? kWithPalette : 0);
       return kOk;

@@ -39,7 +39,7 @@ enum class TProperty {
   FileFormat = 9,
   ComponentDepths = 10,  // 1 when the file gives each component a depth of its own.
   CutShort = 11,         // 1 when a tile-part claims more bytes than the code stream holds after it.
-  HeaderDisagrees = 12,  // 1 when the image header declares another number of components than the code stream has.
+  HeaderDisagrees = 12,  // 1 when a file has no image header, or one that declares other components than it holds.
   ColorSpace = 20,
   Quality = 64,  // Setting it makes the coding lossy.
   Wavelet = 71,

@@ -525,20 +525,41 @@ TEST_F(Jpx, ALastTilePartLongerThanTheCodeStreamDecodes) {
   }
 }
 
-// T.800, I.5.3.1: the image header's number of components is that of the code stream. Where they differ the samples
-// are those of the code stream, as readers show them, and the data count as damaged: validators count the channels
-// by the header.
-TEST_F(Jpx, AnImageHeaderThatDeclaresOtherComponentsCountsAsDamaged) {
+// T.800, I.5.3.1: the image header gives the number of components of the code stream and their depth. Where a file
+// has no header, or one that declares others, the samples are those of the code stream, as readers show them, and the
+// data count as damaged: validators count the channels and their depth by the header.
+TEST_F(Jpx, AFileWhoseImageHeaderIsMissingOrDisagreesCountsAsDamaged) {
   const std::string samples = Ramp(4 * 2 * 3);
   const std::string data = Encode(
       {.width = 4, .height = 2, .bitsPerComponent = 8, .components = 3, .colorSpace = TJPXColorSpace::RGB}, samples);
-  const size_t components = data.find("ihdr") + 4 + 8;
-  ASSERT_EQ(data.substr(components, 2), "\0\x03"s);
-  for (const char declared : {'\x01', '\x02', '\x04', '\x05'}) {
-    EXPECT_EQ(Decode(std::string(data).replace(components + 1, 1, 1, declared)), samples) << int{declared};
-    EXPECT_TRUE(m_found.checks.Has(TJPXCheck::DataError)) << int{declared};
-    EXPECT_EQ(m_found.components, 3u);
+  const size_t header = data.find("ihdr");
+  ASSERT_EQ(data.substr(header + 4 + 8, 3), "\0\x03\x07"s);
+  const auto changed = [&](size_t offset, std::string_view bytes) {
+    return std::string(data).replace(header + offset, bytes.size(), bytes);
+  };
+  const struct {
+    const char* change;
+    std::string data;
+  } kCases[] = {
+      {"one component", changed(4 + 9, "\x01")},
+      {"two components", changed(4 + 9, "\x02")},
+      {"four components", changed(4 + 9, "\x04")},
+      {"five components", changed(4 + 9, "\x05")},
+      {"a depth of 4", changed(4 + 10, "\x03")},
+      {"a depth of 40", changed(4 + 10, "\x27")},
+      {"signed samples", changed(4 + 10, "\x87")},
+      {"no image header", changed(0, "free")},
+      {"no header box", std::string(data).replace(data.find("jp2h"), 4, "free")},
+  };
+  for (const auto& [change, damaged] : kCases) {
+    EXPECT_EQ(Decode(damaged), samples) << change;
+    EXPECT_TRUE(m_found.checks.Has(TJPXCheck::DataError)) << change;
+    EXPECT_EQ(m_found.components, 3u) << change;
   }
+  // A depth byte of 0xFF leaves the depths to a box of their own.
+  Decode(changed(4 + 10, "\xFF"));
+  EXPECT_FALSE(m_found.checks.Has(TJPXCheck::DataError));
+  EXPECT_FALSE(m_found.checks.Has(TJPXCheck::OneDepth));
 }
 
 // Tiles are decoded one by one. Those at the edges, cut by the offsets of the image and of the tiles, and tiles in
