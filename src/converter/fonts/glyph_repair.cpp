@@ -21,6 +21,7 @@
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/programs/truetype_program.h"
+#include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
 
 namespace PDF {
@@ -371,9 +372,17 @@ void CGlyphRepair::CorrectWidths() {
   for (size_t code = 0; code < codeCount; ++code) {
     const int32_t target = m_record.GetRemap(code);
     if (target < 0 || !m_record.IsUsed(target)) continue;
-    const int64_t declared = RoundWidth(m_font.GetWidth(static_cast<uint16_t>(code)));
-    const int64_t actual = GetRoundedWidth(*m_program, m_record.GetGlyph(target));
+    const double width = m_font.GetWidth(static_cast<uint16_t>(code));
+    const int64_t declared = RoundWidth(width);
+    const uint16_t glyph = m_record.GetGlyph(target);
+    int64_t actual = GetRoundedWidth(*m_program, glyph);
     if (declared == actual) continue;
+    // A glyph that had no advance of its own takes the declared one, rather than a correction of the text that
+    // extractors would read as a space after it.
+    if (auto* type1 = dynamic_cast<CFontProgramType1*>(m_program); type1 && type1->GiveAdvance(glyph, width)) {
+      actual = GetRoundedWidth(*m_program, glyph);
+      if (declared == actual) continue;
+    }
     // Where standard metrics do not know the glyph of a font without Widths, the glyph advances by its own width, as
     // readers that take the widths of the program have it, rather than not at all.
     if (declared == 0 && lacksWidths) {

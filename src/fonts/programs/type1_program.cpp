@@ -2,7 +2,9 @@
 #include "fonts/programs/type1_program.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "fonts/formats/cff/charstring_generator.h"
 #include "fonts/formats/cff/multiple_master.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/type1/pfm.h"
@@ -146,6 +148,25 @@ bool CFontProgramType1::GetFontBBox(FontBBox& box) {
 double CFontProgramType1::MeasureGlyph(size_t glyph) {
   return PFB::CType1CharWidthParser(m_font).MeasureAdvance(GetCharString(glyph)) * kThousandths *
          m_font.m_fontMatrix[0];
+}
+
+bool CFontProgramType1::GiveAdvance(int glyph, double width) {
+  if (!IsGlyph(glyph)) return false;
+  const CPFB::Glyph& entry = m_font.GetGlyphs()[glyph];
+  const std::span<const uint8_t> assumed = CPFB::kAssumedMetrics;
+  const double advance = width / (kThousandths * m_font.m_fontMatrix[0]);
+  if (!m_font.m_glyphsGivenMetrics.contains(entry.name) || entry.charString.size() < assumed.size() ||
+      !std::ranges::equal(std::span(entry.charString).first(assumed.size()), assumed) || !std::isfinite(advance)) {
+    return false;
+  }
+  CFF::CCharStringGenerator metrics(CFF::CCharStringGenerator::Mode::Type1);
+  metrics.Put({0, advance}, PFB::Type1Operator::Hsbw);
+  if (metrics.HasFailed()) return false;
+  PFB::CharString charString(metrics.GetBytes().begin(), metrics.GetBytes().end());
+  charString.insert(charString.end(), entry.charString.begin() + std::ssize(assumed), entry.charString.end());
+  m_font.SetCharString(glyph, std::move(charString));
+  DropCaches();
+  return true;
 }
 
 std::unique_ptr<CFontProgram::COutline> CFontProgramType1::BuildOutline(size_t glyph, GlyphHints hints) {

@@ -24,8 +24,13 @@ class CFontProgramType1 final : public CFontProgramPostScript {
   // their dictionary has room for), at which validators stop reading it or read only part of it, or a charstring gave
   // no metrics and was given them.
   bool IsDamaged() const {
-    return m_font.m_isPFB || m_font.m_isHexEncrypted || m_font.m_hasFailedOperation || m_font.m_hasAddedMetrics;
+    return m_font.m_isPFB || m_font.m_isHexEncrypted || m_font.m_hasFailedOperation ||
+           !m_font.m_glyphsGivenMetrics.empty();
   }
+  // A glyph whose charstring gave no metrics of its own, and was given no advance, takes the advance of `width`
+  // thousandths of text space; false for any other glyph. Readers of PDF files advance by the widths of the font, so it
+  // draws the same.
+  bool GiveAdvance(int glyph, double width);
   // Its charstrings are plain bytes (lenIV -1), in which validators of PDF/A files find no glyphs.
   bool HasPlainCharStrings() const { return m_font.m_lenIV < 0; }
   // The lengths of the three sections are those of the last Write, if there was one.

@@ -1940,20 +1940,23 @@ TEST_F(FontConversion, Type1ProgramKeepsTheBuiltInEncodingAroundItsDamage) {
   }
 }
 
-// A charstring that does not begin with its side bearing and width is drawn by readers from the origin with no advance,
-// but veraPDF finds no glyph in it (6.2.11.4.1-2, 6.2.11.5-1). The program is written anew with "0 0 hsbw" before such
-// a charstring, and draws as before.
+// A charstring that does not begin with its side bearing and width is drawn by readers from the origin, advancing by
+// the declared width, but veraPDF finds no glyph in it (6.2.11.4.1-2, 6.2.11.5-1). The program is written anew with an
+// hsbw of no side bearing and the declared width before such a charstring, and draws as before; the text is neither
+// moved nor corrected, which extractors would read as a space after the glyph.
 TEST_F(FontConversion, Type1CharStringWithoutMetricsIsGivenThemInAProgramWrittenAnew) {
   PFB::CPFB font = Support::MakeType1({{"A", "50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
                                        {"B", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
   const std::string program = Support::BytesOf(font, PFB::Segments::Without);
   const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
                               std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
-  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]/Encoding<</Differences[65/A/B]>>" +
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[650 600]/Encoding<</Differences[65/A/B]>>" +
            DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
        "(ABBA)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/A \\{\\s+0 0 hsbw\\s+50 0 rmoveto"));
+    EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/A \\{\\s+0 650 hsbw\\s+50 0 rmoveto"));
+    EXPECT_THAT(Objects(), HasSubstr("(ABBA) Tj"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABBA"));
     EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
   });
 }

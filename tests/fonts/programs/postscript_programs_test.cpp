@@ -320,6 +320,33 @@ TEST(Type1Program, KeepsAtMostTheGlyphsThatIndicesReach) {
   EXPECT_EQ(full->GetNumGlyphs(), CFontProgram::kMaxGlyphCount);
 }
 
+// Readers of PDF files advance by the widths of the font: a glyph that gave no metrics may take the declared advance,
+// in the units of its font matrix, and keeps its outline; a glyph that gave its own keeps them.
+TEST(Type1Program, GivesTheDeclaredAdvanceOnlyToAGlyphThatGaveNone) {
+  PFB::CPFB written = MakeType1({{"A", kTriangle}, {"B", std::string("0 500 hsbw ") + kTriangle}});
+  written.m_fontMatrix = {0.0005, 0, 0, 0.0005, 0, 0};
+  CFontProgramType1 program;
+  ASSERT_TRUE(program.Load(*StreamOf(BytesOf(written, PFB::Segments::Without)), {}, FontLoad::Checked));
+  const int a = GlyphOf(program, "A");
+  const CFreeTypeGlyphs before(BytesOf(program.GetType1(), PFB::Segments::Without));
+
+  EXPECT_FALSE(program.GiveAdvance(GlyphOf(program, "B"), 600));
+  EXPECT_DOUBLE_EQ(program.GetGlyphWidth(GlyphOf(program, "B")), 250);
+  EXPECT_DOUBLE_EQ(program.GetGlyphWidth(a), 0);
+  ASSERT_TRUE(program.GiveAdvance(a, 612.5));
+  EXPECT_DOUBLE_EQ(program.GetGlyphWidth(a), 612.5);
+  EXPECT_FALSE(program.GiveAdvance(a, 300));
+  EXPECT_DOUBLE_EQ(program.GetGlyphWidth(a), 612.5);
+
+  const CFreeTypeGlyphs after(BytesOf(program.GetType1(), PFB::Segments::Without));
+  const auto outline = [](const CFreeTypeGlyphs& glyphs) {
+    const CFreeTypeGlyphs::Shape shape = glyphs.GetShape("A");
+    return CFreeTypeGlyphs::Shape(shape.begin() + 1, shape.end());
+  };
+  EXPECT_EQ(outline(after), outline(before));
+  EXPECT_EQ(after.GetShape("A").front(), 1225);
+}
+
 // A new name is the font's name and full name; the family keeps its own.
 TEST(Type1Program, RenamesTheFontButNotItsFamily) {
   const auto program = MakeType1Program({{"A", kTriangle}});

@@ -13,7 +13,6 @@
 #include "base/bytes.h"
 #include "base/trace.h"
 #include "fonts/formats/postscript/scanner.h"
-#include "fonts/formats/type1/charstring_operators.h"
 #include "fonts/formats/type1/charstring_parser.h"
 #include "fonts/formats/type1/eexec.h"
 #include "fonts/formats/type1/font_parser.h"
@@ -187,10 +186,6 @@ class CMetricsCheck final : public CType1CharStringParser {
   bool m_givesMetrics = false;
 };
 
-// "0 0 hsbw": what readers take a charstring without metrics to start from, its point at the origin and no advance.
-constexpr uint8_t kNoMetrics[] = {SmallInteger::kOneByteBias, SmallInteger::kOneByteBias,
-                                  static_cast<uint8_t>(Type1Operator::Hsbw)};
-
 }  // namespace
 
 bool CPFB::Read(Stream& input, CharStringCheck check) {
@@ -229,7 +224,7 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
   m_hasFailedOperation = parser.HasFailedOperation() || HasOverfullCharStrings(parser);
-  m_hasAddedMetrics = false;
+  m_glyphsGivenMetrics.clear();
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);
   m_length3 = sections->trailerLength;
@@ -248,8 +243,8 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
     // Validators look only at the glyphs that text shows, which .notdef is not; glyph 0 made for a font without one
     // stays as it is.
     if (interpreter.GivesMetrics() || glyph.name == kNotdef) continue;
-    glyph.charString.insert(glyph.charString.begin(), std::begin(kNoMetrics), std::end(kNoMetrics));
-    m_hasAddedMetrics = true;
+    glyph.charString.insert(glyph.charString.begin(), kAssumedMetrics.begin(), kAssumedMetrics.end());
+    m_glyphsGivenMetrics.insert(glyph.name);
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fonts/formats/type1/charstring_operators.h"
 #include "fonts/formats/type1/font_values.h"
 
 namespace ZEB {
@@ -71,6 +72,10 @@ struct MultipleMasterData {
 class CPFB : public CFontValues {
  public:
   using Stream = ZEB::IBasicStream<uint8_t>;
+
+  // "0 0 hsbw": what readers take a charstring without metrics to start from, its point at the origin and no advance.
+  static constexpr std::array<uint8_t, 3> kAssumedMetrics = {SmallInteger::kOneByteBias, SmallInteger::kOneByteBias,
+                                                             static_cast<uint8_t>(Type1Operator::Hsbw)};
 
   struct Glyph {
     std::string_view name;
@@ -143,8 +148,9 @@ class CPFB : public CFontValues {
   // or into something that is no array, looping over a procedure that calls an undefined name, or defining more
   // charstrings than it made room for; the reading passed over it.
   bool m_hasFailedOperation = false;
-  // Charstrings that gave no side bearing and width, in which validators find no glyph, were given "0 0 hsbw".
-  bool m_hasAddedMetrics = false;
+  // The glyphs whose charstrings gave no side bearing and width, in which validators find no glyph; each was given
+  // kAssumedMetrics in front.
+  std::unordered_set<std::string_view> m_glyphsGivenMetrics;
   // The lengths of the clear text, the encrypted section and the trailer, as last read or written.
   int64_t m_length1 = 0;
   int64_t m_length2 = 0;

@@ -262,7 +262,7 @@ TEST(Type1Reader, GivesACharStringWithoutMetricsTheOnesReadersAssume) {
     const std::string program = BytesOf(written, Segments::Without);
     CPFB font;
     ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
-    EXPECT_EQ(font.m_hasAddedMetrics, added);
+    EXPECT_EQ(font.m_glyphsGivenMetrics.contains("A"), added);
     const CharString& read = font.GetGlyphs()[*font.FindGlyph("A")].charString;
     EXPECT_EQ(std::vector(read.begin(), read.begin() + 3) == Type1Code("0 0 hsbw"), added);
     const CFreeTypeGlyphs original(program);
