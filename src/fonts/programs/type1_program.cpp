@@ -7,6 +7,7 @@
 #include "fonts/formats/cff/charstring_generator.h"
 #include "fonts/formats/cff/multiple_master.h"
 #include "fonts/formats/encodings/glyph_list.h"
+#include "fonts/formats/type1/charstring_parser.h"
 #include "fonts/formats/type1/pfm.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/charstring_visitors.h"
@@ -219,7 +220,13 @@ int CFontProgramType1::AddNotdefGlyph(int code, std::string_view name) {
   if (glyph == 0 || glyph >= kMaxGlyphCount || !std::in_range<uint8_t>(code) || name.empty()) return 0;
   // Other fonts over the program may show the glyph that the code names through this encoding.
   if (!NamesGlyph(m_font.m_encoding[code])) m_font.m_encoding[code] = m_font.InternGlyphName(name);
-  m_font.AddGlyph(name, GetCharString(0));
+  // The copy is shown, and validators find no glyph in a charstring without metrics; a .notdef may have none.
+  PFB::CharString charString = GetCharString(0);
+  PFB::CType1MetricsCheck check(m_font);
+  const bool takesMetrics = check.Parse(charString) && !check.GivesMetrics();
+  if (takesMetrics) charString.insert(charString.begin(), CPFB::kAssumedMetrics.begin(), CPFB::kAssumedMetrics.end());
+  const size_t added = m_font.AddGlyph(name, std::move(charString));
+  if (takesMetrics) m_font.m_glyphsGivenMetrics.insert(m_font.GetGlyphs()[added].name);
   OnGlyphsAdded();
   return glyph;
 }

@@ -1961,6 +1961,24 @@ TEST_F(FontConversion, Type1CharStringWithoutMetricsIsGivenThemInAProgramWritten
   });
 }
 
+// A code whose glyph the program lacks is shown by a copy of .notdef, and validators find no glyph in a copy that gives
+// no metrics, as a .notdef may (6.2.11.4.1-2, 6.3.5-1). The copy begins with an hsbw of the declared width.
+TEST_F(FontConversion, Type1GlyphAddedForAMissingOneGivesMetricsThatNotdefLacks) {
+  PFB::CPFB font =
+      Support::MakeType1({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}});
+  font.SetCharString(0, Support::Type1Code("endchar"));
+  const std::string program = Support::BytesOf(font, PFB::Segments::Without);
+  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
+                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 650]/Encoding<</Differences[65/A/B]>>" +
+           DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
+       "(ABA)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/B \\{\\s+0 650 hsbw\\s+endchar"));
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABA"));
+  });
+}
+
 // FreeType and validators refuse a program with an encrypted charstring that holds nothing beyond its leading bytes
 // (veraPDF reports 6.2.11.4.1-2 and 6.2.11.5-1), and readers show the text in a font of their own. The program is
 // replaced as a corrupt one, and the result reports it.

@@ -130,4 +130,22 @@ class CType1CharWidthParser final : public CType1CharStringParser {
   void OnSbw() override { Stop(); }
 };
 
+// Runs a charstring through and notes whether it gives the side bearing and width of its glyph, with which the format
+// requires every charstring to begin.
+class CType1MetricsCheck final : public CType1CharStringParser {
+ public:
+  using CType1CharStringParser::CType1CharStringParser;
+
+  bool Parse(std::span<const uint8_t> charString) {
+    m_givesMetrics = false;
+    return CType1CharStringParser::Parse(charString);
+  }
+  bool GivesMetrics() const { return m_givesMetrics; }
+
+ private:
+  void OnSbw() override { m_givesMetrics = true; }
+
+  bool m_givesMetrics = false;
+};
+
 }  // namespace PFB

@@ -168,24 +168,6 @@ std::vector<EncodingEntry> ReadEncodingEntries(std::string_view clearText) {
   return {};
 }
 
-// Runs a charstring through and notes whether it gives the side bearing and width of its glyph, with which the format
-// requires every charstring to begin.
-class CMetricsCheck final : public CType1CharStringParser {
- public:
-  using CType1CharStringParser::CType1CharStringParser;
-
-  bool Parse(std::span<const uint8_t> charString) {
-    m_givesMetrics = false;
-    return CType1CharStringParser::Parse(charString);
-  }
-  bool GivesMetrics() const { return m_givesMetrics; }
-
- private:
-  void OnSbw() override { m_givesMetrics = true; }
-
-  bool m_givesMetrics = false;
-};
-
 }  // namespace
 
 bool CPFB::Read(Stream& input, CharStringCheck check) {
@@ -231,7 +213,7 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   ZEB::TraceInfo(kTraceComponent, "Reading Type1 font \"%s\"...", m_fullName);
 
   if (check == CharStringCheck::Skip) return true;
-  CMetricsCheck interpreter(*this);
+  CType1MetricsCheck interpreter(*this);
   for (Glyph& glyph : m_glyphs) {
     // An encrypted charstring holds its leading bytes and at least an operator; FreeType and validators refuse a font
     // with one that is no longer than its leading bytes.
@@ -240,8 +222,8 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
       return false;
     }
     if (!interpreter.Parse(glyph.charString)) return false;
-    // Validators look only at the glyphs that text shows, which .notdef is not; glyph 0 made for a font without one
-    // stays as it is.
+    // Validators look only at the glyphs that text shows, which .notdef is not: a code without a glyph is given a copy
+    // of it, which gets metrics of its own. Glyph 0 made for a font without one stays as it is.
     if (interpreter.GivesMetrics() || glyph.name == kNotdef) continue;
     glyph.charString.insert(glyph.charString.begin(), kAssumedMetrics.begin(), kAssumedMetrics.end());
     m_glyphsGivenMetrics.insert(glyph.name);
