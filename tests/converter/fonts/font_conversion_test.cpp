@@ -205,6 +205,13 @@ class FontConversion : public testing::Test {
                                         std::to_string(flags) + file + ">>");
   }
 
+  // The entries of a FontFile stream that give the lengths of the sections of a Type 1 program as last written, with a
+  // clear text `growth` bytes longer.
+  static std::string Type1Lengths(const PFB::CPFB& font, int64_t growth = 0) {
+    return "/Length1 " + std::to_string(font.m_length1 + growth) + "/Length2 " + std::to_string(font.m_length2) +
+           "/Length3 " + std::to_string(font.m_length3);
+  }
+
   std::string Type0(const std::string& cmap, const std::string& ordering, const std::string& descendant) {
     return "/Subtype/Type0/BaseFont/Sample/Encoding/" + cmap + "/DescendantFonts[" +
            pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(" + ordering + ")/Supplement 2>>" +
@@ -607,9 +614,7 @@ TEST_F(FontConversion, AFontFileOfAnUnknownSubtypeIsWrittenAnew) {
   } files[] = {
       {"/Subtype/TrueType/BaseFont/Sample" + Widths(600), "FontFile2", "/Length1 " + std::to_string(trueType.size()),
        trueType},
-      {"/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]", "FontFile",
-       "/Length1 " + std::to_string(type1.m_length1) + "/Length2 " + std::to_string(type1.m_length2) + "/Length3 " +
-           std::to_string(type1.m_length3),
+      {"/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]", "FontFile", Type1Lengths(type1),
        Support::Text(written.GetBytes())},
   };
   for (const auto& [font, key, lengths, program] : files) {
@@ -1843,8 +1848,7 @@ TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
   const std::string clean = Support::Text(written.GetBytes());
   const auto show = [&](const std::string& program, int64_t growth) {
     pdf = Support::CPdfBuilder();
-    const std::string lengths = "/Length1 " + std::to_string(font.m_length1 + growth) + "/Length2 " +
-                                std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+    const std::string lengths = Type1Lengths(font, growth);
     Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 65/Widths[600]/Encoding<</Differences[65/A]>>" +
              DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
          "(AAA)");
@@ -1888,8 +1892,7 @@ TEST_F(FontConversion, Type1ProgramWithMoreCharStringsThanDeclaredIsWrittenAnew)
   const std::string program = Support::WithEexecTextReplaced(
       Support::Text(written.GetBytes()), font.m_length1, font.m_length2, "/CharStrings 3 dict", "/CharStrings 1 dict");
   ASSERT_FALSE(program.empty());
-  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
-                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  const std::string lengths = Type1Lengths(font);
   Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]/Encoding<</Differences[65/A/B]>>" +
            DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
        "(ABBA)");
@@ -1918,9 +1921,7 @@ TEST_F(FontConversion, Type1ProgramKeepsTheBuiltInEncodingAroundItsDamage) {
     const size_t at = program.find(entry);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos) program.replace(at, entry.size(), replacement);
-    const std::string lengths =
-        "/Length1 " + std::to_string(font.m_length1 + std::ssize(replacement) - std::ssize(entry)) + "/Length2 " +
-        std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+    const std::string lengths = Type1Lengths(font, std::ssize(replacement) - std::ssize(entry));
     pdf = Support::CPdfBuilder();
     Show("/Subtype/Type1/BaseFont/Sample/FirstChar 66/LastChar 67/Widths[600 600]" +
              DescriptorWith(kSymbolic, "FontFile", lengths, program),
@@ -1948,8 +1949,7 @@ TEST_F(FontConversion, Type1CharStringWithoutMetricsIsGivenThemInAProgramWritten
   PFB::CPFB font = Support::MakeType1({{"A", "50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"},
                                        {"B", "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto closepath endchar"}});
   const std::string program = Support::BytesOf(font, PFB::Segments::Without);
-  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
-                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  const std::string lengths = Type1Lengths(font);
   Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[650 600]/Encoding<</Differences[65/A/B]>>" +
            DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
        "(ABBA)");
@@ -1968,8 +1968,7 @@ TEST_F(FontConversion, Type1GlyphAddedForAMissingOneGivesMetricsThatNotdefLacks)
       Support::MakeType1({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}});
   font.SetCharString(0, Support::Type1Code("endchar"));
   const std::string program = Support::BytesOf(font, PFB::Segments::Without);
-  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
-                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  const std::string lengths = Type1Lengths(font);
   Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 650]/Encoding<</Differences[65/A/B]>>" +
            DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
        "(ABA)");
@@ -1987,8 +1986,7 @@ TEST_F(FontConversion, Type1ProgramWithAnEmptyCharStringIsReplacedAsACorruptOne)
       {{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}, {"B", ""}});
   ZEB::CMemoryStream written;
   ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
-  const std::string lengths = "/Length1 " + std::to_string(font.m_length1) + "/Length2 " +
-                              std::to_string(font.m_length2) + "/Length3 " + std::to_string(font.m_length3);
+  const std::string lengths = Type1Lengths(font);
   Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 600]" +
            DescriptorWith(kNonsymbolic, "FontFile", lengths, Support::Text(written.GetBytes())),
        "(AB)");
