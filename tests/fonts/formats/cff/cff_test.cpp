@@ -491,8 +491,8 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
       {std::string("\0\0", 2), true},     // a list that the font ends within
       {oneRange.substr(0, 6), true},      // a range whose end the font cuts off
   };
-  for (const auto& [table, isFlawed] : kMoved) {
-    SCOPED_TRACE(&table - &kMoved[0].table);
+  for (size_t row = 0; const auto& [table, isFlawed] : kMoved) {
+    SCOPED_TRACE(row++);
     ASSERT_TRUE(Reread(reread, moved + table));
     EXPECT_EQ(reread.HasDictErrors(), isFlawed);
     EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
@@ -604,8 +604,8 @@ void ExpectReadAsFreeTypeReads(const std::string& file, size_t at, const std::st
                                const std::function<void(const CCFF&)>& check) {
   const std::string moved = PointedAtItsEnd(file, at, op);
   ASSERT_FALSE(moved.empty());
-  for (const auto& [table, isRead] : tables) {
-    SCOPED_TRACE(&table - &tables.begin()->table);
+  for (size_t row = 0; const auto& [table, isRead] : tables) {
+    SCOPED_TRACE(row++);
     const std::string font = moved + table;
     CCFF reread;
     ASSERT_EQ(Reread(reread, font), isRead);
@@ -641,31 +641,24 @@ TEST(CFFReader, RefusesACharsetThatTheFontEndsWithin) {
       [](const CCFF& reread) { EXPECT_THAT(reread.GetFont().m_charset, ElementsAre(0, 0x22, 0x23)); });
 }
 
-// A SID or CID has two bytes, so a charset range that would run past 65535 names no glyph beyond it; validators find
-// no font in such a program, where one that ends at 65535 is sound.
+// A SID or CID has two bytes, so a charset range that would run past 65535 names no glyph beyond it, and readers refuse
+// the font; one that ends at 65535 is sound.
 TEST(CFFReader, RefusesACharsetRangeThatRunsPastTheLastIdentifier) {
   CCFF set;
   AddCFFFont(set, {{"A", kTriangle}, {"B", kTriangle}});
   set.SetName(0, std::string(100, 'N'));
   const std::string file = BytesOf(set);
-  const std::string moved = PointedAtItsEnd(file, file.find(std::string("\0\0\x22\0\x23", 5)), "\x0F");
-  ASSERT_FALSE(moved.empty());
-  const struct {
-    std::string table;
-    bool isRead;
-  } cases[] = {
-      {std::string("\1\xFF\xFE\1", 4), true},          // 65534 and 65535
-      {std::string("\2\xFF\xFE\0\1", 5), true},        // the same with a count of two bytes
-      {std::string("\1\xFF\xFF\1", 4), false},         // 65535 and one past it
-      {std::string("\2\xFF\xFF\0\1", 5), false},       // the same with a count of two bytes
-      {std::string("\2\xFF\xF0\xFF\xFF", 5), true},    // a count that runs past, though no glyph is there
-      {std::string("\1\xFF\xFF\0\0\x22\0", 7), true},  // two ranges, the first of 65535 alone
-  };
-  for (const auto& [table, isRead] : cases) {
-    SCOPED_TRACE(&table - &cases[0].table);
-    CCFF reread;
-    EXPECT_EQ(Reread(reread, moved + table), isRead);
-  }
+  ExpectReadAsFreeTypeReads(
+      file, file.find(std::string("\0\0\x22\0\x23", 5)), "\x0F",
+      {
+          {std::string("\1\xFF\xFE\1", 4), true},            // 65534 and 65535
+          {std::string("\2\xFF\xFE\0\1", 5), true},          // the same with a count of two bytes
+          {std::string("\1\xFF\xFE\0\xFF\xFF\0", 7), true},  // two ranges, the second of 65535 alone
+          {std::string("\2\xFF\xFE\xFF\xFF", 5), true},      // a count that runs past, though no glyph is there
+          {std::string("\1\xFF\xFF\1", 4), false},           // 65535 and one past it
+          {std::string("\2\xFF\xFF\0\1", 5), false},         // the same with a count of two bytes
+      },
+      [](const CCFF& reread) { EXPECT_THAT(reread.GetFont().m_charset, ElementsAre(0, 0xFFFE, 0xFFFF)); });
 }
 
 // Nor a font whose encoding the file ends within, though the glyphs' names are all there: the codes beyond would show
