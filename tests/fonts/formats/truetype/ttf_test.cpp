@@ -657,12 +657,13 @@ TEST(TrueTypeCheck, RewritesADirectoryWhoseRecordsRunPastTheEnd) {
 // program is written anew with the first, and each table once.
 TEST(TrueTypeCheck, RewritesADirectoryThatNamesATableTwice) {
   const std::string subset = LiberationSansSubset("A");
+  ZEB::CMemoryStream input(subset);
+  const CSfntDirectory directory = CSfntDirectory::Read(input, 0);
+  const auto post = std::ranges::find(directory.records, MakeTag("post"), &CTableRecord::tag);
+  ASSERT_NE(post, directory.records.end());
   std::string bytes = subset;
-  const auto tableCount = static_cast<size_t>(static_cast<uint8_t>(bytes[4]) << 8 | static_cast<uint8_t>(bytes[5]));
-  for (size_t record = 12; record < 12 + 16 * tableCount; record += 16) {
-    if (bytes.compare(record, 4, "post") == 0) bytes.replace(record, 4, "cmap");
-  }
-  ASSERT_NE(bytes, subset);
+  bytes.replace(CSfntDirectory::kHeaderLength + (post - directory.records.begin()) * CSfntDirectory::kRecordLength, 4,
+                "cmap");
   const auto font = ReadTTF(bytes);
   ASSERT_TRUE(font);
   EXPECT_TRUE(font->repaired);
