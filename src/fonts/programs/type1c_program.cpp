@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/format.h"
 #include "base/geometry/transform_matrix.h"
+#include "base/trace.h"
 #include "fonts/formats/cff/type2_builder.h"
 #include "fonts/formats/cff/type2_parser.h"
 #include "fonts/formats/encodings/glyph_list.h"
@@ -79,12 +80,21 @@ void CFontProgramType1C::DropCaches() {
 
 bool CFontProgramType1C::Load(Stream& stream, std::u16string_view, FontLoad mode) {
   Reset();
-  return m_set.Read(stream, GetCheck(mode));
+  return m_set.Read(stream, GetCheck(mode)) && HasType2Charstrings();
 }
 
 bool CFontProgramType1C::LoadFromData(const CFF::CData& data, FontLoad mode) {
   Reset();
-  return m_set.Read(data, GetCheck(mode));
+  return m_set.Read(data, GetCheck(mode)) && HasType2Charstrings();
+}
+
+// Readers take the charstrings of a font set as the type that its Top DICT declares, while its glyphs are checked,
+// measured and subset as Type 2 charstrings: a font of another type would be kept as what it is not.
+bool CFontProgramType1C::HasType2Charstrings() const {
+  const int32_t type = GetFont().m_charstringType;
+  if (type == CDictionary::kDefaultCharstringType) return true;
+  ZEB::TraceError(kTraceComponent, "Charstring type %d is not supported.", type);
+  return false;
 }
 
 bool CFontProgramType1C::WriteAs(Stream& stream, CFont& font, const FontWriteOptions& options) {

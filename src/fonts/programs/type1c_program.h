@@ -89,6 +89,7 @@ class CFontProgramType1C final : public CFontProgramPostScript {
   void DropCaches() override;
 
  private:
+  bool HasType2Charstrings() const;
   // A new glyph of the CID with the charstring given, under the font dictionary of `glyph`. Its index, or 0.
   int AppendCIDGlyph(int cid, int glyph, CFF::CData charString);
   CFF::CDictionary& GetFont() { return m_set.GetFont(); }

@@ -587,5 +587,42 @@ TEST(FontProgram, DerivesTheSubsetTagFromTheUsage) {
   EXPECT_EQ(tagOf(2, 0, 2), u"AAAAAD");
 }
 
+// Readers take a font set's charstrings as the type that its Top DICT declares, and fail on Type 2 charstrings
+// declared as Type 1. The font is refused, as the glyphs are read as Type 2 charstrings; a Font DICT's charstring type
+// is one that readers do not look at.
+TEST(CFFProgram, RefusesAFontWhoseTopDictDeclaresAnotherCharstringType) {
+  constexpr int32_t kType1 = 1;
+  const struct {
+    const char* name;
+    bool isCIDKeyed;
+    bool inFontDict;
+    int32_t type;
+  } cases[] = {
+      {"Type 2", false, false, CFF::CDictionary::kDefaultCharstringType},
+      {"Type 1", false, false, kType1},
+      {"CID-keyed, Type 1", true, false, kType1},
+      {"CID-keyed, Type 1 in the Font DICT", true, true, kType1},
+  };
+  for (const auto& [name, isCIDKeyed, inFontDict, type] : cases) {
+    SCOPED_TRACE(name);
+    auto made = std::make_unique<CFontProgramType1C>();
+    CFF::CCFF& set = made->GetCFF();
+    // A subroutine call that Type 2 charstrings bias and Type 1 charstrings do not.
+    AddCFFFont(set, {{"A", "-107 callsubr 5 hmoveto 100 hlineto 100 vlineto endchar"}}, {"return"});
+    if (isCIDKeyed) set.ConvertToCIDKeyed();
+    (inFontDict ? set.GetFont().m_fdArray.front() : set.GetFont()).m_charstringType = type;
+    const std::string file = BytesOf(*made);
+
+    const bool isDrawn = type == CFF::CDictionary::kDefaultCharstringType || inFontDict;
+    EXPECT_EQ(Load(file) != nullptr, isDrawn);
+    const CFreeTypeGlyphs judge(file);
+    if (isDrawn) {
+      EXPECT_NO_THROW(judge.GetShape(1));
+    } else {
+      EXPECT_THROW(judge.GetShape(1), std::runtime_error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace PDF
