@@ -24,6 +24,10 @@ namespace {
 // More than the depth at which chains are deferred, and little enough for patterns in patterns on a stack of 1 MiB.
 constexpr int kMaxCopyDepth = 256;
 
+// What a real beyond the range of reals becomes from PDF/A-2 on: within that range, and within a float, as readers hold
+// their reals.
+constexpr double kClippedReal = 3.4e38;
+
 struct CIntegerRange {
   int32_t min;
   int32_t max;
@@ -140,11 +144,13 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
 CObjectPtr CConverter::OnInteger(const CObjectPtr& integer) { return ClipNumber(integer, kIntegerRange); }
 
 CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
-  // PDF/A-1 holds reals to 32,767 (ISO 19005-1, 6.1.12); later parts allow any real the writer can give, which keeps
-  // the point of one beyond the 32-bit integers (ISO 19005-2, 6.1.13).
+  // PDF/A-1 holds reals to 32,767 (ISO 19005-1, 6.1.12), later parts to the range of reals (ISO 19005-2, 6.1.13); the
+  // writer keeps the point of a real beyond the 32-bit integers.
   const double value = real.GetRealValue();
-  if (IsPDFA1() && std::abs(value) > Limits::kMaxRealOfPart1) return MakeInteger(ZEB::SaturatingCast<int32_t>(value));
-  return real;
+  if (IsPDFA1()) {
+    return std::abs(value) > Limits::kMaxRealOfPart1 ? MakeInteger(ZEB::SaturatingCast<int32_t>(value)) : real;
+  }
+  return std::abs(value) > Limits::kMaxReal ? MakeReal(std::copysign(kClippedReal, value)) : real;
 }
 
 // The limit holds for the bytes that are written: a text in UTF-8 is written anew first, in UTF-16 perhaps longer

@@ -39,9 +39,11 @@ TEST(Values, NumbersStayWithinTheLimits) {
       {ePDFA1b, RoleCIDWidths, "[40000 [40000] 1 3000000000 5]", "[40000 [40000] 1 2147483647 5]"},
   });
   CFileConverter converter(nullptr);
-  // A real beyond the 32-bit integers is written with its point, as a real, and keeps its value; the writer holds
-  // it to the range of reals (ISO 19005-2, 6.1.13).
-  EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(-1e39))), "-340300000000000000000000000000000000000.");
+  // A real beyond the 32-bit integers is written with its point, as a real, and keeps its value within the range of
+  // reals (ISO 19005-2, 6.1.13); beyond that range it becomes 3.4e38.
+  EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(-1e39))), "-340000000000000000000000000000000000000.");
+  EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(3.404e38))), "340000000000000000000000000000000000000.");
+  EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(3.403e38))), "340300000000000000000000000000000000000.");
   EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(3.402e38))), "340200000000000000000000000000000000000.");
   EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(3e9))), "3000000000.");
   EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(123456789012.5))), "123456789013.");
