@@ -153,6 +153,14 @@ TEST(ContentGenerator, WritesEveryNumberAsTheFormatterDoes) {
   }
 }
 
+// ISO 32000-1, 7.3.3: without its point such a number would be read back as an integer beyond 32 bits.
+TEST(ContentGenerator, KeepsThePointOfRealsBeyondTheIntegers) {
+  const std::string written = Generate([](CContentGenerator& g) {
+    for (const double value : {3e9, -2147483649.0, 1e15, 2147483647.0, -2147483648.0, 2e9}) g.SetLineWidth(value);
+  });
+  EXPECT_EQ(written, "3000000000. w|-2147483649. w|1000000000000000. w|2147483647 w|-2147483648 w|2000000000 w|");
+}
+
 TEST(ContentPath, ReplaysAndMeasures) {
   CPath path;
   path.AddRectangle(0, 0, 10, 5);
