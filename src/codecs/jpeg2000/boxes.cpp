@@ -124,7 +124,6 @@ CDotsPerMetre ReadResolution(ZEB::CByteReader& box) {
 // 0xFF makes "each component has its own".
 void ReadImageHeader(ZEB::CByteReader& box, CFileHeader& header) {
   constexpr size_t kSizeLength = 8;
-  constexpr uint8_t kDepthsVary = 0xFF;
   if (!box.Skip(kSizeLength)) return;
   const uint16_t components = box.ReadUInt16();
   const uint8_t depth = box.ReadUInt8();

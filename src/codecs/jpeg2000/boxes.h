@@ -13,6 +13,8 @@
 namespace JPX {
 
 inline constexpr double kInchesPerMetre = 1 / 0.0254;
+// T.800, I.5.3.1: the depth byte of an image header that leaves each component a depth of its own.
+inline constexpr uint8_t kDepthsVary = 0xFF;
 
 struct CDotsPerMetre {
   double vertical = 0;

@@ -172,7 +172,6 @@ TStatus Decode(CDecompressor& decompressor) {
 // T.800, I.5.3.1: the image header of a file gives the number of components of its code stream and their depth, or
 // 0xFF where each has its own.
 bool HeaderAgrees(const CFileHeader& header, const CImageLayout& layout) {
-  constexpr uint8_t kDepthsVary = 0xFF;
   if (header.declaredComponents != layout.components.size()) return false;
   return header.declaredDepth == kDepthsVary ||
          std::ranges::all_of(layout.components, [&](const CSampleFormat& component) {

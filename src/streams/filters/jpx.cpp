@@ -278,7 +278,7 @@ void CJPXDecodeFilter::ReadHeader() {
   if (GetProperty(decompressor, TProperty::FileFormat) != JPX::eFile) m_parameters.checks.Clear(TJPXCheck::FileFormat);
   // The samples that follow are what the data hold; readers that go by the lengths show nothing.
   if (GetProperty(decompressor, TProperty::CutShort) != 0) m_parameters.checks.Set(TJPXCheck::DataError);
-  // Validators count the channels by the image header, readers by the code stream.
+  // Validators take the channels and their depth from the image header, readers from the code stream.
   if (GetProperty(decompressor, TProperty::HeaderDisagrees) != 0) m_parameters.checks.Set(TJPXCheck::DataError);
   if (!wantsChecks) m_parameters.checks = {};
 }
