@@ -129,7 +129,10 @@ void CConverterContentCopier::ReportCoarseMask(const CObjectPtr& image, const CO
 void CConverterContentCopier::CheckMaskedDraw(CImageConverter::CMaskedDraw draw) {
   CImageConverter& images = m_converter.GetImages();
   if (!images.IsDithered(draw.mask)) return;
-  if (images.IsCoarserThanMade(draw.mask, CImage(draw.holder), draw.placement)) {
+  // The mask was made for the place in the space that a pattern paints in, as its cell is drawn there.
+  CTransformMatrix judged = draw.placement;
+  if (const auto& patternMatrix = m_converter.GetCopyState().patternMatrix) judged.Multiply(*patternMatrix);
+  if (images.IsCoarserThanMade(draw.mask, CImage(draw.holder), judged)) {
     m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKDITHER);
   }
   if (const std::optional<int> form = ToSpaceOfDrawingForm(draw.placement))

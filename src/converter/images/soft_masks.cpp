@@ -181,8 +181,10 @@ CObjectPtr CImageConverter::ConvertAlpha(const CImage& holder, CSamples alpha, b
   // known there, nor in the forms it draws.
   const CCopyState& copy = m_converter.GetCopyState();
   const CGraphicsState* state = copy.openGlyphs.GetCount() == 0 ? copy.graphicsState : nullptr;
+  CTransformMatrix placement = state ? state->ctm : CTransformMatrix();
+  if (copy.patternMatrix) placement.Multiply(*copy.patternMatrix);
   const CResolution dpi =
-      state && !isTwoLevel ? holder.GetResolution(state->ctm, CImage::TMasks::eConsider) : kUnknownResolution;
+      state && !isTwoLevel ? holder.GetResolution(placement, CImage::TMasks::eConsider) : kUnknownResolution;
   const TMaskKey key = {holder.GetObjNumber(), Round(dpi.x), Round(dpi.y)};
   if (const auto known = m_masks.find(key); known != m_masks.end()) return known->second;
 

@@ -286,6 +286,12 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     initialState.ctm.Concat(ReadMatrix(source["Matrix"]));
   }
 
+  std::optional<CTransformMatrix> patternMatrix = state.patternMatrix;
+  if (role == RoleTilingPattern) {
+    patternMatrix = ReadMatrix(source["Matrix"]);
+    if (state.patternMatrix) patternMatrix->Multiply(*state.patternMatrix);
+  }
+  const ZEB::CScopedValue patternSpace(state.patternMatrix, patternMatrix);
   const ZEB::CScopedValue groupTransparency(state.groupTransparency, RemovesGroupTransparency(converter, source));
   conversion->copier.SetRemoveGroupTransparency(state.groupTransparency);
   conversion->copier.SetFlag();

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "annotations/appearance_resources.h"
+#include "base/geometry/transform_matrix.h"
 #include "base/scoped_value.h"
 #include "base/walk_guards.h"
 #include "converter/objects/roles.h"
@@ -39,6 +41,9 @@ struct CCopyState {
   CInheritedAppearanceResources appearanceResources;
   // The state under which the object is drawn; null outside of content.
   const CGraphicsState* graphicsState = nullptr;
+  // Within the cell of a tiling pattern, where that state starts from pattern space: the matrices of the open patterns,
+  // which map pattern space to the space of the content that paints with the pattern (ISO 32000-1, 8.7.3.1).
+  std::optional<CTransformMatrix> patternMatrix;
   // That state is the one in which readers draw an appearance, rather than one of content that draws the object.
   bool drawnByReaders = false;
   // That content paints in the colours of the place that shows it, as a glyph procedure does; so does a form it draws.

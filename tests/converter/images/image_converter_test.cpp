@@ -1997,6 +1997,28 @@ TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
   EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(kSide, kSide));
 }
 
+// The cell of a tiling pattern is drawn through the pattern's Matrix, which the resolution takes as the content does.
+TEST(SoftMasks, DrawnByAPatternCellBecomeStencilsByTheirResolutionThroughTheMatrix) {
+  const struct {
+    std::string matrix, placement;
+  } cases[] = {{"9.6 0 0 9.6 0 0", ""}, {"1 0 0 1 0 0", "9.6 0 0 9.6 0 0 cm "}, {"4.8 0 0 4.8 0 0", "2 0 0 2 0 0 cm "}};
+  for (const auto& [matrix, placement] : cases) {
+    SCOPED_TRACE(matrix);
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream(kGray + "/Width 20/Height 20", std::string(400, '\xC0'));
+    const std::string image = pdf.AddStream(kGray + "/Width 1/Height 1/SMask " + softMask, "a");
+    const std::string pattern = AddTiling(
+        pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Matrix[" + matrix + "]/Resources<</XObject<</I " + image + ">>>>",
+        placement + "/I Do");
+    pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + pattern + ">>");
+    const CConvertedPage out(pdf, ePDFA1b);
+    const CObjectPtr mask = out.Resource("Pattern", "P")["Resources"]["XObject"]["I"]["Mask"];
+    ASSERT_TRUE(mask.IsStream()) << out.Log();
+    // 150 dpi, which a pattern of 4 by 4 dithers.
+    EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(80, 80));
+  }
+}
+
 // A glyph procedure is copied once for every size at which its font shows it, so the resolution at which its image is
 // drawn is not known: the mask is dithered at its own size and that is reported, as outside content, whatever size
 // glyph space gives the image.
