@@ -72,6 +72,9 @@ struct CContentConversion {
     const ZEB::CScopedValue sourceResources(state.sourceResources, source.resources.GetObject());
     const ZEB::CScopedValue targetResources(state.targetResources, target.resources.GetObject());
     const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
+    CTransformMatrix space = source.initialState.ctm;
+    if (state.patternMatrix) space.Multiply(*state.patternMatrix);
+    const ZEB::CScopedValue contentSpace(state.contentSpace, std::optional(space));
     const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
     const ZEB::CScopedValue inheritsColours(state.inheritsColours, copier.InheritsColours());
     copier.Copy(source, target, output);
@@ -289,7 +292,7 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   std::optional<CTransformMatrix> patternMatrix = state.patternMatrix;
   if (role == RoleTilingPattern) {
     patternMatrix = ReadMatrix(source["Matrix"]);
-    if (state.patternMatrix) patternMatrix->Multiply(*state.patternMatrix);
+    if (state.contentSpace) patternMatrix->Multiply(*state.contentSpace);
   }
   const ZEB::CScopedValue patternSpace(state.patternMatrix, patternMatrix);
   const ZEB::CScopedValue groupTransparency(state.groupTransparency, RemovesGroupTransparency(converter, source));

@@ -41,9 +41,13 @@ struct CCopyState {
   CInheritedAppearanceResources appearanceResources;
   // The state under which the object is drawn; null outside of content.
   const CGraphicsState* graphicsState = nullptr;
-  // Within the cell of a tiling pattern, where that state starts from pattern space: the matrices of the open patterns,
-  // which map pattern space to the space of the content that paints with the pattern (ISO 32000-1, 8.7.3.1).
+  // Within the cell of a tiling pattern, where that state starts from pattern space: what maps pattern space to the
+  // page, the pattern's Matrix followed by the placement of the content that paints with the pattern, whose default
+  // space the Matrix maps to (ISO 32000-1, 8.7.3.1).
   std::optional<CTransformMatrix> patternMatrix;
+  // Within content: what maps the default space of that content to the page, from which a pattern it paints with
+  // takes its place.
+  std::optional<CTransformMatrix> contentSpace;
   // That state is the one in which readers draw an appearance, rather than one of content that draws the object.
   bool drawnByReaders = false;
   // That content paints in the colours of the place that shows it, as a glyph procedure does; so does a form it draws.

@@ -1997,22 +1997,47 @@ TEST(SoftMasks, TooLargeToEnlargeAreDitheredAtTheirOwnSize) {
   EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(kSide, kSide));
 }
 
-// The cell of a tiling pattern is drawn through the pattern's Matrix, which the resolution takes as the content does.
+// The cell of a tiling pattern is drawn through the pattern's Matrix into the default space of the content that paints
+// with it, which the resolution takes as the content does: on the page, in a form that enlarges, in another cell.
 TEST(SoftMasks, DrawnByAPatternCellBecomeStencilsByTheirResolutionThroughTheMatrix) {
   const struct {
-    std::string matrix, placement;
-  } cases[] = {{"9.6 0 0 9.6 0 0", ""}, {"1 0 0 1 0 0", "9.6 0 0 9.6 0 0 cm "}, {"4.8 0 0 4.8 0 0", "2 0 0 2 0 0 cm "}};
-  for (const auto& [matrix, placement] : cases) {
-    SCOPED_TRACE(matrix);
+    std::string matrix, placement, formMatrix, outerMatrix;
+  } cases[] = {
+      {"9.6 0 0 9.6 0 0", "", "", ""},
+      {"1 0 0 1 0 0", "9.6 0 0 9.6 0 0 cm ", "", ""},
+      {"4.8 0 0 4.8 0 0", "2 0 0 2 0 0 cm ", "", ""},
+      {"2.4 0 0 2.4 0 0", "", "4 0 0 4 0 0", ""},
+      {"2.4 0 0 2.4 0 0", "", "", "4 0 0 4 0 0"},
+  };
+  for (const auto& [matrix, placement, formMatrix, outerMatrix] : cases) {
+    SCOPED_TRACE(matrix + " | " + placement + " | " + formMatrix + " | " + outerMatrix);
     CPdfBuilder pdf;
     const std::string softMask = pdf.AddStream(kGray + "/Width 20/Height 20", std::string(400, '\xC0'));
     const std::string image = pdf.AddStream(kGray + "/Width 1/Height 1/SMask " + softMask, "a");
     const std::string pattern = AddTiling(
         pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Matrix[" + matrix + "]/Resources<</XObject<</I " + image + ">>>>",
         placement + "/I Do");
-    pdf.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + pattern + ">>");
+    const std::string paint = "/Pattern cs /P scn 0 0 200 200 re f";
+    const std::string patterns = "/Pattern<</P " + pattern + ">>";
+    std::string outerKind = "Pattern";
+    if (!formMatrix.empty()) {
+      const std::string form = pdf.AddStream(
+          "/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Matrix[" + formMatrix + "]/Resources<<" + patterns + ">>",
+          paint);
+      pdf.AddPage("/P Do", "/XObject<</P " + form + ">>");
+      outerKind = "XObject";
+    } else if (!outerMatrix.empty()) {
+      const std::string outer = AddTiling(
+          pdf, "/BBox[0 0 200 200]/XStep 200/YStep 200/Matrix[" + outerMatrix + "]/Resources<<" + patterns + ">>",
+          paint);
+      pdf.AddPage(paint, "/Pattern<</P " + outer + ">>");
+    } else {
+      pdf.AddPage(paint, patterns);
+    }
     const CConvertedPage out(pdf, ePDFA1b);
-    const CObjectPtr mask = out.Resource("Pattern", "P")["Resources"]["XObject"]["I"]["Mask"];
+    CObjectPtr cell = out.Resource(outerKind, "P");
+    if (!formMatrix.empty() || !outerMatrix.empty()) cell = cell["Resources"]["Pattern"]["P"];
+    const CObjectPtr mask = cell["Resources"]["XObject"]["I"]["Mask"];
     ASSERT_TRUE(mask.IsStream()) << out.Log();
     // 150 dpi, which a pattern of 4 by 4 dithers.
     EXPECT_EQ(std::pair(mask["Width"].GetIntegerValue(), mask["Height"].GetIntegerValue()), std::pair(80, 80));
