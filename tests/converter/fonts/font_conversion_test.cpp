@@ -1903,9 +1903,10 @@ TEST_F(FontConversion, Type1ProgramWithMoreCharStringsThanDeclaredIsWrittenAnew)
 }
 
 // A font without an Encoding of its own shows its codes by the program's built-in encoding. A name that swallowed the
-// `put` of an entry leaves the PostScript out of step, so that the program never defines that encoding; the entries
-// around the damage are read as readers of font programs read them, where every shown code became a blank .notdef at
-// exit 0. The program is written anew with them, and draws as the undamaged one.
+// `put` of an entry leaves the PostScript out of step, so that the program never defines that encoding, whether it
+// stops at a put into a name or, for the last entry, goes on; readers of font programs read the entries around the
+// damage and the swallowed one, where every shown code became a blank .notdef at exit 0. The program is written anew
+// with them, and draws and extracts as the input does.
 TEST_F(FontConversion, Type1ProgramKeepsTheBuiltInEncodingAroundItsDamage) {
   const std::string triangle = "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar";
   const std::string square = "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 700 rlineto -500 0 rlineto closepath endchar";
@@ -1916,28 +1917,35 @@ TEST_F(FontConversion, Type1ProgramKeepsTheBuiltInEncodingAroundItsDamage) {
   font.m_lenIV = PFB::CFontValues::kDefaultLenIV;
   ZEB::CMemoryStream written;
   ASSERT_TRUE(font.Write(written, PFB::Segments::Without));
-  const auto show = [&](const std::string& entry, const std::string& replacement) {
+  // An entry and its damaged form.
+  const std::pair<std::string_view, std::string_view> damages[] = {
+      {"dup 66 /A put\n", "dup 64 /at\xedput\ndup 66 /A put\n"},
+      // The last entry, after which nothing stops the PostScript.
+      {"dup 67 /B put\n", "dup 67 /B put\ndup 68 /Cput\n"},
+  };
+  for (const auto& [entry, damaged] : damages) {
+    SCOPED_TRACE(damaged);
     std::string program = Support::Text(written.GetBytes());
     const size_t at = program.find(entry);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) program.replace(at, entry.size(), replacement);
-    const std::string lengths = Type1Lengths(font, std::ssize(replacement) - std::ssize(entry));
+    ASSERT_NE(at, std::string::npos);
+    program.replace(at, entry.size(), damaged);
+    const std::string lengths = Type1Lengths(font, std::ssize(damaged) - std::ssize(entry));
     pdf = Support::CPdfBuilder();
     Show("/Subtype/Type1/BaseFont/Sample/FirstChar 66/LastChar 67/Widths[600 600]" +
              DescriptorWith(kSymbolic, "FontFile", lengths, program),
          "(BCBC)");
-  };
-  show("dup 66 /A put\n", "dup 64 /at put\ndup 66 /A put\n");
-  const Support::PageImage undamaged = Support::RenderWithPoppler(pdf.Build(), 1, 200);
-  const Support::PageImage undamagedInMuPdf = Support::RenderWithMuPdf(pdf.Build(), 1, 200);
-  show("dup 66 /A put\n", "dup 64 /at\xedput\ndup 66 /A put\n");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(DisassembledType1Program(Objects()),
-                AllOf(HasSubstr("dup 66 /A put"), HasSubstr("dup 67 /B put"), Not(HasSubstr("/at"))));
-    EXPECT_TRUE(Support::LookAlike(undamaged, Support::RenderWithPoppler(output, 1, 200)));
-    EXPECT_TRUE(Support::LookAlike(undamagedInMuPdf, Support::RenderWithMuPdf(output, 1, 200)));
+    const Support::PageImage inPoppler = Support::RenderWithPoppler(pdf.Build(), 1, 200);
+    const Support::PageImage inMuPdf = Support::RenderWithMuPdf(pdf.Build(), 1, 200);
+    std::string text = Support::ExtractText(pdf.Build());
+    std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(DisassembledType1Program(Objects()), AllOf(HasSubstr("dup 66 /A put"), HasSubstr("dup 67 /B")));
+      EXPECT_TRUE(Support::LookAlike(inPoppler, Support::RenderWithPoppler(output, 1, 200)));
+      EXPECT_TRUE(Support::LookAlike(inMuPdf, Support::RenderWithMuPdf(output, 1, 200)));
+      EXPECT_EQ(Letters(), text);
+    }
   }
 }
 

@@ -139,10 +139,10 @@ struct EncodingEntry {
 };
 
 // The entries `dup code /name put` of the Encoding array that the clear text sets up, read pair by pair as readers of
-// font programs read them, up to the definition that ends the array. A put that went astray (a name that swallowed its
-// `put`) leaves the stack out of step, so that the program never defines the array; the entries before and after it
-// are still there to be read.
-std::vector<EncodingEntry> ReadEncodingEntries(std::string_view clearText) {
+// font programs read them, up to the definition that ends the array; none when it sets up no such array. A put that
+// went astray (a name that swallowed its `put`) leaves the stack out of step, so that the program never defines the
+// array; the entries before and after it are still there to be read.
+std::optional<std::vector<EncodingEntry>> ReadEncodingEntries(std::string_view clearText) {
   PS::CScanner scanner(ZEB::AsBytes(clearText));
   const auto next = [&] { return scanner.NextToken(); };
   while (next()) {
@@ -165,7 +165,7 @@ std::vector<EncodingEntry> ReadEncodingEntries(std::string_view clearText) {
     }
     return entries;
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -191,11 +191,12 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
     return false;
   }
   ParseFontDictionary(parser.GetDefinedFont());
-  if (parser.HasFailedOperation() && !parser.GetDefinedFont()["Encoding"].IsArray()) {
-    // Of what the damage leaves, the entries that name a glyph of the font; the others could only show nothing.
-    for (const auto& [code, name] : ReadEncodingEntries(sections->clearText)) {
-      if (FindGlyph(name)) m_encoding[code] = InternGlyphName(name);
-    }
+  // A clear text that sets up an Encoding array which its PostScript never defines went astray on the way, also where
+  // nothing stopped it: the last entry's name that swallowed its `put` only defines a key that is no name.
+  const std::optional<std::vector<EncodingEntry>> strayEncoding =
+      parser.GetDefinedFont()["Encoding"].IsArray() ? std::nullopt : ReadEncodingEntries(sections->clearText);
+  if (strayEncoding) {
+    for (const auto& [code, name] : *strayEncoding) m_encoding[code] = InternGlyphName(name);
   }
   // Every font has its .notdef glyph; a program in which none is found cannot show anything, and its text would be
   // lost.
@@ -205,7 +206,7 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   }
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
-  m_hasFailedOperation = parser.HasFailedOperation() || HasOverfullCharStrings(parser);
+  m_hasFailedOperation = parser.HasFailedOperation() || HasOverfullCharStrings(parser) || strayEncoding.has_value();
   m_glyphsGivenMetrics.clear();
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);

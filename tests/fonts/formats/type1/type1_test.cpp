@@ -209,36 +209,41 @@ TEST(Type1Reader, NotesMoreCharStringsThanTheirDictionaryHasRoomFor) {
   }
 }
 
-// A built-in encoding whose set-up PostScript stops in: a name that swallowed its `put` leaves the stack out of step,
-// so that the array is never defined. Readers of font programs still read the entries around the damage, and so does
-// ours; an entry that names no glyph of the font, the swallowed one among them, shows nothing and is left out.
+// A built-in encoding whose set-up goes astray: a name that swallowed its `put` leaves the stack out of step, so that
+// the array is never defined, whether PostScript then stops at a put into a name or, for the last entry, only defines
+// a key that is no name. Readers of font programs still read every entry around the damage, the swallowed one among
+// them, and so does ours; the program counts as damaged.
 TEST(Type1Reader, KeepsTheEntriesAroundTheDamageOfItsBuiltInEncoding) {
   const GlyphTexts glyphs = {{"A", "10 600 hsbw 5 hmoveto 100 hlineto 100 vlineto closepath endchar"},
                              {"B", "10 600 hsbw 5 hmoveto 200 hlineto 100 vlineto closepath endchar"}};
   const struct {
     std::string encoding;
-    std::string_view at66, at67;
+    std::string_view at64, at66, at67;
+    bool damaged;
   } cases[] = {
       {"/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for dup 64 /at\xedput dup 66 /A put dup 67 /B put "
        "readonly def",
-       "A", "B"},
-      {"/Encoding 256 array dup 66 /A put dup 67 /Bput dup 64 /at put readonly def", "A", ""},
-      {"/Encoding 256 array dup 66 /A put dup 300 /B put dup 67 /B put readonly def", "A", "B"},
-      {"/Encoding 256 array dup 66 /A put dup 64 /Zed\xedput dup 67 /B put def /PaintType 0 def", "A", "B"},
+       "at\xedput", "A", "B", true},
+      {"/Encoding 256 array dup 66 /A put dup 67 /Bput dup 64 /at put readonly def", "at", "A", "Bput", true},
+      {"/Encoding 256 array dup 66 /A put dup 67 /Bput readonly def", "", "A", "Bput", true},
+      {"/Encoding 256 array dup 66 /A put dup 300 /B put dup 67 /B put readonly def", "", "A", "B", true},
+      {"/Encoding 256 array dup 66 /A put dup 64 /Zed\xedput dup 67 /B put def /PaintType 0 def", "Zed\xedput", "A",
+       "B", true},
       // Undamaged, the array is the program's own, with every entry as it stands.
-      {"/Encoding 256 array dup 66 /A put dup 67 /Zed put readonly def", "A", "Zed"},
+      {"/Encoding 256 array dup 66 /A put dup 67 /Zed put readonly def", "", "A", "Zed", false},
   };
-  for (const auto& [encoding, at66, at67] : cases) {
+  for (const auto& [encoding, at64, at66, at67, damaged] : cases) {
     SCOPED_TRACE(encoding);
     std::string program = MakeType1Program(glyphs);
     const std::string standard = "/Encoding StandardEncoding def";
     program.replace(program.find(standard), standard.size(), encoding);
     CPFB font;
     ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+    EXPECT_EQ(font.m_encoding[64], at64);
+    EXPECT_EQ(font.m_encoding[65], "");
     EXPECT_EQ(font.m_encoding[66], at66);
     EXPECT_EQ(font.m_encoding[67], at67);
-    EXPECT_EQ(font.m_encoding[64], "");
-    EXPECT_EQ(font.m_encoding[65], "");
+    EXPECT_EQ(font.m_hasFailedOperation, damaged);
   }
 }
 
