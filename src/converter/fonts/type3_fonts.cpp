@@ -362,15 +362,17 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
   if (!ZEB::IsUsable(content)) return;
 
   CParserContext from(&m_converter.GetInput(), CObjectPtr());
-  const CObjectPtr resources = GetProcedureResources(
-      procedure, m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources, from);
+  const CObjectPtr fontResources = m_source["Resources"].IsDictionary() ? m_source["Resources"] : fallbackResources;
+  const CObjectPtr resources = GetProcedureResources(procedure, fontResources, from);
   from.resources = CResources(resources);
   CConverterCharProcCopier copier(m_converter, content, metrics);
   CGeneratorContext to(m_resources);
 
   CCopyState& state = m_converter.GetCopyState();
   const ZEB::CCycleGuard<int> open(state.openGlyphs, procedure.GetObjNumber());
-  const ZEB::CScopedValue sourceResources(state.sourceResources, resources);
+  // What the procedure draws without resources of its own, a form or a Type 3 font, takes the names that the procedure
+  // gives a meaning with their meanings, not those under which its copy holds them.
+  const ZEB::CScopedValue sourceResources(state.sourceResources, GetGlyphProcedureResources(procedure, fontResources));
   const ZEB::CScopedValue targetResources(state.targetResources, m_resources);
   const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
   const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);

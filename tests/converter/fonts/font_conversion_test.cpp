@@ -6068,6 +6068,43 @@ TEST_F(FontConversion, Type3GlyphsThatGiveANameTwoMeaningsEachDrawTheirOwn) {
   }
 }
 
+// A form or a Type 3 font without resources of its own, drawn by a glyph procedure, names what the procedure holds: a
+// name that the procedure gives a meaning of its own, beside the font's, keeps that meaning there, where it took the
+// font's.
+TEST_F(FontConversion, ContentThatAGlyphDrawsTakesTheNamesOfTheGlyph) {
+  const std::string stroke = "/R gs 0 0 1 RG 50 50 m 450 450 l S";
+  const auto holders = std::to_array<std::function<std::string()>>({
+      [&] { return "/XObject<</H " + pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 500 500]", stroke) + ">>"; },
+      [&] {
+        const std::string font = pdf.Add(
+            "<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[1 0 0 1 0 0]/FirstChar 87/LastChar 87"
+            "/Widths[1]/Encoding<</Differences[87/W]>>/CharProcs<</W " +
+            pdf.AddStream("", "500 0 d0 " + stroke) + ">>>>");
+        return "/Font<</H " + font + ">>";
+      },
+  });
+  for (const auto& holder : holders) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(level);
+      pdf = Support::CPdfBuilder();
+      const std::string resources = holder();
+      const std::string draw = resources.starts_with("/XObject") ? "/H Do" : "BT /H 1 Tf 0 0 Td (W) Tj ET";
+      const std::string a =
+          pdf.AddStream("/Resources<</ExtGState<</R <</LW 60>>>>" + resources + ">>", "500 0 d0 q " + draw + " Q");
+      const std::string b = pdf.AddStream("", "500 0 d0 q " + stroke + " Q");
+      pdf.AddPage("BT /F1 150 Tf 10 20 Td (AB) Tj ET",
+                  "/Font<</F1 " +
+                      pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]"
+                              "/FirstChar 65/LastChar 66/Widths[500 500]/Encoding<</Differences[65/A/B]>>"
+                              "/CharProcs<</A " +
+                              a + "/B " + b + ">>/Resources<</ExtGState<</R <</LW 6>>>>>>>>") +
+                      ">>");
+      ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
+      ExpectSameLook();
+    }
+  }
+}
+
 // A text operator that shows no glyph uses its font, which is not embedded, but the output writes it as the move of
 // the text position alone: no program is needed, also for a font that no installed face could stand in for.
 TEST_F(FontConversion, AFontThatShowsNoGlyphNeedsNoProgram) {
