@@ -28,11 +28,12 @@ constexpr double kLineGap = 2;
 
 constexpr size_t kMaxInstalledFontName = 79;
 
-// The path of a font file, else the name of an installed font, without its blanks. The file is probed silently: the
-// name is most often that of an installed font. A name holds a narrow caller's bytes, as a file name does; as the
+// The path of a font file, else the name of an installed font, without its blanks. A file that does not open is
+// reported before the installed fonts are searched. A name holds a narrow caller's bytes, as a file name does; as the
 // name of a face, those that are not UTF-8 read as Windows-1252.
 CFont* MakeFont(CCreator& creator, std::u16string name) {
-  const ZEB::CStreamPtr file = ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(name), ZEB::OpenMode::Read);
+  const ZEB::CStreamPtr file =
+      ZEB::MakeObject<ZEB::CFileStream>(std::u16string_view(name), ZEB::OpenMode::Read, creator.GetErrorContext());
   if (file->IsValid()) return creator.CreateFont(file, name, kIdentityH, kEmbeddedSubset);
   name = ZEB::PathToDisplay(name);
   std::erase(name, u' ');

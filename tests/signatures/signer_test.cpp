@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
+
 #include "base/bytes.h"
 #include "base/error_codes.h"
 #include "base/unicode.h"
@@ -305,16 +307,23 @@ TEST_F(Signer, PaintsTheBackgroundAsItsColoursSay) {
   }
 }
 
+// A font name is tried as a file first, whose failure to open is reported, and then among the installed fonts.
 TEST_F(Signer, FontsComeBeforeTheImage) {
+  constexpr uint32_t kNoSuchFile = ENOENT;
   m_description.rect = {0, 0, 200, 100};
   m_description.imageFileName = u"/no/such/image.png";
   m_description.fontName1 = u"No Such Font";
   EXPECT_FALSE(Sign(OnePage()));
-  EXPECT_THAT(m_errors.Codes(), ElementsAre(PDF_E_UNKFONT));
+  EXPECT_THAT(m_errors.Codes(), ElementsAre(kNoSuchFile, PDF_E_UNKFONT));
   m_errors.Clear();
   m_description.fontName1.clear();
   EXPECT_FALSE(Sign(OnePage()));
-  EXPECT_THAT(m_errors.Codes(), ElementsAre(PDF_E_SIGABG));
+  EXPECT_THAT(m_errors.Codes(), ElementsAre(kNoSuchFile, PDF_E_SIGABG));
+  m_errors.Clear();
+  m_description.imageFileName.clear();
+  ASSERT_TRUE(Sign(OnePage())) << "the installed font of the default name";
+  ASSERT_THAT(m_errors.Codes(), ElementsAre(kNoSuchFile));
+  EXPECT_THAT(ZEB::WideToAnsi(m_errors.Errors()[0]->GetMessage()), HasSubstr("Arial"));
 }
 
 // A picture of red samples in the Windows bitmap format, of three bytes a sample and rows of a multiple of four.
