@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -120,9 +122,50 @@ CData MakeEmptyGlyph(const CDictionary& fontDict, double width) {
   return CData(generator.GetBytes());
 }
 
+// Technical Note 5177, appendix A: one-byte operators that the format reserves.
+bool IsReservedOperator(uint8_t byte) {
+  constexpr uint8_t kReserved[] = {0, 2, 9, 13, 15, 16, 17};
+  return std::ranges::find(kReserved, byte) != std::end(kReserved);
+}
+
+// The bytes at the start of a charstring that are reserved operators and the operands they drop. Readers part on
+// whether such an operator settles the glyph's width, as the first stack-clearing operator does, or is passed over;
+// without them the glyph means to every reader what it means here.
+size_t MeasureReservedLead(std::span<const uint8_t> charString) {
+  namespace SmallInteger = PFB::SmallInteger;
+  constexpr size_t kShortIntegerLength = 3, kTwoByteLength = 2, kFixedLength = 5;
+  size_t lead = 0;
+  for (size_t at = 0; at < charString.size();) {
+    const uint8_t byte = charString[at];
+    if (IsReservedOperator(byte)) {
+      lead = ++at;
+    } else if (byte == kShortIntegerByte) {
+      at += kShortIntegerLength;
+    } else if (byte >= SmallInteger::kFirstOneByte && byte < SmallInteger::kFirstPositive) {
+      ++at;
+    } else if (byte >= SmallInteger::kFirstPositive && byte < SmallInteger::kFourBytes) {
+      at += kTwoByteLength;
+    } else if (byte == SmallInteger::kFourBytes) {
+      at += kFixedLength;
+    } else {
+      break;
+    }
+  }
+  return lead;
+}
+
 // Readers draw nothing for a glyph whose charstring fails, and the other glyphs as they are; so the glyph is emptied.
 // A font of which no glyph can be drawn is not read.
 bool CheckCharStrings(CDictionary& font, bool& repaired) {
+  for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
+    const std::span<const uint8_t> charString = font.m_charStrings[glyph].GetBytes();
+    if (const size_t lead = MeasureReservedLead(charString); lead > 0) {
+      ZEB::TraceInfo(kTraceComponent, "Glyph %d begins with a reserved operator, which is left out.",
+                     static_cast<int>(glyph));
+      font.m_charStrings[glyph] = CData(charString.subspan(lead));
+      repaired = true;
+    }
+  }
   CType2Parser parser(font);
   std::vector<size_t> broken;
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {

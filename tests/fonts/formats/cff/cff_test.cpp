@@ -398,6 +398,37 @@ TEST(CFFReader, EmptiesTheGlyphsThatCannotBeDrawn) {
   EXPECT_FALSE(Reread(reread, BytesOf(set))) << "a font of which no glyph can be drawn";
 }
 
+// Readers part on whether a reserved operator before the width settles it; left out, it means the same to all of them.
+TEST(CFFReader, LeavesOutTheReservedOperatorsThatBeginAGlyph) {
+  const struct {
+    const char* code;
+    const char* kept;
+    double width;
+  } cases[] = {
+      {"#02 5 10 20 hstem 5 hmoveto 100 hlineto 100 vlineto endchar",
+       "5 10 20 hstem 5 hmoveto 100 hlineto 100 vlineto endchar", 105},
+      {"7 #00 8 #11 5 10 20 hstem 5 hmoveto 100 hlineto endchar", "5 10 20 hstem 5 hmoveto 100 hlineto endchar", 105},
+      {"#02 endchar", "endchar", 500},
+      {"5 hmoveto #02 100 hlineto 100 vlineto endchar", "5 hmoveto #02 100 hlineto 100 vlineto endchar", 500},
+  };
+  for (const auto& [code, kept, width] : cases) {
+    SCOPED_TRACE(code);
+    CCFF set;
+    CDictionary& font = AddCFFFont(set, {{"A", kTriangle}, {"B", code}});
+    font.m_defaultWidthX = 500;
+    font.m_nominalWidthX = 100;
+    CCFF reread;
+    ASSERT_TRUE(Reread(reread, BytesOf(set)));
+    EXPECT_EQ(reread.HasBrokenGlyphs(), std::string(code) != kept);
+    const CDictionary& repaired = reread.GetFont();
+    EXPECT_EQ(repaired.m_charStrings[2], Type2Code(kept));
+    EXPECT_EQ(CType2WidthParser(repaired).MeasureAdvance(2), width);
+    const CFreeTypeGlyphs judge(BytesOf(reread));
+    EXPECT_EQ(judge.GetShape(2).front(), width);
+    EXPECT_EQ(judge.GetShape(1), CFreeTypeGlyphs(BytesOf(set)).GetShape(1));
+  }
+}
+
 TEST(CFFReader, HandlesOddSets) {
   const auto rereadWith = [](CCFF& reread, const auto& change) {
     CCFF set;
