@@ -480,7 +480,13 @@ TEST(OcrImages, AreCandidatesWhenIndirectOpaqueAndTenPixelsEachWay) {
 }
 
 TEST(OcrImages, AreReembeddedAsTheyLooked) {
+  // Palette indices reach the engine as the colours they stand for; what it returns of them is not compressed with
+  // loss, which would blur the edges between their colours.
+  std::string colorIndices = "/ColorSpace[/Indexed/DeviceRGB 15<FF0000";
+  for (int i = 1; i < 15; ++i) colorIndices += " 4080C0";
+  colorIndices += " 0000FF>]/BitsPerComponent 4";
   const std::tuple<std::string_view, int, std::string_view> formats[] = {
+      {colorIndices, 4, "FlateDecode"},
       {kMask, 1, "CCITTFaxDecode"},
       {"/ColorSpace[/Indexed/DeviceGray 1<FF00>]/BitsPerComponent 1", 1, "CCITTFaxDecode"},
       // Where a sample of 1 is ink.
@@ -498,6 +504,12 @@ TEST(OcrImages, AreReembeddedAsTheyLooked) {
       const CConversion output(input, ePDFA2b, Script(u"text=x", settings));
       ASSERT_TRUE(output.Succeeded());
       EXPECT_THAT(output.Bytes(), HasSubstr(filter));
+      if (filter == "FlateDecode") {
+        // Any stream may have that filter: the image is found by its depth, and nothing is compressed with loss.
+        const std::string objects = Support::DumpObjects(output.Bytes());
+        EXPECT_THAT(objects, HasSubstr("/BitsPerComponent 8"));
+        EXPECT_THAT(objects, Not(HasSubstr("DCTDecode")));
+      }
       EXPECT_TRUE(LooksLike(output, input));
     }
   }
