@@ -47,6 +47,9 @@ CConverterContentCopier::CConverterContentCopier(CConverter& converter, const ZE
   SetShowTextOfSizeZero(true);
 }
 
+// A form that a glyph procedure draws is drawn inside the text object that shows the glyph as well.
+bool CConverterContentCopier::DrawsGlyph() const { return m_converter.GetCopyState().openGlyphs.GetCount() != 0; }
+
 bool CConverterContentCopier::Copy(CParserContext& source, CGeneratorContext& target, const ZEB::CStreamPtr& output) {
   return CopyContent(&source, target, output);
 }

@@ -55,6 +55,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // for a pattern.
   void TakeNoActualTextFromStructure() { m_actualTextFromStructure = false; }
 
+  bool DrawsGlyph() const override;
+
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;
   void ConcatMatrix(const CTransformMatrix& matrix) override;

@@ -87,6 +87,9 @@ bool COCRContentProcessor::KeepText(TOperands elements) {
 bool COCRContentProcessor::IsCandidate(const CObjectPtr& xobject) const {
   const CImage image(xobject);
   if (!image.IsImage() || xobject.Has("Mask") || xobject.Has("SMask") || xobject.GetObjNumber() <= 0) return false;
+  // ISO 32000-1, 9.4.1: text objects do not nest, and a glyph procedure runs inside the one that shows its glyph, where
+  // a text layer has no place.
+  if (DrawsGlyph()) return false;
 
   const TOCRMode mode = m_processor.GetOCRSettings().mode;
   if ((mode == TOCRMode::ImagesWithoutText || mode == TOCRMode::ReplaceText) && !m_processor.HasEngine()) return false;

@@ -31,6 +31,8 @@ class COCRContentProcessor : public CContentCopier {
 
   // Whether this is an image of a kind that is recognised.
   bool IsCandidate(const CObjectPtr& xobject) const;
+  // Whether the content is drawn by a glyph procedure, inside the text object that shows the glyph.
+  virtual bool DrawsGlyph() const { return false; }
 
   void DoXObject(std::string_view name) override { ProcessImage(name); }
   void ShowText(std::string_view bytes) override;

@@ -479,6 +479,30 @@ TEST(OcrImages, AreCandidatesWhenIndirectOpaqueAndTenPixelsEachWay) {
   }
 }
 
+// A glyph procedure runs inside the text object that shows its glyph, and text objects do not nest: neither the images
+// that it draws nor those of the forms that it draws get a text layer.
+TEST(OcrImages, ThatAGlyphDrawsGetNoTextLayer) {
+  for (const std::string_view glyphContent : {"/I Do", "/F Do"}) {
+    SCOPED_TRACE(glyphContent);
+    Support::CPdfBuilder pdf;
+    const std::string image = pdf.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(kGray),
+                                            std::string(256, '\0') + std::string(256, '\xFF'));
+    const std::string form =
+        pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</I " + image + ">>>>", "/I Do");
+    const std::string glyph = pdf.AddStream("", "1000 0 d0 q 1000 0 0 500 0 0 cm " + std::string(glyphContent) + " Q");
+    const std::string font = pdf.Add(
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 500]/FontMatrix[.001 0 0 .001 0 0]/CharProcs<</g " + glyph +
+        ">>/Encoding<</Type/Encoding/Differences[97/g]>>/FirstChar 97/LastChar "
+        "97/Widths[1000]/Resources<</XObject<</I " +
+        image + "/F " + form + ">>>>>>");
+    pdf.AddPage("BT /T 100 Tf 20 20 Td (a) Tj ET", "/Font<</T " + font + ">>");
+    const CConversion output(pdf, ePDFA2b, Script(u"text=New"));
+    ASSERT_TRUE(output.Succeeded());
+    EXPECT_EQ(Support::DumpObjects(output.Bytes()).find("(New)"), std::string::npos);
+    EXPECT_TRUE(LooksLike(output, pdf));
+  }
+}
+
 TEST(OcrImages, AreReembeddedAsTheyLooked) {
   // Palette indices reach the engine as the colours they stand for; what it returns of them is not compressed with
   // loss, which would blur the edges between their colours.
