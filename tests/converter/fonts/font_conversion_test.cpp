@@ -2033,6 +2033,23 @@ TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
 }
 
+// Readers that draw a Type 1 program in a CIDFont take each CID as the number of a glyph among the CharStrings as the
+// program defines them, .notdef swapped into place 0; this program defines .notdef last.
+TEST_F(FontConversion, Type1ProgramOfACIDFontKeepsTheGlyphThatReadersTakeForEachCID) {
+  const std::string text = Support::OutputOf("t1disasm " + std::string(kType1));
+  ASSERT_LT(text.find("\n/A {"), text.find("\n/.notdef {"));
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" + Descriptor(kSymbolic, "FontFile", kType1)) +
+           ToUnicode("<0001> <0030> <0041>"),
+       "<000100100020002F0030>");
+  const Support::PageImage input = Support::RenderWithMuPdf(pdf.Build(), 1, 200);
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_TRUE(Support::LookAlike(input, Support::RenderWithMuPdf(output, 1, 200)));
+  }
+}
+
 // A CIDFont takes no Type 1 program, and reaches the glyphs of a CFF program by CID only through a CID-keyed charset
 // (ISO 32000-1, 9.7.4): an installed Type 1 program is converted for it.
 TEST_F(FontConversion, InstalledType1ProgramOfACIDFontBecomesCIDKeyedCFF) {

@@ -2,6 +2,7 @@
 // Fills a CPFB from the dictionary that its font program defines.
 
 #include <algorithm>
+#include <vector>
 
 #include "base/checked_size.h"
 #include "base/trace.h"
@@ -13,6 +14,7 @@
 namespace PFB {
 namespace {
 
+using PDF::CDictionaryEntry;
 using PDF::CObjectPtr;
 
 // Decrypts the charstrings and subroutines of one font.
@@ -111,17 +113,20 @@ void ReadPrivate(CFontValues& font, const CObjectPtr& dictionary) {
   font.m_expansionFactor = RealOr(dictionary["ExpansionFactor"], font.m_expansionFactor);
 }
 
+// Glyphs keep the numbers that readers give them: those of the CharStrings in the order in which the program defines
+// them, with .notdef swapped into place 0. A CIDFont that holds the program names its glyphs by these numbers.
 void ReadGlyphs(CPFB& font, const CObjectPtr& charStrings, CCharStringDecoder& decoder) {
   if (!charStrings.IsDictionary()) return;
-  if (charStrings.Has(kNotdef)) {
-    font.AddGlyph(kNotdef, decoder.Decode(charStrings[kNotdef]));
+  std::vector<CDictionaryEntry> entries;
+  for (const CDictionaryEntry& entry : charStrings.Entries()) entries.push_back(entry);
+  const auto notdef = std::ranges::find(entries, kNotdef, &CDictionaryEntry::key);
+  if (notdef != entries.end()) {
+    std::iter_swap(entries.begin(), notdef);
   } else {
     ZEB::TraceDebug(kTraceComponent, ".notdef glyph is missing");
     font.AddGlyph(kNotdef, {static_cast<uint8_t>(Type1Operator::EndChar)});
   }
-  for (const auto& [name, value] : charStrings.Entries()) {
-    if (name != kNotdef) font.AddGlyph(name, decoder.Decode(value));
-  }
+  for (const auto& [name, value] : entries) font.AddGlyph(name, decoder.Decode(value));
 }
 
 // In the Blend dictionary every number is replaced by an array with one number per master.
