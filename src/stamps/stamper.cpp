@@ -268,9 +268,14 @@ void CStamper::ResetStamps() {
 
 // Whatever refers to the input's object will be copied as a reference to the output's.
 void CStamper::Substitute(const CObjectPtr& inputObject, const CObjectPtr& outputObject) {
-  if (inputObject.IsIndirect())
-    m_creator.GetFile()->SetMappedObject(inputObject.GetFile(), inputObject.GetObjNumber(),
-                                         outputObject.GetObjNumber());
+  if (!inputObject.IsIndirect()) return;
+  m_creator.GetFile()->SetMappedObject(inputObject.GetFile(), inputObject.GetObjNumber(), outputObject.GetObjNumber());
+  m_run.replaced.insert(inputObject.GetObjNumber());
+}
+
+bool CStamper::IsReplacedByStamp(const CObjectPtr& inputObject) const {
+  return inputObject.IsIndirect() && inputObject.GetFile() == GetInput().GetFile() &&
+         m_run.replaced.contains(inputObject.GetObjNumber());
 }
 
 CObjectPtr CStamper::FindInOutput(const CObjectPtr& inputObject) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,10 @@ class CStamper : public CDocumentCopierT {
   void RemoveLegacyStamps(std::vector<CObjectPtr> streams);
   ZEB::CStreamPtr GetPageContentWithoutLegacyStamps(const CObjectPtr& contents);
 
+  // Whether the output holds an object of the stamper's own in place of this object of the input: the form, date and
+  // records of an earlier run. The copy takes that object as it is and copies nothing of the input's.
+  bool IsReplacedByStamp(const CObjectPtr& inputObject) const;
+
   // The content stream "q" that all pages of the output share.
   CObjectPtr GetSaveStateStream();
   bool IsTaggedInput() const { return GetInput().GetCatalog()["StructTreeRoot"].IsDictionary(); }
@@ -69,6 +74,8 @@ class CStamper : public CDocumentCopierT {
     bool modifiedExisting = false;
     std::vector<CObjectPtr> legacyStreams;
     bool foundLegacy = false;
+    // The numbers of the input objects that Substitute mapped.
+    std::set<int> replaced;
   };
 
   bool IsInPlace() const { return m_mode == TStampMode::InPlace; }

@@ -150,6 +150,33 @@ TEST(Driver, ConvertsItsOwnOutputToOtherLevels) {
   EXPECT_TRUE(toPart1.Bytes().starts_with("%PDF-1.4"));
 }
 
+// A stamp of an earlier run takes the content of the new one of its name on every page that shows it, also where
+// the conversion copies its form anew for the state in which a page draws it.
+TEST(Driver, ReplacesAStampOfAnEarlierRunWhereverItIsShown) {
+  const auto stamping = [](std::string_view stamp) {
+    return [stamp](CConverter& converter) {
+      converter.SetStampDescription(StreamOf("<stamps>" + std::string(stamp) + "</stamps>"));
+    };
+  };
+  CPdfBuilder pdf;
+  pdf.AddPage("0 0 50 50 re f");
+  pdf.AddPage("0 0 50 50 re f");
+  const CConversion first(pdf, ePDFA2b,
+                          stamping("<stamp name='S' page='all' type='foreground'><text text='Old'/></stamp>"));
+  ASSERT_TRUE(first.Succeeded());
+  ASSERT_THAT(Support::ExtractText(first.Bytes()), HasSubstr("Old"));
+
+  // Updated in place, and copied at other parts.
+  for (const TPDFCompliance level : {ePDFA2b, ePDFA3b, ePDFA1b}) {
+    const CConversion again(first.Bytes(), level,
+                            stamping("<stamp name='S' type='foreground'><text text='New'/></stamp>"));
+    ASSERT_TRUE(again.Succeeded());
+    const std::string text = Support::ExtractText(again.Bytes());
+    EXPECT_THAT(text, Not(HasSubstr("Old"))) << "level " << std::hex << level;
+    EXPECT_EQ(std::ranges::count(WithoutBlanks(text), 'N'), 2) << text;
+  }
+}
+
 TEST(Driver, OnlyAnalyzes) {
   const CConversion bad(OnePage(), ePDFA2b, With(&CConverterSettings::analyzeOnly));
   EXPECT_TRUE(bad.Gave(NotConforming));

@@ -279,6 +279,8 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   auto [target, isNew] = IsDrawnCatalog(object)
                              ? MapDrawnCatalog(object)
                              : GetOutputFile().MapObject(object.GetFile(), object.GetObjNumber(), GetGroupFor(object));
+  // A stamp of an earlier run shows the new form of its name wherever it is drawn, whatever state draws it there.
+  if (!isNew && IsReplacedByStamp(object)) return target;
   if (!isNew) isNew = TakeHeldStructureNode(object, target);
   if (!isNew) ReportUnsaidTransparency(object);
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
