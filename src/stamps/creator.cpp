@@ -61,7 +61,8 @@ bool CCreator::TakeCompletion(TFontCompletion completion) {
 CFont* CCreator::CreateFont(const ZEB::CStreamPtr& data, std::u16string_view name, std::string_view encoding,
                             CFontWishes wishes) {
   const auto bytes = ZEB::IsUsable(data) ? ZEB::ReadAll(data) : std::nullopt;
-  if (!bytes) return nullptr;
+  // No data is no font program that could not be read, and is not reported.
+  if (!bytes || bytes->empty()) return nullptr;
   const std::string digest = ZEB::ToHex(ZEB::CHashMD5::Of(*bytes));
   const TFontKey key(digest, name, encoding, wishes.subset, wishes.embed);
   if (const auto known = m_fonts.find(key); known != m_fonts.end()) return known->second;

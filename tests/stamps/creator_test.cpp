@@ -246,6 +246,13 @@ TEST(Creator, ReportsDataThatIsNoFont) {
   EXPECT_THAT(document.errors.Codes(), testing::Contains(PDF_CREATOR_E_FONTPROG));
 }
 
+TEST(Creator, AnswersNoDataWithoutReport) {
+  CCreatedDocument document(ePDFA2b);
+  EXPECT_FALSE(document.creator.CreateFont(StreamOf(""), {}, "Identity-H", kEmbeddedSubset));
+  EXPECT_FALSE(document.creator.CreateFont(nullptr, {}, "WinAnsiEncoding", {}));
+  EXPECT_THAT(document.errors.Codes(), testing::IsEmpty());
+}
+
 TEST(Creator, FontThatShowsNothingLeavesASoundFile) {
   CCreatedDocument document(ePDFA2b);
   document.AddText(document.creator.CreateFont(Open(kTrueType), {}, "WinAnsiEncoding", kEmbeddedSubset), u"");
