@@ -148,16 +148,14 @@ void DrawLines(CCanvas& canvas, const CAnnotation& annotation) {
   }
 }
 
+// A highlight without a quadrilateral marks no text (ISO 32000-1, 12.5.6.10, makes QuadPoints required), and viewers
+// draw nothing for it; filled over the whole rectangle, a dark one would hide what lies beneath it.
 void DrawHighlight(CCanvas& canvas, const CAnnotation& annotation) {
+  if (annotation.GetCoordinates().size() < kQuadNumbers) return;
   canvas.SetFill(annotation.GetColor());
   canvas.SetGraphicsStateParameter("BM", MakeName("Multiply"));
   canvas.SetGraphicsStateParameter("AIS", MakeBoolean(false));
-  if (annotation.GetCoordinates().size() < kQuadNumbers) {
-    const auto [left, bottom, right, top] = annotation.GetRect();
-    AppendOutline(canvas, {{{left, bottom}, {right, bottom}, {right, top}, {left, top}}});
-  } else {
-    for (const TQuad& p : ToTextQuads(annotation.GetCoordinates())) AppendOutline(canvas, {p[0], p[1], p[3], p[2]});
-  }
+  for (const TQuad& p : ToTextQuads(annotation.GetCoordinates())) AppendOutline(canvas, {p[0], p[1], p[3], p[2]});
   canvas.FillPath();
 }
 

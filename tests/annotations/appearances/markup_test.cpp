@@ -55,6 +55,9 @@ TEST(MarkupAppearance, FollowsTheGeometry) {
       // A rectangle that holds only part of the text grows to hold all of it.
       {"Highlight/C[0]/Rect[0 0 20 5]/QuadPoints[10 10 110 10 10 0 110 0]", "[0 0 110 10]",
        "gs 0 g 10 10 m 110 10 l 110 0 l 10 0 l h f"},
+      // Without a quadrilateral a highlight marks nothing: a black one filled over the rectangle would hide the text.
+      {"Highlight/C[0]/Rect[0 0 120 20]", "[0 0 120 20]", ""},
+      {"Highlight/C[0]/Rect[0 0 120 20]/QuadPoints[10 10 110 10]", "[0 0 120 20]", ""},
       {"Underline" + kQuad, "[0 0 120 20]", "0.833333 w 0 G 10 1.45833 m 110 1.45833 l S"},
       {"StrikeOut" + kQuad, "[0 0 120 20]", "10 4.44444 m 110 4.44444 l S"},
       {"Squiggly" + kQuad, "[0 0 120 20]", "q 0.336538 0 0 0.192308 10 0 cm 0 0 297.143 12 re f Q"},
