@@ -209,7 +209,8 @@ TEST(Driver, LetsGoOfItsInputAndOutputOnceTheConversionEnds) {
 }
 
 // An integer beyond 32 bits under a key that no rule reads keeps a file that claims PDF/A from being copied, and the
-// conversion keeps it within the limits without an event (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
+// conversion keeps it within the limits without an event (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13): at PDF/A-1 held
+// to them, later as a real of its value.
 TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
   CPdfBuilder pdf;
   pdf.AddPage({}, {}, "/PieceInfo<</App<</Private " + pdf.Add("<</Big 1111111111>>") + ">>>>");
@@ -223,7 +224,8 @@ TEST(Driver, ConvertsWhatClaimsToConformButHasANumberBeyondTheLimits) {
     EXPECT_TRUE(conversion.Succeeded());
     EXPECT_FALSE(conversion.Logged("copied only"));
     EXPECT_EQ(conversion.Categories() & ePDFConversionErrorVisualDiff, 0u) << conversion.Log();
-    EXPECT_EQ(conversion.Page()["PieceInfo"]["App"]["Private"]["Big"].GetIntegerValue(), 2147483647);
+    EXPECT_EQ(conversion.Page()["PieceInfo"]["App"]["Private"]["Big"].GetRealValue(),
+              target == ePDFA1b ? 2147483647.0 : 4444444444.0);
   }
 }
 

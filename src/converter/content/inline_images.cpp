@@ -194,7 +194,11 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     image.DeleteEntry("Interpolate");
     if (!FindRenderingIntent(image["Intent"].GetName())) image.DeleteEntry("Intent");
   }
-  LimitInlineEntries(m_converter, image);
+  {
+    // The dictionary of an image, whose entries the analysis reads.
+    const ZEB::CScopedValue known(m_converter.GetCopyState().inKnownDictionary, true);
+    LimitInlineEntries(m_converter, image);
+  }
   GetGenerator().WriteInlineImage(image, SeparateFromEndOfImage(image, data));
 }
 

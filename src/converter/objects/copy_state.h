@@ -79,6 +79,8 @@ struct CCopyState {
   // The content of a page, form or pattern, or an embedded file, is being decoded, and a failure of its filters loses
   // what the output would hold.
   bool decodingContent = false;
+  // Within a dictionary of a kind that the copy knows, whose entries the analysis may read by the rules of that kind.
+  bool inKnownDictionary = false;
   // The font conversion is copying a font through the dictionary hook, which must not hand it back.
   bool cidConversionActive = false;
   // The object numbers of the tiling patterns whose content is being copied, each within the one before; changed

@@ -171,6 +171,7 @@ CObjectPtr CConverter::OnDictionary(const CObjectPtr& dictionary) {
   }
 
   const std::unique_ptr<CContextDescription> where = DescribeDictionary(m_contextStack, copy.role);
+  const ZEB::CScopedValue known(m_state.inKnownDictionary, copy.role != RoleNone);
   copy.target = MakeDictionary();
   if (rules.preStep) rules.preStep(copy);
   for (const auto& [key, value] : dictionary.Entries()) {

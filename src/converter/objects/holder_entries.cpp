@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "base/scoped_value.h"
 #include "converter/attachments.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
@@ -11,6 +12,8 @@ namespace PDF {
 
 void CopyEntry(CConverter& converter, const CObjectPtr& target, std::string_view key, const CObjectPtr& value,
                TRole role) {
+  // The holders, a page, the catalog and the parts of those, are dictionaries of their kind.
+  const ZEB::CScopedValue known(converter.GetCopyState().inKnownDictionary, true);
   if (const CObjectPtr copy = converter.TraverseUnderKey(value, role)) {
     target.AddEntry(converter.MakeValidName(key), copy);
   }

@@ -140,8 +140,16 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   return CSigner::Traverse(value);
 }
 
-// Wherever an integer stands, in private data too, it fits 32 bits (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
-CObjectPtr CConverter::OnInteger(const CObjectPtr& integer) { return ClipNumber(integer, kIntegerRange); }
+// Wherever an integer stands, in private data too, it fits 32 bits (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). From
+// PDF/A-2 on a larger one in the data of an application, in a dictionary of no kind that the copy knows, keeps its
+// value as a real, which the writer gives its point. Elsewhere the analysis holds every number of a key that it reads
+// to the 32-bit integers, and PDF/A-1 holds reals to 32,767: there the integer is held to the limit.
+CObjectPtr CConverter::OnInteger(const CObjectPtr& integer) {
+  const int64_t value = integer.GetInteger64Value();
+  if (value >= kIntegerRange.min && value <= kIntegerRange.max) return integer;
+  if (!IsPDFA1() && !m_state.inKnownDictionary) return MakeReal(static_cast<double>(value));
+  return ClipNumber(integer, kIntegerRange);
+}
 
 CObjectPtr CConverter::OnReal(const CObjectPtr& real) {
   // PDF/A-1 holds reals to 32,767 (ISO 19005-1, 6.1.12), later parts to the range of reals (ISO 19005-2, 6.1.13); the

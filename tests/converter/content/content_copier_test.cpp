@@ -1594,15 +1594,15 @@ TEST(MarkedContent, ALevelPastTheLimitIsNotLostWithoutAWord) {
   }
 }
 
-// No reader draws the numbers of a property list, so those beyond the limits of the target are clipped as those of
-// objects are, with nothing to report (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
+// No reader draws the numbers of a property list, so those beyond the limits of the target are held to them as those
+// of objects are, with nothing to report (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13).
 TEST(MarkedContent, PropertyListsKeepTheirNumbersWithinTheLimits) {
   const std::string properties = "<</Big[3000000000 -3000000000.5 340300000000000000000000000000000000000 -1" +
                                  std::string(39, '0') + ".5]/Mid 40000.5/Fine 7.5>>";
   const CPdfBuilder pdf = PageWith("/P" + properties + "BDC 0 0 5 5 re f EMC /Q" + properties + "DP");
   for (const auto& [target, clipped] : {
            std::pair(ePDFA2b,
-                     "<</Big [2147483647 -3000000000.5 340300000000000000000000000000000000000. "
+                     "<</Big [3000000000. -3000000000.5 340300000000000000000000000000000000000. "
                      "-340000000000000000000000000000000000000. ]/Mid 40000.5 /Fine 7.5 >>"),
            std::pair(ePDFA1b, "<</Big [2147483647 -2147483648 2147483647 -2147483648 ]/Mid 40000 /Fine 7.5 >>"),
        }) {

@@ -33,8 +33,14 @@ TEST(Values, NumbersStayWithinTheLimits) {
        "[40000 -40000 32767 1.5 40000 2147483647 (x) [40000]]"},
       {ePDFA2b, RoleNumberArray, "[40000 3000000000 -3000000000]", "[40000 2147483647 -2147483648]"},
       {ePDFA1b, RoleNone, "[40000.75 -1000000000000.5 40000]", "[40000 -2147483648 40000]"},
-      {ePDFA2b, RoleNone, "<</Private<</N 4294967296/M -3000000000/K 7>>>>",
+      // From PDF/A-2 on an integer beyond 32 bits in the data of an application keeps its value as a real; no integer
+      // can hold it.
+      {ePDFA2b, RoleNone, "<</Private<</N 1609459200123/M -3000000000/K 7>>>>",
+       "<</Private<</N 1609459200123./M -3000000000./K 7>>>>"},
+      {ePDFA1b, RoleNone, "<</Private<</N 4294967296/M -3000000000/K 7>>>>",
        "<</Private<</N 2147483647/M -2147483648/K 7>>>>"},
+      // Where a number must be, as in an array of numbers, its role holds it to the limit at every part.
+      {ePDFA2b, RoleNumber, "3000000000", "2147483647"},
       {ePDFA1b, RoleNumberArrayList, "[[40000 -50000.5]]", "[[40000 -50000]]"},
       {ePDFA1b, RoleCIDWidths, "[40000 [40000] 1 3000000000 5]", "[40000 [40000] 1 2147483647 5]"},
   });
@@ -48,6 +54,18 @@ TEST(Values, NumbersStayWithinTheLimits) {
   EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(3e9))), "3000000000.");
   EXPECT_EQ(SyntaxOf(converter.Copy(MakeReal(123456789012.5))), "123456789013.");
   EXPECT_EQ(converter.Copy(MakeReal(2e9)).GetRealValue(), 2e9);
+}
+
+// The analysis holds every number of a key that it reads to the 32-bit integers, also a real: there an integer beyond
+// them is held to them, and only in the data of an application does it keep its value.
+TEST(Values, IntegersBeyondThirtyTwoBitsKeepTheirValueOnlyWhereNoRuleReadsThem) {
+  Support::CPdfBuilder pdf;
+  pdf.AddPage({}, {}, "/Dur 4294967296/Rotate 4294967386/PieceInfo<</App<</Private<</Big 4294967296>>>>>>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded());
+  EXPECT_EQ(SyntaxOf(conversion.Page()["Dur"]), "2147483647");
+  EXPECT_EQ(SyntaxOf(conversion.Page()["Rotate"]), "2147483647");
+  EXPECT_EQ(SyntaxOf(conversion.Page()["PieceInfo"]["App"]["Private"]["Big"]), "4294967296.");
 }
 
 TEST(Values, StringsAndNamesAreRepaired) {
