@@ -170,13 +170,19 @@ TStatus Decode(CDecompressor& decompressor) {
 }
 
 // T.800, I.5.3.1: the image header of a file gives the number of components of its code stream and their depth, or
-// 0xFF where each has its own.
+// 0xFF where each has its own. Validators judge the channels by the header (ISO 19005-2, 6.2.8.3: 1, 3 or 4 of them,
+// of one depth from 1 to 38), readers decode the code stream. So a header stands for its code stream where it gives
+// the components and their sign, and one depth in that range while they share one: another depth there changes
+// neither what is shown nor what is judged.
 bool HeaderAgrees(const CFileHeader& header, const CImageLayout& layout) {
+  constexpr uint32_t kMaxDepth = 38;
   if (header.declaredComponents != layout.components.size()) return false;
-  return header.declaredDepth == kDepthsVary ||
-         std::ranges::all_of(layout.components, [&](const CSampleFormat& component) {
-           return component.ToCode() == header.declaredDepth;
-         });
+  if (header.declaredDepth == kDepthsVary) return true;
+  const CSampleFormat declared = CSampleFormat::FromCode(header.declaredDepth);
+  if (declared.depth > kMaxDepth) return false;
+  return std::ranges::all_of(layout.components, [&](const CSampleFormat& component) {
+    return component.isSigned == declared.isSigned && component.depth == layout.components.front().depth;
+  });
 }
 
 }  // namespace

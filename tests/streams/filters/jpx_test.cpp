@@ -17,6 +17,7 @@ namespace ZEB {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 using Support::WithColorSpecifications;
 
 constexpr uint32_t kSide = 64;
@@ -527,7 +528,8 @@ TEST_F(Jpx, ALastTilePartLongerThanTheCodeStreamDecodes) {
 
 // T.800, I.5.3.1: the image header gives the number of components of the code stream and their depth. Where a file
 // has no header, or one that declares others, the samples are those of the code stream, as readers show them, and the
-// data count as damaged: validators count the channels and their depth by the header.
+// data count as damaged: validators count the channels and judge their depth by the header. A header that gives
+// another depth within their range, of the same sign, hides nothing from them.
 TEST_F(Jpx, AFileWhoseImageHeaderIsMissingOrDisagreesCountsAsDamaged) {
   const std::string samples = Ramp(4 * 2 * 3);
   const std::string data = Encode(
@@ -545,7 +547,6 @@ TEST_F(Jpx, AFileWhoseImageHeaderIsMissingOrDisagreesCountsAsDamaged) {
       {"two components", changed(4 + 9, "\x02")},
       {"four components", changed(4 + 9, "\x04")},
       {"five components", changed(4 + 9, "\x05")},
-      {"a depth of 4", changed(4 + 10, "\x03")},
       {"a depth of 40", changed(4 + 10, "\x27")},
       {"signed samples", changed(4 + 10, "\x87")},
       {"no image header", changed(0, "free")},
@@ -560,6 +561,10 @@ TEST_F(Jpx, AFileWhoseImageHeaderIsMissingOrDisagreesCountsAsDamaged) {
   Decode(changed(4 + 10, "\xFF"));
   EXPECT_FALSE(m_found.checks.Has(TJPXCheck::DataError));
   EXPECT_FALSE(m_found.checks.Has(TJPXCheck::OneDepth));
+  for (const std::string_view depth : {"\x03"sv, "\x0F"sv, "\x25"sv}) {
+    EXPECT_EQ(Decode(changed(4 + 10, depth)), samples) << int(depth[0]);
+    EXPECT_FALSE(m_found.checks.Has(TJPXCheck::DataError)) << int(depth[0]);
+  }
 }
 
 // Tiles are decoded one by one. Those at the edges, cut by the offsets of the image and of the tiles, and tiles in
