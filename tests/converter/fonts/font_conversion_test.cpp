@@ -1970,20 +1970,29 @@ TEST_F(FontConversion, Type1CharStringWithoutMetricsIsGivenThemInAProgramWritten
 }
 
 // A code whose glyph the program lacks is shown by a copy of .notdef, and validators find no glyph in a copy that gives
-// no metrics, as a .notdef may (6.2.11.4.1-2, 6.3.5-1). The copy begins with an hsbw of the declared width.
+// no metrics, as a .notdef may (6.2.11.4.1-2, 6.3.5-1). The copy begins with an hsbw of the declared width, whether
+// the font's Differences or, without an Encoding, the program's own encoding names the missing glyph.
 TEST_F(FontConversion, Type1GlyphAddedForAMissingOneGivesMetricsThatNotdefLacks) {
-  PFB::CPFB font =
-      Support::MakeType1({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}});
-  font.SetCharString(0, Support::Type1Code("endchar"));
-  const std::string program = Support::BytesOf(font, PFB::Segments::Without);
-  const std::string lengths = Type1Lengths(font);
-  Show("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 650]/Encoding<</Differences[65/A/B]>>" +
-           DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
-       "(ABA)");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/B \\{\\s+0 650 hsbw\\s+endchar"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABA"));
-  });
+  for (const bool builtIn : {false, true}) {
+    SCOPED_TRACE(builtIn ? "built-in encoding" : "Differences");
+    PFB::CPFB font =
+        Support::MakeType1({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}});
+    font.SetCharString(0, Support::Type1Code("endchar"));
+    if (builtIn) {
+      font.m_encoding['A'] = "A";
+      font.m_encoding['B'] = "B";
+    }
+    const std::string program = Support::BytesOf(font, PFB::Segments::Without);
+    const std::string lengths = Type1Lengths(font);
+    Show(std::string("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 650]") +
+             (builtIn ? "" : "/Encoding<</Differences[65/A/B]>>") +
+             DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
+         "(ABA)");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/B \\{\\s+0 650 hsbw\\s+endchar"));
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABA"));
+    });
+  }
 }
 
 // FreeType and validators refuse a program with an encrypted charstring that holds nothing beyond its leading bytes
