@@ -128,16 +128,24 @@ bool IsReservedOperator(uint8_t byte) {
   return std::ranges::find(kReserved, byte) != std::end(kReserved);
 }
 
-// The bytes at the start of a charstring that are reserved operators and the operands they drop. Readers part on
-// whether such an operator settles the glyph's width, as the first stack-clearing operator does, or is passed over;
-// without them the glyph means to every reader what it means here.
-size_t MeasureReservedLead(std::span<const uint8_t> charString) {
+// The lines and curves, which draw nothing without operands.
+bool IsPathOperator(uint8_t byte) {
+  using enum Type2Operator;
+  constexpr Type2Operator kPath[] = {RLineTo,    HLineTo,   VLineTo,   RRCurveTo, RCurveLine,
+                                     RLineCurve, VVCurveTo, HHCurveTo, VHCurveTo, HVCurveTo};
+  return std::ranges::find(kPath, static_cast<Type2Operator>(byte)) != std::end(kPath);
+}
+
+// The bytes at the start of a charstring that do nothing here: reserved operators with the operands they drop, and
+// lines or curves without operands. Readers part on whether such an operator settles the glyph's width, as the first
+// stack-clearing operator does, or is passed over; without them the glyph means to every reader what it means here.
+size_t MeasureIdleLead(std::span<const uint8_t> charString) {
   namespace SmallInteger = PFB::SmallInteger;
   constexpr size_t kShortIntegerLength = 3, kTwoByteLength = 2, kFixedLength = 5;
   size_t lead = 0;
   for (size_t at = 0; at < charString.size();) {
     const uint8_t byte = charString[at];
-    if (IsReservedOperator(byte)) {
+    if (IsReservedOperator(byte) || (IsPathOperator(byte) && at == lead)) {
       lead = ++at;
     } else if (byte == kShortIntegerByte) {
       at += kShortIntegerLength;
@@ -159,8 +167,8 @@ size_t MeasureReservedLead(std::span<const uint8_t> charString) {
 bool CheckCharStrings(CDictionary& font, bool& repaired) {
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
     const std::span<const uint8_t> charString = font.m_charStrings[glyph].GetBytes();
-    if (const size_t lead = MeasureReservedLead(charString); lead > 0) {
-      ZEB::TraceInfo(kTraceComponent, "Glyph %d begins with a reserved operator, which is left out.",
+    if (const size_t lead = MeasureIdleLead(charString); lead > 0) {
+      ZEB::TraceInfo(kTraceComponent, "Glyph %d begins with operators that do nothing, which are left out.",
                      static_cast<int>(glyph));
       font.m_charStrings[glyph] = CData(charString.subspan(lead));
       repaired = true;

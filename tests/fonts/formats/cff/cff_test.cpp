@@ -398,8 +398,9 @@ TEST(CFFReader, EmptiesTheGlyphsThatCannotBeDrawn) {
   EXPECT_FALSE(Reread(reread, BytesOf(set))) << "a font of which no glyph can be drawn";
 }
 
-// Readers part on whether a reserved operator before the width settles it; left out, it means the same to all of them.
-TEST(CFFReader, LeavesOutTheReservedOperatorsThatBeginAGlyph) {
+// Readers part on whether a reserved operator, or a line or curve without operands, settles the width when it comes
+// before it; left out, it means the same to all of them.
+TEST(CFFReader, LeavesOutTheOperatorsThatBeginAGlyphAndDoNothing) {
   const struct {
     const char* code;
     const char* kept;
@@ -409,6 +410,9 @@ TEST(CFFReader, LeavesOutTheReservedOperatorsThatBeginAGlyph) {
        "5 10 20 hstem 5 hmoveto 100 hlineto 100 vlineto endchar", 105},
       {"7 #00 8 #11 5 10 20 hstem 5 hmoveto 100 hlineto endchar", "5 10 20 hstem 5 hmoveto 100 hlineto endchar", 105},
       {"#02 endchar", "endchar", 500},
+      {"#1F 5 10 20 hstem 5 hmoveto 100 hlineto endchar", "5 10 20 hstem 5 hmoveto 100 hlineto endchar", 105},
+      {"#05 #02 #08 5 hmoveto 100 hlineto endchar", "5 hmoveto 100 hlineto endchar", 500},
+      {"5 #05 5 10 20 hstem 5 hmoveto endchar", "5 #05 5 10 20 hstem 5 hmoveto endchar", 105},
       {"5 hmoveto #02 100 hlineto 100 vlineto endchar", "5 hmoveto #02 100 hlineto 100 vlineto endchar", 500},
   };
   for (const auto& [code, kept, width] : cases) {
@@ -423,6 +427,8 @@ TEST(CFFReader, LeavesOutTheReservedOperatorsThatBeginAGlyph) {
     const CDictionary& repaired = reread.GetFont();
     EXPECT_EQ(repaired.m_charStrings[2], Type2Code(kept));
     EXPECT_EQ(CType2WidthParser(repaired).MeasureAdvance(2), width);
+    // A line before the first move is no glyph to FreeType, and is kept as it is.
+    if (std::string(kept).starts_with("5 #05")) continue;
     const CFreeTypeGlyphs judge(BytesOf(reread));
     EXPECT_EQ(judge.GetShape(2).front(), width);
     EXPECT_EQ(judge.GetShape(1), CFreeTypeGlyphs(BytesOf(set)).GetShape(1));
