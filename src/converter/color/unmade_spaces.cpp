@@ -22,27 +22,38 @@ namespace {
 constexpr int kMaxSpaceDepth = 3;
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
 
+// ISO 32000-1, 8.6.5.5: N is 1, 3 or 4. A profile tells its own count only where it can be read; one that cannot,
+// under an N of no device space, leaves readers no space to make, and no profile to put in its place.
+bool LacksReadableCount(const CConverter& converter, const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return false;
+  const CObjectPtr profile = array[1];
+  return profile.IsStream() && converter.HasObjectMark(profile, TObjectMark::ProfileUnreadable) &&
+         !FindDeviceFamilyWith(profile["N"].GetIntegerValue());
+}
+
 // What readers cannot make in the space: its own tint transform or profile, a palette's lookup, or its base that is a
 // name of no space (ISO 32000-1, 8.6.6.3), or that of the space beneath it (the underlying space of a pattern space,
 // the base of a palette, the alternate of colorants), to the depth of the deepest sound nesting, a pattern space on a
 // palette on a Separation space. Neither poppler nor MuPDF makes a space that holds itself beneath it, where the colour
 // layer takes the inner one as missing.
-std::optional<uint32_t> FindUnmadePart(const CObjectPtr& space, ZEB::CVisitedSet<>& path, int depth = 0) {
+std::optional<uint32_t> FindUnmadePart(const CConverter& converter, const CObjectPtr& space, ZEB::CVisitedSet<>& path,
+                                       int depth = 0) {
   if (CTintColorSpace::LacksTintTransform(space)) return PDF_E_INVFUNC;
-  if (CICCBasedColorSpace::LacksProfile(space)) return PDF_E_INVCS;
+  if (CICCBasedColorSpace::LacksProfile(space) || LacksReadableCount(converter, space)) return PDF_E_INVCS;
   if (IsPaletteOverNoSpace(space) || CIndexedColorSpace::LacksLookup(space)) return PDF_E_INVCS;
   const CObjectPtr array = space.Resolve();
   if (!array.IsArray()) return std::nullopt;
   // The copy writes a pattern space over a pattern space, as one over itself, without the space beneath it.
   if (array[0].EqualsName("Pattern")) {
-    return depth == kMaxSpaceDepth ? std::nullopt : FindUnmadePart(array[1], path, depth + 1);
+    return depth == kMaxSpaceDepth ? std::nullopt : FindUnmadePart(converter, array[1], path, depth + 1);
   }
   const ZEB::CCycleGuard<const void*> onPath(path, array.Get());
   if (!onPath) return PDF_E_INVCS;
   if (depth == kMaxSpaceDepth) return std::nullopt;
-  if (array[0].EqualsAnyName({"Indexed", "I"})) return FindUnmadePart(array[1], path, depth + 1);
+  if (array[0].EqualsAnyName({"Indexed", "I"})) return FindUnmadePart(converter, array[1], path, depth + 1);
   if (array[0].EqualsAnyName({"Separation", "DeviceN"})) {
-    return FindUnmadePart(array[kAlternateIndex], path, depth + 1);
+    return FindUnmadePart(converter, array[kAlternateIndex], path, depth + 1);
   }
   return std::nullopt;
 }
@@ -87,7 +98,7 @@ std::optional<uint32_t> FindUnmadeTintPart(const CConverter& converter, const CC
 std::optional<uint32_t> FindPartReadersCannotMake(const CConverter& converter, const CColorSpace* space) {
   if (!space) return std::nullopt;
   ZEB::CVisitedSet<> path;
-  if (const std::optional<uint32_t> unmade = FindUnmadePart(space->GetObject(), path)) return unmade;
+  if (const std::optional<uint32_t> unmade = FindUnmadePart(converter, space->GetObject(), path)) return unmade;
   return FindUnmadeTintPart(converter, space);
 }
 

@@ -908,6 +908,35 @@ TEST(Colorants, ASpaceWhoseProfileLeadsToNoObjectOrIsNoProfileWithoutACountLeave
   }
 }
 
+// ICC.1:2010, 7.2: a profile that cannot be read tells no count of components, and one that its stream gives that no
+// device space has leaves nothing to put in its place; neither poppler nor MuPDF makes such a space. Copied with its
+// profile left out, as [/ICCBased null], the space failed the analysis.
+TEST(Colorants, AnUnreadableProfileUnderACountOfNoDeviceSpaceLeavesTheSpaceBeforeIt) {
+  std::string unreadable = RGBProfile();
+  unreadable.replace(16, 4, "zzzz");
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const std::string count : {"/N 2", "/N 0", ""}) {
+      for (const std::string space : {"[/ICCBased PROFILE]", "[/Indexed[/ICCBased PROFILE]1<0000ffff0000>]"}) {
+        SCOPED_TRACE(count + " " + space);
+        CPdfBuilder pdf;
+        const std::string profile = pdf.AddStream(count, unreadable);
+        const std::string made =
+            space.substr(0, space.find("PROFILE")) + profile + space.substr(space.find("PROFILE") + 7);
+        const std::string image =
+            pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace" + made, "A");
+        pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 1 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
+                    "/ColorSpace<</S" + made + ">>/XObject<</I " + image + ">>");
+        const CConvertedPage out(pdf, level);
+        EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+        EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+        EXPECT_FALSE(out.Resource("ColorSpace", "S"));
+        EXPECT_FALSE(out.Resource("XObject", "I"));
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+      }
+    }
+  }
+}
+
 // The same for a pattern space over such a space, also two levels down: readers cannot make the pattern space either.
 TEST(Colorants, APatternSpaceOverASpaceWithoutAProfileLeavesTheSpaceBeforeIt) {
   const std::string underlying[] = {
