@@ -357,6 +357,8 @@ constexpr int kDrawnByReaders = -1;
 // The group of a luminosity mask may be given a space that no other place of the form needs, and that a copy made for
 // another place may lack (the group rules), so such a mask has copies of its own.
 constexpr int kLuminosityGroup = std::numeric_limits<int>::min();
+// Set apart from the kinds above, the places inside a glyph procedure where recognised text could be drawn.
+constexpr int kInGlyph = 1 << 16;
 
 // How the content of a form sees through the state that it inherits, as a PDF/A-1 copy of it decides it on each side:
 // opaque, seen through or unseen.
@@ -377,8 +379,12 @@ int CConverter::GetPlaceKindInForce() const {
   if (m_state.role != RoleForm) return kOpaque;
   if (m_state.inLuminosityMask) return kLuminosityGroup;
   if (!m_state.graphicsState || m_state.drawnByReaders) return kDrawnByReaders;
-  const int kind = IsPDFA1() ? ClassifyAlpha(*m_state.graphicsState) : kOpaque;
-  return m_state.graphicsState->uncolored ? kDrawnByReaders - 1 - kind : kind;
+  const int alpha = IsPDFA1() ? ClassifyAlpha(*m_state.graphicsState) : kOpaque;
+  const int kind = m_state.graphicsState->uncolored ? kDrawnByReaders - 1 - alpha : alpha;
+  // A glyph procedure runs inside the text object that shows its glyph, and text objects do not nest (ISO 32000-1,
+  // 9.4.1): a copy made elsewhere may hold the text layer of the images that it draws, which has no place there.
+  if (!HasEngine() || m_state.openGlyphs.GetCount() == 0) return kind;
+  return kind < 0 ? kind - kInGlyph : kind + kInGlyph;
 }
 
 // A PDF/A-1 output has no transparency, so a form's copy paints, hatches or leaves out what the place that draws it

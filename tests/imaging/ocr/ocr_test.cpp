@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <tuple>
 
@@ -479,11 +480,36 @@ TEST(OcrImages, AreCandidatesWhenIndirectOpaqueAndTenPixelsEachWay) {
   }
 }
 
+// The objects, in a dump of qpdf, that the first object holding `marker` refers to.
+std::vector<std::string> ObjectsReferredByTheOneWith(const std::string& dump, std::string_view marker) {
+  std::map<std::string, std::string> objects;
+  const std::regex object(R"((\d+) 0 obj\n([\s\S]*?)\nendobj)");
+  for (std::sregex_iterator it(dump.begin(), dump.end(), object), end; it != end; ++it) objects[(*it)[1]] = (*it)[2];
+  const auto holder =
+      std::ranges::find_if(objects, [&](const auto& entry) { return entry.second.find(marker) != std::string::npos; });
+  if (holder == objects.end()) return {};
+  std::vector<std::string> referred;
+  const std::regex reference(R"((\d+) 0 R)");
+  const std::string& body = holder->second;
+  for (std::sregex_iterator it(body.begin(), body.end(), reference), end; it != end; ++it)
+    referred.push_back(objects[(*it)[1]]);
+  return referred;
+}
+
 // A glyph procedure runs inside the text object that shows its glyph, and text objects do not nest: neither the images
-// that it draws nor those of the forms that it draws get a text layer.
+// that it draws nor those of the forms that it draws get a text layer, also where the page draws the same form, before
+// or after the glyph, and has its images recognised there.
 TEST(OcrImages, ThatAGlyphDrawsGetNoTextLayer) {
-  for (const std::string_view glyphContent : {"/I Do", "/F Do"}) {
-    SCOPED_TRACE(glyphContent);
+  constexpr std::string_view kText = "BT /T 100 Tf 20 20 Td (a) Tj ET ";
+  constexpr std::string_view kForm = "q 200 0 0 100 300 300 cm /F Do Q ";
+  const std::tuple<std::string_view, std::string, bool> cases[] = {
+      {"/I Do", std::string(kText), false},
+      {"/F Do", std::string(kText), false},
+      {"/F Do", std::string(kForm) + std::string(kText), true},
+      {"/F Do", std::string(kText) + std::string(kForm), true},
+  };
+  for (const auto& [glyphContent, pageContent, isRecognised] : cases) {
+    SCOPED_TRACE(std::string(glyphContent) + " in " + pageContent);
     Support::CPdfBuilder pdf;
     const std::string image = pdf.AddStream("/Subtype/Image/Width 32/Height 16" + std::string(kGray),
                                             std::string(256, '\0') + std::string(256, '\xFF'));
@@ -495,10 +521,14 @@ TEST(OcrImages, ThatAGlyphDrawsGetNoTextLayer) {
         ">>/Encoding<</Type/Encoding/Differences[97/g]>>/FirstChar 97/LastChar "
         "97/Widths[1000]/Resources<</XObject<</I " +
         image + "/F " + form + ">>>>>>");
-    pdf.AddPage("BT /T 100 Tf 20 20 Td (a) Tj ET", "/Font<</T " + font + ">>");
+    pdf.AddPage(pageContent, "/Font<</T " + font + ">>/XObject<</F " + form + ">>");
     const CConversion output(pdf, ePDFA2b, Script(u"text=New"));
     ASSERT_TRUE(output.Succeeded());
-    EXPECT_EQ(Support::DumpObjects(output.Bytes()).find("(New)"), std::string::npos);
+    const std::string objects = Support::DumpObjects(output.Bytes());
+    EXPECT_EQ(objects.find("(New)") != std::string::npos, isRecognised);
+    const std::vector<std::string> ofTheFont = ObjectsReferredByTheOneWith(objects, "/CharProcs");
+    ASSERT_FALSE(ofTheFont.empty());
+    for (const std::string& drawn : ofTheFont) EXPECT_THAT(drawn, Not(HasSubstr("BT"))) << drawn;
     EXPECT_TRUE(LooksLike(output, pdf));
   }
 }
