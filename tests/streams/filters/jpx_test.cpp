@@ -565,6 +565,11 @@ TEST_F(Jpx, AFileWhoseImageHeaderIsMissingOrDisagreesCountsAsDamaged) {
     EXPECT_EQ(Decode(changed(4 + 10, depth)), samples) << int(depth[0]);
     EXPECT_FALSE(m_found.checks.Has(TJPXCheck::DataError)) << int(depth[0]);
   }
+  // One depth in the header over components of several: the header hides that they differ.
+  const size_t lastComponentDepth = data.find("\xFF\x51") + 2 + 38 + 2 * 3;
+  ASSERT_EQ(data[lastComponentDepth], '\x07');
+  Decode(std::string(data).replace(lastComponentDepth, 1, "\x03"));
+  EXPECT_TRUE(m_found.checks.Has(TJPXCheck::DataError));
 }
 
 // Tiles are decoded one by one. Those at the edges, cut by the offsets of the image and of the tiles, and tiles in
