@@ -209,6 +209,24 @@ TEST(Type1Reader, NotesMoreCharStringsThanTheirDictionaryHasRoomFor) {
   }
 }
 
+// A CIDFont that holds a Type 1 program names its glyphs by number, so the numbers are those that readers give.
+TEST(Type1Reader, NumbersTheGlyphsAsReadersDo) {
+  const std::string glyph = "0 600 hsbw 5 hmoveto 100 hlineto closepath endchar";
+  for (const std::vector<std::string>& order : std::vector<std::vector<std::string>>{
+           {".notdef", "A", "B", "C"}, {"A", "B", ".notdef", "C"}, {"A", "B", "C", ".notdef"}}) {
+    SCOPED_TRACE(testing::PrintToString(order));
+    GlyphTexts glyphs;
+    for (const std::string& name : order) glyphs.push_back({name, glyph});
+    const std::string program = MakeType1Program(glyphs);
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+    const CFreeTypeGlyphs reader(program);
+    ASSERT_EQ(std::ssize(font.GetGlyphs()), reader.GetCount());
+    for (int index = 0; index < reader.GetCount(); ++index)
+      EXPECT_EQ(font.GetGlyphs()[index].name, reader.GetName(index));
+  }
+}
+
 // A built-in encoding whose set-up goes astray: a name that swallowed its `put` leaves the stack out of step, so that
 // the array is never defined, whether PostScript then stops at a put into a name or, for the last entry, only defines
 // a key that is no name. Readers of font programs still read every entry around the damage, the swallowed one among
