@@ -114,7 +114,8 @@ void ReadPrivate(CFontValues& font, const CObjectPtr& dictionary) {
 }
 
 // Glyphs keep the numbers that readers give them: those of the CharStrings in the order in which the program defines
-// them, with .notdef swapped into place 0. A CIDFont that holds the program names its glyphs by these numbers.
+// them, with .notdef swapped into place 0; a .notdef of their own, where the program has none, takes place 0 and sends
+// the glyph defined first to the end. A CIDFont that holds the program names its glyphs by these numbers.
 void ReadGlyphs(CPFB& font, const CObjectPtr& charStrings, CCharStringDecoder& decoder) {
   if (!charStrings.IsDictionary()) return;
   std::vector<CDictionaryEntry> entries;
@@ -125,6 +126,7 @@ void ReadGlyphs(CPFB& font, const CObjectPtr& charStrings, CCharStringDecoder& d
   } else {
     ZEB::TraceDebug(kTraceComponent, ".notdef glyph is missing");
     font.AddGlyph(kNotdef, {static_cast<uint8_t>(Type1Operator::EndChar)});
+    if (!entries.empty()) std::ranges::rotate(entries, entries.begin() + 1);
   }
   for (const auto& [name, value] : entries) font.AddGlyph(name, decoder.Decode(value));
 }

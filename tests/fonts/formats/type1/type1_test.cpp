@@ -213,7 +213,7 @@ TEST(Type1Reader, NotesMoreCharStringsThanTheirDictionaryHasRoomFor) {
 TEST(Type1Reader, NumbersTheGlyphsAsReadersDo) {
   const std::string glyph = "0 600 hsbw 5 hmoveto 100 hlineto closepath endchar";
   for (const std::vector<std::string>& order : std::vector<std::vector<std::string>>{
-           {".notdef", "A", "B", "C"}, {"A", "B", ".notdef", "C"}, {"A", "B", "C", ".notdef"}}) {
+           {".notdef", "A", "B", "C"}, {"A", "B", ".notdef", "C"}, {"A", "B", "C", ".notdef"}, {"A", "B", "C"}}) {
     SCOPED_TRACE(testing::PrintToString(order));
     GlyphTexts glyphs;
     for (const std::string& name : order) glyphs.push_back({name, glyph});
