@@ -963,11 +963,13 @@ TEST(Driver, DropsMalformedLanguagesAtLevelA) {
                      "/Font<</F " + points.Add(std::string("<</Type/Font") + kHelvetica + ">>") +
                          ">>/Properties<</Q<</Lang(de_DE!)>>>>",
                      "/StructParents 0");
-  const std::string element = points.Add("<</Type/StructElem/S/P/K 0/P " + root + "/Pg " + page + ">>");
+  const std::string element = points.Add("<</Type/StructElem/S/P/K 0/Lang(fr_FR!)/P " + root + "/Pg " + page + ">>");
   points.Set(root, "<</Type/StructTreeRoot/K " + element + "/ParentTree<</Nums[0[" + element + "]]>>>>");
   points.AddToCatalog("/MarkInfo<</Marked true>>/Lang(en)/StructTreeRoot " + root);
   const CConversion pointed(points, ePDFA2a);
   EXPECT_TRUE(pointed.Succeeded()) << pointed.Log();
+  // The element's own entry is said of the element, not of the root.
+  EXPECT_TRUE(pointed.Logged("Remove invalid language identifier 'fr_FR!'. (structure element)")) << pointed.Log();
   EXPECT_TRUE(pointed.Logged("Remove invalid language identifier 'en_GB!'.")) << pointed.Log();
   EXPECT_TRUE(pointed.Logged("Remove invalid language identifier 'de_DE!'."));
   EXPECT_THAT(Support::DumpObjects(pointed.Bytes()),

@@ -83,6 +83,8 @@ CObjectPtr CCNVStructTreeCopier::EnterElement(const CObjectPtr& kid) {
 void CCNVStructTreeCopier::CompleteElement(CLevel& level) {
   COpenObject& element = level.element;
   element.Set("K", level.GetCopiedKids());
+  // What the entries of an element report is said of the element, not of the root whose copy reached it.
+  const CStaticContextDescription where(m_converter.GetContextStack(), "structure element");
   for (const auto& [key, value] : level.source.Entries()) {
     if (key != "K" && key != "Ref" && key != "P")
       element.Set(m_converter.MakeValidName(key), CopyElementEntry(key, value));
