@@ -22,16 +22,6 @@ namespace {
 constexpr int kMaxSpaceDepth = 3;
 constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
 
-// ISO 32000-1, 8.6.5.5: N is 1, 3 or 4. A profile tells its own count only where it can be read; one that cannot,
-// under an N of no device space, leaves readers no space to make, and no profile to put in its place.
-bool LacksReadableCount(const CConverter& converter, const CObjectPtr& space) {
-  const CObjectPtr array = space.Resolve();
-  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return false;
-  const CObjectPtr profile = array[1];
-  return profile.IsStream() && converter.HasObjectMark(profile, TObjectMark::ProfileUnreadable) &&
-         !FindDeviceFamilyWith(profile["N"].GetIntegerValue());
-}
-
 // What readers cannot make in the space: its own tint transform or profile, a palette's lookup, or its base that is a
 // name of no space (ISO 32000-1, 8.6.6.3), or that of the space beneath it (the underlying space of a pattern space,
 // the base of a palette, the alternate of colorants), to the depth of the deepest sound nesting, a pattern space on a
@@ -94,6 +84,16 @@ std::optional<uint32_t> FindUnmadeTintPart(const CConverter& converter, const CC
 }
 
 }  // namespace
+
+// ISO 32000-1, 8.6.5.5: N is 1, 3 or 4. A profile tells its own count only where it can be read; one that cannot,
+// under an N of no device space, leaves readers no space to make, and no profile to put in its place.
+bool LacksReadableCount(const CConverter& converter, const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return false;
+  const CObjectPtr profile = array[1];
+  return profile.IsStream() && converter.HasObjectMark(profile, TObjectMark::ProfileUnreadable) &&
+         !FindDeviceFamilyWith(profile["N"].GetIntegerValue());
+}
 
 std::optional<uint32_t> FindPartReadersCannotMake(const CConverter& converter, const CColorSpace* space) {
   if (!space) return std::nullopt;

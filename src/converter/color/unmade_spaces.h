@@ -16,6 +16,9 @@ class CConverter;
 // fit, a profile, a palette's lookup, or a base that names no space or holds the space itself. The code of the error
 // that tells it; nothing for a space that readers make, and for none. Copied, such a space leaves the output malformed.
 std::optional<uint32_t> FindPartReadersCannotMake(const CConverter& converter, const CColorSpace* space);
+// Whether the space is an ICCBased one whose profile cannot be read and whose N is of no device space, so that neither
+// the profile nor a substitute tells its components.
+bool LacksReadableCount(const CConverter& converter, const CObjectPtr& space);
 // Whether the colour space of the input cannot be built, or has such a part.
 bool ReadersCannotMake(const CConverter& converter, const CObjectPtr& space);
 

@@ -6,6 +6,7 @@
 #include "color/spaces/color_space.h"
 #include "converter/color/color_converter.h"
 #include "converter/color/device_families.h"
+#include "converter/color/unmade_spaces.h"
 #include "converter/converter.h"
 #include "converter/images/graphics_rules.h"
 #include "converter/images/transfer_function.h"
@@ -137,7 +138,8 @@ std::optional<CStandIn> FindStandIn(CConverter& converter, const CObjectPtr& val
   const CObjectPtr space = value.Resolve();
   const CColorSpaceFacts facts = CColorSpaceFacts::Of(space);
   const CObjectPtr family = space.IsArray() ? space[0] : space;
-  const bool unmade = (family.EqualsName("ICCBased") && facts.components == 0) || family.EqualsName("Pattern");
+  const bool unmade = (family.EqualsName("ICCBased") && facts.components == 0) || family.EqualsName("Pattern") ||
+                      LacksReadableCount(converter, space);
   if (!unmade && IsBlendingFamily(value) && !BecomesLabSpace(converter, value)) return std::nullopt;
   constexpr int kGrayComponents = 1;
   return CStandIn{.components = unmade ? kGrayComponents : facts.components, .isMade = !unmade};

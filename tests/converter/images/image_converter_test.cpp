@@ -40,6 +40,15 @@ CPdfBuilder& Draw(CPdfBuilder& pdf, const std::string& entries, const std::strin
 
 std::string DataOf(const CObjectPtr& stream) { return Support::Text(stream.GetDecodedData().value()); }
 
+// A profile stream of the signature of a profile that cannot be read, of a colour space of no name, under an N of no
+// device space.
+std::string AddUnreadableProfile(CPdfBuilder& pdf) {
+  std::string header(132, '\0');
+  header.replace(16, 4, "zzzz");
+  header.replace(36, 4, "acsp");
+  return pdf.AddStream("/N 2", header);
+}
+
 // A coloured tiling pattern of the given entries (its box and steps among them) whose cell draws `cell`.
 std::string AddTiling(CPdfBuilder& pdf, std::string_view entries, std::string_view cell) {
   return pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1" + std::string(entries), std::string(cell));
@@ -1818,10 +1827,15 @@ TEST(GroupRules, LeaveOutASpaceThatNoGroupBlendsIn) {
       // Names of no colour space, such as that of a resource, which a group cannot look up.
       "/CS0",
       "/Foo",
+      "[/ICCBased UNREADABLE]",
   };
   for (const std::string_view space : kSpaces) {
     CPdfBuilder pdf;
-    const std::string group = "/Group<</S/Transparency/CS" + std::string(space) + ">>";
+    std::string named(space);
+    if (const size_t at = named.find("UNREADABLE"); at != std::string::npos) {
+      named.replace(at, 10, AddUnreadableProfile(pdf));
+    }
+    const std::string group = "/Group<</S/Transparency/CS" + named + ">>";
     const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0 0 9 9 re f");
     pdf.AddPage("/F Do", "/XObject<</F " + form + ">>/ColorSpace<</CS0/DeviceRGB>>", group);
     const CConvertedPage out(pdf);
@@ -1849,6 +1863,7 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
       {"[/Indexed/DeviceRGB 0<000000>]", "CalGray", "[1]", {0}},
       {"[/ICCBased 99 0 R]", "CalGray", "[1]", {}},
       {"[/ICCBased STREAM]", "CalGray", "[1]", {}},
+      {"[/ICCBased UNREADABLE]", "CalGray", "[1]", {}},
       {"/Pattern", "CalGray", "[1]", {}},
       {"[/Pattern/DeviceRGB]", "CalGray", "[1]", {}},
       {"[/Separation/Spot/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]", "CalGray", "[1]", {0}},
@@ -1864,6 +1879,9 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
       std::string named = space;
       // A stream that is no profile and does not tell its components.
       if (const size_t at = named.find("STREAM"); at != std::string::npos) named.replace(at, 6, pdf.AddStream("", "?"));
+      if (const size_t at = named.find("UNREADABLE"); at != std::string::npos) {
+        named.replace(at, 10, AddUnreadableProfile(pdf));
+      }
       const std::string group = "/Group<</S/Transparency/CS" + named + ">>";
       const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0.5 g 0 0 9 9 re f");
       const std::string mask =
