@@ -69,7 +69,8 @@ class CCFF {
   void DropUnusedSubrs();
   // Whether reading had to cut or drop a DICT entry.
   bool HasDictErrors() const { return m_hasDictErrors; }
-  // Whether the check had to empty glyphs whose charstrings fail.
+  // Whether the check had to empty glyphs whose charstrings fail, or rewrite how glyphs begin so that each width
+  // stands at the first operator that clears the stack.
   bool HasBrokenGlyphs() const { return m_hasBrokenGlyphs; }
   // Whether the file that the set is read from as it is used came out shorter than it was when the set was read, so
   // that some of its bytes are zeros rather than its own.

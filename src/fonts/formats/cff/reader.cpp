@@ -136,17 +136,29 @@ bool IsPathOperator(uint8_t byte) {
   return std::ranges::find(kPath, static_cast<Type2Operator>(byte)) != std::end(kPath);
 }
 
-// The bytes at the start of a charstring that do nothing here: reserved operators with the operands they drop, and
-// lines or curves without operands. Readers part on whether such an operator settles the glyph's width, as the first
-// stack-clearing operator does, or is passed over; without them the glyph means to every reader what it means here.
+// The two-byte operators that are read as doing nothing, with the operands they drop: all but the flexes.
+bool IsIdleEscapedOperator(uint16_t code) {
+  using enum Type2Operator;
+  constexpr Type2Operator kFlexes[] = {HFlex, Flex, HFlex1, Flex1};
+  return (code >> 8) == PFB::kEscapeByte &&
+         std::ranges::find(kFlexes, static_cast<Type2Operator>(code)) == std::end(kFlexes);
+}
+
+// The bytes at the start of a charstring that do nothing here: reserved operators and those that are read as idle,
+// with the operands they drop, and lines or curves without operands. Readers part on whether such an operator settles
+// the glyph's width, as the first stack-clearing operator does, or is passed over; without them the glyph means to
+// every reader what it means here.
 size_t MeasureIdleLead(std::span<const uint8_t> charString) {
   namespace SmallInteger = PFB::SmallInteger;
   constexpr size_t kShortIntegerLength = 3, kTwoByteLength = 2, kFixedLength = 5;
   size_t lead = 0;
   for (size_t at = 0; at < charString.size();) {
     const uint8_t byte = charString[at];
-    if (IsReservedOperator(byte) || (IsPathOperator(byte) && at == lead)) {
-      lead = ++at;
+    const bool isEscaped = byte == PFB::kEscapeByte && at + 1 < charString.size();
+    const uint16_t code = isEscaped ? PFB::Escaped(charString[at + 1]) : byte;
+    if (IsReservedOperator(byte) || IsIdleEscapedOperator(code) || (!isEscaped && IsPathOperator(byte) && at == lead)) {
+      at += isEscaped ? 2 : 1;
+      lead = at;
     } else if (byte == kShortIntegerByte) {
       at += kShortIntegerLength;
     } else if (byte >= SmallInteger::kFirstOneByte && byte < SmallInteger::kFirstPositive) {
@@ -162,18 +174,46 @@ size_t MeasureIdleLead(std::span<const uint8_t> charString) {
   return lead;
 }
 
-// Readers draw nothing for a glyph whose charstring fails, and the other glyphs as they are; so the glyph is emptied.
-// A font of which no glyph can be drawn is not read.
-bool CheckCharStrings(CDictionary& font, bool& repaired) {
+// Puts a move to the origin that carries the width before the charstring, where the current point already is.
+CData PrefixWidth(std::span<const uint8_t> charString, double difference) {
+  CCharStringGenerator generator(CCharStringGenerator::Mode::Type2);
+  generator.PutOpnd(difference);
+  generator.PutOpnd(0);
+  generator.PutByte(static_cast<uint8_t>(Type2Operator::HMoveTo));
+  std::vector<uint8_t> bytes(generator.GetBytes().begin(), generator.GetBytes().end());
+  bytes.insert(bytes.end(), charString.begin(), charString.end());
+  return CData(std::move(bytes));
+}
+
+// Makes the width of each glyph the one that its first stack-clearing operator carries, as every reader takes it,
+// where the glyph begins with operators that do nothing or draws before the width. True when a glyph changed.
+bool SettleWidthsFirst(CDictionary& font) {
+  bool changed = false;
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
     const std::span<const uint8_t> charString = font.m_charStrings[glyph].GetBytes();
     if (const size_t lead = MeasureIdleLead(charString); lead > 0) {
       ZEB::TraceInfo(kTraceComponent, "Glyph %d begins with operators that do nothing, which are left out.",
                      static_cast<int>(glyph));
       font.m_charStrings[glyph] = CData(charString.subspan(lead));
-      repaired = true;
+      changed = true;
     }
   }
+  CType2WidthParser parser(font);
+  for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
+    parser.MeasureAdvance(glyph);
+    if (const std::optional<double> width = parser.GetLateWidth()) {
+      ZEB::TraceInfo(kTraceComponent, "Glyph %d draws before its width, which is moved first.",
+                     static_cast<int>(glyph));
+      font.m_charStrings[glyph] = PrefixWidth(font.m_charStrings[glyph].GetBytes(), *width);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+// Readers draw nothing for a glyph whose charstring fails, and the other glyphs as they are; so the glyph is emptied.
+// A font of which no glyph can be drawn is not read.
+bool CheckCharStrings(CDictionary& font, bool& repaired) {
   CType2Parser parser(font);
   std::vector<size_t> broken;
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
@@ -507,7 +547,10 @@ bool CCFF::Read(const CData& file, CharStringCheck check) {
   if (reader.Read() && (check == CharStringCheck::Skip || CheckCharStrings(GetFont(), m_hasBrokenGlyphs))) {
     // Such glyphs call the subroutines of a font dictionary that is lost: readers do not read the font, and the glyphs
     // written with the one they were read as would be empty.
-    if (!m_hasBrokenGlyphs || !reader.HasDamagedFDSelect()) return true;
+    if (!m_hasBrokenGlyphs || !reader.HasDamagedFDSelect()) {
+      if (check == CharStringCheck::Run && SettleWidthsFirst(GetFont())) m_hasBrokenGlyphs = true;
+      return true;
+    }
     Refuse("Glyphs of a font whose FDSelect is damaged cannot be drawn.");
   }
   Clear();

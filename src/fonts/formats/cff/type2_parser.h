@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "fonts/formats/cff/charstring_parser.h"
@@ -51,6 +52,9 @@ class CType2Parser : public CCharStringParser {
   // By default reports two curves.
   virtual void OnFlex(const Flex& flex, double depth);
 
+  // Whether a line, curve or flex came after the last move.
+  bool IsPathOpen() const { return m_pathOpen; }
+
   const CDictionary& m_font;
   Point m_current;
 
@@ -97,9 +101,13 @@ class CType2WidthParser final : public CType2Parser {
 
   // In glyph space.
   double MeasureAdvance(size_t glyph) {
+    m_lateWidth.reset();
     ParseGlyph(glyph);
     return GetWidth();
   }
+  // Of the last glyph, the width operand, relative to nominalWidthX, when a line or curve came before it. Readers that
+  // take the width from the first operator that clears the stack take defaultWidthX for such a glyph.
+  std::optional<double> GetLateWidth() const { return m_lateWidth; }
 
  private:
   void OnVStem(double, double) override { Stop(); }
@@ -109,8 +117,11 @@ class CType2WidthParser final : public CType2Parser {
   void OnMoveTo(Point) override { Stop(); }
   void OnWidth(double difference) override {
     CType2Parser::OnWidth(difference);
+    if (IsPathOpen()) m_lateWidth = difference;
     Stop();
   }
+
+  std::optional<double> m_lateWidth;
 };
 
 }  // namespace CFF

@@ -398,9 +398,10 @@ TEST(CFFReader, EmptiesTheGlyphsThatCannotBeDrawn) {
   EXPECT_FALSE(Reread(reread, BytesOf(set))) << "a font of which no glyph can be drawn";
 }
 
-// Readers part on whether a reserved operator, or a line or curve without operands, settles the width when it comes
-// before it; left out, it means the same to all of them.
-TEST(CFFReader, LeavesOutTheOperatorsThatBeginAGlyphAndDoNothing) {
+// Readers part on whether a reserved or idle operator, or a line or curve, settles the width when it comes before it.
+// The idle operators are left out, and a glyph that draws first is given a move that carries the width, so that the
+// width and the outline mean the same to all of them.
+TEST(CFFReader, GivesEachGlyphItsWidthAtTheFirstOperatorThatClearsTheStack) {
   const struct {
     const char* code;
     const char* kept;
@@ -412,7 +413,17 @@ TEST(CFFReader, LeavesOutTheOperatorsThatBeginAGlyphAndDoNothing) {
       {"#02 endchar", "endchar", 500},
       {"#1F 5 10 20 hstem 5 hmoveto 100 hlineto endchar", "5 10 20 hstem 5 hmoveto 100 hlineto endchar", 105},
       {"#05 #02 #08 5 hmoveto 100 hlineto endchar", "5 hmoveto 100 hlineto endchar", 500},
-      {"5 #05 5 10 20 hstem 5 hmoveto endchar", "5 #05 5 10 20 hstem 5 hmoveto endchar", 105},
+      {"5 #05 5 10 20 hstem 5 hmoveto endchar", "5 0 hmoveto 5 #05 5 10 20 hstem 5 hmoveto endchar", 105},
+      {"100 0 0 100 rlineto 5 10 20 hstem 5 hmoveto 100 hlineto endchar",
+       "5 0 hmoveto 100 0 0 100 rlineto 5 10 20 hstem 5 hmoveto 100 hlineto endchar", 105},
+      {"100 hlineto 10 20 hstem 5 hmoveto 100 vlineto endchar", "100 hlineto 10 20 hstem 5 hmoveto 100 vlineto endchar",
+       500},
+      {"#0C #26 5 10 20 hstem 5 hmoveto 100 hlineto endchar", "5 10 20 hstem 5 hmoveto 100 hlineto endchar", 105},
+      {"7 8 #0C #0A #0C #00 5 10 20 hstem 5 hmoveto 100 hlineto endchar", "5 10 20 hstem 5 hmoveto 100 hlineto endchar",
+       105},
+      {"flex 5 10 20 hstem 5 hmoveto 100 hlineto endchar",
+       "5 0 hmoveto flex 5 10 20 hstem 5 hmoveto 100 hlineto endchar", 105},
+      {"5 hmoveto #0C #26 100 hlineto endchar", "5 hmoveto #0C #26 100 hlineto endchar", 500},
       {"5 hmoveto #02 100 hlineto 100 vlineto endchar", "5 hmoveto #02 100 hlineto 100 vlineto endchar", 500},
   };
   for (const auto& [code, kept, width] : cases) {
@@ -427,11 +438,22 @@ TEST(CFFReader, LeavesOutTheOperatorsThatBeginAGlyphAndDoNothing) {
     const CDictionary& repaired = reread.GetFont();
     EXPECT_EQ(repaired.m_charStrings[2], Type2Code(kept));
     EXPECT_EQ(CType2WidthParser(repaired).MeasureAdvance(2), width);
-    // A line before the first move is no glyph to FreeType, and is kept as it is.
-    if (std::string(kept).starts_with("5 #05")) continue;
     const CFreeTypeGlyphs judge(BytesOf(reread));
-    EXPECT_EQ(judge.GetShape(2).front(), width);
-    EXPECT_EQ(judge.GetShape(1), CFreeTypeGlyphs(BytesOf(set)).GetShape(1));
+    const CFreeTypeGlyphs input(BytesOf(set));
+    const auto shapeOf = [](const CFreeTypeGlyphs& font) -> std::optional<CFreeTypeGlyphs::Shape> {
+      try {
+        return font.GetShape(2);
+      } catch (const std::runtime_error&) {
+        return std::nullopt;
+      }
+    };
+    // FreeType refuses a line or flex that lacks operands, before as after.
+    const auto shape = shapeOf(judge), before = shapeOf(input);
+    ASSERT_EQ(shape.has_value(), before.has_value());
+    if (!shape) continue;
+    EXPECT_EQ(shape->front(), width);
+    EXPECT_TRUE(std::equal(shape->begin() + 1, shape->end(), before->begin() + 1, before->end()));
+    EXPECT_EQ(judge.GetShape(1), input.GetShape(1));
   }
 }
 
@@ -515,6 +537,15 @@ TEST(CFFReader, TakesADamagedFDSelectAsAFlaw) {
     EXPECT_TRUE(reread.HasDictErrors());
     EXPECT_THAT(reread.GetFont().m_fdSelect, ElementsAre(0, 0));
   }
+
+  // A glyph that only loses the idle operators it begins with can still be drawn.
+  set.GetFont().m_charStrings[1] = Type2Code(std::string("#02 ") + kTriangle);
+  const std::string idle = BytesOf(set);
+  const size_t idleAt = idle.find(oneRange);
+  ASSERT_NE(idleAt, std::string::npos);
+  ASSERT_TRUE(Reread(reread, std::string(idle).replace(idleAt, oneRange.size(), kDamaged[1])));
+  EXPECT_TRUE(reread.HasDictErrors());
+  EXPECT_EQ(reread.GetFont().m_charStrings[1], Type2Code(kTriangle));
 
   // The same table moved to the end of the font, where it can be cut.
   const std::string moved = PointedAtItsEnd(file, at, "\x0C\x25");
