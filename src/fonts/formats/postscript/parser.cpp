@@ -67,6 +67,7 @@ bool CParser::Parse() {
 
 void CParser::Reset() {
   m_pCurrentDict = {};
+  m_userDict = {};
   m_operands.clear();
   m_dictionaries.clear();
 }
@@ -186,7 +187,8 @@ bool CParser::ExecuteBuiltIn(Token kind) {
       DoSystemDict();
       break;
     case OperatorNumber("userdict"):
-      PushOperand(PDF::MakeDictionary());
+      if (!m_userDict) m_userDict = PDF::MakeDictionary();
+      PushOperand(m_userDict);
       break;
     case OperatorNumber("where"):
       DoWhere();

@@ -63,6 +63,8 @@ class CParser {
 
   CScanner m_scanner;
   PDF::CObjectPtr m_pCurrentDict;
+  // One for the whole program, as `userdict` is in PostScript.
+  PDF::CObjectPtr m_userDict;
 
  private:
   bool Run();

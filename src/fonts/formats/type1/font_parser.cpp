@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fonts/formats/type1/font_parser.h"
 
+#include <array>
+#include <cmath>
+
 #include "fonts/formats/encodings/encoding_tables.h"
 
 namespace PFB {
@@ -14,6 +17,38 @@ CObjectPtr MakeStandardEncoding() {
     names.Add(PDF::MakeName(PDF::CGlyphList::GetName(index)));
   }
   return names;
+}
+
+constexpr std::array<int, 6> kIdentityMatrix = {1, 0, 0, 1, 0, 0};
+
+CObjectPtr MakeIdentityMatrix() {
+  CObjectPtr matrix = PDF::MakeArray();
+  for (const int element : kIdentityMatrix) matrix.Add(PDF::MakeInteger(element));
+  return matrix;
+}
+
+bool IsMatrix(const CObjectPtr& value) {
+  if (!value.IsArray() || value.GetSize() != 6) return false;
+  for (int index = 0; index < 6; ++index) {
+    if (!value[index].IsNumber()) return false;
+  }
+  return true;
+}
+
+// The sum or product keeps integers as integers, as PostScript does while they fit.
+CObjectPtr Combine(const CObjectPtr& left, const CObjectPtr& right, bool isProduct) {
+  if (left.IsInteger() && right.IsInteger()) {
+    const int64_t a = left.GetInteger64Value();
+    const int64_t b = right.GetInteger64Value();
+    int64_t result = 0;
+    if (!(isProduct ? __builtin_mul_overflow(a, b, &result) : __builtin_add_overflow(a, b, &result)) &&
+        result >= INT32_MIN && result <= INT32_MAX) {
+      return PDF::MakeInteger(result);
+    }
+  }
+  const double a = left.GetRealValue();
+  const double b = right.GetRealValue();
+  return PDF::MakeReal(isProduct ? a * b : a + b);
 }
 
 }  // namespace
@@ -40,7 +75,69 @@ bool CParser::ExecuteOperator(PS::Token kind, std::string_view name) {
       PushOperand(m_definedFont);
       return true;
     default:
-      return ExecuteName(name);
+      return ExecuteArithmetic(kind) || ExecuteName(name);
+  }
+}
+
+// What the resolution tests of fonts compute, before they store their answer. The device is taken to be of the
+// default resolution, whose default matrix is the identity; save and restore leave the definitions as they are.
+bool CParser::ExecuteArithmetic(PS::Token kind) {
+  switch (NumberOf(kind)) {
+    case PS::OperatorNumber("matrix"):
+      PushOperand(MakeIdentityMatrix());
+      return true;
+    case PS::OperatorNumber("defaultmatrix"): {
+      const CObjectPtr matrix = PopOperand();
+      if (!IsMatrix(matrix)) return false;
+      for (int index = 0; index < 6; ++index) matrix.SetAt(index, PDF::MakeInteger(kIdentityMatrix[index]));
+      PushOperand(matrix);
+      return true;
+    }
+    case PS::OperatorNumber("dtransform"): {
+      CObjectPtr top = PopOperand();
+      const CObjectPtr matrix = IsMatrix(top) ? std::exchange(top, PopOperand()) : MakeIdentityMatrix();
+      const CObjectPtr dx = PopOperand();
+      if (!dx.IsNumber() || !top.IsNumber()) return false;
+      const double x = dx.GetRealValue();
+      const double y = top.GetRealValue();
+      PushOperand(PDF::MakeReal(matrix[0].GetRealValue() * x + matrix[2].GetRealValue() * y));
+      PushOperand(PDF::MakeReal(matrix[1].GetRealValue() * x + matrix[3].GetRealValue() * y));
+      return true;
+    }
+    case PS::OperatorNumber("add"):
+    case PS::OperatorNumber("mul"): {
+      const CObjectPtr right = PopOperand();
+      const CObjectPtr left = PopOperand();
+      if (!left.IsNumber() || !right.IsNumber()) return false;
+      PushOperand(Combine(left, right, kind == PS::Operator("mul")));
+      return true;
+    }
+    case PS::OperatorNumber("gt"): {
+      const CObjectPtr right = PopOperand();
+      const CObjectPtr left = PopOperand();
+      if (!left.IsNumber() || !right.IsNumber()) return false;
+      PushOperand(PDF::MakeBoolean(left.GetRealValue() > right.GetRealValue()));
+      return true;
+    }
+    case PS::OperatorNumber("not"): {
+      const CObjectPtr value = PopOperand();
+      if (!value.IsBoolean()) return false;
+      PushOperand(PDF::MakeBoolean(!value.GetBooleanValue()));
+      return true;
+    }
+    case PS::OperatorNumber("sqrt"): {
+      const CObjectPtr value = PopOperand();
+      if (!value.IsNumber() || value.GetRealValue() < 0) return false;
+      PushOperand(PDF::MakeReal(std::sqrt(value.GetRealValue())));
+      return true;
+    }
+    case PS::OperatorNumber("save"):
+      PushOperand(PDF::MakeDictionary());
+      return true;
+    case PS::OperatorNumber("restore"):
+      return PopOperand().IsDictionary();
+    default:
+      return false;
   }
 }
 
@@ -59,7 +156,12 @@ bool CParser::ExecuteName(std::string_view name) {
     if (m_pCurrentDict.IsDictionary()) Store(m_pCurrentDict, key.IsName() ? key : PDF::MakeName("NONAME"), value);
     return true;
   }
-  return name == "eexec";
+  if (name == "eexec") return true;
+  // A value that the program keeps in userdict, such as the answer of its resolution test or its save object.
+  const CObjectPtr value = m_userDict[name];
+  if (!value || value.IsArray()) return false;
+  PushOperand(value);
+  return true;
 }
 
 bool CParser::ReadBinaryString() {

@@ -18,6 +18,7 @@ class CParser final : public PS::CParser {
  private:
   void Reset() override;
   bool ExecuteOperator(PS::Token kind, std::string_view name) override;
+  bool ExecuteArithmetic(PS::Token kind);
   bool ExecuteName(std::string_view name);
   bool ReadBinaryString();
 

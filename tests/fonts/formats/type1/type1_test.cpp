@@ -188,6 +188,40 @@ TEST(Type1Reader, NotesWhatPostScriptStopsAProgramFor) {
   }
 }
 
+// Fonts made for several resolutions test the device before they set up their subroutines, and keep the answer and a
+// save object in userdict. Such a program is read as readers of font programs read it; arithmetic that PostScript
+// refuses still stops it.
+TEST(Type1Reader, ReadsAProgramThatTestsTheResolution) {
+  CPFB written = MakeType1(kGlyphs);
+  const std::string clean = BytesOf(written, Segments::Without);
+  const std::string anchor = "/CharStrings ";
+  const struct {
+    std::string code;
+    bool read;
+  } cases[] = {
+      {"72 0 matrix defaultmatrix dtransform dup mul exch dup mul add sqrt 635 gt userdict exch /hires exch put "
+       "hires not {userdict /fsmkr save put} if",
+       true},
+      {"userdict /fsmkr save put fsmkr restore", true},
+      {"72 0 dtransform 0 eq exch 72 eq and pop", false},
+      {"matrix pop 2 sqrt pop 3 4 mul 12 gt not pop", true},
+      {"-1 sqrt pop", false},
+      {"(1) 2 add pop", false},
+      {"1 restore", false},
+  };
+  for (const auto& [code, read] : cases) {
+    SCOPED_TRACE(code);
+    const std::string program =
+        WithEexecTextReplaced(clean, written.m_length1, written.m_length2, anchor, code + "\n" + anchor);
+    ASSERT_FALSE(program.empty());
+    CPFB font;
+    EXPECT_EQ(font.Read(*StreamOf(program), CharStringCheck::Run), read);
+    if (!read) continue;
+    EXPECT_FALSE(font.m_hasFailedOperation);
+    EXPECT_EQ(std::ssize(font.GetGlyphs()), CFreeTypeGlyphs(program).GetCount());
+  }
+}
+
 // Interpreters of PostScript level 1 stop at a definition beyond the size of a dictionary, and validators read only as
 // many charstrings as their dictionary says it holds. Every glyph is read, and the program written anew makes room for
 // all of them.
