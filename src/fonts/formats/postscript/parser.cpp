@@ -67,7 +67,6 @@ bool CParser::Parse() {
 
 void CParser::Reset() {
   m_pCurrentDict = {};
-  m_userDict = {};
   m_operands.clear();
   m_dictionaries.clear();
 }
@@ -187,8 +186,7 @@ bool CParser::ExecuteBuiltIn(Token kind) {
       DoSystemDict();
       break;
     case OperatorNumber("userdict"):
-      if (!m_userDict) m_userDict = PDF::MakeDictionary();
-      PushOperand(m_userDict);
+      PushOperand(UserDict());
       break;
     case OperatorNumber("where"):
       DoWhere();

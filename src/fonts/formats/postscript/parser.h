@@ -61,10 +61,11 @@ class CParser {
   // Sets the entry of a dictionary or an existing element of an array. Anything else is ignored.
   void Store(const PDF::CObjectPtr& container, const PDF::CObjectPtr& key, const PDF::CObjectPtr& value);
 
+  // What `userdict` pushes: a new empty dictionary, as a CMap program keeps nothing there.
+  virtual PDF::CObjectPtr UserDict() { return PDF::MakeDictionary(); }
+
   CScanner m_scanner;
   PDF::CObjectPtr m_pCurrentDict;
-  // One for the whole program, as `userdict` is in PostScript.
-  PDF::CObjectPtr m_userDict;
 
  private:
   bool Run();

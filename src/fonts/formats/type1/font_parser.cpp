@@ -55,7 +55,13 @@ CObjectPtr Combine(const CObjectPtr& left, const CObjectPtr& right, bool isProdu
 
 void CParser::Reset() {
   m_fontDirectory = {};
+  m_userDict = {};
   PS::CParser::Reset();
+}
+
+CObjectPtr CParser::UserDict() {
+  if (!m_userDict) m_userDict = PDF::MakeDictionary();
+  return m_userDict;
 }
 
 bool CParser::ExecuteOperator(PS::Token kind, std::string_view name) {

@@ -17,6 +17,8 @@ class CParser final : public PS::CParser {
 
  private:
   void Reset() override;
+  // One for the whole program, as in PostScript: a font keeps the answer of its resolution test there.
+  PDF::CObjectPtr UserDict() override;
   bool ExecuteOperator(PS::Token kind, std::string_view name) override;
   bool ExecuteArithmetic(PS::Token kind);
   bool ExecuteName(std::string_view name);
@@ -24,6 +26,7 @@ class CParser final : public PS::CParser {
 
   PDF::CObjectPtr m_fontDirectory;
   PDF::CObjectPtr m_definedFont;
+  PDF::CObjectPtr m_userDict;
 };
 
 }  // namespace PFB

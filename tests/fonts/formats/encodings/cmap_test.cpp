@@ -539,6 +539,14 @@ TEST(CMapCheckers, AcceptOnlyTheOperatorsOfTheirKind) {
   EXPECT_FALSE(Checked<CToUnicodeParser>("1 beginbfchar <00> <00410042> endbfchar").parser.HidesUnits());
 }
 
+// Each use of userdict in a CMap program gives an empty dictionary: what it stored there is not its resource's.
+TEST(CMapCheckers, KeepNothingInUserdict) {
+  CCMapParser parser(Bytes("userdict /WMode 1 put userdict begin currentdict /CMap defineresource pop end"));
+  ASSERT_TRUE(parser.Parse());
+  ASSERT_TRUE(parser.GetDefinedResource().IsDictionary());
+  EXPECT_FALSE(parser.GetDefinedResource()["WMode"]);
+}
+
 TEST(CMapCheckers, CollectTheRangesOfARealCMap) {
   const std::string program = Support::ReadFile("/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H");
   CCMapParser parser(Bytes(program));
