@@ -37,6 +37,21 @@ std::string AddIntent(CPdfBuilder& pdf, const std::string& subtype, const std::s
 
 std::string Fill(const std::string& color) { return color + std::string(kBox); }
 
+// Fills with `space` (at `tint`) and draws a one-pixel image in it, converts the page and expects the space left out
+// as one that readers cannot make, with the image, and the page to look as the input does in a reader.
+void ExpectSpaceLeftOut(CPdfBuilder& pdf, const std::string& space, const std::string& tint, TPDFCompliance level) {
+  const std::string image =
+      pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace " + space, "A");
+  pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs " + tint + " sc") + "q 20 0 0 20 70 70 cm /I Do Q",
+              "/ColorSpace<</S " + space + ">>/XObject<</I " + image + ">>");
+  const CConvertedPage out(pdf, level);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+  EXPECT_FALSE(out.Resource("ColorSpace", "S"));
+  EXPECT_FALSE(out.Resource("XObject", "I"));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+}
+
 std::string Exponential(const std::string& full) {
   return "<</FunctionType 2/Domain[0 1]/N 1/C0[1 1 1]/C1[" + full + "]>>";
 }
@@ -811,16 +826,7 @@ TEST(Colorants, ASpaceThatHoldsItselfIsReportedAndLeavesTheSpaceBeforeIt) {
       const std::string self = pdf.Reserve(), otherReference = pdf.Reserve();
       pdf.Set(self, fillIn(space, self, otherReference));
       pdf.Set(otherReference, other.empty() ? "null" : fillIn(other, self, otherReference));
-      const std::string image =
-          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace " + self, "A");
-      pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 0.4 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
-                  "/ColorSpace<</S " + self + ">>/XObject<</I " + image + ">>");
-      const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
-      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
-      EXPECT_FALSE(out.Resource("ColorSpace", "S"));
-      EXPECT_FALSE(out.Resource("XObject", "I"));
-      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+      ExpectSpaceLeftOut(pdf, self, "0.4", level);
     }
   }
 }
@@ -922,16 +928,7 @@ TEST(Colorants, AnUnreadableProfileUnderACountOfNoDeviceSpaceLeavesTheSpaceBefor
         const std::string profile = pdf.AddStream(count, unreadable);
         const std::string made =
             space.substr(0, space.find("PROFILE")) + profile + space.substr(space.find("PROFILE") + 7);
-        const std::string image =
-            pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace" + made, "A");
-        pdf.AddPage("0 0 1 rg 0 0 99 99 re f 0.7 g " + Fill("/S cs 1 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
-                    "/ColorSpace<</S" + made + ">>/XObject<</I " + image + ">>");
-        const CConvertedPage out(pdf, level);
-        EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
-        EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
-        EXPECT_FALSE(out.Resource("ColorSpace", "S"));
-        EXPECT_FALSE(out.Resource("XObject", "I"));
-        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+        ExpectSpaceLeftOut(pdf, made, "1", level);
       }
     }
   }
