@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span message(data, size);
   GetSignerName(message);
   for (const TSignatureKind kind : kKinds) {
-    const std::unique_ptr<CHash> hash =
-        CSession::CreateHash(session->GetDigestAlgorithm(message, kind).value_or("SHA256"));
+    std::string algorithm;
+    if (session->GetDigestAlgorithm(message, kind, algorithm) != kVerified) algorithm = "SHA256";
+    const std::unique_ptr<CHash> hash = CSession::CreateHash(algorithm);
     if (!hash) continue;
     hash->Update({reinterpret_cast<const uint8_t*>(kSignedBytes.data()), kSignedBytes.size()});
     ZEB::CDate signingTime;

@@ -11,8 +11,6 @@
 #include "base/error_codes.h"
 #include "base/trace.h"
 #include "base/unicode.h"
-#include "signers/authorities.h"
-#include "signers/providers.h"
 #include "signers/session.h"
 #include "signers/signed_message.h"
 
@@ -233,7 +231,7 @@ uint64_t GetSignatureSize(TPfSignatureRequest* request, const TPdfDocumentSecuri
   return state.estimate->GetMaxSize();
 }
 
-int32_t CreateSignature(TPfSignatureRequest* request, const TPfDataReader* data, const TPdfDocumentSecurityStore*) {
+int32_t CreateSignature(TPfSignatureRequest* request, const TPfDataReader* data, const TPdfDocumentSecurityStore* dss) {
   if (!HasSession(request) || !data) return kFailure;
   if (!CheckVersion(*request)) return kFailure;
   TPfSession& record = *request->session;
@@ -262,6 +260,8 @@ int32_t CreateSignature(TPfSignatureRequest* request, const TPfDataReader* data,
       while (const uint64_t count = data->read(data->context, block.data(), block.size()))
         consume(std::span<const uint8_t>(block.data(), std::min<uint64_t>(count, block.size())));
     });
+    // A signature made without an estimate gathered its validation data only now.
+    if (dss) CDSSProvider(*dss).Add(pending->GetValidationData());
     TakeProblem(record, *pending);
     request->signatureSize = signature.size();
     request->signature = static_cast<uint8_t*>(std::malloc(std::max<size_t>(signature.size(), 1)));
@@ -313,13 +313,13 @@ int32_t VerifySignature(TPfSignatureRequest* request, const TPfDataReader* data,
   }
   if (!message->IsDer()) ZEB::TraceError(kComponent, "Signature is not DER encoded.");
 
-  const std::optional<std::string> algorithm = state.session->GetDigestAlgorithm(GetSignature(*request), kind);
-  if (!algorithm) {
+  std::string algorithm;
+  if (const TVerification code = state.session->GetDigestAlgorithm(GetSignature(*request), kind, algorithm)) {
     ZEB::TraceError(kComponent, "Unable to get digest algorithm of CMS.");
-    SetResult(record, 1, u"");
-    return 1;
+    SetResult(record, code, state.session->GetLastErrorText());
+    return code;
   }
-  const std::unique_ptr<CHash> hash = CSession::CreateHash(*algorithm);
+  const std::unique_ptr<CHash> hash = CSession::CreateHash(algorithm);
   if (!hash) {
     SetResult(record, kFailure, u"");
     return kFailure;
@@ -382,7 +382,8 @@ int32_t GetTimeStampTime(TPfSignatureRequest* request) {
   return 0;
 }
 
-// Revocation data for the chain of the message's signer, as far as it can be had.
+// Revocation data for the chain of the message's signer, as far as it can be had. The session judges what was
+// decoded, also when nothing was.
 int32_t AddValidationInformation(TPfSignatureRequest* request, const TPdfDocumentSecurityStore* dss) {
   if (!HasSession(request) || !dss) return kFailure;
   TPfSession& record = *request->session;
@@ -390,33 +391,12 @@ int32_t AddValidationInformation(TPfSignatureRequest* request, const TPdfDocumen
   TSignatureKind kind{};
   if (const std::optional<int32_t> refused = OpenRequest(*request, kind)) return *refused;
   const std::optional<CSignedMessage> message = CSignedMessage::Decode(GetSignature(*request));
-  const std::optional<CCertificate> signer = message ? message->GetSignerCertificate() : std::nullopt;
-  if (!signer) {
-    SetResult(record, 3, u"");
-    return 3;
-  }
-  std::vector<CCertificate> candidates = LoadStoredAuthorities();
   const CDSSProvider store(*dss);
-  for (const TBytes& encoded : store.GetCertificates()) {
-    if (auto certificate = ZEB::DecodeDer(d2i_X509, encoded)) candidates.emplace_back(std::move(certificate));
-  }
-  const ZEB::TOpenSslPtr<STACK_OF(X509)> embedded(CMS_get1_certs(message->Get()));
-  for (int i = 0; i < sk_X509_num(embedded.get()); ++i)
-    candidates.push_back(CCertificate::Share(*sk_X509_value(embedded.get(), i)));
-
-  const std::vector<CCertificate> chain = BuildChain(*signer, candidates);
-  const CAuthorities authorities = record.state->session->MakeAuthorities(parameters);
-  CValidationData data;
-  try {
-    for (size_t i = 0; i < chain.size(); ++i) {
-      data.certificates.push_back(chain[i].Encode());
-      if (i + 1 == chain.size()) break;
-      if (auto problem = authorities.AddRevocationInfo(chain[i], chain[i + 1], data)) SetResult(record, *problem);
-    }
-  } catch (const CSigningError& error) {
-    SetResult(record, error);
-  }
-  store.Add(data);
+  CValidationData added;
+  if (const std::optional<CSigningError> problem = record.state->session->AddValidationInformation(
+          message ? &*message : nullptr, parameters, store.ReadAll(), added))
+    SetResult(record, *problem);
+  store.Add(added);
   return record.code;
 }
 

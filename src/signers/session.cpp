@@ -282,6 +282,36 @@ CAuthorities CSession::MakeAuthorities(const CSigningParameters& parameters) con
                       parameters.proxyCredentials.Get());
 }
 
+std::optional<CSigningError> CSession::AddValidationInformation(const CSignedMessage* message,
+                                                                const CSigningParameters& parameters,
+                                                                const CValidationData& store,
+                                                                CValidationData& added) const {
+  const ZEB::COpenSslErrorMark errors;
+  const std::optional<CCertificate> signer = message ? message->GetSignerCertificate() : std::nullopt;
+  if (!signer) return CSigningError{SIG_CREA_E_CERT};
+  std::vector<CCertificate> candidates = LoadStoredAuthorities();
+  for (const TBytes& encoded : store.certificates) {
+    if (auto certificate = ZEB::DecodeDer(d2i_X509, encoded)) candidates.emplace_back(std::move(certificate));
+  }
+  const TOpenSslPtr<STACK_OF(X509)> embedded(CMS_get1_certs(message->Get()));
+  for (int i = 0; i < sk_X509_num(embedded.get()); ++i)
+    candidates.push_back(CCertificate::Share(*sk_X509_value(embedded.get(), i)));
+
+  const std::vector<CCertificate> chain = BuildChain(*signer, candidates);
+  const CAuthorities authorities = MakeAuthorities(parameters);
+  std::optional<CSigningError> problem;
+  try {
+    for (size_t i = 0; i < chain.size(); ++i) {
+      added.certificates.push_back(chain[i].Encode());
+      if (i + 1 == chain.size()) break;
+      if (auto missing = authorities.AddRevocationInfo(chain[i], chain[i + 1], added)) problem = std::move(missing);
+    }
+  } catch (const CSigningError& error) {
+    problem = error;
+  }
+  return problem;
+}
+
 std::optional<std::u16string> GetText(const CSessionProperties& properties, std::u16string_view name) {
   const auto found = properties.find(name);
   const auto* text = found == properties.end() ? nullptr : std::get_if<std::u16string>(&found->second);

@@ -109,6 +109,7 @@ enum class TSignatureKind {
 
 class CAuthorities;
 class CCertificate;
+class CSignedMessage;
 struct CSigningKey;
 
 // A connection to a provider of certificates and their private keys.
@@ -130,9 +131,10 @@ class CSession {
   // The servers of the parameters, reached through the proxy that the property "Proxy" names.
   CAuthorities MakeAuthorities(const CSigningParameters& parameters) const;
 
-  // The object identifier of the algorithm that the signed bytes are hashed with; null if the message names none. The
-  // message may be padded.
-  std::optional<std::string> GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind) const;
+  // Sets `algorithm` to the object identifier of the algorithm that the signed bytes are hashed with; a message that
+  // names none is malformed. The message may be padded. The detail of a code whose message has one is left in
+  // GetLastErrorText.
+  TVerification GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind, std::string& algorithm);
   // By object identifier or by name; null for an algorithm that is not supported.
   static std::unique_ptr<CHash> CreateHash(std::string_view algorithm);
   // Whether the message signs what went into the hash, which CreateHash made for GetDigestAlgorithm's answer, by a
@@ -142,6 +144,13 @@ class CSession {
   TVerification Verify(std::span<const uint8_t> message, CHash& hash, ZEB::CDate& signingTime, TSignatureKind kind,
                        const CValidationData& store = {});
   const std::u16string& GetLastErrorText() const { return m_lastError; }
+
+  // Adds to `added` the chain of the message's signer, as far as the store's certificates, the message's and the
+  // stored authorities lead, with revocation data for each certificate below its root. What prevented the data, or
+  // the last of what is missing; SIG_CREA_E_CERT for a message that is none or has no signer certificate.
+  std::optional<CSigningError> AddValidationInformation(const CSignedMessage* message,
+                                                        const CSigningParameters& parameters,
+                                                        const CValidationData& store, CValidationData& added) const;
 
   // A text among the given properties, or else among the session's. Bytes under the name among the given ones hide
   // the session's property, unless they are passed over.

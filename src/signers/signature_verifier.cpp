@@ -13,7 +13,10 @@ class CSessionVerifier final : public PDF::ISignatureVerifier {
   std::u16string GetLastErrorText() const override { return m_session ? m_session->GetLastErrorText() : m_error; }
 
   std::optional<std::string> GetDigestAlgorithm(std::span<const uint8_t> message, TKind kind) override {
-    return m_session->GetDigestAlgorithm(message, static_cast<TSignatureKind>(kind));
+    std::string algorithm;
+    if (m_session->GetDigestAlgorithm(message, static_cast<TSignatureKind>(kind), algorithm) != kVerified)
+      return std::nullopt;
+    return algorithm;
   }
 
   std::unique_ptr<CHash> CreateHash(std::string_view algorithm) override { return CSession::CreateHash(algorithm); }

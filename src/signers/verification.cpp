@@ -344,20 +344,24 @@ std::optional<ZEB::CDate> CSignedMessage::GetGenTime() const {
   return info ? ReadGenTime(*info) : std::nullopt;
 }
 
-std::optional<std::string> CSession::GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind) const {
+TVerification CSession::GetDigestAlgorithm(std::span<const uint8_t> message, TSignatureKind kind,
+                                           std::string& algorithm) {
   const ZEB::COpenSslErrorMark errors;
+  m_lastError.clear();
+  algorithm.clear();
   const std::optional<CSignedMessage> decoded = CSignedMessage::Decode(message);
-  if (!decoded) return std::nullopt;
-  // Such a message signs the SHA-1 digest of the bytes, which it holds as its content.
-  if (kind == TSignatureKind::Pkcs7Sha1) return kSha1;
-  if (kind == TSignatureKind::DocumentTimeStamp) {
+  if (!decoded) return kVerificationMalformed;
+  if (kind == TSignatureKind::Pkcs7Sha1) {
+    // Such a message signs the SHA-1 digest of the bytes, which it holds as its content.
+    algorithm = kSha1;
+  } else if (kind == TSignatureKind::DocumentTimeStamp) {
     const TOpenSslPtr<TS_TST_INFO> info = DecodeTSTInfo(*decoded);
     const X509_ALGOR* imprint = info ? TS_MSG_IMPRINT_get_algo(TS_TST_INFO_get_msg_imprint(info.get())) : nullptr;
-    const std::string algorithm = imprint ? GetObjectIdentifier(imprint->algorithm) : std::string();
-    return algorithm.empty() ? std::nullopt : std::optional(algorithm);
+    if (imprint) algorithm = GetObjectIdentifier(imprint->algorithm);
+  } else {
+    algorithm = decoded->GetDigestAlgorithm();
   }
-  const std::string algorithm = decoded->GetDigestAlgorithm();
-  return algorithm.empty() ? std::nullopt : std::optional(algorithm);
+  return algorithm.empty() ? kVerificationMalformed : kVerified;
 }
 
 std::unique_ptr<CHash> CSession::CreateHash(std::string_view algorithm) {

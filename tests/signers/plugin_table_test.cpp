@@ -132,6 +132,11 @@ class PluginTable : public testing::Test {
   }
 
   std::u16string Message() const { return m_record.message; }
+  static void SetResult(TPfSession& record, std::u16string_view message) {
+    record.code = 99;
+    std::ranges::copy(message, record.message);
+    record.message[message.size()] = 0;
+  }
 
   // The signature's bytes, or empty.
   std::string SignData() {
@@ -410,6 +415,85 @@ TEST_F(PluginTable, ReportsIndefiniteLengthsForPades) {
   request.signingTime[0] = u'x';
   EXPECT_EQ(m_table.pfGetTimeStampTime(&request), 0) << "no token";
   EXPECT_EQ(request.signingTime[0], 0);
+}
+
+// The store is the session's too when it signs: what the signature gathered without an estimate is added to a store
+// that takes additions, and nothing twice.
+TEST_F(PluginTable, SigningAddsItsValidationDataToTheStore) {
+  m_request.embedRevocationInfo = 1;
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  CStore readOnly;
+  readOnly.record.certificateAdd = nullptr;
+  CStore store;
+  for (CStore* given : {&readOnly, &store, &store}) {
+    m_table.pfFreeSignature(&m_request);
+    m_request.signature = nullptr;
+    CReader data(kData);
+    EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, &given->record), 0);
+    EXPECT_NE(m_request.signature, nullptr);
+  }
+  EXPECT_TRUE(readOnly.certificates.empty());
+  EXPECT_EQ(store.certificates.size(), 2u) << "the signer and the authority";
+
+  CStore estimated;
+  EXPECT_GT(m_table.pfGetSignatureSize(&m_request, &estimated.record), 0u);
+  CReader data(kData);
+  m_table.pfFreeSignature(&m_request);
+  EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, &estimated.record), 0);
+  EXPECT_EQ(estimated.certificates.size(), 2u);
+}
+
+// The codes of the entries that work on a signature that exists, where the entry decides and where the session does.
+TEST_F(PluginTable, CodesOfTheEntriesOnASignature) {
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  const std::string signature = SignData();
+  ASSERT_FALSE(signature.empty()) << m_record.code;
+  enum class TEntry { Verify, TimeStamp, AddValidation };
+  // The entry's result, and the code that it leaves in the session record.
+  const std::tuple<TEntry, const char*, std::string_view, int32_t, int32_t> cases[] = {
+      {TEntry::Verify, "adbe.pkcs7.detached", signature, 0, 0},
+      {TEntry::Verify, "adbe.pkcs7.detach", signature, -2, -2},
+      {TEntry::Verify, "adbe.pkcs7.detached", "not a message", 1, 1},
+      // A document time stamp must be a token, whose imprint names the algorithm.
+      {TEntry::Verify, "ETSI.RFC3161", signature, 1, 1},
+      {TEntry::Verify, "adbe.pkcs7.detached", "", 1, 1},
+      {TEntry::TimeStamp, "adbe.pkcs7.detached", signature, 0, 0},
+      {TEntry::TimeStamp, "ETSI.RFC3161", signature, 1, 0},
+      {TEntry::TimeStamp, "ETSI.CAdES", signature, -2, -2},
+      {TEntry::TimeStamp, "adbe.pkcs7.detached", "not a message", 1, 1},
+      {TEntry::AddValidation, "adbe.pkcs7.detached", signature, 0, 0},
+      {TEntry::AddValidation, nullptr, signature, 0, 0},
+      {TEntry::AddValidation, "adbe.pkcs7.detachedx", signature, -2, -2},
+      // The session finds no signer in what could not be decoded.
+      {TEntry::AddValidation, "adbe.pkcs7.detached", "not a message", 3, 3},
+  };
+  for (const auto& [entry, subFilter, bytes, code, recorded] : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(entry) << " " << (subFilter ? subFilter : "null") << " "
+                                    << bytes.size());
+    CStore store;
+    store.crls.push_back(s_folder->Read("good.crl"));
+    TPfSignatureRequest request{.version = kPfRequestVersion, .subFilter = subFilter};
+    request.session = &m_record;
+    request.signature = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+    request.signatureSize = bytes.size();
+    CReader reader(kData);
+    SetResult(m_record, u"earlier");
+    const int32_t result = entry == TEntry::Verify ? m_table.pfVerifySignature(&request, &reader.reader, &store.record)
+                           : entry == TEntry::TimeStamp ? m_table.pfGetTimeStampTime(&request)
+                                                        : m_table.pfAddValidationInformation(&request, &store.record);
+    EXPECT_EQ(result, code);
+    EXPECT_EQ(m_record.code, recorded);
+    // Only the time stamp's entry keeps the earlier message where it refuses the SubFilter.
+    EXPECT_EQ(Message(), entry == TEntry::TimeStamp && code == -2 ? u"earlier" : u"");
+    if (entry == TEntry::AddValidation && code == 0) EXPECT_EQ(store.certificates.size(), 2u);
+  }
+
+  TPfSignatureRequest request{.version = kPfRequestVersion};
+  request.session = &m_record;
+  CReader reader(kData);
+  EXPECT_EQ(m_table.pfVerifySignature(&request, nullptr, nullptr), -1) << "no data";
+  EXPECT_EQ(m_table.pfAddValidationInformation(&request, nullptr), -1) << "no store";
+  EXPECT_EQ(m_table.pfGetTimeStampTime(nullptr), -1);
 }
 
 TEST(SubFilterKind, ComparesExactly) {

@@ -71,9 +71,9 @@ class Verification : public testing::Test {
   TVerification Verify(std::string_view message, std::string_view data = kData,
                        TSignatureKind kind = TSignatureKind::Pkcs7Detached, ZEB::CDate signingTime = {},
                        const std::optional<CValidationData>& store = std::nullopt) {
-    const std::optional<std::string> algorithm = m_session->GetDigestAlgorithm(Bytes(message), kind);
-    if (!algorithm) return kVerificationMalformed;
-    const std::unique_ptr<CHash> hash = CSession::CreateHash(*algorithm);
+    std::string algorithm;
+    if (const TVerification code = m_session->GetDigestAlgorithm(Bytes(message), kind, algorithm)) return code;
+    const std::unique_ptr<CHash> hash = CSession::CreateHash(algorithm);
     if (!hash) return kVerificationUnsupportedAlgorithm;
     hash->Update(Bytes(data));
     return m_session->Verify(Bytes(message), *hash, signingTime, kind, store.value_or(CrlStore("good.crl")));
@@ -109,9 +109,18 @@ TEST_F(Verification, AcceptsWhatItSigns) {
 }
 
 TEST_F(Verification, NamesTheDigestAlgorithm) {
-  EXPECT_EQ(m_session->GetDigestAlgorithm(Bytes(SignData("-md sha384")), TSignatureKind::Pkcs7Detached),
-            "2.16.840.1.101.3.4.2.2");
-  EXPECT_EQ(m_session->GetDigestAlgorithm(Bytes("not a message"), TSignatureKind::Pkcs7Detached), std::nullopt);
+  const std::string signature = SignData("-md sha384");
+  const std::tuple<std::string_view, TSignatureKind, TVerification, std::string_view> cases[] = {
+      {signature, TSignatureKind::Pkcs7Detached, kVerified, "2.16.840.1.101.3.4.2.2"},
+      {signature, TSignatureKind::Pkcs7Sha1, kVerified, "1.3.14.3.2.26"},
+      {signature, TSignatureKind::DocumentTimeStamp, kVerificationMalformed, ""},
+      {"not a message", TSignatureKind::Pkcs7Detached, kVerificationMalformed, ""},
+  };
+  for (const auto& [message, kind, code, named] : cases) {
+    std::string algorithm = "stale";
+    EXPECT_EQ(m_session->GetDigestAlgorithm(Bytes(message), kind, algorithm), code) << static_cast<int>(kind);
+    EXPECT_EQ(algorithm, named) << static_cast<int>(kind);
+  }
   for (const std::string_view algorithm : {"SHA-1", "SHA-256", "1.3.14.3.2.26", "RIPEMD-160"})
     EXPECT_NE(CSession::CreateHash(algorithm), nullptr) << algorithm;
   EXPECT_EQ(CSession::CreateHash("SHA-999"), nullptr);
