@@ -307,17 +307,53 @@ void CConverterContentCopier::FlushHorizontalScaling(TClipWarning warning) {
 
 // Path construction.
 
-void CConverterContentCopier::MoveTo(double x, double y) { CContentCopier::MoveTo(ClipNumber(x), ClipNumber(y)); }
+// At PDF/A-1 a real beyond the limits becomes the nearest integer, which moves the point by up to half a unit. That is
+// a loss where the space is scaled up; in the content of a page, whose space is known, a move of less than a thousandth
+// of a point (a thirtieth of a device pixel at 2400 dpi) is one that no reader shows, as where a producer draws in
+// hundred-thousandths of a point. A form, a pattern or a glyph may be shown at other scales than the one it is copied
+// at, and every move there is said.
+void CConverterContentCopier::FitCoordinates(std::span<double> coordinates) {
+  constexpr double kUnseenMove = 0.001;
+  std::array<double, 2> moved{};
+  for (size_t index = 0; index < coordinates.size(); ++index) {
+    double& value = coordinates[index];
+    if (PDF::IsWithinLimits(value, m_limits)) continue;
+    if (!PDF::IsWithinLimits(value, TNumberLimits::General)) {
+      value = ClampToLimits(value, TNumberLimits::General, this);
+      continue;
+    }
+    const double nearest = std::round(value);
+    moved[index % 2] += std::abs(nearest - value);
+    value = nearest;
+  }
+  if (moved[0] == 0 && moved[1] == 0) return;
+  const CTransformMatrix& ctm = GetState().ctm;
+  const double shift = moved[0] * std::hypot(ctm.a, ctm.b) + moved[1] * std::hypot(ctm.c, ctm.d);
+  if (!m_drawnInPageSpace || !(shift < kUnseenMove)) ReportNumberLimit(this, m_limits);
+}
 
-void CConverterContentCopier::LineTo(double x, double y) { CContentCopier::LineTo(ClipNumber(x), ClipNumber(y)); }
+void CConverterContentCopier::MoveTo(double x, double y) {
+  std::array point{x, y};
+  FitCoordinates(point);
+  CContentCopier::MoveTo(point[0], point[1]);
+}
+
+void CConverterContentCopier::LineTo(double x, double y) {
+  std::array point{x, y};
+  FitCoordinates(point);
+  CContentCopier::LineTo(point[0], point[1]);
+}
 
 void CConverterContentCopier::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  CContentCopier::CurveTo(ClipNumber(x1), ClipNumber(y1), ClipNumber(x2), ClipNumber(y2), ClipNumber(x3),
-                          ClipNumber(y3));
+  std::array points{x1, y1, x2, y2, x3, y3};
+  FitCoordinates(points);
+  CContentCopier::CurveTo(points[0], points[1], points[2], points[3], points[4], points[5]);
 }
 
 void CConverterContentCopier::Rectangle(double x, double y, double width, double height) {
-  CContentCopier::Rectangle(ClipNumber(x), ClipNumber(y), ClipNumber(width), ClipNumber(height));
+  std::array corner{x, y, width, height};
+  FitCoordinates(corner);
+  CContentCopier::Rectangle(corner[0], corner[1], corner[2], corner[3]);
 }
 
 }  // namespace PDF

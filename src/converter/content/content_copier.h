@@ -42,6 +42,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SetContentWithoutStructParents(int number) { m_contentWithoutStructParents = number; }
   // For the content of a transparency group that is painted with transparency.
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }
+  // For the content of a page, whose space is the page's own wherever it is shown.
+  void SetDrawnInPageSpace() { m_drawnInPageSpace = true; }
   // What the copy has taken over from the state that the content inherits.
   TInheritedStyle GetTakenStyle() const { return m_takenStyle; }
   // The content paints in the colours of the place that shows it, which has selected the gray that content starts
@@ -157,6 +159,8 @@ class CConverterContentCopier : public COCRContentProcessor {
 
   // content_copier.cpp
   DOC::CColor ClipComponents(DOC::CColor color);
+  // The coordinates of one path operator, x and y in turn, fitted to the limits of the target.
+  void FitCoordinates(std::span<double> coordinates);
   // colors.cpp
   DOC::CColor FitDeviceComponents(DOC::CColor color, TPaintSide side);
   bool TakesDeviceComponents(TPaintSide side);
@@ -265,6 +269,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr m_structParentEntries;
   int m_contentWithoutStructParents = 0;
   bool m_removeGroupTransparency = false;
+  bool m_drawnInPageSpace = false;
   bool m_inheritsColours = false;
   bool m_actualTextFromStructure = true;
   TInheritedStyle m_takenStyle = TInheritedStyle::None;

@@ -250,6 +250,7 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   KeepMetadataOfRebuilt(converter, source.GetResources(), conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
+  conversion->copier.SetDrawnInPageSpace();
 
   const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
   conversion->WriteTo(content);

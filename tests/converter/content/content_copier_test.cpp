@@ -83,7 +83,8 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
 // Producers draw at a scale of hundredths or thousandths of a point, as Type 3 glyphs of 0.01 0 0 0.01 0 0 cm with
 // their 80000 80000 re. PDF/A-1 holds only reals to 32767: the integers stay, so that the drawing keeps its place and
 // size. A real beyond is written as the nearest integer, which moves it by up to half a unit, and that shows where the
-// space is scaled up, so the move is reported.
+// space is scaled up, so the move is reported; on a page, a move of less than a thousandth of a point shows nowhere
+// (office programs draw in 1/12700 of a point).
 TEST(ContentCopier, KeepsDrawingsInNumbersBeyondTheRealsOfPart1) {
   const struct {
     TPDFCompliance target;
@@ -93,7 +94,14 @@ TEST(ContentCopier, KeepsDrawingsInNumbersBeyondTheRealsOfPart1) {
       {ePDFA1b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re", false},
       {ePDFA2b, "0.001 0 0 0.001 0 0 cm 20000 20000 80000 80000 re f", "20000 20000 80000 80000 re", false},
       {ePDFA1b, "0.0005 0 0 0.0005 0 0 cm 100000.0 40000 m 302400.4 -40000 l 40000.0 302400.6 l f",
-       "100000 40000 m 302400 -40000 l 40000 302401 l", true},
+       "100000 40000 m 302400 -40000 l 40000 302401 l", false},
+      {ePDFA1b,
+       "0.0000787402 0 0 0.0000787402 0 0 cm 40000.4 40000.4 m 1270000.3 40000.5 l 40000.2 800000.4 50000 50000 "
+       "60000.7 60000 c f",
+       "40000 40000 m 1270000 40001 l 40000 800000 50000 50000 60001 60000 c", false},
+      {ePDFA1b, "0.01 0 0 0.01 0 0 cm 0.01 0 0 0.01 0 0 cm 40000.4 40000.4 1 1 re f", "40000 40000 1 1 re", false},
+      {ePDFA1b, "0.01 0 0 0.01 0 0 cm 20000 20000 40000.4 40000 re f", "20000 20000 40000 40000 re", true},
+      {ePDFA1b, "0 0.005 -0.005 0 300 0 cm 20000 20000 m 20000 40000.3 l 40000 20000 l f", "20000 40000 l", true},
       {ePDFA2b, "0.0005 0 0 0.0005 0 0 cm 100000.0 40000 m 302400.4 -40000 l 40000.0 302400.6 l f",
        "100000 40000 m 302400.4 -40000 l 40000 302400.6 l", false},
       {ePDFA1b, "100 0 0 100 -3999990 -3999990 cm 40000.4 40000.4 1 1 re f", "40000 40000 1 1 re", true},
@@ -108,6 +116,18 @@ TEST(ContentCopier, KeepsDrawingsInNumbersBeyondTheRealsOfPart1) {
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(page.Build()), out.Render())) << content;
     }
   }
+}
+
+// A form may be shown at other scales than the one it is first copied at, so the move of its coordinates is said even
+// where its first place scales it down.
+TEST(ContentCopier, ReportsMovedCoordinatesOfAFormAtEveryScale) {
+  CPdfBuilder pdf;
+  const std::string form =
+      pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 400000 400000]", "40000.4 40000 1000 1000 re f");
+  pdf.AddPage("0 0 1 rg q 0.0005 0 0 0.0005 0 0 cm /Fm Do Q", "/XObject<</Fm " + form + ">>");
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  EXPECT_TRUE(out.Logged("Clip number value")) << out.Log();
 }
 
 // Readers take a component of a device space beyond 0 to 1 as the nearest of them, and so the output writes it, also
