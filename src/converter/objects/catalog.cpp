@@ -2,6 +2,8 @@
 // The conversion of the catalog. It follows the pages, because much of it keeps only what the pages have used.
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "base/walk_guards.h"
@@ -15,6 +17,7 @@
 #include "converter/rules/action_rules.h"
 #include "converter/rules/open_object.h"
 #include "converter/rules/role_rules.h"
+#include "pdf/document/optional_content.h"
 
 namespace PDF {
 namespace {
@@ -23,16 +26,41 @@ namespace {
 constexpr std::string_view kSkippedKeys[] = {"Pages",    "Type",  "Version",  "Threads",   "StructTreeRoot", "Outlines",
                                              "Metadata", "Perms", "XXCustom", "DPartRoot", "NeedsRendering"};
 
-// Whether the array, or one nested in it, lists a group that the document uses.
-bool AnyMarkedOCG(const CConverter& converter, const CObjectPtr& array) {
+// Whether the array, or one nested in it, lists a group that the document uses and that `counts`.
+bool AnyMarkedOCG(const CConverter& converter, const CObjectPtr& array,
+                  const std::function<bool(const CObjectPtr&)>& counts = {}) {
   ZEB::CVisitedSet<CObjectPtr> visited;
   for (std::vector<CObjectPtr> pending{array}; !pending.empty();) {
     const CObjectPtr current = std::move(pending.back());
     pending.pop_back();
     for (const CObjectPtr& element : current.Elements()) {
-      if (element.IsIndirect() && converter.HasObjectMark(element, TObjectMark::OptionalContentUsed)) return true;
+      if (element.IsIndirect() && converter.HasObjectMark(element, TObjectMark::OptionalContentUsed) &&
+          (!counts || counts(element))) {
+        return true;
+      }
       if (element.IsArray() && visited.Visit(element)) pending.push_back(element);
     }
+  }
+  return false;
+}
+
+// ISO 32000-1, 8.11.4.4: a usage application sets each of its groups to the state that the group's usage gives for
+// the application's categories, and leaves a group whose usage names none of them as it is. Whether that could show
+// the group otherwise than the output does, which shows it as it stands now: a view, print or export state that is
+// the group's own changes nothing, and any other category (zoom, user, language) may hide it somewhere.
+bool MayChangeState(const CConverter& converter, const CObjectPtr& application, const CObjectPtr& group) {
+  const CObjectPtr categories = application["Category"];
+  if (!categories.IsArray()) return true;
+  const COCG* entry = converter.GetInput().FindOCG(group);
+  const bool isShown = !entry || entry->IsOn();
+  for (const CObjectPtr& category : categories.Elements()) {
+    if (!category.IsName()) return true;
+    const CObjectPtr usage = group["Usage"][category.GetName()];
+    if (usage.IsNull()) continue;
+    const std::string_view name = category.GetName();
+    if (name != "View" && name != "Print" && name != "Export") return true;
+    const CObjectPtr state = usage[std::string(name) + "State"];
+    if (!state.EqualsName(isShown ? "ON" : "OFF")) return true;
   }
   return false;
 }
@@ -40,8 +68,9 @@ bool AnyMarkedOCG(const CConverter& converter, const CObjectPtr& array) {
 // Whether the reader, or the viewer on its own, could have changed what is shown.
 bool OffersChoices(const CConverter& converter, const CObjectPtr& configuration) {
   if (AnyMarkedOCG(converter, configuration["Order"])) return true;
-  for (const CObjectPtr& usage : configuration["AS"].Elements()) {
-    if (AnyMarkedOCG(converter, usage["OCGs"])) return true;
+  for (const CObjectPtr& application : configuration["AS"].Elements()) {
+    const auto changes = [&](const CObjectPtr& group) { return MayChangeState(converter, application, group); };
+    if (AnyMarkedOCG(converter, application["OCGs"], changes)) return true;
   }
   return false;
 }

@@ -1632,6 +1632,44 @@ TEST(Catalog, LeavesLockedLayersAsTheDefaultConfigurationHasThemForPart1) {
   EXPECT_EQ(flattened.Categories(), ePDFConversionErrorOCGRemoved);
 }
 
+// A usage application that gives its groups the states they are shown in, or whose groups have no usage for its
+// categories, changes nothing a viewer shows: the layers go without a loss where no reader lists them. A zoom, user or
+// language usage, or a state other than the shown one, could hide them somewhere. A locked layer that is off stays
+// off.
+TEST(Catalog, ReportsUsageApplicationsOnlyWhereTheyCouldChangeWhatIsShownForPart1) {
+  const struct {
+    std::string usage, categories;
+    bool isOff, changes;
+  } cases[] = {
+      {"/View<</ViewState/ON>>/Print<</PrintState/ON>>/Export<</ExportState/ON>>/PageElement<</Subtype/BG>>", "/View",
+       false, false},
+      {"/View<</ViewState/ON>>/Print<</PrintState/ON>>/Export<</ExportState/ON>>", "/Print/Export", false, false},
+      {"", "/View", false, false},
+      {"/Print<</PrintState/OFF>>", "/View", false, false},
+      {"/View<</ViewState/OFF>>", "/View", true, false},
+      {"/View<</ViewState/ON>>", "/View", true, true},
+      {"/View<</ViewState/OFF>>", "/View", false, true},
+      {"/Print<</PrintState/OFF>>", "/Print", false, true},
+      {"/View<</ViewState/ON>>/Zoom<</min 2>>", "/View/Zoom", false, true},
+      {"/Language<</Lang(de)/Preferred/ON>>", "/Language", false, true},
+      {"/User<</Type/Ind/Name(a)>>", "/User", false, true},
+      {"/View<</ViewState(ON)>>", "/View", false, true},
+  };
+  for (const auto& [usage, categories, isOff, changes] : cases) {
+    CPdfBuilder pdf;
+    const std::string group = pdf.Add("<</Type/OCG/Name(layer)/Usage<<" + usage + ">>>>");
+    pdf.AddPage("/OC/L BDC 0 0 200 200 re f EMC", "/Properties<</L " + group + ">>");
+    const std::string off = isOff ? "/OFF[" + group + "]/Locked[" + group + "]" : "";
+    pdf.AddToCatalog("/OCProperties<</OCGs[" + group + "]/D<<" + off + "/Order[]/AS[<</Event/View/Category[" +
+                     categories + "]/OCGs[" + group + "]>>]>>>>");
+
+    const CConversion flattened(pdf, ePDFA1b);
+    EXPECT_EQ(flattened.Categories(), changes ? ePDFConversionErrorOCGRemoved : 0) << usage << flattened.Log();
+    const Support::Rgb shown = isOff ? Support::Rgb{255, 255, 255} : Support::Rgb{0, 0, 0};
+    EXPECT_EQ(Support::RenderWithPoppler(flattened.Bytes()).At(50, 50), shown) << usage;
+  }
+}
+
 // Content that a visibility expression hides stays unseen, and where the reader could have shown it by switching a
 // layer, the loss of the layers is reported (ISO 32000-1, 8.11.2.2).
 TEST(Catalog, KeepsWhatAVisibilityExpressionHidesUnseenForPart1) {
