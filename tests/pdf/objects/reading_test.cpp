@@ -752,6 +752,38 @@ TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   EXPECT_EQ(listener.repairs, 1);
 }
 
+// An update that the end of the file cuts off within an object leaves that object as it was before, where the file
+// defines it earlier, whether the table of the older revision is still read or the whole table is rebuilt; what the
+// update defines in full, and an object that only the cut definition gives, still count.
+TEST(Recovery, KeepsTheEarlierDefinitionOfAnObjectThatTheEndOfTheFileCutsShort) {
+  const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Added 3 0 R>>\nendobj\n";
+  const std::string older = Assemble({catalog, "2 0 obj\n<</Mark(old)/Kept 1>>\nendobj\n"});
+  const std::string added = "3 0 obj\n(added)\nendobj\n";
+  const struct {
+    std::string pdf;
+    std::string_view mark;
+    int kept;
+  } kCases[] = {
+      {older + added + "2 0 obj\n<</Mark(new)/Ke", "old", 1},
+      {older + added + "2 0 obj\n<</Mark(new)>>\nendobj\n", "new", 0},
+      {older + added + "2 0 obj\n<</Length 9>>stream\nnew", "old", 1},
+      {"%PDF-1.4\n" + catalog + "2 0 obj\n<</Mark(old)/Kept 1>>\nendobj\n" + added + "2 0 obj\n<</Mark(new)/Ke", "old",
+       1},
+  };
+  for (const auto& [pdf, mark, kept] : kCases) {
+    SCOPED_TRACE(pdf);
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_EQ(input.file.GetRoot()["Data"]["Mark"].GetStringValue(), mark);
+    EXPECT_EQ(input.file.GetRoot()["Data"]["Kept"].GetIntegerValue(), kept);
+    EXPECT_EQ(input.file.GetRoot()["Added"].GetStringValue(), "added");
+  }
+  const CInput alone("%PDF-1.4\n" + catalog + added + "2 0 obj\n<</Mark(new)/Ke");
+  ASSERT_TRUE(alone.isParsed);
+  EXPECT_EQ(alone.file.GetRoot()["Data"]["Mark"].GetStringValue(), "new");
+}
+
 // Where the rebuild finds an object defined in more than one way, the definition that comes last in the file wins, as
 // the last update made it, except that an object stream that no cross-reference stream lists gives way to every other
 // definition; a free entry deletes nothing, as the scan cannot tell which update it belongs to.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <ranges>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,7 +55,9 @@ class CXRefRecovery {
       m_file.m_header.offset = 0;
     }
     Scan(start);
-    for (const Definition& definition : m_definitions) {
+    for (size_t index = 0; index < m_definitions.size(); ++index) {
+      const Definition& definition = m_definitions[index];
+      if (IsCutShortOverAnEarlierOne(index)) continue;
       if (changesTable) {
         Store(*m_file.m_xref, definition);
       } else if (IsBetterThanEntry(definition)) {
@@ -158,6 +161,7 @@ class CXRefRecovery {
           number->position >= m_file.GetHeader().offset) {
         m_definitions.push_back({static_cast<int>(number->value), static_cast<int>(generation->value),
                                  number->position - m_file.GetHeader().offset});
+        m_isLastDefinitionEnded = false;
       } else if (type == Token::Stream) {
         NoteStreamEnd(SkipStreamData(std::exchange(length, std::nullopt)));
       } else if (type == Token::String) {
@@ -168,6 +172,9 @@ class CXRefRecovery {
         m_updateStarts.push_back(m_scanner.GetTokenPosition() - m_file.GetHeader().offset);
       }
       if (type == Token::Obj) length.reset();
+      if (type == Token::EndObj || type == Token::XRef || type == Token::Trailer || type == Token::StartXRef) {
+        m_isLastDefinitionEnded = true;
+      }
       number = generation = std::nullopt;
     }
   }
@@ -488,6 +495,16 @@ class CXRefRecovery {
     }
   }
 
+  // The last definition, where the end of the file cuts it short, gives way to an earlier one of the same number: an
+  // update cut off within an object, such as a page, would otherwise lose what the object held before, such as its
+  // contents, as readers that keep the older definition do not.
+  bool IsCutShortOverAnEarlierOne(size_t index) const {
+    if (m_isLastDefinitionEnded || index + 1 != m_definitions.size()) return false;
+    const int number = m_definitions[index].number;
+    return std::ranges::any_of(m_definitions | std::views::take(index),
+                               [number](const Definition& earlier) { return earlier.number == number; });
+  }
+
   // An entry at position 0 is tried by loading the object. A load that fails there, while the repairs are still being
   // collected, is not remembered for an object outside streams, so that the load after the scan takes the repair. One
   // that succeeds is read again when it is used: the references in it were resolved before the repairs were complete,
@@ -613,6 +630,7 @@ class CXRefRecovery {
   Candidates m_catalogCandidates;
   std::vector<Definition> m_members;  // of object streams that the table now gives, at the positions of their streams
   bool m_mentionsEncrypt = false;
+  bool m_isLastDefinitionEnded = true;  // by its "endobj", or by the file's structure after it
   std::optional<size_t> m_lastDamagedXRefStream;
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
