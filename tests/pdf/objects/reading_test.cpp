@@ -551,6 +551,26 @@ TEST(Recovery, FindsWhatACrossReferenceStreamCutShortLeavesOut) {
   EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_XREF));
 }
 
+// Data that end, or turn unreadable, before the entry of an object stream leave its members to the stream's own index,
+// which the scan finds: the page tree and the pages of a document that keeps them there.
+TEST(Recovery, FindsTheMembersOfAnObjectStreamThatACrossReferenceStreamCutShortLeavesOut) {
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
+  const std::string body =
+      start + "3 0 obj\n" +
+      CPdfBuilder::Stream("/Type/ObjStm/N 2/First 8",
+                          "2 0 4 37 <</Type/Pages/Kids[4 0 R]/Count 1>> <</Type/Page/Parent 2 0 R/Mark(kept)>>") +
+      "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1"s;
+  for (const size_t kept : {6, 8, 9}) {
+    SCOPED_TRACE(kept);
+    const CInput input(WithXRefStream(body, "/Size 5/W[1 1 1]", rows.substr(0, kept)));
+    ASSERT_TRUE(input.isParsed);
+    const CObjectPtr kids = input.file.GetRoot()["Pages"]["Kids"];
+    ASSERT_EQ(kids.GetSize(), 1);
+    EXPECT_EQ(kids[0]["Mark"].GetStringValue(), "kept");
+  }
+}
+
 // Entries that a cross-reference stream gives beyond its Size are what finds the objects in an object stream, which
 // no scan of the file finds. Those of an Index are where it says.
 TEST(Reading, ACrossReferenceStreamThatGivesMoreEntriesThanItsSizeFindsThemAll) {

@@ -286,11 +286,27 @@ class CXRefRecovery {
     return entry.second >= members.size() || members[entry.second] != number;
   }
 
+  // The definition of an object stream that the file's table keeps, or that the repairs take where the file's table
+  // lacks the stream, as one whose cross-reference stream lost the entries after a flaw in its data lacks it.
+  CObjectPtr ReadObjectStream(const CXRefTable& table, const Definition& definition) {
+    const CXRefTable& fileTable = *m_file.m_xref;
+    const CXRefEntry& entry = fileTable.FindEntry(definition.number);
+    if (entry.kind == CXRefEntry::Kind::InUse && entry.first == definition.position)
+      return m_file.GetObject(definition.number, definition.generation);
+    const CXRefEntry& repaired = table.FindEntry(definition.number);
+    if (&table == &fileTable || entry.kind != CXRefEntry::Kind::Free || repaired.kind != CXRefEntry::Kind::InUse ||
+        repaired.first != definition.position) {
+      return nullptr;
+    }
+    return m_parser.ReadIndirectObject(
+        ZEB::MakeObject<CIndirectObject>(CIndirectObject::kUnknownGeneration, &m_file, definition.position));
+  }
+
   // An object stream whose cross-reference stream is lost too still lists its members. They come after every other
-  // entry, later streams over earlier ones, and only from the definition of the stream that the file's table keeps;
-  // the repairs take those of numbers that the file's table lacks. The data of an encrypted file cannot be read before
-  // its password is known. What the streams decode to is bounded by the size of the file, so that streams that expand
-  // without end do not each take the time of the largest.
+  // entry, later streams over earlier ones, and only from the definition of the stream that the file's table keeps,
+  // or that the repairs take for one that it lacks; the repairs take those of numbers that the file's table lacks. The
+  // data of an encrypted file cannot be read before its password is known. What the streams decode to is bounded by the
+  // size of the file, so that streams that expand without end do not each take the time of the largest.
   void TakeObjectStreamMembers(CXRefTable& table) {
     const CXRefTable& fileTable = *m_file.m_xref;
     std::unordered_set<int> taken;
@@ -308,9 +324,7 @@ class CXRefRecovery {
         break;
       }
       const Definition& definition = m_definitions[candidate];
-      const CXRefEntry& entry = fileTable.FindEntry(definition.number);
-      if (entry.kind != CXRefEntry::Kind::InUse || entry.first != definition.position) continue;
-      const CObjectPtr object = m_file.GetObject(definition.number, definition.generation);
+      const CObjectPtr object = ReadObjectStream(table, definition);
       if (!object.IsStream() || !object["Type"].EqualsName("ObjStm")) continue;
       const auto stream = ZEB::MakeObject<CObjectStream>(object);
       if (!stream->Load()) continue;
