@@ -757,6 +757,26 @@ TEST(Outlines, HaveTheirMetadataRepaired) {
   }
 }
 
+// The XMP of a PDF/A output states no trapping; the Info dictionary keeps what the input's XMP said of it.
+TEST(Metadata, TrappedOfTheXmpMovesIntoTheInfoDictionary) {
+  for (const char* trapped : {"True", "False"}) {
+    CPdfBuilder pdf;
+    pdf.AddPage();
+    pdf.AddToCatalog("/Metadata " +
+                     pdf.AddStream("/Type/Metadata/Subtype/XML",
+                                   Xmp(std::string("<pdf:Trapped xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>") + trapped +
+                                       "</pdf:Trapped>")));
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConversion conversion(pdf, target);
+      ASSERT_TRUE(conversion.Succeeded()) << target;
+      const std::string objects = Support::DumpObjects(conversion.Bytes());
+      EXPECT_THAT(objects, testing::HasSubstr(std::string("/Trapped /") + trapped)) << target;
+      const std::string packet = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
+      EXPECT_THAT(packet, testing::Not(testing::HasSubstr("Trapped"))) << target;
+    }
+  }
+}
+
 // Objects that share a metadata stream, such as a page, an image it draws and an outline item, share its one copy.
 TEST(Metadata, SharedByObjectsIsCopiedOnce) {
   CPdfBuilder pdf;
