@@ -946,7 +946,8 @@ TEST(Driver, DropsMalformedLanguagesAtLevelA) {
   const CPdfBuilder pdf = Tagged(CPdfBuilder(), kHelvetica, "/Lang(en_US!)");
   const CConversion accessible(pdf, ePDFA2a);
   EXPECT_TRUE(accessible.Succeeded());
-  EXPECT_TRUE(accessible.Logged("Remove invalid language identifier 'en_US!'."));
+  EXPECT_TRUE(accessible.Logged("- Structure: Remove invalid language identifier 'en_US!'."));
+  EXPECT_EQ(accessible.Categories(), static_cast<uint32_t>(ePDFConversionErrorStructureRemoved));
   EXPECT_THAT(Support::DumpObjects(accessible.Bytes()), testing::AllOf(HasSubstr("/MCID 0"), Not(HasSubstr("en_US"))));
   EXPECT_EQ(CConversion(pdf).Catalog()["Lang"].GetText(), u"en_US!");
 
