@@ -26,11 +26,14 @@ bool CConverterContentCopier::MustHatch() { return IsSeeThrough(Fill) && HasRequ
 
 // Where the copy of an annotation's appearance keeps the removal of its transparency quiet, nothing has reported it
 // yet; but an opaque hatching or band over the page is a loss that must be said, as it may hide what lies beneath.
+// Content that is drawn nowhere hides nothing: its loss is said once a page or an annotation reaches it.
 void CConverterContentCopier::ReportOpaquePainting() {
-  if (m_reportedOpaquePainting || !m_converter.GetCopyState().quietTransparency) return;
+  const CCopyState& state = m_converter.GetCopyState();
+  if (m_reportedOpaquePainting || !state.quietTransparency) return;
   m_reportedOpaquePainting = true;
-  m_converter.ReportEvent(GetState().blendMode != TBlendMode::Normal ? PDF_M_PDFA_EVNT_TRANSPBM
-                                                                     : PDF_M_PDFA_EVNT_TRANSPCA);
+  const uint32_t event =
+      GetState().blendMode != TBlendMode::Normal ? PDF_M_PDFA_EVNT_TRANSPBM : PDF_M_PDFA_EVNT_TRANSPCA;
+  state.drawnNowhere ? m_converter.ReportTransparencyLoss(event) : m_converter.ReportEvent(event);
 }
 
 void CConverterContentCopier::NotePendingClip() {

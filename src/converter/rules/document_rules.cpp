@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_value.h"
 #include "base/trace.h"
 #include "base/unicode.h"
 #include "base/walk_guards.h"
@@ -86,7 +87,20 @@ void ConvertEmbeddedFileTree(CConverter& converter, const CObjectPtr& root) {
   }
 }
 
+// ISO 32000-1, table 31: the named appearances are there for applications to take; no reader draws them. What their
+// copy removes shows nowhere, and an appearance that a page or an annotation reaches as well has its loss said there.
+void CopyNamedAppearances(CDictionaryCopy& copy, const CObjectPtr& tree) {
+  CCopyState& state = copy.converter.GetCopyState();
+  const ZEB::CScopedValue quiet(state.quietTransparency, true);
+  const ZEB::CScopedValue drawnNowhere(state.drawnNowhere, true);
+  if (const CObjectPtr copied = copy.converter.TraverseUnderKey(tree, RoleNameTree)) copy.target.AddEntry("AP", copied);
+}
+
 TEntryVerdict NameDictionaryKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
+  if (key == "AP") {
+    CopyNamedAppearances(copy, value);
+    return Skip;
+  }
   if (key == "EmbeddedFiles") ConvertEmbeddedFileTree(copy.converter, value);
   // Renditions and slide shows may embed the media that they play, and a script the actions that follow it.
   if (key == "AlternatePresentations" || key == "Renditions" || key == "JavaScript") {

@@ -1530,6 +1530,28 @@ TEST(AnnotationRules, ReportTheTransparencyOfTheFormsDefaultResourcesOnlyWhereAn
   }
 }
 
+// The named appearances of the document are drawn by no reader, and their copy for PDF/A-1 loses nothing with the
+// transparency that it removes; the loss is said where an annotation shows the same appearance. A hidden note shows
+// none.
+TEST(AnnotationRules, ReportTheTransparencyOfNamedAppearancesOnlyWhereAnAnnotationShowsThem) {
+  for (const int flags : {2, 4}) {
+    SCOPED_TRACE(flags);
+    CPdfBuilder pdf;
+    const std::string icon = pdf.AddStream(
+        "/Type/XObject/Subtype/Form/BBox[0 0 18 18]/Resources<</ExtGState<</G<</ca 0.6/CA 0.6/BM/Multiply>>>>>>",
+        "q /G gs 1 0 0 rg 0 0 18 18 re f Q");
+    pdf.AddToCatalog("/Names<</AP<</Names[(~icon+Comment) " + icon + "]>>>>");
+    pdf.AddPage("BT ET", "",
+                "/Annots[<</Type/Annot/Subtype/Text/F " + std::to_string(flags) + "/Rect[20 20 38 38]/AP<</N " + icon +
+                    ">>>>]");
+    const bool isShown = flags == 4;
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Gave(isShown ? ConversionErrors : Success)) << page.Log();
+    EXPECT_EQ(bool(page.Logged("Transparency: Remove transparency")), isShown) << page.Log();
+    EXPECT_TRUE(page.Catalog()["Names"]["AP"]["Names"][1].IsStream());
+  }
+}
+
 // An image as the icon of a button is drawn by its appearance as well. It stays an image, where its copy as a form, the
 // kind that ISO 32000-1 names for the icon, stood for it in the appearance, which lost the image to a Corrupt loss.
 TEST(AnnotationRules, AnImageAsTheIconOfAButtonStaysAnImage) {
