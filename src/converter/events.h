@@ -39,9 +39,6 @@ struct CEventType {
   uint32_t subCode = 0;
 };
 
-// The sub-code of a metadata event about the document's own metadata, its XMP or its Info dictionary.
-constexpr uint32_t kDocumentMetadataSubCode = 0x0C000000;
-
 // Of a PDF_M_PDFA_EVNT_ message. Any other code tells of a corrupt input.
 CEventType GetEventType(uint32_t messageCode);
 TPDFConversionError GetEventCategory(CEventType type);

@@ -7,7 +7,6 @@
 
 #include "base/scoped_value.h"
 #include "base/trace.h"
-#include "base/unicode.h"
 #include "base/walk_guards.h"
 #include "color/cms/lcms_profile.h"
 #include "color/spaces/color_space.h"
@@ -497,18 +496,8 @@ void CompleteOutputIntent(CDictionaryCopy& copy) {
   }
 }
 
-// ISO 32000-1, 14.3.3: Trapped is a name and every other entry a text string. An entry of another kind cannot be
-// kept, and its writer may have meant something by it, so its removal is said; a null value is no entry at all.
-TEntryVerdict DocumentInfoKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
-  const bool isTrapped = key == "Trapped";
-  if (isTrapped ? value.IsName() : value.IsString()) return TEntryVerdict::Copy;
-  if (!value.IsNull()) {
-    const std::u16string name = ZEB::Utf8ToUtf16(key).value_or(u"?");
-    copy.converter.AddMessage({TEventKind::Metadata, kDocumentMetadataSubCode},
-                              u"Remove document information entry '" + name + u"' because its value is not a " +
-                                  (isTrapped ? u"name." : u"text string."));
-  }
-  return TEntryVerdict::Skip;
+TEntryVerdict DocumentInfoKeyRule(CDictionaryCopy&, std::string_view key, const CObjectPtr& value) {
+  return SkipIf(key == "Trapped" ? !value.IsName() : !value.IsString());
 }
 
 // The conversion may rename a colorant, and the keys have to follow. Readers draw with the tint transform of the

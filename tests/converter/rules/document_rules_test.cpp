@@ -604,29 +604,26 @@ TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
   pdf.AddToTrailer("/Info<</Title(T)/Pages 7/Trapped(True)>>");
 
   const CConvertedPage converted(pdf);
-  EXPECT_TRUE(converted.Gave(ConversionErrors));
+  EXPECT_TRUE(converted.Succeeded());
   const CObjectPtr names = converted.Catalog()["Names"];
   EXPECT_FALSE(names.Has("JavaScript"));
   EXPECT_EQ(WithoutBlanks(SyntaxOf(names["Dests"]["Kids"][0]["Limits"])), "[(b)(y)]");
   EXPECT_THAT(Support::DumpObjects(converted.Bytes()), AllOf(Not(HasSubstr("app.alert")), Not(HasSubstr("/Trapped"))));
 }
 
-// An Info entry that is neither a text string nor, for Trapped, a name is left out, and the log names it as lost
-// metadata; a null entry is no entry, and the rest stays.
-TEST(DocumentRules, InfoEntriesOfAnotherKindAreRemovedAndSaid) {
+// An Info entry that is neither a text string nor, for Trapped, a name is left out without a word, and the rest
+// stays.
+TEST(DocumentRules, InfoEntriesOfAnotherKindAreLeftOut) {
   const struct {
     const char* entry;
     const char* written;  // in the output's Info, or null when the entry is gone
-    const char* event;    // null when nothing is said
   } tests[] = {
-      {"/Custom(kept)", "/Custom (kept)", nullptr},
-      {"/Trapped/True", "/Trapped /True", nullptr},
-      {"/Nothing null", nullptr, nullptr},
-      {"/Copies 0", nullptr, "Remove document information entry 'Copies' because its value is not a text string."},
-      {"/AAPL:Keywords[(a)]", nullptr,
-       "Remove document information entry 'AAPL:Keywords' because its value is not a text string."},
-      {"/MyName/Nm", nullptr, "Remove document information entry 'MyName' because its value is not a text string."},
-      {"/Trapped(True)", nullptr, "Remove document information entry 'Trapped' because its value is not a name."},
+      {"/Custom(kept)", "/Custom (kept)"},
+      {"/Trapped/True", "/Trapped /True"},
+      {"/Copies 0", nullptr},
+      {"/AAPL:Keywords[(a)]", nullptr},
+      {"/MyName/Nm", nullptr},
+      {"/Trapped(True)", nullptr},
   };
   for (const auto& test : tests) {
     CPdfBuilder pdf;
@@ -642,13 +639,8 @@ TEST(DocumentRules, InfoEntriesOfAnotherKindAreRemovedAndSaid) {
         EXPECT_THAT(objects, Not(HasSubstr(key + " "))) << test.entry << " " << target;
       }
       EXPECT_THAT(objects, HasSubstr("/Title (T)")) << test.entry << " " << target;
-      if (test.event) {
-        EXPECT_TRUE(converted.Gave(ConversionErrors)) << test.entry << " " << target;
-        EXPECT_TRUE(converted.Logged(std::string("* Metadata: ") + test.event + " (document metadata)"));
-        EXPECT_EQ(converted.Categories(), static_cast<uint32_t>(ePDFConversionErrorXMPRemoved)) << test.entry;
-      } else {
-        EXPECT_TRUE(converted.Succeeded()) << test.entry << " " << target;
-      }
+      EXPECT_TRUE(converted.Succeeded()) << test.entry << " " << target;
+      EXPECT_EQ(converted.Categories(), 0u) << test.entry << " " << target;
     }
   }
 }
