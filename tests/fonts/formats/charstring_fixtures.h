@@ -95,6 +95,22 @@ inline CFF::CDictionary& AddCFFFont(CFF::CCFF& set, const GlyphTexts& glyphs,
   return font;
 }
 
+// A font program in the PFA form: the entries of the font dictionary in the clear text, then `secret` encrypted.
+inline std::string Type1ProgramOf(const std::string& fontEntries, const std::string& secret) {
+  std::vector<uint8_t> encrypted(secret.begin(), secret.end());
+  PFB::CCipher(PFB::CCipher::kEexecKey).Encrypt(encrypted);
+  return "%!PS-AdobeFont-1.0: Test\n20 dict begin /FontName /Test def /FontType 1 def /Encoding StandardEncoding def\n"
+         "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox {0 0 1000 1000} def\n" +
+         fontEntries + "\ncurrentdict end currentfile eexec\n" + Text(encrypted) + "\n" +
+         Repeated(std::string(64, '0') + "\n", 8) + "cleartomark\n";
+}
+
+// A binary string of a charstring that is not encrypted, as `RD` (or the name given) reads it.
+inline std::string CharStringEntry(const std::string& text, const std::string& reader = "RD") {
+  const std::string code = Text(Type1Code(text));
+  return std::to_string(code.size()) + " " + reader + " " + code;
+}
+
 // A font program in the PFA form whose charstrings are not encrypted. The texts go into the font dictionary and into
 // the Private dictionary.
 inline std::string MakeType1Program(const GlyphTexts& glyphs, const std::string& fontEntries = "",
@@ -103,18 +119,9 @@ inline std::string MakeType1Program(const GlyphTexts& glyphs, const std::string&
       "\x80\x80\x80\x80"
       "dup /Private 9 dict dup begin /lenIV -1 def\n" +
       privateEntries + "\n2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
-  for (const auto& [name, text] : glyphs) {
-    const std::string code = Text(Type1Code(text));
-    secret += "/" + name + " " + std::to_string(code.size()) + " RD " + code + " ND\n";
-  }
+  for (const auto& [name, text] : glyphs) secret += "/" + name + " " + CharStringEntry(text) + " ND\n";
   secret += "end end readonly put noaccess put dup /FontName get exch definefont pop mark currentfile closefile\n";
-  std::vector<uint8_t> encrypted(secret.begin(), secret.end());
-  PFB::CCipher(PFB::CCipher::kEexecKey).Encrypt(encrypted);
-
-  return "%!PS-AdobeFont-1.0: Test\n20 dict begin /FontName /Test def /FontType 1 def /Encoding StandardEncoding def\n"
-         "/FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox {0 0 1000 1000} def\n" +
-         fontEntries + "\ncurrentdict end currentfile eexec\n" + Text(encrypted) + "\n" +
-         Repeated(std::string(64, '0') + "\n", 8) + "cleartomark\n";
+  return Type1ProgramOf(fontEntries, secret);
 }
 
 // A program in the PFA form, whose eexec section is the `length2` bytes after the first `length1`, with `from` replaced

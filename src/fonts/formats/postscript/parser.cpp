@@ -204,16 +204,21 @@ void CParser::DoArray() {
     m_limitExceeded = true;
     return;
   }
-  const CObjectPtr array = PDF::MakeArray();
+  CObjectPtr array = PDF::MakeArray();
   array.SetSize(size);
-  PushOperand(array);
+  PushMade(std::move(array));
 }
 
 void CParser::DoDict() {
   const CObjectPtr size = PopOperand();
   CObjectPtr dictionary = PDF::MakeDictionary();
   if (size.IsInteger()) m_declaredSizes.emplace(dictionary, size.GetInteger64Value());
-  PushOperand(std::move(dictionary));
+  PushMade(std::move(dictionary));
+}
+
+void CParser::PushMade(CObjectPtr composite) {
+  if (!m_operands.empty() && m_operands.back().IsName()) MadeAfterName(m_operands.back().GetName(), composite);
+  PushOperand(std::move(composite));
 }
 
 std::optional<int64_t> CParser::GetDeclaredSize(const CObjectPtr& dictionary) const {

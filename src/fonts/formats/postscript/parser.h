@@ -64,6 +64,10 @@ class CParser {
   // What `userdict` pushes: a new empty dictionary, as a CMap program keeps nothing there.
   virtual PDF::CObjectPtr UserDict() { return PDF::MakeDictionary(); }
 
+  // Called when `array` or `dict` makes a composite over a name on the stack: the key under which the program goes on
+  // to store it, as a reader that looks for keys sees it.
+  virtual void MadeAfterName(std::string_view /*name*/, const PDF::CObjectPtr& /*composite*/) {}
+
   CScanner m_scanner;
   PDF::CObjectPtr m_pCurrentDict;
 
@@ -81,6 +85,7 @@ class CParser {
   void DoSystemDict();
   void DoWhere();
   void DropOperands(size_t count);
+  void PushMade(PDF::CObjectPtr composite);
 
   PDF::CObjectPtr ReadComposite(Token kind);
   PDF::CObjectPtr ReadElements(Token closer);

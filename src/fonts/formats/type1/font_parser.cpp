@@ -159,15 +159,50 @@ bool CParser::ExecuteName(std::string_view name) {
   if (name == "ND" || name == "|-") {
     const CObjectPtr value = PopOperand();
     const CObjectPtr key = PopOperand();
+    m_hasDefinedNoName |= !key.IsName();
     if (m_pCurrentDict.IsDictionary()) Store(m_pCurrentDict, key.IsName() ? key : PDF::MakeName("NONAME"), value);
     return true;
   }
-  if (name == "eexec") return true;
+  if (name == "eexec") {
+    const CObjectPtr top = PopOperand();
+    PushOperand(top);
+    if (top.IsDictionary() && !m_fontAtEexec) m_fontAtEexec = top;
+    return true;
+  }
   // A value that the program keeps in userdict, such as the answer of its resolution test or its save object.
   const CObjectPtr value = m_userDict[name];
   if (!value || value.IsArray()) return false;
   PushOperand(value);
   return true;
+}
+
+void CParser::MadeAfterName(std::string_view name, const CObjectPtr& composite) {
+  CObjectPtr* first = !composite.IsDictionary() ? (name == "Subrs" ? &m_firstSubrs : nullptr)
+                      : name == "Private"       ? &m_firstPrivate
+                      : name == "CharStrings"   ? &m_firstCharStrings
+                                                : nullptr;
+  if (first && !*first) *first = composite;
+}
+
+// A program may leave its stack out of step between its dictionaries, or define its CharStrings after it has closed the
+// font dictionary, so that PostScript would not define the font; readers of font programs take the keys where the
+// program makes them. A program that makes two sets of subroutines, one for each resolution, is read with the first, as
+// readers read it. The dictionaries are copies, so that nothing the program made comes to contain itself.
+CObjectPtr CParser::GetFontFoundByKeys() const {
+  const CObjectPtr& found = m_definedFont.IsDictionary() ? m_definedFont : m_fontAtEexec;
+  // A charstring defined under a key that is no name put the stack out of step among the glyphs: readers refuse that.
+  if (m_hasDefinedNoName || !found.IsDictionary() || m_firstCharStrings.GetSize() == 0) return {};
+  const auto copyOf = [](const CObjectPtr& dictionary) {
+    CObjectPtr copy = PDF::MakeDictionary();
+    for (const auto& entry : dictionary.Entries()) copy.AddEntry(entry.key, entry.value);
+    return copy;
+  };
+  const CObjectPtr font = copyOf(found);
+  const CObjectPtr privateDict = copyOf(found["Private"].IsDictionary() ? found["Private"] : m_firstPrivate);
+  if (m_firstSubrs.IsArray()) privateDict.AddEntry("Subrs", m_firstSubrs);
+  font.AddEntry("Private", privateDict);
+  font.AddEntry("CharStrings", m_firstCharStrings);
+  return font;
 }
 
 bool CParser::ReadBinaryString() {

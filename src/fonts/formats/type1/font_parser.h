@@ -15,6 +15,11 @@ class CParser final : public PS::CParser {
   // The dictionary that was last given to `definefont`, or null.
   const PDF::CObjectPtr& GetDefinedFont() const { return m_definedFont; }
 
+  // The font that readers of font programs find by its keys where the PostScript defines none with glyphs, or null:
+  // the dictionary that the clear text hands to the encrypted part, with the first Private dictionary, Subrs array and
+  // CharStrings dictionary that the program makes.
+  PDF::CObjectPtr GetFontFoundByKeys() const;
+
  private:
   void Reset() override;
   // One for the whole program, as in PostScript: a font keeps the answer of its resolution test there.
@@ -23,10 +28,16 @@ class CParser final : public PS::CParser {
   bool ExecuteArithmetic(PS::Token kind);
   bool ExecuteName(std::string_view name);
   bool ReadBinaryString();
+  void MadeAfterName(std::string_view name, const PDF::CObjectPtr& composite) override;
 
   PDF::CObjectPtr m_fontDirectory;
   PDF::CObjectPtr m_definedFont;
   PDF::CObjectPtr m_userDict;
+  PDF::CObjectPtr m_fontAtEexec;
+  PDF::CObjectPtr m_firstPrivate;
+  PDF::CObjectPtr m_firstSubrs;
+  PDF::CObjectPtr m_firstCharStrings;
+  bool m_hasDefinedNoName = false;
 };
 
 }  // namespace PFB

@@ -127,8 +127,8 @@ std::optional<size_t> FindEndOfProgram(std::span<const uint8_t> file, size_t /*f
 
 // The Type 1 format is read by interpreters of PostScript level 1, whose dictionaries do not grow: a definition beyond
 // the size given to `dict` stops them (dictfull). Validators read as many charstrings as the size says and no more.
-bool HasOverfullCharStrings(const CParser& parser) {
-  const PDF::CObjectPtr charStrings = parser.GetDefinedFont()["CharStrings"];
+bool HasOverfullCharStrings(const CParser& parser, const PDF::CObjectPtr& font) {
+  const PDF::CObjectPtr charStrings = font["CharStrings"];
   const std::optional<int64_t> size = parser.GetDeclaredSize(charStrings);
   return size && charStrings.GetSize() > *size;
 }
@@ -186,15 +186,19 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
 
   const std::vector<uint8_t> program = AssembleProgram(*sections);
   CParser parser(program);
-  if (!parser.Parse() || !parser.GetDefinedFont()) {
+  const bool isRun = parser.Parse();
+  const bool hasGlyphs = parser.GetDefinedFont()["CharStrings"].GetSize() > 0;
+  const PDF::CObjectPtr foundByKeys = isRun && !hasGlyphs ? parser.GetFontFoundByKeys() : PDF::CObjectPtr();
+  if (!isRun || (!parser.GetDefinedFont() && !foundByKeys)) {
     ZEB::TraceError(kTraceComponent, "Error while parsing PostScript.");
     return false;
   }
-  ParseFontDictionary(parser.GetDefinedFont());
+  const PDF::CObjectPtr& font = foundByKeys ? foundByKeys : parser.GetDefinedFont();
+  ParseFontDictionary(font);
   // A clear text that sets up an Encoding array which its PostScript never defines went astray on the way, also where
   // nothing stopped it: the last entry's name that swallowed its `put` only defines a key that is no name.
   const std::optional<std::vector<EncodingEntry>> strayEncoding =
-      parser.GetDefinedFont()["Encoding"].IsArray() ? std::nullopt : ReadEncodingEntries(sections->clearText);
+      font["Encoding"].IsArray() ? std::nullopt : ReadEncodingEntries(sections->clearText);
   if (strayEncoding) {
     for (const auto& [code, name] : *strayEncoding) m_encoding[code] = InternGlyphName(name);
   }
@@ -206,7 +210,8 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   }
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
-  m_hasFailedOperation = parser.HasFailedOperation() || HasOverfullCharStrings(parser) || strayEncoding.has_value();
+  m_hasFailedOperation =
+      parser.HasFailedOperation() || HasOverfullCharStrings(parser, font) || strayEncoding.has_value() || foundByKeys;
   m_glyphsGivenMetrics.clear();
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);

@@ -222,6 +222,56 @@ TEST(Type1Reader, ReadsAProgramThatTestsTheResolution) {
   }
 }
 
+// A program may lose its font dictionary from the stack, or define its CharStrings after it has closed that
+// dictionary, so that PostScript never defines a font with glyphs; here both come of the layout that sets up two sets
+// of subroutines, one for each resolution, and keeps one by branches on its resolution test. Readers of font programs
+// find the font by its keys, with the first set of subroutines, and so does ours; the program counts as damaged.
+TEST(Type1Reader, FindsTheFontByItsKeysWhereItsPostScriptDefinesNone) {
+  const std::string square = "100 hlineto 100 vlineto -100 hlineto closepath return";
+  const std::string glyphs = "/.notdef " + CharStringEntry("0 250 hsbw endchar", "-|") + " |-\n/A " +
+                             CharStringEntry("0 500 hsbw 50 50 rmoveto 0 callsubr endchar", "-|") + " |-\n";
+  const std::string start =
+      "\x80\x80\x80\x80"
+      "dup /Private 8 dict dup begin\n/-|{string currentfile exch readstring pop}executeonly def\n"
+      "/|-{noaccess def}executeonly def\n/|{noaccess put}executeonly def\n/lenIV -1 def\n";
+  const std::string test =
+      "72 0 matrix defaultmatrix dtransform dup mul exch dup mul add sqrt 635 gt userdict exch /hires exch put\n";
+  const std::string subrs = "/Subrs 1 array dup 0 " + CharStringEntry(square, "-|") + " | ";
+  const std::string blankSubrs = "/Subrs 1 array dup 0 " + CharStringEntry("return", "-|") + " | ";
+  const std::string finish = "dup /FontName get exch definefont pop mark currentfile closefile\n";
+  const struct {
+    std::string name, secret;
+    bool damaged;
+  } cases[] = {
+      {"two sets of subroutines, CharStrings after the font is closed",
+       start + test + "dup hires {userdict /fsmkr save put} if\n" + subrs +
+           "noaccess put\nhires {pop pop fsmkr restore}{userdict /fsmkr save put} ifelse\n" + blankSubrs +
+           "noaccess put\nhires not {pop pop fsmkr restore} if\nend readonly put\n/CharStrings 2 dict dup begin\n" +
+           glyphs + "end def\n" + finish,
+       true},
+      {"CharStrings after the font is closed",
+       start + subrs + "noaccess def\nend readonly put\n/CharStrings 2 dict dup begin\n" + glyphs + "end def\n" +
+           finish,
+       true},
+      {"CharStrings in the font",
+       start + test + subrs + "noaccess def\nend readonly put\ndup /CharStrings 2 dict dup begin\n" + glyphs +
+           "end readonly put\n" + finish,
+       false},
+  };
+  for (const auto& [name, secret, damaged] : cases) {
+    SCOPED_TRACE(name);
+    const std::string program = Type1ProgramOf("", secret);
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+    EXPECT_EQ(font.m_hasFailedOperation, damaged);
+    const CFreeTypeGlyphs input(program);
+    const CFreeTypeGlyphs output(BytesOf(font, Segments::Without));
+    EXPECT_EQ(output.GetCount(), input.GetCount());
+    EXPECT_THAT(input.GetShape("A"), Not(testing::IsEmpty()));
+    EXPECT_EQ(output.GetShape("A"), input.GetShape("A"));
+  }
+}
+
 // Interpreters of PostScript level 1 stop at a definition beyond the size of a dictionary, and validators read only as
 // many charstrings as their dictionary says it holds. Every glyph is read, and the program written anew makes room for
 // all of them.
