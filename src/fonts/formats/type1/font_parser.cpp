@@ -160,7 +160,13 @@ bool CParser::ExecuteName(std::string_view name) {
     const CObjectPtr value = PopOperand();
     const CObjectPtr key = PopOperand();
     m_hasDefinedNoName |= !key.IsName();
-    if (m_pCurrentDict.IsDictionary()) Store(m_pCurrentDict, key.IsName() ? key : PDF::MakeName("NONAME"), value);
+    // PostScript would replace a glyph defined twice; readers of font programs draw the first definition.
+    const bool isRepeatedGlyph = m_first.charStrings && m_pCurrentDict == m_first.charStrings && key.IsName() &&
+                                 m_pCurrentDict.Has(key.GetName());
+    m_hasRepeatedGlyph |= isRepeatedGlyph;
+    if (m_pCurrentDict.IsDictionary() && !isRepeatedGlyph) {
+      Store(m_pCurrentDict, key.IsName() ? key : PDF::MakeName("NONAME"), value);
+    }
     return true;
   }
   if (name == "eexec") {
@@ -177,9 +183,9 @@ bool CParser::ExecuteName(std::string_view name) {
 }
 
 void CParser::MadeAfterName(std::string_view name, const CObjectPtr& composite) {
-  CObjectPtr* first = !composite.IsDictionary() ? (name == "Subrs" ? &m_firstSubrs : nullptr)
-                      : name == "Private"       ? &m_firstPrivate
-                      : name == "CharStrings"   ? &m_firstCharStrings
+  CObjectPtr* first = !composite.IsDictionary() ? (name == "Subrs" ? &m_first.subrs : nullptr)
+                      : name == "Private"       ? &m_first.privateDict
+                      : name == "CharStrings"   ? &m_first.charStrings
                                                 : nullptr;
   if (first && !*first) *first = composite;
 }
@@ -191,17 +197,17 @@ void CParser::MadeAfterName(std::string_view name, const CObjectPtr& composite) 
 CObjectPtr CParser::GetFontFoundByKeys() const {
   const CObjectPtr& found = m_definedFont.IsDictionary() ? m_definedFont : m_fontAtEexec;
   // A charstring defined under a key that is no name put the stack out of step among the glyphs: readers refuse that.
-  if (m_hasDefinedNoName || !found.IsDictionary() || m_firstCharStrings.GetSize() == 0) return {};
+  if (m_hasDefinedNoName || !found.IsDictionary() || m_first.charStrings.GetSize() == 0) return {};
   const auto copyOf = [](const CObjectPtr& dictionary) {
     CObjectPtr copy = PDF::MakeDictionary();
     for (const auto& entry : dictionary.Entries()) copy.AddEntry(entry.key, entry.value);
     return copy;
   };
   const CObjectPtr font = copyOf(found);
-  const CObjectPtr privateDict = copyOf(found["Private"].IsDictionary() ? found["Private"] : m_firstPrivate);
-  if (m_firstSubrs.IsArray()) privateDict.AddEntry("Subrs", m_firstSubrs);
+  const CObjectPtr privateDict = copyOf(found["Private"].IsDictionary() ? found["Private"] : m_first.privateDict);
+  if (m_first.subrs.IsArray()) privateDict.AddEntry("Subrs", m_first.subrs);
   font.AddEntry("Private", privateDict);
-  font.AddEntry("CharStrings", m_firstCharStrings);
+  font.AddEntry("CharStrings", m_first.charStrings);
   return font;
 }
 

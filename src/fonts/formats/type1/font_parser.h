@@ -20,6 +20,9 @@ class CParser final : public PS::CParser {
   // CharStrings dictionary that the program makes.
   PDF::CObjectPtr GetFontFoundByKeys() const;
 
+  // Whether the program defines one glyph twice. The first definition is kept, which readers draw.
+  bool HasRepeatedGlyph() const { return m_hasRepeatedGlyph; }
+
  private:
   void Reset() override;
   // One for the whole program, as in PostScript: a font keeps the answer of its resolution test there.
@@ -34,10 +37,12 @@ class CParser final : public PS::CParser {
   PDF::CObjectPtr m_definedFont;
   PDF::CObjectPtr m_userDict;
   PDF::CObjectPtr m_fontAtEexec;
-  PDF::CObjectPtr m_firstPrivate;
-  PDF::CObjectPtr m_firstSubrs;
-  PDF::CObjectPtr m_firstCharStrings;
+  // The first of each that the program makes.
+  struct {
+    PDF::CObjectPtr privateDict, subrs, charStrings;
+  } m_first;
   bool m_hasDefinedNoName = false;
+  bool m_hasRepeatedGlyph = false;
 };
 
 }  // namespace PFB

@@ -210,8 +210,8 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   }
   m_isPFB = sections->isPFB;
   m_isHexEncrypted = sections->isHex;
-  m_hasFailedOperation =
-      parser.HasFailedOperation() || HasOverfullCharStrings(parser, font) || strayEncoding.has_value() || foundByKeys;
+  m_hasFailedOperation = parser.HasFailedOperation() || HasOverfullCharStrings(parser, font) ||
+                         parser.HasRepeatedGlyph() || strayEncoding.has_value() || foundByKeys;
   m_glyphsGivenMetrics.clear();
   m_length1 = std::ssize(sections->clearText);
   m_length2 = std::ssize(sections->encrypted);

@@ -272,6 +272,38 @@ TEST(Type1Reader, FindsTheFontByItsKeysWhereItsPostScriptDefinesNone) {
   }
 }
 
+// PostScript would replace a glyph that the CharStrings define twice, but readers of font programs draw the first
+// definition, and so does ours. The program counts as damaged, so that it is written anew with one definition.
+TEST(Type1Reader, DrawsTheFirstDefinitionOfAGlyphDefinedTwice) {
+  const auto square = [](int width, int side) {
+    const std::string s = std::to_string(side);
+    return "0 " + std::to_string(width) + " hsbw 50 0 rmoveto " + s + " hlineto " + s + " vlineto -" + s +
+           " hlineto closepath endchar";
+  };
+  const std::pair<std::string, std::string> notdef = {".notdef", "0 250 hsbw endchar"};
+  const std::pair<std::string, std::string> a = {"A", square(600, 200)};
+  const std::pair<std::string, std::string> b = {"B", square(600, 400)};
+  const std::pair<std::string, std::string> again = {"A", square(800, 600)};
+  const std::pair<GlyphTexts, bool> cases[] = {
+      {{notdef, a, b, again}, true},
+      {{a, b, notdef, again}, true},
+      {{notdef, a, again, again, b}, true},
+      {{notdef, a, b}, false},
+  };
+  for (const auto& [glyphs, damaged] : cases) {
+    SCOPED_TRACE(testing::PrintToString(glyphs));
+    const std::string program = MakeType1Program(glyphs);
+    CPFB font;
+    ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
+    EXPECT_EQ(font.m_hasFailedOperation, damaged);
+    EXPECT_EQ(std::ssize(font.GetGlyphs()), 3);
+    const CFreeTypeGlyphs input(program);
+    const CFreeTypeGlyphs output(BytesOf(font, Segments::Without));
+    EXPECT_EQ(output.GetShape("A"), input.GetShape("A"));
+    EXPECT_EQ(output.GetShape("B"), input.GetShape("B"));
+  }
+}
+
 // Interpreters of PostScript level 1 stop at a definition beyond the size of a dictionary, and validators read only as
 // many charstrings as their dictionary says it holds. Every glyph is read, and the program written anew makes room for
 // all of them.
