@@ -212,6 +212,7 @@ uint64_t GetSignatureSize(TPfSignatureRequest* request, const TPdfDocumentSecuri
   SetResult(record, 0, u"");
   const CSigningParameters parameters = FillParameters(*request, properties);
   const TPrepare prepare = SettleSubFilter(*request);
+  // A failed estimate leaves none, so that no later signature is made with one for another request.
   state.estimate.reset();
   try {
     state.estimate = (*state.session.*prepare)(parameters);

@@ -443,6 +443,18 @@ TEST_F(PluginTable, SigningAddsItsValidationDataToTheStore) {
   EXPECT_EQ(estimated.certificates.size(), 2u);
 }
 
+// A failed estimate leaves none behind, so that a signature for another certificate is not made with the one before.
+TEST_F(PluginTable, AFailedEstimateLeavesNoneBehind) {
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  EXPECT_GT(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
+  m_request.name = u"Nobody";
+  EXPECT_EQ(m_table.pfGetSignatureSize(&m_request, nullptr), 0u);
+  EXPECT_EQ(m_record.code, 3);
+  CReader data(kData);
+  EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, nullptr), 3);
+  EXPECT_EQ(m_request.signature, nullptr);
+}
+
 // The codes of the entries that work on a signature that exists, where the entry decides and where the session does.
 TEST_F(PluginTable, CodesOfTheEntriesOnASignature) {
   ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
