@@ -73,7 +73,7 @@ CSessionProperties ReadProperties(const TPfPropertySource* source) {
         break;
       }
       default:
-        properties.Set(name, std::u16string());
+        properties.Set(name, std::monostate());
     }
   }
   return properties;

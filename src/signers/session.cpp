@@ -321,7 +321,11 @@ std::optional<std::u16string> GetText(const CSessionProperties& properties, std:
 namespace {
 
 void WipeValue(CSessionValue& value) {
-  std::visit([](auto& data) { ZEB::Wipe(data); }, value);
+  std::visit(
+      [](auto& data) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(data)>, std::monostate>) ZEB::Wipe(data);
+      },
+      value);
 }
 
 }  // namespace

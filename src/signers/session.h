@@ -25,7 +25,8 @@ namespace SIG {
 using TBytes = std::vector<uint8_t>;
 using TFingerprint = std::array<uint8_t, 20>;
 
-using CSessionValue = std::variant<std::u16string, TBytes>;
+// A text, bytes, or a name without a value (a kind that the provider does not know).
+using CSessionValue = std::variant<std::u16string, TBytes, std::monostate>;
 
 // Texts and bytes by name. Any may be a PIN, a password or a key: they never go into a message, and every copy is
 // overwritten when it ends, as is a value that another replaces.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct CProperties {
   static int32_t End(void* context) { return static_cast<int32_t>(Self(context).names.size()); }
   static int32_t Next(void*, int32_t position) { return position + 1; }
   static const char16_t* Name(void* context, int32_t position) { return Self(context).names[position].c_str(); }
-  static int32_t Kind(void*, const char16_t*) { return 0; }
+  static int32_t Kind(void* context, const char16_t* name) { return Self(context).others.contains(name) ? 2 : 0; }
   static const char16_t* Text(void* context, const char16_t* name) { return Self(context).values.at(name).c_str(); }
   static CProperties& Self(void* context) { return *static_cast<CProperties*>(context); }
 
@@ -33,6 +34,8 @@ struct CProperties {
 
   std::vector<std::u16string> names;
   std::map<std::u16string, std::u16string, std::less<>> values;
+  // Of a kind that is neither text nor bytes.
+  std::set<std::u16string, std::less<>> others;
   TPfPropertySource source{Begin, End, Next, Name, Kind, Text, nullptr, this};
 };
 
@@ -441,6 +444,23 @@ TEST_F(PluginTable, SigningAddsItsValidationDataToTheStore) {
   m_table.pfFreeSignature(&m_request);
   EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, &estimated.record), 0);
   EXPECT_EQ(estimated.certificates.size(), 2u);
+}
+
+// A property of another kind has no value: the session's own of that name applies where the entry may look there.
+TEST_F(PluginTable, APropertyOfAnotherKindHasNoValue) {
+  m_properties.Set(u"MessageDigestAlgorithm", u"SHA-384");
+  ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+  m_properties.others = {u"MessageDigestAlgorithm", u"Prop_Build.App.Name"};
+  m_properties.Set(u"Prop_Build.App.Name", u"");
+  const std::string signature = SignData();
+  ASSERT_FALSE(signature.empty()) << m_record.code;
+  EXPECT_EQ(m_request.appName, nullptr) << "found, but without a text";
+  std::string algorithm;
+  ASSERT_EQ(CSession::Create(u"", {})->GetDigestAlgorithm(
+                std::span(reinterpret_cast<const uint8_t*>(signature.data()), signature.size()),
+                TSignatureKind::Pkcs7Detached, algorithm),
+            kVerified);
+  EXPECT_EQ(algorithm, "2.16.840.1.101.3.4.2.2") << "SHA-384, the session's";
 }
 
 // A failed estimate leaves none behind, so that a signature for another certificate is not made with the one before.
