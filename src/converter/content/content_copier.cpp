@@ -319,7 +319,7 @@ void CConverterContentCopier::FitCoordinates(std::span<double> coordinates) {
     double& value = coordinates[index];
     if (PDF::IsWithinLimits(value, m_limits)) continue;
     if (!PDF::IsWithinLimits(value, TNumberLimits::General)) {
-      value = ClampToLimits(value, TNumberLimits::General, this);
+      value = ClipNumber(value);
       continue;
     }
     const double nearest = std::round(value);

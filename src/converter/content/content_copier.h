@@ -114,7 +114,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr CopyShading(const CObjectPtr& shading) override;
   CObjectPtr CopyProperties(const CObjectPtr& properties) override;
   // To the limits of the target, with a warning where it is clipped.
-  double ClipNumber(double value) { return FitToLimits(value, m_limits, this); }
+  double ClipNumber(double value) { return FitOperandToLimits(value, m_limits, this); }
 
  private:
   enum class TClipWarning : bool { Omit, Report };

@@ -435,6 +435,10 @@ std::vector<CContentOperand> CConverterContentCopier::FitAdjustments(TOperands e
       fitted.push_back(element);
       continue;
     }
+    if (m_limits == TNumberLimits::General) {
+      fitted.push_back(CContentOperand::FromReal(ClipNumber(element.real)));
+      continue;
+    }
     double rest = ClampToLimits(element.real, TNumberLimits::General, this);
     if (m_limits == TNumberLimits::PdfA1 && std::abs(rest) > kMaxAdjustmentParts * kPdfA1NumberLimit) {
       const double whole = std::trunc(rest);

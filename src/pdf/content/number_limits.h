@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "pdf/objects/limits.h"
+
 namespace ZEB {
 class IErrorContext;
 }
@@ -51,6 +53,14 @@ inline double FitToLimits(double value, TNumberLimits limits, ZEB::IErrorContext
   const double nearest = std::round(value);
   if (nearest != value) ReportNumberLimit(context, limits);
   return nearest;
+}
+
+// The number that the target holds in place of the operand `value` of a content operator. ISO 19005-2, 6.1.13, bounds
+// reals only by +-3.403e38, and readers take every operand as the real it reads: from PDF/A-2 on, an operand beyond
+// the integers keeps its value, written as a real, where clipping it would turn a line or move a box's edge.
+inline double FitOperandToLimits(double value, TNumberLimits limits, ZEB::IErrorContext* context) {
+  if (limits == TNumberLimits::General && std::isfinite(value) && !Limits::IsRealBeyondLimits(value)) return value;
+  return FitToLimits(value, limits, context);
 }
 
 }  // namespace PDF

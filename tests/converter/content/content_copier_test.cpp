@@ -60,7 +60,10 @@ TEST(ContentCopier, KeepsNumbersWithinTheLimits) {
       {ePDFA1b, "40000.6 w", "40001 w", true},
       {ePDFA1b, "3000000000 w", "2147483647 w", true},
       {ePDFA2b, "40000 w", "40000 w", false},
-      {ePDFA2b, "3000000000.5 w", "2147483647 w", true},
+      // Later parts bound reals only by 3.403e38, and an operand beyond the integers is kept as a real.
+      {ePDFA2b, "3000000000.5 w", "3000000000.5 w", false},
+      {ePDFA2b, "3000000000 w", "3000000000. w", false},
+      {ePDFA2b, "1000000000000000000000000000000000000000 w", "2147483647 w", true},
       {ePDFA1b, "-40000.4 1 m", "-40000 1 m", true},
       {ePDFA1b, "-3000000000 1 m", "-2147483648 1 m", true},
       {ePDFA1b, "100000 0 0 100000 0 0 cm", "4 0 0 4 0 0 cm 25000 0 0 25000 0 0 cm", false},
@@ -128,6 +131,34 @@ TEST(ContentCopier, ReportsMovedCoordinatesOfAFormAtEveryScale) {
   const CConvertedPage out(pdf, ePDFA1b);
   EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
   EXPECT_TRUE(out.Logged("Clip number value")) << out.Log();
+}
+
+// Clipped to the integers, a point far off the page turns the line that leads to it, and a box that reaches across the
+// page from far off on both sides would end before the page.
+TEST(ContentCopier, KeepsOperandsBeyondTheIntegersFromPart2) {
+  const struct {
+    std::string content, expected;
+  } cases[] = {
+      {"0 0 1 RG 2 w 10 10 m 5000000000 3000000000 l S", "10 10 m 5000000000. 3000000000. l"},
+      {"0 0 1 rg -5000000000 -5000000000 10000000000 10000000000 re f",
+       "-5000000000. -5000000000. 10000000000. 10000000000. re"},
+      {"0 0 1 rg BT /F 20 Tf 20 100 Td [(A) -5000000000 (B)] TJ ET", "[(A)-5000000000.(B)] TJ"},
+  };
+  const std::string font = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
+  for (const auto& [content, expected] : cases) {
+    const CPdfBuilder page = PageWith(content, font);
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
+      const CConvertedPage out(page, target);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      EXPECT_TRUE(out.Shows(expected)) << out.Content();
+    }
+    // PDF/A-1 holds every number to 32 bits.
+    const CConvertedPage part1(page, ePDFA1b);
+    EXPECT_TRUE(part1.Shows("214748364")) << part1.Content();
+    EXPECT_TRUE(part1.Logged("Clip number value")) << part1.Log();
+  }
+  const CPdfBuilder line = PageWith(cases[0].content);
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(line.Build()), CConvertedPage(line, ePDFA2b).Render()));
 }
 
 // Readers take a component of a device space beyond 0 to 1 as the nearest of them, and so the output writes it, also

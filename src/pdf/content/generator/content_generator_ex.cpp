@@ -277,7 +277,7 @@ double CContentGeneratorEx::LimitedScaling(double percent) const {
 
 double CContentGeneratorEx::Limited(double value) const {
   if (!m_limitsEnabled) return value;
-  return FitToLimits(value, m_limits, m_document ? m_document->GetErrorContext() : nullptr);
+  return FitOperandToLimits(value, m_limits, m_document ? m_document->GetErrorContext() : nullptr);
 }
 
 void CContentGeneratorEx::SaveGraphicsState() {
