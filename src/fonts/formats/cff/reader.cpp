@@ -8,6 +8,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -185,9 +186,81 @@ CData PrefixWidth(std::span<const uint8_t> charString, double difference) {
   return CData(std::move(bytes));
 }
 
+// How the glyphs call each subroutine: whether some call comes while the width is due, and whether some call leaves
+// operands on the stack.
+class CSubrCallSurvey final : public CType2Parser {
+ public:
+  struct Calls {
+    bool beforeWidth = false;
+    bool withOperands = false;
+  };
+
+  explicit CSubrCallSurvey(const CDictionary& font)
+      : CType2Parser(font), m_global(&m_calls[&font.GetOwner().GetGlobalSubrs()]) {}
+
+  // False if a glyph fails, so that some call may have been missed.
+  bool Survey() {
+    for (size_t glyph = 0; glyph < m_font.GetGlyphCount(); ++glyph) {
+      m_local = &m_calls[&m_font.GetFontDictOf(glyph).m_localSubrs];
+      if (!ParseGlyph(glyph)) return false;
+    }
+    return true;
+  }
+  // None for subroutines that no glyph calls.
+  const std::vector<Calls>* Find(const CIndex& subrs) const {
+    const auto found = m_calls.find(&subrs);
+    return found == m_calls.end() ? nullptr : &found->second;
+  }
+
+ private:
+  void OnCallGSubr(size_t index) override { Note(*m_global, index); }
+  void OnCallSubr(size_t index) override { Note(*m_local, index); }
+  void Note(std::vector<Calls>& calls, size_t index) {
+    if (calls.size() <= index) calls.resize(index + 1);
+    calls[index].beforeWidth |= IsWidthDue();
+    calls[index].withOperands |= GetDepth() > 0;
+  }
+
+  std::unordered_map<const CIndex*, std::vector<Calls>> m_calls;
+  std::vector<Calls>* m_global;
+  std::vector<Calls>* m_local = nullptr;
+};
+
+// Whether some subroutine of the INDEX begins with operators that do nothing.
+bool HasIdleLead(const CIndex& subrs) {
+  for (size_t index = 0; index < subrs.GetCount(); ++index) {
+    if (MeasureIdleLead(subrs[index].GetBytes()) > 0) return true;
+  }
+  return false;
+}
+
+// A subroutine that begins with operators that do nothing, called before the width, lets readers part on the width as
+// a glyph that begins so does. They are left out where every call comes with an empty stack, which they would clear:
+// there they mean nothing to any caller. True when a subroutine changed.
+bool TrimIdleSubrLeads(const CSubrCallSurvey& survey, CIndex& subrs) {
+  const std::vector<CSubrCallSurvey::Calls>* calls = survey.Find(subrs);
+  if (!calls) return false;
+  bool changed = false;
+  for (size_t index = 0; index < calls->size(); ++index) {
+    if (!(*calls)[index].beforeWidth || (*calls)[index].withOperands) continue;
+    const std::span<const uint8_t> subr = subrs[index].GetBytes();
+    if (const size_t lead = MeasureIdleLead(subr); lead > 0) {
+      ZEB::TraceInfo(kTraceComponent, "Subroutine %d begins with operators that do nothing, which are left out.",
+                     static_cast<int>(index));
+      // Some readers refuse an empty subroutine.
+      constexpr uint8_t kReturn[] = {static_cast<uint8_t>(Type2Operator::Return)};
+      subrs[index] = CData(lead < subr.size() ? subr.subspan(lead) : std::span<const uint8_t>(kReturn));
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 // Makes the width of each glyph the one that its first stack-clearing operator carries, as every reader takes it,
-// where the glyph begins with operators that do nothing or draws before the width. True when a glyph changed.
-bool SettleWidthsFirst(CDictionary& font) {
+// where the glyph or the subroutine it calls first begins with operators that do nothing, or the glyph draws before
+// the width. The global subroutines are changed only where no other font of the set calls them. True when a glyph or
+// subroutine changed.
+bool SettleWidthsFirst(CDictionary& font, CIndex& globalSubrs, bool isOnlyFont) {
   bool changed = false;
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
     const std::span<const uint8_t> charString = font.m_charStrings[glyph].GetBytes();
@@ -197,6 +270,15 @@ bool SettleWidthsFirst(CDictionary& font) {
       font.m_charStrings[glyph] = CData(charString.subspan(lead));
       changed = true;
     }
+  }
+  const bool hasIdleSubrLead = (isOnlyFont && HasIdleLead(globalSubrs)) || HasIdleLead(font.m_localSubrs) ||
+                               std::ranges::any_of(font.m_fdArray, [](const CDictionary& fontDict) {
+                                 return HasIdleLead(fontDict.m_localSubrs);
+                               });
+  if (CSubrCallSurvey survey(font); hasIdleSubrLead && survey.Survey()) {
+    if (isOnlyFont) changed |= TrimIdleSubrLeads(survey, globalSubrs);
+    changed |= TrimIdleSubrLeads(survey, font.m_localSubrs);
+    for (CDictionary& fontDict : font.m_fdArray) changed |= TrimIdleSubrLeads(survey, fontDict.m_localSubrs);
   }
   CType2WidthParser parser(font);
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
@@ -548,7 +630,8 @@ bool CCFF::Read(const CData& file, CharStringCheck check) {
     // Such glyphs call the subroutines of a font dictionary that is lost: readers do not read the font, and the glyphs
     // written with the one they were read as would be empty.
     if (!m_hasBrokenGlyphs || !reader.HasDamagedFDSelect()) {
-      if (check == CharStringCheck::Run && SettleWidthsFirst(GetFont())) m_hasBrokenGlyphs = true;
+      if (check == CharStringCheck::Run && SettleWidthsFirst(GetFont(), m_globalSubrs, GetFontCount() == 1))
+        m_hasBrokenGlyphs = true;
       return true;
     }
     Refuse("Glyphs of a font whose FDSelect is damaged cannot be drawn.");

@@ -54,6 +54,8 @@ class CType2Parser : public CCharStringParser {
 
   // Whether a line, curve or flex came after the last move.
   bool IsPathOpen() const { return m_pathOpen; }
+  // Whether the glyph's width may still come.
+  bool IsWidthDue() const { return m_isWidthDue; }
 
   const CDictionary& m_font;
   Point m_current;

@@ -457,6 +457,72 @@ TEST(CFFReader, GivesEachGlyphItsWidthAtTheFirstOperatorThatClearsTheStack) {
   }
 }
 
+// A subroutine that a glyph calls before its width and that begins with idle operators lets readers part on the width
+// as such a glyph does. The idle operators are left out where every call of the subroutine comes with an empty stack;
+// where a caller leaves operands that they clear, or no call comes before a width, the subroutine stays as it is.
+TEST(CFFReader, LeavesOutTheIdleBeginningOfASubroutineCalledBeforeTheWidth) {
+  constexpr char kStemsAndTriangle[] = "5 10 20 hstem 5 hmoveto 100 hlineto 100 vlineto endchar";
+  const std::string early = "-107 callsubr "s + kStemsAndTriangle;
+  const struct {
+    std::vector<std::string> glyphs;
+    const char* subr;
+    const char* kept;
+  } cases[] = {
+      {{early}, "#02 return", "return"},
+      {{early}, "7 #02 return", "return"},
+      {{early}, "#0C #26 return", "return"},
+      {{early}, "#02 #0C #26 7 #11 return", "return"},
+      {{early}, "#02", "return"},
+      {{early}, "#02 10 20 hstem return", "10 20 hstem return"},
+      {{"#0C #26 " + early}, "#02 return", "return"},
+      {{early, "-107 callsubr 5 10 20 hstem 5 hmoveto endchar"}, "#02 return", "return"},
+      {{early, "5 -107 callsubr 5 10 20 vstem 5 hmoveto endchar"}, "#02 return", "#02 return"},
+      {{"5 10 20 hstem -107 callsubr 5 hmoveto 100 hlineto 100 vlineto endchar"}, "#02 return", "#02 return"},
+  };
+  for (const auto& [glyphs, subr, kept] : cases) {
+    SCOPED_TRACE(glyphs.front() + " / " + subr);
+    GlyphTexts texts = {{"A", kTriangle}};
+    for (size_t glyph = 0; glyph < glyphs.size(); ++glyph)
+      texts.push_back({std::string(1, 'B' + glyph), glyphs[glyph]});
+    CCFF set;
+    CDictionary& font = AddCFFFont(set, texts, {subr});
+    font.m_defaultWidthX = 500;
+    font.m_nominalWidthX = 100;
+    CCFF reread;
+    ASSERT_TRUE(Reread(reread, BytesOf(set)));
+    const CDictionary& repaired = reread.GetFont();
+    EXPECT_EQ(repaired.m_localSubrs[0], Type2Code(kept));
+    const CFreeTypeGlyphs judge(BytesOf(reread));
+    const CFreeTypeGlyphs input(BytesOf(set));
+    for (size_t glyph = 1; glyph < font.GetGlyphCount(); ++glyph) {
+      EXPECT_EQ(CType2WidthParser(repaired).MeasureAdvance(glyph), CType2WidthParser(font).MeasureAdvance(glyph));
+      EXPECT_EQ(judge.GetShape(glyph), input.GetShape(glyph)) << glyph;
+    }
+  }
+
+  // The same through a global subroutine, by fontTools.
+  const std::string original = OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.misc.psCharStrings import T2CharString
+builder = FontBuilder(1000, isTTF=False)
+builder.setupGlyphOrder(['.notdef', 'A'])
+glyphs = {'.notdef': T2CharString(program=['endchar']),
+          'A': T2CharString(program=[-107, 'callgsubr', 5, 10, 20, 'hstem', 5, 'hmoveto', 100, 'hlineto', 'endchar'])}
+builder.setupCFF('Test', {}, glyphs, {})
+builder.font.recalcBBoxes = False
+cff = builder.font['CFF '].cff
+cff.GlobalSubrs.append(T2CharString(bytecode=bytes([2, 11])))
+out = io.BytesIO(); cff.compile(out, builder.font); sys.stdout.buffer.write(out.getvalue())
+)");
+  CCFF set;
+  ASSERT_TRUE(set.Read(*StreamOf(original), CharStringCheck::Run));
+  EXPECT_TRUE(set.HasBrokenGlyphs());
+  EXPECT_EQ(set.GetGlobalSubrs()[0], Type2Code("return"));
+  EXPECT_EQ(CType2WidthParser(set.GetFont()).MeasureAdvance(1), 5);
+  EXPECT_EQ(CFreeTypeGlyphs(BytesOf(set)).GetShape(1), CFreeTypeGlyphs(original).GetShape(1));
+}
+
 TEST(CFFReader, HandlesOddSets) {
   const auto rereadWith = [](CCFF& reread, const auto& change) {
     CCFF set;
