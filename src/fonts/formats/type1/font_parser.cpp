@@ -75,6 +75,7 @@ bool CParser::ExecuteOperator(PS::Token kind, std::string_view name) {
       return true;
     case PS::OperatorNumber("definefont"):
       m_definedFont = PopOperand();
+      m_hasRunDefineFont = true;
       [[fallthrough]];
     case PS::OperatorNumber("findfont"):
       PopOperand();
@@ -192,22 +193,30 @@ void CParser::MadeAfterName(std::string_view name, const CObjectPtr& composite) 
 
 // A program may leave its stack out of step between its dictionaries, or define its CharStrings after it has closed the
 // font dictionary, so that PostScript would not define the font; readers of font programs take the keys where the
-// program makes them. A program that makes two sets of subroutines, one for each resolution, is read with the first, as
-// readers read it. The dictionaries are copies, so that nothing the program made comes to contain itself.
+// program makes them, once it has run to its `definefont`: a program cut short before that is refused by them. A
+// program that makes two sets of subroutines, one for each resolution, is read with the first, as readers read it,
+// also where PostScript defines the font. The dictionaries are copies, so that nothing the program made comes to
+// contain itself.
 CObjectPtr CParser::GetFontFoundByKeys() const {
+  const bool isDefined = m_definedFont["CharStrings"].GetSize() > 0;
   const CObjectPtr& found = m_definedFont.IsDictionary() ? m_definedFont : m_fontAtEexec;
+  const CObjectPtr foundPrivate = found["Private"].IsDictionary() ? found["Private"] : m_first.privateDict;
+  if (isDefined && (!m_first.subrs.IsArray() || foundPrivate["Subrs"] == m_first.subrs)) return {};
   // A charstring defined under a key that is no name put the stack out of step among the glyphs: readers refuse that.
-  if (m_hasDefinedNoName || !found.IsDictionary() || m_first.charStrings.GetSize() == 0) return {};
+  if (!isDefined &&
+      (!m_hasRunDefineFont || m_hasDefinedNoName || !found.IsDictionary() || m_first.charStrings.GetSize() == 0)) {
+    return {};
+  }
   const auto copyOf = [](const CObjectPtr& dictionary) {
     CObjectPtr copy = PDF::MakeDictionary();
     for (const auto& entry : dictionary.Entries()) copy.AddEntry(entry.key, entry.value);
     return copy;
   };
   const CObjectPtr font = copyOf(found);
-  const CObjectPtr privateDict = copyOf(found["Private"].IsDictionary() ? found["Private"] : m_first.privateDict);
+  const CObjectPtr privateDict = copyOf(foundPrivate);
   if (m_first.subrs.IsArray()) privateDict.AddEntry("Subrs", m_first.subrs);
   font.AddEntry("Private", privateDict);
-  font.AddEntry("CharStrings", m_first.charStrings);
+  if (!isDefined) font.AddEntry("CharStrings", m_first.charStrings);
   return font;
 }
 

@@ -15,9 +15,10 @@ class CParser final : public PS::CParser {
   // The dictionary that was last given to `definefont`, or null.
   const PDF::CObjectPtr& GetDefinedFont() const { return m_definedFont; }
 
-  // The font that readers of font programs find by its keys where the PostScript defines none with glyphs, or null:
-  // the dictionary that the clear text hands to the encrypted part, with the first Private dictionary, Subrs array and
-  // CharStrings dictionary that the program makes.
+  // The font that readers of font programs find by its keys where it is not the one that the PostScript defines, or
+  // null. Where the PostScript defines no font with glyphs, that is the dictionary that the clear text hands to the
+  // encrypted part, with the first Private dictionary, Subrs array and CharStrings dictionary that the program makes;
+  // where the program makes a second Subrs array, it is the defined font with the first.
   PDF::CObjectPtr GetFontFoundByKeys() const;
 
   // Whether the program defines one glyph twice. The first definition is kept, which readers draw.
@@ -41,6 +42,7 @@ class CParser final : public PS::CParser {
   struct {
     PDF::CObjectPtr privateDict, subrs, charStrings;
   } m_first;
+  bool m_hasRunDefineFont = false;
   bool m_hasDefinedNoName = false;
   bool m_hasRepeatedGlyph = false;
 };

@@ -187,8 +187,7 @@ bool CPFB::Read(Stream& input, CharStringCheck check) {
   const std::vector<uint8_t> program = AssembleProgram(*sections);
   CParser parser(program);
   const bool isRun = parser.Parse();
-  const bool hasGlyphs = parser.GetDefinedFont()["CharStrings"].GetSize() > 0;
-  const PDF::CObjectPtr foundByKeys = isRun && !hasGlyphs ? parser.GetFontFoundByKeys() : PDF::CObjectPtr();
+  const PDF::CObjectPtr foundByKeys = isRun ? parser.GetFontFoundByKeys() : PDF::CObjectPtr();
   if (!isRun || (!parser.GetDefinedFont() && !foundByKeys)) {
     ZEB::TraceError(kTraceComponent, "Error while parsing PostScript.");
     return false;

@@ -225,7 +225,8 @@ TEST(Type1Reader, ReadsAProgramThatTestsTheResolution) {
 // A program may lose its font dictionary from the stack, or define its CharStrings after it has closed that
 // dictionary, so that PostScript never defines a font with glyphs; here both come of the layout that sets up two sets
 // of subroutines, one for each resolution, and keeps one by branches on its resolution test. Readers of font programs
-// find the font by its keys, with the first set of subroutines, and so does ours; the program counts as damaged.
+// find the font by its keys, with the first set of subroutines, also where PostScript defines the font, and so does
+// ours; the program counts as damaged. A program cut short before its `definefont` is refused by them, and by ours.
 TEST(Type1Reader, FindsTheFontByItsKeysWhereItsPostScriptDefinesNone) {
   const std::string square = "100 hlineto 100 vlineto -100 hlineto closepath return";
   const std::string glyphs = "/.notdef " + CharStringEntry("0 250 hsbw endchar", "-|") + " |-\n/A " +
@@ -238,32 +239,43 @@ TEST(Type1Reader, FindsTheFontByItsKeysWhereItsPostScriptDefinesNone) {
       "72 0 matrix defaultmatrix dtransform dup mul exch dup mul add sqrt 635 gt userdict exch /hires exch put\n";
   const std::string subrs = "/Subrs 1 array dup 0 " + CharStringEntry(square, "-|") + " | ";
   const std::string blankSubrs = "/Subrs 1 array dup 0 " + CharStringEntry("return", "-|") + " | ";
+  const std::string inFont = "dup /CharStrings 2 dict dup begin\n" + glyphs + "end readonly put\n";
   const std::string finish = "dup /FontName get exch definefont pop mark currentfile closefile\n";
+  enum class Read { AsDefined, ByKeys, Refused };
   const struct {
     std::string name, secret;
-    bool damaged;
+    Read read;
   } cases[] = {
       {"two sets of subroutines, CharStrings after the font is closed",
        start + test + "dup hires {userdict /fsmkr save put} if\n" + subrs +
            "noaccess put\nhires {pop pop fsmkr restore}{userdict /fsmkr save put} ifelse\n" + blankSubrs +
            "noaccess put\nhires not {pop pop fsmkr restore} if\nend readonly put\n/CharStrings 2 dict dup begin\n" +
            glyphs + "end def\n" + finish,
-       true},
+       Read::ByKeys},
       {"CharStrings after the font is closed",
        start + subrs + "noaccess def\nend readonly put\n/CharStrings 2 dict dup begin\n" + glyphs + "end def\n" +
            finish,
-       true},
-      {"CharStrings in the font",
-       start + test + subrs + "noaccess def\nend readonly put\ndup /CharStrings 2 dict dup begin\n" + glyphs +
-           "end readonly put\n" + finish,
-       false},
+       Read::ByKeys},
+      {"two sets of subroutines in a font that PostScript defines",
+       start + test + "hires {userdict /fsmkr save put} if\n" + subrs +
+           "noaccess def\nhires {fsmkr restore}{userdict /fsmkr save put} ifelse\n" + blankSubrs +
+           "noaccess def\nhires not {fsmkr restore} if\nend readonly put\n" + inFont + finish,
+       Read::ByKeys},
+      {"cut short before definefont", start + subrs + "noaccess def\nend readonly put\n" + inFont, Read::Refused},
+      {"CharStrings in the font", start + test + subrs + "noaccess def\nend readonly put\n" + inFont + finish,
+       Read::AsDefined},
   };
-  for (const auto& [name, secret, damaged] : cases) {
+  for (const auto& [name, secret, read] : cases) {
     SCOPED_TRACE(name);
     const std::string program = Type1ProgramOf("", secret);
     CPFB font;
+    if (read == Read::Refused) {
+      EXPECT_FALSE(font.Read(*StreamOf(program), CharStringCheck::Run));
+      EXPECT_THROW(CFreeTypeGlyphs{program}, std::runtime_error);
+      continue;
+    }
     ASSERT_TRUE(font.Read(*StreamOf(program), CharStringCheck::Run));
-    EXPECT_EQ(font.m_hasFailedOperation, damaged);
+    EXPECT_EQ(font.m_hasFailedOperation, read == Read::ByKeys);
     const CFreeTypeGlyphs input(program);
     const CFreeTypeGlyphs output(BytesOf(font, Segments::Without));
     EXPECT_EQ(output.GetCount(), input.GetCount());
