@@ -184,6 +184,10 @@ bool CParser::ExecuteName(std::string_view name) {
 }
 
 void CParser::MadeAfterName(std::string_view name, const CObjectPtr& composite) {
+  if (composite.IsDictionary() && name == "CharStrings") {
+    m_hasOtherCharStrings |= HasLaterCharStrings();
+    m_lastCharStrings = composite;
+  }
   CObjectPtr* first = !composite.IsDictionary() ? (name == "Subrs" ? &m_first.subrs : nullptr)
                       : name == "Private"       ? &m_first.privateDict
                       : name == "CharStrings"   ? &m_first.charStrings
@@ -191,20 +195,26 @@ void CParser::MadeAfterName(std::string_view name, const CObjectPtr& composite) 
   if (first && !*first) *first = composite;
 }
 
+// Readers pass over a dictionary made with room for no glyphs.
+bool CParser::HasLaterCharStrings() const {
+  return m_lastCharStrings != m_first.charStrings && m_lastCharStrings.GetSize() > 0 &&
+         GetDeclaredSize(m_lastCharStrings) != 0;
+}
+
 // A program may leave its stack out of step between its dictionaries, or define its CharStrings after it has closed the
 // font dictionary, so that PostScript would not define the font; readers of font programs take the keys where the
-// program makes them, once it has run to its `definefont`: a program cut short before that is refused by them. A
-// program that makes two sets of subroutines, one for each resolution, is read with the first, as readers read it,
-// also where PostScript defines the font. The dictionaries are copies, so that nothing the program made comes to
-// contain itself.
+// program makes them, once it has run to its `definefont`. A program that makes two sets of subroutines, one for each
+// resolution, is read with the first, as readers read it, also where PostScript defines the font. The dictionaries
+// are copies, so that nothing the program made comes to contain itself.
 CObjectPtr CParser::GetFontFoundByKeys() const {
   const bool isDefined = m_definedFont["CharStrings"].GetSize() > 0;
   const CObjectPtr& found = m_definedFont.IsDictionary() ? m_definedFont : m_fontAtEexec;
   const CObjectPtr foundPrivate = found["Private"].IsDictionary() ? found["Private"] : m_first.privateDict;
   if (isDefined && (!m_first.subrs.IsArray() || foundPrivate["Subrs"] == m_first.subrs)) return {};
-  // A charstring defined under a key that is no name put the stack out of step among the glyphs: readers refuse that.
-  if (!isDefined &&
-      (!m_hasRunDefineFont || m_hasDefinedNoName || !found.IsDictionary() || m_first.charStrings.GetSize() == 0)) {
+  // Readers refuse a program cut short before its `definefont`, one that fills two CharStrings dictionaries, and one
+  // with a charstring defined under a key that is no name, which put the stack out of step among the glyphs.
+  if (!isDefined && (!m_hasRunDefineFont || m_hasOtherCharStrings || HasLaterCharStrings() || m_hasDefinedNoName ||
+                     !found.IsDictionary() || m_first.charStrings.GetSize() == 0)) {
     return {};
   }
   const auto copyOf = [](const CObjectPtr& dictionary) {

@@ -33,6 +33,8 @@ class CParser final : public PS::CParser {
   bool ExecuteName(std::string_view name);
   bool ReadBinaryString();
   void MadeAfterName(std::string_view name, const PDF::CObjectPtr& composite) override;
+  // Whether the last CharStrings dictionary made is not the first and holds glyphs.
+  bool HasLaterCharStrings() const;
 
   PDF::CObjectPtr m_fontDirectory;
   PDF::CObjectPtr m_definedFont;
@@ -42,6 +44,9 @@ class CParser final : public PS::CParser {
   struct {
     PDF::CObjectPtr privateDict, subrs, charStrings;
   } m_first;
+  PDF::CObjectPtr m_lastCharStrings;
+  // A CharStrings dictionary besides the first and the last held glyphs.
+  bool m_hasOtherCharStrings = false;
   bool m_hasRunDefineFont = false;
   bool m_hasDefinedNoName = false;
   bool m_hasRepeatedGlyph = false;

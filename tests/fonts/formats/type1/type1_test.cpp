@@ -226,7 +226,8 @@ TEST(Type1Reader, ReadsAProgramThatTestsTheResolution) {
 // dictionary, so that PostScript never defines a font with glyphs; here both come of the layout that sets up two sets
 // of subroutines, one for each resolution, and keeps one by branches on its resolution test. Readers of font programs
 // find the font by its keys, with the first set of subroutines, also where PostScript defines the font, and so does
-// ours; the program counts as damaged. A program cut short before its `definefont` is refused by them, and by ours.
+// ours; the program counts as damaged. A program cut short before its `definefont`, or one that fills two CharStrings
+// dictionaries, is refused by them, and by ours.
 TEST(Type1Reader, FindsTheFontByItsKeysWhereItsPostScriptDefinesNone) {
   const std::string square = "100 hlineto 100 vlineto -100 hlineto closepath return";
   const std::string glyphs = "/.notdef " + CharStringEntry("0 250 hsbw endchar", "-|") + " |-\n/A " +
@@ -240,6 +241,13 @@ TEST(Type1Reader, FindsTheFontByItsKeysWhereItsPostScriptDefinesNone) {
   const std::string subrs = "/Subrs 1 array dup 0 " + CharStringEntry(square, "-|") + " | ";
   const std::string blankSubrs = "/Subrs 1 array dup 0 " + CharStringEntry("return", "-|") + " | ";
   const std::string inFont = "dup /CharStrings 2 dict dup begin\n" + glyphs + "end readonly put\n";
+  // Each resolution has its own outline of A, and the branches on the test keep one of them. Readers pass over a
+  // dictionary made with room for no glyphs.
+  const auto twoCharStrings = [&](const std::string& secondSize) {
+    return test + "hires {userdict /fsmkr save put} if\n2 index /CharStrings 2 dict dup begin\n" + glyphs +
+           "end put\nhires {fsmkr restore}{userdict /fsmkr save put} ifelse\n2 index /CharStrings " + secondSize +
+           " dict dup begin\n" + glyphs + "end put\nhires not {fsmkr restore} if\n";
+  };
   const std::string finish = "dup /FontName get exch definefont pop mark currentfile closefile\n";
   enum class Read { AsDefined, ByKeys, Refused };
   const struct {
@@ -260,6 +268,12 @@ TEST(Type1Reader, FindsTheFontByItsKeysWhereItsPostScriptDefinesNone) {
        start + test + "hires {userdict /fsmkr save put} if\n" + subrs +
            "noaccess def\nhires {fsmkr restore}{userdict /fsmkr save put} ifelse\n" + blankSubrs +
            "noaccess def\nhires not {fsmkr restore} if\nend readonly put\n" + inFont + finish,
+       Read::ByKeys},
+      {"two CharStrings dictionaries, the font lost from the stack",
+       start + subrs + "noaccess def\n" + twoCharStrings("2") + "end readonly put noaccess put\n" + finish,
+       Read::Refused},
+      {"a second CharStrings dictionary with room for none, the font lost from the stack",
+       start + subrs + "noaccess def\n" + twoCharStrings("0") + "end readonly put noaccess put\n" + finish,
        Read::ByKeys},
       {"cut short before definefont", start + subrs + "noaccess def\nend readonly put\n" + inFont, Read::Refused},
       {"CharStrings in the font", start + test + subrs + "noaccess def\nend readonly put\n" + inFont + finish,
