@@ -308,10 +308,10 @@ void CConverterContentCopier::FlushHorizontalScaling(TClipWarning warning) {
 // Path construction.
 
 // At PDF/A-1 a real beyond the limits becomes the nearest integer, which moves the point by up to half a unit. That is
-// a loss where the space is scaled up; in the content of a page, whose space is known, a move of less than a thousandth
-// of a point (a thirtieth of a device pixel at 2400 dpi) is one that no reader shows, as where a producer draws in
-// hundred-thousandths of a point. A form, a pattern or a glyph may be shown at other scales than the one it is copied
-// at, and every move there is said.
+// a loss where the space is scaled up; in the content of a page, whose space and unit are known, a move of less than a
+// thousandth of a point (a thirtieth of a device pixel at 2400 dpi) is one that no reader shows, as where a producer
+// draws in hundred-thousandths of a point. A form, a pattern or a glyph may be shown at other scales than the one it is
+// copied at, and every move there is said.
 void CConverterContentCopier::FitCoordinates(std::span<double> coordinates) {
   constexpr double kUnseenMove = 0.001;
   std::array<double, 2> moved{};
@@ -329,7 +329,7 @@ void CConverterContentCopier::FitCoordinates(std::span<double> coordinates) {
   if (moved[0] == 0 && moved[1] == 0) return;
   const CTransformMatrix& ctm = GetState().ctm;
   const double shift = moved[0] * std::hypot(ctm.a, ctm.b) + moved[1] * std::hypot(ctm.c, ctm.d);
-  if (!m_drawnInPageSpace || !(shift < kUnseenMove)) ReportNumberLimit(this, m_limits);
+  if (!m_pageUnit || !(shift * *m_pageUnit < kUnseenMove)) ReportNumberLimit(this, m_limits);
 }
 
 void CConverterContentCopier::MoveTo(double x, double y) {

@@ -42,8 +42,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   void SetContentWithoutStructParents(int number) { m_contentWithoutStructParents = number; }
   // For the content of a transparency group that is painted with transparency.
   void SetRemoveGroupTransparency(bool remove) { m_removeGroupTransparency = remove; }
-  // For the content of a page, whose space is the page's own wherever it is shown.
-  void SetDrawnInPageSpace() { m_drawnInPageSpace = true; }
+  // For the content of a page, whose space is the page's own wherever it is shown, with a unit of `unit` points (its
+  // UserUnit, ISO 32000-1, table 30).
+  void SetDrawnInPageSpace(double unit) { m_pageUnit = unit; }
   // What the copy has taken over from the state that the content inherits.
   TInheritedStyle GetTakenStyle() const { return m_takenStyle; }
   // The content paints in the colours of the place that shows it, which has selected the gray that content starts
@@ -269,7 +270,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   CObjectPtr m_structParentEntries;
   int m_contentWithoutStructParents = 0;
   bool m_removeGroupTransparency = false;
-  bool m_drawnInPageSpace = false;
+  // Unset for content that may be shown at other scales.
+  std::optional<double> m_pageUnit;
   bool m_inheritsColours = false;
   bool m_actualTextFromStructure = true;
   TInheritedStyle m_takenStyle = TInheritedStyle::None;

@@ -250,7 +250,9 @@ void ConvertPageContent(CConverter& converter, const CPage& source, const CObjec
   target.AddEntry("Resources", conversion->target.resources.GetObject());
   KeepMetadataOfRebuilt(converter, source.GetResources(), conversion->target.resources.GetObject());
   conversion->UseStructParentsOf(source);
-  conversion->copier.SetDrawnInPageSpace();
+  // The output keeps the page's UserUnit, which readers take where it is a positive number.
+  const CObjectPtr unit = source["UserUnit"];
+  conversion->copier.SetDrawnInPageSpace(unit.IsNumber() && unit.GetRealValue() > 0 ? unit.GetRealValue() : 1);
 
   const auto content = ZEB::MakeObject<ZEB::CMemoryStream>();
   conversion->WriteTo(content);

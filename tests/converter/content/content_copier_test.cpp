@@ -161,6 +161,19 @@ TEST(ContentCopier, KeepsOperandsBeyondTheIntegersFromPart2) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(line.Build()), CConvertedPage(line, ePDFA2b).Render()));
 }
 
+// A page's UserUnit enlarges its space as a scaling would, and so the move of its coordinates with it; a UserUnit that
+// is no number is none.
+TEST(ContentCopier, ReportsMovedCoordinatesOnAPageOfALargerUnit) {
+  for (const auto& [unit, moved] : {std::pair{"/UserUnit 1000", true}, {"/UserUnit(1000)", false}}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("0 0 1 rg q 0.0005 0 0 0.0005 0 0 cm 40000.4 40000.4 m 100000.4 40000 l 40000 100000.4 l f Q", "",
+                unit);
+    const CConvertedPage out(pdf, ePDFA1b);
+    EXPECT_TRUE(out.Shows("40000 40000 m 100000 40000 l 40000 100000 l")) << out.Content();
+    EXPECT_EQ(bool(out.Logged("Clip number value")), moved) << unit << out.Log();
+  }
+}
+
 // Readers take a component of a device space beyond 0 to 1 as the nearest of them, and so the output writes it, also
 // where it paints in a calibrated space instead: poppler would paint a negative one black there. Other spaces have
 // other ranges, and their components stay as given; so do those within the range.
