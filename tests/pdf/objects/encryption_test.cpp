@@ -180,6 +180,21 @@ TEST(Encryption, ReadsAMemberThatAnUpdateMisplacesThroughTheIndexOfItsObjectStre
   EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
 }
 
+// An update that the end of the file cuts off within a page leaves the page as the revision before placed it in an
+// object stream, which the scan cannot read while the key is unknown: the entry of the cross-reference stream holds.
+TEST(Encryption, KeepsTheMemberThatAnUpdateCutShortRedefines) {
+  const std::string pdf = EncryptWithQpdf("128 --use-aes=y", "--object-streams=generate");
+  CInput sound(pdf);
+  ASSERT_TRUE(sound.file.InitSecurityHandler(CTextString("üser")));
+  const int page = sound.file.GetRoot()["Pages"]["Kids"][0].GetObjNumber();
+  ASSERT_GE(sound.file.GetXRefTable().GetObjectStreamNumber(page), 1);
+
+  CInput input(pdf + ZEB::FormatA("%d 0 obj\n<</Type/Page/Contents 99 0 R/Resou", page));
+  ASSERT_TRUE(input.isParsed);
+  ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+  EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+}
+
 // A cross-reference stream that lacks the entry of an object stream, as one cut short lacks its last ones, leaves the
 // stream to the scan of the file, which finds it; the members, which the scan cannot read while the key is unknown,
 // are read through the entries that the table gives them once the password has given it.

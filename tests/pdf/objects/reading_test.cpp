@@ -772,23 +772,36 @@ TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
   EXPECT_EQ(listener.repairs, 1);
 }
 
-// An update that the end of the file cuts off within an object leaves that object as it was before, where the file
-// defines it earlier, whether the table of the older revision is still read or the whole table is rebuilt; what the
-// update defines in full, and an object that only the cut definition gives, still count.
+// An update that the end of the file cuts off within the value of an object leaves that object as it was before,
+// where the file defines it earlier, outside streams or in an object stream, whether the table of the older revision
+// is still read or the whole table is rebuilt; what the update defines in full, if without its "endobj", and an object
+// that only the cut definition gives, still count.
 TEST(Recovery, KeepsTheEarlierDefinitionOfAnObjectThatTheEndOfTheFileCutsShort) {
   const std::string catalog = "1 0 obj\n<</Type/Catalog/Data 2 0 R/Added 3 0 R>>\nendobj\n";
   const std::string older = Assemble({catalog, "2 0 obj\n<</Mark(old)/Kept 1>>\nendobj\n"});
   const std::string added = "3 0 obj\n(added)\nendobj\n";
+  const std::string start = "%PDF-1.5\n" + catalog + added;
+  const std::string compressed =
+      start + "4 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 <</Mark(old)/Kept 1>>") + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\4\0\1"s + static_cast<char>(9 + catalog.size()) + '\0' + '\1' +
+                           static_cast<char>(start.size()) + '\0';
+  const std::string cut = "2 0 obj\n<</Mark(new)/Ke";
   const struct {
     std::string pdf;
     std::string_view mark;
     int kept;
   } kCases[] = {
-      {older + added + "2 0 obj\n<</Mark(new)/Ke", "old", 1},
+      {older + added + cut, "old", 1},
       {older + added + "2 0 obj\n<</Mark(new)>>\nendobj\n", "new", 0},
-      {older + added + "2 0 obj\n<</Length 9>>stream\nnew", "old", 1},
-      {"%PDF-1.4\n" + catalog + "2 0 obj\n<</Mark(old)/Kept 1>>\nendobj\n" + added + "2 0 obj\n<</Mark(new)/Ke", "old",
-       1},
+      {older + added + "2 0 obj\n<</Mark(new)>>\n", "new", 0},
+      {older + added + "2 0 obj\n<</Mark(new)/Kept[1 2", "old", 1},
+      {older + added + "2 0 obj\n<</Mark(new", "old", 1},
+      {older + added + "2 0 obj\n", "old", 1},
+      {older + added + "2 0 obj\n<</Length 9/Mark(new)>>stream\nnew", "old", 1},
+      {older + added + "2 0 obj\n<</Length 3/Mark(new)>>stream\nnew\nendstream\n", "new", 0},
+      {"%PDF-1.4\n" + catalog + "2 0 obj\n<</Mark(old)/Kept 1>>\nendobj\n" + added + cut, "old", 1},
+      {WithXRefStream(compressed, "/Size 5/W[1 1 1]", rows) + cut, "old", 1},
+      {compressed + cut, "old", 1},
   };
   for (const auto& [pdf, mark, kept] : kCases) {
     SCOPED_TRACE(pdf);

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/scoped_value.h"
 #include "base/trace.h"
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/file.h"
@@ -55,9 +56,10 @@ class CXRefRecovery {
       m_file.m_header.offset = 0;
     }
     Scan(start);
+    m_cutShort = FindDefinitionCutShort();
     for (size_t index = 0; index < m_definitions.size(); ++index) {
       const Definition& definition = m_definitions[index];
-      if (IsCutShortOverAnEarlierOne(index)) continue;
+      if (index == m_cutShort && IsDefinedBefore(index)) continue;
       if (changesTable) {
         Store(*m_file.m_xref, definition);
       } else if (IsBetterThanEntry(definition)) {
@@ -161,7 +163,7 @@ class CXRefRecovery {
           number->position >= m_file.GetHeader().offset) {
         m_definitions.push_back({static_cast<int>(number->value), static_cast<int>(generation->value),
                                  number->position - m_file.GetHeader().offset});
-        m_isLastDefinitionEnded = false;
+        m_isLastDefinitionOpen = true;
       } else if (type == Token::Stream) {
         NoteStreamEnd(SkipStreamData(std::exchange(length, std::nullopt)));
       } else if (type == Token::String) {
@@ -173,7 +175,7 @@ class CXRefRecovery {
       }
       if (type == Token::Obj) length.reset();
       if (type == Token::EndObj || type == Token::XRef || type == Token::Trailer || type == Token::StartXRef) {
-        m_isLastDefinitionEnded = true;
+        m_isLastDefinitionOpen = false;
       }
       number = generation = std::nullopt;
     }
@@ -203,9 +205,10 @@ class CXRefRecovery {
     const auto isOpen = [&](int number, int64_t streamPosition) {
       if (taken.contains(number)) return true;
       const CXRefEntry& found = table.FindEntry(number);
-      const bool isReplaced = (found.kind == CXRefEntry::Kind::InUse && found.first < streamPosition) ||
-                              (found.kind == CXRefEntry::Kind::Compressed &&
-                               (IsAfterEveryStartXRef(streamPosition) || IsMemberOfOlderUpdate(found, streamPosition)));
+      const bool isReplaced =
+          (found.kind == CXRefEntry::Kind::InUse && (found.first < streamPosition || IsCutShortAt(found.first))) ||
+          (found.kind == CXRefEntry::Kind::Compressed &&
+           (IsAfterEveryStartXRef(streamPosition) || IsMemberOfOlderUpdate(found, streamPosition)));
       return !IsListedElsewhere(table, number) && (found.kind == CXRefEntry::Kind::Free || isReplaced);
     };
     const auto isDefined = [&](int number) {
@@ -275,7 +278,8 @@ class CXRefRecovery {
   bool IsOpenToMember(const CXRefEntry& entry, const Definition& stream, const std::vector<int>& members, int number,
                       const std::unordered_set<int64_t>& objectStreams) const {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
-    if (entry.kind == CXRefEntry::Kind::InUse) return IsMovedIntoStream(entry.first, stream);
+    if (entry.kind == CXRefEntry::Kind::InUse)
+      return IsMovedIntoStream(entry.first, stream) || IsCutShortAt(entry.first);
     if (entry.first != stream.number) {
       // A member of an object stream is no stream (ISO 32000-1, 7.5.7), so it holds no object.
       const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
@@ -509,15 +513,31 @@ class CXRefRecovery {
     }
   }
 
-  // The last definition, where the end of the file cuts it short, gives way to an earlier one of the same number: an
-  // update cut off within an object, such as a page, would otherwise lose what the object held before, such as its
-  // contents, as readers that keep the older definition do not.
-  bool IsCutShortOverAnEarlierOne(size_t index) const {
-    if (m_isLastDefinitionEnded || index + 1 != m_definitions.size()) return false;
+  // The last definition, where the end of the file comes within its value: a dictionary or array left open, stream
+  // data without their end, or no value at all. It gives way to an earlier definition of the same number, outside
+  // streams or in an object stream, since an update cut off within an object, such as a page, would otherwise lose
+  // what the object held before, such as its contents. One that holds its whole value, if not its "endobj", is the
+  // update's. What the reading reports is left to the loads of the object that the table gives.
+  std::optional<size_t> FindDefinitionCutShort() {
+    if (!m_isLastDefinitionOpen || m_definitions.empty()) return std::nullopt;
+    const auto object =
+        ZEB::MakeObject<CIndirectObject>(CIndirectObject::kUnknownGeneration, &m_file, m_definitions.back().position);
+    ZEB::IErrorContext* const context = m_parser.GetParentContext();
+    m_parser.SetParentContext(nullptr);
+    const ZEB::CScopeExit restore([&] { m_parser.SetParentContext(context); });
+    const CObjectPtr read = m_parser.ReadIndirectObject(object);
+    const bool isCut =
+        !read || !object->IsLoaded() || m_parser.IsCutShort() || object->GetReadError() == PDF_E_ENDSTREAM;
+    return isCut ? std::optional(m_definitions.size() - 1) : std::nullopt;
+  }
+
+  bool IsDefinedBefore(size_t index) const {
     const int number = m_definitions[index].number;
     return std::ranges::any_of(m_definitions | std::views::take(index),
                                [number](const Definition& earlier) { return earlier.number == number; });
   }
+
+  bool IsCutShortAt(int64_t position) const { return m_cutShort && m_definitions[*m_cutShort].position == position; }
 
   // An entry at position 0 is tried by loading the object. A load that fails there, while the repairs are still being
   // collected, is not remembered for an object outside streams, so that the load after the scan takes the repair. One
@@ -564,7 +584,7 @@ class CXRefRecovery {
                                                       m_scanner.NextToken() &&
                                                       m_scanner.GetType() == Token::DictionaryBegin) {
         trailer = m_parser.ParseTrailerDictionary();
-        isCutShort = m_parser.IsTrailerCutShort();
+        isCutShort = m_parser.IsCutShort();
       }
       if (!trailer) continue;
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
@@ -644,7 +664,8 @@ class CXRefRecovery {
   Candidates m_catalogCandidates;
   std::vector<Definition> m_members;  // of object streams that the table now gives, at the positions of their streams
   bool m_mentionsEncrypt = false;
-  bool m_isLastDefinitionEnded = true;  // by its "endobj", or by the file's structure after it
+  bool m_isLastDefinitionOpen = false;  // with no "endobj", nor the file's structure, after it
+  std::optional<size_t> m_cutShort;     // the index of the definition that the end of the file cuts short
   std::optional<size_t> m_lastDamagedXRefStream;
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them

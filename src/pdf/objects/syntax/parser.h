@@ -107,8 +107,8 @@ class CParser : public ZEB::CBasicErrorContext {
   CObjectPtr ParseTrailer();
   // The trailer dictionary at the current <<, read as an object's value is.
   CObjectPtr ParseTrailerDictionary();
-  // Whether the end of the data came within the last trailer dictionary read.
-  bool IsTrailerCutShort() const { return m_isCutShort; }
+  // Whether the end of the data came within an array or dictionary of the last trailer dictionary or object read.
+  bool IsCutShort() const { return m_isCutShort; }
   // The trailer dictionary or cross-reference stream of a section; empty if there is none or it was read before.
   CObjectPtr ReadTrailerAt(int64_t position);
   // Both store the value in the object and return it, or nothing on failure.

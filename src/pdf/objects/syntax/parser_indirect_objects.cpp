@@ -32,6 +32,7 @@ CObjectPtr CParser::ReadIndirectObject(const CObjectPtr& object) {
   const ZEB::CScopedValue nesting(m_nesting, 0);
   const ZEB::CScopedValue open(m_openContainers, 0);
   const ZEB::CScopedValue dropped(m_hasDroppedToken, false);
+  m_isCutShort = false;
   if (!SeekToObject(target->Tell())) {
     target->StoreReadError(PDF_E_SETPOS);
     return {};
