@@ -245,7 +245,7 @@ int32_t CreateSignature(TPfSignatureRequest* request, const TPfDataReader* data,
                                                  u"SHA-512", u"RIPEMD-160", u"RIPEMD-256"};
   CSigningParameters parameters = FillParameters(*request, properties);
   if (const std::optional<std::u16string> algorithm =
-          state.session->FindText(u"MessageDigestAlgorithm", properties, CSession::TBytesProperty::PassOver)) {
+          state.session->FindText(u"MessageDigestAlgorithm", properties, CSession::TNoValue::PassOver)) {
     if (!std::ranges::count(kAlgorithms, *algorithm) || !CSession::CreateHash(ZEB::WideToAnsi(*algorithm))) {
       ZEB::TraceError(kComponent, "Unknown or unimplemented message digest algorithm %S.", *algorithm);
       SetResult(record, kUnknownAlgorithm, u"Unknown message digest algorithm.");

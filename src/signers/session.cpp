@@ -46,7 +46,7 @@ TOpenSslPtr<EVP_MD> FetchDigestByName(std::u16string_view name) {
 // The one that the property "MessageDigestAlgorithm" names, by default SHA-256.
 TOpenSslPtr<EVP_MD> FetchDigest(const CSession& session, const CSigningParameters& parameters) {
   return FetchDigestByName(
-      session.FindText(u"MessageDigestAlgorithm", parameters.properties, CSession::TBytesProperty::PassOver)
+      session.FindText(u"MessageDigestAlgorithm", parameters.properties, CSession::TNoValue::PassOver)
           .value_or(u"SHA-256"));
 }
 
@@ -361,8 +361,9 @@ void CSessionProperties::Wipe() {
 }
 
 std::optional<std::u16string> CSession::FindText(std::u16string_view name, const CSessionProperties& preferred,
-                                                 TBytesProperty bytes) const {
-  if (preferred.contains(name) && (bytes == TBytesProperty::Hide || GetText(preferred, name)))
+                                                 TNoValue noValue) const {
+  const auto found = preferred.find(name);
+  if (found != preferred.end() && (noValue == TNoValue::Hide || !std::holds_alternative<std::monostate>(found->second)))
     return GetText(preferred, name);
   return GetText(m_properties, name);
 }

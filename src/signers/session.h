@@ -153,11 +153,11 @@ class CSession {
                                                         const CSigningParameters& parameters,
                                                         const CValidationData& store, CValidationData& added) const;
 
-  // A text among the given properties, or else among the session's. Bytes under the name among the given ones hide
-  // the session's property, unless they are passed over.
-  enum class TBytesProperty { Hide, PassOver };
+  // A text among the given properties, or else among the session's. The name among the given ones hides the
+  // session's property, also where its value is bytes; where it has no value, it hides it unless it is passed over.
+  enum class TNoValue { Hide, PassOver };
   std::optional<std::u16string> FindText(std::u16string_view name, const CSessionProperties& preferred = {},
-                                         TBytesProperty bytes = TBytesProperty::Hide) const;
+                                         TNoValue noValue = TNoValue::Hide) const;
 
  protected:
   explicit CSession(CSessionProperties properties) : m_properties(std::move(properties)) {}

@@ -23,8 +23,16 @@ struct CProperties {
   static int32_t End(void* context) { return static_cast<int32_t>(Self(context).names.size()); }
   static int32_t Next(void*, int32_t position) { return position + 1; }
   static const char16_t* Name(void* context, int32_t position) { return Self(context).names[position].c_str(); }
-  static int32_t Kind(void* context, const char16_t* name) { return Self(context).others.contains(name) ? 2 : 0; }
+  static int32_t Kind(void* context, const char16_t* name) {
+    return Self(context).others.contains(name) ? 2 : Self(context).bytes.contains(name) ? 1 : 0;
+  }
   static const char16_t* Text(void* context, const char16_t* name) { return Self(context).values.at(name).c_str(); }
+  static int64_t Bytes(void* context, const char16_t* name, uint8_t* buffer, int64_t capacity) {
+    const std::string& value = Self(context).bytes.at(name);
+    if (buffer && capacity < std::ssize(value)) return -1;
+    if (buffer) std::ranges::copy(value, buffer);
+    return std::ssize(value);
+  }
   static CProperties& Self(void* context) { return *static_cast<CProperties*>(context); }
 
   void Set(const std::u16string& name, const std::u16string& value) {
@@ -36,7 +44,8 @@ struct CProperties {
   std::map<std::u16string, std::u16string, std::less<>> values;
   // Of a kind that is neither text nor bytes.
   std::set<std::u16string, std::less<>> others;
-  TPfPropertySource source{Begin, End, Next, Name, Kind, Text, nullptr, this};
+  std::map<std::u16string, std::string, std::less<>> bytes;
+  TPfPropertySource source{Begin, End, Next, Name, Kind, Text, Bytes, this};
 };
 
 struct CReader {
@@ -446,21 +455,37 @@ TEST_F(PluginTable, SigningAddsItsValidationDataToTheStore) {
   EXPECT_EQ(estimated.certificates.size(), 2u);
 }
 
-// A property of another kind has no value: the session's own of that name applies where the entry may look there.
-TEST_F(PluginTable, APropertyOfAnotherKindHasNoValue) {
+// A property of another kind has no value, and the session's own of that name applies where the entry may look
+// there; bytes are a value, which hides the session's and names no digest algorithm.
+TEST_F(PluginTable, PropertiesWithoutATextValue) {
   m_properties.Set(u"MessageDigestAlgorithm", u"SHA-384");
   ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
-  m_properties.others = {u"MessageDigestAlgorithm", u"Prop_Build.App.Name"};
   m_properties.Set(u"Prop_Build.App.Name", u"");
-  const std::string signature = SignData();
-  ASSERT_FALSE(signature.empty()) << m_record.code;
-  EXPECT_EQ(m_request.appName, nullptr) << "found, but without a text";
-  std::string algorithm;
-  ASSERT_EQ(CSession::Create(u"", {})->GetDigestAlgorithm(
-                std::span(reinterpret_cast<const uint8_t*>(signature.data()), signature.size()),
-                TSignatureKind::Pkcs7Detached, algorithm),
-            kVerified);
-  EXPECT_EQ(algorithm, "2.16.840.1.101.3.4.2.2") << "SHA-384, the session's";
+  enum class TKind { Other, Bytes };
+  // The digest that the signature names: the session's SHA-384, or the default SHA-256.
+  const std::pair<TKind, std::string_view> cases[] = {
+      {TKind::Other, "2.16.840.1.101.3.4.2.2"},
+      {TKind::Bytes, "2.16.840.1.101.3.4.2.1"},
+  };
+  for (const auto& [kind, digest] : cases) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    m_properties.others.clear();
+    m_properties.bytes.clear();
+    for (const std::u16string name : {u"MessageDigestAlgorithm", u"Prop_Build.App.Name"}) {
+      if (kind == TKind::Other) m_properties.others.insert(name);
+      if (kind == TKind::Bytes) m_properties.bytes[name] = "SHA-512";
+    }
+    m_request.appName = nullptr;
+    const std::string signature = SignData();
+    ASSERT_FALSE(signature.empty()) << m_record.code;
+    EXPECT_EQ(m_request.appName, nullptr) << "found, but without a text";
+    std::string algorithm;
+    ASSERT_EQ(CSession::Create(u"", {})->GetDigestAlgorithm(
+                  std::span(reinterpret_cast<const uint8_t*>(signature.data()), signature.size()),
+                  TSignatureKind::Pkcs7Detached, algorithm),
+              kVerified);
+    EXPECT_EQ(algorithm, digest);
+  }
 }
 
 // A failed estimate leaves none behind, so that a signature for another certificate is not made with the one before.
@@ -517,7 +542,9 @@ TEST_F(PluginTable, CodesOfTheEntriesOnASignature) {
     EXPECT_EQ(m_record.code, recorded);
     // Only the time stamp's entry keeps the earlier message where it refuses the SubFilter.
     EXPECT_EQ(Message(), entry == TEntry::TimeStamp && code == -2 ? u"earlier" : u"");
-    if (entry == TEntry::AddValidation && code == 0) EXPECT_EQ(store.certificates.size(), 2u);
+    if (entry == TEntry::AddValidation && code == 0) {
+      EXPECT_EQ(store.certificates.size(), 2u);
+    }
   }
 
   TPfSignatureRequest request{.version = kPfRequestVersion};
