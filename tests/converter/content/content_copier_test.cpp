@@ -143,6 +143,9 @@ TEST(ContentCopier, KeepsOperandsBeyondTheIntegersFromPart2) {
       {"0 0 1 rg -5000000000 -5000000000 10000000000 10000000000 re f",
        "-5000000000. -5000000000. 10000000000. 10000000000. re"},
       {"0 0 1 rg BT /F 20 Tf 20 100 Td [(A) -5000000000 (B)] TJ ET", "[(A)-5000000000.(B)] TJ"},
+      // Text matrices and scalings are written by the generator, which holds them to the same limits.
+      {"0 0 1 rg BT /F 20 Tf 5000000000 0 0 1 -4999999980 100 Tm (A) Tj ET", "5000000000. 0 0 1 -4999999980. 100 Tm"},
+      {"0 0 1 rg BT /F 20 Tf 20 100 Td 5000000000 Tz (A) Tj ET", "5000000000. Tz"},
   };
   const std::string font = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
   for (const auto& [content, expected] : cases) {
@@ -157,8 +160,12 @@ TEST(ContentCopier, KeepsOperandsBeyondTheIntegersFromPart2) {
     EXPECT_TRUE(part1.Shows("214748364")) << part1.Content();
     EXPECT_TRUE(part1.Logged("Clip number value")) << part1.Log();
   }
-  const CPdfBuilder line = PageWith(cases[0].content);
-  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(line.Build()), CConvertedPage(line, ePDFA2b).Render()));
+  // poppler leaves out a path this far off; MuPDF draws the line and fills the page.
+  for (const size_t index : {0, 1}) {
+    const CPdfBuilder page = PageWith(cases[index].content);
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(page.Build()),
+                                   Support::RenderWithMuPdf(CConvertedPage(page, ePDFA2b).Bytes())));
+  }
 }
 
 // A page's UserUnit enlarges its space as a scaling would, and so the move of its coordinates with it; a UserUnit that
