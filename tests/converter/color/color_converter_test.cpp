@@ -1235,6 +1235,26 @@ TEST(Colorants, TheColorantsOfADeviceNSpaceWrittenAsStringsBecomeNames) {
   EXPECT_TRUE(colorants["Gold"][1].EqualsName("Gold"));
 }
 
+// The colorants of a DeviceN space are listed under the names of their converted Separation spaces, whatever the
+// input's keys were; an entry that is no Separation space names no colorant and is left out.
+TEST(Colorants, AreListedUnderTheNamesOfTheirConvertedSpaces) {
+  const std::string gold = "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]";
+  const std::string cafe = "[/Separation/Caf#E9/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 1 0 0]/N 1>>]";
+  for (const auto& [level, renamed] : {std::pair{ePDFA1b, "Caf\xE9"}, std::pair{ePDFA2b, "Caf\xC3\xA9"}}) {
+    CPdfBuilder pdf;
+    pdf.AddPage(Fill("/N cs 0.5 0.5 sc"), "/ColorSpace<</N[/DeviceN[/Gold/Caf#E9]/DeviceCMYK " + CyanYellowTint(pdf) +
+                                              "<</Colorants<</Spot1 " + gold + "/Caf#E9 " + cafe +
+                                              "/Gray/DeviceGray/Lab[/Lab<</WhitePoint[0.9505 1 1.089]>>]>>>>]>>");
+    const CConvertedPage out(pdf, level);
+    EXPECT_TRUE(out.Succeeded()) << level << out.Log();
+    const CObjectPtr colorants = out.Resource("ColorSpace", "N")[4]["Colorants"];
+    std::vector<std::string> keys;
+    for (const auto& [key, space] : colorants.Entries()) keys.emplace_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Gold", renamed})) << level;
+    EXPECT_TRUE(colorants["Gold"][1].EqualsName("Gold")) << level;
+  }
+}
+
 TEST(Colorants, ADeviceNSpaceGetsSeparationsSampledInTheRangesOfItsAlternate) {
   CPdfBuilder pdf;
   const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 100 -100 100 -100 100]",

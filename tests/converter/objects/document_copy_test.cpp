@@ -1810,6 +1810,44 @@ TEST(Catalog, NamesAnOutputConditionAfterItsProfile) {
   EXPECT_FALSE(intents[0].Has("Info"));
 }
 
+// An intent without an identifier is named after its profile, unless it says what its condition is in Info; one
+// that ends up a custom condition without Info gets the text that says that nothing more is known.
+TEST(Catalog, NamesAnOutputConditionThatHasNoIdentifier) {
+  constexpr std::string_view kUnknown =
+      "No further information on intended target device or production condition known.";
+  const struct {
+    const char* entries;
+    bool hasDescription;  // whether the sRGB profile keeps the tag of its description, "sRGB"
+    const char* identifier;
+    std::string_view info;
+  } tests[] = {
+      {"", false, "Custom", kUnknown},
+      {"/OutputConditionIdentifier()", false, "Custom", kUnknown},
+      {"/OutputConditionIdentifier(Custom)", true, "Custom", kUnknown},
+      {"/OutputConditionIdentifier()/Info(Press)", false, "Custom", "Press"},
+      {"/Info(Press)", true, "Custom", "Press"},
+      {"/Info()", true, "sRGB", ""},
+      {"/OutputConditionIdentifier(FOGRA39)", false, "FOGRA39", ""},
+  };
+  const std::string described = Support::ReadFile("/usr/share/color/icc/sRGB.icc");
+  std::string undescribed = described;
+  undescribed.replace(undescribed.find("desc"), 4, "zzzz");
+  for (const auto& test : tests) {
+    CPdfBuilder pdf = OnePage();
+    const std::string profile = pdf.AddStream("/N 3", test.hasDescription ? described : undescribed);
+    pdf.AddToCatalog("/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1" + std::string(test.entries) +
+                     "/DestOutputProfile " + profile + ">>]");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConversion conversion(pdf, target);
+      EXPECT_TRUE(conversion.Succeeded()) << test.entries << " " << target;
+      const CObjectPtr intent = conversion.Catalog()["OutputIntents"][0];
+      EXPECT_EQ(ZEB::Utf16ToUtf8(intent["OutputConditionIdentifier"].GetText()).value_or(""), test.identifier)
+          << test.entries << " " << target;
+      EXPECT_EQ(ZEB::Utf16ToUtf8(intent["Info"].GetText()).value_or(""), test.info) << test.entries << " " << target;
+    }
+  }
+}
+
 // ISO 19005-2, 6.11: no Requirements from part 2 on; part 1 knows no such key.
 TEST(Catalog, DropsRequirementsFromPart2On) {
   const CPdfBuilder pdf = OnePage({}, "/Requirements[<</Type/Requirement/S/EnableJavaScripts>>]");

@@ -554,6 +554,13 @@ TEST(DocumentRules, KeepOfACollectionWhatReadersTake) {
     EXPECT_EQ(Names(schema["Size"]), "Subtype->Z N ");
     EXPECT_EQ(Names(schema["T"]), "Subtype->S N V ");
     EXPECT_EQ(Names(collection["Sort"]), "A ");
+
+    // A custom view and the parts of a navigator need its program.
+    const CConversion navigated(
+        OnePage({}, "/Collection<</Type/Collection/View/C/Navigator<<>>/Colors<<>>/Split<</Direction/H>>/D(x)>>"),
+        target);
+    EXPECT_EQ(navigated.Result(), Success) << target << navigated.Log();
+    EXPECT_EQ(Names(navigated.Catalog()["Collection"]), "Type->Collection D ") << target;
   }
 }
 
@@ -600,15 +607,41 @@ TEST(DocumentRules, RepairTreesAndTheInfoDictionary) {
   pdf.AddPage();
   pdf.AddToCatalog(
       "/Names<</JavaScript<</Names[(s)<</S/JavaScript/JS(app.alert(1))>>]>>/Dests<</Kids[<</Limits[(a)(z)]"
-      "/Names[(b)[3 0 R/Fit](y)[3 0 R/Fit]]>>]>>>>");
+      "/Names[(b)[3 0 R/Fit](y)[3 0 R/Fit]]>>]>>/AlternatePresentations<</Names[(p)<</Type/SlideShow>>]>>"
+      "/Renditions<</Names[(r)<</S/MR>>]>>>>");
   pdf.AddToTrailer("/Info<</Title(T)/Pages 7/Trapped(True)>>");
 
   const CConvertedPage converted(pdf);
   EXPECT_TRUE(converted.Succeeded());
   const CObjectPtr names = converted.Catalog()["Names"];
-  EXPECT_FALSE(names.Has("JavaScript"));
+  EXPECT_EQ(Names(names), "Dests ");
   EXPECT_EQ(WithoutBlanks(SyntaxOf(names["Dests"]["Kids"][0]["Limits"])), "[(b)(y)]");
   EXPECT_THAT(Support::DumpObjects(converted.Bytes()), AllOf(Not(HasSubstr("app.alert")), Not(HasSubstr("/Trapped"))));
+}
+
+// A node's Limits are its first and its last key, of its own entries or of its kids; a root has none.
+TEST(DocumentRules, GiveEveryNodeBelowTheRootTheLimitsOfItsKeys) {
+  CPdfBuilder pdf;
+  for (int page = 0; page < 6; ++page) pdf.AddPage();
+  pdf.AddToCatalog(
+      "/PageLabels<</Limits[0 5]/Kids[<</Limits[3 4]/Kids[<</Limits[9 9]/Nums[0<</S/D>>]>>"
+      "<</Nums[1<</S/r>>5<</S/a>>]>>]>>]>>"
+      "/Names<</Dests<</Limits[(a)(z)]/Kids[<</Limits[(a)(z)]/Kids[<</Names[(b)[3 0 R/Fit](y)[3 0 R/Fit]]>>]>>]>>>>");
+
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage converted(pdf, target);
+    EXPECT_TRUE(converted.Succeeded()) << target << converted.Log();
+    const CObjectPtr labels = converted.Catalog()["PageLabels"];
+    const CObjectPtr dests = converted.Catalog()["Names"]["Dests"];
+    EXPECT_FALSE(labels.Has("Limits")) << target;
+    EXPECT_FALSE(dests.Has("Limits")) << target;
+    const CObjectPtr middle = labels["Kids"][0];
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(middle["Limits"])), "[05]") << target;
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(middle["Kids"][0]["Limits"])), "[00]") << target;
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(middle["Kids"][1]["Limits"])), "[15]") << target;
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(dests["Kids"][0]["Limits"])), "[(b)(y)]") << target;
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(dests["Kids"][0]["Kids"][0]["Limits"])), "[(b)(y)]") << target;
+  }
 }
 
 // An Info entry that is neither a text string nor, for Trapped, a name is left out without a word, and the rest
