@@ -17,6 +17,14 @@ void CType1ToType2Converter::OnFlex(const Flex& flex) {
                  std::hypot(referenceToJoint.x, referenceToJoint.y));
 }
 
+std::optional<CData> CType2Rewriter::Rewrite(size_t glyph) {
+  if (glyph >= m_font.GetGlyphCount()) return std::nullopt;
+  m_builder.emplace(m_font.GetFontDictOf(glyph));
+  if (!ParseGlyph(glyph)) return std::nullopt;
+  m_builder->SetWidth(GetWidth());
+  return m_builder->Finish();
+}
+
 std::optional<PFB::CharString> CType2ToType1Converter::Convert(size_t glyph) {
   m_output = CCharStringGenerator(CCharStringGenerator::Mode::Type1);
   m_isAccented = false;

@@ -35,6 +35,26 @@ class CType1ToType2Converter : public PFB::CType1CharStringParser {
   const CDictionary& m_target;
 };
 
+// Writes a glyph anew from what it draws, without subroutines and with the width at its first operator. The hint
+// masks are dropped, with the stems that come after the path has begun.
+class CType2Rewriter final : public CType2Parser {
+ public:
+  using CType2Parser::CType2Parser;
+
+  std::optional<CData> Rewrite(size_t glyph);
+
+ private:
+  void OnHStem(double edge, double width) override { m_builder->AddHStem(edge, width); }
+  void OnVStem(double edge, double width) override { m_builder->AddVStem(edge, width); }
+  void OnMoveTo(Point delta) override { m_builder->MoveTo(m_current + delta); }
+  void OnLineTo(Point delta) override { m_builder->Line(m_current, delta); }
+  void OnCurveTo(Point a, Point b, Point c) override { m_builder->Curve(m_current, a, b, c); }
+  void OnFlex(const Flex& flex, double depth) override { m_builder->Flex(m_current, flex, depth); }
+  void OnSeac(const Seac& seac) override { m_builder->Seac(seac.offset, seac.baseCode, seac.accentCode); }
+
+  std::optional<CType2Builder> m_builder;
+};
+
 // Drops the hint masks, and writes a flex as two curves.
 class CType2ToType1Converter final : public CType2Parser {
  public:

@@ -14,6 +14,7 @@
 
 #include "base/byte_reader.h"
 #include "base/trace.h"
+#include "fonts/formats/cff/charstring_converters.h"
 #include "fonts/formats/cff/charstring_generator.h"
 #include "fonts/formats/cff/dict_parser.h"
 #include "fonts/formats/cff/file_format.h"
@@ -187,7 +188,9 @@ CData PrefixWidth(std::span<const uint8_t> charString, double difference) {
 }
 
 // How the glyphs call each subroutine: whether some call comes while the width is due, and whether some call leaves
-// operands on the stack.
+// operands on the stack. Also the glyphs that leave operands on the stack for a subroutine that begins with operators
+// that do nothing, while the width is due: those operators clear the operands, and readers part on whether they settle
+// the width.
 class CSubrCallSurvey final : public CType2Parser {
  public:
   struct Calls {
@@ -200,9 +203,9 @@ class CSubrCallSurvey final : public CType2Parser {
 
   // False if a glyph fails, so that some call may have been missed.
   bool Survey() {
-    for (size_t glyph = 0; glyph < m_font.GetGlyphCount(); ++glyph) {
-      m_local = &m_calls[&m_font.GetFontDictOf(glyph).m_localSubrs];
-      if (!ParseGlyph(glyph)) return false;
+    for (m_glyph = 0; m_glyph < m_font.GetGlyphCount(); ++m_glyph) {
+      m_local = &m_calls[&m_font.GetFontDictOf(m_glyph).m_localSubrs];
+      if (!ParseGlyph(m_glyph)) return false;
     }
     return true;
   }
@@ -211,20 +214,30 @@ class CSubrCallSurvey final : public CType2Parser {
     const auto found = m_calls.find(&subrs);
     return found == m_calls.end() ? nullptr : &found->second;
   }
+  const std::vector<size_t>& GetClearingGlyphs() const { return m_clearing; }
 
  private:
-  void OnCallGSubr(size_t index) override { Note(*m_global, index); }
-  void OnCallSubr(size_t index) override { Note(*m_local, index); }
-  void Note(std::vector<Calls>& calls, size_t index) {
-    if (calls.size() <= index) calls.resize(index + 1);
-    calls[index].beforeWidth |= IsWidthDue();
-    calls[index].withOperands |= GetDepth() > 0;
-  }
+  void OnCallGSubr(size_t index) override { Note(*m_global, m_font.GetOwner().GetGlobalSubrs(), index); }
+  void OnCallSubr(size_t index) override { Note(*m_local, m_font.GetFontDictOf(m_glyph).m_localSubrs, index); }
+  void Note(std::vector<Calls>& calls, const CIndex& subrs, size_t index);
 
   std::unordered_map<const CIndex*, std::vector<Calls>> m_calls;
   std::vector<Calls>* m_global;
   std::vector<Calls>* m_local = nullptr;
+  size_t m_glyph = 0;
+  std::vector<size_t> m_clearing;
 };
+
+void CSubrCallSurvey::Note(std::vector<Calls>& calls, const CIndex& subrs, size_t index) {
+  if (calls.size() <= index) calls.resize(index + 1);
+  const bool withOperands = GetDepth() > 0;
+  calls[index].beforeWidth |= IsWidthDue();
+  calls[index].withOperands |= withOperands;
+  if (IsWidthDue() && withOperands && MeasureIdleLead(subrs[index].GetBytes()) > 0 &&
+      (m_clearing.empty() || m_clearing.back() != m_glyph)) {
+    m_clearing.push_back(m_glyph);
+  }
+}
 
 // Whether some subroutine of the INDEX begins with operators that do nothing.
 bool HasIdleLead(const CIndex& subrs) {
@@ -279,6 +292,17 @@ bool SettleWidthsFirst(CDictionary& font, CIndex& globalSubrs, bool isOnlyFont) 
     if (isOnlyFont) changed |= TrimIdleSubrLeads(survey, globalSubrs);
     changed |= TrimIdleSubrLeads(survey, font.m_localSubrs);
     for (CDictionary& fontDict : font.m_fdArray) changed |= TrimIdleSubrLeads(survey, fontDict.m_localSubrs);
+    // A caller's operands keep such a subroutine as it is; the caller is written without subroutines instead, as it is
+    // read here. One that cannot be written so keeps its reading.
+    CType2Rewriter rewriter(font);
+    for (const size_t glyph : survey.GetClearingGlyphs()) {
+      if (std::optional<CData> rewritten = rewriter.Rewrite(glyph)) {
+        ZEB::TraceInfo(kTraceComponent, "Glyph %d calls a subroutine that clears its operands, and is written anew.",
+                       static_cast<int>(glyph));
+        font.m_charStrings[glyph] = std::move(*rewritten);
+        changed = true;
+      }
+    }
   }
   CType2WidthParser parser(font);
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {

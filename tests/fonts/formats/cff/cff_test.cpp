@@ -523,6 +523,44 @@ out = io.BytesIO(); cff.compile(out, builder.font); sys.stdout.buffer.write(out.
   EXPECT_EQ(CFreeTypeGlyphs(BytesOf(set)).GetShape(1), CFreeTypeGlyphs(original).GetShape(1));
 }
 
+// Where a glyph leaves operands on the stack for a subroutine that begins with idle operators while its width is due,
+// those operators clear the operands, and readers part on whether they settle the width; the subroutine cannot lose
+// them for that caller. The glyph is written anew as it is read here, with its width first and without subroutines.
+TEST(CFFReader, WritesAnewAGlyphThatASubroutineClearsBeforeItsWidth) {
+  constexpr char kStemsAndTriangle[] = " 5 10 20 hstem 5 hmoveto 100 hlineto 100 vlineto endchar";
+  constexpr char kRewritten[] = "5 10 20 hstem 5 hmoveto 100 hlineto 100 vlineto endchar";
+  const struct {
+    bool isCIDKeyed;
+    std::string glyph;
+    std::vector<std::string> subrs;
+    std::string written;
+  } cases[] = {
+      {false, "5 -107 callsubr"s + kStemsAndTriangle, {"#02 return"}, kRewritten},
+      {false, "5 -107 callsubr"s + kStemsAndTriangle, {"#0C #26 return"}, kRewritten},
+      {false, "-107 callsubr"s + kStemsAndTriangle, {"5 -106 callsubr return", "#02 return"}, kRewritten},
+      {true, "5 -107 callsubr"s + kStemsAndTriangle, {"#02 return"}, kRewritten},
+      // After the width the operators settle nothing, and the glyph stays as it is.
+      {false,
+       "5 10 20 hstem 5 -107 callsubr 5 hmoveto endchar",
+       {"#02 return"},
+       "5 10 20 hstem 5 -107 callsubr 5 hmoveto endchar"},
+  };
+  for (const auto& [isCIDKeyed, glyph, subrs, written] : cases) {
+    SCOPED_TRACE(glyph + " / " + subrs.back());
+    CCFF set;
+    CDictionary& font = AddCFFFont(set, {{"A", kTriangle}, {"B", glyph}}, subrs);
+    font.m_defaultWidthX = 500;
+    font.m_nominalWidthX = 100;
+    if (isCIDKeyed) set.ConvertToCIDKeyed();
+    CCFF reread;
+    ASSERT_TRUE(Reread(reread, BytesOf(set)));
+    const CDictionary& repaired = reread.GetFont();
+    EXPECT_EQ(repaired.m_charStrings[2], Type2Code(written));
+    EXPECT_EQ(CType2WidthParser(repaired).MeasureAdvance(2), CType2WidthParser(set.GetFont()).MeasureAdvance(2));
+    EXPECT_EQ(CFreeTypeGlyphs(BytesOf(reread)).GetShape(2), CFreeTypeGlyphs(BytesOf(set)).GetShape(2));
+  }
+}
+
 TEST(CFFReader, HandlesOddSets) {
   const auto rereadWith = [](CCFF& reread, const auto& change) {
     CCFF set;
