@@ -569,6 +569,23 @@ TEST(Recovery, FindsTheMembersOfAnObjectStreamThatACrossReferenceStreamCutShortL
     ASSERT_EQ(kids.GetSize(), 1);
     EXPECT_EQ(kids[0]["Mark"].GetStringValue(), "kept");
   }
+  // Rows cut after that of an object stream that comes before its members, and places it wrongly: the repairs find the
+  // stream where it stands, and read its index.
+  const std::string early = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 3 0 R>>\nendobj\n";
+  const std::string earlyBody =
+      early + "2 0 obj\n" +
+      CPdfBuilder::Stream("/Type/ObjStm/N 2/First 8",
+                          "3 0 4 37 <</Type/Pages/Kids[4 0 R]/Count 1>> <</Type/Page/Parent 3 0 R/Mark(kept)>>") +
+      "\nendobj\n";
+  for (const int shift : {0, 7}) {
+    SCOPED_TRACE(shift);
+    const std::string earlyRows = "\0\0\0\1\11\0\1"s + static_cast<char>(early.size() + shift) + '\0';
+    const CInput input(WithXRefStream(earlyBody, "/Size 5/W[1 1 1]", earlyRows));
+    ASSERT_TRUE(input.isParsed);
+    const CObjectPtr kids = input.file.GetRoot()["Pages"]["Kids"];
+    ASSERT_EQ(kids.GetSize(), 1);
+    EXPECT_EQ(kids[0]["Mark"].GetStringValue(), "kept");
+  }
 }
 
 // Entries that a cross-reference stream gives beyond its Size are what finds the objects in an object stream, which

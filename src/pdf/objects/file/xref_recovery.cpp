@@ -40,6 +40,7 @@ class CXRefRecovery {
   explicit CXRefRecovery(CFile& file) : m_file(file), m_parser(&file), m_scanner(m_parser.GetScanner()) {}
 
   bool Run(RecoveryMode mode, RecoveredTrailer trailer) {
+    m_keepsTrailer = trailer == RecoveredTrailer::Ignore;
     m_file.m_repairXRef->Clear();
     const bool changesTable = mode != RecoveryMode::CollectRepairs;
     if (changesTable) {
@@ -291,14 +292,19 @@ class CXRefRecovery {
   }
 
   // The definition of an object stream that the file's table keeps, or that the repairs take where the file's table
-  // lacks the stream, as one whose cross-reference stream lost the entries after a flaw in its data lacks it.
+  // lacks the stream, as one whose cross-reference stream lost the entries after a flaw in its data lacks it; or, where
+  // the trailer of the sections read stands, that the file's table places where it does not stand, as a cross-reference
+  // stream cut short after a wrong entry of the stream does. A table that lost its root may hold nothing but garbled
+  // entries, and is built anew where the repairs find no root.
   CObjectPtr ReadObjectStream(const CXRefTable& table, const Definition& definition) {
     const CXRefTable& fileTable = *m_file.m_xref;
     const CXRefEntry& entry = fileTable.FindEntry(definition.number);
     if (entry.kind == CXRefEntry::Kind::InUse && entry.first == definition.position)
       return m_file.GetObject(definition.number, definition.generation);
     const CXRefEntry& repaired = table.FindEntry(definition.number);
-    if (&table == &fileTable || entry.kind != CXRefEntry::Kind::Free || repaired.kind != CXRefEntry::Kind::InUse ||
+    const bool isReplaced =
+        entry.kind == CXRefEntry::Kind::Free || (m_keepsTrailer && entry.kind == CXRefEntry::Kind::InUse);
+    if (&table == &fileTable || !isReplaced || repaired.kind != CXRefEntry::Kind::InUse ||
         repaired.first != definition.position) {
       return nullptr;
     }
@@ -664,6 +670,7 @@ class CXRefRecovery {
   Candidates m_catalogCandidates;
   std::vector<Definition> m_members;  // of object streams that the table now gives, at the positions of their streams
   bool m_mentionsEncrypt = false;
+  bool m_keepsTrailer = false;          // that of the sections read, whose root resolved
   bool m_isLastDefinitionOpen = false;  // with no "endobj", nor the file's structure, after it
   std::optional<size_t> m_cutShort;     // the index of the definition that the end of the file cuts short
   std::optional<size_t> m_lastDamagedXRefStream;
