@@ -203,11 +203,16 @@ class CSubrCallSurvey final : public CType2Parser {
 
   // False if a glyph fails, so that some call may have been missed.
   bool Survey() {
-    for (m_glyph = 0; m_glyph < m_font.GetGlyphCount(); ++m_glyph) {
-      m_local = &m_calls[&m_font.GetFontDictOf(m_glyph).m_localSubrs];
-      if (!ParseGlyph(m_glyph)) return false;
+    for (size_t glyph = 0; glyph < m_font.GetGlyphCount(); ++glyph) {
+      if (!SurveyGlyph(glyph)) return false;
     }
     return true;
+  }
+  // The glyphs are surveyed in order, each once. False if the glyph fails.
+  bool SurveyGlyph(size_t glyph) {
+    m_glyph = glyph;
+    m_local = &m_calls[&m_font.GetFontDictOf(m_glyph).m_localSubrs];
+    return ParseGlyph(m_glyph);
   }
   // None for subroutines that no glyph calls.
   const std::vector<Calls>* Find(const CIndex& subrs) const {
@@ -247,6 +252,13 @@ bool HasIdleLead(const CIndex& subrs) {
   return false;
 }
 
+// Whether a subroutine that the font may change begins with operators that do nothing.
+bool HasIdleSubrLead(const CDictionary& font, const CIndex& globalSubrs, bool isOnlyFont) {
+  return (isOnlyFont && HasIdleLead(globalSubrs)) || HasIdleLead(font.m_localSubrs) ||
+         std::ranges::any_of(font.m_fdArray,
+                             [](const CDictionary& fontDict) { return HasIdleLead(fontDict.m_localSubrs); });
+}
+
 // A subroutine that begins with operators that do nothing, called before the width, lets readers part on the width as
 // a glyph that begins so does. They are left out where every call comes with an empty stack, which they would clear:
 // there they mean nothing to any caller. True when a subroutine changed.
@@ -272,8 +284,9 @@ bool TrimIdleSubrLeads(const CSubrCallSurvey& survey, CIndex& subrs) {
 // Makes the width of each glyph the one that its first stack-clearing operator carries, as every reader takes it,
 // where the glyph or the subroutine it calls first begins with operators that do nothing, or the glyph draws before
 // the width. The global subroutines are changed only where no other font of the set calls them. True when a glyph or
-// subroutine changed.
-bool SettleWidthsFirst(CDictionary& font, CIndex& globalSubrs, bool isOnlyFont) {
+// subroutine changed. `survey`, when given, has run every glyph of the font as it is now, and none failed.
+bool SettleWidthsFirst(CDictionary& font, CIndex& globalSubrs, bool isOnlyFont,
+                       std::unique_ptr<CSubrCallSurvey> survey) {
   bool changed = false;
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
     const std::span<const uint8_t> charString = font.m_charStrings[glyph].GetBytes();
@@ -284,18 +297,18 @@ bool SettleWidthsFirst(CDictionary& font, CIndex& globalSubrs, bool isOnlyFont) 
       changed = true;
     }
   }
-  const bool hasIdleSubrLead = (isOnlyFont && HasIdleLead(globalSubrs)) || HasIdleLead(font.m_localSubrs) ||
-                               std::ranges::any_of(font.m_fdArray, [](const CDictionary& fontDict) {
-                                 return HasIdleLead(fontDict.m_localSubrs);
-                               });
-  if (CSubrCallSurvey survey(font); hasIdleSubrLead && survey.Survey()) {
-    if (isOnlyFont) changed |= TrimIdleSubrLeads(survey, globalSubrs);
-    changed |= TrimIdleSubrLeads(survey, font.m_localSubrs);
-    for (CDictionary& fontDict : font.m_fdArray) changed |= TrimIdleSubrLeads(survey, fontDict.m_localSubrs);
+  if (changed || !survey) {
+    survey = std::make_unique<CSubrCallSurvey>(font);
+    if (!HasIdleSubrLead(font, globalSubrs, isOnlyFont) || !survey->Survey()) survey.reset();
+  }
+  if (survey) {
+    if (isOnlyFont) changed |= TrimIdleSubrLeads(*survey, globalSubrs);
+    changed |= TrimIdleSubrLeads(*survey, font.m_localSubrs);
+    for (CDictionary& fontDict : font.m_fdArray) changed |= TrimIdleSubrLeads(*survey, fontDict.m_localSubrs);
     // A caller's operands keep such a subroutine as it is; the caller is written without subroutines instead, as it is
     // read here. One that cannot be written so keeps its reading.
     CType2Rewriter rewriter(font);
-    for (const size_t glyph : survey.GetClearingGlyphs()) {
+    for (const size_t glyph : survey->GetClearingGlyphs()) {
       if (std::optional<CData> rewritten = rewriter.Rewrite(glyph)) {
         ZEB::TraceInfo(kTraceComponent, "Glyph %d calls a subroutine that clears its operands, and is written anew.",
                        static_cast<int>(glyph));
@@ -318,14 +331,16 @@ bool SettleWidthsFirst(CDictionary& font, CIndex& globalSubrs, bool isOnlyFont) 
 }
 
 // Readers draw nothing for a glyph whose charstring fails, and the other glyphs as they are; so the glyph is emptied.
-// A font of which no glyph can be drawn is not read.
-bool CheckCharStrings(CDictionary& font, bool& repaired) {
+// A font of which no glyph can be drawn is not read. With `survey`, the glyphs are run through it, and it is kept
+// where no glyph fails: one run of the glyphs serves both.
+bool CheckCharStrings(CDictionary& font, bool& repaired, std::unique_ptr<CSubrCallSurvey>& survey) {
   CType2Parser parser(font);
   std::vector<size_t> broken;
   for (size_t glyph = 0; glyph < font.GetGlyphCount(); ++glyph) {
-    if (!parser.ParseGlyph(glyph)) broken.push_back(glyph);
+    if (!(survey ? survey->SurveyGlyph(glyph) : parser.ParseGlyph(glyph))) broken.push_back(glyph);
   }
   if (broken.empty()) return true;
+  survey.reset();
   if (broken.size() == font.GetGlyphCount()) return false;
   for (const size_t glyph : broken) {
     ZEB::TraceInfo(kTraceComponent, "Glyph %d cannot be drawn and is emptied.", static_cast<int>(glyph));
@@ -650,11 +665,19 @@ bool CCFF::Read(const CData& file, CharStringCheck check) {
   Clear();
   m_lazySource = file.ShareLazyBytes();
   CReader reader(*this, file);
-  if (reader.Read() && (check == CharStringCheck::Skip || CheckCharStrings(GetFont(), m_hasBrokenGlyphs))) {
+  if (!reader.Read()) {
+    Clear();
+    return false;
+  }
+  const bool isOnlyFont = GetFontCount() == 1;
+  std::unique_ptr<CSubrCallSurvey> survey;
+  if (check == CharStringCheck::Run && HasIdleSubrLead(GetFont(), m_globalSubrs, isOnlyFont))
+    survey = std::make_unique<CSubrCallSurvey>(GetFont());
+  if (check == CharStringCheck::Skip || CheckCharStrings(GetFont(), m_hasBrokenGlyphs, survey)) {
     // Such glyphs call the subroutines of a font dictionary that is lost: readers do not read the font, and the glyphs
     // written with the one they were read as would be empty.
     if (!m_hasBrokenGlyphs || !reader.HasDamagedFDSelect()) {
-      if (check == CharStringCheck::Run && SettleWidthsFirst(GetFont(), m_globalSubrs, GetFontCount() == 1))
+      if (check == CharStringCheck::Run && SettleWidthsFirst(GetFont(), m_globalSubrs, isOnlyFont, std::move(survey)))
         m_hasBrokenGlyphs = true;
       return true;
     }
