@@ -771,6 +771,33 @@ TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {
   }
 }
 
+// A writer that renumbers the objects of the files it merges may leave the form entry naming whatever object now has
+// the old number: a graphics state, an image, a font program or a content stream. None is a form; each stays what it
+// is where the page uses it, and the output has no form.
+TEST(DamagedInput, FormEntryThatNamesAnObjectOfAnotherKindIsLeftOut) {
+  for (const std::string kind : {"state", "image", "font program", "content"}) {
+    SCOPED_TRACE(kind);
+    Support::CPdfBuilder pdf;
+    const std::string state = pdf.Add("<</Type/ExtGState/LW 3>>");
+    const std::string image = pdf.AddStream(
+        "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "\x10\xf0"s);
+    const std::string program = pdf.AddStream("/Subtype/Type1C", "not a form");
+    const std::string content = pdf.AddStream("", "/G gs 0 0 9 9 re S q 50 0 0 50 20 20 cm /I Do Q");
+    const std::string named = kind == "state" ? state : kind == "image" ? image : kind == "content" ? content : program;
+    const std::string page = pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents " + content +
+                                     "/Resources<</ExtGState<</G " + state + ">>/XObject<</I " + image + ">>>>>>");
+    pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+    pdf.AddToCatalog("/AcroForm " + named);
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_FALSE(conversion.Catalog().Has("AcroForm"));
+    const CObjectPtr resources = conversion.Page()["Resources"];
+    EXPECT_FALSE(resources["ExtGState"]["G"].Has("Fields"));
+    EXPECT_EQ(resources["ExtGState"]["G"]["LW"].GetIntegerValue(), 3);
+    EXPECT_TRUE(resources["XObject"]["I"]["Subtype"].EqualsName("Image"));
+  }
+}
+
 TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {
   Support::CPdfBuilder pdf;
   pdf.AddPage("BI /W 1/H 1/BPC 8/CS/G/Intent/Custom ID x EI");

@@ -65,7 +65,7 @@ TRole ClassifyObject(const CObjectPtr& object);
 // Pages, their annotations and the catalog are copied in their own places. Named where a file specification, an
 // optional content group or a field belongs, they are none, and are left out there: copied as one first, a link would
 // lose its place on its page, and met as one later, the copy of a page would stand in that place, or become a field's
-// kid. A widget annotation is a field too.
+// kid. A widget annotation is a field too. A stream, or a dictionary of any known kind, is no interactive form.
 bool IsOfAnotherKind(const CObjectPtr& object, TRole role);
 
 }  // namespace PDF
