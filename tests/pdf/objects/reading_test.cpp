@@ -1163,6 +1163,23 @@ TEST(Recovery, FindsTheMembersOfAnObjectStreamThatNoCrossReferenceStreamLists) {
   }
 }
 
+// ISO 32000-1, 7.3.8.2: the Length of an object stream may be an indirect object, which no scan reads; its data end
+// at their "endstream", and its members are found by its index all the same.
+TEST(Recovery, FindsTheMembersOfAnObjectStreamWhoseLengthIsAnIndirectObject) {
+  const std::string members = "1 0 <</Type/Catalog/Data 2 0 R>>";
+  const std::string start = "%PDF-1.5\n" + kStream;
+  const std::string body = start + "3 0 obj\n<</Type/ObjStm/N 1/First 4/Length 4 0 R>>\nstream\n" + members +
+                           "\nendstream\nendobj\n4 0 obj\n" + std::to_string(members.size()) + "\nendobj\n";
+  const std::string lengthRow = "\1"s + static_cast<char>(body.find("4 0 obj")) + '\0';
+  for (const auto& [index, rows] : {std::pair{"[2 1]"s, "\1\11\0"s}, {"[2 1 4 1]"s, "\1\11\0"s + lengthRow}}) {
+    const std::string xref =
+        "9 0 obj\n" + CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 10/W[1 1 1]/Index" + index, rows) + "\nendobj\n";
+    const CInput input(body + xref + "startxref\n" + std::to_string(body.size()) + "\n%%EOF\n");
+    ASSERT_TRUE(input.isParsed) << index;
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello") << index;
+  }
+}
+
 // Where the table is otherwise sound, an entry that places a member of an object stream where it can never be read
 // gives way to the stream's own index once the member is loaded: past the stream's last member, at an index that
 // holds another, in an object that is no object stream, that the file lacks or that is the member itself, or outside

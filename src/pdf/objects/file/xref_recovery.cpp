@@ -134,7 +134,8 @@ class CXRefRecovery {
   void Scan(int64_t start) {
     std::optional<Integer> number;
     std::optional<Integer> generation;
-    std::optional<Integer> length;  // a direct Length of the object being read
+    std::optional<Integer> length;   // a direct Length of the object being read
+    bool isLengthReference = false;  // its Length is an indirect object
     bool isAfterLengthKey = false;
     bool isAfterTypeKey = false;
     bool isAfterFilterKey = false;
@@ -146,8 +147,10 @@ class CXRefRecovery {
         number = std::exchange(generation, Integer{m_scanner.GetInteger(), m_scanner.GetTokenPosition()});
         if (std::exchange(isAfterLengthKey, false)) {
           length = generation;
+          isLengthReference = false;
         } else if (length && number && number->position == length->position) {
-          length.reset();  // a reference
+          length.reset();
+          isLengthReference = true;
         }
         continue;
       }
@@ -166,7 +169,7 @@ class CXRefRecovery {
                                  number->position - m_file.GetHeader().offset});
         m_isLastDefinitionOpen = true;
       } else if (type == Token::Stream) {
-        NoteStreamEnd(SkipStreamData(std::exchange(length, std::nullopt)));
+        NoteStreamEnd(SkipStreamData(std::exchange(length, std::nullopt), std::exchange(isLengthReference, false)));
       } else if (type == Token::String) {
         ResumeAfterOpenString();
       } else if (type == Token::Trailer) {
@@ -174,7 +177,10 @@ class CXRefRecovery {
       } else if (type == Token::StartXRef) {
         m_updateStarts.push_back(m_scanner.GetTokenPosition() - m_file.GetHeader().offset);
       }
-      if (type == Token::Obj) length.reset();
+      if (type == Token::Obj) {
+        length.reset();
+        isLengthReference = false;
+      }
       if (type == Token::EndObj || type == Token::XRef || type == Token::Trailer || type == Token::StartXRef) {
         m_isLastDefinitionOpen = false;
       }
@@ -442,7 +448,9 @@ class CXRefRecovery {
   // the stream lost its "endstream" alone, and the objects up to the next "endstream" are still scanned, as they are
   // after an "endobj" before that "endstream" that ends the object. Without any, the data that the Length gives is
   // not scanned, and data that the end of the file cuts short holds nothing of the file.
-  StreamEnd SkipStreamData(const std::optional<Integer>& length) {
+  // A Length given as an indirect object (ISO 32000-1, 7.3.8.2), as an object stream may have one, is not read here:
+  // data that reach the first "endstream" without an "endobj" before it are sound.
+  StreamEnd SkipStreamData(const std::optional<Integer>& length, bool isLengthReference) {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t data = m_scanner.SkipStreamEOL();
     const int64_t end = FindEndstream(data);
@@ -460,6 +468,7 @@ class CXRefRecovery {
       input->Seek(data);
       const int64_t objectEnd = m_scanner.FindObjectEnd(end);
       input->Seek(objectEnd == CScanner::kNotFound ? end : objectEnd);
+      if (objectEnd == CScanner::kNotFound && isLengthReference) return StreamEnd::Sound;
     } else if (length && length->value >= size) {
       m_scanner.SeekEnd();
     } else {
