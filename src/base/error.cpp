@@ -23,6 +23,9 @@ const CErrorProperty* FindPlaceholder(const CContextError& error, std::u16string
 }  // namespace
 
 CContextError::CContextError(uint32_t code, TErrorProperties properties) : IError(code) {
+  // Room also for what the contexts of a report commonly add: the file, the object, the place and the category.
+  constexpr size_t kContextProperties = 4;
+  m_properties.reserve(properties.size() + kContextProperties);
   for (const CErrorProperty& property : properties) AddProperty(property);
 }
 
