@@ -78,7 +78,8 @@ TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
        {"2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2>>", "2 0 R>>endobj\n2 0 obj<</Type/Pages>>",
         "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids 4 0 R>>",
         "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids[3 0 R]>>endobj\n3 0 obj<</Type/Pages/Parent 2 0 R/Count 2>>",
-        "9 0 R>>"}) {
+        "9 0 R>>", "8 0 R>>endobj\n8 0 obj<</Producer(x)>>",
+        "8 0 R>>endobj\n8 0 obj<</Count 1/MediaBox[0 0 55 55]/Resources<<>>>>"}) {
     SCOPED_TRACE(root);
     const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages " + root + "endobj\n" + pages);
     EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
@@ -89,6 +90,16 @@ TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
     EXPECT_TRUE(conversion.Page(2)["Contents"]);
     EXPECT_FALSE(conversion.Page(3));
   }
+}
+
+// A root that is neither a node nor a page, and a file without objects of Type Page, leave the document without pages,
+// as readers show none: the root is not made a blank page.
+TEST(DamagedInput, RootThatIsNoNodeIsNoPage) {
+  const CConversion conversion(
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Producer(x)/MediaBox[0 0 99 99]>>endobj\n"
+      "trailer<</Root 1 0 R/Info 2 0 R>>");
+  EXPECT_TRUE(conversion.Gave(Aborted)) << conversion.Log();
+  EXPECT_EQ(conversion.ErrorCode(), PDF_E_NOPAGES);
 }
 
 // Kids that are arrays hold the pages they list, however few: an empty one leaves the document without pages, whatever

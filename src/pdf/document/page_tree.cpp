@@ -262,6 +262,13 @@ class CNodeWriter {
   int m_depth = 0;
 };
 
+// A root that is neither a node nor a page, such as the document information put in its place, holds no page: readers
+// show none, and taking it for a page would make a blank one of it (ISO 32000-1, 7.7.3.2 and 7.7.3.3). A root with
+// content of its own is shown, as a page that lacks its Type is.
+bool IsLostRoot(const CObjectPtr& root) {
+  return !root["Kids"] && !root["Type"].EqualsName("Page") && !root["Type"].EqualsName("Pages") && !root["Contents"];
+}
+
 CObjectPtr GetOrCreateKids(const CObjectPtr& node) {
   if (!node["Kids"].IsArray()) node.AddEntry("Kids", MakeArray());
   return node["Kids"];
@@ -277,7 +284,7 @@ void AppendKid(const CObjectPtr& node, const CObjectPtr& kid) {
 
 CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_compliance(compliance) {
   const CObjectPtr root = m_file.GetRoot()["Pages"];
-  if (!root.IsDictionary() || root["Count"].IsInteger()) return;
+  if (!root.IsDictionary() || root["Count"].IsInteger() || IsLostRoot(root)) return;
   m_indexed = true;
   m_isRecounted = true;
   CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
@@ -292,7 +299,7 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
 void CBTree::BuildObjectIndex() {
   if (std::exchange(m_indexed, true)) return;
   const CObjectPtr root = m_file.GetRoot()["Pages"];
-  if (!root.IsDictionary()) {
+  if (!root.IsDictionary() || IsLostRoot(root)) {
     TakePagesByType();
     return;
   }
