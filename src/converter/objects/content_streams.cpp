@@ -166,6 +166,10 @@ void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, cons
 // The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
 // resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost. Content larger
 // than memory should hold, as a few bytes of a filter can claim, waits in a scratch file.
+void ReportExternalData(CConverter& converter, const CObjectPtr& stream) {
+  if (stream.IsStream() && stream.Has("F")) converter.ReportEvent(PDF_M_PDFA_EVNT_EXTSTM);
+}
+
 ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content) {
   constexpr int64_t kMaxContentInMemory = int64_t{64} << 20;
   const ZEB::CScopedValue decoding(converter.GetCopyState().decodingContent, true);
@@ -242,6 +246,9 @@ CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream)
 
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
   const CContentContextDescription where(converter.GetContextStack());
+  const CObjectPtr contents = source.GetContentsObject();
+  ReportExternalData(converter, contents);
+  for (const CObjectPtr& stream : contents.Elements()) ReportExternalData(converter, stream);
   if (HoldsUndrawableContent(source.GetContentsObject())) {
     converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Contents"}, {"type", "stream"}});
   }

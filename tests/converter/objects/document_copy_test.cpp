@@ -103,6 +103,55 @@ TEST(DocumentCopy, ReferencesLeadToOneCopyOrToNothing) {
   EXPECT_FALSE(catalog.Has("Loop") || catalog.Has("OpenAction") || catalog.Has("Script"));
 }
 
+// Readers that follow F draw the file's data, not the bytes that the output keeps; content written anew says so too.
+TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
+  const std::string type3 =
+      "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.1 0 0 .1 0 0]/FirstChar 97/LastChar 98"
+      "/Widths[9 9]/Encoding<</Differences[97/a/b]>>/CharProcs<</a ";
+  const std::string glyph = "9 0 0 0 9 9 d1 0 0 9 9 re f";
+  const struct {
+    std::string_view what;
+    std::function<void(CPdfBuilder&)> build;
+    bool isReported;
+  } cases[] = {
+      {"page content",
+       [](CPdfBuilder& pdf) {
+         pdf.Set(pdf.AddPage(), "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>/Contents " +
+                                    pdf.AddStream("/F(/x/y.dat)", "0 0 9 9 re f") + ">>");
+       },
+       true},
+      {"one of the page's contents",
+       [](CPdfBuilder& pdf) {
+         pdf.Set(pdf.AddPage(), "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>/Contents[" +
+                                    pdf.AddStream({}, "0 g") + " " +
+                                    pdf.AddStream("/F<</F(y.dat)>>/FFilter/FlateDecode", "0 0 9 9 re f") + "]>>");
+       },
+       true},
+      {"shown glyph",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("BT /T 1 Tf (a) Tj ET", type3 + pdf.AddStream("/F(y.dat)", glyph) + ">>>>>>");
+       },
+       true},
+      {"glyph not shown",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("BT /T 1 Tf (b) Tj ET",
+                     type3 + pdf.AddStream("/F(y.dat)", glyph) + "/b " + pdf.AddStream({}, glyph) + ">>>>>>");
+       },
+       false},
+      {"page content without F", [](CPdfBuilder& pdf) { pdf.AddPage("0 0 9 9 re f"); }, false},
+  };
+  for (const auto& [what, build, isReported] : cases) {
+    CPdfBuilder pdf;
+    build(pdf);
+    const CConversion conversion(pdf);
+    EXPECT_EQ(conversion.Logged("* VisualDiff: Remove external stream data reference."), isReported)
+        << what << "\n"
+        << conversion.Log();
+    EXPECT_EQ(conversion.Gave(TConversionResult::ConversionErrors), isReported) << what;
+    EXPECT_FALSE(conversion.Page()["Contents"].Has("F")) << what;
+  }
+}
+
 // Validators cannot read a stream whose filters have parameters of another shape than one dictionary or null each.
 TEST(DocumentCopy, AStreamHasParametersForEachOfItsFilters) {
   const std::string hexOfFlate = "/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms";
