@@ -1215,6 +1215,25 @@ TEST(Recovery, ReadsAMemberThatItsEntryMisplacesThroughTheIndexOfItsObjectStream
   }
 }
 
+// Where the table lost the page tree, the scan completes it: entries that place members in an object that the file
+// lacks, or where no definition of theirs begins, as those of a cross-reference stream whose data a flaw garbled, give
+// way to the index of the object stream that holds them.
+TEST(Recovery, CompletesATableThatLostThePageTreeWithTheMembersThatItsEntriesMisplace) {
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n";
+  const std::string body = WithObjectStream(
+      start, "2 0 4 36 ", "<</Type/Pages/Kids[4 0 R]/Count 1>> <</Type/Page/Parent 2 0 R/Mark(kept)>>", 2);
+  const std::string stream = "\1"s + static_cast<char>(start.size()) + '\0';
+  for (const auto& [tree, page] : {std::pair{"\2\7\0"s, "\2\3\1"s}, {"\2\7\0"s, "\1\11\0"s}, {"\2\3\0"s, "\1\11\0"s}}) {
+    SCOPED_TRACE(static_cast<int>(tree[1]) * 10 + page[0]);
+    const std::string rows = "\0\0\0\1\11\0"s + tree + stream + page;
+    const CInput input(WithXRefStream(body, "/Size 5/W[1 1 1]", rows));
+    ASSERT_TRUE(input.isParsed);
+    const CObjectPtr kids = input.file.GetRoot()["Pages"]["Kids"];
+    ASSERT_EQ(kids.GetSize(), 1);
+    EXPECT_EQ(kids[0]["Mark"].GetStringValue(), "kept");
+  }
+}
+
 // An entry that places an object stream in itself can never be read: the stream stands where the scan finds it, and
 // its members, the catalog among them, are read through it.
 TEST(Recovery, ReadsTheMembersOfAnObjectStreamWhoseEntryPlacesItInItself) {

@@ -277,20 +277,22 @@ class CXRefRecovery {
     }
   }
 
-  // An entry that places the member in this stream at an index that holds another, or in an object that is no object
-  // stream, such as one of a cross-reference stream decoded otherwise than it was encoded, can never be read, and gives
-  // way to the stream's own index. So does a definition outside streams, or in another object stream, before a stream
+  // An entry that places the member in this stream at an index that holds another, in an object that is no object
+  // stream or that the file lacks, or outside streams where no definition of it begins, such as one of a
+  // cross-reference stream decoded otherwise than it was encoded, can never be read, and gives way to the stream's own
+  // index. So does a definition outside streams, or in another object stream, before a stream
   // that an update wrote whose cross-reference stream lost entries: the update moved the member into the stream, and
   // the entry that says so may be among those lost.
   bool IsOpenToMember(const CXRefEntry& entry, const Definition& stream, const std::vector<int>& members, int number,
-                      const std::unordered_set<int64_t>& objectStreams) const {
+                      const std::unordered_set<int64_t>& objectStreams) {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
     if (entry.kind == CXRefEntry::Kind::InUse)
-      return IsMovedIntoStream(entry.first, stream) || IsCutShortAt(entry.first);
+      return IsMovedIntoStream(entry.first, stream) || IsCutShortAt(entry.first) ||
+             (entry.first >= 0 && !BeginsDefinition(entry.first, number));
     if (entry.first != stream.number) {
       // A member of an object stream is no stream (ISO 32000-1, 7.5.7), so it holds no object.
       const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
-      if (holder.kind == CXRefEntry::Kind::Compressed) return true;
+      if (holder.kind != CXRefEntry::Kind::InUse) return true;
       return holder.kind == CXRefEntry::Kind::InUse &&
              (!objectStreams.contains(holder.first) || IsMovedIntoStream(holder.first, stream));
     }
