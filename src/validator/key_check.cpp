@@ -216,7 +216,9 @@ void CValidator::CheckNumberValue(const CObjectPtr& number, TNumberRange range) 
   const double value = number.GetRealValue();
   const bool isTolerant = range == TNumberRange::Tolerant;
   if (m_compliance.code > ePDFA1a) {
-    if (!FitsInteger(value)) reportRange(isTolerant, PDF_W_NUMBERVAL2, SVAL_W_NUMBERVAL2);
+    // ISO 19005-2, 6.1.13: integers keep within 32 bits, reals only within +-3.403e38.
+    const bool isBeyond = number.IsInteger() ? !FitsInteger(value) : !(std::abs(value) <= Limits::kMaxReal);
+    if (isBeyond) reportRange(isTolerant, PDF_W_NUMBERVAL2, SVAL_W_NUMBERVAL2);
   } else if (number.IsInteger()) {
     // ISO 19005-1, 6.1.12, after PDF 1.4, Annex C: only reals are held to 32,767, integers to the range of 32 bits.
     if (!FitsInteger(value)) Report(PDF_W_INTEGERVAL, TIssue::PdfReference);

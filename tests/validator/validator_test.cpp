@@ -160,7 +160,11 @@ TEST(KeyCheck, Rules) {
       {{"K", TolerantNumber}, "/K 40000"},
       {{"K", TolerantNumber}, "/K 40000.5", {{PDF_W_NUMBERVAL}}},
       {{"K", Number}, "/K 40000", {}, ePDFA2b},
-      {{"K", Number}, "/K 3000000000.0", {{PDF_W_NUMBERVAL2}}, ePDFA2b},
+      // Later parts hold integers to 32 bits and reals only to +-3.403e38 (ISO 19005-2, 6.1.13).
+      {{"K", Number}, "/K 3000000000", {{PDF_W_NUMBERVAL2}}, ePDFA2b},
+      {{"K", Number}, "/K 3000000000.0", {}, ePDFA2b},
+      {{"K", Numbers}, "/K[1 -5000000000.5 340200000000000000000000000000000000000.0]", {}, ePDFA2b},
+      {{"K", Numbers}, "/K[1 -340500000000000000000000000000000000000.0]", {{PDF_W_NUMBERVAL2}}, ePDFA2b},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.entries);

@@ -23,18 +23,22 @@ using enum TEntryVerdict;
 constexpr int kSampledFunction = 0, kExponentialFunction = 2, kStitchingFunction = 3, kCalculatorFunction = 4;
 
 // Both are empty for a value within the limits. A number beyond the reals of PDF/A-1 becomes the nearest integer, and
-// one beyond the integers is clipped; `clipped` says where either moves it.
+// one beyond the integers is clipped there; from PDF/A-2 on it stays a real, and only one beyond the reals is clipped.
+// `clipped` says where either moves it.
 CObjectPtr ClipBox(const CRect& box, TNumberLimits limits, bool& clipped) {
-  const auto fit = [limits](double value) { return FitToLimits(value, limits, nullptr); };
+  const auto fit = [limits](double value) { return FitOperandToLimits(value, limits, nullptr); };
   const CRect fitted(fit(box.x1), fit(box.y1), fit(box.x2), fit(box.y2));
-  clipped = fitted != box || std::max(box.GetWidth(), box.GetHeight()) > kLargestNumber;
+  clipped = fitted != box;
   return clipped ? MakeRectArray(fitted) : CObjectPtr();
 }
 
-CObjectPtr ClipStep(double step, TNumberLimits limits, bool& clipped) {
-  const double fitted = FitToLimits(step, limits, nullptr);
+// An integer beyond the integers that the step keeps is written as a real.
+CObjectPtr ClipStep(const CObjectPtr& value, TNumberLimits limits, bool& clipped) {
+  const double step = value.GetRealValue();
+  const double fitted = FitOperandToLimits(step, limits, nullptr);
   clipped = fitted != step;
-  return clipped ? MakeReal(fitted) : CObjectPtr();
+  const bool isLongInteger = value.IsInteger() && !IsWithinLimits(step, TNumberLimits::General);
+  return clipped || isLongInteger ? MakeReal(fitted) : CObjectPtr();
 }
 
 TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -49,7 +53,7 @@ TEntryVerdict TilingPatternKeyRule(CDictionaryCopy& copy, std::string_view key, 
   CObjectPtr fitted;
   bool clipped = false;
   if (key == "BBox") fitted = ClipBox(ReadRect(value), limits, clipped);
-  if (key == "XStep" || key == "YStep") fitted = ClipStep(value.GetRealValue(), limits, clipped);
+  if (key == "XStep" || key == "YStep") fitted = ClipStep(value.Resolve(), limits, clipped);
   if (!fitted) return Copy;
   if (clipped) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
   copy.target.AddEntry(key, fitted);

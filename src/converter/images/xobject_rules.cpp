@@ -438,11 +438,12 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry) {
 }
 
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry) {
-  // Only the numbers of such an array are cut, and only beyond the integers. A real beyond the limit of PDF/A-1 becomes
-  // the integer of its whole part, which moves nothing.
+  // Only the numbers of such an array are cut: at PDF/A-1 beyond the integers, later beyond the reals. A real beyond
+  // the limit of PDF/A-1 becomes the integer of its whole part, which moves nothing.
   if (entry.role != RoleNumberArray || !entry.value.IsArray()) return;
-  if (std::ranges::any_of(entry.value.Elements(), [](const CObjectPtr& number) {
-        return number.IsNumber() && !IsWithinLimits(number.GetRealValue(), TNumberLimits::General);
+  const TNumberLimits limits = copy.converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General;
+  if (std::ranges::any_of(entry.value.Elements(), [limits](const CObjectPtr& number) {
+        return number.IsNumber() && IsCutInCopy(number.GetRealValue(), limits);
       })) {
     // What is drawn nowhere, such as a form of the default resources of the interactive form, shows no change; the
     // clip is said once a page or an appearance reaches the same object, as a quiet loss of transparency is.

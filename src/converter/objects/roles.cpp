@@ -101,18 +101,16 @@ void AddGraphicsRoles(TChildRoles& of) {
   of[RoleShading] = {{{"ColorSpace"}, RoleColorSpace},
                      {{"Function"}, RoleFunction},
                      {{"Domain", "Matrix", "Coords"}, RoleNumberArray}};
-  of[RoleFunction] = {{{"Functions"}, RoleFunction}};
+  of[RoleFunction] = {{{"Functions"}, RoleFunction},
+                      {{"Domain", "Range", "Encode", "Decode", "C0", "C1", "Bounds"}, RoleNumberArray}};
   of[RoleForm] = {{{"BBox", "Matrix"}, RoleNumberArray},
                   {{"Resources"}, RoleResources},
                   {{"Group"}, RoleGroup},
                   {{"Ref"}, RoleReference},
                   {{"PieceInfo"}, RolePieceInfo},
                   {{"OPI"}, RoleOPI}};
-  of[RoleImage] = {{{"ColorSpace"}, RoleColorSpace},
-                   {{"Mask"}, RoleImage},
-                   {{"Alternates"}, RoleAlternates},
-                   {{"SMask"}, RoleSMask},
-                   {{"OPI"}, RoleOPI}};
+  of[RoleImage] = {{{"ColorSpace"}, RoleColorSpace}, {{"Decode"}, RoleNumberArray}, {{"Mask"}, RoleImage},
+                   {{"Alternates"}, RoleAlternates}, {{"SMask"}, RoleSMask},        {{"OPI"}, RoleOPI}};
   of[RoleGroupAttributes] = {{{"CS"}, RoleColorSpace}};
   of[RoleTilingPattern] = {{{"BBox", "Matrix"}, RoleNumberArray}};
   of[RoleShadingPattern] = {{{"Shading"}, RoleShading}, {{"ExtGState"}, RoleExtGState}, {{"Matrix"}, RoleNumberArray}};

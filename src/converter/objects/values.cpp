@@ -13,6 +13,7 @@
 #include "converter/images/graphics_rules.h"
 #include "converter/objects/name_text.h"
 #include "converter/trace.h"
+#include "pdf/content/number_limits.h"
 #include "pdf/document/name_tree_entries.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/text_string.h"
@@ -113,6 +114,12 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   if (role == RoleNumber || role == RoleCIDWidthEntry) {
     if (!value.IsNumber()) return TraverseUnderKey(value, RoleNone);
     // Every part holds integers to 32 bits (ISO 19005-1, 6.1.12); a real within them is held to the limit of reals.
+    // From PDF/A-2 on a number beyond them keeps its value as a real (ISO 19005-2, 6.1.13).
+    const double x = value.GetRealValue();
+    if (role == RoleNumber && !IsPDFA1() && !IsWithinLimits(x, TNumberLimits::General) &&
+        !IsCutInCopy(x, TNumberLimits::General)) {
+      return MakeReal(x);
+    }
     const CObjectPtr number = ClipNumber(value, kIntegerRange);
     return role == RoleNumber && number.IsReal() ? OnReal(number) : number;
   }
@@ -142,8 +149,9 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
 
 // Wherever an integer stands, in private data too, it fits 32 bits (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). From
 // PDF/A-2 on a larger one in the data of an application, in a dictionary of no kind that the copy knows, keeps its
-// value as a real, which the writer gives its point. Elsewhere the analysis holds every number of a key that it reads
-// to the 32-bit integers, and PDF/A-1 holds reals to 32,767: there the integer is held to the limit.
+// value as a real, which the writer gives its point, as one does where a number is expected (RoleNumber). Elsewhere
+// the key may be one of integers, which the analysis holds to 32 bits, and PDF/A-1 holds reals to 32,767: there the
+// integer is held to the limit.
 CObjectPtr CConverter::OnInteger(const CObjectPtr& integer) {
   const int64_t value = integer.GetInteger64Value();
   if (value >= kIntegerRange.min && value <= kIntegerRange.max) return integer;

@@ -106,9 +106,11 @@ class CAppearanceWriter {
            !(shown.IsIndirect() && shown.GetObjNumber() >= m_converter.GetAnalysis().firstCreatedObject);
   }
 
-  // The copy holds the numbers of the Rect to the integers, and viewers fit the appearance to the Rect, so one that
-  // passes them and keeps some of its area within them, where a page can show it, draws the annotation otherwise.
+  // At PDF/A-1 the copy holds the numbers of the Rect to the integers, and viewers fit the appearance to the Rect, so
+  // one that passes them and keeps some of its area within them, where a page can show it, draws the annotation
+  // otherwise. Later parts keep such a number as a real.
   void ReportRectCutAtTheIntegers() const {
+    if (!m_converter.IsPDFA1()) return;
     const double x1 = std::min(m_rect.x1, m_rect.x2), x2 = std::max(m_rect.x1, m_rect.x2);
     const double y1 = std::min(m_rect.y1, m_rect.y2), y2 = std::max(m_rect.y1, m_rect.y2);
     const bool isWithin =

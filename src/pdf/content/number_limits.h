@@ -63,4 +63,12 @@ inline double FitOperandToLimits(double value, TNumberLimits limits, ZEB::IError
   return FitToLimits(value, limits, context);
 }
 
+// Whether the copy of a number of a dictionary or an array changes its value. From PDF/A-2 on a number beyond the
+// integers is written as the real it is, which ISO 19005-2, 6.1.13, allows up to +-3.403e38, where clipping it would
+// move a box's edge or change a matrix; PDF/A-1 holds it to the integers.
+inline bool IsCutInCopy(double value, TNumberLimits limits) {
+  if (limits == TNumberLimits::General) return !(std::abs(value) <= Limits::kMaxReal);
+  return !IsWithinLimits(value, TNumberLimits::General);
+}
+
 }  // namespace PDF

@@ -5782,8 +5782,8 @@ TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
                              HasSubstr("/StemV 0"), Not(HasSubstr("/Thin"))));
 }
 
-// The glyphs of a Type 3 font are drawn through its FontMatrix, whose numbers are held to the integers: cut beyond
-// them, they draw the glyphs at another size, which is reported at every part.
+// The glyphs of a Type 3 font are drawn through its FontMatrix, whose numbers PDF/A-1 holds to the integers: cut beyond
+// them, they draw the glyphs at another size, which is reported. Later parts keep such a number as a real.
 TEST_F(FontConversion, AType3FontMatrixBeyondTheIntegersReportsTheClip) {
   for (const auto& [matrix, clipped] :
        {std::pair("[.001 0 0 .001 0 0]", false), std::pair("[3000000000.5 0 0 3000000000.5 0 0]", true)}) {
@@ -5794,8 +5794,10 @@ TEST_F(FontConversion, AType3FontMatrixBeyondTheIntegersReportsTheClip) {
                "/FirstChar 97/LastChar 97/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
                pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>",
            "(a)");
-      EXPECT_EQ(Convert(level), clipped ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
-      EXPECT_EQ(log.find("Clip number value that exceeds the allowed maximum.") != std::string::npos, clipped) << log;
+      const bool cut = clipped && level == ePDFA1b;
+      EXPECT_EQ(Convert(level), cut ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+      EXPECT_EQ(log.find("Clip number value that exceeds the allowed maximum.") != std::string::npos, cut) << log;
+      if (clipped && !cut) EXPECT_THAT(Objects(), HasSubstr("3000000000.5"));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -466,7 +467,7 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   }
 
   // A Matrix of integers beyond 32767 is kept, and moves nothing; one beyond the integers is cut, and reported, at
-  // every part.
+  // PDF/A-1, and kept as a real later (ISO 19005-2, 6.1.13).
   for (const auto& [matrix, clipped] :
        {std::pair("[500 0 0 500 40000 0]", false), std::pair("[40000 0 0 1 0 0]", false),
         std::pair("[1 0 0 1 3000000000 0]", true), std::pair("[3000000000.5 0 0 3000000000.5 0 0]", true)}) {
@@ -478,17 +479,56 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
                                       "1 0 0 rg 0 0 100 100 re f") +
                       ">>");
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      const bool cut = clipped && level == ePDFA1b;
       const CConvertedPage out(moved, level);
-      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
-      if (clipped) continue;
-      EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("XObject", "X")["Matrix"])), WithoutBlanks(std::string(matrix)));
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), cut) << out.Log();
+      if (cut) continue;
+      std::vector<double> given;
+      std::istringstream numbers(std::string(matrix).substr(1));
+      for (double number = 0; numbers >> number;) given.push_back(number);
+      EXPECT_EQ(out.Resource("XObject", "X")["Matrix"].GetRealValues(), given);
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(moved.Build()), out.Render()));
     }
   }
 }
 
+// From PDF/A-2 on the box of a form or a tiling pattern beyond the integers keeps its value as reals (ISO 19005-2,
+// 6.1.13): cut at the integers, the box of one that a Matrix scales down would clip what it draws, and without a word.
+// PDF/A-1 cuts it and says so.
+TEST(FormRules, ABoxBeyondTheIntegersIsKeptFromPart2) {
+  constexpr std::string_view kBox = "[-5000000000 -5000000000 5000000000 5000000000]";
+  constexpr std::string_view kCover = "-5000000000 -5000000000 10000000000 10000000000 re f";
+  CPdfBuilder forms;
+  forms.AddPage("/X Do",
+                "/XObject<</X " +
+                    forms.AddStream("/Subtype/Form/Matrix[0.00000002 0 0 0.00000002 100 100]/BBox" + std::string(kBox),
+                                    std::string(kCover)) +
+                    ">>");
+  CPdfBuilder tilings;
+  const std::string tiling = AddTiling(
+      tilings,
+      "/Matrix[0.00000002 0 0 0.00000002 0 0]/BBox[0 0 5000000000 5000000000]/XStep 10000000000/YStep 10000000000",
+      "0 0 5000000000 5000000000 re f");
+  tilings.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + tiling + ">>");
+  for (const auto& [pdf, category, name] : {std::tuple(&forms, "XObject", "X"), std::tuple(&tilings, "Pattern", "P")}) {
+    SCOPED_TRACE(category);
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      const CConvertedPage out(*pdf, level);
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), level == ePDFA1b) << out.Log();
+      if (level == ePDFA1b) continue;
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      const CObjectPtr object = out.Resource(category, name);
+      EXPECT_EQ(WithoutBlanks(SyntaxOf(object["BBox"])).find("2147483647"), std::string::npos) << SyntaxOf(object);
+      for (const std::string_view key : {"XStep", "YStep"}) {
+        if (object.Has(key)) EXPECT_EQ(object[key].GetRealValue(), 1e10);
+      }
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf->Build()), out.Render()));
+    }
+  }
+}
+
 // The default resources of the interactive form draw nothing themselves, so the cut Matrix of a form that only they
-// hold changes nothing that readers show; one that a page draws as well is reported there.
+// hold changes nothing that readers show; one that a page draws as well is reported there. Only PDF/A-1 cuts it.
 TEST(FormRules, AMatrixBeyondTheIntegersOfAFormThatNothingDrawsIsCutWithoutAReport) {
   for (const bool isDrawn : {false, true}) {
     SCOPED_TRACE(isDrawn);
@@ -500,7 +540,8 @@ TEST(FormRules, AMatrixBeyondTheIntegersOfAFormThatNothingDrawsIsCutWithoutARepo
     pdf.AddToCatalog("/AcroForm<</Fields[]/DR<</XObject<</X " + form + ">>>>>>");
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), isDrawn) << out.Log();
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), isDrawn && level == ePDFA1b)
+          << out.Log();
     }
   }
 }
@@ -1640,8 +1681,8 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
   const CConvertedPage out(pdf, ePDFA1b);
   EXPECT_TRUE(out.Logged("Clip number value that exceeds the allowed maximum.")) << out.Log();
 
-  // Later parts keep a translation that the integers hold, and cut one beyond them.
-  for (const auto& [translation, clipped] : {std::pair("40007", false), std::pair("3000000000.5", true)}) {
+  // Later parts keep a translation that the integers hold, and one beyond them as a real (ISO 19005-2, 6.1.13).
+  for (const auto& [translation, clipped] : {std::pair("40007", false), std::pair("3000000000.5", false)}) {
     CPdfBuilder tilings;
     const std::string tiling =
         AddTiling(tilings, "/BBox[0 0 20 20]/XStep 20/YStep 20/Matrix[1 0 0 1 " + std::string(translation) + " 0]",
@@ -1649,12 +1690,13 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
     tilings.AddPage("/Pattern cs /P scn 0 0 200 200 re f", "/Pattern<</P " + tiling + ">>");
     const CConvertedPage later(tilings, ePDFA2b);
     EXPECT_EQ(later.Logged("Clip number value that exceeds the allowed maximum."), clipped) << later.Log();
+    EXPECT_EQ(later.Resource("Pattern", "P")["Matrix"][4].GetRealValue(), std::stod(translation));
   }
 }
 
-// A Coords or Domain number of a shading beyond the integers is written at the limit, which changes how the colours
-// run, and is reported at every part; an integer beyond the reals of PDF/A-1 stays as it is. The integers of a
-// function are held to no such limit, and stay as they are.
+// At PDF/A-1 a Coords or Domain number of a shading beyond the integers is written at the limit, which changes how the
+// colours run, and is reported; an integer beyond the reals of PDF/A-1 stays as it is. Later parts keep such a number
+// as a real, in the function too. The integers of a function are held to no such limit, and stay as they are.
 TEST(PatternRules, ANumberOfAShadingBeyondTheIntegersReportsTheClip) {
   const struct {
     std::string_view coords, domain, function;
@@ -1664,6 +1706,7 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheIntegersReportsTheClip) {
       {"[0 0 3000000000 0]", "", "[0 1]", true},
       {"[0 0 200 0]", "/Domain[0 3000000000]", "[0 1]", true},
       {"[0 0 200 0]", "/Domain[0 1]", "[0 1]", false},
+      {"[0 0 200 0]", "/Domain[0 3000000000]", "[0 3000000000]", true},
   };
   for (const auto& [coords, domain, function, clipped] : cases) {
     SCOPED_TRACE(std::string(coords) + std::string(domain) + std::string(function));
@@ -1674,7 +1717,15 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheIntegersReportsTheClip) {
                                                         "/C0[0]/C1[1]/N 1>>>>>>");
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped) << out.Log();
+      EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), clipped && level == ePDFA1b)
+          << out.Log();
+      if (level == ePDFA1b) continue;
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      const CObjectPtr shading = out.Resource("Shading", "S");
+      const std::string written = WithoutBlanks(SyntaxOf(shading["Coords"]) + SyntaxOf(shading["Domain"]) +
+                                                SyntaxOf(shading["Function"]["Domain"]));
+      EXPECT_EQ(written.find("2147483647"), std::string::npos) << written;
+      if (clipped) EXPECT_NE(written.find("3000000000."), std::string::npos) << written;
     }
   }
 

@@ -31,7 +31,10 @@ TEST(Values, NumbersStayWithinTheLimits) {
       // PDF/A-1 holds only reals to 32767; an integer keeps within 32 bits.
       {ePDFA1b, RoleNumberArray, "[40000 -40000 32767 1.5 40000.75 3000000000 (x) [40000]]",
        "[40000 -40000 32767 1.5 40000 2147483647 (x) [40000]]"},
-      {ePDFA2b, RoleNumberArray, "[40000 3000000000 -3000000000]", "[40000 2147483647 -2147483648]"},
+      // From PDF/A-2 on a number beyond them keeps its value as a real (ISO 19005-2, 6.1.13); one beyond the reals is
+      // held to the integers.
+      {ePDFA2b, RoleNumberArray, "[40000 3000000000 -3000000000.5 1000000000000000000000000000000000000000.0]",
+       "[40000 3000000000. -3000000000.5 2147483647]"},
       {ePDFA1b, RoleNone, "[40000.75 -1000000000000.5 40000]", "[40000 -2147483648 40000]"},
       // From PDF/A-2 on an integer beyond 32 bits in the data of an application keeps its value as a real; no integer
       // can hold it.
@@ -39,8 +42,9 @@ TEST(Values, NumbersStayWithinTheLimits) {
        "<</Private<</N 1609459200123./M -3000000000./K 7>>>>"},
       {ePDFA1b, RoleNone, "<</Private<</N 4294967296/M -3000000000/K 7>>>>",
        "<</Private<</N 2147483647/M -2147483648/K 7>>>>"},
-      // Where a number must be, as in an array of numbers, its role holds it to the limit at every part.
-      {ePDFA2b, RoleNumber, "3000000000", "2147483647"},
+      // Where a number must be, as in an array of numbers, PDF/A-1 holds it to the integers.
+      {ePDFA2b, RoleNumber, "3000000000", "3000000000."},
+      {ePDFA1b, RoleNumber, "3000000000", "2147483647"},
       {ePDFA1b, RoleNumberArrayList, "[[40000 -50000.5]]", "[[40000 -50000]]"},
       {ePDFA1b, RoleCIDWidths, "[40000 [40000] 1 3000000000 5]", "[40000 [40000] 1 2147483647 5]"},
   });
@@ -56,8 +60,8 @@ TEST(Values, NumbersStayWithinTheLimits) {
   EXPECT_EQ(converter.Copy(MakeReal(2e9)).GetRealValue(), 2e9);
 }
 
-// The analysis holds every number of a key that it reads to the 32-bit integers, also a real: there an integer beyond
-// them is held to them, and only in the data of an application does it keep its value.
+// A key of no number role may take only integers, which the analysis holds to 32 bits: there an integer beyond them is
+// held to them, and only in the data of an application does it keep its value.
 TEST(Values, IntegersBeyondThirtyTwoBitsKeepTheirValueOnlyWhereNoRuleReadsThem) {
   Support::CPdfBuilder pdf;
   pdf.AddPage({}, {}, "/Dur 4294967296/Rotate 4294967386/PieceInfo<</App<</Private<</Big 4294967296>>>>>>");

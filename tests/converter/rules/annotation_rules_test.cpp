@@ -1015,9 +1015,9 @@ TEST(AnnotationRules, RepairARectangleThatIsNotFourNumbers) {
   }
 }
 
-// Readers fit the appearance to the Rect, which the copy holds to the integers: a Rect past them whose area the page
-// can show draws the appearance at another size, and that is reported. One wholly beyond them shows nowhere, and a
-// hidden annotation nowhere either.
+// Readers fit the appearance to the Rect, which the copy holds to the integers at PDF/A-1: a Rect past them whose area
+// the page can show draws the appearance at another size, and that is reported. One wholly beyond them shows nowhere,
+// and a hidden annotation nowhere either. Later parts keep such a Rect as reals (ISO 19005-2, 6.1.13).
 TEST(AnnotationRules, ReportARectCutAtTheIntegersWhereItIsShown) {
   const std::tuple<std::string_view, int, bool> cases[] = {
       {"[100 100 3000000100 200]", 4, true},         {"[-2999999700 100 300 200]", 4, true},
@@ -1034,9 +1034,17 @@ TEST(AnnotationRules, ReportARectCutAtTheIntegersWhereItIsShown) {
                             "/AP<</N " + form + ">>>>") +
                     "]");
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const bool cut = isCut && target == ePDFA1b;
       const CConvertedPage page(pdf, target);
-      EXPECT_EQ(page.Succeeded(), !isCut) << page.Log();
-      EXPECT_EQ(page.Logged("Clip number value that exceeds the allowed maximum."), isCut) << page.Log();
+      EXPECT_EQ(page.Succeeded(), !cut) << page.Log();
+      EXPECT_EQ(page.Logged("Clip number value that exceeds the allowed maximum."), cut) << page.Log();
+      if (target == ePDFA2b && isCut) {
+        const std::string written = SyntaxOf(page.Annotation(0)["Rect"]);
+        EXPECT_EQ(written.find("2147483647"), std::string::npos) << written;
+        const bool isKept =
+            written.find("3000000100.") != std::string::npos || written.find("-2999999700.") != std::string::npos;
+        EXPECT_TRUE(isKept) << written;
+      }
     }
   }
 }
