@@ -57,7 +57,8 @@ class CSimpleEncodingRebuild {
         m_record(record),
         m_font(record.font),
         m_encoding(*record.font.GetEncoding()),
-        m_shared(shared) {}
+        m_shared(shared),
+        m_readersEncoding(CreateReadersEncoding(record.font)) {}
 
   void Run() {
     const FontFormat format = m_shared.program ? m_shared.program->GetFormat() : m_font.GetFontProgramFormat();
@@ -94,9 +95,16 @@ class CSimpleEncodingRebuild {
   enum class TNames { Any, Listed };
 
   // Readers take the codes of a TrueType font that has neither an encoding nor a program as WinAnsiEncoding, and so
-  // the codes that Differences without a BaseEncoding leave to such a font. A program of Type 1 or CFF outlines that
-  // takes its place and lacks the glyph of such a name, as one of symbols does, selects it by the name that its own
-  // encoding gives the code, as readers do.
+  // the codes that Differences without a BaseEncoding leave to such a font, unless the font is called by a standard
+  // name: they take it as that standard font, with its own encoding (StandardEncoding for Arial, also where the font
+  // is called symbolic).
+  static std::unique_ptr<CEncoding> CreateReadersEncoding(CFont& font) {
+    const CStandardFont* standard = FindStandardFontOf(font);
+    return CEncoding::CreateByName(standard ? standard->encoding : kWinAnsi);
+  }
+  // The name of a code as readers take it. A program of Type 1 or CFF outlines that takes the place of a font without
+  // encoding and program, and lacks the glyph of such a name, as one of symbols does, selects it by the name that its
+  // own encoding gives the code, as readers do.
   std::string_view GetName(size_t code) const {
     const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
     const bool isLeftToTheFont = dynamic_cast<const CIntrinsicEncoding*>(&m_encoding) ||
@@ -104,7 +112,7 @@ class CSimpleEncodingRebuild {
                                   dynamic_cast<const CIntrinsicEncoding*>(differences->GetBaseEncoding()));
     const std::string_view name = m_encoding.GetGlyphName(static_cast<uint8_t>(code));
     if (m_shared.hadEmbeddedProgram || !isLeftToTheFont) return name;
-    const std::string_view readersName = CWinAnsiEncoding::Shared().GetGlyphName(static_cast<uint8_t>(code));
+    const std::string_view readersName = m_readersEncoding->GetGlyphName(static_cast<uint8_t>(code));
     CFontProgram* other = m_shared.newProgram.get();
     if (!other || other->GetFormat() == FontFormat::TrueType) return m_record.symbolic ? name : readersName;
     const GlyphNames own = other->GetEncoding();
@@ -157,6 +165,7 @@ class CSimpleEncodingRebuild {
   CFont& m_font;
   const CEncoding& m_encoding;
   const CFontDescRef& m_shared;
+  const std::unique_ptr<CEncoding> m_readersEncoding;
 };
 
 // An embedded symbolic program selects glyphs by the codes as they are.

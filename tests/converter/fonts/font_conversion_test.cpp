@@ -2903,6 +2903,44 @@ TEST_F(FontConversion, CodesThatDifferencesLeaveToAnUnembeddedTrueTypeFontKeepTh
   }
 }
 
+// Readers take a TrueType font without program and without Encoding that is called by a standard name as that
+// standard font, with its own encoding, whether the descriptor calls the font symbolic or not: StandardEncoding gives
+// Arial a right quote at 39 and a left one at 96, and no glyph at 128 to 159, where WinAnsiEncoding has the euro sign
+// and punctuation. Where readers find no glyph, the output draws the letter that the font's ToUnicode gives the code,
+// as it draws the codes of the same font with Differences that name those letters.
+TEST_F(FontConversion, UnembeddedTrueTypeFontOfAStandardNameDrawsItsCodesAsThatStandardFont) {
+  for (const int flags : {kSymbolic, kNonsymbolic}) {
+    SCOPED_TRACE(flags);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Arial" + Widths(600) + Descriptor(flags), "(It's `q')");
+    for (const TPDFCompliance target : kTargets) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "It\u2019s\u2018q\u2019") << target;
+    }
+  }
+
+  const auto drawn = [&](const std::string& encoding, int flags) {
+    pdf = Support::CPdfBuilder();
+    const std::string toUnicode =
+        encoding.empty() ? "/ToUnicode " + pdf.AddStream("",
+                                                         "begincmap 1 begincodespacerange <00> <FF> "
+                                                         "endcodespacerange 1 beginbfrange <80> <83> <011A> "
+                                                         "endbfrange endcmap")
+                         : "";
+    Show("/Subtype/TrueType/BaseFont/Arial" + encoding + toUnicode + Widths(600) + Descriptor(flags),
+         "(\\200\\201\\202\\203)");
+    EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "\u011A\u011B\u011C\u011D");
+    return Support::RenderWithPoppler(output);
+  };
+  const Support::PageImage named =
+      drawn("/Encoding<</Differences[128/Ecaron/ecaron/Gcircumflex/gcircumflex]>>", kNonsymbolic);
+  for (const int flags : {kSymbolic, kNonsymbolic}) {
+    SCOPED_TRACE(flags);
+    EXPECT_TRUE(Support::LookAlike(drawn("", flags), named));
+  }
+}
+
 // Its empty ToUnicode and its encoding say nothing; its program names its glyphs.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithAnEmptyToUnicodeKeepsItsText) {
   Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + Descriptor(kSymbolic, "FontFile2", kTrueType) +
