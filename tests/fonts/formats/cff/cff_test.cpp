@@ -523,6 +523,27 @@ out = io.BytesIO(); cff.compile(out, builder.font); sys.stdout.buffer.write(out.
   EXPECT_EQ(CFreeTypeGlyphs(BytesOf(set)).GetShape(1), CFreeTypeGlyphs(original).GetShape(1));
 }
 
+// A glyph that cannot be drawn is emptied before the calls of the subroutines are weighed: the operands that it left
+// for one that begins with idle operators, before it failed, do not keep that subroutine as it is for the other
+// callers.
+TEST(CFFReader, WeighsTheSubroutineCallsOfTheGlyphsAsEmptied) {
+  CCFF set;
+  CDictionary& font = AddCFFFont(set,
+                                 {{"A", kTriangle},
+                                  {"B", "-107 callsubr 5 10 20 hstem 5 hmoveto 100 hlineto endchar"},
+                                  {"C", "5 -107 callsubr 0 callsubr"}},
+                                 {"#02 return"});
+  font.m_defaultWidthX = 500;
+  font.m_nominalWidthX = 100;
+  CCFF reread;
+  ASSERT_TRUE(Reread(reread, BytesOf(set)));
+  EXPECT_TRUE(reread.HasBrokenGlyphs());
+  const CDictionary& repaired = reread.GetFont();
+  EXPECT_EQ(repaired.m_localSubrs[0], Type2Code("return"));
+  EXPECT_EQ(repaired.m_charStrings[3], Type2Code("endchar"));
+  EXPECT_EQ(CFreeTypeGlyphs(BytesOf(reread)).GetShape(2), CFreeTypeGlyphs(BytesOf(set)).GetShape(2));
+}
+
 // Where a glyph leaves operands on the stack for a subroutine that begins with idle operators while its width is due,
 // those operators clear the operands, and readers part on whether they settle the width; the subroutine cannot lose
 // them for that caller. The glyph is written anew as it is read here, with its width first and without subroutines.
