@@ -79,7 +79,9 @@ TEST(DamagedInput, PagesThatTheTreeLostAreFoundByTheirType) {
         "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids 4 0 R>>",
         "2 0 R>>endobj\n2 0 obj<</Type/Pages/Count 2/Kids[3 0 R]>>endobj\n3 0 obj<</Type/Pages/Parent 2 0 R/Count 2>>",
         "9 0 R>>", "8 0 R>>endobj\n8 0 obj<</Producer(x)>>",
-        "8 0 R>>endobj\n8 0 obj<</Count 1/MediaBox[0 0 55 55]/Resources<<>>>>"}) {
+        "8 0 R>>endobj\n8 0 obj<</Count 1/MediaBox[0 0 55 55]/Resources<<>>>>",
+        "8 0 R>>endobj\n8 0 obj<</Type/Annot/Subtype/Text/Rect[0 0 9 9]/Contents(a note)>>",
+        "8 0 R>>endobj\n8 0 obj<</Title(x)/Contents(a note)>>"}) {
     SCOPED_TRACE(root);
     const CConversion conversion("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages " + root + "endobj\n" + pages);
     EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();

@@ -262,11 +262,14 @@ class CNodeWriter {
   int m_depth = 0;
 };
 
-// A root that is neither a node nor a page, such as the document information put in its place, holds no page: readers
-// show none, and taking it for a page would make a blank one of it (ISO 32000-1, 7.7.3.2 and 7.7.3.3). A root with
-// content of its own is shown, as a page that lacks its Type is.
+// A root that is neither a node nor a page, such as the document information or an annotation put in its place, holds
+// no page: readers show none, and taking it for a page would make a blank one of it (ISO 32000-1, 7.7.3.2 and
+// 7.7.3.3). A root with content of its own, a stream or an array of them, is shown, as a page that lacks its Type is;
+// the text of an annotation is no content.
 bool IsLostRoot(const CObjectPtr& root) {
-  return !root["Kids"] && !root["Type"].EqualsName("Page") && !root["Type"].EqualsName("Pages") && !root["Contents"];
+  const CObjectPtr contents = root["Contents"];
+  return !root["Kids"] && !root["Type"].EqualsName("Page") && !root["Type"].EqualsName("Pages") &&
+         !contents.IsStream() && !contents.IsArray();
 }
 
 CObjectPtr GetOrCreateKids(const CObjectPtr& node) {
