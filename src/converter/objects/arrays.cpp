@@ -180,7 +180,8 @@ TRole GetElementRole(TRole arrayRole, const CObjectPtr& element) {
     case RoleNumberArray:
       return RoleNumber;
     case RoleNumberArrayList:
-      return RoleNumberArray;
+      // The phase of a dash follows its array.
+      return element.IsArray() ? RoleNumberArray : RoleNumber;
     case RoleCIDWidths:
     case RoleCIDVerticalMetrics:
       return element.IsArray() ? RoleNumberArray : RoleCIDWidthEntry;

@@ -96,11 +96,12 @@ void AddPageRoles(TChildRoles& of) {
 }
 
 void AddGraphicsRoles(TChildRoles& of) {
-  of[RoleExtGState] = {{{"SMask"}, RoleSoftMask}};
+  // A line width or a dash cut at the integers draws otherwise where the matrix scales it down.
+  of[RoleExtGState] = {{{"SMask"}, RoleSoftMask}, {{"LW"}, RoleNumber}, {{"D"}, RoleNumberArrayList}};
   of[RoleSoftMask] = {{{"G"}, RoleXObject}};
   of[RoleShading] = {{{"ColorSpace"}, RoleColorSpace},
                      {{"Function"}, RoleFunction},
-                     {{"Domain", "Matrix", "Coords"}, RoleNumberArray}};
+                     {{"BBox", "Decode", "Domain", "Matrix", "Coords"}, RoleNumberArray}};
   of[RoleFunction] = {{{"Functions"}, RoleFunction},
                       {{"Domain", "Range", "Encode", "Decode", "C0", "C1", "Bounds"}, RoleNumberArray}};
   of[RoleForm] = {{{"BBox", "Matrix"}, RoleNumberArray},

@@ -134,6 +134,23 @@ TEST(GraphicsStateRules, AParameterOfAnotherKindIsLeftOutAsReadersIgnoreIt) {
   }
 }
 
+// A line width or a dash beyond the integers draws a line of its own where the matrix scales it down: PDF/A-1 cuts it
+// and says so, later parts keep it as a real (ISO 19005-2, 6.1.13).
+TEST(GraphicsStateRules, ALineWidthOrADashBeyondTheIntegersIsKeptFromPart2) {
+  CPdfBuilder pdf;
+  pdf.AddPage("0.00000001 0 0 0.00000001 0 0 cm /G gs 1000000000 1000000000 m 19000000000 19000000000 l S",
+              "/ExtGState<</G<</LW 5000000000/D[[3000000000 1000000000]3000000000]>>>>");
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+    const CConvertedPage out(pdf, level);
+    EXPECT_EQ(out.Logged("Clip number value that exceeds the allowed maximum."), level == ePDFA1b) << out.Log();
+    if (level == ePDFA1b) continue;
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("ExtGState", "G"))),
+              "<</LW5000000000./D[[3000000000.1000000000]3000000000.]>>");
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+  }
+}
+
 // A mask without the name of its subtype or without a form, or a luminosity mask whose group names no colour space, is
 // dropped, and where its G is a form that readers would have applied, that is reported, in the page's resources and in
 // those of a form alike. A mask without such a form changes nothing that shows. PDF/A-1 drops every mask, and reports
@@ -1694,25 +1711,26 @@ TEST(PatternRules, ATranslationBeyondTheLargestNumberOfPart1MovesATilingByWholeS
   }
 }
 
-// At PDF/A-1 a Coords or Domain number of a shading beyond the integers is written at the limit, which changes how the
-// colours run, and is reported; an integer beyond the reals of PDF/A-1 stays as it is. Later parts keep such a number
-// as a real, in the function too. The integers of a function are held to no such limit, and stay as they are.
+// At PDF/A-1 a Coords, Domain or BBox number of a shading beyond the integers is written at the limit, which changes
+// how the colours run, and is reported; an integer beyond the reals of PDF/A-1 stays as it is. Later parts keep such a
+// number as a real, in the function too. The integers of a function are held to no such limit, and stay as they are.
 TEST(PatternRules, ANumberOfAShadingBeyondTheIntegersReportsTheClip) {
   const struct {
-    std::string_view coords, domain, function;
+    std::string_view coords, entries, function;
     bool clipped;
   } cases[] = {
       {"[0 0 100000 0]", "", "[0 1]", false},
+      {"[0 0 200 0]", "/BBox[0 0 3000000000 3000000000]", "[0 1]", true},
       {"[0 0 3000000000 0]", "", "[0 1]", true},
       {"[0 0 200 0]", "/Domain[0 3000000000]", "[0 1]", true},
       {"[0 0 200 0]", "/Domain[0 1]", "[0 1]", false},
       {"[0 0 200 0]", "/Domain[0 3000000000]", "[0 3000000000]", true},
   };
-  for (const auto& [coords, domain, function, clipped] : cases) {
-    SCOPED_TRACE(std::string(coords) + std::string(domain) + std::string(function));
+  for (const auto& [coords, entries, function, clipped] : cases) {
+    SCOPED_TRACE(std::string(coords) + std::string(entries) + std::string(function));
     CPdfBuilder pdf;
     pdf.AddPage("q 0.002 0 0 0.002 0 0 cm /S sh Q", "/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords" +
-                                                        std::string(coords) + std::string(domain) +
+                                                        std::string(coords) + std::string(entries) +
                                                         "/Function<</FunctionType 2/Domain" + std::string(function) +
                                                         "/C0[0]/C1[1]/N 1>>>>>>");
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
@@ -1723,7 +1741,7 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheIntegersReportsTheClip) {
       EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
       const CObjectPtr shading = out.Resource("Shading", "S");
       const std::string written = WithoutBlanks(SyntaxOf(shading["Coords"]) + SyntaxOf(shading["Domain"]) +
-                                                SyntaxOf(shading["Function"]["Domain"]));
+                                                SyntaxOf(shading["BBox"]) + SyntaxOf(shading["Function"]["Domain"]));
       EXPECT_EQ(written.find("2147483647"), std::string::npos) << written;
       if (clipped) EXPECT_NE(written.find("3000000000."), std::string::npos) << written;
     }
