@@ -269,8 +269,14 @@ bool IsNamelessCode(const CConverter& converter, CFont& font, size_t code) {
          IsNameless(converter, encoding->GetGlyphName(static_cast<uint8_t>(code)));
 }
 
-void CheckCoverage(const CConverter& converter, const CFontRef& record, const CInstalledFont& face,
-                   CFontProgram& program) {
+// A used code that a substitute cannot show: one without a character, or one whose character the program lacks.
+struct CCoverageGap {
+  size_t code = 0;
+  char16_t lacking = 0;
+};
+
+std::optional<CCoverageGap> FindCoverageGap(const CConverter& converter, const CFontRef& record,
+                                            CFontProgram& program) {
   CFont& font = record.font;
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
   const std::vector<uint8_t> drawn = KeepDrawnCodes(record.usedCodes, font, {});
@@ -290,14 +296,22 @@ void CheckCoverage(const CConverter& converter, const CFontRef& record, const CI
     if (text.empty() && !font.IsComposite()) text = GetGlyphNameText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
     if (unicode == 0 && text.empty() && isNameless) continue;
-    if (unicode == 0) {
-      ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
-                       code);
-    }
-    if (IsUsableUnicode({&unicode, 1}, code) && glyphs.Lookup(unicode) == kNoCode) {
-      ThrowMissingFont(font, "Installed font %S is missing U+%04X.", face.GetName(), static_cast<int>(unicode));
-    }
+    if (unicode == 0) return CCoverageGap{code};
+    if (IsUsableUnicode({&unicode, 1}, code) && glyphs.Lookup(unicode) == kNoCode) return CCoverageGap{code, unicode};
   }
+  return std::nullopt;
+}
+
+void CheckCoverage(const CConverter& converter, const CFontRef& record, const CInstalledFont& face,
+                   CFontProgram& program) {
+  const std::optional<CCoverageGap> gap = FindCoverageGap(converter, record, program);
+  if (!gap) return;
+  CFont& font = record.font;
+  if (gap->lacking == 0) {
+    ThrowMissingFont(font, "Font %S cannot be substituted, because Unicode of cid %d is missing.", font.GetNameW(),
+                     gap->code);
+  }
+  ThrowMissingFont(font, "Installed font %S is missing U+%04X.", face.GetName(), static_cast<int>(gap->lacking));
 }
 
 // Whether the code tells a control character, or, without text, is a control code.
@@ -447,6 +461,7 @@ class CFontEmbedder {
   CFontDescRef* FindRecordOfDictionary(CFont& font, CFontDescriptor& descriptor);
   CFontDescRef* MakeProgramRecord(CFontRef& record);
   CNearestFont Search(const CFontRef& record);
+  static std::unique_ptr<CFontProgram> ReadInstalledProgram(CFont& font, const CInstalledFont& face);
   void InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared);
   void Substitute(CFontRef& record, const CNearestFont& nearest, CFontProgram& program, CFontDescRef& shared);
   void AdaptToNewProgram(CFontRef& record);
@@ -461,6 +476,8 @@ class CFontEmbedder {
   // record, so that a document that repeats a standard font in every page's resources reads and holds it once.
   std::unordered_map<std::string, CFontDescRef*> m_programsOfBareFonts;
   GeneratedFonts m_multipleMasterFonts;
+  // The program of the face that the search found able to serve.
+  std::pair<const CInstalledFont*, std::unique_ptr<CFontProgram>> m_checkedFace;
 };
 
 void CFontEmbedder::Embed(CFont& font) {
@@ -555,7 +572,17 @@ CNearestFont CFontEmbedder::Search(const CFontRef& record) {
   for (CFont* other : m_fonts.GetFontsOfDescriptor(font)) {
     std::ranges::transform(used, other->GetUsedFlags(), used.begin(), std::bit_or());
   }
-  const CNearestFont nearest = GetInstalledFonts().GetNearestFont(font, &m_multipleMasterFonts, used);
+  // A face chosen for its likeness alone is held to the coverage that the substitution asks of it; the one that
+  // passes is kept for the embedding, so that it is read once.
+  const auto canServe = [&](const CInstalledFont& face) {
+    const ZEB::CStreamPtr data = face.OpenStream();
+    std::unique_ptr<CFontProgram> program = ZEB::IsUsable(data) ? CFontProgram::Create(*data, face.GetName()) : nullptr;
+    if (!program || FindCoverageGap(m_converter, record, *program)) return false;
+    m_checkedFace = {&face, std::move(program)};
+    return true;
+  };
+  m_checkedFace = {};
+  const CNearestFont nearest = GetInstalledFonts().GetNearestFont(font, &m_multipleMasterFonts, used, canServe);
   const bool isPlainSubstitute =
       (nearest.flags & (Substitution::kOtherFont | kSimulatedStyles)) == Substitution::kOtherFont;
   return isPlainSubstitute && !font.GetToUnicode()->HasMappings() ? CNearestFont() : nearest;
@@ -575,13 +602,20 @@ std::vector<uint8_t> CFontEmbedder::DrawnCodesOfDescriptor(const CFontRef& recor
   return KeepDrawnCodes(UsedCodesOfDescriptor(record), record.font, m_fonts.GetFontsOfDescriptor(record.font));
 }
 
-void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared) {
-  CFont& font = record.font;
-  const CInstalledFont& face = *nearest.font;
+std::unique_ptr<CFontProgram> CFontEmbedder::ReadInstalledProgram(CFont& font, const CInstalledFont& face) {
   const ZEB::CStreamPtr data = face.OpenStream();
   if (!ZEB::IsUsable(data)) ThrowMissingFont(font, "Unable to read installed font %S.", face.GetName());
   std::unique_ptr<CFontProgram> program = CFontProgram::Create(*data, face.GetName());
   if (!program) ThrowMissingFont(font, "Unable to read font file of font %S.", face.GetName());
+  return program;
+}
+
+void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest, CFontDescRef& shared) {
+  CFont& font = record.font;
+  const CInstalledFont& face = *nearest.font;
+  std::unique_ptr<CFontProgram> program =
+      m_checkedFace.first == &face ? std::move(m_checkedFace.second) : ReadInstalledProgram(font, face);
+  m_checkedFace = {};
 
   if (nearest.flags & Substitution::kMultipleMaster) {
     shared.tailored = true;

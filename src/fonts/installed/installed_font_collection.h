@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <span>
@@ -64,6 +65,8 @@ struct CNearestFont {
 };
 
 using GeneratedFonts = std::vector<std::unique_ptr<CInstalledFont>>;
+// Whether a face can show what the font that it is to replace shows.
+using FaceCheck = std::function<bool(const CInstalledFont&)>;
 
 // The faces that can stand in for fonts that a document does not embed, or carry new text. The collection fills itself
 // on the first lookup. All public operations are safe on any thread, and faces live as long as the collection.
@@ -87,14 +90,17 @@ class CInstalledFontCollection {
   const CInstalledFont* FindFont(std::u16string_view name);
 
   // The face that replaces a PDF font. A multiple-master instance is made only when there is a list to own it;
-  // `usedCodes` (one flag per code) then limits the glyphs that it needs.
-  CNearestFont GetNearestFont(CFont& font, GeneratedFonts* generated = nullptr,
-                              std::span<const uint8_t> usedCodes = {});
+  // `usedCodes` (one flag per code) then limits the glyphs that it needs. Of the faces that are only alike in their
+  // characteristics, `canServe` passes over those that cannot show the font's text while a farther one can.
+  CNearestFont GetNearestFont(CFont& font, GeneratedFonts* generated = nullptr, std::span<const uint8_t> usedCodes = {},
+                              const FaceCheck& canServe = {});
   // A face for text in these code pages.
   const CInstalledFont* GetFallbackFontName(CCodePages codePages);
   // A face for one of the 14 standard fonts.
   const CInstalledFont* FindFallbackFont(TStandardFont standardFont);
-  const CInstalledFont* FindNearestByCharacteristics(const CFontCharacteristics& target);
+  // The nearest face that `canServe` accepts, in the order of distance; the nearest of all when it accepts none.
+  const CInstalledFont* FindNearestByCharacteristics(const CFontCharacteristics& target,
+                                                     const FaceCheck& canServe = {});
 
   static double GetDistance(const CFontCharacteristics& face, const CFontCharacteristics& target);
 

@@ -140,7 +140,7 @@ std::unique_ptr<CInstalledFont> MakeInstance(const CInstalledFont& masterFont, C
 }  // namespace
 
 CNearestFont CInstalledFontCollection::GetNearestFont(CFont& font, GeneratedFonts* generated,
-                                                      std::span<const uint8_t> usedCodes) {
+                                                      std::span<const uint8_t> usedCodes, const FaceCheck& canServe) {
   if (const CNearestFont named = FindByName(font); named.font) return named;
   if (const CInstalledFont* face = FindByOrdering(font)) {
     ZEB::TraceDebug(kComponent, "Font %S replaced by CJK font %S.", font.GetNameW(), face->GetName());
@@ -155,7 +155,7 @@ CNearestFont CInstalledFontCollection::GetNearestFont(CFont& font, GeneratedFont
       return {generated->emplace_back(std::move(instance)).get(), Substitution::kMultipleMaster};
     }
   }
-  if (const CInstalledFont* face = FindNearestByCharacteristics(target)) {
+  if (const CInstalledFont* face = FindNearestByCharacteristics(target, canServe)) {
     ZEB::TraceDebug(kComponent, "Font %S replaced by nearest font %S.", font.GetNameW(), face->GetName());
     return {face, Substitution::kOtherFont};
   }
@@ -230,20 +230,33 @@ const CInstalledFont* CInstalledFontCollection::FindFallbackFont(TStandardFont s
   return nullptr;
 }
 
-const CInstalledFont* CInstalledFontCollection::FindNearestByCharacteristics(const CFontCharacteristics& target) {
-  const auto lock = LockForLookup();
-  const CInstalledFont* nearest = nullptr;
-  double shortest = Penalty::kUnacceptable;
-  for (const CInstalledFont& face : m_fonts) {
-    // Of two faces at the same distance the earlier one stays, unless the later one took over its name: a font
-    // installed again in a later folder, in a newer version say, then stands in for fonts as it does for its name.
-    const double distance = GetDistance(face, target);
-    if (distance < shortest || (distance == shortest && nearest && TookOverName(face, *nearest))) {
-      shortest = distance;
-      nearest = &face;
+const CInstalledFont* CInstalledFontCollection::FindNearestByCharacteristics(const CFontCharacteristics& target,
+                                                                             const FaceCheck& canServe) {
+  std::vector<std::pair<double, const CInstalledFont*>> ranked;
+  {
+    const auto lock = LockForLookup();
+    const CInstalledFont* nearest = nullptr;
+    double shortest = Penalty::kUnacceptable;
+    for (const CInstalledFont& face : m_fonts) {
+      // Of two faces at the same distance the earlier one stays, unless the later one took over its name: a font
+      // installed again in a later folder, in a newer version say, then stands in for fonts as it does for its name.
+      const double distance = GetDistance(face, target);
+      if (canServe && distance < Penalty::kUnacceptable) ranked.emplace_back(distance, &face);
+      if (distance < shortest || (distance == shortest && nearest && TookOverName(face, *nearest))) {
+        shortest = distance;
+        nearest = &face;
+      }
     }
+    if (!canServe || !nearest) return nearest;
+    // The nearest comes first; the others follow by distance, in list order where they are as near.
+    std::ranges::stable_sort(ranked, [nearest](const auto& a, const auto& b) {
+      return a.second == nearest ? b.second != nearest : b.second != nearest && a.first < b.first;
+    });
   }
-  return nearest;
+  // Faces live as long as the collection, and the check may open their files: it runs without the guard. A face that
+  // cannot show the text, since another font installed came nearer or its file has gone, gives way to one that can.
+  const auto serving = std::ranges::find_if(ranked, [&canServe](const auto& entry) { return canServe(*entry.second); });
+  return serving != ranked.end() ? serving->second : ranked.front().second;
 }
 
 bool CInstalledFontCollection::TookOverName(const CInstalledFont& later, const CInstalledFont& earlier) const {

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <regex>
@@ -2884,6 +2885,51 @@ TEST_F(FontConversion, SubstituteIsFittedToTheWidthsOfTheGlyphsThatItShows) {
     // Six glyphs, each 21.6 wide, from x = 10.
     EXPECT_GT(InkedColumns(Support::RenderWithMuPdf(output), 10, 139), 0.6);
   }
+}
+
+// A face of fixed pitch and weight 950 for Latin 1, by fontTools, with a glyph for each of the letters given.
+std::string HeavyMonospacedFace(const std::string& name, const std::string& letters) {
+  return Support::OutputOf("/usr/bin/python3 - " + name + " " + letters, R"(
+import io, sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+name, letters = sys.argv[1], sys.argv[2]
+b = FontBuilder(1000, isTTF=True)
+b.setupGlyphOrder(['.notdef'] + list(letters)); b.setupCharacterMap({ord(letter): letter for letter in letters})
+pen = TTGlyphPen(None); pen.moveTo((50, 0)); pen.lineTo((550, 0)); pen.lineTo((550, 700)); pen.closePath()
+b.setupGlyf({glyph: pen.glyph() for glyph in ['.notdef'] + list(letters)})
+b.setupHorizontalMetrics({glyph: (600, 50) for glyph in ['.notdef'] + list(letters)})
+b.setupHorizontalHeader(ascent=800, descent=-200)
+b.setupNameTable({'familyName': name, 'styleName': 'Regular', 'psName': name})
+b.setupOS2(ulCodePageRange1=1, sFamilyClass=0x0805, usWeightClass=950, xAvgCharWidth=600, sTypoAscender=800,
+           sTypoDescender=-200, sxHeight=500, sCapHeight=700)
+b.setupPost(isFixedPitch=1)
+out = io.BytesIO(); b.font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
+// The face nearest in its characteristics may be one that a user installed later, and lack a letter that the text
+// shows, or its file may have gone since the collection read it: then the nearest face that can show the text stands
+// in, where the conversion would otherwise refuse a file that converts without that face.
+TEST_F(FontConversion, ASubstituteThatCannotShowTheTextGivesWayToOneThatCan) {
+  // The folders stay for the process; no font but one of weight 950 and fixed pitch comes near these faces.
+  static const Support::CTempDir lacking, gone;
+  lacking.Write("lacking.ttf", HeavyMonospacedFace("HeavyMonoLacking", "a"));
+  gone.Write("gone.ttf", HeavyMonospacedFace("HeavyMonoGone", "ab"));
+  CInstalledFontCollection& installed = CLibrary::GetInstance().GetInstalledFontCollection();
+  installed.AddFontDirectory(ZEB::AnsiToWide(lacking.Path()));
+  installed.AddFontDirectory(ZEB::AnsiToWide(gone.Path()));
+  ASSERT_NE(installed.FindExactFont(u"HeavyMonoGone"), nullptr);
+  std::filesystem::remove(gone.Path("gone.ttf"));
+
+  Show("/Subtype/TrueType/BaseFont/Unlisted/Encoding/WinAnsiEncoding" + Widths(600) + "/FontDescriptor " +
+           pdf.Add("<</Type/FontDescriptor/FontName/Unlisted/Flags 33/FontWeight 950/ItalicAngle 0/Ascent 800"
+                   "/Descent -200/CapHeight 700/StemV 80/FontBBox[0 -200 600 800]>>"),
+       "(abba)");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(log, HasSubstr("Substitute font 'Unlisted'"));
+  EXPECT_THAT(log, Not(HasSubstr("HeavyMono")));
+  EXPECT_THAT(Support::ExtractText(output), HasSubstr("abba"));
 }
 
 // Differences without a BaseEncoding leave the other codes to the font, which readers take as WinAnsiEncoding when

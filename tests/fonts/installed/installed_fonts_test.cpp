@@ -801,6 +801,33 @@ TEST_F(InstalledFonts, OtherFontsGetTheNearestFace) {
   EXPECT_EQ(renamed.flags, 0u);
 }
 
+// A face that cannot serve the font, by the caller's check, gives way to the next nearest; when none can, the nearest
+// stays, so that the caller reports what it lacks.
+TEST_F(InstalledFonts, TheNearestFaceThatCanServeIsChosen) {
+  CFontCharacteristics target;
+  target.SetFromFont(Font(AddSimple("Georgia", "/FontDescriptor<</Flags 34>>")));
+  sources.folders = {"/usr/share/fonts/truetype/liberation2"};
+  CInstalledFontCollection installed(sources);
+  const CInstalledFont* nearest = installed.FindNearestByCharacteristics(target);
+  ASSERT_EQ(NameOf(nearest), u"LiberationSerif");
+
+  std::vector<const CInstalledFont*> asked;
+  const auto refuse = [&asked](const CInstalledFont& face) {
+    asked.push_back(&face);
+    return false;
+  };
+  EXPECT_EQ(installed.FindNearestByCharacteristics(target, refuse), nearest);
+  ASSERT_GT(asked.size(), 2u);
+  EXPECT_EQ(asked.front(), nearest);
+  for (size_t i = 2; i < asked.size(); ++i) {
+    EXPECT_LE(CInstalledFontCollection::GetDistance(*asked[i - 1], target),
+              CInstalledFontCollection::GetDistance(*asked[i], target));
+  }
+
+  const auto refuseNearest = [nearest](const CInstalledFont& face) { return &face != nearest; };
+  EXPECT_EQ(installed.FindNearestByCharacteristics(target, refuseNearest), asked[1]);
+}
+
 // A face of fixed pitch for Latin 1 that has the letter "a" alone, by fontTools. Its outlines are those of a glyf
 // table, of a CFF2 table, or none at all.
 enum class Outlines { Glyf, CFF2, None };
