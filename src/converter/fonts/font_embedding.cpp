@@ -36,6 +36,8 @@ namespace {
 // A new program has other glyphs and widths.
 constexpr uint32_t kEffectsOfNewProgram = FontFlagGlyphMissing | FontFlagWidthMismatch;
 constexpr uint32_t kSimulatedStyles = Substitution::kSimulateBold | Substitution::kSimulateItalic;
+// How many of the faces nearest to a font without program the search reads to find one that can show its text.
+constexpr size_t kMaxFacesReadForCoverage = 8;
 
 // The CIDs of Adobe-Japan1 whose glyphs are turned for vertical writing. No Unicode value leads to them.
 constexpr std::pair<size_t, size_t> kRotatedJapan1CIDs[] = {
@@ -574,7 +576,11 @@ CNearestFont CFontEmbedder::Search(const CFontRef& record) {
   }
   // A face chosen for its likeness alone is held to the coverage that the substitution asks of it; the one that
   // passes is kept for the embedding, so that it is read once.
+  size_t facesRead = 0;
   const auto canServe = [&](const CInstalledFont& face) {
+    // Each face is read whole to be asked: the search stops where the faces left are too unlike the font to be worth
+    // it, and the nearest face then refuses the font as it would have at once.
+    if (++facesRead > kMaxFacesReadForCoverage) return false;
     const ZEB::CStreamPtr data = face.OpenStream();
     std::unique_ptr<CFontProgram> program = ZEB::IsUsable(data) ? CFontProgram::Create(*data, face.GetName()) : nullptr;
     if (!program || FindCoverageGap(m_converter, record, *program)) return false;
