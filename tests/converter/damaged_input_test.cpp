@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Inputs that break the rules of PDF itself, or those of a later version, and still have to come out conforming.
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -785,30 +786,65 @@ TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {
 }
 
 // A writer that renumbers the objects of the files it merges may leave the form entry naming whatever object now has
-// the old number: a graphics state, an image, a font program or a content stream. None is a form; each stays what it
-// is where the page uses it, and the output has no form.
+// the old number: a graphics state, with or without its Type, an image, a font program, a content stream or the page
+// tree. None is a form; each stays what it is where the page uses it, and the output has no form.
 TEST(DamagedInput, FormEntryThatNamesAnObjectOfAnotherKindIsLeftOut) {
-  for (const std::string kind : {"state", "image", "font program", "content"}) {
+  for (const std::string kind : {"state", "untyped state", "image", "font program", "content", "page tree"}) {
     SCOPED_TRACE(kind);
     Support::CPdfBuilder pdf;
-    const std::string state = pdf.Add("<</Type/ExtGState/LW 3>>");
-    const std::string image = pdf.AddStream(
-        "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "\x10\xf0"s);
-    const std::string program = pdf.AddStream("/Subtype/Type1C", "not a form");
-    const std::string content = pdf.AddStream("", "/G gs 0 0 9 9 re S q 50 0 0 50 20 20 cm /I Do Q");
-    const std::string named = kind == "state" ? state : kind == "image" ? image : kind == "content" ? content : program;
-    const std::string page = pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents " + content +
-                                     "/Resources<</ExtGState<</G " + state + ">>/XObject<</I " + image + ">>>>>>");
+    const std::map<std::string, std::string> objects = {
+        {"state", pdf.Add("<</Type/ExtGState/LW 3>>")},
+        {"untyped state", pdf.Add("<</LW 2/ca 1>>")},
+        {"image", pdf.AddStream("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray",
+                                "\x10\xf0"s)},
+        {"font program", pdf.AddStream("/Subtype/Type1C", "not a form")},
+        {"content", pdf.AddStream("", "/G gs /H gs 0 0 9 9 re S q 50 0 0 50 20 20 cm /I Do Q")},
+        {"page tree", "2 0 R"}};
+    const std::string page = pdf.Add("<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents " + objects.at("content") +
+                                     "/Resources<</ExtGState<</G " + objects.at("state") + "/H " +
+                                     objects.at("untyped state") + ">>/XObject<</I " + objects.at("image") + ">>>>>>");
     pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
-    pdf.AddToCatalog("/AcroForm " + named);
+    pdf.AddToCatalog("/AcroForm " + objects.at(kind));
     const CConversion conversion(pdf);
     EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
     EXPECT_FALSE(conversion.Catalog().Has("AcroForm"));
     const CObjectPtr resources = conversion.Page()["Resources"];
     EXPECT_FALSE(resources["ExtGState"]["G"].Has("Fields"));
+    EXPECT_FALSE(resources["ExtGState"]["H"].Has("Fields"));
     EXPECT_EQ(resources["ExtGState"]["G"]["LW"].GetIntegerValue(), 3);
+    EXPECT_EQ(resources["ExtGState"]["H"]["LW"].GetIntegerValue(), 2);
     EXPECT_TRUE(resources["XObject"]["I"]["Subtype"].EqualsName("Image"));
   }
+}
+
+// The fields of its widgets are gathered into a form of their own, which the page's graphics state does not become.
+TEST(DamagedInput, WidgetsGetAFormOfTheirOwnWhereTheFormEntryNamesAGraphicsState) {
+  Support::CPdfBuilder pdf;
+  const std::string state = pdf.Add("<</LW 2/ca 1>>");
+  const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Tx/T(a)/Rect[10 10 40 30]/F 4>>");
+  pdf.AddPage("/G gs 0 0 9 9 re S", "/ExtGState<</G " + state + ">>", "/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm " + state);
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
+  ASSERT_EQ(fields.GetSize(), 1);
+  EXPECT_EQ(fields[0], conversion.Page()["Annots"][0]);
+  EXPECT_FALSE(conversion.Catalog()["AcroForm"].Has("LW"));
+  const CObjectPtr copied = conversion.Page()["Resources"]["ExtGState"]["G"];
+  EXPECT_EQ(copied["LW"].GetIntegerValue(), 2);
+  EXPECT_FALSE(copied.Has("Fields"));
+}
+
+// A form that lists its fields stays the form, with its own entries, also where a page names it before.
+TEST(DamagedInput, FormThatAPageNamesStaysTheForm) {
+  Support::CPdfBuilder pdf;
+  const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Tx/T(a)/Rect[10 10 40 30]/F 4>>");
+  const std::string form = pdf.Add("<</Fields[" + widget + "]/DA(/Cour 9 Tf 0 g)>>");
+  pdf.AddPage("/G gs 0 0 9 9 re S", "/ExtGState<</G " + form + ">>", "/Annots[" + widget + "]");
+  pdf.AddToCatalog("/AcroForm " + form);
+  const CConversion conversion(pdf);
+  EXPECT_EQ(conversion.Catalog()["AcroForm"]["DA"].GetText(), u"/Cour 9 Tf 0 g") << conversion.Log();
+  EXPECT_EQ(conversion.Catalog()["AcroForm"]["Fields"].GetSize(), 1);
 }
 
 TEST(DamagedInput, InlineImageLosesAnUnknownIntent) {

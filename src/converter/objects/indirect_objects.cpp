@@ -154,9 +154,17 @@ std::optional<CObjectPtr> CopyTemplate(CConverter& converter, const CObjectPtr& 
   return target;
 }
 
+// The pages are converted before the catalog's entries. A form entry that names an object that they have converted,
+// which a graphics state without a Type may be, and that lists no fields is that object, not a form: taken as the form,
+// it would be written in its place without Fields, or gather the form's entries where the pages use it.
+bool IsConvertedAsAnotherKind(CConverter& converter, const CObjectPtr& object, TRole role) {
+  if (role != RoleAcroForm || object["Fields"].IsArray()) return false;
+  return static_cast<bool>(converter.GetOutputFile().FindMappedObject(object.GetFile(), object.GetObjNumber()));
+}
+
 // What stands for an object that is not copied itself, which may be an empty pointer.
 std::optional<CObjectPtr> FindSubstitute(CConverter& converter, const CObjectPtr& object, TRole role) {
-  if (IsOfAnotherKind(object, role)) return CObjectPtr();
+  if (IsOfAnotherKind(object, role) || IsConvertedAsAnotherKind(converter, object, role)) return CObjectPtr();
   if (role == RoleXObject && object.IsDictionary()) return ReplaceUnknownXObject(converter, object);
   if (role == RoleICCProfile) return FindProfileSubstitute(converter, object);
   if (IsPageOutsideTheTree(converter, object, role)) return CObjectPtr();

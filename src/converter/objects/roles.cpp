@@ -249,12 +249,12 @@ TRole ClassifyObject(const CObjectPtr& object) {
 }
 
 bool IsOfAnotherKind(const CObjectPtr& object, TRole role) {
+  if (role != RoleFileSpec && role != RoleOCG && role != RoleField && role != RoleAcroForm) return false;
+  const TRole kind = object["Type"].EqualsName("Pages") ? RolePage : ClassifyObject(object);
   // ISO 32000-1, 12.7.2: the interactive form is a dictionary of its own. A writer that renumbers the objects of the
   // files it merges may leave the entry naming a stream or a dictionary of another kind, which holds no form and would
   // otherwise be written as the form, or stand in its place where it is used.
-  if (role == RoleAcroForm) return object.IsStream() || ClassifyObject(object) != RoleNone;
-  if (role != RoleFileSpec && role != RoleOCG && role != RoleField) return false;
-  const TRole kind = object["Type"].EqualsName("Pages") ? RolePage : ClassifyObject(object);
+  if (role == RoleAcroForm) return object.IsStream() || kind != RoleNone;
   // ISO 32000-1, 8.11.2.1: a group is a dictionary of its own kind. A font or an XObject listed among the groups is
   // none, and the output's lists of groups would otherwise name it.
   if (role == RoleOCG && kind != RoleNone && kind != RoleOCG) return true;
