@@ -785,6 +785,24 @@ TEST(DamagedInput, FormDefaultsOfAnotherKindAreLeftOut) {
   }
 }
 
+// A stale number may make them a stream, such as an image that the page draws, which stays an image there.
+TEST(DamagedInput, FormDefaultsThatAreAStreamAreLeftOut) {
+  for (const bool isDrawn : {true, false}) {
+    SCOPED_TRACE(isDrawn);
+    Support::CPdfBuilder pdf;
+    const std::string image = pdf.AddStream(
+        "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "\x10\xf0"s);
+    pdf.AddPage(isDrawn ? "q 50 0 0 50 20 20 cm /I Do Q" : "0 0 9 9 re S", "/XObject<</I " + image + ">>");
+    pdf.AddToCatalog("/AcroForm<</Fields[]/DR " + image + ">>");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    EXPECT_FALSE(conversion.Catalog()["AcroForm"].Has("DR"));
+    if (isDrawn) {
+      EXPECT_TRUE(conversion.Page()["Resources"]["XObject"]["I"]["Subtype"].EqualsName("Image"));
+    }
+  }
+}
+
 // A writer that renumbers the objects of the files it merges may leave the form entry naming whatever object now has
 // the old number: a graphics state, with or without its Type, an image, a font program, a content stream or the page
 // tree. None is a form; each stays what it is where the page uses it, and the output has no form.

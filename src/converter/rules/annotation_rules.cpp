@@ -320,9 +320,9 @@ void CopyDefaultResources(CDictionaryCopy& copy, const CObjectPtr& resources) {
 TEntryVerdict AcroFormKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (key == "XFA" && (value.IsStream() || value.IsArray())) copy.converter.ReportEvent(PDF_M_PDFA_EVNT_RMXFA);
   // ISO 32000-1, table 218: the default resources are a dictionary, the default appearance a string and the
-  // alignment an integer; readers pass over a value of another kind.
+  // alignment an integer; readers pass over a value of another kind, and a stream is no resources dictionary.
   if (key == "DR") {
-    if (value.IsDictionary()) CopyDefaultResources(copy, value);
+    if (value.IsDictionary() && !value.IsStream()) CopyDefaultResources(copy, value);
     return Skip;
   }
   if (key == "DA" && !value.IsString()) return Skip;
