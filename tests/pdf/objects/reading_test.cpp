@@ -569,17 +569,19 @@ TEST(Recovery, FindsTheMembersOfAnObjectStreamThatACrossReferenceStreamCutShortL
     ASSERT_EQ(kids.GetSize(), 1);
     EXPECT_EQ(kids[0]["Mark"].GetStringValue(), "kept");
   }
-  // Rows cut after that of an object stream that comes before its members, and places it wrongly: the repairs find the
-  // stream where it stands, and read its index.
+  // Rows cut after that of an object stream that comes before its members, and places it wrongly, 7 bytes off or in
+  // one of its own members, which no stream can be (ISO 32000-1, 7.5.7): the repairs find the stream where it stands,
+  // and read its index.
   const std::string early = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages 3 0 R>>\nendobj\n";
   const std::string earlyBody =
       early + "2 0 obj\n" +
       CPdfBuilder::Stream("/Type/ObjStm/N 2/First 8",
                           "3 0 4 37 <</Type/Pages/Kids[4 0 R]/Count 1>> <</Type/Page/Parent 3 0 R/Mark(kept)>>") +
       "\nendobj\n";
-  for (const int shift : {0, 7}) {
-    SCOPED_TRACE(shift);
-    const std::string earlyRows = "\0\0\0\1\11\0\1"s + static_cast<char>(early.size() + shift) + '\0';
+  const std::string placed = "\1"s + static_cast<char>(early.size()) + '\0';
+  for (const std::string& streamRow : {placed, "\1"s + static_cast<char>(early.size() + 7) + '\0', "\2\3\0"s}) {
+    SCOPED_TRACE(static_cast<int>(streamRow[1]));
+    const std::string earlyRows = "\0\0\0\1\11\0"s + streamRow;
     const CInput input(WithXRefStream(earlyBody, "/Size 5/W[1 1 1]", earlyRows));
     ASSERT_TRUE(input.isParsed);
     const CObjectPtr kids = input.file.GetRoot()["Pages"]["Kids"];

@@ -253,11 +253,12 @@ class CXRefRecovery {
     }
   }
 
-  // Writers give both kinds a direct Length (ISO 32000-1, 7.5.8.2). One that is wrong is not taken, since each read of
-  // the stream would search for its end, except in the last one of each kind that the end of the file cuts short, and
-  // in the last cross-reference stream whose Length is wrong, which may hold the last update's entries: one search.
-  // The scan goes on past a stream cut short, so one definition may hold several "stream" keywords, and candidates
-  // without a stream may come between two that are cut short.
+  // Writers give both kinds a direct Length, as a cross-reference stream must have (ISO 32000-1, 7.5.8.2); that of an
+  // object stream may be an indirect object, which the scan does not read. One that is wrong is not taken, since each
+  // read of the stream would search for its end, except in the last one of each kind that the end of the file cuts
+  // short, and in the last cross-reference stream whose Length is wrong, which may hold the last update's entries: one
+  // search. The scan goes on past a stream cut short, so one definition may hold several "stream" keywords, and
+  // candidates without a stream may come between two that are cut short.
   void NoteStreamEnd(StreamEnd end) {
     for (Candidates* candidates : {&m_xrefStreamCandidates, &m_objectStreamCandidates}) {
       std::vector<size_t>& indices = candidates->indices;
@@ -301,8 +302,9 @@ class CXRefRecovery {
 
   // The definition of an object stream that the file's table keeps, or that the repairs take where the file's table
   // lacks the stream, as one whose cross-reference stream lost the entries after a flaw in its data lacks it; or, where
-  // the trailer of the sections read stands, that the file's table places where it does not stand, as a cross-reference
-  // stream cut short after a wrong entry of the stream does. A table that lost its root may hold nothing but garbled
+  // the trailer of the sections read stands, that the file's table places where it does not stand, at another position
+  // or in an object stream, which holds no stream (ISO 32000-1, 7.5.7), as a cross-reference stream cut short after a
+  // wrong entry of the stream does. A table that lost its root may hold nothing but garbled
   // entries, and is built anew where the repairs find no root.
   CObjectPtr ReadObjectStream(const CXRefTable& table, const Definition& definition) {
     const CXRefTable& fileTable = *m_file.m_xref;
@@ -310,8 +312,7 @@ class CXRefRecovery {
     if (entry.kind == CXRefEntry::Kind::InUse && entry.first == definition.position)
       return m_file.GetObject(definition.number, definition.generation);
     const CXRefEntry& repaired = table.FindEntry(definition.number);
-    const bool isReplaced =
-        entry.kind == CXRefEntry::Kind::Free || (m_keepsTrailer && entry.kind == CXRefEntry::Kind::InUse);
+    const bool isReplaced = entry.kind == CXRefEntry::Kind::Free || m_keepsTrailer;
     if (&table == &fileTable || !isReplaced || repaired.kind != CXRefEntry::Kind::InUse ||
         repaired.first != definition.position) {
       return nullptr;
