@@ -1236,6 +1236,24 @@ TEST(Recovery, CompletesATableThatLostThePageTreeWithTheMembersThatItsEntriesMis
   }
 }
 
+// An entry that places a member in an object stream that the file's table lacks, and that the repairs find, can be
+// read, and stands where a stream after that one lists the member too.
+TEST(Recovery, ReadsAMemberThroughTheObjectStreamThatOnlyTheRepairsFind) {
+  const std::string start =
+      "%PDF-1.5\n1 0 obj\n<</Type/Catalog/Pages<</Type/Pages/Kids[]/Count 0>>/Data 2 0 R>>\nendobj\n";
+  const std::string data = "2 0 obj\n<</Member 5 0 R>>\nendobj\n";
+  const std::string named = "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "5 0 (named)") + "\nendobj\n";
+  const std::string later = "6 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "5 0 (later)") + "\nendobj\n";
+  // The table calls the member free, and no section names the cross-reference stream that places it.
+  const std::string body = start + data + named + later + "7 0 obj\n" +
+                           CPdfBuilder::Stream("/Type/XRef/Size 8/W[1 1 1]/Index[5 1]", "\2\3\0"s) + "\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\1"s + static_cast<char>(start.size()) + "\0\0\0\0\1"s +
+                           static_cast<char>(start.size() + data.size() + named.size()) + '\0';
+  const CInput input(WithXRefStream(body, "/Size 10/Index[0 3 5 2]/W[1 1 1]", rows));
+  ASSERT_TRUE(input.isParsed);
+  EXPECT_EQ(input.file.GetRoot()["Data"]["Member"].GetStringValue(), "named");
+}
+
 // An entry that places an object stream in itself can never be read: the stream stands where the scan finds it, and
 // its members, the catalog among them, are read through it.
 TEST(Recovery, ReadsTheMembersOfAnObjectStreamWhoseEntryPlacesItInItself) {

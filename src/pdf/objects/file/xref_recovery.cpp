@@ -284,18 +284,20 @@ class CXRefRecovery {
   // index. So does a definition outside streams, or in another object stream, before a stream
   // that an update wrote whose cross-reference stream lost entries: the update moved the member into the stream, and
   // the entry that says so may be among those lost.
-  bool IsOpenToMember(const CXRefEntry& entry, const Definition& stream, const std::vector<int>& members, int number,
-                      const std::unordered_set<int64_t>& objectStreams) {
+  bool IsOpenToMember(const CXRefTable& table, const CXRefEntry& entry, const Definition& stream,
+                      const std::vector<int>& members, int number, const std::unordered_set<int64_t>& objectStreams) {
     if (entry.kind == CXRefEntry::Kind::Free) return true;
     if (entry.kind == CXRefEntry::Kind::InUse)
       return IsMovedIntoStream(entry.first, stream) || IsCutShortAt(entry.first) ||
              (entry.first >= 0 && !BeginsDefinition(entry.first, number));
     if (entry.first != stream.number) {
-      // A member of an object stream is no stream (ISO 32000-1, 7.5.7), so it holds no object.
-      const CXRefEntry& holder = m_file.m_xref->FindEntry(static_cast<int>(entry.first));
-      if (holder.kind != CXRefEntry::Kind::InUse) return true;
-      return holder.kind == CXRefEntry::Kind::InUse &&
-             (!objectStreams.contains(holder.first) || IsMovedIntoStream(holder.first, stream));
+      // A member of an object stream is no stream (ISO 32000-1, 7.5.7), so it holds no object; a holder that the
+      // file's table gives so, or lacks, may stand where the repairs find it, and then holds its members.
+      const int holderNumber = static_cast<int>(entry.first);
+      const CXRefEntry* holder = &m_file.m_xref->FindEntry(holderNumber);
+      if (holder->kind != CXRefEntry::Kind::InUse) holder = &table.FindEntry(holderNumber);
+      if (holder->kind != CXRefEntry::Kind::InUse) return true;
+      return !objectStreams.contains(holder->first) || IsMovedIntoStream(holder->first, stream);
     }
     return entry.second >= members.size() || members[entry.second] != number;
   }
@@ -353,7 +355,7 @@ class CXRefRecovery {
       for (int index = 0; index < std::ssize(members); ++index) {
         const int number = members[index];
         if (number < 0 || IsListedElsewhere(table, number) ||
-            (!IsOpenToMember(table.FindEntry(number), definition, members, number, objectStreams) &&
+            (!IsOpenToMember(table, table.FindEntry(number), definition, members, number, objectStreams) &&
              !taken.contains(number)))
           continue;
         table.AddCompressed(number, definition.number, index);
