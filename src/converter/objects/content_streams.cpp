@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/walk_guards.h"
 #include "converter/content/content_copier.h"
 #include "converter/conversion_streams.h"
 #include "converter/converter.h"
@@ -153,6 +154,20 @@ bool HoldsUndrawableContent(const CObjectPtr& contents) {
   });
 }
 
+// Readers draw every stream of the page's contents, also those of arrays nested in its array.
+void ReportExternalContentData(CConverter& converter, const CObjectPtr& contents) {
+  ZEB::CVisitedSet<CObjectPtr> arrays;
+  int depth = 0;
+  const std::function<void(const CObjectPtr&)> report = [&](const CObjectPtr& element) {
+    ReportExternalData(converter, element);
+    if (!element.IsArray()) return;
+    const ZEB::CDepthGuard level(depth, ZEB::kMaxWalkDepth);
+    if (!level || !arrays.Visit(element)) return;
+    for (const CObjectPtr& nested : element.Elements()) report(nested);
+  };
+  report(contents);
+}
+
 }  // namespace
 
 // ISO 32000-1, 14.3.2: a resource dictionary or a content stream may have metadata of its own. The copy rebuilds
@@ -163,13 +178,13 @@ void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, cons
   }
 }
 
-// The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
-// resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost. Content larger
-// than memory should hold, as a few bytes of a filter can claim, waits in a scratch file.
 void ReportExternalData(CConverter& converter, const CObjectPtr& stream) {
   if (stream.IsStream() && stream.Has("F")) converter.ReportEvent(PDF_M_PDFA_EVNT_EXTSTM);
 }
 
+// The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the
+// resources that the copy reads on its way: readers draw only what was decoded, and the rest is lost. Content larger
+// than memory should hold, as a few bytes of a filter can claim, waits in a scratch file.
 ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content) {
   constexpr int64_t kMaxContentInMemory = int64_t{64} << 20;
   const ZEB::CScopedValue decoding(converter.GetCopyState().decodingContent, true);
@@ -246,9 +261,7 @@ CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream)
 
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
   const CContentContextDescription where(converter.GetContextStack());
-  const CObjectPtr contents = source.GetContentsObject();
-  ReportExternalData(converter, contents);
-  for (const CObjectPtr& stream : contents.Elements()) ReportExternalData(converter, stream);
+  ReportExternalContentData(converter, source.GetContentsObject());
   if (HoldsUndrawableContent(source.GetContentsObject())) {
     converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Contents"}, {"type", "stream"}});
   }

@@ -113,6 +113,7 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
     std::string_view what;
     std::function<void(CPdfBuilder&)> build;
     bool isReported;
+    TPDFCompliance target = ePDFA2b;
   } cases[] = {
       {"page content",
        [](CPdfBuilder& pdf) {
@@ -127,6 +128,22 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
                                     pdf.AddStream("/F<</F(y.dat)>>/FFilter/FlateDecode", "0 0 9 9 re f") + "]>>");
        },
        true},
+      {"content of an array in the page's contents",
+       [](CPdfBuilder& pdf) {
+         pdf.Set(pdf.AddPage(), "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>/Contents[" +
+                                    pdf.AddStream({}, "0 g") + "[" + pdf.AddStream("/F(y.dat)", "0 0 9 9 re f") +
+                                    "]]>>");
+       },
+       true},
+      {"soft mask made a mask at PDF/A-1",
+       [](CPdfBuilder& pdf) {
+         const std::string mask =
+             pdf.AddStream("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/F(y.dat)", "\x80");
+         const std::string image = pdf.AddStream(
+             "/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/SMask " + mask, "\x40");
+         pdf.AddPage("9 0 0 9 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+       },
+       true, ePDFA1b},
       {"shown glyph",
        [&](CPdfBuilder& pdf) {
          pdf.AddPage("BT /T 1 Tf (a) Tj ET", type3 + pdf.AddStream("/F(y.dat)", glyph) + ">>>>>>");
@@ -140,10 +157,10 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
        false},
       {"page content without F", [](CPdfBuilder& pdf) { pdf.AddPage("0 0 9 9 re f"); }, false},
   };
-  for (const auto& [what, build, isReported] : cases) {
+  for (const auto& [what, build, isReported, target] : cases) {
     CPdfBuilder pdf;
     build(pdf);
-    const CConversion conversion(pdf);
+    const CConversion conversion(pdf, target);
     EXPECT_EQ(conversion.Logged("* VisualDiff: Remove external stream data reference."), isReported)
         << what << "\n"
         << conversion.Log();
