@@ -134,6 +134,10 @@ void CConverter::ReportEvent(uint32_t messageCode, ZEB::TErrorProperties propert
   ReportError(GetEventType(messageCode), messageCode, properties);
 }
 
+void CConverter::ReportExternalData(const CObjectPtr& stream) {
+  if (stream.IsStream() && stream.Has("F")) ReportEvent(PDF_M_PDFA_EVNT_EXTSTM);
+}
+
 void CConverter::ReportError(CEventType type, uint32_t messageCode, ZEB::TErrorProperties properties) {
   AddMessage(type, ZEB::GetBoundedMessage(ZEB::CError(messageCode, properties)));
 }

@@ -250,6 +250,10 @@ class CConverter : public CSigner, private CFileEventListener {
   // A copy is made once and serves every later use of its object. A use that reports the loss of transparency reports
   // what a copy made quietly left unsaid; a quiet one holds it for the objects that it is copying in turn.
   void ReportUnsaidTransparency(const CObjectPtr& source);
+  // For a stream whose data the copy writes anew, past the conversion of its dictionary: where the stream names a file
+  // for its data, the output holds the bytes of the stream itself, which readers that follow the file ignore
+  // (ISO 32000-1, 7.3.8.2).
+  void ReportExternalData(const CObjectPtr& stream);
   // For a signed widget of a page that no field of the form leads to, whose signature the copy loses all the same.
   void ReportUnlistedSignature(const CObjectPtr& widget);
   // Whether a signature dictionary is yet to be named in a report of removed signatures, which it now is; a direct one

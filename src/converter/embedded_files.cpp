@@ -303,6 +303,7 @@ void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& roo
 
 CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record) {
   if (!record.IsCarriedOver() || record.outputStream) return record.outputStream;
+  m_converter.ReportExternalData(record.source);
   const CObjectPtr& stream = record.outputStream = m_converter.GetOutputFile().CreateIndirectObject();
   stream.AddEntry("Type", MakeName("EmbeddedFile"));
   stream.AddEntry("Subtype", m_converter.MakeValidName(MakeSubtype(record)));

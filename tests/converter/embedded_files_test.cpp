@@ -103,6 +103,18 @@ TEST(EmbeddedFiles, GoByTheNameOfAnyKey) {
   EXPECT_EQ(Detach(conversion.Bytes()).count("Report.pdf"), 1u);
 }
 
+// Readers that follow F take the file's data for the attachment, not the bytes that the output keeps.
+TEST(EmbeddedFiles, WithDataInAnotherFileAreReportedAsDifferent) {
+  const std::string pdfa = CConversion(OnePage(), ePDFA2b).Bytes();
+  for (const auto& [target, files] :
+       {std::pair{ePDFA3b, TFiles{{"notes.txt", "hello"}}}, std::pair{ePDFA2b, TFiles{{"report.pdf", pdfa}}}}) {
+    const CConversion conversion(WithFiles(files, "/F(elsewhere.dat)"), target);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_TRUE(conversion.Logged("* VisualDiff: Remove external stream data reference."));
+    EXPECT_EQ(Detach(conversion.Bytes()), files);
+  }
+}
+
 TEST(EmbeddedFiles, KeepTheirOwnLevel) {
   const TFiles files = {{"old.bin", CConversion(OnePage(), ePDFA1b).Bytes()}};
   const CConversion conversion(WithFiles(files, "/Subtype/Application#2FPDF"));

@@ -358,7 +358,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
   KeepMetadataOfRebuilt(m_converter, procedure, target);
   const ZEB::CStreamPtr output = target.GetEncodeFilter("FlateDecode");
   const CCharProcContextDescription where(m_converter.GetContextStack());
-  if (isShown) ReportExternalData(m_converter, procedure);
+  if (isShown) m_converter.ReportExternalData(procedure);
   const ZEB::CStreamPtr content = DecodeContent(m_converter, procedure.GetDecodedStream());
   if (!ZEB::IsUsable(content)) return;
 

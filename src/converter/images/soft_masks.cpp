@@ -16,7 +16,6 @@
 #include "converter/images/image_converter.h"
 #include "converter/images/image_samples.h"
 #include "converter/images/upsampling_dithering_filter.h"
-#include "converter/objects/content_streams.h"
 #include "converter/trace.h"
 #include "pdf/content/graphics_state.h"
 #include "streams/filters/invert.h"
@@ -138,7 +137,7 @@ CResolution ResolutionOf(const CObjectPtr& mask, const CImage& holder, const CRe
 CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
   CObjectPtr mask;
   if (softMask.IsStream()) {
-    ReportExternalData(m_converter, softMask);
+    m_converter.ReportExternalData(softMask);
     // The stencil mask is an image of its own, so what the soft mask's metadata said about it is lost.
     m_converter.DropMetadata(softMask["Metadata"]);
     const CImage image(softMask);

@@ -159,7 +159,7 @@ void ReportExternalContentData(CConverter& converter, const CObjectPtr& contents
   ZEB::CVisitedSet<CObjectPtr> arrays;
   int depth = 0;
   const std::function<void(const CObjectPtr&)> report = [&](const CObjectPtr& element) {
-    ReportExternalData(converter, element);
+    converter.ReportExternalData(element);
     if (!element.IsArray()) return;
     const ZEB::CDepthGuard level(depth, ZEB::kMaxWalkDepth);
     if (!level || !arrays.Visit(element)) return;
@@ -176,10 +176,6 @@ void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, cons
   if (const int copy = ConvertMetadataOfRebuilt(converter, source)) {
     target.AddEntry("Metadata", converter.GetOutputFile().GetObject(copy));
   }
-}
-
-void ReportExternalData(CConverter& converter, const CObjectPtr& stream) {
-  if (stream.IsStream() && stream.Has("F")) converter.ReportEvent(PDF_M_PDFA_EVNT_EXTSTM);
 }
 
 // The content decoded whole before it is copied, so that a filter that fails on it is told from the failures of the

@@ -19,10 +19,6 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
 // Gives the target, which the copy built anew for the resource dictionary or content stream `source`, the converted
 // metadata of the source. Those that several places share get one copy.
 void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target);
-// Where a stream whose data the copy writes anew, past the conversion of its dictionary, names a file for its data,
-// reports that the output holds the bytes of the stream itself, which readers that follow the file ignore
-// (ISO 32000-1, 7.3.8.2).
-void ReportExternalData(CConverter& converter, const CObjectPtr& stream);
 // The content decoded whole, under the copy state that makes a failure of its filters a loss of content.
 ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content);
 // The resources that the content of a form or pattern names: its own, or else those it takes from where it is drawn.
