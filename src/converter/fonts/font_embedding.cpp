@@ -588,10 +588,13 @@ CNearestFont CFontEmbedder::Search(const CFontRef& record) {
     return true;
   };
   m_checkedFace = {};
-  const CNearestFont nearest = GetInstalledFonts().GetNearestFont(font, &m_multipleMasterFonts, used, canServe);
+  // A font without a ToUnicode map takes no plain substitute, so no face is read to choose one for it.
+  const bool hasText = font.GetToUnicode()->HasMappings();
+  const CNearestFont nearest =
+      GetInstalledFonts().GetNearestFont(font, &m_multipleMasterFonts, used, hasText ? canServe : FaceCheck());
   const bool isPlainSubstitute =
       (nearest.flags & (Substitution::kOtherFont | kSimulatedStyles)) == Substitution::kOtherFont;
-  return isPlainSubstitute && !font.GetToUnicode()->HasMappings() ? CNearestFont() : nearest;
+  return isPlainSubstitute && !hasText ? CNearestFont() : nearest;
 }
 
 // The codes that the font or another font of its descriptor shows.
