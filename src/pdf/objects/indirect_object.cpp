@@ -32,6 +32,7 @@ CIndirectObject::CIndirectObject(int generation, CFile* file, int64_t position)
 ZEB::CErrorHandler* CIndirectObject::OnGetErrorHandler() { return ZEB::GetErrorHandler(GetFile()); }
 
 void CIndirectObject::OnReportError(ZEB::CContextError& error) {
+  ++m_reportedErrors;
   OnAddContextInfo(error);
   ZEB::ReportError(GetFile(), error);
 }

@@ -138,6 +138,8 @@ class CIndirectObject final : public CObject {
   bool m_cached = false;
   bool m_buildingDecoder = false;
   uint32_t m_readError = 0;
+  // The errors reported about this object, so that a decoder that could not start is known to have said why.
+  uint32_t m_reportedErrors = 0;
   int m_number;
   int m_generation;
   int m_lockCount = 0;

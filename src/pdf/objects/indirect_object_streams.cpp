@@ -60,9 +60,12 @@ ZEB::CStreamPtr CIndirectObject::CreateDecodeChain(ZEB::CStreamPtr data) {
 
 ZEB::CStreamPtr CIndirectObject::CreateDecodeFilter(std::string_view name, const CObjectPtr& parameters,
                                                     const ZEB::CStreamPtr& source) {
+  const uint32_t reportedBefore = m_reportedErrors;
   ZEB::CStreamPtr filter = CFilterFactory::CreateDecodeFilter(source, name, this, parameters);
   if (!ZEB::IsUsable(filter)) {
-    ReportError(PDF_E_FILTER, {{"name", name}});
+    // A known filter whose codec could not start on the data, such as JPEG 2000 data too large for it, has reported
+    // why; the filter is not unknown.
+    if (!filter || m_reportedErrors == reportedBefore) ReportError(PDF_E_FILTER, {{"name", name}});
     return {};
   }
   CheckFilterAllowed(name, parameters);

@@ -87,6 +87,11 @@ TEST(Filters, BuildsChainsAndReportsWhatTheTargetForbids) {
       {"/Filter[/Crypt/ASCIIHexDecode]/DecodeParms[<</Name/StdCF>>null]", "41>", "A", {PDF_W_KEYPROHIB}},
       {"/Filter/Foo", "abc", "<not readable>", {PDF_E_FILTER}},
       {"/Filter[" + longChain + "]", "abc", "<not readable>", {PDF_E_FILTER}},
+      // A codec that cannot start on the data says why; its filter is known.
+      {"/Filter/JPXDecode", "abc", "<not readable>", {JPX_ERROR_26}},
+      {"/Filter/JBIG2Decode", "abc", "<not readable>", {ZEB_ERROR_JB2}},
+      // A filter that cannot start without saying why still reports it.
+      {"/Filter/CCITTFaxDecode/DecodeParms<</Columns -5>>", "abc", "<not readable>", {PDF_E_FILTER}},
   };
   for (const auto& [entries, data, decoded, codes] : kCases) {
     const CStreamFile input(entries, data, ePDFA2b);
