@@ -1023,6 +1023,22 @@ TEST(Recovery, KeepsTheTrailerBeforeAKeywordWithoutDictionary) {
   EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
 }
 
+// Table rows garbled into a "<" and bytes that are no hex digits open no string that reaches the trailer's ID, which
+// would leave an encrypted file without its Encrypt.
+TEST(Recovery, FindsTheTrailerAfterGarbledRowsThatOpenNoString) {
+  const std::string sound =
+      Assemble({kCatalog, kStream, "3 0 obj\n<</Filter/Standard/V 2>>\nendobj\n"}, "/Encrypt 3 0 R/ID[<0a1b>(b)]");
+  const std::string_view rows = "0000000000 65535 f \n0000000015 00000 n";
+  for (const std::string_view garbled :
+       {"0000000000zlooioz<zPjjjjjjjjkozjjjjjz4zPjjjjjjjjoc 00000 n", "0000000000 65535 f \n<zP>q00015 00000 n", "<"}) {
+    SCOPED_TRACE(garbled);
+    const CInput input(Replaced(sound, rows, garbled));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(input.file.GetEncrypt().GetObjNumber(), 3);
+    EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
+  }
+}
+
 // A trailer that the end of the file cuts within its Root, Info or Encrypt, which leaves a number, replaces none of
 // those that an earlier trailer gives.
 TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves) {

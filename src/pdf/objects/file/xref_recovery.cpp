@@ -172,6 +172,8 @@ class CXRefRecovery {
         NoteStreamEnd(SkipStreamData(std::exchange(length, std::nullopt), std::exchange(isLengthReference, false)));
       } else if (type == Token::String) {
         ResumeAfterOpenString();
+      } else if (type == Token::Invalid) {
+        ResumeInsideBrokenHexString();
       } else if (type == Token::Trailer) {
         m_trailerPositions.push_back(m_scanner.GetTokenPosition());
       } else if (type == Token::StartXRef) {
@@ -524,6 +526,16 @@ class CXRefRecovery {
     } else {
       input->Seek(end);
     }
+  }
+
+  // A "<" followed by a byte that is no hex digit, as in a garbled table row, opens no string: the scanner skips up to
+  // the next ">", which may be the end of the trailer's ID, and with it the trailer. The scan goes on after the "<".
+  void ResumeInsideBrokenHexString() {
+    const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
+    const int64_t start = m_scanner.GetTokenPosition();
+    const int64_t end = input->Tell();
+    if (end - start < 2 || !input->Seek(start)) return;
+    if (input->PeekChar() != '<' || !input->Seek(start + 1)) input->Seek(end);
   }
 
   // Leaves the input at the end when there is none.
