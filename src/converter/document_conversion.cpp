@@ -220,6 +220,8 @@ bool CConverter::CopyConvertedDocument() {
   {
     const ZEB::CScopedValue role(m_state.role, RoleDocumentMetadata);
     const CDocumentMetadataContextDescription where(m_contextStack);
+    // The output's metadata grow from the bytes of the input's stream, which a reader that follows its file ignores.
+    ReportExternalData(GetInput().GetCatalog()["Metadata"]);
     CopyDocumentMetadata();
     ReportDamagedInfo();
   }

@@ -91,6 +91,7 @@ CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
     return {};
   }
 
+  ReportExternalData(value);
   const CObjectPtr stream = GetOutputFile().CreateIndirectObject(
       MakeDictionary({{"Type", MakeName("Metadata")}, {"Subtype", MakeName("XML")}}));
   // ISO 19005-1, 6.7.2: metadata streams have no filter.

@@ -109,6 +109,11 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
       "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.1 0 0 .1 0 0]/FirstChar 97/LastChar 98"
       "/Widths[9 9]/Encoding<</Differences[97/a/b]>>/CharProcs<</a ";
   const std::string glyph = "9 0 0 0 9 9 d1 0 0 9 9 re f";
+  const std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+      " xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>In the stream"
+      "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
   const struct {
     std::string_view what;
     std::function<void(CPdfBuilder&)> build;
@@ -156,6 +161,19 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
        },
        false},
       {"page content without F", [](CPdfBuilder& pdf) { pdf.AddPage("0 0 9 9 re f"); }, false},
+      // The output's metadata are read from the bytes of the stream.
+      {"document metadata",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("0 0 9 9 re f");
+         pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML/F(y.xmp)", packet));
+       },
+       true},
+      {"document metadata without F",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("0 0 9 9 re f");
+         pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", packet));
+       },
+       false},
   };
   for (const auto& [what, build, isReported, target] : cases) {
     CPdfBuilder pdf;
@@ -166,6 +184,7 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
         << conversion.Log();
     EXPECT_EQ(conversion.Gave(TConversionResult::ConversionErrors), isReported) << what;
     EXPECT_FALSE(conversion.Page()["Contents"].Has("F")) << what;
+    EXPECT_FALSE(conversion.Catalog()["Metadata"].Has("F")) << what;
   }
 }
 
