@@ -186,7 +186,9 @@ bool ShowIcon(CMarkupAnnotation& annotation, TAppearanceState state, std::string
 
 bool CTextAnnotation::CreateAppearance(TAppearanceKind, TAppearanceState state, TAppearanceFonts) {
   const bool isComment = m_iconName == "Comment";
-  if (!m_color.IsSet()) m_color = isComment ? DOC::CColor{1, 1, 0} : DOC::CColor{1, 1, 1};
+  // A note without colour, or with the empty one that ISO 32000-1, 12.5.2, makes transparent, is drawn white whatever
+  // its icon: viewers draw no colour of their own into it, and a yellow bubble would show one that the note never had.
+  if (!m_color.IsSet()) m_color = DOC::CColor{1, 1, 1};
   return ShowIcon(*this, state, "SN_", m_iconName, isComment ? CIcon{DrawBubble, 20, 18} : CIcon{DrawPage, 18, 20});
 }
 

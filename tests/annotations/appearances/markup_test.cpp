@@ -328,6 +328,19 @@ TEST(MarkupAppearance, EqualIconsAndStampsShareTheirForm) {
   EXPECT_EQ(page.At(0).GetRect(), CRect(100, 282, 120, 300));
 }
 
+// A note without colour shows none: the bubble of a comment is as white as the page of every other icon.
+TEST(MarkupAppearance, NoteWithoutColourIsWhite) {
+  for (const std::string entries : {"/Name/Comment", "/Name/Comment/C[]", "/Name/Note", "/Name/Key/C[]"}) {
+    SCOPED_TRACE(entries);
+    const CDrawn drawn("/Subtype/Text/Rect[0 0 20 20]" + entries);
+    EXPECT_TRUE(drawn.result);
+    EXPECT_THAT(drawn.operators, HasSubstr("1 1 1 rg"));
+    EXPECT_THAT(drawn.operators, Not(HasSubstr("1 1 0 rg")));
+  }
+  const CDrawn red("/Subtype/Text/Rect[0 0 20 20]/Name/Comment/C[1 0 0]");
+  EXPECT_THAT(red.operators, HasSubstr("1 0 0 rg"));
+}
+
 // An icon is a form of a document; an annotation of none gets no appearance and says so.
 TEST(MarkupAppearance, IconsNeedADocument) {
   const ZEB::CObjectPtr<CMarkupAnnotation> icons[] = {ZEB::MakeObject<CTextAnnotation>(),
