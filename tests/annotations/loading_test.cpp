@@ -63,7 +63,9 @@ TEST(AnnotationLoading, ColorFallsBackOnThatOfTheClass) {
       {"/Subtype/Square/C 0.5", {0.5}},
       {"/Subtype/Square/C 1", {0, 0, 0}},
       {"/Subtype/Square/C[]", {}},
-      {"/Subtype/Highlight", {1, 1, 0}},
+      // Text markup without a colour is black, as readers mark it.
+      {"/Subtype/Highlight", {0, 0, 0}},
+      {"/Subtype/Underline", {0, 0, 0}},
       {"/Subtype/Popup/C 1", {}},
       // Readers take a longer array by its first four numbers, as CMYK.
       {"/Subtype/Square/C[.1 .2 .3 .4 .5]", {.1, .2, .3, .4}},
