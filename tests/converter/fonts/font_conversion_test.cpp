@@ -2932,6 +2932,23 @@ TEST_F(FontConversion, ASubstituteThatCannotShowTheTextGivesWayToOneThatCan) {
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("abba"));
 }
 
+// A face found by the font's own name is the font itself: when its file has gone, no other face stands in for it
+// unreported, and the conversion fails with the name of the font rather than writing a look-alike as the font.
+TEST_F(FontConversion, AFaceOfTheFontsNameWhoseFileHasGoneRefusesTheFile) {
+  static const Support::CTempDir gone;
+  gone.Write("named.ttf", HeavyMonospacedFace("GoneByName", "ab"));
+  CInstalledFontCollection& installed = CLibrary::GetInstance().GetInstalledFontCollection();
+  installed.AddFontDirectory(ZEB::AnsiToWide(gone.Path()));
+  ASSERT_NE(installed.FindExactFont(u"GoneByName"), nullptr);
+  std::filesystem::remove(gone.Path("named.ttf"));
+
+  Show("/Subtype/TrueType/BaseFont/GoneByName/Encoding/WinAnsiEncoding" + Widths(600) + Descriptor(kNonsymbolic),
+       "(abba)");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Aborted) << log;
+  EXPECT_THAT(log, HasSubstr("Font 'GoneByName' required but missing in font directories."));
+  EXPECT_THAT(log, Not(HasSubstr("Substitute font")));
+}
+
 // Differences without a BaseEncoding leave the other codes to the font, which readers take as WinAnsiEncoding when
 // the font has no program: those letters stay, beside the accented ones.
 TEST_F(FontConversion, CodesThatDifferencesLeaveToAnUnembeddedTrueTypeFontKeepTheirText) {
