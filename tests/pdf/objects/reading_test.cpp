@@ -890,6 +890,8 @@ TEST(Recovery, ScansOnPastAStreamOrStringThatLostItsEnd) {
       {"3 0 obj<</Length 5>>stream\nHello\nendobj\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n",
        true},
       {"3 0 obj\n(lost\nendobj\n" + kData, true},
+      // A parenthesis that damage opened in a dictionary, closed only in the data of a later stream.
+      {"3 0 obj\n<</A (lost>>\nendobj\n" + kData + "4 0 obj<</Length 1>>stream\n)\nendstream\nendobj\n", true},
       {"3 0 obj<</Length 2>>stream\nHello\nendobj\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n",
        true},
       {"3 0 obj<</Length 6>>stream\nHello\n" + kData + "5 0 obj<</Length 1>>stream\nx\nendstream\nendobj\n", true},

@@ -519,13 +519,34 @@ class CXRefRecovery {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t start = m_scanner.GetTokenPosition();
     const int64_t end = input->Tell();
-    if (input->PeekChar() >= 0 || !input->Seek(start)) return;
+    if (input->PeekChar() >= 0) {
+      ResumeAtObjectEndWithin(start, end);
+      return;
+    }
+    if (!input->Seek(start)) return;
     m_openStringBytes += end - start;
     if (input->PeekChar() == '(' && m_openStringBytes <= end) {
       ResumeAtEndObj(start);
     } else {
       input->Seek(end);
     }
+  }
+
+  // A literal string that holds the end of its object and the next object, the file's structure or the end of the
+  // file, as when damage opened a parenthesis that the object never closes, is taken to have lost its ")" there, with
+  // the same bound on the bytes that such strings read again.
+  void ResumeAtObjectEndWithin(int64_t start, int64_t end) {
+    const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
+    if (!input->Seek(start) || input->PeekChar() != '(' || m_openStringBytes + (end - start) > end) {
+      input->Seek(end);
+      return;
+    }
+    const int64_t found = m_scanner.FindObjectEnd(end);
+    if (found == CScanner::kNotFound || !input->Seek(found)) {
+      input->Seek(end);
+      return;
+    }
+    m_openStringBytes += end - start;
   }
 
   // A "<" followed by a byte that is no hex digit, as in a garbled table row, opens no string: the scanner skips up to
