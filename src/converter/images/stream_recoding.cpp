@@ -26,6 +26,7 @@
 #include "pdf/objects/crypt/security_handler.h"
 #include "pdf/objects/filters/filter_factory.h"
 #include "pdf/objects/limits.h"
+#include "streams/filters/dct.h"
 #include "streams/memory_stream.h"
 #include "streams/stream.h"
 
@@ -68,7 +69,11 @@ bool SuitsJPX(const CImageInfo& info) {
   return info.colorSpace && !IsIndexed(info) && FindDeviceFamilyWith(info.colorSpace->GetComponentCount());
 }
 
-bool SuitsDCT(const CImageInfo& info) { return SuitsJPX(info) && info.bitsPerComponent == 8; }
+// An image wider or taller than JPEG data can be would lose its encoding, and be reported as corrupt.
+bool SuitsDCT(const CImageInfo& info) {
+  return SuitsJPX(info) && info.bitsPerComponent == 8 && info.width <= ZEB::CDCTParameters::kMaxDimension &&
+         info.height <= ZEB::CDCTParameters::kMaxDimension;
+}
 
 bool IsBitonal(const CImageInfo& info) {
   return info.colorSpace && info.colorSpace->GetComponentCount() == 1 && info.bitsPerComponent == 1;

@@ -18,6 +18,8 @@ struct CDCTParameters {
   static constexpr int32_t kYCbCrTransform = 1;
   static constexpr int32_t kYCCKTransform = 2;
   static constexpr int32_t kDefaultQuality = 75;
+  // The largest width or height that the encoder writes, libjpeg's.
+  static constexpr int kMaxDimension = 65500;
 
   // Dots per inch; 0 when unknown.
   double xResolution = 0;

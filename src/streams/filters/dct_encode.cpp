@@ -10,6 +10,7 @@ namespace ZEB {
 namespace {
 
 constexpr int kDotsPerInch = 1;
+static_assert(CDCTParameters::kMaxDimension == JPEG_MAX_DIMENSION);
 
 }  // namespace
 

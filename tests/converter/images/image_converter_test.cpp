@@ -2329,6 +2329,31 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+// JPEG data are at most 65500 samples wide or high: JPEG 2000 data beyond that are written with Flate for PDF/A-1,
+// where they failed to encode, were written plain and had the conversion reported as corrupt.
+TEST(ImageRecoding, JPEG2000DataTooWideForJPEGAreWrittenWithFlateForPDFA1) {
+  for (const int width : {65500, 65501}) {
+    SCOPED_TRACE(width);
+    ZEB::CJPXParameters layout;
+    layout.width = static_cast<uint32_t>(width);
+    layout.height = 1;
+    layout.bitsPerComponent = 8;
+    layout.components = 1;
+    std::string samples;
+    for (int i = 0; i < width; ++i) samples += static_cast<char>(i % 2 == 0 ? 0x40 : 0xC0);
+    CPdfBuilder pdf;
+    Draw(pdf, ZEB::FormatA("/Subtype/Image/Width %d/Height 1/Filter/JPXDecode", width),
+         Encode<ZEB::CJPXEncodeFilter>(samples, layout));
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const CObjectPtr image = page.Resource("XObject", "I");
+    EXPECT_TRUE(image["Filter"].EqualsName(width <= 65500 ? "DCTDecode" : "FlateDecode"));
+    if (width > 65500) {
+      EXPECT_EQ(DataOf(image), samples);
+    }
+  }
+}
+
 // ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: a number of a calculator program beyond the limits of the target is
 // written within them, and the rest of the program as it stands. An integer beyond 32 bits keeps the value that readers
 // compute with, wrapped, so that { 3000000000 gt } still holds for every input; a real becomes the nearest integer.
