@@ -23,6 +23,7 @@
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/pdf/font.h"
 #include "pdf/content/generator/generator_context.h"
+#include "pdf/content/number_limits.h"
 #include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/syntax/generator.h"
@@ -204,6 +205,8 @@ class CType3GlyphCopier {
   };
 
   bool IsUsed(int code) const { return code < std::ssize(m_used) && m_used[code]; }
+  double FitWidth(double width, bool isShown);
+  CGlyphProcedureMetrics GetFittedMetrics(const CObjectPtr& procedure, std::string_view name);
   bool IsShown(std::string_view name) const { return m_shownNames.contains(name); }
   std::set<std::string, std::less<>> GetShownNames() const;
   std::pair<int, int> GetCodeSpan() const;
@@ -288,15 +291,14 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   if (!procedure.IsStream()) {
     // Codes named .notdef then show nothing, and advance as the font declares.
     const auto declared = m_advances.find(CGlyphList::kNotdef);
-    const double width = declared == m_advances.end() ? 0 : declared->second;
+    const double width = FitWidth(declared == m_advances.end() ? 0 : declared->second, IsShown(CGlyphList::kNotdef));
     return {MakeBlankProcedure(file, width), width};
   }
   // A copy made before, for another font that shares the procedure, names resources that only that font's hold; and
   // its transparency may have been removed there without a report that this font has to give.
   const auto [mapped, isNew] = file.MapObject(&m_converter.GetInputFile(), procedure.GetObjNumber());
   const CObjectPtr copy = isNew ? mapped : file.CreateIndirectObject();
-  const CGlyphProcedureMetrics metrics =
-      GetCopyMetrics(m_converter.GetInput(), procedure, m_advances, CGlyphList::kNotdef);
+  const CGlyphProcedureMetrics metrics = GetFittedMetrics(procedure, CGlyphList::kNotdef);
   // Without resources of the font's or its own, its names are those of the content that shows the font, as for every
   // other procedure (ISO 32000-1, 9.6.5).
   const CObjectPtr own = procedure["Resources"];
@@ -311,9 +313,26 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view
   if (!procedure.IsStream()) return IsUsed(code) ? GetMissingGlyph(code, name) : CGlyph();
 
   const CObjectPtr copy = m_converter.GetOutputFile().CreateIndirectObject();
-  const CGlyphProcedureMetrics metrics = GetCopyMetrics(m_converter.GetInput(), procedure, m_advances, name);
+  const CGlyphProcedureMetrics metrics = GetFittedMetrics(procedure, name);
   CopyProcedure(procedure, metrics, CObjectPtr(m_converter.GetCopyState().sourceResources), copy, IsShown(name));
   return m_glyphs[name] = {copy, metrics.wx};
+}
+
+// The width that the output states for a glyph, in its procedure and in Widths alike, within the numbers of the target:
+// PDF/A-1 holds reals to 32,767 (ISO 19005-1, 6.1.12), where a wider glyph advances by the nearest integer, as the
+// numbers of content do. A shown glyph that then advances otherwise moves the text after it, which is reported.
+double CType3GlyphCopier::FitWidth(double width, bool isShown) {
+  const double fitted =
+      FitOperandToLimits(width, m_converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General, nullptr);
+  if (fitted != width && isShown) m_converter.ReportEvent(PDF_M_PDFA_EVNT_CLIP);
+  return fitted;
+}
+
+CGlyphProcedureMetrics CType3GlyphCopier::GetFittedMetrics(const CObjectPtr& procedure, std::string_view name) {
+  CGlyphProcedureMetrics metrics = GetCopyMetrics(m_converter.GetInput(), procedure, m_advances, name);
+  metrics.wx = FitWidth(metrics.wx, IsShown(name));
+  metrics.wy = FitWidth(metrics.wy, IsShown(name));
+  return metrics;
 }
 
 // Readers draw the .notdef procedure for a code that the input names .notdef, and nothing for one that it leaves
@@ -326,7 +345,7 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetMissingGlyph(int code, std::stri
     return m_glyphs[name] = m_glyphs[CGlyphList::kNotdef];
   }
   const auto declared = m_advances.find(name);
-  const double width = declared == m_advances.end() ? 0 : declared->second;
+  const double width = FitWidth(declared == m_advances.end() ? 0 : declared->second, IsUsed(code));
   CObjectPtr& blank = m_blanks[width];
   if (!blank) {
     // The .notdef procedure written for a font without one paints nothing too.

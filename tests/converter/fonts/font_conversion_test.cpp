@@ -5903,6 +5903,42 @@ TEST_F(FontConversion, AType3FontMatrixBeyondTheIntegersReportsTheClip) {
   }
 }
 
+// PDF/A-1 holds reals to 32,767 and integers to 32 bits, in a glyph's d0 or d1 as in the font's Widths, which state
+// one width: a wider glyph advances by the nearest integer there, and where a shown glyph then moves the text after
+// it, the clip is reported. A glyph that no text shows changes nothing that is drawn. Later parts keep a real.
+TEST_F(FontConversion, AType3GlyphWiderThanTheNumbersOfTheTargetAdvancesWithinThem) {
+  struct CCase {
+    std::string width;
+    std::string text;
+    std::string atPart1;
+    std::string atPart2;
+    bool reported;
+  };
+  for (const CCase& c :
+       {CCase{"40000.5", "(ab)", "40001", "40000.5", true},
+        CCase{"3000000000", "(ab)", "2147483647", "3000000000.", true},
+        CCase{"40000.5", "(aa)", "40001", "40000.5", false}, CCase{"40000", "(ab)", "40000", "40000", false}}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(c.width + c.text);
+      pdf = Support::CPdfBuilder();
+      Show(
+          "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.00001 0 0 .001 0 0]/FirstChar 97/LastChar "
+          "98/Widths[600 " +
+              c.width + "]/Encoding<</Differences[97/a/b]>>/CharProcs<</a " +
+              pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f") + "/b " +
+              pdf.AddStream("", c.width + " 0 0 0 500 500 d1 0 0 500 500 re f") + ">>",
+          c.text);
+      const bool cut = c.reported && level == ePDFA1b;
+      EXPECT_EQ(Convert(level), cut ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+      EXPECT_EQ(log.find("Clip number value that exceeds the allowed maximum.") != std::string::npos, cut) << log;
+      const std::string& written = level == ePDFA1b ? c.atPart1 : c.atPart2;
+      const std::string objects = Objects();
+      EXPECT_THAT(objects,
+                  AllOf(HasSubstr("    600\n    " + written + "\n  ]"), HasSubstr(written + " 0 0 0 500 500 d1")));
+    }
+  }
+}
+
 // A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, or with a name that the analysis
 // refuses, the output names the glyphs of the codes it shows, here those of StandardEncoding, and draws them.
 TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
