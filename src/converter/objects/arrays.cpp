@@ -9,17 +9,13 @@
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/objects/page_boxes.h"
 #include "pdf/document/page.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/inherited_value.h"
 
 namespace PDF {
 namespace {
-
-// ISO 19005-2, 6.1.13. Boxes are cut a little shorter, so that rounding cannot take them past the limit again.
-constexpr double kMinPageExtent = 3;
-constexpr double kMaxPageExtent = 14400;
-constexpr double kSafePageExtent = 14399.9;
 
 struct CDestinationKind {
   std::string_view name;
@@ -110,12 +106,16 @@ void LimitPageExtent(CConverter& converter, double& start, double& end) {
 
 double ClampToIntegers(double value) { return std::clamp(value, kMinInteger, kMaxInteger); }
 
-// A box that is not four numbers is left out, as a box of no area is: readers show the page without it. A corner
-// beyond the integers is moved to their limit before the box is measured, so that the cut keeps a side that fits them,
-// and the numbers written keep the limits of every number, of reals at PDF/A-1 too.
+// A box that is not four numbers is left out, as a box of no area is: readers show the page without it. One that needs
+// no cut from PDF/A-2 on is written as it stands. Otherwise a corner beyond the integers is moved to their limit before
+// the box is measured, so that the cut keeps a side that fits them, and the numbers written keep the limits of every
+// number, of reals at PDF/A-1 too.
 CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
   const std::optional<CRect> read = ReadPageBox(array);
   if (!read) return {};
+  if (IsPageBoxKeptAsItStands(converter.IsPDFA1(), *read)) {
+    return converter.TraverseUnderKey(MakeRectArray(*read), RoleNumberArray);
+  }
   CRect box(ClampToIntegers(read->x1), ClampToIntegers(read->y1), ClampToIntegers(read->x2), ClampToIntegers(read->y2));
   if (box.GetWidth() == 0 || box.GetHeight() == 0) return {};
   LimitPageExtent(converter, box.x1, box.x2);

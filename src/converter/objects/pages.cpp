@@ -11,6 +11,7 @@
 #include "converter/embedded_files.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/holder_entries.h"
+#include "converter/objects/page_boxes.h"
 #include "converter/rules/role_rules.h"
 #include "pdf/content/traversal/transparency.h"
 #include "pdf/objects/conversions.h"
@@ -31,11 +32,6 @@ bool IsOfItsKind(std::string_view key, const CObjectPtr& value) {
   return key == "Rotate" ? value.IsNumber() : value.IsArray();
 }
 
-// ISO 19005-2, 6.1.13: a page box is at most 14,400 units wide and high. The array hook cuts a longer side a little
-// shorter, so that rounding cannot take it past the limit again, and calls only a cut of more than that tenth a loss.
-constexpr double kPageBoxMaximum = 14400;
-constexpr double kPageBoxLimit = 14399.9;
-
 // Readers show the page where its CropBox meets its MediaBox (ISO 32000-1, 14.11.2), so a MediaBox past the limit
 // around a CropBox within it is cut around that CropBox: the page shows what it showed, less at most the tenth that
 // the CropBox itself loses. Nothing to cut, or a CropBox too large itself, gives the MediaBox unchanged.
@@ -46,12 +42,12 @@ CObjectPtr FitMediaBoxToCropBox(const CObjectPtr& media, const CObjectPtr& crop)
   CRect box = *mediaBox;
   const CRect& shown = *cropBox;
   const auto fit = [&](double& start, double& end, double shownStart, double shownEnd) {
-    if (end - start <= kPageBoxLimit) return true;
+    if (end - start <= kSafePageExtent) return true;
     shownStart = std::max(shownStart, start);
     shownEnd = std::min(shownEnd, end);
-    if (shownEnd <= shownStart || shownEnd - shownStart > kPageBoxMaximum) return false;
-    start = std::max(start, std::min(shownStart, end - kPageBoxLimit));
-    end = std::min(end, start + kPageBoxLimit);
+    if (shownEnd <= shownStart || shownEnd - shownStart > kMaxPageExtent) return false;
+    start = std::max(start, std::min(shownStart, end - kSafePageExtent));
+    end = std::min(end, start + kSafePageExtent);
     return true;
   };
   if (!fit(box.x1, box.x2, shown.x1, shown.x2) || !fit(box.y1, box.y2, shown.y1, shown.y2)) return media;
@@ -65,7 +61,7 @@ CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
   const std::optional<CRect> mediaBox = ReadPageBox(media);
   if (!read || !mediaBox) return box;
   CRect clipped = *read;
-  if (clipped.GetWidth() <= kPageBoxLimit && clipped.GetHeight() <= kPageBoxLimit) return box;
+  if (clipped.GetWidth() <= kSafePageExtent && clipped.GetHeight() <= kSafePageExtent) return box;
   const CRect& bounds = *mediaBox;
   const double x1 = std::max(clipped.x1, bounds.x1);
   const double y1 = std::max(clipped.y1, bounds.y1);
@@ -75,24 +71,26 @@ CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
   return x2 > x1 && y2 > y1 ? MakeRectArray({x1, y1, x2, y2}) : box;
 }
 
-// Readers show the page where its CropBox meets its MediaBox. The copy cuts a box at the limit of the integers, so
-// where that area passes them the page shows less, and that is reported as the clip of a number is. An area that is
-// past the size limit once cut is reported as its box is reduced, and one wholly beyond the integers as its MediaBox
-// is lost. An area past the size limit only before the cut, such as [2147483000 0 3000000000 400], has no box reduced
-// after it, and is reported here as the oversized box that it was.
+// Readers show the page where its CropBox meets its MediaBox. At PDF/A-1, and later for a box that is cut anyway, the
+// copy cuts a box at the limit of the integers, so where that area passes them the page shows less, and that is
+// reported as the clip of a number is. An area that is past the size limit once cut is reported as its box is reduced,
+// and one wholly beyond the integers as its MediaBox is lost. An area past the size limit only before the cut, such as
+// [2147483000 0 3000000000 400], has no box reduced after it, and is reported here as the oversized box that it was.
 void ReportShownAreaCutAtTheIntegers(CConverter& converter, const CObjectPtr& media, const CObjectPtr& crop) {
   const std::optional<CRect> mediaBox = ReadPageBox(media);
   if (!mediaBox) return;
   const CRect cropBox = ReadPageBox(crop).value_or(*mediaBox);
+  const auto isKept = [&](const CRect& box) { return IsPageBoxKeptAsItStands(converter.IsPDFA1(), box); };
+  if (isKept(*mediaBox) && isKept(cropBox)) return;
   const double x1 = std::max(mediaBox->x1, cropBox.x1), x2 = std::min(mediaBox->x2, cropBox.x2);
   const double y1 = std::max(mediaBox->y1, cropBox.y1), y2 = std::min(mediaBox->y2, cropBox.y2);
   constexpr double kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
   const auto cut = [&](double value) { return std::clamp(value, kMin, kMax); };
-  if (x2 <= x1 || y2 <= y1 || cut(x2) - cut(x1) > kPageBoxMaximum || cut(y2) - cut(y1) > kPageBoxMaximum) return;
+  if (x2 <= x1 || y2 <= y1 || cut(x2) - cut(x1) > kMaxPageExtent || cut(y2) - cut(y1) > kMaxPageExtent) return;
   const bool isWithin = x1 >= kMin && y1 >= kMin && x2 <= kMax && y2 <= kMax;
   const bool keepsArea = x1 < kMax && y1 < kMax && x2 > kMin && y2 > kMin;
   if (isWithin || !keepsArea) return;
-  const bool isOversized = x2 - x1 > kPageBoxMaximum || y2 - y1 > kPageBoxMaximum;
+  const bool isOversized = x2 - x1 > kMaxPageExtent || y2 - y1 > kMaxPageExtent;
   converter.ReportEvent(isOversized ? PDF_M_PDFA_EVNT_PAGEBOUNDSMAX : PDF_M_PDFA_EVNT_CLIP);
 }
 

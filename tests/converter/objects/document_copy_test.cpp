@@ -605,25 +605,44 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
     EXPECT_TRUE(conversion.Succeeded()) << entries << conversion.Log();
     EXPECT_EQ(Compact(conversion.Page()[key]), box) << entries;
   }
-  // A box is cut at the limit of the integers, which makes the page show less where the area it shows passes them.
-  // One past the size limit only before the cut, which leaves 647 units of it, is the oversized box that it was.
+  // At PDF/A-1 a box is cut at the limit of the integers, which makes the page show less where the area it shows
+  // passes them. From PDF/A-2 on a box within the size limit keeps such a corner as a real, and the page shows it all;
+  // one past the size limit only before the cut, which leaves 647 units of it, is the oversized box that it was.
   constexpr std::string_view kClip = "Clip number value that exceeds the allowed maximum.";
   constexpr std::string_view kReduce = "Reduce oversized page boundary.";
-  const std::pair<std::string, std::string_view> straddling[] = {
-      {"/MediaBox[2147483000 0 2147484000.5 400]", kClip},
-      {"/MediaBox[0 0 400 400]/CropBox[0 -2147484000.5 400 400]", {}},
-      {"/MediaBox[2147483000 0 2147484000.5 400]/CropBox[2147483000 0 2147483500 400]", {}},
-      {"/MediaBox[0 -2147484000.5 400 -2147483000]/CropBox[0 -2147483800 400 -2147483500]", kClip},
-      {"/MediaBox[2147483000 0 3000000000 400]", kReduce},
-      {"/MediaBox[0 0 400 400]/CropBox[-3000000000 0 400 400]", {}},
+  struct CStraddling {
+    std::string entries;
+    std::string_view atPart1;
+    std::string_view atPart2;
+    std::string media;
   };
-  for (const auto& [entries, event] : straddling) {
-    CPdfBuilder pdf;
-    pdf.AddPage("0 0 50 50 re f", {}, entries);
-    const CConversion conversion(pdf);
-    EXPECT_EQ(conversion.Succeeded(), event.empty()) << entries << conversion.Log();
-    for (const std::string_view message : {kClip, kReduce}) {
-      EXPECT_EQ(conversion.Logged(message), message == event) << entries << conversion.Log();
+  const CStraddling straddling[] = {
+      {"/MediaBox[2147483000 0 2147484000.5 400]", kClip, {}, "[214748300002147484000.5400]"},
+      {"/MediaBox[0 0 400 400]/CropBox[0 -2147484000.5 400 400]", {}, {}, "[00400400]"},
+      {"/MediaBox[2147483000 0 2147484000.5 400]/CropBox[2147483000 0 2147483500 400]",
+       {},
+       {},
+       "[214748300002147484000.5400]"},
+      {"/MediaBox[0 -2147484000.5 400 -2147483000]/CropBox[0 -2147483800 400 -2147483500]",
+       kClip,
+       {},
+       "[0-2147484000.5400-2147483000]"},
+      {"/MediaBox[2147483000 0 3000000000 400]", kReduce, kReduce, "[214748300002147483647400]"},
+      {"/MediaBox[0 0 400 400]/CropBox[-3000000000 0 400 400]", {}, {}, "[00400400]"},
+  };
+  for (const CStraddling& c : straddling) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      pdf.AddPage("0 0 50 50 re f", {}, c.entries);
+      const CConversion conversion(pdf, level);
+      const std::string_view event = level == ePDFA1b ? c.atPart1 : c.atPart2;
+      EXPECT_EQ(conversion.Succeeded(), event.empty()) << c.entries << conversion.Log();
+      for (const std::string_view message : {kClip, kReduce}) {
+        EXPECT_EQ(conversion.Logged(message), message == event) << c.entries << conversion.Log();
+      }
+      if (level == ePDFA2b) {
+        EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), c.media) << c.entries;
+      }
     }
   }
   // A box of another kind wholly beyond the integers lies wholly outside the MediaBox, so readers show the page as the
