@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <map>
 
 #include "color/cms/lcms.h"
@@ -436,6 +437,41 @@ TEST(AnnotationRules, KeepTheWindowOfAHiddenNoteClosed) {
       EXPECT_TRUE(page.Succeeded()) << page.Log();
       EXPECT_EQ(page.Annotation(0)["Open"].GetBooleanValue(), noteOpen);
       EXPECT_EQ(page.Annotation(1)["Open"].GetBooleanValue(), popupOpen);
+    }
+  }
+}
+
+int CountPixels(const Support::PageImage& image, bool (*holds)(const Support::Rgb&)) {
+  int count = 0;
+  for (int x = 0; x < image.width; ++x) {
+    for (int y = 0; y < image.height; ++y) count += holds(image.At(x, y));
+  }
+  return count;
+}
+
+bool IsYellow(const Support::Rgb& pixel) { return pixel.red > 200 && pixel.green > 200 && pixel.blue < 100; }
+bool IsDark(const Support::Rgb& pixel) { return std::max({pixel.red, pixel.green, pixel.blue}) < 160; }
+
+// ISO 32000-1, table 164, gives an annotation without a colour C none of its own: readers mark text in black then,
+// and show a note without colour, whatever its icon. Neither is yellow, and the mark is not lost.
+TEST(AnnotationRules, MarkTextAndShowNotesWithoutColourAsReadersDo) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"/Subtype/Highlight/QuadPoints[20 60 120 60 20 20 120 20]", true},
+      {"/Subtype/Underline/QuadPoints[20 60 120 60 20 20 120 20]", true},
+      {"/Subtype/StrikeOut/QuadPoints[20 60 120 60 20 20 120 20]", true},
+      {"/Subtype/Text/Name/Comment", false},
+      {"/Subtype/Text/Name/Comment/C[]", false},
+  };
+  for (const auto& [entries, marks] : cases) {
+    SCOPED_TRACE(entries);
+    const CPdfBuilder pdf = PageWithAnnotation("/F 4" + std::string(entries));
+    const CConvertedPage page(pdf);
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    for (const Support::PageImage& image :
+         {Support::RenderWithPoppler(pdf.Build()), Support::RenderWithMuPdf(pdf.Build()), page.Render(),
+          Support::RenderWithMuPdf(page.Bytes())}) {
+      EXPECT_EQ(CountPixels(image, IsYellow), 0);
+      if (marks) EXPECT_GT(CountPixels(image, IsDark), 20);
     }
   }
 }
