@@ -148,6 +148,34 @@ TEST(Encryption, ReadsWhatQpdfEncrypts) {
   }
 }
 
+// A file whose trailer lost its Root opens through its catalog, the trailer's Encrypt and ID giving the key; one that
+// lost its whole trailer opens so where the key of its encryption dictionary needs no ID, as from revision 5 on.
+TEST(Encryption, ReadsAFileThatLostItsRootOrItsTrailerWhereTheKeyIsKnown) {
+  struct Case {
+    const char* encryption;
+    bool opensWithoutTrailer;
+  };
+  for (const Case test :
+       {Case{"40", false}, Case{"128 --use-aes=y", false}, Case{"256 --force-R5", true}, Case{"256", true}}) {
+    SCOPED_TRACE(test.encryption);
+    const std::string pdf = EncryptWithQpdf(test.encryption);
+    const size_t trailer = pdf.rfind("trailer");
+    ASSERT_NE(trailer, std::string::npos);
+    const std::string withoutRoot = pdf.substr(0, trailer) + Replaced(pdf.substr(trailer), "/Root", "/Rxxx");
+    for (const bool isTrailerLost : {false, true}) {
+      CInput input(isTrailerLost ? pdf.substr(0, trailer) : withoutRoot);
+      if (isTrailerLost && !test.opensWithoutTrailer) {
+        EXPECT_FALSE(input.isParsed);
+        continue;
+      }
+      ASSERT_TRUE(input.isParsed);
+      ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+      EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+    }
+  }
+}
+
 // An update whose entry places a member of an encrypted object stream past the stream's last member leaves it to the
 // stream's own index, which the key that the password gives reads once the file is open.
 TEST(Encryption, ReadsAMemberThatAnUpdateMisplacesThroughTheIndexOfItsObjectStream) {

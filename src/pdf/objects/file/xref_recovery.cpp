@@ -159,8 +159,10 @@ class CXRefRecovery {
       isAfterTypeKey = type == Token::Name && m_scanner.GetText() == "Type";
       if (type == Token::Name && m_scanner.GetText() == "Encrypt") m_mentionsEncrypt = true;
       // ISO 32000-1, 7.6.1: the encryption dictionary tells of an encrypted file whose trailer is lost.
-      if (type == Token::Name && isAfterFilterKey && IsSecurityHandlerName(m_scanner.GetText()))
+      if (type == Token::Name && isAfterFilterKey && IsSecurityHandlerName(m_scanner.GetText())) {
         m_mentionsEncrypt = true;
+        if (m_scanner.GetText() == "Standard" && !m_definitions.empty()) m_encryptCandidate = m_definitions.size() - 1;
+      }
       isAfterFilterKey = type == Token::Name && m_scanner.GetText() == "Filter";
       // Positions count from the header, and what stands before it is no part of the file.
       if (type == Token::Obj && number && number->value >= 0 && number->value <= kMaxObjectNumber &&
@@ -672,7 +674,7 @@ class CXRefRecovery {
   // through the last one that the table now gives, as the latest update wrote it: the last with a page tree, else the
   // last. Not where a trailer that is lost gave the key of an encrypted file.
   bool TakeCatalog() {
-    if (m_mentionsEncrypt) return false;
+    if (m_mentionsEncrypt && !m_file.m_encrypt && !TakeEncryptionOfItsOwn()) return false;
     std::vector<Definition> places;
     for (const size_t candidate : m_catalogCandidates.indices) places.push_back(m_definitions[candidate]);
     places.insert(places.end(), m_members.begin(), m_members.end());
@@ -688,6 +690,22 @@ class CXRefRecovery {
     }
     if (!found) return false;
     m_file.m_root = std::move(found);
+    return true;
+  }
+
+  // ISO 32000-2, 7.6.4.3.3: the key of the standard security handler of revision 5 and 6 does not depend on the file
+  // identifier, so the last encryption dictionary that the file defines gives it without the trailer; the key of the
+  // earlier revisions is lost with the ID.
+  bool TakeEncryptionOfItsOwn() {
+    constexpr int kIdentifierFreeVersion = 5;
+    if (!m_encryptCandidate) return false;
+    const Definition& place = m_definitions[*m_encryptCandidate];
+    if (!IsGivenByTable(place)) return false;
+    CObjectPtr encrypt = m_file.GetObject(place.number, place.generation);
+    if (!encrypt["Filter"].EqualsName("Standard") || encrypt["V"].GetIntegerValue() != kIdentifierFreeVersion) {
+      return false;
+    }
+    m_file.m_encrypt = std::move(encrypt);
     return true;
   }
 
@@ -717,9 +735,10 @@ class CXRefRecovery {
   Candidates m_catalogCandidates;
   std::vector<Definition> m_members;  // of object streams that the table now gives, at the positions of their streams
   bool m_mentionsEncrypt = false;
-  bool m_keepsTrailer = false;          // that of the sections read, whose root resolved
-  bool m_isLastDefinitionOpen = false;  // with no "endobj", nor the file's structure, after it
-  std::optional<size_t> m_cutShort;     // the index of the definition that the end of the file cuts short
+  std::optional<size_t> m_encryptCandidate;  // the definition of the last standard security handler's dictionary
+  bool m_keepsTrailer = false;               // that of the sections read, whose root resolved
+  bool m_isLastDefinitionOpen = false;       // with no "endobj", nor the file's structure, after it
+  std::optional<size_t> m_cutShort;          // the index of the definition that the end of the file cuts short
   std::optional<size_t> m_lastDamagedXRefStream;
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
