@@ -439,11 +439,16 @@ TEntryVerdict RepairMatrix(CEntryCopy& entry) {
 
 void ReportClippedNumbers(CDictionaryCopy& copy, const CEntryCopy& entry) {
   // Only the numbers of such an array are cut: at PDF/A-1 beyond the integers, later beyond the reals. A real beyond
-  // the limit of PDF/A-1 becomes the integer of its whole part, which moves nothing.
+  // the limit of PDF/A-1 becomes the integer of its whole part, which moves what a form draws by the fraction, times
+  // the scale of the content that draws it.
   if (entry.role != RoleNumberArray || !entry.value.IsArray()) return;
   const TNumberLimits limits = copy.converter.IsPDFA1() ? TNumberLimits::PdfA1 : TNumberLimits::General;
-  if (std::ranges::any_of(entry.value.Elements(), [limits](const CObjectPtr& number) {
-        return number.IsNumber() && IsCutInCopy(number.GetRealValue(), limits);
+  const auto losesFraction = [limits](double value) {
+    return limits == TNumberLimits::PdfA1 && !IsWithinLimits(value, limits) && value != std::trunc(value);
+  };
+  if (std::ranges::any_of(entry.value.Elements(), [&](const CObjectPtr& number) {
+        return number.IsNumber() &&
+               (IsCutInCopy(number.GetRealValue(), limits) || losesFraction(number.GetRealValue()));
       })) {
     // What is drawn nowhere, such as a form of the default resources of the interactive form, shows no change; the
     // clip is said once a page or an appearance reaches the same object, as a quiet loss of transparency is.

@@ -484,10 +484,12 @@ TEST(FormRules, ABoxBeyondTheLargestNumberOfPart1IsFittedByScalingTheFormSpace) 
   }
 
   // A Matrix of integers beyond 32767 is kept, and moves nothing; one beyond the integers is cut, and reported, at
-  // PDF/A-1, and kept as a real later (ISO 19005-2, 6.1.13).
+  // PDF/A-1, and kept as a real later (ISO 19005-2, 6.1.13). So is a real beyond 32767 that PDF/A-1 writes without its
+  // fraction, which moves the form by that fraction times the scale of the content that draws it.
   for (const auto& [matrix, clipped] :
        {std::pair("[500 0 0 500 40000 0]", false), std::pair("[40000 0 0 1 0 0]", false),
-        std::pair("[1 0 0 1 3000000000 0]", true), std::pair("[3000000000.5 0 0 3000000000.5 0 0]", true)}) {
+        std::pair("[1 0 0 1 3000000000 0]", true), std::pair("[3000000000.5 0 0 3000000000.5 0 0]", true),
+        std::pair("[1 0 0 1 40000.5 0]", true)}) {
     SCOPED_TRACE(matrix);
     CPdfBuilder moved;
     moved.AddPage("q 0.002 0 0 0.002 0 0 cm /X Do Q",
