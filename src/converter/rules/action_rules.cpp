@@ -303,15 +303,18 @@ void ReportRemovedActions(CConverter& converter, const CObjectPtr& actions) {
   }
 }
 
+// A "%" that begins an escape stays one, also beside a stray "%" that is escaped: an address is escaped once only
+// (RFC 3986, 2.4), and a browser given "%41%" reads the escape %41 as it stands, so escaping it again would lead
+// elsewhere.
 std::string EncodeURIText(std::u16string_view text) {
   const std::string bytes = ZEB::WideToAnsi(text);
-  bool isEscaped = true;
-  for (size_t i = bytes.find('%'); i != std::string::npos; i = bytes.find('%', i + 1)) {
-    isEscaped &= i + 2 < bytes.size() && ZEB::IsHexDigit(bytes[i + 1]) && ZEB::IsHexDigit(bytes[i + 2]);
-  }
+  const auto beginsEscape = [&bytes](size_t i) {
+    return i + 2 < bytes.size() && ZEB::IsHexDigit(bytes[i + 1]) && ZEB::IsHexDigit(bytes[i + 2]);
+  };
   std::string encoded;
-  for (const uint8_t& byte : ZEB::AsBytes(bytes)) {
-    if (byte >= ' ' && byte < 0x80 && (byte != '%' || isEscaped)) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    if (byte >= ' ' && byte < 0x80 && (byte != '%' || beginsEscape(i))) {
       encoded += static_cast<char>(byte);
     } else {
       encoded += '%' + ZEB::ToLower(ZEB::ToHex({&byte, 1}));

@@ -64,6 +64,9 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
       {"/S/JavaScript/JS(app.alert\\(1\\);)", "-", "", "Remove JavaScript action."},
       {"/S/URI/URI(http://a.example/a b%20c)", "URI", "http://a.example/a b%20c", ""},
       {"/S/URI/URI(http://a.example/%zz)", "URI", "http://a.example/%25zz", ""},
+      // An escape keeps its meaning beside a stray percent sign, which alone is escaped.
+      {"/S/URI/URI(http://a.example/%41%4g?q=5%)", "URI", "http://a.example/%41%254g?q=5%25", ""},
+      {"/S/URI/URI(http://a.example/%e9%2)", "URI", "http://a.example/%e9%252", ""},
       {"/S/URI/URI<FEFF006100E9>", "URI", "a%c3%a9", ""},
       {"/S/URI/URI()", "-", "", "Remove URI action."},
       // A zero byte does not end the address; trailing ones are no part of it.
