@@ -51,6 +51,12 @@ CMAPS = {
         UniKS-UCS2-V UniKS-UTF16-H UniKS-UTF16-V""",
 }
 
+# The CMaps whose resources grew with later supplements of their collection after they became predefined in PDF, with
+# the supplement that each named then. A CIDFont under such a CMap names no later supplement than that one, which is no
+# later than the CMap's under every version of it that a reader may hold.
+FIRST_SUPPLEMENTS = {"GBK2K-H": 4, "GBK2K-V": 4, "UniGB-UTF16-H": 4, "UniGB-UTF16-V": 4, "HKscs-B5-H": 3,
+                     "HKscs-B5-V": 3, "UniCNS-UTF16-H": 4, "UniCNS-UTF16-V": 4, "UniJIS-UTF16-H": 5, "UniJIS-UTF16-V": 5}
+
 
 def check(condition, complaint):
     if not condition:
@@ -274,6 +280,7 @@ class CJKTables:
         parent = used[1] if used else ""
         supplement = re.search(r"/Supplement\s+(\d+)\s+def", program)
         check(supplement, f"{name} names no Supplement")
+        supplement = min(int(supplement[1]), FIRST_SUPPLEMENTS.get(name, int(supplement[1])))
         check(not parent or parent in CMAPS[ordering].split(), f"{name} uses the unknown CMap {parent}")
         slices = []
         for kind, arrange in (("cid", merged), ("notdef", sorted)):
@@ -283,7 +290,7 @@ class CJKTables:
                     (int(first, 16), int(last, 16), int(cid)) for first, last, cid in entries if len(first) == digits)))
         slices.append(self.add_ranges(name, sorted(two_byte_leads(program))))
         vertical = "true" if name.endswith("V") else "false"
-        self.cmaps[name] = braces(f'"{name}"', f'"{ordering}"', supplement[1], f'"{parent}"', vertical,
+        self.cmaps[name] = braces(f'"{name}"', f'"{ordering}"', supplement, f'"{parent}"', vertical,
                                    *slices)
 
     def add_collection(self, ordering, program):

@@ -5869,6 +5869,25 @@ TEST_F(FontConversion, ACIDFontUnderAPredefinedCMapOfAnEarlierSupplementNamesThe
   });
 }
 
+// UniJIS-UTF16-H named Adobe-Japan1-5 when it became predefined and names Adobe-Japan1-7 now: a CIDFont under it that
+// names supplement 6 names supplement 5 in the output, which no version of the CMap that a reader holds finds later
+// than its own (veraPDF 6.2.11.3.1-1 holds the first), and what it shows is kept.
+TEST_F(FontConversion, ACIDFontUnderACMapThatGrewSinceItBecamePredefinedNamesTheSupplementOfThen) {
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding/UniJIS-UTF16-H/DescendantFonts[" +
+           pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 6>>"
+                   "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+           "]",
+       "<004100420043>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
+    if (target != ePDFA2b) return;
+    const std::string objects = Objects();
+    EXPECT_NE(objects.find("/Encoding /UniJIS-UTF16-H"), std::string::npos);
+    EXPECT_NE(objects.find("/Supplement 5"), std::string::npos);
+    EXPECT_EQ(objects.find("/Supplement 6"), std::string::npos);
+  });
+}
+
 // The required entries stand with what is known of them: nothing of a box, and 0 for an angle that is no number.
 TEST_F(FontConversion, ADescriptorWithoutAProgramIsCompleted) {
   Show(

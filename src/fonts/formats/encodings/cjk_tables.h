@@ -28,7 +28,7 @@ struct CTableSlice {
 struct CPredefinedCMap {
   char name[20];
   char ordering[12];
-  int supplement;   // Of the character collection, which has all the CIDs that the CMap maps to.
+  int supplement;   // The latest that a CIDFont under the CMap may name: that of the CMap when it became predefined.
   char parent[20];  // The CMap that this one uses; may be empty.
   bool vertical;
   CTableSlice oneByteCIDs, twoByteCIDs, oneByteNotdefs, twoByteNotdefs;
