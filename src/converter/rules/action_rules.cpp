@@ -119,6 +119,26 @@ std::optional<std::u16string> FindAddress(const CObjectPtr& action) {
   return std::nullopt;
 }
 
+// Whether a script does more than open the address that it passes to app.launchURL, such as print or set a field:
+// the link that takes its place does only that, and the rest is lost.
+bool ScriptDoesMoreThanOpen(const CObjectPtr& action, std::u16string_view address) {
+  const auto script = GetActionJavaScript(action);
+  if (!ZEB::IsUsable(script)) return true;
+  const auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; };
+  std::u16string text = script->ReadText();
+  std::erase_if(text, isSpace);
+  std::u16string opened(address);
+  std::erase_if(opened, isSpace);
+  for (const std::u16string_view quote : {u"'", u"\""}) {
+    for (const std::u16string_view window : {u")", u",true)", u",false)"}) {
+      const std::u16string call =
+          u"app.launchURL(" + std::u16string(quote) + opened + std::u16string(quote) + std::u16string(window);
+      if (text == call || text == call + u";") return false;
+    }
+  }
+  return true;
+}
+
 // PDF/A limits the length of a string (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13), and a shorter name names another
 // file: an action whose file is named by a longer string cannot be written.
 bool NamesFileBeyondLimit(const CObjectPtr& file, size_t limit) {
@@ -183,8 +203,11 @@ std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
     // PDF/A limits the length of a string (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13), and no shorter address leads
     // where this one does: the action goes as one whose address cannot be written.
     if (uri.size() <= converter.GetStringLimit()) {
-      // A link to a file still opens what a program would have been started with, so the caller is told.
-      if (type.EqualsName("Launch")) ReportRemovedAction(converter, action);
+      // A link to a file still opens what a program would have been started with, and a script that did more than
+      // open the address loses the rest, so the caller is told.
+      if (type.EqualsName("Launch") || (type.EqualsName("JavaScript") && ScriptDoesMoreThanOpen(action, *address))) {
+        ReportRemovedAction(converter, action);
+      }
       return MakeURIAction(converter, action, std::move(uri));
     }
   }

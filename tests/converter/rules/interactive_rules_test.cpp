@@ -61,6 +61,12 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
       {"/S/Launch/F(a.bat)", "-", "", "Remove Launch action."},
       {"/S/Launch/F(.exe)", "URI", ".exe", "Remove Launch action."},
       {"/S/JavaScript/JS(app.launchURL\\('http://a.example/x', true\\);)", "URI", "http://a.example/x", ""},
+      {"/S/JavaScript/JS( app.launchURL\\(\"http://a.example/x\"\\)\n)", "URI", "http://a.example/x", ""},
+      // The link opens the address, but what else the script did is lost.
+      {"/S/JavaScript/JS(app.launchURL\\('http://a.example/x'\\); this.print\\(\\);)", "URI", "http://a.example/x",
+       "Remove JavaScript action."},
+      {"/S/JavaScript/JS(app.launchURL\\('http://a.example/x'\\);\\rapp.alert\\(1\\);)", "URI", "http://a.example/x",
+       "Remove JavaScript action."},
       {"/S/JavaScript/JS(app.alert\\(1\\);)", "-", "", "Remove JavaScript action."},
       {"/S/URI/URI(http://a.example/a b%20c)", "URI", "http://a.example/a b%20c", ""},
       {"/S/URI/URI(http://a.example/%zz)", "URI", "http://a.example/%25zz", ""},
