@@ -64,6 +64,9 @@ CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
   CXMPEnvironment& environment = GetOutput().GetXMPEnvironment();
   CXMPErrorContext errors(GetErrorContext());
   errors.SetStrict(IsPDFA2OrLater());
+  // ISO 32000-1, 7.3.8.2: the data of a stream with F are in that file, and the stream's own bytes, often none, are
+  // void; metadata that the output keeps are read from those bytes all the same.
+  if (isKept) ReportExternalData(value);
 
   // An empty stream holds nothing that could be lost, as the document's own metadata stream does not.
   std::optional<std::vector<uint8_t>> data = ReadMetadataBytes(value);
@@ -91,7 +94,6 @@ CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
     return {};
   }
 
-  ReportExternalData(value);
   const CObjectPtr stream = GetOutputFile().CreateIndirectObject(
       MakeDictionary({{"Type", MakeName("Metadata")}, {"Subtype", MakeName("XML")}}));
   // ISO 19005-1, 6.7.2: metadata streams have no filter.

@@ -168,6 +168,28 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
          pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML/F(y.xmp)", packet));
        },
        true},
+      {"document metadata with no bytes of its own",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("0 0 9 9 re f");
+         pdf.AddToCatalog("/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML/F(y.xmp)", ""));
+       },
+       true},
+      {"page metadata",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("0 0 9 9 re f", {}, "/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML/F(y.xmp)", packet));
+       },
+       true},
+      // The usual form of data in another file: the metadata that a reader finds there would be lost silently.
+      {"page metadata with no bytes of its own",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("0 0 9 9 re f", {}, "/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML/F(y.xmp)", ""));
+       },
+       true},
+      {"page metadata without F",
+       [&](CPdfBuilder& pdf) {
+         pdf.AddPage("0 0 9 9 re f", {}, "/Metadata " + pdf.AddStream("/Type/Metadata/Subtype/XML", packet));
+       },
+       false},
       {"document metadata without F",
        [&](CPdfBuilder& pdf) {
          pdf.AddPage("0 0 9 9 re f");
@@ -185,6 +207,7 @@ TEST(DocumentCopy, ContentWithDataInAnotherFileIsReportedAsDifferent) {
     EXPECT_EQ(conversion.Gave(TConversionResult::ConversionErrors), isReported) << what;
     EXPECT_FALSE(conversion.Page()["Contents"].Has("F")) << what;
     EXPECT_FALSE(conversion.Catalog()["Metadata"].Has("F")) << what;
+    EXPECT_FALSE(conversion.Page()["Metadata"].Has("F")) << what;
   }
 }
 
