@@ -2356,6 +2356,21 @@ TEST(ImageRecoding, JPEG2000DataTooWideForJPEGAreWrittenWithFlateForPDFA1) {
   }
 }
 
+// Damaged JPEG data declared wider than JPEG data can be are written again with Flate at their declared size, where
+// the JPEG encoder refused them and the samples were lost.
+TEST(ImageRecoding, DamagedDCTDataDeclaredTooWideForJPEGAreWrittenWithFlate) {
+  for (const int width : {65500, 65501}) {
+    SCOPED_TRACE(width);
+    CPdfBuilder pdf;
+    Draw(pdf, kGray + ZEB::FormatA("/Width %d/Height 1/Filter/DCTDecode", width), "\xFF\xD8\xFF\xE0");
+    const CConvertedPage page(pdf);
+    EXPECT_FALSE(page.Logged("is unknown")) << page.Log();
+    const CObjectPtr image = page.Resource("XObject", "I");
+    EXPECT_TRUE(image["Filter"].EqualsName(width <= 65500 ? "DCTDecode" : "FlateDecode"));
+    EXPECT_EQ(DataOf(image).size(), static_cast<size_t>(width));
+  }
+}
+
 // ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: a number of a calculator program beyond the limits of the target is
 // written within them, and the rest of the program as it stands. An integer beyond 32 bits keeps the value that readers
 // compute with, wrapped, so that { 3000000000 gt } still holds for every input; a real becomes the nearest integer.
