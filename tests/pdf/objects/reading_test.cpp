@@ -935,6 +935,8 @@ TEST(Recovery, ReadsAFileOfManyLostEndsInTimeThatGrowsWithItsSize) {
       repeated("%d 0 obj<</Length 5>>stream\nHello\nendobj\n") + "endstream\n",
       repeated("%d 0 obj<</Length 5>>stream\nHello(\nendstream\nendobj\n"),
       repeated("%d 0 obj\n(lost\nendobj\n"),
+      // Each "<" that opens no string skips up to the end of the trailer.
+      repeated("%d 0 obj\n<</A <z\nendobj\n"),
       repeated("%d 0 obj<</Type/XRef/Size 3/W[1 1 1]/Length 3>>stream\nHello\nendobj\n"),
       repeated("%d 0 obj<</Type/ObjStm/N 1/First 4/Length 3>>stream\n2 0 (lost)\nendobj\n"),
   };

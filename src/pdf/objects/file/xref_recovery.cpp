@@ -552,13 +552,19 @@ class CXRefRecovery {
   }
 
   // A "<" followed by a byte that is no hex digit, as in a garbled table row, opens no string: the scanner skips up to
-  // the next ">", which may be the end of the trailer's ID, and with it the trailer. The scan goes on after the "<".
+  // the next ">", which may be the end of the trailer's ID, and with it the trailer. The scan goes on after the "<",
+  // as long as what such skips passed over adds up to no more than the file's size, so that many of them before a far
+  // ">" do not each read up to it.
   void ResumeInsideBrokenHexString() {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t start = m_scanner.GetTokenPosition();
     const int64_t end = input->Tell();
     if (end - start < 2 || !input->Seek(start)) return;
-    if (input->PeekChar() != '<' || !input->Seek(start + 1)) input->Seek(end);
+    if (input->PeekChar() != '<' || m_brokenHexStringBytes + (end - start) > end || !input->Seek(start + 1)) {
+      input->Seek(end);
+      return;
+    }
+    m_brokenHexStringBytes += end - start;
   }
 
   // Leaves the input at the end when there is none.
@@ -746,6 +752,7 @@ class CXRefRecovery {
   std::vector<Update> m_updatesThatLostEntries;
   std::optional<Search> m_endstreamSearch;
   int64_t m_openStringBytes = 0;
+  int64_t m_brokenHexStringBytes = 0;  // that the scan read again after a "<" that opened no string
 };
 
 bool CFile::RecoverXRef(RecoveryMode mode, RecoveredTrailer trailer) {
