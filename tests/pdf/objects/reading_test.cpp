@@ -1028,18 +1028,22 @@ TEST(Recovery, KeepsTheTrailerBeforeAKeywordWithoutDictionary) {
 }
 
 // Table rows garbled into a "<" and bytes that are no hex digits open no string that reaches the trailer's ID, which
-// would leave an encrypted file without its Encrypt.
+// would leave an encrypted file without its Encrypt, also where the scan alone finds the trailer, its "startxref"
+// being lost too.
 TEST(Recovery, FindsTheTrailerAfterGarbledRowsThatOpenNoString) {
   const std::string sound =
       Assemble({kCatalog, kStream, "3 0 obj\n<</Filter/Standard/V 2>>\nendobj\n"}, "/Encrypt 3 0 R/ID[<0a1b>(b)]");
   const std::string_view rows = "0000000000 65535 f \n0000000015 00000 n";
   for (const std::string_view garbled :
        {"0000000000zlooioz<zPjjjjjjjjkozjjjjjz4zPjjjjjjjjoc 00000 n", "0000000000 65535 f \n<zP>q00015 00000 n", "<"}) {
-    SCOPED_TRACE(garbled);
-    const CInput input(Replaced(sound, rows, garbled));
-    ASSERT_TRUE(input.isParsed);
-    EXPECT_EQ(input.file.GetEncrypt().GetObjNumber(), 3);
-    EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
+    for (const bool isStartLost : {false, true}) {
+      SCOPED_TRACE(testing::Message() << garbled << (isStartLost ? ", startxref lost" : ""));
+      const std::string damaged = Replaced(sound, rows, garbled);
+      const CInput input(isStartLost ? Replaced(damaged, "startxref", "startxrXf") : damaged);
+      ASSERT_TRUE(input.isParsed);
+      EXPECT_EQ(input.file.GetEncrypt().GetObjNumber(), 3);
+      EXPECT_EQ(input.file.GetStoredFileID()[1], "b");
+    }
   }
 }
 
