@@ -269,6 +269,8 @@ class CJKTables:
             self.add_collection(ordering, (folder / f"Adobe-{ordering}" / f"Adobe-{ordering}-UCS2").read_text())
         for name in ("Identity-H", "Identity-V"):
             self.add_cmap(name, "Identity", "/Supplement 0 def\nbegincidrange\n<0000> <ffff> 0\nendcidrange")
+        unknown = sorted(set(FIRST_SUPPLEMENTS) - set(self.cmaps))
+        check(not unknown, f"the first supplements name the unknown CMaps {unknown}")
 
     def add_ranges(self, owner, ranges):
         check(all(a[1] < b[0] for a, b in zip(ranges, ranges[1:])), f"{owner} has overlapping ranges")

@@ -327,8 +327,9 @@ bool CCopiedFont::IsBuiltInEncodingOfSymbolicTrueType() const {
   return standard && m_record->encoding->GetName() == standard->encoding;
 }
 
-// ISO 19005-2, 6.2.11.3.1: the CIDFont names a supplement no later than that of its CMap. The codes reach the CIDs of
-// the CMap's supplement only, so that the CIDFont shows nothing of a later one. Identity has no collection to follow.
+// ISO 19005-2, 6.2.11.3.1: the CIDFont names a supplement no later than that of its CMap. The program draws each CID
+// as before, also one of a later supplement that the codes of a CMap which grew since it became predefined still reach,
+// so lowering the supplement changes nothing shown. Identity has no collection to follow.
 void CCopiedFont::RepairSupplement() {
   const CObjectPtr encoding = m_target["Encoding"];
   const CPredefinedCMap* cmap = encoding.IsName() ? CCJKTables::FindPredefinedCMap(encoding.GetName()) : nullptr;

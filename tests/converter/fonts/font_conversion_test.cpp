@@ -5852,40 +5852,42 @@ TEST_F(FontConversion, APredefinedCMapOfAnotherCollectionIsEmbeddedWithTheCollec
   }
 }
 
-// KSCms-UHC-H names Adobe-Korea1-1, whose CIDs are all that its codes reach: a CIDFont under it that names supplement 2
-// names supplement 1 in the output, where the CMap stays predefined (veraPDF 6.2.11.3.1-1), and what it shows is kept.
-// PDF/A-1 embeds the CMap, with the collection of the CIDFont.
+// A CIDFont under a predefined CMap that names a later supplement than the CMap's names the CMap's in the output, where
+// the CMap stays predefined (veraPDF 6.2.11.3.1-1), and what it shows is kept. KSCms-UHC-H names Adobe-Korea1-1, whose
+// CIDs are all that its codes reach. UniJIS-UTF16-H and HKscs-B5-V grew with later supplements after they became
+// predefined (Adobe-Japan1-7 and Adobe-CNS1-6 now): a CIDFont under them names the supplement of then (5 and 3), which
+// no version of the CMap that a reader holds finds later than its own. PDF/A-1 embeds the CMap, with the collection of
+// the CIDFont.
 TEST_F(FontConversion, ACIDFontUnderAPredefinedCMapOfAnEarlierSupplementNamesTheSupplementOfTheCMap) {
-  Show(Type0("KSCms-UHC-H", "Korea1",
-             "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
-                 Descriptor(kSymbolic, "FontFile2", kTrueType)),
-       "(ABC)");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
-    if (target != ePDFA2b) return;
-    const std::string objects = Objects();
-    EXPECT_NE(objects.find("/Encoding /KSCms-UHC-H"), std::string::npos);
-    EXPECT_NE(objects.find("/Supplement 1"), std::string::npos);
-    EXPECT_EQ(objects.find("/Supplement 2"), std::string::npos);
-  });
-}
-
-// UniJIS-UTF16-H named Adobe-Japan1-5 when it became predefined and names Adobe-Japan1-7 now: a CIDFont under it that
-// names supplement 6 names supplement 5 in the output, which no version of the CMap that a reader holds finds later
-// than its own (veraPDF 6.2.11.3.1-1 holds the first), and what it shows is kept.
-TEST_F(FontConversion, ACIDFontUnderACMapThatGrewSinceItBecamePredefinedNamesTheSupplementOfThen) {
-  Show("/Subtype/Type0/BaseFont/Sample/Encoding/UniJIS-UTF16-H/DescendantFonts[" +
-           pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 6>>"
-                   "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
-                   Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
-           "]",
-       "<004100420043>");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
-    if (target != ePDFA2b) return;
-    const std::string objects = Objects();
-    EXPECT_NE(objects.find("/Encoding /UniJIS-UTF16-H"), std::string::npos);
-    EXPECT_NE(objects.find("/Supplement 5"), std::string::npos);
-    EXPECT_EQ(objects.find("/Supplement 6"), std::string::npos);
-  });
+  const struct {
+    std::string cmap, ordering;
+    int supplement, lowered;
+    std::string codes;
+  } cases[] = {
+      {"KSCms-UHC-H", "Korea1", 2, 1, "(ABC)"},
+      {"UniJIS-UTF16-H", "Japan1", 6, 5, "<004100420043>"},
+      {"HKscs-B5-V", "CNS1", 5, 3, "(ABC)"},
+  };
+  for (const auto& [cmap, ordering, supplement, lowered, codes] : cases) {
+    SCOPED_TRACE(cmap);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding/" + cmap + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(" + ordering + ")/Supplement " +
+                     std::to_string(supplement) + ">>/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         codes);
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
+      const std::string objects = Objects();
+      if (target == ePDFA1b) {
+        EXPECT_EQ(objects.find("/Encoding /" + cmap), std::string::npos);
+        return;
+      }
+      EXPECT_NE(objects.find("/Encoding /" + cmap), std::string::npos);
+      EXPECT_NE(objects.find("/Supplement " + std::to_string(lowered)), std::string::npos);
+      EXPECT_EQ(objects.find("/Supplement " + std::to_string(supplement)), std::string::npos);
+    });
+  }
 }
 
 // The required entries stand with what is known of them: nothing of a box, and 0 for an angle that is no number.

@@ -28,7 +28,9 @@ struct CTableSlice {
 struct CPredefinedCMap {
   char name[20];
   char ordering[12];
-  int supplement;   // The latest that a CIDFont under the CMap may name: that of the CMap when it became predefined.
+  // The latest supplement that a CIDFont under the CMap may name: the resource's, or for a CMap that grew with later
+  // supplements, the one it named when it became predefined.
+  int supplement;
   char parent[20];  // The CMap that this one uses; may be empty.
   bool vertical;
   CTableSlice oneByteCIDs, twoByteCIDs, oneByteNotdefs, twoByteNotdefs;
