@@ -3,6 +3,8 @@
 # Debian packages that provide them.
 
 find_package(Fontconfig REQUIRED)
+# ICU prepares the Unicode passwords of AES-256 encryption (SASLprep); libxml2 loads it anyway.
+find_package(ICU REQUIRED COMPONENTS uc)
 find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
 # By default the system's shared OpenSSL is used, so that its security updates reach the library. Its shared libraries

@@ -533,6 +533,43 @@ TEST(Encryption, ReadsAnAes256FileWhosePermsIsDamaged) {
   }
 }
 
+// ISO 32000-2, 7.6.4.3.3: from revision 5 on, a password is prepared by SASLprep before it is hashed, so that what a
+// user types opens the file whose writer stored the prepared form: ª is a, a soft hyphen is nothing, a no-break space
+// is a space and decomposed accents are composed. A file whose writer stored the password unprepared still opens with
+// it, a character that the profile prohibits prepares nothing, and below revision 5 the bytes are taken as they are.
+TEST(Encryption, PreparesAUnicodePasswordFromRevision5On) {
+  struct Case {
+    const char* stored;
+    std::u16string typed;
+    bool opens;
+  };
+  const Case kCases[] = {
+      {"SaSLprep", u"S\u00AASL\u00ADprep", true}, {"p\u00E4ssw\u00F6rt", u"pa\u0308sswo\u0308rt", true},
+      {"two words", u"two\u00A0words", true},     {"x\u00ADy", u"x\u00ADy", true},
+      {"SaSLprep", u"SaSLprep\u0007", false},     {"SaSLprep", u"SaSLprop", false},
+  };
+  const auto encrypted = [](const std::string& password, const std::string& encryption) {
+    const CTempDir folder;
+    return OutputOf("qpdf --encrypt '" + password + "' owner " + encryption + " -- " +
+                    folder.Write("in.pdf", PlainPdf()) + " -");
+  };
+  for (const char* encryption : {"256", "256 --force-R5"}) {
+    for (const Case& test : kCases) {
+      SCOPED_TRACE(std::string(encryption) + " " + test.stored);
+      CInput input(encrypted(test.stored, encryption));
+      EXPECT_EQ(input.file.InitSecurityHandler(CTextString(test.typed)), test.opens);
+      if (test.opens) {
+        EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+      } else {
+        EXPECT_EQ(input.errors.Codes(), Codes{PDF_E_PASSWORD});
+      }
+    }
+  }
+  CInput revision4(encrypted("SaSLprep", "128 --use-aes=y"));
+  EXPECT_FALSE(revision4.file.InitSecurityHandler(CTextString(u"S\u00AASL\u00ADprep")));
+  EXPECT_EQ(revision4.errors.Codes(), Codes{PDF_E_PASSWORD});
+}
+
 // A stream is an embedded file by the file specification that refers to it (ISO 32000-1, 7.11.4), with or without
 // Type, and EFF decrypts it from then on.
 TEST(Encryption, DecryptsAnEmbeddedFileWithoutTypeAsEFFSays) {

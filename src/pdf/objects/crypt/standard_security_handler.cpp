@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pdf/objects/crypt/standard_security_handler.h"
 
+#include <unicode/usprep.h>
+#include <unicode/ustring.h>
+
+#include <memory>
 #include <optional>
 
 #include "pdf/objects/crypt/crypt_algorithm.h"
@@ -146,6 +150,36 @@ ZEB::CSecret<std::string> EncodePassword(const CTextString& password, int revisi
                                                                      : password.ToPDFDocEncoding());
 }
 
+// ISO 32000-2, 7.6.4.3.3: from revision 5 on, the password that a user types is prepared by SASLprep (RFC 4013), so
+// that a space of another kind, a soft hyphen or a character in another normal form opens the file as the writer's
+// prepared form does. Unassigned characters pass, as in a query. None when the profile prohibits a character.
+std::optional<ZEB::CSecret<std::string>> PrepareUnicodePassword(const CTextString& password) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UStringPrepProfile, decltype(&usprep_close)> profile(
+      usprep_openByType(USPREP_RFC4013_SASLPREP, &status), &usprep_close);
+  if (U_FAILURE(status)) return std::nullopt;
+  const ZEB::CSecret<std::u16string> text(password.GetUnicode());
+  const auto length = static_cast<int32_t>(text.Get().size());
+  const int32_t preparedLength =
+      usprep_prepare(profile.get(), text.Get().data(), length, nullptr, 0, USPREP_ALLOW_UNASSIGNED, nullptr, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  status = U_ZERO_ERROR;
+  std::u16string prepared(preparedLength, u'\0');
+  usprep_prepare(profile.get(), text.Get().data(), length, prepared.data(), preparedLength, USPREP_ALLOW_UNASSIGNED,
+                 nullptr, &status);
+  const ZEB::CSecret<std::u16string> preparedText(std::move(prepared));
+  if (U_FAILURE(status)) return std::nullopt;
+  int32_t utf8Length = 0;
+  u_strToUTF8(nullptr, 0, &utf8Length, preparedText.Get().data(), preparedLength, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  status = U_ZERO_ERROR;
+  std::string utf8(utf8Length, '\0');
+  u_strToUTF8(utf8.data(), utf8Length, nullptr, preparedText.Get().data(), preparedLength, &status);
+  ZEB::CSecret<std::string> result(std::move(utf8));
+  if (U_FAILURE(status)) return std::nullopt;
+  return result;
+}
+
 }  // namespace
 
 CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
@@ -242,8 +276,14 @@ bool CStandardSecurityHandler::IsValid() const {
 
 bool CStandardSecurityHandler::Authenticate(const CTextString& password) {
   const int revision = m_encryption.revision;
+  const ZEB::CSecret<std::string> given = EncodePassword(password, revision);
+  const auto triesPrepared = [&] {
+    if (revision < kFirstUnicodeRevision) return false;
+    const std::optional<ZEB::CSecret<std::string>> prepared = PrepareUnicodePassword(password);
+    return prepared && !(*prepared == given) && TryPassword(prepared->Get());
+  };
   m_ready =
-      TryPassword(EncodePassword(password, revision).Get()) ||
+      TryPassword(given.Get()) || triesPrepared() ||
       (revision == kFirstUnicodeRevision && TryPassword(ZEB::CSecret<std::string>(password.ToPDFDocEncoding()).Get()));
   // Without the password only the embedded files stay closed, as they have no key.
   if (!m_ready && m_documentOpensFreely) {
