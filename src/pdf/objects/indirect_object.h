@@ -110,6 +110,8 @@ class CIndirectObject final : public CObject {
   // less than its writer meant. 0 when it was whole.
   uint32_t GetReadError() const { return m_readError; }
   void StoreReadError(uint32_t code) { m_readError = code; }
+  // How many errors have been reported about the object, so that a step can tell whether one that failed said why.
+  uint32_t GetReportedErrorCount() const { return m_reportedErrors; }
 
  private:
   friend class CObjectLoader;
@@ -138,7 +140,6 @@ class CIndirectObject final : public CObject {
   bool m_cached = false;
   bool m_buildingDecoder = false;
   uint32_t m_readError = 0;
-  // The errors reported about this object, so that a decoder that could not start is known to have said why.
   uint32_t m_reportedErrors = 0;
   int m_number;
   int m_generation;

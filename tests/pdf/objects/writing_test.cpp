@@ -283,6 +283,23 @@ TEST(Writing, AStreamWhoseSourceIsGoneIsReported) {
   EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILECREATE});
 }
 
+// A codec that cannot encode the data says so itself: the file is written all the same, and is not reported as one
+// that could not be created.
+TEST(Writing, AStreamThatItsCodecCannotEncodeReportsTheCodecsError) {
+  COutput output;
+  const CObjectPtr root = output.file.CreateIndirectObject();
+  const CObjectPtr stream = output.file.CreateIndirectObject(MakeDictionary({{"Width", MakeInteger(30000)},
+                                                                             {"Height", MakeInteger(30000)},
+                                                                             {"BitsPerComponent", MakeInteger(8)},
+                                                                             {"ColorSpace", MakeName("DeviceGray")}}));
+  stream.Encode(Bytes("abc"), "JPXDecode");
+  root.AddEntry("Data", stream);
+  output.file.SetRoot(root);
+  root.Flush();
+  EXPECT_EQ(output.errors.Codes(), Codes{JPX_ERROR_70});
+  EXPECT_TRUE(output.file.Save());
+}
+
 bool IsLinearized(std::string_view pdf) {
   const CTempDir folder;
   return OutputOf("qpdf --check-linearization " + folder.Write("file.pdf", pdf))

@@ -116,10 +116,12 @@ void CGenerator::WriteStream(const CObjectPtr& object) {
       length < 0 && object.GetFile() ? object.GetFile()->CreateIndirectObject(0, 0, ObjectStreamGroup::None) : nullptr;
   object.AddEntry("Length", lengthObject ? lengthObject : MakeInteger(length));
 
+  CIndirectObject& stream = *CIndirectObject::From(object);
   const int64_t position = BeginObject(object);
   WriteText("stream\n");
   const int64_t start = m_output->Tell();
   sink->Open();
+  const uint32_t reportedBefore = stream.GetReportedErrorCount();
   isComplete &= CopyData(*source, encoder ? *encoder : *target);
   isComplete &= Finish(encoder);
   isComplete &= Finish(target);
@@ -127,7 +129,6 @@ void CGenerator::WriteStream(const CObjectPtr& object) {
   WriteText("\nendstream\n");
   EndObject(object, position);
 
-  CIndirectObject& stream = *CIndirectObject::From(object);
   stream.StoreStreamObject(ZEB::MakeObject<CEmbeddedStreamObject>(stream, start, written));
   if (lengthObject) {
     lengthObject.SetValueObject(MakeInteger(written));
@@ -136,7 +137,11 @@ void CGenerator::WriteStream(const CObjectPtr& object) {
   } else if (written != length) {
     m_failed = true;
   }
-  if (!isComplete && !m_output->HasWriteFailed()) object.ReportError(PDF_E_FILECREATE);
+  // A codec that could not encode the data, such as JPEG 2000 samples too large for it, has said why; the file itself
+  // is written.
+  if (!isComplete && !m_output->HasWriteFailed() && stream.GetReportedErrorCount() == reportedBefore) {
+    object.ReportError(PDF_E_FILECREATE);
+  }
 }
 
 bool CGenerator::Patch(int64_t position, std::string_view text) {
