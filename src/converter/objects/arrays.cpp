@@ -2,7 +2,6 @@
 // What an array becomes, by its role.
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "base/checked_size.h"
@@ -87,11 +86,9 @@ CObjectPtr ConvertRadioButtonGroups(CConverter& converter, const CObjectPtr& arr
   return result;
 }
 
-constexpr double kMinInteger = std::numeric_limits<int32_t>::min();
-constexpr double kMaxInteger = std::numeric_limits<int32_t>::max();
-
-// A side widened past the top of the integers moves down by as much, so that it keeps both limits.
-void LimitPageExtent(CConverter& converter, double& start, double& end) {
+// A side widened past the top of the numbers that a corner may take moves down by as much, so that it keeps both
+// limits.
+void LimitPageExtent(CConverter& converter, const CCornerRange& corners, double& start, double& end) {
   const double extent = end - start;
   if (extent > kMaxPageExtent) converter.ReportEvent(PDF_M_PDFA_EVNT_PAGEBOUNDSMAX);
   if (extent > kSafePageExtent) {
@@ -99,27 +96,22 @@ void LimitPageExtent(CConverter& converter, double& start, double& end) {
   } else if (extent < kMinPageExtent) {
     end = start + kMinPageExtent;
   }
-  const double excess = std::max(end - kMaxInteger, 0.0);
+  const double excess = std::max(end - corners.max, 0.0);
   start -= excess;
   end -= excess;
 }
 
-double ClampToIntegers(double value) { return std::clamp(value, kMinInteger, kMaxInteger); }
-
-// A box that is not four numbers is left out, as a box of no area is: readers show the page without it. One that needs
-// no cut from PDF/A-2 on is written as it stands. Otherwise a corner beyond the integers is moved to their limit before
-// the box is measured, so that the cut keeps a side that fits them, and the numbers written keep the limits of every
-// number, of reals at PDF/A-1 too.
+// A box that is not four numbers is left out, as a box of no area is: readers show the page without it. A corner
+// beyond the numbers that the target holds in a page box is moved to their limit before the box is measured, so that
+// the cut keeps a side that fits them.
 CObjectPtr ConvertPageBox(CConverter& converter, const CObjectPtr& array) {
   const std::optional<CRect> read = ReadPageBox(array);
   if (!read) return {};
-  if (IsPageBoxKeptAsItStands(converter.IsPDFA1(), *read)) {
-    return converter.TraverseUnderKey(MakeRectArray(*read), RoleNumberArray);
-  }
-  CRect box(ClampToIntegers(read->x1), ClampToIntegers(read->y1), ClampToIntegers(read->x2), ClampToIntegers(read->y2));
+  const CCornerRange corners = GetPageBoxCorners(converter.IsPDFA1());
+  CRect box(corners.Clamp(read->x1), corners.Clamp(read->y1), corners.Clamp(read->x2), corners.Clamp(read->y2));
   if (box.GetWidth() == 0 || box.GetHeight() == 0) return {};
-  LimitPageExtent(converter, box.x1, box.x2);
-  LimitPageExtent(converter, box.y1, box.y2);
+  LimitPageExtent(converter, corners, box.x1, box.x2);
+  LimitPageExtent(converter, corners, box.y1, box.y2);
   return converter.TraverseUnderKey(MakeRectArray(box), RoleNumberArray);
 }
 

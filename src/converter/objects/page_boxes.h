@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
-#include "base/geometry/rect.h"
 #include "pdf/objects/limits.h"
 
 namespace PDF {
@@ -14,16 +15,21 @@ inline constexpr double kMinPageExtent = 3;
 inline constexpr double kMaxPageExtent = 14400;
 inline constexpr double kSafePageExtent = 14399.9;
 
-// Whether the copy writes a page box as it stands. From PDF/A-2 on a box within the size limits keeps corners beyond
-// the 32-bit integers as the reals they are, which ISO 19005-2, 6.1.13 allows up to +-3.403e38, where holding them to
-// the integers would cut what the page shows; PDF/A-1 holds them to the integers.
-// A MediaBox cut around its CropBox has sides of the safe length up to the rounding of corners far from 0.
-inline bool IsPageBoxKeptAsItStands(bool isPdfA1, const CRect& box) {
-  constexpr double kRounding = 1e-6;
-  const auto isReal = [](double value) { return std::abs(value) <= Limits::kMaxReal; };
-  const auto fits = [](double extent) { return extent >= kMinPageExtent && extent <= kSafePageExtent + kRounding; };
-  return !isPdfA1 && isReal(box.x1) && isReal(box.y1) && isReal(box.x2) && isReal(box.y2) && fits(box.GetWidth()) &&
-         fits(box.GetHeight());
+// The numbers that a corner of a page box may take.
+struct CCornerRange {
+  double min;
+  double max;
+
+  constexpr double Clamp(double value) const { return std::clamp(value, min, max); }
+  constexpr bool Holds(double value) const { return value >= min && value <= max; }
+};
+
+// PDF/A-1 holds a corner to the 32-bit integers (ISO 19005-1, 6.1.12: a real beyond 32,767 is written as an integer).
+// Later parts allow reals up to +-3.403e38 (ISO 19005-2, 6.1.13), so a corner beyond the integers keeps its value
+// there, where holding it to them would cut what the page shows.
+constexpr CCornerRange GetPageBoxCorners(bool isPdfA1) {
+  if (isPdfA1) return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+  return {-Limits::kMaxReal, Limits::kMaxReal};
 }
 
 }  // namespace PDF

@@ -2,7 +2,6 @@
 // The conversion of a page.
 
 #include <algorithm>
-#include <limits>
 
 #include "base/walk_guards.h"
 #include "converter/attachments.h"
@@ -71,24 +70,23 @@ CObjectPtr ClipBoxToMediaBox(const CObjectPtr& box, const CObjectPtr& media) {
   return x2 > x1 && y2 > y1 ? MakeRectArray({x1, y1, x2, y2}) : box;
 }
 
-// Readers show the page where its CropBox meets its MediaBox. At PDF/A-1, and later for a box that is cut anyway, the
-// copy cuts a box at the limit of the integers, so where that area passes them the page shows less, and that is
-// reported as the clip of a number is. An area that is past the size limit once cut is reported as its box is reduced,
-// and one wholly beyond the integers as its MediaBox is lost. An area past the size limit only before the cut, such as
-// [2147483000 0 3000000000 400], has no box reduced after it, and is reported here as the oversized box that it was.
-void ReportShownAreaCutAtTheIntegers(CConverter& converter, const CObjectPtr& media, const CObjectPtr& crop) {
+// Readers show the page where its CropBox meets its MediaBox. The copy cuts a box at the limit of the numbers that its
+// corners may take (at PDF/A-1 the integers), so where that area passes them the page shows less, and that is reported
+// as the clip of a number is. An area that is past the size limit once cut is reported as its box is reduced, and one
+// wholly beyond the limit as its MediaBox is lost. An area past the size limit only before the cut, such as
+// [2147483000 0 3000000000 400] at PDF/A-1, has no box reduced after it, and is reported here as the oversized box
+// that it was.
+void ReportShownAreaCutAtTheLimits(CConverter& converter, const CObjectPtr& media, const CObjectPtr& crop) {
   const std::optional<CRect> mediaBox = ReadPageBox(media);
   if (!mediaBox) return;
   const CRect cropBox = ReadPageBox(crop).value_or(*mediaBox);
-  const auto isKept = [&](const CRect& box) { return IsPageBoxKeptAsItStands(converter.IsPDFA1(), box); };
-  if (isKept(*mediaBox) && isKept(cropBox)) return;
+  const CCornerRange corners = GetPageBoxCorners(converter.IsPDFA1());
   const double x1 = std::max(mediaBox->x1, cropBox.x1), x2 = std::min(mediaBox->x2, cropBox.x2);
   const double y1 = std::max(mediaBox->y1, cropBox.y1), y2 = std::min(mediaBox->y2, cropBox.y2);
-  constexpr double kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
-  const auto cut = [&](double value) { return std::clamp(value, kMin, kMax); };
+  const auto cut = [&](double value) { return corners.Clamp(value); };
   if (x2 <= x1 || y2 <= y1 || cut(x2) - cut(x1) > kMaxPageExtent || cut(y2) - cut(y1) > kMaxPageExtent) return;
-  const bool isWithin = x1 >= kMin && y1 >= kMin && x2 <= kMax && y2 <= kMax;
-  const bool keepsArea = x1 < kMax && y1 < kMax && x2 > kMin && y2 > kMin;
+  const bool isWithin = corners.Holds(x1) && corners.Holds(y1) && corners.Holds(x2) && corners.Holds(y2);
+  const bool keepsArea = x1 < corners.max && y1 < corners.max && x2 > corners.min && y2 > corners.min;
   if (isWithin || !keepsArea) return;
   const bool isOversized = x2 - x1 > kMaxPageExtent || y2 - y1 > kMaxPageExtent;
   converter.ReportEvent(isOversized ? PDF_M_PDFA_EVNT_PAGEBOUNDSMAX : PDF_M_PDFA_EVNT_CLIP);
@@ -231,7 +229,7 @@ bool CConverter::CopyPage(int number) {
     if (key == "CropBox") value = ClipBoxToMediaBox(value.Resolve(), media);
     if (IsOfItsKind(key, value)) CopyEntry(*this, target, key, value, RolePageBox);
   }
-  ReportShownAreaCutAtTheIntegers(*this, media, source.GetInheritedAttribute("CropBox").Resolve());
+  ReportShownAreaCutAtTheLimits(*this, media, source.GetInheritedAttribute("CropBox").Resolve());
   // A MediaBox with a side wholly beyond the integers is lost, and the page shows what that box kept off it. Another
   // box lost so lies wholly outside the MediaBox, where readers show nothing of it, or around a MediaBox cut anyway.
   if (const std::optional<CRect> box = ReadPageBox(media); box && box->GetWidth() != 0 && box->GetHeight() != 0) {

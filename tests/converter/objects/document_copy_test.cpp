@@ -604,9 +604,6 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
       {"/MediaBox[0 0 20000 842]/CropBox[0 0 15000 842]", "[0014399.9842]", false},
       {"/MediaBox[0 0 20000 842]/CropBox[30000 0 30600 842]", "[0014399.9842]", false},
       {"/MediaBox[0 0 20000 842]", "[0014399.9842]", false},
-      // A side wholly beyond the integers cannot be kept; the page takes the default box instead.
-      {"/MediaBox[3000000000 0 4000000000 842]", "[00612792]", false},
-      {"/MediaBox[0 -4000000000 612 -3000000000]", "[00612792]", false},
   };
   for (const auto& [entries, media, isWhole] : cases) {
     CPdfBuilder pdf;
@@ -629,8 +626,10 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
     EXPECT_EQ(Compact(conversion.Page()[key]), box) << entries;
   }
   // At PDF/A-1 a box is cut at the limit of the integers, which makes the page show less where the area it shows
-  // passes them. From PDF/A-2 on a box within the size limit keeps such a corner as a real, and the page shows it all;
-  // one past the size limit only before the cut, which leaves 647 units of it, is the oversized box that it was.
+  // passes them; a side wholly beyond them cannot be kept, and the page takes the default box instead. One past the
+  // size limit only before that cut, which leaves 647 units of it, is the oversized box that it was. From PDF/A-2 on
+  // a corner beyond the integers keeps its value as a real, and a box past the size limit is cut as any other is; a
+  // CropBox past the size limit is cut to the MediaBox, and the page shows all that it showed.
   constexpr std::string_view kClip = "Clip number value that exceeds the allowed maximum.";
   constexpr std::string_view kReduce = "Reduce oversized page boundary.";
   struct CStraddling {
@@ -650,7 +649,13 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
        kClip,
        {},
        "[0-2147484000.5400-2147483000]"},
-      {"/MediaBox[2147483000 0 3000000000 400]", kReduce, kReduce, "[214748300002147483647400]"},
+      {"/MediaBox[2147483000 0 3000000000 400]", kReduce, kReduce, "[214748300002147497399.9400]"},
+      {"/MediaBox[3000000000 0 4000000000 842]", kReduce, kReduce, "[3000000000.03000014399.9842]"},
+      {"/MediaBox[0 -4000000000 612 -3000000000]", kReduce, kReduce, "[0-4000000000.612-3999985600.1]"},
+      {"/MediaBox[2147483000 0 2147484000.5 400]/CropBox[2147460000 -9000 2147500000 9000]",
+       kClip,
+       {},
+       "[214748300002147484000.5400]"},
       {"/MediaBox[0 0 400 400]/CropBox[-3000000000 0 400 400]", {}, {}, "[00400400]"},
   };
   for (const CStraddling& c : straddling) {
@@ -668,17 +673,20 @@ TEST(Pages, CutAMediaBoxPastTheLimitAroundTheirCropBox) {
       }
     }
   }
-  // A box of another kind wholly beyond the integers lies wholly outside the MediaBox, so readers show the page as the
-  // copy without it does.
+  // At PDF/A-1 a box of another kind wholly beyond the integers lies wholly outside the MediaBox, so readers show the
+  // page as the copy without it does. Later it is cut as a box past the size limit within the integers is.
   for (const std::string_view key : {"CropBox", "TrimBox", "ArtBox"}) {
     for (const std::string_view box : {"[3000000000 0 4000000000 842]", "[0 -4000000000 612 -3000000000]"}) {
-      CPdfBuilder pdf;
-      const std::string entries = "/MediaBox[0 0 612 792]/" + std::string(key) + std::string(box);
-      pdf.AddPage("0 0 50 50 re f", {}, entries);
-      const CConversion conversion(pdf);
-      EXPECT_TRUE(conversion.Succeeded()) << entries << conversion.Log();
-      EXPECT_FALSE(conversion.Page()[key]) << entries;
-      EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[00612792]") << entries;
+      for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+        CPdfBuilder pdf;
+        const std::string entries = "/MediaBox[0 0 612 792]/" + std::string(key) + std::string(box);
+        pdf.AddPage("0 0 50 50 re f", {}, entries);
+        const CConversion conversion(pdf, level);
+        EXPECT_EQ(conversion.Succeeded(), level == ePDFA1b) << entries << conversion.Log();
+        EXPECT_EQ(conversion.Logged(kReduce), level == ePDFA2b) << entries << conversion.Log();
+        EXPECT_EQ(conversion.Page().Has(key), level == ePDFA2b) << entries;
+        EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[00612792]") << entries;
+      }
     }
   }
 }

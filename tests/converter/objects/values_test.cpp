@@ -121,13 +121,18 @@ TEST(Values, RolesRejectWhatDoesNotFit) {
       {ePDFA2b, RolePageBox, "[50 50 400]", "null"},
       {ePDFA2b, RolePageBox, "[50 50 400 500 1]", "null"},
       {ePDFA2b, RolePageBox, "[50 50 400 null]", "null"},
-      // A box keeps the limits of numbers: reals to 32767 at PDF/A-1, every number within the integers.
+      // A box keeps the limits of numbers: at PDF/A-1 reals to 32767 and every corner within the integers, which a
+      // box cut or widened keeps too. Later a corner beyond the integers keeps its value as a real.
       {ePDFA1b, RolePageBox, "[35600.1 35600.1 50000 50000]", "[35600 35600 50000 50000]"},
       {ePDFA1b, RolePageBox, "[0.5 0 612.25 792]", "[0.5 0 612.25 792]"},
-      {ePDFA2b, RolePageBox, "[-3000000000 0 612 792]", "[-2147483648 0 -2147469248.1 792]"},
-      {ePDFA2b, RolePageBox, "[3000000000 0 4000000000 792]", "null"},
-      {ePDFA2b, RolePageBox, "[2147483646 0 2147483647 792]", "[2147483644 0 2147483647 792]"},
-      {ePDFA2b, RolePageBox, "[0 2147483645.5 612 3000000000]", "[0 2147483644 612 2147483647]"},
+      {ePDFA1b, RolePageBox, "[-3000000000 0 612 792]", "[-2147483648 0 -2147469248 792]"},
+      {ePDFA1b, RolePageBox, "[3000000000 0 4000000000 792]", "null"},
+      {ePDFA1b, RolePageBox, "[2147483646 0 2147483647 792]", "[2147483644 0 2147483647 792]"},
+      {ePDFA1b, RolePageBox, "[0 2147483645.5 612 3000000000]", "[0 2147483644 612 2147483647]"},
+      {ePDFA2b, RolePageBox, "[-3000000000 0 612 792]", "[-3000000000. 0 -2999985600.1 792]"},
+      {ePDFA2b, RolePageBox, "[3000000000 0 4000000000 792]", "[3000000000. 0 3000014399.9 792]"},
+      {ePDFA2b, RolePageBox, "[2147483646 0 2147483647 792]", "[2147483646 0 2147483649. 792]"},
+      {ePDFA2b, RolePageBox, "[0 2147483645.5 612 3000000000]", "[0 2147483645.5 612 2147498045.4]"},
       {ePDFA2b, RoleRemoteDestination, "[2/XYZ 100 700]", "[2/XYZ 100 700 null]"},
       {ePDFA2b, RoleRemoteDestination, "[(x)/FitR 1 2 (x) 4 5]", "[0/FitR 1 2 null 4]"},
       {ePDFA2b, RoleRemoteDestination, "[1.5/FitQ 1]", "[1/Fit]"},
