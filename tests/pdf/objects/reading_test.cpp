@@ -935,6 +935,9 @@ TEST(Recovery, ReadsAFileOfManyLostEndsInTimeThatGrowsWithItsSize) {
       repeated("%d 0 obj<</Length 5>>stream\nHello\nendobj\n") + "endstream\n",
       repeated("%d 0 obj<</Length 5>>stream\nHello(\nendstream\nendobj\n"),
       repeated("%d 0 obj\n(lost\nendobj\n"),
+      // Each "(" holds all the objects after it, up to a ")" in the data of the last stream.
+      repeated("%d 0 obj\n<</A (lost>>\nendobj\n") + "3000 0 obj<</Length 2997>>stream\n" + std::string(2997, ')') +
+          "\nendstream\nendobj\n",
       // Each "<" that opens no string skips up to the end of the trailer.
       repeated("%d 0 obj\n<</A <z\nendobj\n"),
       repeated("%d 0 obj<</Type/XRef/Size 3/W[1 1 1]/Length 3>>stream\nHello\nendobj\n"),

@@ -515,8 +515,9 @@ class CXRefRecovery {
             (m_scanner.GetInput()->Seek(position) && m_scanner.IsStreamBefore(endstream)));
   }
 
-  // So does a literal string that runs to the end of the file, having lost its closing parenthesis, as long as
-  // such strings have read no more than the file's size in all: each reads to the end.
+  // A literal string that runs to the end of the file, having lost its closing parenthesis, leaves the scan at the
+  // "endobj" after its start, as a stream that lost its end does, as long as such strings have read no more than the
+  // file's size in all: each reads to the end. One that ends before the end of the file may hold the end of its object.
   void ResumeAfterOpenString() {
     const ZEB::CObjectPtr<ZEB::CBufferedInputStream>& input = m_scanner.GetInput();
     const int64_t start = m_scanner.GetTokenPosition();
@@ -751,7 +752,7 @@ class CXRefRecovery {
   std::unordered_map<int, Definition> m_movedDefinitions;  // those that entries of object streams replaced
   std::vector<Update> m_updatesThatLostEntries;
   std::optional<Search> m_endstreamSearch;
-  int64_t m_openStringBytes = 0;
+  int64_t m_openStringBytes = 0;       // that the scan read again after literal strings that lost their ")"
   int64_t m_brokenHexStringBytes = 0;  // that the scan read again after a "<" that opened no string
 };
 
