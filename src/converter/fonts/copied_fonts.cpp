@@ -329,12 +329,13 @@ bool CCopiedFont::IsBuiltInEncodingOfSymbolicTrueType() const {
 
 // ISO 19005-2, 6.2.11.3.1: the CIDFont names a supplement no later than that of its CMap. The program draws each CID
 // as before, also one of a later supplement that the codes of a CMap which grew since it became predefined still reach,
-// so lowering the supplement changes nothing shown. Identity has no collection to follow.
+// so lowering the supplement changes nothing shown. A real supplement is read as the analysis reads it, rounded.
+// Identity has no collection to follow.
 void CCopiedFont::RepairSupplement() {
   const CObjectPtr encoding = m_target["Encoding"];
   const CPredefinedCMap* cmap = encoding.IsName() ? CCJKTables::FindPredefinedCMap(encoding.GetName()) : nullptr;
   const CObjectPtr collection = m_descendant["CIDSystemInfo"];
-  if (!cmap || std::string_view(cmap->ordering) == "Identity" || !collection["Supplement"].IsInteger() ||
+  if (!cmap || std::string_view(cmap->ordering) == "Identity" || !collection["Supplement"].IsNumber() ||
       collection["Supplement"].GetIntegerValue() <= cmap->supplement) {
     return;
   }

@@ -5856,24 +5856,25 @@ TEST_F(FontConversion, APredefinedCMapOfAnotherCollectionIsEmbeddedWithTheCollec
 // the CMap stays predefined (veraPDF 6.2.11.3.1-1), and what it shows is kept. KSCms-UHC-H names Adobe-Korea1-1, whose
 // CIDs are all that its codes reach. UniJIS-UTF16-H and HKscs-B5-V grew with later supplements after they became
 // predefined (Adobe-Japan1-7 and Adobe-CNS1-6 now): a CIDFont under them names the supplement of then (5 and 3), which
-// no version of the CMap that a reader holds finds later than its own. PDF/A-1 embeds the CMap, with the collection of
-// the CIDFont.
+// no version of the CMap that a reader holds finds later than its own. A supplement written as a real is lowered alike.
+// PDF/A-1 embeds the CMap, with the collection of the CIDFont.
 TEST_F(FontConversion, ACIDFontUnderAPredefinedCMapOfAnEarlierSupplementNamesTheSupplementOfTheCMap) {
   const struct {
-    std::string cmap, ordering;
-    int supplement, lowered;
+    std::string cmap, ordering, supplement;
+    int lowered;
     std::string codes;
   } cases[] = {
-      {"KSCms-UHC-H", "Korea1", 2, 1, "(ABC)"},
-      {"UniJIS-UTF16-H", "Japan1", 6, 5, "<004100420043>"},
-      {"HKscs-B5-V", "CNS1", 5, 3, "(ABC)"},
+      {"KSCms-UHC-H", "Korea1", "2", 1, "(ABC)"},
+      {"UniJIS-UTF16-H", "Japan1", "6", 5, "<004100420043>"},
+      {"HKscs-B5-V", "CNS1", "5", 3, "(ABC)"},
+      {"UniJIS-UTF16-V", "Japan1", "6.0", 5, "<004100420043>"},
   };
   for (const auto& [cmap, ordering, supplement, lowered, codes] : cases) {
     SCOPED_TRACE(cmap);
     pdf = Support::CPdfBuilder();
     Show("/Subtype/Type0/BaseFont/Sample/Encoding/" + cmap + "/DescendantFonts[" +
              pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(" + ordering + ")/Supplement " +
-                     std::to_string(supplement) + ">>/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                     supplement + ">>/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
                      Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
              "]",
          codes);
@@ -5885,7 +5886,7 @@ TEST_F(FontConversion, ACIDFontUnderAPredefinedCMapOfAnEarlierSupplementNamesThe
       }
       EXPECT_NE(objects.find("/Encoding /" + cmap), std::string::npos);
       EXPECT_NE(objects.find("/Supplement " + std::to_string(lowered)), std::string::npos);
-      EXPECT_EQ(objects.find("/Supplement " + std::to_string(supplement)), std::string::npos);
+      EXPECT_EQ(objects.find("/Supplement " + supplement.substr(0, supplement.find('.'))), std::string::npos);
     });
   }
 }
