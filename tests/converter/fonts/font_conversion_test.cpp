@@ -5959,6 +5959,22 @@ TEST_F(FontConversion, AType3GlyphWiderThanTheNumbersOfTheTargetAdvancesWithinTh
                   AllOf(HasSubstr("    600\n    " + written + "\n  ]"), HasSubstr(written + " 0 0 0 500 500 d1")));
     }
   }
+  // A glyph without a procedure, or whose procedure states no width, advances by the width that Widths declares,
+  // which its copy states: it is fitted alike.
+  for (const bool hasProcedure : {false, true}) {
+    SCOPED_TRACE(hasProcedure);
+    pdf = Support::CPdfBuilder();
+    const std::string b = hasProcedure ? "/b " + pdf.AddStream("", "0 0 500 500 re f") : std::string();
+    Show(
+        "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.00001 0 0 .001 0 0]/FirstChar 97/LastChar 98/Widths[600 "
+        "40000.5]/Encoding<</Differences[97/a/b]>>/CharProcs<</a " +
+            pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f") + b + ">>",
+        "(ab)");
+    EXPECT_EQ(Convert(ePDFA1b), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("Clip number value that exceeds the allowed maximum."));
+    EXPECT_THAT(Objects(),
+                AllOf(HasSubstr("    600\n    40001\n  ]"), HasSubstr("40001 0 d0"), Not(HasSubstr("40000.5"))));
+  }
 }
 
 // A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, or with a name that the analysis
