@@ -828,7 +828,8 @@ std::string Utf16Hex(std::u16string_view text) {
 }
 
 // A string of PDF/A-1 holds 65535 bytes, of the later parts 32767 (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). XMP
-// keeps the whole text; Info a beginning of it from part 2 on, and nothing at part 1, where the two must agree.
+// keeps the whole text; Info a beginning of it from part 2 on, and nothing at part 1, where the two must agree. A
+// text that the caller sets is held to the same limit as one that the input brings.
 TEST(Metadata, KeepsInfoTextWithinTheStringLimit) {
   const std::u16string letters(40000, u'A');
   const std::u16string cyrillic(20000, u'\u0416');
@@ -842,24 +843,29 @@ TEST(Metadata, KeepsInfoTextWithinTheStringLimit) {
       {letters, ePDFA2b, 32767},       {letters, ePDFA3b, 32767},  {letters, ePDFA1b, 40000},
       {letters + letters, ePDFA1b, 0}, {cyrillic, ePDFA2b, 16382}, {pair, ePDFA2b, 16381},
   };
-  for (const auto& test : cases) {
-    const std::string input = WithMetadata("/Title" + Utf16Hex(test.title), "").Build();
-    COpenDocument reopened(CopyAs(input, test.compliance));
-    CMetadata& metadata = reopened.GetMetadata();
-    const CObjectPtr title = metadata.GetInfo()["Title"];
-    // Compared by length, and by content without printing it.
-    EXPECT_EQ(title.GetText().size(), test.kept) << test.compliance << " " << test.title.size();
-    EXPECT_TRUE(test.title.starts_with(title.GetText())) << test.compliance << " " << test.title.size();
-    EXPECT_LE(title.GetStringValue().size(), test.compliance == ePDFA1b ? 65535 : 32767);
-    const XMP::CMeta& meta = *metadata.GetXMP()->GetMeta();
-    const auto* alternatives = dynamic_cast<const XMP::CAlt*>(
-        meta.FindProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"title"));
-    ASSERT_TRUE(alternatives);
-    EXPECT_TRUE(alternatives->GetLangValue(XMP::kDefaultLanguage) == test.title);
-    if (test.compliance == ePDFA1b) {
-      EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("Title"), &meta, {true, true}));
+  for (const auto& test : cases)
+    for (const bool isSet : {false, true}) {
+      const std::string input = WithMetadata(isSet ? "" : "/Title" + Utf16Hex(test.title), "").Build();
+      COpenDocument reopened(isSet ? CopyAs(input, test.compliance,
+                                            [&](CDocument& output) {
+                                              EXPECT_TRUE(output.GetMetadata().SetInfoEntry(u"Title", test.title));
+                                            })
+                                   : CopyAs(input, test.compliance));
+      CMetadata& metadata = reopened.GetMetadata();
+      const CObjectPtr title = metadata.GetInfo()["Title"];
+      // Compared by length, and by content without printing it.
+      EXPECT_EQ(title.GetText().size(), test.kept) << test.compliance << " " << test.title.size() << " " << isSet;
+      EXPECT_TRUE(test.title.starts_with(title.GetText())) << test.compliance << " " << test.title.size();
+      EXPECT_LE(title.GetStringValue().size(), test.compliance == ePDFA1b ? 65535 : 32767);
+      const XMP::CMeta& meta = *metadata.GetXMP()->GetMeta();
+      const auto* alternatives = dynamic_cast<const XMP::CAlt*>(
+          meta.FindProperty(meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::eDublinCore), u"title"));
+      ASSERT_TRUE(alternatives);
+      EXPECT_TRUE(alternatives->GetLangValue(XMP::kDefaultLanguage) == test.title);
+      if (test.compliance == ePDFA1b) {
+        EXPECT_TRUE(CheckInfoEntry(&reopened, metadata.GetInfo(), *FindInfoMapping("Title"), &meta, {true, true}));
+      }
     }
-  }
 }
 
 TEST(MetadataChecks, CompareInfoWithXmp) {

@@ -343,7 +343,7 @@ void CMetadata::SetText(std::string_view key, TText value, TSetterMode mode) {
   }
   const bool isForced = mode.Has(TSetterFlag::ForceInfo) && key != "Author";
   const bool isListed = value && (isForced || !IsInfoDeprecated());
-  StoreEntry(GetInfoForSetter(value.has_value(), mode), key, isListed ? MakeTextString(text) : nullptr);
+  StoreEntry(GetInfoForSetter(value.has_value(), mode), key, isListed ? MakeInfoText(text) : nullptr);
 }
 
 void CMetadata::SetDate(std::string_view key, const std::optional<ZEB::CDate>& value, TSetterMode mode) {
