@@ -109,7 +109,9 @@ void CAnnotation::LoadBorder() {
 void CAnnotation::LoadColor() {
   const CObjectPtr color = m_object["C"];
   if (color.IsArray()) {
-    m_color = ReadColor(color);
+    // Other annotations keep a colour of two numbers as it stands: a link of one draws no border of its own, and keeps
+    // the one that viewers draw in black beside it.
+    m_color = IsMarkup() ? ReadMarkupColor(color) : ReadColor(color);
   } else if (color.IsReal()) {
     m_color = {color.GetRealValue()};
   }

@@ -51,6 +51,11 @@ DOC::CColor ReadColor(const CObjectPtr& array) {
   return DOC::CColor(components);
 }
 
+DOC::CColor ReadMarkupColor(const CObjectPtr& array) {
+  if (array.IsArray() && array.GetSize() == 2) return DOC::CColor{array[0].GetRealValue()};
+  return ReadColor(array);
+}
+
 CLineEndings ReadLineEndings(const CObjectPtr& array) {
   return {LineEndingFromName(array[0].GetName()), LineEndingFromName(array[1].GetName())};
 }

@@ -24,6 +24,10 @@ double ReadNumber(const CObjectPtr& value, double defaultValue);
 std::optional<std::string_view> ReadName(const CObjectPtr& value);
 // No colour unless it is an array; a longer one than CMYK counts by its first four numbers.
 DOC::CColor ReadColor(const CObjectPtr& array);
+// The colour C or the interior colour IC of a markup annotation, read as ReadColor reads it. ISO 32000-1, table 164,
+// gives two numbers no colour space; readers draw the annotation all the same, by the first number as gray or in
+// black, so such a colour counts by its first number, as gray, and the mark is not lost.
+DOC::CColor ReadMarkupColor(const CObjectPtr& array);
 CLineEndings ReadLineEndings(const CObjectPtr& array);
 // ISO 32000-1, tables 174 and 180: RD holds four distances from the sides of Rect inwards, the first four of a longer
 // array, whatever follows them. Readers draw as if there were none where those are fewer, or not all numbers, where

@@ -97,7 +97,7 @@ void CLineAnnotation::LoadEntries() {
   };
   m_line = {readPoint(m_object["L"], 0), readPoint(m_object["L"], 2)};
   m_endings = ReadLineEndings(m_object["LE"]);
-  m_interiorColor = ReadColor(m_object["IC"]);
+  m_interiorColor = ReadMarkupColor(m_object["IC"]);
   m_leaderLength = m_object["LL"].GetRealValue();
   m_leaderExtension = m_object["LLE"].GetRealValue();
   m_leaderOffset = m_object["LLO"].GetRealValue();

@@ -11,7 +11,7 @@ namespace PDF {
 void CInscribedShapeAnnotation::LoadEntries() {
   m_color = {0, 0, 0};
   CMarkupAnnotation::LoadEntries();
-  m_interiorColor = ReadColor(m_object["IC"]);
+  m_interiorColor = ReadMarkupColor(m_object["IC"]);
   m_differences = ReadRectDifferences(m_object["RD"], GetRect());
 }
 
@@ -30,7 +30,7 @@ void CPolybaseAnnotation::LoadEntries() {
   CMarkupAnnotation::LoadEntries();
   m_vertices = m_object["Vertices"].GetRealValues();
   if (m_vertices.size() % 2 != 0) m_vertices.pop_back();
-  m_interiorColor = ReadColor(m_object["IC"]);
+  m_interiorColor = ReadMarkupColor(m_object["IC"]);
   CoverPointsIfRectHasNoArea(m_vertices, std::max(1.0, GetBorder().GetWidth()));
 }
 

@@ -70,6 +70,10 @@ TEST(AnnotationLoading, ColorFallsBackOnThatOfTheClass) {
       // Readers take a longer array by its first four numbers, as CMYK.
       {"/Subtype/Square/C[.1 .2 .3 .4 .5]", {.1, .2, .3, .4}},
       {"/Subtype/Square/C[" + forty + "]", {1, 1, 1, 1}},
+      // Readers draw a colour of two numbers, which has no colour space, by the first one as gray.
+      {"/Subtype/Square/C[.2 .8]", {.2}},
+      {"/Subtype/Highlight/C[1 0]", {1}},
+      {"/Subtype/Link/C[.2 .8]", {.2, .8}},
   };
   for (const auto& [entries, color] : cases) EXPECT_EQ(CAnnotatedPage(entries).At().GetColor(), color) << entries;
 }

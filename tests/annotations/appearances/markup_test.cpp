@@ -226,7 +226,7 @@ TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
     std::string entries;
     bool result;
   } cases[] = {
-      {"Square/C[0]/BS<</W 0>>/IC[0 0]", true},
+      {"Square/C[0]/BS<</W 0>>/IC/None", true},
       {"Polygon/C[]/Vertices[10 10 20 10 10 30]", true},
       {"PolyLine/C[0]/Vertices[1 1]", true},
       {"Link/C[0]/Border[0 0 0.5]", true},
@@ -339,6 +339,26 @@ TEST(MarkupAppearance, NoteWithoutColourIsWhite) {
   }
   const CDrawn red("/Subtype/Text/Rect[0 0 20 20]/Name/Comment/C[1 0 0]");
   EXPECT_THAT(red.operators, HasSubstr("1 0 0 rg"));
+}
+
+// ISO 32000-1, table 164, gives a colour of two numbers no colour space, yet readers draw the annotation, by the first
+// number as gray or in black: drawn by the first number, as gray, it keeps its mark.
+TEST(MarkupAppearance, DrawsAColourOfTwoNumbersByTheFirstAsGray) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Square/IC[.2 .8]", "0.2 g"},
+      {"Circle/IC[.2 .8]", "0.2 g"},
+      {"Ink/InkList[[5 5 40 40]]", "0.2 G"},
+      {"Line/L[5 5 40 40]/LE[/Circle/None]/IC[.2 .8]", "0.2 g"},
+      {"Polygon/Vertices[5 5 40 5 20 40]", "0.2 G"},
+      {"Underline/QuadPoints[0 50 50 50 0 0 50 0]", "0.2 G"},
+      {"Highlight/QuadPoints[0 50 50 50 0 0 50 0]", "0.2 g"},
+  };
+  for (const auto& [entries, operation] : cases) {
+    SCOPED_TRACE(entries);
+    const CDrawn drawn("/Rect[0 0 50 50]/C[.2 .8]/Subtype/" + std::string(entries));
+    EXPECT_TRUE(drawn.result);
+    EXPECT_THAT(drawn.operators, HasSubstr(operation)) << drawn.operators;
+  }
 }
 
 // An icon is a form of a document; an annotation of none gets no appearance and says so.

@@ -452,15 +452,19 @@ int CountPixels(const Support::PageImage& image, bool (*holds)(const Support::Rg
 bool IsYellow(const Support::Rgb& pixel) { return pixel.red > 200 && pixel.green > 200 && pixel.blue < 100; }
 bool IsDark(const Support::Rgb& pixel) { return std::max({pixel.red, pixel.green, pixel.blue}) < 160; }
 
-// ISO 32000-1, table 164, gives an annotation without a colour C none of its own: readers mark text in black then,
-// and show a note without colour, whatever its icon. Neither is yellow, and the mark is not lost.
-TEST(AnnotationRules, MarkTextAndShowNotesWithoutColourAsReadersDo) {
+// ISO 32000-1, table 164, gives an annotation without a colour C none of its own, and none to a colour of two numbers:
+// readers mark text in black then, show a note without colour, whatever its icon, and draw a shape of two numbers
+// dark. None is yellow, and no mark is lost.
+TEST(AnnotationRules, MarkAsReadersDoWhereTheColourIsMissingOrHasNoSpace) {
   const std::pair<std::string_view, bool> cases[] = {
       {"/Subtype/Highlight/QuadPoints[20 60 120 60 20 20 120 20]", true},
       {"/Subtype/Underline/QuadPoints[20 60 120 60 20 20 120 20]", true},
       {"/Subtype/StrikeOut/QuadPoints[20 60 120 60 20 20 120 20]", true},
       {"/Subtype/Text/Name/Comment", false},
       {"/Subtype/Text/Name/Comment/C[]", false},
+      {"/Subtype/Square/C[.2 .8]/BS<</W 4>>", true},
+      {"/Subtype/Ink/C[.2 .8]/BS<</W 4>>/InkList[[20 20 120 60]]", true},
+      {"/Subtype/Square/C[0 0 0]/BS<</W 0>>/IC[.2 .8]", true},
   };
   for (const auto& [entries, marks] : cases) {
     SCOPED_TRACE(entries);
