@@ -100,14 +100,17 @@ std::u16string DecodeAddress(const CTextString& text) {
   return ZEB::Utf8ToUtf16(text).value_or(text.GetWholeUnicode());
 }
 
-// Empty for a program.
+// Empty for a program. A file name holds no escapes (ISO 32000-1, 7.11.2): each "%" in it is the character, and is
+// escaped, so that the address names that file and no other.
 std::u16string GetLaunchAddress(const CObjectPtr& action) {
   const std::u16string name = CFileSpec(action["F"]).GetFileName().value_or(u"");
   const auto isEnding = [lower = ZEB::ToLower(name)](std::u16string_view ending) {
     return lower.size() > ending.size() && lower.ends_with(ending);
   };
   if (std::ranges::any_of(kExecutableEndings, isEnding)) return {};
-  return name.starts_with(u'/') ? u"file://" + name : name;
+  std::u16string address = name.starts_with(u'/') ? u"file://" : u"";
+  for (const char16_t c : name) address += c == u'%' ? std::u16string_view(u"%25") : std::u16string_view(&c, 1);
+  return address;
 }
 
 // Nothing for an action of a type that opens no address.

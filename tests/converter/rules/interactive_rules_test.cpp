@@ -60,6 +60,9 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
       {"/S/Launch/F(SETUP.EXE)", "-", "", "Remove Launch action."},
       {"/S/Launch/F(a.bat)", "-", "", "Remove Launch action."},
       {"/S/Launch/F(.exe)", "URI", ".exe", "Remove Launch action."},
+      // A percent sign in a file name is the character, also where an escape could begin.
+      {"/S/Launch/F(a%41%4g.pdf)", "URI", "a%2541%254g.pdf", "Remove Launch action."},
+      {"/S/Launch/F(/d/100%41.pdf)", "URI", "file:///d/100%2541.pdf", "Remove Launch action."},
       {"/S/JavaScript/JS(app.launchURL\\('http://a.example/x', true\\);)", "URI", "http://a.example/x", ""},
       {"/S/JavaScript/JS( app.launchURL\\(\"http://a.example/x\"\\)\n)", "URI", "http://a.example/x", ""},
       // The link opens the address, but what else the script did is lost.
