@@ -123,14 +123,15 @@ std::optional<std::u16string> FindAddress(const CObjectPtr& action) {
 }
 
 // Whether a script does more than open the address that it passes to app.launchURL, such as print or set a field:
-// the link that takes its place does only that, and the rest is lost.
-bool ScriptDoesMoreThanOpen(const CObjectPtr& action, std::u16string_view address) {
+// the link that takes its place does only that, and the rest is lost. The address is compared as the script reads,
+// before it is taken for UTF-8.
+bool ScriptDoesMoreThanOpen(const CObjectPtr& action) {
   const auto script = GetActionJavaScript(action);
   if (!ZEB::IsUsable(script)) return true;
   const auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; };
   std::u16string text = script->ReadText();
   std::erase_if(text, isSpace);
-  std::u16string opened(address);
+  std::u16string opened = GetActionURI(action).GetWholeUnicode();
   std::erase_if(opened, isSpace);
   for (const std::u16string_view quote : {u"'", u"\""}) {
     for (const std::u16string_view window : {u")", u",true)", u",false)"}) {
@@ -208,7 +209,7 @@ std::optional<CObjectPtr> ReplaceByType(CDictionaryCopy& copy) {
     if (uri.size() <= converter.GetStringLimit()) {
       // A link to a file still opens what a program would have been started with, and a script that did more than
       // open the address loses the rest, so the caller is told.
-      if (type.EqualsName("Launch") || (type.EqualsName("JavaScript") && ScriptDoesMoreThanOpen(action, *address))) {
+      if (type.EqualsName("Launch") || (type.EqualsName("JavaScript") && ScriptDoesMoreThanOpen(action))) {
         ReportRemovedAction(converter, action);
       }
       return MakeURIAction(converter, action, std::move(uri));

@@ -70,6 +70,8 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
        "Remove JavaScript action."},
       {"/S/JavaScript/JS(app.launchURL\\('http://a.example/x'\\);\\rapp.alert\\(1\\);)", "URI", "http://a.example/x",
        "Remove JavaScript action."},
+      // An address in UTF-8 is what the script opens, though the script reads it as other characters.
+      {"/S/JavaScript/JS(app.launchURL\\('http://a.example/\\303\\251'\\);)", "URI", "http://a.example/%c3%a9", ""},
       {"/S/JavaScript/JS(app.alert\\(1\\);)", "-", "", "Remove JavaScript action."},
       {"/S/URI/URI(http://a.example/a b%20c)", "URI", "http://a.example/a b%20c", ""},
       {"/S/URI/URI(http://a.example/%zz)", "URI", "http://a.example/%25zz", ""},
