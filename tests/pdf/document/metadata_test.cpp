@@ -835,13 +835,15 @@ TEST(Metadata, KeepsInfoTextWithinTheStringLimit) {
   const std::u16string cyrillic(20000, u'\u0416');
   // The cut falls inside a surrogate pair, which goes as a whole.
   const std::u16string pair = std::u16string(16381, u'\u0416') + u"\U0001F600" + std::u16string(100, u'\u0416');
+  // The letters before the first character that PDFDocEncoding lacks are more than UTF-16 holds.
+  const std::u16string mixed = letters.substr(0, 20000) + cyrillic;
   const struct {
     std::u16string title;
     TPDFCompliance compliance;
     size_t kept;  // characters; 0 for no Info entry
   } cases[] = {
-      {letters, ePDFA2b, 32767},       {letters, ePDFA3b, 32767},  {letters, ePDFA1b, 40000},
-      {letters + letters, ePDFA1b, 0}, {cyrillic, ePDFA2b, 16382}, {pair, ePDFA2b, 16381},
+      {letters, ePDFA2b, 32767},  {letters, ePDFA3b, 32767}, {letters, ePDFA1b, 40000}, {letters + letters, ePDFA1b, 0},
+      {cyrillic, ePDFA2b, 16382}, {pair, ePDFA2b, 16381},    {mixed, ePDFA2b, 20000},
   };
   for (const auto& test : cases)
     for (const bool isSet : {false, true}) {

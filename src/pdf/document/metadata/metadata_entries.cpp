@@ -9,6 +9,7 @@
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/limits.h"
+#include "pdf/objects/pdf_doc_encoding.h"
 #include "pdf/objects/text_string.h"
 #include "xmp/packet.h"
 #include "xmp/xml/characters.h"
@@ -316,9 +317,15 @@ CObjectPtr CMetadata::MakeInfoText(std::u16string_view text) const {
   const size_t limit = compliance.part == 1 ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
   if (!compliance.isPdfA || string.GetStringValue().size() <= limit) return string;
   if (compliance.part == 1) return {};
-  // PDFDocEncoding takes a byte for each character, UTF-16 two and two more for its byte-order mark.
+  // PDFDocEncoding takes a byte for each character, UTF-16 two and two more for its byte-order mark. Where the
+  // beginning of that size needs UTF-16, the characters before the first that PDFDocEncoding lacks may still be more
+  // than UTF-16 holds.
   size_t length = std::min(text.size(), limit);
-  if (MakeTextString(text.substr(0, length)).GetStringValue().size() > limit) length = (limit - 2) / 2;
+  if (MakeTextString(text.substr(0, length)).GetStringValue().size() > limit) {
+    const std::u16string_view head = text.substr(0, length);
+    const auto inPDFDoc = std::ranges::find_if(head, [](char16_t unit) { return !GetPDFDocCode(unit); });
+    length = std::max(static_cast<size_t>(inPDFDoc - head.begin()), (limit - 2) / 2);
+  }
   if (ZEB::IsHighSurrogate(text[length - 1])) --length;
   return MakeTextString(text.substr(0, length));
 }
