@@ -100,16 +100,30 @@ std::u16string DecodeAddress(const CTextString& text) {
   return ZEB::Utf8ToUtf16(text).value_or(text.GetWholeUnicode());
 }
 
-// Empty for a program. A file name holds no escapes (ISO 32000-1, 7.11.2): each "%" in it is the character, and is
-// escaped, so that the address names that file and no other.
+// Whether a name begins with a scheme of two characters or more (RFC 3986, 3.1), as a web address that a program is
+// started with does; a drive letter is no scheme.
+bool HasScheme(std::u16string_view name) {
+  const size_t colon = name.find(u':');
+  if (colon == name.npos || colon < 2 || !ZEB::IsAlpha(name.front())) return false;
+  return std::ranges::all_of(name.substr(0, colon),
+                             [](char16_t c) { return ZEB::IsAlnum(c) || c == u'+' || c == u'-' || c == u'.'; });
+}
+
+// Empty for a program. A file name holds no escapes, queries or fragments (ISO 32000-1, 7.11.2): each "%", "?" and
+// "#" in it is the character, and is escaped, so that the address names that file and no other. A web address in its
+// place stays as it is.
 std::u16string GetLaunchAddress(const CObjectPtr& action) {
   const std::u16string name = CFileSpec(action["F"]).GetFileName().value_or(u"");
   const auto isEnding = [lower = ZEB::ToLower(name)](std::u16string_view ending) {
     return lower.size() > ending.size() && lower.ends_with(ending);
   };
   if (std::ranges::any_of(kExecutableEndings, isEnding)) return {};
+  if (HasScheme(name)) return name;
   std::u16string address = name.starts_with(u'/') ? u"file://" : u"";
-  for (const char16_t c : name) address += c == u'%' ? std::u16string_view(u"%25") : std::u16string_view(&c, 1);
+  for (const char16_t c : name) {
+    const std::u16string_view escape = c == u'%' ? u"%25" : c == u'?' ? u"%3f" : c == u'#' ? u"%23" : u"";
+    address += escape.empty() ? std::u16string_view(&c, 1) : escape;
+  }
   return address;
 }
 

@@ -60,9 +60,13 @@ TEST(ActionRules, EachActionIsKeptTurnedIntoALinkOrRemoved) {
       {"/S/Launch/F(SETUP.EXE)", "-", "", "Remove Launch action."},
       {"/S/Launch/F(a.bat)", "-", "", "Remove Launch action."},
       {"/S/Launch/F(.exe)", "URI", ".exe", "Remove Launch action."},
-      // A percent sign in a file name is the character, also where an escape could begin.
+      // A percent sign in a file name is the character, also where an escape could begin, as are "?" and "#".
       {"/S/Launch/F(a%41%4g.pdf)", "URI", "a%2541%254g.pdf", "Remove Launch action."},
       {"/S/Launch/F(/d/100%41.pdf)", "URI", "file:///d/100%2541.pdf", "Remove Launch action."},
+      {"/S/Launch/F(/d/a?b#2.pdf)", "URI", "file:///d/a%3fb%232.pdf", "Remove Launch action."},
+      {"/S/Launch/F(C:/d/a%41#2.pdf)", "URI", "C:/d/a%2541%232.pdf", "Remove Launch action."},
+      // A web address that a program was to open stays one.
+      {"/S/Launch/F(http://a.example/a%20b?q=1#f)", "URI", "http://a.example/a%20b?q=1#f", "Remove Launch action."},
       {"/S/JavaScript/JS(app.launchURL\\('http://a.example/x', true\\);)", "URI", "http://a.example/x", ""},
       {"/S/JavaScript/JS( app.launchURL\\(\"http://a.example/x\"\\)\n)", "URI", "http://a.example/x", ""},
       // The link opens the address, but what else the script did is lost.
