@@ -302,7 +302,7 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::CopyNotdef() {
   // Without resources of the font's or its own, its names are those of the content that shows the font, as for every
   // other procedure (ISO 32000-1, 9.6.5).
   const CObjectPtr own = procedure["Resources"];
-  const CObjectPtr resources = own.IsDictionary() ? own : CObjectPtr(m_converter.GetCopyState().sourceResources);
+  const CObjectPtr resources = own.IsDictionary() ? own : FindInheritedResources(m_converter);
   CopyProcedure(procedure, metrics, resources, copy, IsShown(CGlyphList::kNotdef));
   return {copy, metrics.wx};
 }
@@ -314,7 +314,7 @@ CType3GlyphCopier::CGlyph CType3GlyphCopier::GetGlyph(int code, std::string_view
 
   const CObjectPtr copy = m_converter.GetOutputFile().CreateIndirectObject();
   const CGlyphProcedureMetrics metrics = GetFittedMetrics(procedure, name);
-  CopyProcedure(procedure, metrics, CObjectPtr(m_converter.GetCopyState().sourceResources), copy, IsShown(name));
+  CopyProcedure(procedure, metrics, FindInheritedResources(m_converter), copy, IsShown(name));
   return m_glyphs[name] = {copy, metrics.wx};
 }
 

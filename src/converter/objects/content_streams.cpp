@@ -72,6 +72,7 @@ struct CContentConversion {
     CCopyState& state = converter.GetCopyState();
     const ZEB::CScopedValue sourceResources(state.sourceResources, source.resources.GetObject());
     const ZEB::CScopedValue targetResources(state.targetResources, target.resources.GetObject());
+    const ZEB::CScopedValue sourceContext(state.sourceContext, &source);
     const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
     CTransformMatrix space = source.initialState.ctm;
     if (state.patternMatrix) space.Multiply(*state.patternMatrix);
@@ -248,11 +249,27 @@ void ScaleFormSpace(const CObjectPtr& source, const CObjectPtr& target, double s
 
 bool HasOwnResources(const CObjectPtr& stream) { return !stream["Resources"].IsNull(); }
 
+namespace {
+
+const CParserContext* EnclosingContent(CConverter& converter) {
+  const CCopyState& state = converter.GetCopyState();
+  const bool inContent = state.sourceContext && state.sourceResources &&
+                         state.sourceContext->resources.GetObject().Get() == state.sourceResources.Get();
+  return inContent ? state.sourceContext : nullptr;
+}
+
+}  // namespace
+
 // Old files leave a form to use the resources of the page, or an appearance those of the interactive form.
 CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream) {
   if (HasOwnResources(stream)) return stream["Resources"];
-  if (const CObjectPtr& inherited = converter.GetCopyState().sourceResources) return inherited;
+  if (const CObjectPtr inherited = FindInheritedResources(converter)) return inherited;
   return converter.GetInput().GetAcroForm()["DR"];
+}
+
+CObjectPtr FindInheritedResources(CConverter& converter) {
+  if (const CParserContext* content = EnclosingContent(converter)) return content->InheritedResources();
+  return converter.GetCopyState().sourceResources;
 }
 
 void ConvertPageContent(CConverter& converter, const CPage& source, const CObjectPtr& target) {
@@ -297,6 +314,9 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   }
   conversion->UseStructParentsOf(source);
   conversion->source.owner = source;
+  // A form or pattern with resources of its own passes on those of the content that draws it, where what it draws
+  // without resources finds the names that its own lack.
+  if (HasOwnResources(source)) conversion->source.enclosing = EnclosingContent(converter);
   if (role == RoleForm) conversion->ConvertGroupSpace(target);
 
   CCopyState& state = converter.GetCopyState();

@@ -23,6 +23,9 @@ void KeepMetadataOfRebuilt(CConverter& converter, const CObjectPtr& source, cons
 ZEB::CStreamPtr DecodeContent(CConverter& converter, const ZEB::CStreamPtr& content);
 // The resources that the content of a form or pattern names: its own, or else those it takes from where it is drawn.
 CObjectPtr FindContentResources(CConverter& converter, const CObjectPtr& stream);
+// The resources that content without resources of its own takes where the content being copied draws it: those of
+// that content, and for a name that they lack, those of the content further out, up to the page's.
+CObjectPtr FindInheritedResources(CConverter& converter);
 bool HasOwnResources(const CObjectPtr& stream);
 
 }  // namespace PDF

@@ -16,6 +16,7 @@ namespace PDF {
 
 class CFont;
 struct CGraphicsState;
+class CParserContext;
 
 // Which functions of a shading in a device space get a Range that clips their outputs to 0 to 1: none, exponential ones
 // only, or those of every type that has a Range. Each fit makes more changes than the one before.
@@ -36,6 +37,9 @@ struct CCopyState {
   // The resource dictionaries of the page or form whose content is being copied, in the input and in the output.
   CObjectPtr sourceResources;
   CObjectPtr targetResources;
+  // The content being copied, whose resources are those source resources, with the content further out that a form
+  // without resources of its own also finds names in.
+  const CParserContext* sourceContext = nullptr;
   // Those of the input page being copied, with which readers draw an appearance that has none of its own.
   CObjectPtr pageResources;
   CInheritedAppearanceResources appearanceResources;

@@ -327,7 +327,7 @@ void CContentValidator::CheckGlyphProcedure(const CObjectPtr& procedure, const C
   const ZEB::CScopedValue transparency(m_validator.m_transparencyUsed, false);
 
   const bool hasOwnResources = !fontResources.IsNull();
-  const CObjectPtr resources = hasOwnResources ? fontResources : GetResources().GetObject();
+  const CObjectPtr resources = hasOwnResources ? fontResources : InheritedResources();
   CContentValidatorContext context(&GetDocument(), GetGlyphProcedureResources(procedure, resources));
   context.hasOwnResources = hasOwnResources || procedure["Resources"].IsDictionary();
   context.initialState = GetState();

@@ -119,8 +119,9 @@ bool CValidator::CheckFormContent(const CObjectPtr& form) {
   const CContentValidatorContext* outer = GetContentContext();
   const bool hasOwnResources = !form["Resources"].IsNull();
   CContentValidatorContext context(&GetDocument(),
-                                   hasOwnResources || !outer ? form["Resources"] : outer->resources.GetObject());
+                                   hasOwnResources || !outer ? form["Resources"] : outer->InheritedResources());
   context.owner = form;
+  if (hasOwnResources) context.enclosing = outer;
   context.hasOwnResources = hasOwnResources;
   context.isWidgetText = outer && outer->isWidgetText;
   if (m_graphicsState) {

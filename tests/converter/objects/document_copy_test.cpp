@@ -365,6 +365,59 @@ TEST(DocumentCopy, Type3FontsThatInheritResourcesAreCopiedForEachMeaningOfTheirN
   }
 }
 
+// A form without resources of its own, drawn from a form that has some, finds a name that those lack further out, up
+// to the page's, as readers do; the drawer's own meaning of a name comes first. Its copy holds what it uses.
+TEST(DocumentCopy, FormsWithoutResourcesFindNamesFurtherOutThanTheirDrawer) {
+  struct CCase {
+    const char* name;
+    int depth;                // Forms between the page and the one without resources, that one included.
+    bool pageHolds;           // The graphics state is the page's, or else the outermost form's.
+    const char* drawerHolds;  // What the form that draws the inner one gives the name besides, if anything.
+    const char* expected;
+  };
+  const CCase cases[] = {
+      {"page, two deep", 2, true, "", "<</G<</LW7>>>>"},
+      {"page, three deep", 3, true, "", "<</G<</LW7>>>>"},
+      {"middle form, three deep", 3, false, "", "<</G<</LW7>>>>"},
+      {"drawer's own first", 3, true, "/ExtGState<</G<</LW 3>>>>", "<</G<</LW3>>>>"},
+  };
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    CPdfBuilder pdf;
+    std::string drawn = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "/G gs 0 0 9 9 re S");
+    for (int level = 1; level < test.depth; ++level) {
+      const bool isOutermost = level == test.depth - 1;
+      const std::string extra = level == 1 ? test.drawerHolds : "";
+      const std::string held = isOutermost && !test.pageHolds ? "/ExtGState<</G<</LW 7>>>>" : extra;
+      drawn =
+          pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Resources<<" + held + "/XObject<</X " + drawn + ">>>>", "/X Do");
+    }
+    pdf.AddPage("/X Do",
+                std::string(test.pageHolds ? "/ExtGState<</G<</LW 7>>>>" : "") + "/XObject<</X " + drawn + ">>");
+    const CConversion conversion(pdf);
+    ASSERT_TRUE(conversion.Gave(TConversionResult::Success));
+    CObjectPtr form = conversion.Page()["Resources"]["XObject"]["X"];
+    for (int level = 1; level < test.depth; ++level) form = form["Resources"]["XObject"]["X"];
+    EXPECT_EQ(Compact(form["Resources"]["ExtGState"]), test.expected);
+  }
+}
+
+// So do the glyphs of a Type 3 font without resources, shown in a form whose resources lack what they draw.
+TEST(DocumentCopy, Type3GlyphsWithoutResourcesFindNamesFurtherOutThanTheForm) {
+  CPdfBuilder pdf;
+  const std::string type3 = pdf.Add(
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
+      "/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
+      pdf.AddStream("", "600 0 d0 /G gs 0 0 500 500 re S") + ">>>>");
+  const std::string form =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 99 99]/Resources<</Font<</F " + type3 + ">>>>", "BT /F 24 Tf (a) Tj ET");
+  pdf.AddPage("/X Do", "/ExtGState<</G<</LW 7>>>>/XObject<</X " + form + ">>");
+  const CConversion conversion(pdf);
+  ASSERT_TRUE(conversion.Gave(TConversionResult::Success));
+  const CObjectPtr font = conversion.Page()["Resources"]["XObject"]["X"]["Resources"]["Font"]["F"];
+  EXPECT_EQ(Compact(font["Resources"]["ExtGState"]), "<</G<</LW7>>>>");
+}
+
 // The group of a soft mask without resources of its own takes them from the content that sets the mask, so a graphics
 // state or a mask dictionary that pages share needs a copy for each meaning of the group's names, at every level that
 // keeps soft masks.

@@ -56,6 +56,8 @@ class CContentParser : public CContentParserBase {
   CParserContext* GetParserContext() const { return m_context; }
   // Those of the context; empty outside of a parse.
   CResources& GetResources() { return m_context ? m_context->resources : m_noResources; }
+  // The resources that a form without resources of its own, drawn here, takes.
+  CObjectPtr InheritedResources() const { return m_context ? m_context->InheritedResources() : CObjectPtr(); }
   // The name under which those resources hold what the content names so in the category.
   std::string_view ResourceName(std::string_view category, std::string_view name) const {
     return m_context ? m_context->ResourceName(category, name) : name;

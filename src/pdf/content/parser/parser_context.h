@@ -30,9 +30,23 @@ class CParserContext {
     m_renamedResources[std::string(category)][std::string(name)] = std::move(resourceName);
   }
 
+  // What a form without resources of its own, drawn from this content, finds its names in: these resources, and
+  // for a name that they lack, those of the content further out, up to the page's (ISO 32000-1, 7.8.3).
+  CObjectPtr InheritedResources() const {
+    CObjectPtr inherited = resources.GetObject();
+    for (const CParserContext* outer = enclosing; outer; outer = outer->enclosing) {
+      const CObjectPtr further = outer->resources.GetObject();
+      if (!further.IsDictionary()) continue;
+      inherited = inherited.IsDictionary() ? JoinResources(inherited, further) : further;
+    }
+    return inherited;
+  }
+
   // The form whose content it is; empty for a page.
   CObjectPtr owner;
   CResources resources;
+  // The content that draws this form, while it is being parsed, when its resources are not those of this content.
+  const CParserContext* enclosing = nullptr;
   CGraphicsState initialState;
 
  private:

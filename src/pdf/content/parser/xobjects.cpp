@@ -47,7 +47,7 @@ void CContentParser::DoForm(std::string_view name) {
 
   const CFormFindings::CConditions conditions = {
       .formNumber = form.GetObjNumber(),
-      .inheritedResources = form["Resources"] ? CObjectPtr() : GetResources().GetObject(),
+      .inheritedResources = form["Resources"] ? CObjectPtr() : InheritedResources(),
       .strokeComponents = CountComponents(m_state.stroke),
       .fillComponents = CountComponents(m_state.fill),
       .canShowText = m_state.font && m_state.fontSize != 0,
@@ -89,8 +89,9 @@ void CContentParser::DoForm(std::string_view name) {
 void CContentParser::ParseForm(CContentParser& parser, const CObjectPtr& form) {
   const CObjectPtr ownResources = form["Resources"];
   const std::unique_ptr<CParserContext> context =
-      CreateContext(GetDocument(), ownResources ? ownResources : GetResources().GetObject(), m_context);
+      CreateContext(GetDocument(), ownResources ? ownResources : InheritedResources(), m_context);
   context->owner = form;
+  if (ownResources) context->enclosing = m_context;
   context->initialState = m_state;
   context->initialState.ctm.Concat(ReadMatrix(form["Matrix"]));
 
