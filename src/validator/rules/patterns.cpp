@@ -213,11 +213,13 @@ void CValidator::CheckTilingPattern(const CObjectPtr& pattern) {
   OnGroup(pattern["Group"]);
 
   // A cell without resources of its own is drawn, and converted, with those of the content that selects the pattern,
-  // so its names are read there too: a font that it alone shows has its glyphs counted as used.
+  // and for a name that they lack those further out, so its names are read there too: a font that it alone shows has
+  // its glyphs counted as used.
   const CContentValidatorContext* outer = GetContentContext();
   const bool hasOwnResources = !pattern["Resources"].IsNull();
   CContentValidatorContext context(&GetDocument(),
-                                   hasOwnResources || !outer ? pattern["Resources"] : outer->resources.GetObject());
+                                   hasOwnResources || !outer ? pattern["Resources"] : outer->InheritedResources());
+  if (hasOwnResources) context.enclosing = outer;
   context.hasOwnResources = hasOwnResources;
   if (m_parserContext) {
     CGraphicsState& state = context.initialState = m_parserContext->initialState;

@@ -418,6 +418,21 @@ TEST(DocumentCopy, Type3GlyphsWithoutResourcesFindNamesFurtherOutThanTheForm) {
   EXPECT_EQ(Compact(font["Resources"]["ExtGState"]), "<</G<</LW7>>>>");
 }
 
+// A tiling pattern without resources, selected in a form whose resources lack its font, shows the page's font; the
+// analysis reads the cell with the same resources as its copy, so the embedded font holds the glyphs that it shows.
+TEST(DocumentCopy, PatternsWithoutResourcesInFormsCountGlyphsOfFontsFurtherOut) {
+  CPdfBuilder pdf;
+  const std::string pattern = pdf.AddStream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 40 20]/XStep 40/YStep 20",
+                                            "BT /F 10 Tf 2 5 Td (Wxyk) Tj ET");
+  const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 200 200]/Resources<</Pattern<</P " + pattern + ">>>>",
+                                         "/Pattern cs /P scn 10 10 180 100 re f");
+  pdf.AddPage(
+      "/X Do BT /F 20 Tf 10 150 Td (ZZ) Tj ET",
+      "/Font<</F " + pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>") + ">>/XObject<</X " + form + ">>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+}
+
 // The group of a soft mask without resources of its own takes them from the content that sets the mask, so a graphics
 // state or a mask dictionary that pages share needs a copy for each meaning of the group's names, at every level that
 // keeps soft masks.
