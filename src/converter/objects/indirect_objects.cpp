@@ -563,6 +563,7 @@ void CConverter::FillNowOrLater(const CObjectPtr& source, const CObjectPtr& targ
   // By then the content that draws the object is gone, and whatever refers to it may have been written.
   CCopyState state = m_state;
   state.graphicsState = nullptr;
+  state.sourceContext = nullptr;
   RunOrDefer([this, fill, state] {
     const ZEB::CScopedValue scopedState(m_state, state);
     fill(/*flush=*/true);
