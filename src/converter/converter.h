@@ -138,14 +138,18 @@ struct CCopyProgress {
   // draws, as the copy of the catalog is no stream.
   std::unordered_map<int, int> drawnCatalogCopies;
   // For each image, shading, shading pattern or colour space array that may hold a device space: the resources in
-  // force where each copy was made, and its number.
+  // force where each copy was made, for an image the transfer function that its samples took on there, and its number.
   struct CDefaultSpacesCopy {
     CObjectPtr resources;
+    CObjectPtr transfer;
     int number = 0;
   };
   std::unordered_map<int, std::vector<CDefaultSpacesCopy>> defaultSpacesCopies;
   // By the number of a form's copy that has taken over the style of the place that drew it: that style.
   std::unordered_map<int, CInheritedStyle> inheritedStyles;
+  // The transfer functions in force where forms were drawn, each once: a form's copy takes on, in the samples of its
+  // images, the one at the place that drew it, so places under different ones are of different kinds.
+  std::vector<CObjectPtr> transfersInForce;
   // By the number of a metadata stream of the input: the number of its converted copy, or 0 where it could not be
   // kept. Objects that share a stream, such as a page and an image, and resources that pages share or inherit and that
   // are rebuilt for each of them, share the one copy.
@@ -386,7 +390,8 @@ class CConverter : public CSigner, private CFileEventListener {
   bool IsDrawnCatalog(const CObjectPtr& source) const;
   CMappedObject MapDrawnCatalog(const CObjectPtr& source);
   std::optional<CObjectPtr> FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
-  int GetPlaceKindInForce() const;
+  int GetPlaceKindInForce();
+  int IndexTransferInForce();
 
   CConverterSettings m_settings;
   std::unique_ptr<CAttachments> m_attachments;

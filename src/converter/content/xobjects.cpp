@@ -13,6 +13,7 @@
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
 #include "converter/images/image_samples.h"
+#include "converter/images/transfer_function.h"
 #include "converter/objects/content_streams.h"
 #include "pdf/content/content_nesting.h"
 #include "pdf/content/number_limits.h"
@@ -206,9 +207,12 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
     const CObjectPtr copied = m_converter.GetOutputFile().FindMappedObject(form.GetFile(), form.GetObjNumber());
     return !copied || copied.GetObjNumber() != drawn.GetObjNumber();
   }();
-  // The output may hold several copies of the form: in PDF/A-1 one for each transparency in which it is drawn, and
-  // one for each style that a copy has taken over.
-  if (!drawn || isHeldByOther || m_converter.IsPDFA1() ||
+  // The output may hold several copies of the form: in PDF/A-1 one for each transparency in which it is drawn, one
+  // for each transfer function that the samples of its images take on, and one for each style that a copy has taken
+  // over.
+  const bool mayTakeTransfer =
+      FindTransferInForce(GetState()) || !m_converter.GetCopyProgress().transfersInForce.empty();
+  if (!drawn || isHeldByOther || m_converter.IsPDFA1() || mayTakeTransfer ||
       m_converter.GetInheritedStyle(drawn.GetObjNumber()) != TInheritedStyle::None) {
     const CObjectPtr copy = m_converter.CopyContentXObject(form);
     if (!copy) return;

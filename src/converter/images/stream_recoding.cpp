@@ -35,9 +35,6 @@ namespace {
 
 using DOC::TColorSpaceFamily;
 
-// The places of TR and TR2 among the device functions of a graphics state.
-constexpr size_t kTransferIndex = 4;
-constexpr size_t kTransfer2Index = 5;
 constexpr int kPdf14Depth = 8;
 
 bool HasPairs(std::span<const double> decode, const CImageInfo& format) {
@@ -256,8 +253,7 @@ void CStreamRecoder::RecodeImage(TRole role) {
   // One copy that is also a soft mask takes no transfer function, which readers do not apply to a soft mask.
   if (const CGraphicsState* state = m_converter.GetCopyState().graphicsState;
       state && role == RoleImage && !IsSoftMask()) {
-    const CObjectPtr& transfer2 = state->deviceFunctions[kTransfer2Index];
-    ApplyTransferFunction(transfer2 ? transfer2 : state->deviceFunctions[kTransferIndex]);
+    ApplyTransferFunction(FindTransferInForce(*state));
   }
   if (!mustRecode && !m_samplesChanged) {
     UnwrapJPX();

@@ -6,6 +6,7 @@
 
 #include "base/checked_size.h"
 #include "color/spaces/color_space.h"
+#include "pdf/content/graphics_state.h"
 
 namespace PDF {
 namespace {
@@ -13,6 +14,10 @@ namespace {
 // A transfer function takes and gives intensities of light, of which an amount of ink is the complement.
 constexpr DOC::CSampleRange kAdditive = {0, 1};
 constexpr DOC::CSampleRange kSubtractive = {1, 0};
+
+// The places of TR and TR2 among the device functions of a graphics state.
+constexpr size_t kTransferIndex = 4;
+constexpr size_t kTransfer2Index = 5;
 
 uint8_t ToNearestSample(const DOC::CSampleRange& range, double value) {
   return ZEB::SaturatingCast<uint8_t>((value - range.minimum) / (range.maximum - range.minimum) * UINT8_MAX + 0.5);
@@ -23,6 +28,12 @@ uint8_t ToNearestSample(const DOC::CSampleRange& range, double value) {
 bool IsIdentityTransfer(const CObjectPtr& value) {
   const auto isIdentity = [](const CObjectPtr& function) { return function.EqualsAnyName({"Identity", "Default"}); };
   return value.IsArray() ? std::ranges::all_of(value.Elements(), isIdentity) : isIdentity(value);
+}
+
+CObjectPtr FindTransferInForce(const CGraphicsState& state) {
+  const CObjectPtr& transfer2 = state.deviceFunctions[kTransfer2Index];
+  const CObjectPtr& transfer = transfer2 ? transfer2 : state.deviceFunctions[kTransferIndex];
+  return transfer && !IsIdentityTransfer(transfer) ? transfer : CObjectPtr();
 }
 
 std::unique_ptr<CTransferFunction> CTransferFunction::Create(const CObjectPtr& value, const CColorSpace& space) {

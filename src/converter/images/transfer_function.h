@@ -11,8 +11,14 @@
 
 namespace PDF {
 
+struct CGraphicsState;
+
 // Whether a TR or TR2 value changes no colour.
 bool IsIdentityTransfer(const CObjectPtr& value);
+
+// The transfer function that the state applies, TR2 before TR (ISO 32000-1, 8.4.5), or null where it applies none or
+// one that changes no colour.
+CObjectPtr FindTransferInForce(const CGraphicsState& state);
 
 // A transfer function (ISO 32000-1, 10.5) as it acts on the 8-bit samples of a device colour space.
 class CTransferFunction {

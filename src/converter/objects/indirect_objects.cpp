@@ -13,6 +13,7 @@
 #include "converter/embedded_files.h"
 #include "converter/images/graphics_rules.h"
 #include "converter/images/image_converter.h"
+#include "converter/images/transfer_function.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/form_fields.h"
 #include "converter/rules/open_object.h"
@@ -367,6 +368,12 @@ constexpr int kDrawnByReaders = -1;
 constexpr int kLuminosityGroup = std::numeric_limits<int>::min();
 // Set apart from the kinds above, the places inside a glyph procedure where recognised text could be drawn.
 constexpr int kInGlyph = 1 << 16;
+// And apart from all these, the places under each transfer function, which the kind counts in steps of this; the
+// transfer functions beyond the last step share it.
+constexpr int kUnderTransfer = 1 << 17;
+constexpr int kMaxTransferSteps = (1 << 13) - 1;
+
+bool SameTransfer(const CObjectPtr& a, const CObjectPtr& b) { return a ? b && CValidator::SameObjects(a, b) : !b; }
 
 // How the content of a form sees through the state that it inherits, as a PDF/A-1 copy of it decides it on each side:
 // opaque, seen through or unseen.
@@ -383,16 +390,29 @@ int ClassifyAlpha(const CGraphicsState& state) {
 
 // Places of one kind may share a copy of a form. A copy drawn where colours are ignored, as in an uncoloured glyph or
 // tiling pattern, leaves its colour operators out, so a place that paints in them needs another.
-int CConverter::GetPlaceKindInForce() const {
+int CConverter::GetPlaceKindInForce() {
   if (m_state.role != RoleForm) return kOpaque;
   if (m_state.inLuminosityMask) return kLuminosityGroup;
   if (!m_state.graphicsState || m_state.drawnByReaders) return kDrawnByReaders;
   const int alpha = IsPDFA1() ? ClassifyAlpha(*m_state.graphicsState) : kOpaque;
-  const int kind = m_state.graphicsState->uncolored ? kDrawnByReaders - 1 - alpha : alpha;
+  int kind = m_state.graphicsState->uncolored ? kDrawnByReaders - 1 - alpha : alpha;
+  if (const int transfer = IndexTransferInForce()) kind += (kind < 0 ? -transfer : transfer) * kUnderTransfer;
   // A glyph procedure runs inside the text object that shows its glyph, and text objects do not nest (ISO 32000-1,
   // 9.4.1): a copy made elsewhere may hold the text layer of the images that it draws, which has no place there.
   if (!HasEngine() || m_state.openGlyphs.GetCount() == 0) return kind;
   return kind < 0 ? kind - kInGlyph : kind + kInGlyph;
+}
+
+// 0 where no transfer function is in force, otherwise a number that stands for the one in force.
+int CConverter::IndexTransferInForce() {
+  const CObjectPtr transfer = FindTransferInForce(*m_state.graphicsState);
+  if (!transfer) return 0;
+  std::vector<CObjectPtr>& known = m_progress.transfersInForce;
+  const auto same = std::ranges::find_if(known, [&](const CObjectPtr& other) { return SameTransfer(other, transfer); });
+  if (same != known.end()) return static_cast<int>(same - known.begin()) + 1;
+  if (std::ssize(known) == kMaxTransferSteps) return kMaxTransferSteps;
+  known.push_back(transfer);
+  return static_cast<int>(known.size());
 }
 
 // A PDF/A-1 output has no transparency, so a form's copy paints, hatches or leaves out what the place that draws it
@@ -516,27 +536,31 @@ bool SameDefaultSpaces(const CConverter& converter, const CObjectPtr& a, const C
 
 // ISO 32000-1, 8.6.5.6: a device space is the Default space that the resources in force give it, which the copy keeps,
 // and is replaced where they give none, as within a shading pattern. An object that is drawn under other Default spaces
-// than where it was copied needs a copy of its own.
+// than where it was copied needs a copy of its own. So does an image in a device space drawn under another transfer
+// function, which its samples take on as PDF/A has none.
 std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr& source, const CObjectPtr& mapped,
                                                                bool isNew) {
   const TRole role = m_state.role;
-  const bool holdsSpace = (role == RoleImage && source.IsStream() && MayHoldDeviceSpace(source["ColorSpace"])) ||
+  const bool isImage = role == RoleImage && source.IsStream();
+  const bool holdsSpace = (isImage && MayHoldDeviceSpace(source["ColorSpace"])) ||
                           (role == RoleShading && MayHoldDeviceSpace(source["ColorSpace"])) ||
                           (role == RoleColorSpace && source.IsArray() && MayHoldDeviceSpace(source));
   if (!holdsSpace) return std::nullopt;
   const CObjectPtr resources = m_state.inShadingPattern ? CObjectPtr() : m_state.sourceResources;
+  const CObjectPtr transfer =
+      isImage && m_state.graphicsState ? FindTransferInForce(*m_state.graphicsState) : CObjectPtr();
   std::vector<CCopyProgress::CDefaultSpacesCopy>& copies = m_progress.defaultSpacesCopies[source.GetObjNumber()];
   // Copied before where no such object was looked for: that copy stands for the resources in force now.
   if (isNew || copies.empty()) {
-    copies.push_back({resources, mapped.GetObjNumber()});
+    copies.push_back({resources, transfer, mapped.GetObjNumber()});
     return std::nullopt;
   }
   for (const CCopyProgress::CDefaultSpacesCopy& copy : copies) {
-    if (!SameDefaultSpaces(*this, copy.resources, resources)) continue;
+    if (!SameDefaultSpaces(*this, copy.resources, resources) || !SameTransfer(copy.transfer, transfer)) continue;
     return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());
-  copies.push_back({resources, copy.GetObjNumber()});
+  copies.push_back({resources, transfer, copy.GetObjNumber()});
   FillNowOrLater(source, copy);
   return copy;
 }

@@ -3152,6 +3152,68 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
   }
 }
 
+// The samples of the images that a page or form draws, in the order of its content, through the forms that it draws.
+void CollectDrawnSamples(const CObjectPtr& holder, std::vector<std::string>& drawn) {
+  const std::string content = holder.IsStream() ? DataOf(holder) : ContentOf(holder["Contents"]);
+  std::istringstream operators(content);
+  for (std::string previous, token; operators >> token; previous = token) {
+    if (token != "Do" || previous.empty()) continue;
+    const CObjectPtr xobject = holder["Resources"]["XObject"][previous.substr(1)];
+    if (xobject["Subtype"].EqualsName("Image")) {
+      drawn.push_back(DataOf(xobject));
+    } else {
+      CollectDrawnSamples(xobject, drawn);
+    }
+  }
+}
+
+// The samples of an image take on the transfer function in force where it is drawn, and so does the image of a form,
+// or of another page, drawn where another function or none is in force: each has a copy of its own, whichever comes
+// first. Where the same one is in force, one copy serves.
+TEST(ImageRecoding, AnImageDrawnUnderAnotherTransferFunctionHasACopyOfItsOwn) {
+  const std::string plain = "\0\xFF"s, inverted = "\xFF\0"s;
+  const std::string underTransfer = "q /T gs /X Do Q ", withoutTransfer = "/X Do ";
+  const struct {
+    std::string content;
+    bool throughForm;
+    std::vector<std::string> drawn;
+  } cases[] = {
+      {underTransfer + withoutTransfer, false, {inverted, plain}},
+      {withoutTransfer + underTransfer, false, {plain, inverted}},
+      {underTransfer + withoutTransfer, true, {inverted, plain}},
+      {withoutTransfer + underTransfer, true, {plain, inverted}},
+      {underTransfer + underTransfer, false, {inverted, inverted}},
+  };
+  for (const auto& [content, throughForm, drawn] : cases) {
+    CPdfBuilder pdf;
+    const std::string image = pdf.AddStream(kGray + "/Width 2/Height 1", plain);
+    const std::string xobject =
+        throughForm ? pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</I " + image + ">>>>", "/I Do")
+                    : image;
+    pdf.AddPage("100 0 0 100 0 0 cm " + content,
+                "/ExtGState<</T<</TR " + kInvert + ">>>>/XObject<</X " + xobject + ">>");
+    const CConvertedPage out(pdf);
+    std::vector<std::string> samples;
+    CollectDrawnSamples(out.Page(), samples);
+    EXPECT_EQ(samples, drawn) << content << throughForm;
+    if (drawn[0] == drawn[1]) {
+      EXPECT_EQ(out.Page()["Resources"]["XObject"].GetSize(), 1) << content;
+    }
+  }
+
+  CPdfBuilder pdf;
+  const std::string image = pdf.AddStream(kGray + "/Width 2/Height 1", plain);
+  const std::string resources = "/ExtGState<</T<</TR " + kInvert + ">>>>/XObject<</X " + image + ">>";
+  pdf.AddPage(underTransfer, resources);
+  pdf.AddPage(withoutTransfer, resources);
+  const CConvertedPage out(pdf);
+  for (const auto& [page, expected] : {std::pair{1, inverted}, std::pair{2, plain}}) {
+    std::vector<std::string> samples;
+    CollectDrawnSamples(out.Page(page), samples);
+    EXPECT_EQ(samples, std::vector<std::string>{expected}) << page;
+  }
+}
+
 // The profile overrules its N, unless the samples prove N right, as readers take them. A colour key follows the
 // components that the samples have. Where the profile overrules N, readers take the samples otherwise than the copy,
 // and the damage is reported.
