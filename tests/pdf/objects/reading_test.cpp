@@ -1929,6 +1929,78 @@ TEST(Reading, AnObjectThatAnUpdateDeletesStaysDeleted) {
   }
 }
 
+// Structures that ISO 32000-1, 7.5 allows and few writers use are read as sound files, without a scan of the file.
+TEST(Reading, FindsTheObjectsOfStructuresThatFewWritersUse) {
+  const std::string start = "%PDF-1.5\n" + kCatalog;
+  const auto at = [](size_t offset) { return std::string(1, static_cast<char>(offset)); };
+  const std::string plain = start + kStream;
+  const std::string streamOffset = at(start.size());
+
+  // Members in the order opposite to their offsets, an index padded before First, and an Extends.
+  const std::string members =
+      start + "3 0 obj\n" +
+      CPdfBuilder::Stream("/Type/ObjStm/N 2/First 12/Extends 5 0 R", "2 7 4 0\n    (four) (kept)") + "\nendobj\n";
+  const std::string extended =
+      members + "5 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "6 0 (six)") + "\nendobj\n";
+  const std::string memberRows =
+      "\0\0\0\1\11\0\2\3\0\1"s + at(start.size()) + '\0' + "\2\3\1\1"s + at(members.size()) + '\0' + "\2\5\0"s;
+
+  // A hybrid revision whose table knows nothing of the member, which only its XRefStm places.
+  const std::string hybridBody =
+      start + "3 0 obj\n" + CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "2 0 (kept)") + "\nendobj\n";
+  const std::string hidden = hybridBody + "9 0 obj\n" +
+                             CPdfBuilder::Stream("/Type/XRef/Size 10/W[1 1 1]/Index[2 1]", "\2\3\0"sv) + "\nendobj\n";
+  const std::string hybrid = hidden + ZEB::FormatA(
+                                          "xref\n0 2\n0000000000 65535 f \n%010d 00000 n \n3 1\n%010d 00000 n \n"
+                                          "trailer\n<</Size 10/Root 1 0 R/XRefStm %d>>\nstartxref\n%d\n%%%%EOF\n",
+                                          9, start.size(), hybridBody.size(), hidden.size());
+
+  // An update frees the stream, the next one defines it again at generation 1.
+  const std::string base = Assemble({kCatalog, kStream});
+  const int first = static_cast<int>(base.find("xref\n"));
+  const std::string freed =
+      base +
+      ZEB::FormatA("xref\n2 1\n0000000000 00001 f \ntrailer\n<</Size 3/Root 1 0 R/Prev %d>>\nstartxref\n%d\n%%%%EOF\n",
+                   first, base.size());
+  const std::string redefinition =
+      "2 1 obj\n<</Length 5>>\nstream\nNewer\nendstream\nendobj\n"
+      "1 0 obj\n<</Type/Catalog/Data 2 1 R>>\nendobj\n";
+  const std::string reused =
+      freed + redefinition +
+      ZEB::FormatA(
+          "xref\n1 2\n%010d 00000 n \n%010d 00001 n \ntrailer\n<</Size 3/Root 1 0 R/Prev %d>>\n"
+          "startxref\n%d\n%%%%EOF\n",
+          freed.size() + redefinition.find("1 0 obj"), freed.size(), base.size(), freed.size() + redefinition.size());
+
+  const std::tuple<std::string_view, std::string, std::string_view> kCases[] = {
+      {"no type field, the first entry left out",
+       WithXRefStream(plain, "/Size 10/W[0 1 1]/Index[1 2]", "\11\0"s + at(start.size()) + '\0'), "Hello"},
+      {"no generation field", WithXRefStream(plain, "/Size 10/W[1 1 0]/Index[0 3]", "\0\0\1\11\1"s + streamOffset),
+       "Hello"},
+      {"gaps, empty ranges and a Size beyond the last",
+       WithXRefStream(plain, "/Size 500/W[1 1 1]/Index[0 1 1 0 1 1 4 0 2 1]",
+                      "\0\0\0\1\11\0\1"s + at(start.size()) + '\0'),
+       "Hello"},
+      {"object streams", WithXRefStream(extended, "/Size 10/W[1 1 1]/Index[0 7]", memberRows), "kept"},
+      {"a hybrid revision", hybrid, "kept"},
+      {"a number freed and used again", reused, "Newer"},
+  };
+  for (const auto& [name, pdf, expected] : kCases) {
+    SCOPED_TRACE(name);
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    const CObjectPtr data = input.file.GetRoot()["Data"];
+    EXPECT_EQ(data.IsStream() ? Decoded(data) : std::string(data.GetStringValue().View()), expected);
+    EXPECT_THAT(input.errors.Codes(), Not(Contains(PDF_E_XREF)));
+    EXPECT_FALSE(input.file.IsRecovered());
+  }
+  EXPECT_EQ(CInput(WithXRefStream(extended, "/Size 10/W[1 1 1]/Index[0 7]", memberRows))
+                .file.GetObject(6)
+                .GetStringValue()
+                .View(),
+            "six");
+}
+
 TEST(Reading, RefusesAbsurdCrossReferenceStreams) {
   const std::string body = "%PDF-1.5\n" + kCatalog;
   EXPECT_THAT(CInput(WithXRefStream(body, "/Size 3/W[1 1 1]", "\0\0\0\1\11\0\0\0\0"sv)).errors.Codes(), IsEmpty());
