@@ -110,6 +110,16 @@ CImage::CSamples OpenSamples(const CImage& image) {
   return samples;
 }
 
+bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {
+  constexpr int kSoftMaskDepth = 8;
+  if (!softMask["BitsPerComponent"].IsNull() || !softMask["BPC"].IsNull() || softMask.IsImageMask() ||
+      HasFilter(softMask["Filter"], "JPXDecode")) {
+    return false;
+  }
+  samples.info.bitsPerComponent = kSoftMaskDepth;
+  return true;
+}
+
 CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image) {
   CImage::CSamples samples = OpenSamples(image);
   if (samples.stream && CountComponents(samples.info) > 1 && HasFilter(image["Filter"], "JPXDecode")) {

@@ -147,7 +147,11 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     // one draw it; it has no opacities between its two.
     const bool isOpaqueAtZero = image.IsImageMask() ? ascends : !ascends;
     const std::vector<double> range = image.IsImageMask() ? std::vector<double>() : decode.GetRealValues();
-    mask = ConvertAlpha(image, OpenSoftMaskSamples(m_converter, image), isOpaqueAtZero, range);
+    CImage::CSamples samples = OpenSoftMaskSamples(m_converter, image);
+    if (TakeMissingSoftMaskDepth(image, samples)) {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
+    }
+    mask = ConvertAlpha(image, samples, isOpaqueAtZero, range);
   }
   if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);
   return mask;

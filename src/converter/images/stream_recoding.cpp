@@ -454,6 +454,8 @@ std::optional<CStreamRecoder::CBlending> CStreamRecoder::FindBlending() {
     if (!matte) return std::nullopt;
     CImage::CSamples alpha = OpenSamples(softMask);
     if (!alpha.stream) return std::nullopt;
+    // At the depth at which the stencil mask made of it reads it, where the missing depth is reported.
+    TakeMissingSoftMaskDepth(softMask, alpha);
     FitSamples(m_converter, alpha);
     alpha.stream = MapToEightBits(alpha, softMask.GetDecode().GetRealValues());
     alpha.info.bitsPerComponent = kPdf14Depth;

@@ -2217,6 +2217,32 @@ TEST(SoftMasks, LoseTheirMatteAtAnyDepthAndDecode) {
   }
 }
 
+// A soft mask without BitsPerComponent is read at 8 bits, as the readers that draw its image read it; read at 1 bit,
+// its first byte would mask both pixels alike, and its Matte would come out of the wrong opacities. Other readers draw
+// nothing of such an image, so the repair is reported.
+TEST(SoftMasks, WithoutADepthAreReadAtEightBitsAndReported) {
+  const std::string kGrayWithoutDepth = "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1";
+  CPdfBuilder pdf;
+  Draw(pdf, kGray + "/Width 2/Height 1/SMask " + pdf.AddStream(kGrayWithoutDepth, "\xFF\x00"s), "\0\0"s);
+  const CConvertedPage out(pdf, ePDFA1b);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  EXPECT_TRUE(out.Logged("Corrupt: The key BitsPerComponent is required but missing.")) << out.Log();
+  EXPECT_LT(out.Render().At(20, 120).red, 10);
+  EXPECT_GT(out.Render().At(80, 120).red, 245);
+
+  CPdfBuilder matte;
+  Draw(matte, kGray + "/Width 2/Height 1/SMask " + matte.AddStream(kGrayWithoutDepth + "/Matte[0]", "\x55\xFF"),
+       "\x20\x20");
+  EXPECT_EQ(DataOf(CConvertedPage(matte, ePDFA1b).Resource("XObject", "I")), "\x60\x20");
+
+  // A stencil mask given as the soft mask has bits of its own.
+  CPdfBuilder stencil;
+  Draw(stencil,
+       kGray + "/Width 2/Height 1/SMask " + stencil.AddStream("/Subtype/Image/ImageMask true/Width 2/Height 1", "\x40"),
+       "\0\0"s);
+  EXPECT_FALSE(CConvertedPage(stencil, ePDFA1b).Logged("BitsPerComponent"));
+}
+
 // Samples of 3 bits, a depth that no part allows, become samples of 8 bits of the same share of their range, as
 // readers that draw them show them, and a colour key masks the same samples.
 TEST(ImageRecoding, SamplesOfADepthBetweenThoseAllowedBecomeEightBits) {
