@@ -143,13 +143,17 @@ void CRepair::RepairProperty(CMeta& source, const SProperty& property) {
   } else if (schema && !description && m_rules.Has(TRepairRule::eRemoveUnknownProperties)) {
     ReportRemoval(*property.node, kNotDefined);
   } else if (description && description->GetUseInstead().ns && m_rules.Has(TRepairRule::eReplaceDeprecated)) {
-    ReplaceDeprecated(source, property, description->GetUseInstead());
+    ReplaceDeprecated(source, property, *schema, *description);
   } else {
     StoreProperty(source, property, schema.Get(), description.Get());
   }
 }
 
-void CRepair::ReplaceDeprecated(CMeta& source, const SProperty& property, const SUseInstead& replacement) {
+// A deprecated property that PDF/A still allows and whose value differs from the one already present under its
+// replacement holds data of its own: it stays under its name, for dropping it would lose a value that conforms.
+void CRepair::ReplaceDeprecated(CMeta& source, const SProperty& property, const ISchemaDescription& ownSchema,
+                                const IPropertyDescription& ownDescription) {
+  const SUseInstead& replacement = ownDescription.GetUseInstead();
   CNode& node = *property.node;
   const CSchemaDescriptionPtr schema = m_pool->GetSchema(replacement.ns);
   const CPropertyDescriptionPtr description = schema ? schema->FindProperty(replacement.name) : nullptr;
@@ -160,6 +164,8 @@ void CRepair::ReplaceDeprecated(CMeta& source, const SProperty& property, const 
     ReportRemoval(node, kSchemaError);
   } else if (present && HaveSameValue(node, *present)) {
     node.ReportError(XMP_I_SREP_RM, {{"cause", kSuperseded}});
+  } else if (present && !replacement.isRequired) {
+    StoreProperty(source, property, &ownSchema, &ownDescription);
   } else if (present) {
     ReportRemoval(node, kSuperseded);
   } else if (StoreProperty(source, {replacement.ns, replacement.name, property.node}, schema.Get(),

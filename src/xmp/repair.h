@@ -53,7 +53,8 @@ class CRepair : private CCopier {
   CNodePtr VisitOrRemove(CNode& node, const CType* type);
 
   void RepairProperty(CMeta& source, const SProperty& property);
-  void ReplaceDeprecated(CMeta& source, const SProperty& property, const SUseInstead& replacement);
+  void ReplaceDeprecated(CMeta& source, const SProperty& property, const ISchemaDescription& ownSchema,
+                         const IPropertyDescription& ownDescription);
   bool StoreProperty(CMeta& source, const SProperty& property, const ISchemaDescription* schema,
                      const IPropertyDescription* description);
   void RepairField(CStructure& source, const SProperty& field, const CStructTypeDescription* type, CStructure& target);

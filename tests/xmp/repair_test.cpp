@@ -125,6 +125,9 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
       {Element("pdf:Author", "A") + Element("xmp:Author", "B") + creator,
        "{dc:creator=seq[A]}",
        {XMP_I_SREP_RM, XMP_W_SREP_RM}},
+      // One that says what dc:creator says is dropped, and one alone moves there.
+      {Element("tiff:Artist", "A") + creator, "{dc:creator=seq[A]}", {XMP_I_SREP_RM}},
+      {Element("tiff:Artist", "B"), "{dc:creator=seq[B]}", {XMP_I_SREP_GENARR, XMP_I_SREP_CHPREFIX, XMP_I_SREP_MVPROP}},
       {Element("dc:creator", Array("Bag", {"A", "t:f=''>"})), "{dc:creator=seq[A]}", {XMP_I_SREP_CHARR, XMP_W_SREP_RM}},
       {Element("dc:format", Array("Bag", {"A"})), "{}", {XMP_W_SREP_RM}},
       {Element("dc:title", Array("Alt", {"xml:lang='de'>a", "xml:lang='x-default'>b", "b", "c"})),
@@ -171,6 +174,22 @@ TEST_F(XmpRepair, BringsPropertiesIntoShape) {
     EXPECT_EQ(TakeCodes(), codes) << properties;
     ExpectSettled(*repaired);
   }
+}
+
+// ISO 19005-2, 6.6.2.3.1: tiff:Artist and tiff:Software are deprecated but allowed, so values of their own are data
+// that a repair keeps; validation only notes that they are deprecated.
+TEST_F(XmpRepair, KeepsADeprecatedPropertyThatIsAllowedWhereItsReplacementSaysOtherwise) {
+  const auto repaired =
+      Repair(Read(Element("tiff:Artist", "B") + Element("tiff:Software", "S") +
+                  Element("dc:creator", Array("Seq", {"A"})) + "<xmp:CreatorTool>S</xmp:CreatorTool>"));
+  EXPECT_EQ(Describe(repaired.Get()), "{tiff:Artist=B,dc:creator=seq[A],xmp:CreatorTool=S}");
+  EXPECT_EQ(TakeCodes(), TCodes{XMP_I_SREP_RM});
+  EXPECT_FALSE(m_repair.WasDataRemoved());
+  EXPECT_TRUE(XMP::CValidator().Validate(*repaired, m_sets.Get(XMP::TSchemaSet::ePdfa2),
+                                         XMP::kValidateForPdfa | XMP::TValidateOption::eStrictValues,
+                                         XMP::TExtensionSchemas::eRead));
+  EXPECT_EQ(TakeCodes(), TCodes{XMP_I_SVAL_PROPDEPR});
+  EXPECT_EQ(Describe(Repair(*repaired).Get()), Describe(repaired.Get()));
 }
 
 // The schema is at fault, not the value.
