@@ -81,9 +81,10 @@ bool HasAnyText(CFont& font) {
   return false;
 }
 
-// A Type 3 font has no program to take its widths from: without Widths, only its procedures' d0 or d1 can state them.
+// A Type 3 font has no program to take its widths from: without Widths, or without the FirstChar that places them,
+// only its procedures' d0 or d1 can state them, and the copy declares theirs.
 bool LacksMetrics(CFont& font) {
-  return IsType3(font) && LacksWidths(font) && !static_cast<CType3Font&>(font).HasWidthsOfProcedures();
+  return IsType3(font) && LacksWidths(font) && !static_cast<CType3Font&>(font).StatesWidthsInProcedures();
 }
 
 // A font that the content selects but shows no text with is given no program, so nothing states the widths that it

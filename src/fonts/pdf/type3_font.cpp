@@ -64,6 +64,7 @@ bool CType3Font::TakeGlyphWidths(std::span<double> widths) {
   CDocument* document = GetDocument();
   const CEncoding* encoding = GetEncoding();
   if (!document || !encoding) return false;
+  bool found = false;
   const CObjectPtr procedures = (*this)["CharProcs"];
   const GlyphNames names = encoding->GetGlyphNames();
   for (size_t code = 0; code < std::min(names.size(), widths.size()); ++code) {
@@ -73,14 +74,14 @@ bool CType3Font::TakeGlyphWidths(std::span<double> widths) {
     CCharProcParser parser(*document, content);
     if (!parser.FindMetrics()) continue;
     widths[code] = parser.GetMetrics().wx;
-    m_hasWidthsOfProcedures = true;
+    found = true;
   }
-  return m_hasWidthsOfProcedures;
+  return found;
 }
 
-bool CType3Font::HasWidthsOfProcedures() {
-  GetWidths();
-  return m_hasWidthsOfProcedures;
+bool CType3Font::StatesWidthsInProcedures() {
+  std::array<double, kSimpleCodeCount> widths{};
+  return TakeGlyphWidths(widths);
 }
 
 ZEB::CStreamPtr CType3Font::GetCharProc(std::string_view glyphName) {

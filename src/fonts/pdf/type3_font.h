@@ -26,8 +26,8 @@ class CType3Font final : public CSimpleFont {
   // Measured by running every glyph procedure; the FontBBox entry plays no part.
   std::optional<CRect> GetFontBBox() override;
   ZEB::CStreamPtr GetCharProc(std::string_view glyphName) override;
-  // Whether, for want of Widths, its widths are those that its procedures state.
-  bool HasWidthsOfProcedures();
+  // Whether the d0 or d1 of a procedure that a code leads to states its width, whatever Widths says.
+  bool StatesWidthsInProcedures();
 
  protected:
   // From d0 or d1 of each code's procedure: a font that lacks Widths still tells each glyph's advance there.
@@ -37,7 +37,6 @@ class CType3Font final : public CSimpleFont {
   CRect MeasureGlyphs();
 
   std::optional<CRect> m_box;
-  bool m_hasWidthsOfProcedures = false;
   std::map<std::string, ZEB::CStreamPtr, std::less<>> m_charProcs;
 };
 

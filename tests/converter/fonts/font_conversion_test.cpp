@@ -6898,6 +6898,19 @@ TEST_F(FontConversion, Type3FontWithoutWidthsWhoseProceduresStateNoneLosesItsTex
   EXPECT_THAT(Support::ExtractText(output), Not(HasSubstr("g")));
 }
 
+// Without FirstChar readers place Widths from code 0, so that the codes shown advance by nothing (ISO 32000-1, table
+// 112). The procedures still state each glyph's width: the copy declares those, and the text keeps its place, the
+// glyphs one upon another as before.
+TEST_F(FontConversion, Type3FontWithoutFirstCharKeepsItsTextWhereReadersPlaceIt) {
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 600 600]/FontMatrix[.001 0 0 .001 0 0]/LastChar 98/Widths[700 700]"
+      "/Encoding<</Differences[97/a/b]>>/CharProcs<</a " +
+          pdf.AddStream("", "700 0 d0 0 0 m 300 600 l 600 0 l f") + "/b " +
+          pdf.AddStream("", "700 0 d0 100 100 400 400 re f") + ">>",
+      "(ab)");
+  ExpectFaithful("ab");
+}
+
 // Metrics that a path or text comes before are no width to readers, which look for them first (ISO 32000-1, 9.6.5);
 // the copy writes them first, and the widths that it declares are theirs, with the text kept where the input's put it.
 TEST_F(FontConversion, Type3MetricsAfterDrawingHasBegunGiveTheWidthThatTheCopyWritesFirst) {
