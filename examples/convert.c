@@ -1692,6 +1692,14 @@ static void HoldClosedStandardStreams(struct CJob* job) {
   }
 }
 
+/* Releasing the converter, the installed fonts and the library's tables gives nothing back that the end of the process
+   does not, and costs a short conversion a few hundredths of its time. What an OCR engine or a signing provider does
+   when it is let go, and the last lines of the trace, are left to the ordinary end. */
+static bool EndsAtOnce(const struct CJob* job) {
+  if (job->signature || job->ocrEngine[0] || getenv("PDF_TRACE_OUTPUT")) return false;
+  return fflush(NULL) == 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 1) return kWrongUsage;
   static struct CJob job = {.invoiceTypes = ePDFInvoiceZugferd | ePDFInvoiceFacturX};
@@ -1710,6 +1718,7 @@ int main(int argc, char** argv) {
   Wipe(job.pin);
   Wipe(job.signingPassword);
   Wipe(job.timeStampCredentials);
+  if (EndsAtOnce(&job)) _exit((int)status);
   QuarnelSignatureDestroyObject(job.signature);
   QuarnelDestroyObject(job.converter);
   QuarnelTerminate();

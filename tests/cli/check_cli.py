@@ -931,7 +931,29 @@ _, code = os.waitpid(pid, 0)
 if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF file" not in said:
     failures.append("writing to a terminal gave %d: %r" % (os.waitstatus_to_exitcode(code), said[:200]))
 
+# A run without the trace ends as soon as its files are whole; one that the trace follows lets the library end as it
+# does in any host, and the trace keeps the lines of that end.
+for traced in (False, True):
+    trace = os.path.join(work, "end-trace.csv")
+    ended = dict(environment, PDF_TRACE_OUTPUT=trace) if traced else environment
+    run = subprocess.run([program, "--log", "end.log", sample, "end.pdf"], capture_output=True, env=ended)
+    with open("end.pdf", "rb") as file:
+        written = file.read()
+    with open("end.log", "rb") as file:
+        logged = file.read()
+    checked = subprocess.run(["qpdf", "--check", "end.pdf"], capture_output=True)
+    if run.returncode != 0 or not written.rstrip().endswith(b"%%EOF") or checked.returncode != 0 or not logged:
+        failures.append("a run %s the trace: status %d, %r, %r" % ("with" if traced else "without", run.returncode,
+                                                                     checked.stdout[-200:], logged[-200:]))
+    if traced:
+        with open(trace, "rb") as file:
+            lines = file.read().splitlines()
+        if not lines or b"Module uninitialized." not in lines[-1]:
+            failures.append("the trace lacks the end of the library: %r" % lines[-3:])
+    os.remove("end.pdf")
+    os.remove("end.log")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 16))
+print("%d cases passed" % (len(CASES) + 18))
