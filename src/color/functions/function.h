@@ -33,7 +33,8 @@ class CFunction : public CTypedObject {
   // Readers make nothing of such a function.
   static bool LacksWhatItsTypeNeeds(const CObjectPtr& object);
   // True for a function, or an array of functions, whose stitching functions nest deeper, or are more, than a function
-  // is read with, as one that is a part of itself does without end, or one that lists another twice at each level.
+  // is read with, as one that is a part of itself does without end, or one that lists another twice at each level; and
+  // for one whose sampled tables hold more samples than it is read with.
   static bool IsBeyondReadLimits(const CObjectPtr& object);
 
   ~CFunction() override;

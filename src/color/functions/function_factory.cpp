@@ -282,18 +282,42 @@ bool CFunction::LacksWhatItsTypeNeeds(const CObjectPtr& object) {
   return false;
 }
 
+namespace {
+
+// The samples of the table of a sampled function as its reader counts them, as far as beyond the most that it reads;
+// 0 for another function, or a table that it refuses for another reason.
+uint64_t CountTableSamples(const CObjectPtr& function) {
+  if (!function.IsStream() || ReadType(function) != kSampled) return 0;
+  const std::optional<TFunctionIntervals> domain = ReadSignaturePart(function["Domain"]);
+  const std::optional<TFunctionIntervals> range = ReadSignaturePart(function["Range"]);
+  if (!domain || !range) return 0;
+  const CObjectPtr sizes = function["Size"];
+  uint64_t total = range->size();
+  for (int i = 0; i < std::ssize(*domain) && total <= kMaxSamples; ++i) {
+    const int size = sizes[i].GetIntegerValue();
+    if (size < 1) return 0;
+    total *= size;
+  }
+  return total;
+}
+
+}  // namespace
+
 bool CFunction::IsBeyondReadLimits(const CObjectPtr& object) {
   struct CPending {
     CObjectPtr function;
     size_t depth;
   };
   std::vector<CPending> pending = {{object, 1}};
+  uint64_t samples = 0;
   // Each part counts as often as it is listed, as the reader counts it.
   for (int count = 0; !pending.empty(); ++count) {
     if (count == kMaxFunctions) return true;
     const CPending next = std::move(pending.back());
     pending.pop_back();
     if (next.depth > kMaxDepth) return true;
+    samples += CountTableSamples(next.function);
+    if (samples > kMaxSamples) return true;
     const CObjectPtr parts = next.function.IsArray() ? next.function : next.function["Functions"];
     for (const CObjectPtr& part : parts.Elements()) pending.push_back({part, next.depth + 1});
   }

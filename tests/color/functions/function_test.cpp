@@ -194,5 +194,21 @@ TEST_F(Function, StitchingFunctionsAreCountedAsOftenAsTheyAreListed) {
   }
 }
 
+// The tables of the sampled functions that a function is made of hold at most 2 to the 26th samples in all, each entry
+// counting as many as it has outputs.
+TEST_F(Function, SampledTablesAreBeyondWhatIsReadPastTheMostSamples) {
+  for (const auto& [size, isRead] : {std::pair{"33554432", true}, {"33554433", false}}) {
+    const std::string sampled =
+        m_pdf.AddStream("/FunctionType 0/Domain[0 1]/Range[0 1 0 1]/BitsPerSample 8/Size[" + std::string(size) + "]",
+                        std::string(4, '\x80'));
+    const std::string twice = m_pdf.Add("<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]/Functions[" +
+                                        sampled + " " + sampled + "]>>");
+    EXPECT_EQ(bool(CFunction::Create(Parse(sampled))), isRead) << size;
+    EXPECT_EQ(CFunction::IsBeyondReadLimits(Parse(sampled)), !isRead) << size;
+    EXPECT_FALSE(CFunction::Create(Parse(twice))) << size;
+    EXPECT_TRUE(CFunction::IsBeyondReadLimits(Parse(twice))) << size;
+  }
+}
+
 }  // namespace
 }  // namespace PDF

@@ -1065,6 +1065,39 @@ TEST(PatternRules, AShadingWhoseStitchingFunctionsAreBeyondWhatIsReadIsReportedA
   }
 }
 
+// A sampled function whose table holds more samples than a function is read with, alone or with the others of a
+// stitching function, failed the analysis of the output as it did that of the input; readers paint nothing with it.
+TEST(PatternRules, AShadingWhoseSampledTablesAreBeyondWhatIsReadIsReportedAndPaintsNothing) {
+  const auto sampled = [](CPdfBuilder& pdf, const std::string& size) {
+    return pdf.AddStream("/FunctionType 0/Domain[0 1]/Range[0 1 0 1 0 1]/BitsPerSample 8/Size[" + size + "]",
+                         std::string(6, '\x80'));
+  };
+  const auto stitched = [&](CPdfBuilder& pdf, const std::string& size) {
+    const std::string part = sampled(pdf, size);
+    return pdf.Add("<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]/Functions[" + part + " " + part + "]>>");
+  };
+  // The most read is 2 to the 26th samples, three to an entry of the table.
+  const struct {
+    std::function<std::string(CPdfBuilder&, const std::string&)> make;
+    std::string size;
+    bool isKept;
+  } cases[] = {
+      {sampled, "2", true},          {sampled, "22369621", true},  {sampled, "22369622", false},
+      {sampled, "100000000", false}, {stitched, "11184810", true}, {stitched, "11184811", false},
+  };
+  for (const auto& [make, size, isKept] : cases) {
+    CPdfBuilder pdf;
+    const std::string function = make(pdf, size);
+    pdf.AddPage("/S sh 1 0 0 rg 10 10 20 20 re f",
+                "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    EXPECT_EQ(out.Result(), isKept ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << size << out.Log();
+    EXPECT_EQ(bool(out.Logged("The function is invalid.")), !isKept) << size << out.Log();
+    EXPECT_EQ(bool(out.Resource("Shading", "S")), isKept) << size;
+  }
+}
+
 // ISO 32000-1, tables 75, 76 and 78: the Matrix of a pattern is six numbers and the box of a tiling pattern or a
 // shading four, as for a form. Readers take an element that is no number as 0 and a Matrix that is no array as the
 // identity, and pass over a shading's box that is no array. Of an array of fewer numbers MuPDF takes them first and 0
