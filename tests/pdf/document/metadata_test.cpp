@@ -580,6 +580,28 @@ TEST(Metadata, ReplacesTheTimeOfTheMetadataWithoutReportingItsLoss) {
   }
 }
 
+// tiff:DateTime means xmp:ModifyDate; an old one does not become the time of the output, with or without the input's
+// own modification date beside it.
+TEST(Metadata, GivesTheOutputItsOwnModificationDateOverAnImageDate) {
+  const std::string imageDate =
+      "<tiff:DateTime xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>2019-05-05T08:00:00Z</tiff:DateTime>";
+  for (const std::string& properties :
+       {imageDate, imageDate + "<xmp:ModifyDate>2020-01-01T10:00:00Z</xmp:ModifyDate>"}) {
+    const std::string input = WithMetadata("/ModDate(D:20200101100000Z)", properties).Build();
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(testing::Message() << properties << ' ' << compliance);
+      const std::string copy = CopyAs(input, compliance);
+      const std::string written = ReadXmp("-XMP-xmp:MetadataDate -XMP-xmp:ModifyDate -XMP-tiff:DateTime", copy);
+      const size_t lineEnd = written.find('\n');
+      ASSERT_NE(lineEnd, written.npos);
+      EXPECT_EQ(written.substr(0, lineEnd + 1), written.substr(lineEnd + 1, lineEnd + 1)) << written;
+      EXPECT_THAT(written, testing::EndsWith("\n-\n"));
+      EXPECT_THAT(written, testing::Not(testing::HasSubstr("2019")));
+      EXPECT_THAT(written, testing::Not(testing::HasSubstr("2020")));
+    }
+  }
+}
+
 // A property of a type that nothing defines loses its description and its value, with a report, and the rest of the
 // metadata stays. A field of such a type inside a defined structure type still fails validation, and the XMP goes.
 TEST(Metadata, DropsPdfAXmpThatRepairCannotMend) {

@@ -280,6 +280,9 @@ bool CDocumentCopierT::CopyMetadata() {
     for (const std::u16string_view claim : {u"amd", u"corr", u"rev"}) meta.RemoveProperty(identification, claim);
   }
   source->RepairXMP();
+  // The repair moves a deprecated property of the same meaning, such as tiff:DateTime, into the place of the removed
+  // modification date, where it would pass for the output's; that date too is supplied anew.
+  source->SetModDate(std::nullopt);
 
   const CObjectPtr info = CopyInfo(*source);
   const auto metadata = ZEB::MakeObject<CMetadata>(*m_output, info, CopyXMP(*source));
