@@ -23,6 +23,9 @@ constexpr int kPrecision = 6;
 constexpr uint32_t kAlphabetCodePages =
     eCodePage1252 | eCodePage1250 | eCodePage1251 | eCodePage1253 | eCodePage1254 | eCodePage1255;
 
+// Those of Chinese, Japanese and Korean.
+constexpr uint32_t kIdeographicCodePages = eCodePage932 | eCodePage936 | eCodePage949 | eCodePage950;
+
 uint32_t GetCommonCodePages(std::u16string_view text) {
   uint32_t common = text.empty() ? uint32_t{eCodePage1252} : UINT32_MAX;
   for (const char16_t character : text) {
@@ -38,6 +41,12 @@ uint32_t GetCommonCodePages(std::u16string_view text) {
     }
   }
   return common;
+}
+
+// An installed face for a text of these code pages; none where a substitute of the standard fonts holds them.
+const CInstalledFont* FindScriptFace(uint32_t codePages) {
+  if (codePages & kAlphabetCodePages) return nullptr;
+  return CLibrary::GetInstance().GetInstalledFontCollection().GetFallbackFontName({codePages});
 }
 
 bool FitsPDFDocEncoding(std::u16string_view text) {
@@ -149,8 +158,7 @@ CFont* CAPGenerator::CreateInstalledSubstitute(const CStandardFont& entry, std::
   if (!creator || m_fonts == TAppearanceFonts::Standard || entry.HasSymbolicEncoding()) return nullptr;
 
   CInstalledFontCollection& collection = CLibrary::GetInstance().GetInstalledFontCollection();
-  const uint32_t codePages = GetCommonCodePages(text);
-  const CInstalledFont* face = codePages & kAlphabetCodePages ? nullptr : collection.GetFallbackFontName({codePages});
+  const CInstalledFont* face = FindScriptFace(GetCommonCodePages(text));
   if (!face) face = collection.FindFallbackFont(entry.index);
   const bool isPdfA = creator->GetPDFAIdentification().isPdfA;
   return face ? creator->CreateInstalledFont(*face, isPdfA ? kIdentityH : kWinAnsiEncoding,
@@ -162,6 +170,12 @@ CFont* CAPGenerator::CreateStandardFont(const CStandardFont& entry, std::u16stri
   CDocument& document = *GetDocument();
   if (entry.HasSymbolicEncoding()) return document.CreateSimpleFont(entry.postScriptName, {});
   if (FitsPDFDocEncoding(text)) return document.CreateSimpleFont(entry.postScriptName, "PDFDocEncoding");
+  // The faces that stand in for the standard fonts lack the ideographs and syllables of Chinese, Japanese and Korean,
+  // which they would show as blanks or boxes; an installed face of that script shows them.
+  if (const uint32_t codePages = GetCommonCodePages(text); codePages & kIdeographicCodePages) {
+    const CInstalledFont* face = FindScriptFace(codePages);
+    if (CFont* font = face ? document.CreateInstalledFont(face->GetName(), kIdentityH) : nullptr) return font;
+  }
   CFont*& font = m_unicodeFonts[&entry];
   if (!font) font = CreateUnicodeFont(document, entry);
   return font;

@@ -167,8 +167,8 @@ TEST(MarkupAppearance, FreeTextReadsItsRichTextOnce) {
 // A word whose glyphs its font lacks is shown as far as it can be, and the appearance is not called complete, so that
 // the loss is reported, as for plain text.
 TEST(MarkupAppearance, FreeTextRichTextWithoutGlyphsIsIncomplete) {
-  // <p>ab \u65E5</p>
-  CDrawn drawn("/Subtype/FreeText/Rect[0 0 100 50]/RC<FEFF003C0070003E00610062002065E5003C002F0070003E>");
+  // <p>ab \u16A0</p>, a Runic letter that the faces of the standard fonts lack
+  CDrawn drawn("/Subtype/FreeText/Rect[0 0 100 50]/RC<FEFF003C0070003E00610062002016A0003C002F0070003E>");
   EXPECT_FALSE(drawn.result);
   EXPECT_THAT(drawn.operators, HasSubstr("(ab ) Tj"));
   EXPECT_THAT(drawn.Codes(), ElementsAre(PDF_W_RICHTEXT));

@@ -1030,6 +1030,10 @@ TEST(MissingAppearances, AreDrawnAndConform) {
 TEST(MissingAppearances, ShowTheirText) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"/Subtype/Widget/FT/Tx/T(a)/V<FEFF04160443043A>", "Жук"},
+      // Chinese, Japanese and Korean, which the faces of the standard fonts lack, with letters of theirs among them.
+      {"/Subtype/Widget/FT/Tx/T(a)/V<FEFF65E5672C8A9E306E30C630AD30B930C8>", "日本語のテキスト"},
+      {"/Subtype/Widget/FT/Tx/T(a)/DA(/TiRo 10 Tf)/V<FEFFD55CAD6DC5B4002000410042>", "한국어 AB"},
+      {"/Subtype/Widget/FT/Ch/T(a)/Opt[<FEFF4E2D6587> (Latin)]", "中文\nLatin"},
       {"/Subtype/Widget/FT/Tx/T(a)/Ff 4096/DA(/TiRo 12 Tf)/V(a text that needs two lines)",
        "a text that needs\ntwo lines"},
       {"/Subtype/Widget/FT/Tx/T(a)/V(1234.5)/AA<</F<</S/JavaScript/JS(AFNumber_Format(2, 2, 0, 0, \"\", true);)>>>>",
