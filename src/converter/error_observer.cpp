@@ -16,8 +16,6 @@ constexpr uint32_t kXmlComponent = 0x0A080000;
 constexpr uint32_t kXmpComponent = 0x0A090000;
 constexpr uint32_t kFlateComponent = 0x0A110000;
 
-constexpr uint32_t kDocumentMetadataSubCode = 0x0C000000;
-
 constexpr uint32_t kNumberLimitWarnings[] = {PDF_W_INTEGERVAL, PDF_W_REALVAL, PDF_W_REALVAL2, PDF_W_NUMBERVAL,
                                              PDF_W_NUMBERVAL2};
 

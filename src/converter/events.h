@@ -39,6 +39,9 @@ struct CEventType {
   uint32_t subCode = 0;
 };
 
+// Of a Metadata event about the document's own metadata, rather than those of a part of it.
+inline constexpr uint32_t kDocumentMetadataSubCode = 0x0C000000;
+
 // Of a PDF_M_PDFA_EVNT_ message. Any other code tells of a corrupt input.
 CEventType GetEventType(uint32_t messageCode);
 TPDFConversionError GetEventCategory(CEventType type);

@@ -19,7 +19,7 @@ class CRoleTable {
   CRoleTable() = default;
   // The same role for any name.
   explicit CRoleTable(TRole role) : m_otherwise(role) {}
-  CRoleTable(std::initializer_list<CRow> rows) {
+  CRoleTable(std::initializer_list<CRow> rows, TRole otherwise = RoleNone) : m_otherwise(otherwise) {
     for (const CRow& row : rows) {
       for (const std::string_view name : row.names) m_roles.emplace(name, row.role);
     }
@@ -58,6 +58,12 @@ void AddDocumentRoles(TChildRoles& of) {
                      {{"Perms"}, RolePerms},
                      {{"OCProperties"}, RoleOCProperties},
                      {{"Collection"}, RoleCollection}};
+  // ISO 32000-1, 14.3.3: an entry of a key that the standard does not name is a text string. The entries that it
+  // names are kept in step with XMP, which gives them the text that fits.
+  of[RoleDocumentMetadata] = {
+      {{{"Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate", "ModDate", "Trapped"},
+        RoleNone}},
+      RoleInfoText};
   of[RoleNameDictionary] = AnyKey(RoleNameTree);
   of[RoleNameTree] = of[RoleNameTreeNode] = AnyKey(RoleNameTreeNode);
   // Page labels are a number tree, whose Kids a reader walks as those of any other.

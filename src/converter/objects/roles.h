@@ -17,8 +17,8 @@ enum TRole : uint8_t {
   // Numbers.
   RoleNumber, RoleNumberArray, RoleNumberArrayList,
 
-  // The document.
-  RoleCatalog, RoleDocumentMetadata, RolePageLabels, RoleDests, RoleViewerPreferences, RoleSpiderInfo, RolePieceInfo,
+  // The document. RoleInfoText is an entry of the document information dictionary.
+  RoleCatalog, RoleDocumentMetadata, RoleInfoText, RolePageLabels, RoleDests, RoleViewerPreferences, RoleSpiderInfo, RolePieceInfo,
   RoleCollection, RoleFileSpec, RoleOutlines, RoleTitle, RoleThreads, RoleBead,
   RoleNameDictionary, RoleNameTree, RoleNameTreeNode, RoleNumberTree, RoleNumberTreeNode,
   RoleOCProperties, RoleOCConfig, RoleOCOrder, RoleOCG, RoleOCRadioGroups,

@@ -17,6 +17,7 @@
 #include "pdf/document/name_tree_entries.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/text_string.h"
+#include "streams/stream_error_handler.h"
 #include "validator/key_rules.h"
 
 namespace PDF {
@@ -177,9 +178,19 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
   const size_t limit = GetStringLimit();
   if (bytes.size() > limit) {
     if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(CutString(bytes.View(), limit));
+    if (m_state.role == RoleInfoText) return CutInfoText(bytes);
     ZEB::TraceError(kConverterComponent, "Unable to fix string length overflow %d.", bytes.size());
   }
   return written;
+}
+
+// An entry of the document information dictionary that no property of XMP mirrors keeps its text nowhere else, and
+// kept whole it would leave the output beyond the limit of its part (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). It
+// keeps the longest beginning that fits, as the entries that XMP mirrors do from PDF/A-2 on, and the metadata tell
+// of the loss.
+CObjectPtr CConverter::CutInfoText(const CString& bytes) {
+  AddMessage({TEventKind::Metadata, kDocumentMetadataSubCode}, ZEB::GetBoundedMessage(ZEB::CError(PDF_W_STRINGLENGTH)));
+  return MakeString(CutString(bytes.View(), GetStringLimit()));
 }
 
 CObjectPtr CConverter::OnName(const CObjectPtr& name) {

@@ -942,6 +942,34 @@ TEST(Pages, HaveTheirMetadataRepaired) {
   EXPECT_EQ(empty.Categories(), 0);
 }
 
+// An Info entry of a key of the writer's own is a text string that nothing else keeps, and one beyond the limit of the
+// part would fail the output (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13): it keeps the beginning that fits, between
+// whole characters, and the loss of metadata is reported. The entries that XMP mirrors keep their text there.
+TEST(DocumentMetadata, TextsOfOwnKeysBeyondTheLimitAreCut) {
+  const std::string own(70000, 'a'), title(40000, 't');
+  std::string wide = "<FEFF";
+  for (int i = 0; i < 20000; ++i) wide += "0416";
+  CPdfBuilder pdf;
+  pdf.AddPage();
+  pdf.AddToTrailer("/Info " +
+                   pdf.Add("<</Own(" + own + ")/Wide " + pdf.Add(wide + ">") + "/Short(kept)/Title(" + title + ")>>"));
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const size_t limit = target == ePDFA1b ? 65535 : 32767;
+    const CConversion conversion(pdf, target);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_EQ(conversion.Categories(), ePDFConversionErrorXMPRemoved);
+    EXPECT_TRUE(conversion.Logged("Metadata: A string length exceeds the limit defined by the standard."));
+    const CObjectPtr info = conversion.Catalog().GetFile()->GetTrailer()["Info"];
+    EXPECT_EQ(info["Own"].GetStringValue().View(), std::string_view(own).substr(0, limit));
+    // Of UTF-16, the whole characters that fit after the byte-order mark.
+    EXPECT_EQ(info["Wide"].GetStringValue().size(), target == ePDFA1b ? 40002 : 32766);
+    EXPECT_EQ(info["Short"].GetStringValue().View(), "kept");
+    EXPECT_EQ(info["Title"].GetStringValue().size(), target == ePDFA1b ? 40000 : 32767);
+    const std::string packet = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
+    EXPECT_THAT(packet, testing::HasSubstr(title));
+  }
+}
+
 // The metadata of the outline and of its items is repaired as that of a page is.
 TEST(Outlines, HaveTheirMetadataRepaired) {
   CPdfBuilder pdf;
