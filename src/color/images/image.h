@@ -29,6 +29,9 @@ class CImage : public CTypedObject {
 
   enum class TMasks { eIgnore, eConsider };
 
+  // The depth at which readers that draw an image without BitsPerComponent, other than a stencil mask, read it.
+  static constexpr int kMissingDepth = 8;
+
   struct CSplitSamples {
     ZEB::CStreamPtr color;
     ZEB::CStreamPtr alpha;

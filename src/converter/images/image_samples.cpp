@@ -111,12 +111,11 @@ CImage::CSamples OpenSamples(const CImage& image) {
 }
 
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {
-  constexpr int kSoftMaskDepth = 8;
   if (!softMask["BitsPerComponent"].IsNull() || !softMask["BPC"].IsNull() || softMask.IsImageMask() ||
       HasFilter(softMask["Filter"], "JPXDecode")) {
     return false;
   }
-  samples.info.bitsPerComponent = kSoftMaskDepth;
+  samples.info.bitsPerComponent = CImage::kMissingDepth;
   return true;
 }
 

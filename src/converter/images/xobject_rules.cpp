@@ -343,6 +343,21 @@ void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
   }
 }
 
+// ISO 32000-1, table 89: an image that is no stencil mask gives its depth, unless it holds JPEG 2000 data, whose
+// decoder enters theirs. Readers differ on one that lacks it: some draw nothing of it, others read its samples at 8
+// bits. It takes that depth before anything reads its samples (its colour key, its Matte, its recoding), and the repair
+// is reported.
+void CompleteDepth(CDictionaryCopy& copy) {
+  if (copy.role != RoleImage && copy.role != RoleSMask) return;
+  const CImage image(copy.source);
+  if (image.IsImageMask() || !image["BitsPerComponent"].IsNull() || !image["BPC"].IsNull() ||
+      HasFilter(image["Filter"], "JPXDecode")) {
+    return;
+  }
+  copy.source.AddEntry("BitsPerComponent", MakeInteger(CImage::kMissingDepth));
+  copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
+}
+
 void XObjectPostStep(CDictionaryCopy& copy) {
   if (copy.role == RoleXObject) return;
   // What is drawn as a form or an image here is one, whatever its Subtype says: readers draw an appearance stream of
@@ -467,7 +482,7 @@ TEntryVerdict RepairBox(CEntryCopy& entry) {
 }
 
 const CDictionaryRules kXObjectRules = {
-    .keyRule = XObjectKeyRule, .valueRule = XObjectValueRule, .postStep = XObjectPostStep};
+    .preStep = CompleteDepth, .keyRule = XObjectKeyRule, .valueRule = XObjectValueRule, .postStep = XObjectPostStep};
 const CDictionaryRules kThumbnailRules = {
     .keyRule = ThumbnailKeyRule, .valueRule = ThumbnailValueRule, .postStep = ThumbnailPostStep};
 

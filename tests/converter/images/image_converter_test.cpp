@@ -2250,30 +2250,49 @@ TEST(SoftMasks, LoseTheirMatteAtAnyDepthAndDecode) {
   }
 }
 
-// A soft mask without BitsPerComponent is read at 8 bits, as the readers that draw its image read it; read at 1 bit,
-// its first byte would mask both pixels alike, and its Matte would come out of the wrong opacities. Other readers draw
-// nothing of such an image, so the repair is reported.
-TEST(SoftMasks, WithoutADepthAreReadAtEightBitsAndReported) {
+// An image without BitsPerComponent, other than a stencil mask, is read at 8 bits, as the readers that draw it read it,
+// and written so; other readers draw nothing of it, so the repair is reported. Read at 1 bit, its first byte would
+// give both pixels alike, its colour key would not fit its samples, and its Matte would come out of the wrong samples.
+TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
   const std::string kGrayWithoutDepth = "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1";
-  CPdfBuilder pdf;
-  Draw(pdf, kGray + "/Width 2/Height 1/SMask " + pdf.AddStream(kGrayWithoutDepth, "\xFF\x00"s), "\0\0"s);
-  const CConvertedPage out(pdf, ePDFA1b);
-  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
-  EXPECT_TRUE(out.Logged("Corrupt: The key BitsPerComponent is required but missing.")) << out.Log();
-  EXPECT_LT(out.Render().At(20, 120).red, 10);
-  EXPECT_GT(out.Render().At(80, 120).red, 245);
+  const std::string kLogged = "Corrupt: The key BitsPerComponent is required but missing.";
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const std::string level = target == ePDFA1b ? "1b" : "2b";
+    CPdfBuilder keyed;
+    Draw(keyed, kGrayWithoutDepth + "/Mask[128 200]", "\x00\x80"s);
+    const CConvertedPage out(keyed, target);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << level << out.Log();
+    EXPECT_TRUE(out.Logged(kLogged)) << level << out.Log();
+    EXPECT_EQ(out.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 8) << level;
+    EXPECT_LT(out.Render().At(20, 120).red, 10) << level;
+    EXPECT_GT(out.Render().At(80, 120).red, 245) << level;
 
-  CPdfBuilder matte;
-  Draw(matte, kGray + "/Width 2/Height 1/SMask " + matte.AddStream(kGrayWithoutDepth + "/Matte[0]", "\x55\xFF"),
-       "\x20\x20");
-  EXPECT_EQ(DataOf(CConvertedPage(matte, ePDFA1b).Resource("XObject", "I")), "\x60\x20");
+    // The soft mask: a stencil of its 8-bit samples at PDF/A-1, a copy that says its depth later.
+    CPdfBuilder masked;
+    Draw(masked, kGray + "/Width 2/Height 1/SMask " + masked.AddStream(kGrayWithoutDepth, "\xFF\x00"s), "\0\0"s);
+    const CConvertedPage softMasked(masked, target);
+    EXPECT_TRUE(softMasked.Logged(kLogged)) << level << softMasked.Log();
+    EXPECT_LT(softMasked.Render().At(20, 120).red, 10) << level;
+    EXPECT_GT(softMasked.Render().At(80, 120).red, 245) << level;
+    if (target == ePDFA2b) {
+      EXPECT_EQ(softMasked.Resource("XObject", "I")["SMask"]["BitsPerComponent"].GetIntegerValue(), 8);
+    }
 
-  // A stencil mask given as the soft mask has bits of its own.
-  CPdfBuilder stencil;
-  Draw(stencil,
-       kGray + "/Width 2/Height 1/SMask " + stencil.AddStream("/Subtype/Image/ImageMask true/Width 2/Height 1", "\x40"),
-       "\0\0"s);
-  EXPECT_FALSE(CConvertedPage(stencil, ePDFA1b).Logged("BitsPerComponent"));
+    // A stencil mask has bits of its own.
+    CPdfBuilder stencil;
+    Draw(stencil, "/Subtype/Image/ImageMask true/Width 2/Height 1", "\x40");
+    const CConvertedPage stencilled(stencil, target);
+    EXPECT_FALSE(stencilled.Logged("BitsPerComponent")) << level << stencilled.Log();
+    EXPECT_EQ(stencilled.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 1) << level;
+  }
+
+  for (const std::string& image : {kGrayWithoutDepth, kGray + "/Width 2/Height 1"}) {
+    CPdfBuilder matte;
+    const std::string mask = matte.AddStream(
+        (image == kGrayWithoutDepth ? kGray + "/Width 2/Height 1" : kGrayWithoutDepth) + "/Matte[0]", "\x55\xFF");
+    Draw(matte, image + "/SMask " + mask, "\x20\x20");
+    EXPECT_EQ(DataOf(CConvertedPage(matte, ePDFA1b).Resource("XObject", "I")), "\x60\x20") << image;
+  }
 }
 
 // Samples of 3 bits, a depth that no part allows, become samples of 8 bits of the same share of their range, as
