@@ -27,8 +27,9 @@ bool HasSubsetTag(std::u16string_view name);
 bool IsType3(CFont& font);
 // The name of a Type 0 font may go on with that of its CMap, which this leaves out.
 std::string GetNameWithoutCMap(CFont& font);
-// A simple font without Widths that is none of the standard 14 (ISO 32000-1, 9.6.2.1 requires them). Unless it is a
-// Type 3 font, it has the standard metrics of the standard font that looks most like it.
+// A simple font without Widths, or without the FirstChar that places them, that is none of the standard 14 (ISO
+// 32000-1, 9.6.2.1 requires both). Without Widths, unless it is a Type 3 font, it has the standard metrics of the
+// standard font that looks most like it.
 bool LacksWidths(CFont& font);
 // As the font's record has it, if there is one.
 bool IsTreatedAsSymbolic(CFont& font);

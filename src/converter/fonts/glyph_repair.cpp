@@ -368,7 +368,9 @@ void CGlyphRepair::CorrectWidths() {
   if (m_record.codeToGlyph.empty()) StopAtCorruptFont();
   // The codes of the font. The record has as many, but one more for a font without codes.
   const size_t codeCount = std::min(m_font.GetCodeCount(), m_record.codeCount);
-  const bool lacksWidths = !IsType3(m_font) && LacksWidths(m_font);
+  // Standard metrics stand in only for a Widths that is not there; a Widths without FirstChar places its widths from
+  // code 0, and a code that it does not reach has the MissingWidth that readers give it.
+  const bool hasStandardMetrics = !IsType3(m_font) && !m_font["Widths"].IsArray() && LacksWidths(m_font);
   for (size_t code = 0; code < codeCount; ++code) {
     const int32_t target = m_record.GetRemap(code);
     if (target < 0 || !m_record.IsUsed(target)) continue;
@@ -385,7 +387,7 @@ void CGlyphRepair::CorrectWidths() {
     }
     // Where standard metrics do not know the glyph of a font without Widths, the glyph advances by its own width, as
     // readers that take the widths of the program have it, rather than not at all.
-    if (declared == 0 && lacksWidths) {
+    if (declared == 0 && hasStandardMetrics) {
       m_font.GetWidths()[code] = static_cast<double>(actual);
       continue;
     }

@@ -2443,6 +2443,30 @@ TEST_F(FontConversion, FontWithoutWidthsKeepsItsText) {
   }
 }
 
+// Without FirstChar, Widths is placed from code 0 (ISO 32000-1, table 111, makes FirstChar required), so that the
+// codes beyond its end have the MissingWidth, here none, and readers draw their glyphs one upon another. The output
+// declares the widths of the program and keeps the glyphs there, where a font without Widths would advance them.
+TEST_F(FontConversion, FontWithWidthsWithoutFirstCharKeepsItsGlyphsWhereReadersPlaceThem) {
+  const struct {
+    const char* subtype;
+    const char* key;
+    const char* path;
+  } cases[] = {{"TrueType", "FontFile2", kTrueType}, {"Type1", "FontFile", kType1}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.subtype);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/") + each.subtype + "/BaseFont/Sample/Encoding/WinAnsiEncoding/LastChar 255" +
+             "/Widths[600 600]" + Descriptor(kNonsymbolic, each.key, each.path),
+         "(abab)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      EXPECT_THAT(Letters(), AllOf(HasSubstr("a"), HasSubstr("b")));
+    }
+  }
+}
+
 // A code that the encoding names .notdef shows no glyph of its own, which validators take for a missing glyph in
 // PDF/A-1 as well (veraPDF reports 6.3.5-1 and, for the CharSet without .notdef, 6.3.5-2): it gets the copy too.
 TEST_F(FontConversion, CodesNamedNotdefGetCopiesOfNotdef) {
