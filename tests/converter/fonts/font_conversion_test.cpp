@@ -6922,9 +6922,9 @@ TEST_F(FontConversion, Type3FontWithoutWidthsWhoseProceduresStateNoneLosesItsTex
   EXPECT_THAT(Support::ExtractText(output), Not(HasSubstr("g")));
 }
 
-// Without FirstChar readers place Widths from code 0, so that the codes shown advance by nothing (ISO 32000-1, table
-// 112). The procedures still state each glyph's width: the copy declares those, and the text keeps its place, the
-// glyphs one upon another as before.
+// Without FirstChar, which ISO 32000-1, table 112, requires, readers place Widths from code 0, so that the codes shown
+// advance by nothing. The procedures still state each glyph's width: the copy declares those, and the text keeps its
+// place, the glyphs one upon another as before.
 TEST_F(FontConversion, Type3FontWithoutFirstCharKeepsItsTextWhereReadersPlaceIt) {
   Show(
       "/Subtype/Type3/FontBBox[0 0 600 600]/FontMatrix[.001 0 0 .001 0 0]/LastChar 98/Widths[700 700]"
