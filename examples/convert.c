@@ -61,6 +61,7 @@ struct CJob {
   const char* tokenLabel;
   const char* digest;
   char ocrEngine[256];       /* the name of the engine that is set, without its parameters, which may hold a key */
+  bool hasOcrPlugins;        /* --ocr-engine has loaded the plug-ins, also where it set no engine */
   const char* textExport;    /* the file of --export-text */
   char textRecord[PATH_MAX]; /* the table of the recognised text that the command line reads, or empty */
   char textRecordFolder[PATH_MAX]; /* the private folder of that table when the user asked for none, or empty */
@@ -601,6 +602,7 @@ static enum TExit InvoiceType(struct CJob* job, const char* value) {
 
 static enum TExit OcrEngine(struct CJob* job, const char* value) {
   job->ocrEngine[0] = 0;
+  job->hasOcrPlugins = true;
   if (!QuarnelSetOCREngineA(job->converter, value)) return Failed(job->converter, "cannot use the OCR engine");
   snprintf(job->ocrEngine, sizeof job->ocrEngine, "%.*s", (int)strcspn(value, "@"), value);
   return kSuccess;
@@ -1693,10 +1695,10 @@ static void HoldClosedStandardStreams(struct CJob* job) {
 }
 
 /* Releasing the converter, the installed fonts and the library's tables gives nothing back that the end of the process
-   does not, and costs a short conversion a few hundredths of its time. What an OCR engine or a signing provider does
-   when it is let go, and the last lines of the trace, are left to the ordinary end. */
+   does not, and costs a short conversion a few hundredths of its time. What an OCR plug-in, with or without an engine,
+   or a signing provider does when it is let go, and the last lines of the trace, are left to the ordinary end. */
 static bool EndsAtOnce(const struct CJob* job) {
-  if (job->signature || job->ocrEngine[0] || getenv("PDF_TRACE_OUTPUT")) return false;
+  if (job->signature || job->hasOcrPlugins || getenv("PDF_TRACE_OUTPUT")) return false;
   return fflush(NULL) == 0;
 }
 

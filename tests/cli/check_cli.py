@@ -953,7 +953,23 @@ for traced in (False, True):
     os.remove("end.pdf")
     os.remove("end.log")
 
+# The OCR plug-ins that --ocr-engine loads are let go at the end, with an engine or without one: the engine is
+# destroyed and the plug-in unloaded, also where the engine named is invalid or no plug-in has its name.
+notes = os.path.join(work, "plug-in notes.txt")
+for engine, status, expected in (("scripted@text=Archive", 0, ["destroyed", "unloaded"]),
+                                 ("scripted@invalid", 1, ["destroyed", "unloaded"]), ("missing", 1, ["unloaded"])):
+    run = subprocess.run([program, "-q", "--ocr-engine", engine, scanned, "let-go.pdf"], capture_output=True,
+                         env=dict(environment, SCRIPTED_OCR_NOTES=notes))
+    with open(notes, "a+") as file:
+        file.seek(0)
+        noted = file.read().split()
+    if run.returncode != status or noted != expected:
+        failures.append("the plug-ins of --ocr-engine %s: status %d, noted %r" % (engine, run.returncode, noted))
+    os.remove(notes)
+    if os.path.exists("let-go.pdf"):
+        os.remove("let-go.pdf")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 18))
+print("%d cases passed" % (len(CASES) + 21))

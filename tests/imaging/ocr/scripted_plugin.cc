@@ -8,17 +8,29 @@
 //   fail  invalid                       the job fails; the engine is not valid
 //   dump=path                           writes "width height bits xdpi ydpi\n" and the pixels that it was given
 //
+// Where SCRIPTED_OCR_NOTES names a file, it adds a line there as an engine is destroyed ("destroyed") and as the
+// plug-in is unloaded ("unloaded"), which tells whether a host lets it go.
+//
 // Its variants lack the error message (incomplete), report an old version (outdated), take no parameters (plain),
 // have a name of 80 letters (overlong) or say that their engine is not installed (uninstalled).
 
 #include <quarnel/ocr_plugin.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 
 namespace {
+
+void Note(const char* line) {
+  if (const char* path = std::getenv("SCRIPTED_OCR_NOTES")) std::ofstream(path, std::ios::app) << line << '\n';
+}
+
+struct CUnloadNote {
+  ~CUnloadNote() { Note("unloaded"); }
+} g_unloadNote;
 
 class CEngine final : public TIFF::IOCREngine {
  public:
@@ -132,7 +144,10 @@ class CEngine final : public TIFF::IOCREngine {
 }  // namespace
 
 const char* PdfOCRGetEngineName() { return PLUGIN_NAME; }
-void PdfOCRDestroyEngine(TIFF::IOCREngine* engine) { delete static_cast<CEngine*>(engine); }
+void PdfOCRDestroyEngine(TIFF::IOCREngine* engine) {
+  delete static_cast<CEngine*>(engine);
+  Note("destroyed");
+}
 
 #ifdef VARIANT_OUTDATED
 const char* PdfOCRGetVersion() { return QUARNEL_OCR_VERSION "-old"; }
