@@ -1696,10 +1696,13 @@ static void HoldClosedStandardStreams(struct CJob* job) {
 
 /* Releasing the converter, the installed fonts and the library's tables gives nothing back that the end of the process
    does not, and costs a short conversion a few hundredths of its time. What an OCR plug-in, with or without an engine,
-   or a signing provider does when it is let go, and the last lines of the trace, are left to the ordinary end. */
+   or a signing provider does when it is let go, and the last lines of the trace, are left to the ordinary end.
+   The end of the process would also give back to a standard input that a secret was read from what its stream read
+   ahead, so that a command after this one reads on where the secret's reading stopped; flushing the stream does that
+   too. */
 static bool EndsAtOnce(const struct CJob* job) {
   if (job->signature || job->hasOcrPlugins || getenv("PDF_TRACE_OUTPUT")) return false;
-  return fflush(NULL) == 0;
+  return fflush(NULL) == 0 && (!job->isSecretOnStandardInput || fflush(stdin) == 0);
 }
 
 int main(int argc, char** argv) {

@@ -969,7 +969,20 @@ for engine, status, expected in (("scripted@text=Archive", 0, ["destroyed", "unl
     if os.path.exists("let-go.pdf"):
         os.remove("let-go.pdf")
 
+# A secret read from standard input leaves the file's offset where the command line stopped reading, at most 4095
+# bytes in, as the end of a process that reads through a stream does, so that a command after it reads on from there.
+with open("long-secret.txt", "wb") as file:
+    file.write(b"user\n" + b"x" * 9000)
+with open("long-secret.txt", "rb") as file:
+    run = subprocess.run([program, "-q", "--password-file", "-", sample, "secret-end.pdf"], stdin=file,
+                         capture_output=True, env=environment)
+    offset = os.lseek(file.fileno(), 0, os.SEEK_CUR)
+if run.returncode != 0 or offset != 4095:
+    failures.append("a secret from standard input left the offset at %d (status %d)" % (offset, run.returncode))
+os.remove("long-secret.txt")
+os.remove("secret-end.pdf")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 21))
+print("%d cases passed" % (len(CASES) + 22))
