@@ -1694,14 +1694,21 @@ static void HoldClosedStandardStreams(struct CJob* job) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+/* The sanitizers check for leaks and report races at the ordinary end. */
+static const bool kIsSanitized = true;
+#else
+static const bool kIsSanitized = false;
+#endif
+
 /* Releasing the converter, the installed fonts and the library's tables gives nothing back that the end of the process
    does not, and costs a short conversion a few hundredths of its time. What an OCR plug-in, with or without an engine,
-   or a signing provider does when it is let go, and the last lines of the trace, are left to the ordinary end.
-   The end of the process would also give back to a standard input that a secret was read from what its stream read
-   ahead, so that a command after this one reads on where the secret's reading stopped; flushing the stream does that
-   too. */
+   or a signing provider does when it is let go, and the last lines of the trace, are left to the ordinary end,
+   as is the end of a program built with a sanitizer. The end of the process would also give back to a standard input
+   that a secret was read from what its stream read ahead, so that a command after this one reads on where the secret's
+   reading stopped; flushing the stream does that too. */
 static bool EndsAtOnce(const struct CJob* job) {
-  if (job->signature || job->hasOcrPlugins || getenv("PDF_TRACE_OUTPUT")) return false;
+  if (kIsSanitized || job->signature || job->hasOcrPlugins || getenv("PDF_TRACE_OUTPUT")) return false;
   return fflush(NULL) == 0 && (!job->isSecretOnStandardInput || fflush(stdin) == 0);
 }
 

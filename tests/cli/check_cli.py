@@ -982,7 +982,16 @@ if run.returncode != 0 or offset != 4095:
 os.remove("long-secret.txt")
 os.remove("secret-end.pdf")
 
+# A build with AddressSanitizer ends as usual, where its leak check runs; its statistics show that it did.
+if "libasan" in subprocess.run(["ldd", program], capture_output=True, text=True).stdout:
+    options = ":".join(filter(None, (environment.get("ASAN_OPTIONS"), "atexit=1")))
+    run = subprocess.run([program, "-q", sample, "sanitized.pdf"], capture_output=True,
+                         env=dict(environment, ASAN_OPTIONS=options))
+    if run.returncode != 0 or b"AddressSanitizer exit stats" not in run.stderr:
+        failures.append("a sanitized run ended without the leak check: %d %r" % (run.returncode, run.stderr[-300:]))
+    os.remove("sanitized.pdf")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("%d cases passed" % (len(CASES) + 22))
+print("%d cases passed" % (len(CASES) + 23))
