@@ -159,6 +159,7 @@ void CRepair::ReplaceDeprecated(CMeta& source, const SProperty& property, const 
   const CPropertyDescriptionPtr description = schema ? schema->FindProperty(replacement.name) : nullptr;
   const CNode* present = source.FindProperty(replacement.ns, replacement.name);
   if (!present) present = GetTarget().FindProperty(replacement.ns, replacement.name);
+  if (!present && !replacement.isRequired) present = FindForbiddenRival(source, node, replacement);
 
   if (!description) {
     ReportRemoval(node, kSchemaError);
@@ -173,6 +174,20 @@ void CRepair::ReplaceDeprecated(CMeta& source, const SProperty& property, const 
     node.ReportError(XMP_I_SREP_MVPROP,
                      {{"prefix", GetTarget().GetPrefix(replacement.ns)}, {"name", replacement.name}});
   }
+}
+
+// A forbidden deprecated property of the source that moves to the same replacement, where an allowed one that took
+// that place first would leave it no room. The allowed one then stays under its name whatever the order of the two.
+const CNode* CRepair::FindForbiddenRival(const CMeta& source, const CNode& node, const SUseInstead& replacement) const {
+  for (const SProperty& other : source.GetProperties()) {
+    if (other.node.Get() == &node) continue;
+    const CSchemaDescriptionPtr schema = m_pool->GetSchema(other.ns);
+    const CPropertyDescriptionPtr description = schema ? schema->FindProperty(other.name) : nullptr;
+    const SUseInstead* rival = description ? &description->GetUseInstead() : nullptr;
+    if (rival && rival->isRequired && rival->ns == replacement.ns && rival->name == replacement.name)
+      return other.node.Get();
+  }
+  return nullptr;
 }
 
 bool CRepair::StoreProperty(CMeta& source, const SProperty& property, const ISchemaDescription* schema,

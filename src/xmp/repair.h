@@ -55,6 +55,7 @@ class CRepair : private CCopier {
   void RepairProperty(CMeta& source, const SProperty& property);
   void ReplaceDeprecated(CMeta& source, const SProperty& property, const ISchemaDescription& ownSchema,
                          const IPropertyDescription& ownDescription);
+  const CNode* FindForbiddenRival(const CMeta& source, const CNode& node, const SUseInstead& replacement) const;
   bool StoreProperty(CMeta& source, const SProperty& property, const ISchemaDescription* schema,
                      const IPropertyDescription* description);
   void RepairField(CStructure& source, const SProperty& field, const CStructTypeDescription* type, CStructure& target);

@@ -192,6 +192,33 @@ TEST_F(XmpRepair, KeepsADeprecatedPropertyThatIsAllowedWhereItsReplacementSaysOt
   EXPECT_EQ(Describe(Repair(*repaired).Get()), Describe(repaired.Get()));
 }
 
+// Which of an allowed and a forbidden deprecated property of the same meaning comes first does not matter: the
+// forbidden one moves to the replacement, and the allowed one keeps its value under its own name or, saying the same,
+// goes without a loss.
+TEST_F(XmpRepair, LetsAForbiddenPropertyMoveBeforeAnAllowedOneOfTheSameMeaning) {
+  const std::string artist = Element("tiff:Artist", "B");
+  const std::string author = Element("pdf:Author", "A");
+  const std::string rights = Element("xmpRights:Copyright", Array("Alt", {"xml:lang='x-default'>A"}));
+  const std::string copyright = Element("tiff:Copyright", Array("Alt", {"xml:lang='x-default'>B"}));
+  const struct {
+    std::string properties;
+    std::string tree;
+  } cases[] = {
+      {artist + author, "{tiff:Artist=B,dc:creator=seq[A]}"},
+      {author + artist, "{dc:creator=seq[A],tiff:Artist=B}"},
+      {Element("tiff:Artist", "A") + author, "{dc:creator=seq[A]}"},
+      {copyright + rights, "{tiff:Copyright=alt[B@x-default],dc:rights=alt[A@x-default]}"},
+  };
+  for (const auto& [properties, tree] : cases) {
+    SCOPED_TRACE(properties);
+    const auto repaired = Repair(Read(properties));
+    EXPECT_EQ(Describe(repaired.Get()), tree);
+    EXPECT_FALSE(m_repair.WasDataRemoved());
+    EXPECT_THAT(TakeCodes(), testing::Contains(XMP_I_SREP_MVPROP));
+    EXPECT_EQ(Describe(Repair(*repaired).Get()), tree);
+  }
+}
+
 // The schema is at fault, not the value.
 TEST_F(XmpRepair, KeepsValuesOfUndefinedTypes) {
   XMP::CMeta& meta = Read(
