@@ -146,7 +146,10 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     // A stencil mask given as the soft mask lets the image through where it would paint, as readers that take it for
     // one draw it; it has no opacities between its two.
     const bool isOpaqueAtZero = image.IsImageMask() ? ascends : !ascends;
-    const std::vector<double> range = image.IsImageMask() ? std::vector<double>() : decode.GetRealValues();
+    // Readers take a number that a Decode of a gray sample lacks for 0, so that [0] lets nothing through.
+    const std::vector<double> range = image.IsImageMask() || !decode.IsArray()
+                                          ? std::vector<double>()
+                                          : std::vector<double>{decode[0].GetRealValue(), decode[1].GetRealValue()};
     CImage::CSamples samples = OpenSoftMaskSamples(m_converter, image);
     if (TakeMissingSoftMaskDepth(image, samples)) {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});

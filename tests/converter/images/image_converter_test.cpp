@@ -2089,8 +2089,16 @@ TEST(SoftMasks, ThatDecodeToPartOfTheOpacitiesAreDitheredToThose) {
     char sample;
     double hidden;
   } cases[] = {
-      {8, "/Decode[0 0.5]", '\xFF', 0.5}, {8, "/Decode[0 0.5]", '\0', 1.0},   {8, "/Decode[1 0.5]", '\xFF', 0.5},
-      {8, "/Decode[0.5 1]", '\xFF', 0.0}, {1, "/Decode[0 0.5]", '\xFF', 0.5}, {16, "/Decode[0 0.5]", '\xFF', 0.5},
+      {8, "/Decode[0 0.5]", '\xFF', 0.5},
+      {8, "/Decode[0 0.5]", '\0', 1.0},
+      {8, "/Decode[1 0.5]", '\xFF', 0.5},
+      {8, "/Decode[0.5 1]", '\xFF', 0.0},
+      {1, "/Decode[0 0.5]", '\xFF', 0.5},
+      {16, "/Decode[0 0.5]", '\xFF', 0.5},
+      // Readers take the number that the Decode lacks for 0.
+      {8, "/Decode[0]", '\0', 1.0},
+      {8, "/Decode[1]", '\0', 0.0},
+      {8, "/Decode[1]", '\xFF', 1.0},
   };
   for (const auto& [bits, decode, sample, hidden] : cases) {
     SCOPED_TRACE(decode + " of " + std::to_string(uint8_t(sample)) + " in " + std::to_string(bits) + " bits");
