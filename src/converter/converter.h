@@ -283,7 +283,8 @@ class CConverter : public CSigner, private CFileEventListener {
   CObjectPtr OnReal(const CObjectPtr& real) override;
   CObjectPtr OnString(const CObjectPtr& string) override;
   CObjectPtr OnName(const CObjectPtr& name) override;
-  CObjectPtr CutInfoText(const CString& bytes);
+  static std::optional<CEventType> GetLossOfCutText(TRole role);
+  CObjectPtr CutText(const CString& bytes, CEventType loss);
   CObjectPtr OnArray(const CObjectPtr& array) override;
   CObjectPtr OnDictionary(const CObjectPtr& dictionary) override;
   // Along a long chain of references the result may still be locked and empty; it is filled before the copy ends.

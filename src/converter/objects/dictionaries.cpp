@@ -122,6 +122,10 @@ std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view 
   }
   if (copy.role == RoleICCProfile && key == "Alternate") return GetProfileAlternateRole(copy, value);
   const TRole role = GetChildRole(copy.role, key);
+  // What stands where a text belongs, and is none, is copied as under a key of no role.
+  if ((role == RoleInfoText || role == RoleAnnotText || role == RoleStructText) && !value.Resolve().IsString()) {
+    return RoleNone;
+  }
   // A group of another subtype than Transparency names its space alike, which would otherwise stay a device space that
   // the target forbids; readers that draw it as a transparency group blend in it.
   if (role == RoleGroup && value["S"].IsName()) return RoleGroupAttributes;

@@ -168,6 +168,7 @@ void AddInteractiveRoles(TChildRoles& of) {
       {{"FS"}, RoleFileSpec},
       {{"P"}, RolePage},
       {{"V", "DV"}, RoleFieldValue},
+      {{"Contents", "TU", "TM"}, RoleAnnotText},
       {{"LL", "LLE", "LLO"}, RoleNumber},
       {{"Rect", "C", "Border", "QuadPoints", "CL", "RD", "L", "IC", "CO", "Vertices", "BC", "BG"}, RoleNumberArray},
       {{"Path", "InkList"}, RoleNumberArrayList}};
@@ -177,13 +178,16 @@ void AddInteractiveRoles(TChildRoles& of) {
   of[RoleAppearanceCharacteristics] = {{{"I"}, RoleXObject}};
   of[RoleAction] = {{{"D"}, RoleDestination}, {{"T"}, RoleTarget}, {{"F"}, RoleFileSpec}, {{"Fields"}, RoleField}};
   of[RoleAdditionalActions] = AnyKey(RoleAction);
-  of[RoleField] = {{{"Kids"}, RoleField}, {{"AA"}, RoleAdditionalActions}, {{"V", "DV"}, RoleFieldValue}};
+  of[RoleField] = {{{"Kids"}, RoleField},
+                   {{"AA"}, RoleAdditionalActions},
+                   {{"V", "DV"}, RoleFieldValue},
+                   {{"TU", "TM"}, RoleAnnotText}};
   of[RoleAcroForm] = {{{"DR"}, RoleResources}, {{"Fields"}, RoleField}};
 }
 
 void AddStructureRoles(TChildRoles& of) {
   of[RoleStructTreeRoot] = {{{"K"}, RoleStructElem}, {{"IDTree"}, RoleIDTree}, {{"ParentTree"}, RoleNumberTree}};
-  of[RoleStructElem] = {{{"K", "P"}, RoleStructElem}};
+  of[RoleStructElem] = {{{"K", "P"}, RoleStructElem}, {{"T", "Alt", "ActualText", "E"}, RoleStructText}};
   of[RoleIDTree] = {{{"Names"}, RoleStructElem}, {{"Kids"}, RoleIDTree}};
   of[RoleMCR] = {{{"Pg"}, RolePage}, {{"Stm"}, RoleForm}, {{"StmOwn"}, RoleStructObject}};
   of[RoleOBJR] = {{{"Pg"}, RolePage}, {{"Obj"}, RoleStructObject}};

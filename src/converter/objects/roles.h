@@ -17,8 +17,8 @@ enum TRole : uint8_t {
   // Numbers.
   RoleNumber, RoleNumberArray, RoleNumberArrayList,
 
-  // The document. RoleInfoText is an entry of the document information dictionary.
-  RoleCatalog, RoleDocumentMetadata, RoleInfoText, RolePageLabels, RoleDests, RoleViewerPreferences, RoleSpiderInfo, RolePieceInfo,
+  // The document.
+  RoleCatalog, RoleDocumentMetadata, RolePageLabels, RoleDests, RoleViewerPreferences, RoleSpiderInfo, RolePieceInfo,
   RoleCollection, RoleFileSpec, RoleOutlines, RoleTitle, RoleThreads, RoleBead,
   RoleNameDictionary, RoleNameTree, RoleNameTreeNode, RoleNumberTree, RoleNumberTreeNode,
   RoleOCProperties, RoleOCConfig, RoleOCOrder, RoleOCG, RoleOCRadioGroups,
@@ -45,6 +45,10 @@ enum TRole : uint8_t {
   RoleAnnot, RoleAppearance, RoleAppearanceCharacteristics, RoleBorderStyle, RoleBorderEffect, RoleFixedPrint,
   RoleAcroForm, RoleField, RoleFieldValue,
   RoleAction, RoleAdditionalActions, RoleTarget, RoleDestination, RoleRemoteDestination,
+
+  // Text strings for people, which keep their beginning where the whole is too long: of the document information
+  // dictionary, of an annotation or field, of a structure element.
+  RoleInfoText, RoleAnnotText, RoleStructText,
 
   // Logical structure. RoleStructObject is whatever the tree points at, and is settled by ClassifyObject.
   RoleMarkInfo, RoleStructTreeRoot, RoleStructElem, RoleIDTree, RoleMCR, RoleOBJR, RoleStructObject,

@@ -178,18 +178,32 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
   const size_t limit = GetStringLimit();
   if (bytes.size() > limit) {
     if (m_state.role == RoleFieldValue || m_state.role == RoleTitle) return MakeString(CutString(bytes.View(), limit));
-    if (m_state.role == RoleInfoText) return CutInfoText(bytes);
+    if (const std::optional<CEventType> loss = GetLossOfCutText(m_state.role)) return CutText(bytes, *loss);
     ZEB::TraceError(kConverterComponent, "Unable to fix string length overflow %d.", bytes.size());
   }
   return written;
 }
 
-// An entry of the document information dictionary that no property of XMP mirrors keeps its text nowhere else, and
-// kept whole it would leave the output beyond the limit of its part (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13). It
-// keeps the longest beginning that fits, as the entries that XMP mirrors do from PDF/A-2 on, and the metadata tell
-// of the loss.
-CObjectPtr CConverter::CutInfoText(const CString& bytes) {
-  AddMessage({TEventKind::Metadata, kDocumentMetadataSubCode}, ZEB::GetBoundedMessage(ZEB::CError(PDF_W_STRINGLENGTH)));
+// A text for people whose whole is beyond the limit of the part would leave the output beyond it (ISO 19005-1, 6.1.12;
+// ISO 19005-2, 6.1.13). It keeps the longest beginning that fits, as a field value and an outline title do, and the
+// loss is told where it lies: the entries of the document information that XMP mirrors keep their text there, so the
+// others are metadata lost; what a reader shows of an annotation or a field changes; what a structure element says
+// of its content is lost to the structure.
+std::optional<CEventType> CConverter::GetLossOfCutText(TRole role) {
+  switch (role) {
+    case RoleInfoText:
+      return CEventType{TEventKind::Metadata, kDocumentMetadataSubCode};
+    case RoleAnnotText:
+      return CEventType{TEventKind::VisualDiff};
+    case RoleStructText:
+      return CEventType{TEventKind::Structure};
+    default:
+      return std::nullopt;
+  }
+}
+
+CObjectPtr CConverter::CutText(const CString& bytes, CEventType loss) {
+  AddMessage(loss, ZEB::GetBoundedMessage(ZEB::CError(PDF_W_STRINGLENGTH)));
   return MakeString(CutString(bytes.View(), GetStringLimit()));
 }
 

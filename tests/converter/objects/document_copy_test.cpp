@@ -970,6 +970,43 @@ TEST(DocumentMetadata, TextsOfOwnKeysBeyondTheLimitAreCut) {
   }
 }
 
+// The texts that readers show of an annotation or a field, and those that a structure element gives for its content,
+// keep their beginning where the whole is beyond the limit: a change of what readers show, a loss to the structure.
+// What stands there and is no string is copied as before.
+TEST(DocumentCopy, TextsForPeopleBeyondTheLimitKeepTheirBeginning) {
+  const std::string text = "(" + std::string(40000, 'a') + ")";
+  for (const bool isStructure : {false, true}) {
+    CPdfBuilder pdf;
+    const std::string root = pdf.Reserve(), field = pdf.Reserve();
+    const std::string page = pdf.AddPage("/P <</MCID 0>> BDC 0 0 9 9 re f EMC", "",
+                                         isStructure ? "/StructParents 0" : "/Annots[" + root + " " + field + "]");
+    if (isStructure) {
+      const std::string element = pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/K 0/Alt " + text +
+                                          "/ActualText " + pdf.Add(text) + "/E " + text + "/T " + text + ">>");
+      pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]/ParentTree<</Nums[0[" + element + "]]>>>>");
+      pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>");
+    } else {
+      pdf.Set(root, "<</Type/Annot/Subtype/Text/Rect[0 0 9 9]/F 4/Contents " + text + "/P " + page + ">>");
+      pdf.Set(field, "<</Type/Annot/Subtype/Widget/FT/Tx/T(f)/Rect[0 0 9 9]/F 4/TU " + text + "/TM " + text +
+                         "/DA(/Helv 0 Tf 0 g)/P " + page + ">>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+    }
+    const CConversion conversion(pdf, ePDFA2b);
+    EXPECT_TRUE(conversion.Gave(isStructure ? Success : ConversionErrors));
+    EXPECT_EQ(conversion.Categories(),
+              isStructure ? ePDFConversionErrorStructureRemoved : ePDFConversionErrorVisualDiff);
+    EXPECT_TRUE(conversion.Logged(": A string length exceeds the limit defined by the standard."));
+    if (isStructure) {
+      const CObjectPtr element = conversion.Catalog()["StructTreeRoot"]["K"][0];
+      for (const char* key : {"Alt", "ActualText", "E", "T"}) EXPECT_EQ(element[key].GetStringValue().size(), 32767);
+    } else {
+      const CObjectPtr annots = conversion.Page()["Annots"];
+      EXPECT_EQ(annots[0]["Contents"].GetStringValue().size(), 32767);
+      for (const char* key : {"TU", "TM"}) EXPECT_EQ(annots[1][key].GetStringValue().size(), 32767);
+    }
+  }
+}
+
 // The metadata of the outline and of its items is repaired as that of a page is.
 TEST(Outlines, HaveTheirMetadataRepaired) {
   CPdfBuilder pdf;
