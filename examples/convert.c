@@ -1694,8 +1694,15 @@ static void HoldClosedStandardStreams(struct CJob* job) {
   }
 }
 
+/* The sanitizers check for leaks and report races at the ordinary end. GCC names them by macros, Clang by features. */
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-/* The sanitizers check for leaks and report races at the ordinary end. */
+#define IS_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define IS_SANITIZED
+#endif
+#endif
+#ifdef IS_SANITIZED
 static const bool kIsSanitized = true;
 #else
 static const bool kIsSanitized = false;

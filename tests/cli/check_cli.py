@@ -982,8 +982,11 @@ if run.returncode != 0 or offset != 4095:
 os.remove("long-secret.txt")
 os.remove("secret-end.pdf")
 
-# A build with AddressSanitizer ends as usual, where its leak check runs; its statistics show that it did.
-if "libasan" in subprocess.run(["ldd", program], capture_output=True, text=True).stdout:
+# A build with AddressSanitizer, whose runtime is linked or a library, ends as usual, where its leak check runs; its
+# statistics show that it did.
+with open(program, "rb") as file:
+    is_sanitized = b"__asan_init" in file.read()
+if is_sanitized:
     options = ":".join(filter(None, (environment.get("ASAN_OPTIONS"), "atexit=1")))
     run = subprocess.run([program, "-q", sample, "sanitized.pdf"], capture_output=True,
                          env=dict(environment, ASAN_OPTIONS=options))
