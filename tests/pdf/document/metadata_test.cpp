@@ -580,24 +580,29 @@ TEST(Metadata, ReplacesTheTimeOfTheMetadataWithoutReportingItsLoss) {
   }
 }
 
-// tiff:DateTime means xmp:ModifyDate; an old one does not become the time of the output, with or without the input's
-// own modification date beside it.
-TEST(Metadata, GivesTheOutputItsOwnModificationDateOverAnImageDate) {
+// tiff:DateTime, which PDF/A allows beside xmp:ModifyDate, keeps its value under its own name and does not become the
+// time of the output, with or without the input's own modification date beside it. pdf:ModDate, which PDF/A forbids,
+// is the input's modification date, which the output's replaces.
+TEST(Metadata, GivesTheOutputItsOwnModificationDateAndKeepsAnImageDate) {
   const std::string imageDate =
       "<tiff:DateTime xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>2019-05-05T08:00:00Z</tiff:DateTime>";
-  for (const std::string& properties :
-       {imageDate, imageDate + "<xmp:ModifyDate>2020-01-01T10:00:00Z</xmp:ModifyDate>"}) {
+  const std::string pdfDate = "<pdf:ModDate>2021-03-03T09:00:00Z</pdf:ModDate>";
+  // The repair writes this one as the other.
+  const std::string blankDate =
+      "<tiff:DateTime xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>2019-05-05 08:00:00Z</tiff:DateTime>";
+  for (const std::string& properties : {imageDate, imageDate + "<xmp:ModifyDate>2020-01-01T10:00:00Z</xmp:ModifyDate>",
+                                        imageDate + pdfDate, pdfDate + imageDate, blankDate}) {
     const std::string input = WithMetadata("/ModDate(D:20200101100000Z)", properties).Build();
-    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b}) {
+    for (const TPDFCompliance compliance : {ePDFA1b, ePDFA2b, ePDF17}) {
       SCOPED_TRACE(testing::Message() << properties << ' ' << compliance);
       const std::string copy = CopyAs(input, compliance);
       const std::string written = ReadXmp("-XMP-xmp:MetadataDate -XMP-xmp:ModifyDate -XMP-tiff:DateTime", copy);
       const size_t lineEnd = written.find('\n');
       ASSERT_NE(lineEnd, written.npos);
       EXPECT_EQ(written.substr(0, lineEnd + 1), written.substr(lineEnd + 1, lineEnd + 1)) << written;
-      EXPECT_THAT(written, testing::EndsWith("\n-\n"));
-      EXPECT_THAT(written, testing::Not(testing::HasSubstr("2019")));
+      EXPECT_THAT(written, testing::EndsWith("\n2019:05:05 08:00:00Z\n"));
       EXPECT_THAT(written, testing::Not(testing::HasSubstr("2020")));
+      EXPECT_THAT(written, testing::Not(testing::HasSubstr("2021")));
     }
   }
 }

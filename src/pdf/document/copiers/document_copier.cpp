@@ -12,6 +12,7 @@
 #include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 #include "xmp/copier.h"
+#include "xmp/schema/value_syntax.h"
 
 namespace PDF {
 namespace {
@@ -36,6 +37,42 @@ void TakeEncryptionOf(const CFile& file, CEncryptionParameters& encryption) {
 // (ISO 19005-2, 6.6.2.3.1). PDF/A-1 reads object metadata against the built-in schemas alone.
 bool KeepsDocumentSchemas(const CCompliance& compliance) {
   return compliance.level >= ConformanceLevel::U || (compliance.level == ConformanceLevel::B && compliance.part >= 2);
+}
+
+XMP::CMeta* GetMeta(CMetadata& metadata) {
+  XMP::CPacket* packet = metadata.GetXMP();
+  return packet ? packet->GetMeta() : nullptr;
+}
+
+// Repairs metadata whose modification date saving supplies anew. The repair moves tiff:DateTime, which PDF/A allows
+// beside xmp:ModifyDate, into the empty place of that date, where it would pass for the output's: it goes back under
+// its own name. Whatever else the repair moves there, such as pdf:ModDate, is the input's date and goes.
+void RepairWithoutModDate(CMetadata& metadata) {
+  // The date in the form that the repair gives it.
+  std::optional<std::u16string> imageDate;
+  const XMP::CMeta* source = GetMeta(metadata);
+  const XMP::CNode* node =
+      source ? source->FindProperty(source->GetWellKnownNamespace(XMP::TWellKnownNamespace::eTiff), u"DateTime")
+             : nullptr;
+  if (node && node->GetText()) {
+    XMP::SNormalizedValue date = XMP::NormalizeValue(XMP::TBuiltinKind::eDate, *node->GetText());
+    if (date.outcome == XMP::SNormalizedValue::TOutcome::eUsable) imageDate = std::move(date.text);
+  }
+  metadata.RepairXMP();
+  XMP::CMeta* meta = GetMeta(metadata);
+  // Without metadata the repair had nothing to move, and clearing the date would make a packet.
+  if (!meta) return;
+  const XML::CUri* tiff = meta->GetWellKnownNamespace(XMP::TWellKnownNamespace::eTiff);
+  XMP::CNodePtr moved;
+  if (imageDate && !meta->FindProperty(tiff, u"DateTime")) {
+    const XML::CUri* basic = meta->GetWellKnownNamespace(XMP::TWellKnownNamespace::eBasic);
+    const XMP::CNode* date = meta->FindProperty(basic, u"ModifyDate");
+    if (date && date->GetText() == imageDate) moved = meta->RemoveProperty(basic, u"ModifyDate");
+  }
+  metadata.SetModDate(std::nullopt);
+  if (!moved) return;
+  meta->SetProperty(tiff, u"DateTime", moved);
+  meta->SetPrefixIfMissing(tiff, u"tiff");
 }
 
 }  // namespace
@@ -279,14 +316,11 @@ bool CDocumentCopierT::CopyMetadata() {
     const XML::CUri* identification = meta.GetWellKnownNamespace(XMP::TWellKnownNamespace::ePdfaId);
     for (const std::u16string_view claim : {u"amd", u"corr", u"rev"}) meta.RemoveProperty(identification, claim);
   }
-  source->RepairXMP();
-  // The repair moves a deprecated property of the same meaning, such as tiff:DateTime, into the place of the removed
-  // modification date, where it would pass for the output's; that date too is supplied anew.
-  source->SetModDate(std::nullopt);
+  RepairWithoutModDate(*source);
 
   const CObjectPtr info = CopyInfo(*source);
   const auto metadata = ZEB::MakeObject<CMetadata>(*m_output, info, CopyXMP(*source));
-  metadata->RepairXMP();
+  RepairWithoutModDate(*metadata);
   if (const CCompliance& compliance = m_output->GetPDFAIdentification(); KeepsDocumentSchemas(compliance)) {
     XMP::CMeta& meta = *metadata->GetXMP(TIfMissing::Create)->GetMeta();
     m_schemaPool = m_output->GetXMPEnvironment().ReadSchemas(meta, compliance);
