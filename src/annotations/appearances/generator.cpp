@@ -171,10 +171,14 @@ CFont* CAPGenerator::CreateStandardFont(const CStandardFont& entry, std::u16stri
   if (entry.HasSymbolicEncoding()) return document.CreateSimpleFont(entry.postScriptName, {});
   if (FitsPDFDocEncoding(text)) return document.CreateSimpleFont(entry.postScriptName, "PDFDocEncoding");
   // The faces that stand in for the standard fonts lack the ideographs and syllables of Chinese, Japanese and Korean,
-  // which they would show as blanks or boxes; an installed face of that script shows them.
+  // which they would show as blanks or boxes; an installed face of that script shows them. Such a face holds tens of
+  // thousands of glyphs, and nothing but this appearance shows text with it, so it is embedded as a subset.
   if (const uint32_t codePages = GetCommonCodePages(text); codePages & kIdeographicCodePages) {
     const CInstalledFont* face = FindScriptFace(codePages);
-    if (CFont* font = face ? document.CreateInstalledFont(face->GetName(), kIdentityH) : nullptr) return font;
+    if (CFont* font = face ? document.CreateInstalledFont(face->GetName(), kIdentityH) : nullptr) {
+      font->SetShowsOnlyItsText();
+      return font;
+    }
   }
   CFont*& font = m_unicodeFonts[&entry];
   if (!font) font = CreateUnicodeFont(document, entry);

@@ -141,6 +141,10 @@ class CFont : public CFontBase {
   // Such a font keeps all its codes and glyphs, because a form may show any text with it.
   bool IsFullyEmbedded() const { return m_fullyEmbedded; }
   void SetFullyEmbedded(bool fullyEmbedded = true) { m_fullyEmbedded = fullyEmbedded; }
+  // A face that an appearance took for the script of its text, which no form names, so that no other text is shown with
+  // it: it keeps only the glyphs shown, also where it draws a field.
+  bool ShowsOnlyItsText() const { return m_showsOnlyItsText; }
+  void SetShowsOnlyItsText() { m_showsOnlyItsText = true; }
   // The converter's record of the font, which the converter owns.
   CFontRef* GetFontRef() const { return m_fontRef; }
   void SetFontRef(CFontRef* record) { m_fontRef = record; }
@@ -189,6 +193,7 @@ class CFont : public CFontBase {
 
   uint32_t m_fontFlags = 0;
   bool m_fullyEmbedded = false;
+  bool m_showsOnlyItsText = false;
   CFontRef* m_fontRef = nullptr;
 
   ZEB::CObjectPtr<CCompoundFont> m_compoundFont;

@@ -90,7 +90,7 @@ bool CValidator::HasEmbeddedProgram(const CObjectPtr& font) {
 bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
   if (font) {
     const CContentValidatorContext* context = GetContentContext();
-    if (context && context->isWidgetText) font->SetFullyEmbedded();
+    if (context && context->isWidgetText && !font->ShowsOnlyItsText()) font->SetFullyEmbedded();
     if (font->HasFontFlag(FontFlagChecked)) return true;
     font->SetFontFlag(FontFlagChecked);
     MarkObject(dictionary.GetObjNumber(), TObjectMark::Examined);

@@ -1052,6 +1052,28 @@ TEST(MissingAppearances, ShowTheirText) {
   }
 }
 
+// The installed face of Chinese, Japanese or Korean that draws a field's value holds tens of thousands of glyphs; kept
+// whole, as the fonts that a form names are, it made outputs of megabytes for a few characters.
+TEST(MissingAppearances, TakeOnlyTheGlyphsOfTheirScriptFaceThatTheyShow) {
+  const std::string_view fields[] = {
+      "/Subtype/Widget/FT/Tx/T(a)/V<FEFF65E5672C8A9E306E30C630AD30B930C8>",
+      "/Subtype/Widget/FT/Ch/T(a)/Opt[<FEFF4E2D6587> (Latin)]",
+  };
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const std::string_view entries : fields) {
+      SCOPED_TRACE(entries);
+      const CConvertedPage page(PageWithAnnotation(entries), level);
+      ASSERT_EQ(page.Result(), Success) << page.Log();
+      for (const auto& [name, font] : page.Annotation()["AP"]["N"]["Resources"]["Font"].Entries()) {
+        const CObjectPtr descriptor = font["DescendantFonts"][0]["FontDescriptor"];
+        if (descriptor.IsNull()) continue;
+        EXPECT_THAT(descriptor["FontName"].GetName(), testing::MatchesRegex("[A-Z]{6}\\+.*")) << name;
+      }
+      EXPECT_LT(page.Bytes().size(), 1'000'000U);
+    }
+  }
+}
+
 TEST(MissingAppearances, HaveTheirGeometry) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"/Subtype/Square/C[0]/BS<</W 2>>", "1 1 98 38 re S"},
