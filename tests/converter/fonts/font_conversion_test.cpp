@@ -565,6 +565,20 @@ TEST_F(FontConversion, Type1FontOverATrueTypeProgramTakesTheEncodingOfATrueTypeF
   }
 }
 
+// Adobe's glyph naming gives a character by "u" and four to six hexadecimal digits. A symbolic TrueType font whose
+// Differences name its Czech letters so finds their glyphs in the Unicode cmap, as readers do, and keeps them as text;
+// it drew each as an outline of the missing glyph.
+TEST_F(FontConversion, SymbolicTrueTypeFontFindsTheGlyphsOfNamesOfUAndFiveOrSixDigits) {
+  for (const std::string names : {"/u0010D/u00159/u0017E/u000E9", "/u0010D/u000159/u017E/eacute"}) {
+    SCOPED_TRACE(names);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[80" + names + "]>>" + Widths(600) +
+             Descriptor(kSymbolic, "FontFile2", kTrueType),
+         "(PQRS)");
+    ExpectFaithful("\u010D\u0159\u017E\u00E9", [&] { EXPECT_THAT(log, Not(HasSubstr("to outlines"))); });
+  }
+}
+
 // A CIDFont that a form or a page selects as a font of its own has no CMap; it is converted like any other font.
 TEST_F(FontConversion, ACIDFontSelectedAsAFontOfItsOwnIsConverted) {
   for (const bool inForm : {false, true}) {

@@ -46,6 +46,7 @@ constexpr size_t kDigitsOfUniGroup = 4;
 constexpr size_t kMinDigitsOfU = 4;
 constexpr size_t kMaxDigitsOfU = 6;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr char32_t kLastOfBasicPlane = 0xFFFF;
 
 std::optional<char32_t> ParseHexadecimal(std::string_view digits) {
   char32_t value = 0;
@@ -114,10 +115,15 @@ char16_t CGlyphList::GetUnicodeOrUniValue(std::string_view name) {
 
 std::optional<char16_t> CGlyphList::ParseUniName(std::string_view name) { return ParseHexadecimalName(name, "uni"); }
 
-// Adobe's glyph naming also gives a character as "u" and its four hexadecimal digits ("u20AC"), which readers take.
+// Adobe's glyph naming also gives a character as "u" and four to six hexadecimal digits ("u20AC", "u0010D"), which
+// readers take. A character beyond the Basic Multilingual Plane has no single value here.
 std::optional<char16_t> CGlyphList::ParseCharacterName(std::string_view name) {
-  const std::optional<char16_t> value = ParseUniName(name);
-  return value ? value : ParseHexadecimalName(name, "u");
+  if (const std::optional<char16_t> value = ParseUniName(name)) return value;
+  const std::string_view digits = name.starts_with('u') ? name.substr(1) : std::string_view();
+  if (digits.size() < kMinDigitsOfU || digits.size() > kMaxDigitsOfU) return std::nullopt;
+  const std::optional<char32_t> value = ParseHexadecimal(digits);
+  if (!value || *value > kLastOfBasicPlane) return std::nullopt;
+  return static_cast<char16_t>(*value);
 }
 
 std::span<const CUnicodeToGlyphMap::Pair> CUnicodeToGlyphMap::GetPairs() { return Generated::kGlyphsByUnicode; }

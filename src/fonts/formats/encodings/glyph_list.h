@@ -31,13 +31,14 @@ class CGlyphList {
   static char16_t GetUnicode(int index);
   // 0 for a name that is not listed.
   static char16_t GetUnicode(std::string_view name);
-  // The listed value, else that of a name made of "uni" or "u" and four hexadecimal digits ("uni20AC", "u20AC"); 0 for
-  // any other.
+  // The listed value, else that of a name made of "uni" and four hexadecimal digits, or "u" and four to six of them
+  // ("uni20AC", "u20AC", "u0010D"); 0 for any other and for a character beyond the Basic Multilingual Plane.
   static char16_t GetUnicodeOrUniValue(std::string_view name);
   // The value of a name that is exactly "uni" and four hexadecimal digits of either case ("uni20ac"); nothing for any
   // other. Suffixes and the case of the prefix are the caller's to handle.
   static std::optional<char16_t> ParseUniName(std::string_view name);
-  // The value of a name that is exactly "uni" or "u" and four hexadecimal digits of either case ("uni20ac", "u20AC").
+  // The value of a name that is exactly "uni" and four hexadecimal digits, or "u" and four to six of them, of either
+  // case ("uni20ac", "u20AC", "u0010D"); nothing for a character beyond the Basic Multilingual Plane ("u1F600").
   static std::optional<char16_t> ParseCharacterName(std::string_view name);
   // The text that Adobe's glyph naming gives a name: what follows its first period names a variant, and each part
   // between underscores is a listed name, "uni" and groups of four hexadecimal digits, or "u" and four to six of them

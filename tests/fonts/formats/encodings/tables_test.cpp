@@ -48,7 +48,12 @@ TEST(GlyphList, ParsesExactlyUniAndFourHexadecimalDigits) {
   EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("uni0410"), 0x0410);
   EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("uni0410.alt"), 0);
   EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u0159"), 0x0159);
-  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u01590"), 0);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u01590"), 0x1590);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u0010D"), 0x010D);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u00010D"), 0x010D);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u1F600"), 0);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u010D0000"), 0);
+  EXPECT_EQ(CGlyphList::GetUnicodeOrUniValue("u010"), 0);
 }
 
 TEST(GlyphList, GivesTheTextOfANameByAdobesGlyphNaming) {
