@@ -101,15 +101,19 @@ bool CFont::SelectsGlyphsByCode() {
          (HasCMap(*program, TTF::kWindowsSymbol) || HasCMap(*program, TTF::kMacRoman));
 }
 
-// An encoding dictionary whose Differences all name characters, so that a Unicode cmap can find their glyphs. A name
-// that tells no character ("g3") is a code of the font's own, which only the symbolic lookup by code finds.
+// An encoding dictionary whose Differences all name characters, so that a Unicode cmap can find their glyphs. A
+// ligature or a variant that Adobe's glyph naming reads ("f_i", "a.sc") names its characters too: readers look it up
+// by name as they do the others. A name that tells no character ("g3") is a code of the font's own, which only the
+// symbolic lookup by code finds.
 bool CFont::NamesCharacters(const CObjectPtr& encoding) {
   if (!encoding.IsDictionary()) return false;
   const CObjectPtr differences = encoding["Differences"];
   for (int64_t i = 0; i < differences.GetSize(); ++i) {
     const CObjectPtr element = differences[i];
-    if (element.IsName() && element.GetName() != CGlyphList::kNotdef &&
-        CGlyphList::GetUnicodeOrUniValue(element.GetName()) == 0)
+    if (!element.IsName()) continue;
+    const std::string_view name = element.GetName();
+    if (name != CGlyphList::kNotdef && CGlyphList::GetUnicodeOrUniValue(name) == 0 &&
+        CGlyphList::GetTextOfName(name).empty())
       return false;
   }
   return true;

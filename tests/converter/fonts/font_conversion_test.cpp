@@ -579,6 +579,26 @@ TEST_F(FontConversion, SymbolicTrueTypeFontFindsTheGlyphsOfNamesOfUAndFiveOrSixD
   }
 }
 
+// Readers find by name, through the Unicode cmap, the glyphs of a TrueType font flagged symbolic whose Differences all
+// name characters, and a ligature or a variant that Adobe's glyph naming reads names its characters too. Taken as
+// symbolic for such a name, the font showed the glyphs that the cmap has at the codes: a copyright sign for a ring.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithLigatureNamesFindsTheGlyphsOfItsOtherNames) {
+  const struct {
+    std::string names, text;
+  } kCases[] = {
+      {"/uring/afii10024/f_i", "\u016F\u0416"},
+      {"/uring/afii10024/a.sc", "\u016F\u0416a"},
+  };
+  for (const auto& [names, text] : kCases) {
+    SCOPED_TRACE(names);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[169" + names + "]>>" + Widths(600) +
+             Descriptor(kSymbolic, "FontFile2", kTrueType),
+         "<A9AAAB>");
+    ExpectFaithful(text);
+  }
+}
+
 // A CIDFont that a form or a page selects as a font of its own has no CMap; it is converted like any other font.
 TEST_F(FontConversion, ACIDFontSelectedAsAFontOfItsOwnIsConverted) {
   for (const bool inForm : {false, true}) {

@@ -126,8 +126,10 @@ font.save(out))"));
       // Readers find the glyphs by the names of the Differences through the Unicode cmap.
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>" + unicode + ">>"), false},
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron/.notdef/u016F]>>" + unicode + ">>"), false},
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron/f_f_i/a.sc/u0016F]>>" + unicode + ">>"), false},
       // A name that tells no character is found only by its code.
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron/g3]>>" + unicode + ">>"), true},
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron/f_g3]>>" + unicode + ">>"), true},
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>" + symbol + ">>"), true},
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>/FontDescriptor<</Flags 4>>>>"), true},
       {pdf.Add("<</Subtype/TrueType/FontDescriptor<</Flags 36>>>>"), false},
