@@ -138,17 +138,19 @@ struct CCopyProgress {
   // draws, as the copy of the catalog is no stream.
   std::unordered_map<int, int> drawnCatalogCopies;
   // For each image, shading, shading pattern or colour space array that may hold a device space: the resources in
-  // force where each copy was made, for an image the transfer function that its samples took on there, and its number.
+  // force where each copy was made, for an image the transfer function that its samples took on there (as its place in
+  // `transfersInForce`, 0 for none), and its number.
   struct CDefaultSpacesCopy {
     CObjectPtr resources;
-    CObjectPtr transfer;
+    int transfer = 0;
     int number = 0;
   };
   std::unordered_map<int, std::vector<CDefaultSpacesCopy>> defaultSpacesCopies;
   // By the number of a form's copy that has taken over the style of the place that drew it: that style.
   std::unordered_map<int, CInheritedStyle> inheritedStyles;
-  // The transfer functions in force where forms were drawn, each once: a form's copy takes on, in the samples of its
-  // images, the one at the place that drew it, so places under different ones are of different kinds.
+  // The transfer functions in force where forms and images were drawn, each once, up to the most that have copies of
+  // their own: an image's copy takes on in its samples the one at the place that drew it, and so does a form's copy in
+  // the samples of its images, so places under different ones need different copies.
   std::vector<CObjectPtr> transfersInForce;
   // By the number of a metadata stream of the input: the number of its converted copy, or 0 where it could not be
   // kept. Objects that share a stream, such as a page and an image, and resources that pages share or inherit and that

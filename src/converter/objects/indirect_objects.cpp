@@ -368,12 +368,12 @@ constexpr int kDrawnByReaders = -1;
 constexpr int kLuminosityGroup = std::numeric_limits<int>::min();
 // Set apart from the kinds above, the places inside a glyph procedure where recognised text could be drawn.
 constexpr int kInGlyph = 1 << 16;
-// And apart from all these, the places under each transfer function, which the kind counts in steps of this; the
-// transfer functions beyond the last step share it.
+// And apart from all these, the places under each transfer function, which the kind counts in steps of this.
 constexpr int kUnderTransfer = 1 << 17;
-constexpr int kMaxTransferSteps = (1 << 13) - 1;
-
-bool SameTransfer(const CObjectPtr& a, const CObjectPtr& b) { return a ? b && CValidator::SameObjects(a, b) : !b; }
+// Each transfer function multiplies the copies of the forms and images drawn under it, so only so many of them have
+// copies of their own; those beyond the last share its copies, and their places show its samples. The removal of each
+// transfer function is reported as a visual difference all the same.
+constexpr int kMaxTransferCopies = 16;
 
 // How the content of a form sees through the state that it inherits, as a PDF/A-1 copy of it decides it on each side:
 // opaque, seen through or unseen.
@@ -403,14 +403,16 @@ int CConverter::GetPlaceKindInForce() {
   return kind < 0 ? kind - kInGlyph : kind + kInGlyph;
 }
 
-// 0 where no transfer function is in force, otherwise a number that stands for the one in force.
+// 0 where no transfer function is in force, otherwise a number that stands for the one in force, at most the last of
+// those that have copies of their own.
 int CConverter::IndexTransferInForce() {
-  const CObjectPtr transfer = FindTransferInForce(*m_state.graphicsState);
+  const CObjectPtr transfer = m_state.graphicsState ? FindTransferInForce(*m_state.graphicsState) : CObjectPtr();
   if (!transfer) return 0;
   std::vector<CObjectPtr>& known = m_progress.transfersInForce;
-  const auto same = std::ranges::find_if(known, [&](const CObjectPtr& other) { return SameTransfer(other, transfer); });
+  const auto same =
+      std::ranges::find_if(known, [&](const CObjectPtr& other) { return CValidator::SameObjects(other, transfer); });
   if (same != known.end()) return static_cast<int>(same - known.begin()) + 1;
-  if (std::ssize(known) == kMaxTransferSteps) return kMaxTransferSteps;
+  if (std::ssize(known) == kMaxTransferCopies) return kMaxTransferCopies;
   known.push_back(transfer);
   return static_cast<int>(known.size());
 }
@@ -547,8 +549,7 @@ std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr&
                           (role == RoleColorSpace && source.IsArray() && MayHoldDeviceSpace(source));
   if (!holdsSpace) return std::nullopt;
   const CObjectPtr resources = m_state.inShadingPattern ? CObjectPtr() : m_state.sourceResources;
-  const CObjectPtr transfer =
-      isImage && m_state.graphicsState ? FindTransferInForce(*m_state.graphicsState) : CObjectPtr();
+  const int transfer = isImage ? IndexTransferInForce() : 0;
   std::vector<CCopyProgress::CDefaultSpacesCopy>& copies = m_progress.defaultSpacesCopies[source.GetObjNumber()];
   // Copied before where no such object was looked for: that copy stands for the resources in force now.
   if (isNew || copies.empty()) {
@@ -556,7 +557,7 @@ std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr&
     return std::nullopt;
   }
   for (const CCopyProgress::CDefaultSpacesCopy& copy : copies) {
-    if (!SameDefaultSpaces(*this, copy.resources, resources) || !SameTransfer(copy.transfer, transfer)) continue;
+    if (copy.transfer != transfer || !SameDefaultSpaces(*this, copy.resources, resources)) continue;
     return copy.number == mapped.GetObjNumber() ? mapped : GetOutputFile().GetObject(copy.number);
   }
   const CObjectPtr copy = GetOutputFile().CreateIndirectObject(MakeDictionary());

@@ -3238,19 +3238,26 @@ TEST(ImageRecoding, BakesInTheTransferFunction) {
   }
 }
 
-// The samples of the images that a page or form draws, in the order of its content, through the forms that it draws.
-void CollectDrawnSamples(const CObjectPtr& holder, std::vector<std::string>& drawn) {
+// The images that a page or form draws, in the order of its content, through the forms that it draws.
+void CollectDrawnImages(const CObjectPtr& holder, std::vector<CObjectPtr>& drawn) {
   const std::string content = holder.IsStream() ? DataOf(holder) : ContentOf(holder["Contents"]);
   std::istringstream operators(content);
   for (std::string previous, token; operators >> token; previous = token) {
     if (token != "Do" || previous.empty()) continue;
     const CObjectPtr xobject = holder["Resources"]["XObject"][previous.substr(1)];
     if (xobject["Subtype"].EqualsName("Image")) {
-      drawn.push_back(DataOf(xobject));
+      drawn.push_back(xobject);
     } else {
-      CollectDrawnSamples(xobject, drawn);
+      CollectDrawnImages(xobject, drawn);
     }
   }
+}
+
+// The samples of those images.
+void CollectDrawnSamples(const CObjectPtr& holder, std::vector<std::string>& drawn) {
+  std::vector<CObjectPtr> images;
+  CollectDrawnImages(holder, images);
+  for (const CObjectPtr& image : images) drawn.push_back(DataOf(image));
 }
 
 // The samples of an image take on the transfer function in force where it is drawn, and so does the image of a form,
@@ -3297,6 +3304,50 @@ TEST(ImageRecoding, AnImageDrawnUnderAnotherTransferFunctionHasACopyOfItsOwn) {
     std::vector<std::string> samples;
     CollectDrawnSamples(out.Page(page), samples);
     EXPECT_EQ(samples, std::vector<std::string>{expected}) << page;
+  }
+}
+
+// Each transfer function in force multiplies the copies of what is drawn under it, so the most that have copies of
+// their own is 16: an image, or a form's image, drawn under 40 of them, on one page or on each of 40, has no more
+// copies than that, and the places beyond share those of the 16th. The samples of each place up to there still take on
+// its own function, and every removal is reported.
+TEST(ImageRecoding, TheTransferFunctionsThatHaveCopiesOfTheirOwnAreFew) {
+  constexpr int kFunctions = 40, kMostCopies = 16;
+  // The i-th function takes white to i / 255.
+  const auto function = [](int i) {
+    return "<</FunctionType 2/Domain[0 1]/N 1/C0[0]/C1[" + std::to_string(i / 255.0) + "]>>";
+  };
+  const auto expected = [](int place) { return "\0"s + char(std::min(place, kMostCopies - 1) + 1); };
+  for (const bool throughForm : {false, true}) {
+    for (const bool onPages : {false, true}) {
+      CPdfBuilder pdf;
+      const std::string image = pdf.AddStream(kGray + "/Width 2/Height 1", "\0\xFF"s);
+      const std::string xobject =
+          throughForm ? pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</I " + image + ">>>>", "/I Do")
+                      : image;
+      std::string content, states;
+      for (int i = 0; i < kFunctions; ++i) {
+        const std::string name = "/T" + std::to_string(i);
+        content += "q " + name + " gs /X Do Q ";
+        states += name + "<</TR " + function(i + 1) + ">>";
+        if (onPages) {
+          pdf.AddPage(content, "/ExtGState<<" + states + ">>/XObject<</X " + xobject + ">>");
+          content.clear(), states.clear();
+        }
+      }
+      if (!onPages) pdf.AddPage(content, "/ExtGState<<" + states + ">>/XObject<</X " + xobject + ">>");
+      const CConvertedPage out(pdf);
+      EXPECT_TRUE(out.Logged("Removed transfer function")) << out.Log();
+      std::vector<CObjectPtr> images;
+      for (int page = 1; page <= (onPages ? kFunctions : 1); ++page) CollectDrawnImages(out.Page(page), images);
+      ASSERT_EQ(images.size(), kFunctions) << throughForm << onPages;
+      std::set<int> copies;
+      for (int i = 0; i < kFunctions; ++i) {
+        EXPECT_EQ(DataOf(images[i]), expected(i)) << i << throughForm << onPages;
+        copies.insert(images[i].GetObjNumber());
+      }
+      EXPECT_EQ(copies.size(), kMostCopies) << throughForm << onPages;
+    }
   }
 }
 
