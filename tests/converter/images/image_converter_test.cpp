@@ -3307,6 +3307,31 @@ TEST(ImageRecoding, AnImageDrawnUnderAnotherTransferFunctionHasACopyOfItsOwn) {
   }
 }
 
+// ISO 32000-1, table 58: TR and TR2 set one parameter, which the graphics state set last gives, and TR2 takes
+// precedence where a dictionary holds both. The samples take on that one, as readers apply it, and not a TR2 that a
+// state set before.
+TEST(ImageRecoding, TheTransferFunctionSetLastIsTheOneInForce) {
+  const std::string plain = "\0\xFF"s, inverted = "\xFF\0"s;
+  const struct {
+    std::string first, second, drawn;
+  } cases[] = {
+      {"/TR2 " + kInvert, "/TR/Identity", plain},          {"/TR2/Default", "/TR " + kInvert, inverted},
+      {"/TR " + kInvert, "/TR2/Default", plain},           {"/TR2 " + kInvert, "/LW 2", inverted},
+      {"/LW 2", "/TR " + kInvert + "/TR2/Default", plain}, {"/LW 2", "/TR/Identity/TR2 " + kInvert, inverted},
+      {"/LW 2", "/TR2/Default/TR " + kInvert, plain},      {"/LW 2", "/TR2 " + kInvert + "/TR/Identity", inverted},
+  };
+  for (const auto& [first, second, drawn] : cases) {
+    CPdfBuilder pdf;
+    const std::string image = pdf.AddStream(kGray + "/Width 2/Height 1", plain);
+    pdf.AddPage("/A gs /B gs 100 0 0 100 0 0 cm /X Do",
+                "/ExtGState<</A<<" + first + ">>/B<<" + second + ">>>>/XObject<</X " + image + ">>");
+    const CConvertedPage out(pdf);
+    std::vector<std::string> samples;
+    CollectDrawnSamples(out.Page(), samples);
+    EXPECT_EQ(samples, std::vector<std::string>{drawn}) << first << " then " << second;
+  }
+}
+
 // Each transfer function in force multiplies the copies of what is drawn under it, so the most that have copies of
 // their own is 16: an image, or a form's image, drawn under 40 of them, on one page or on each of 40, has no more
 // copies than that, and the places beyond share those of the 16th. The samples of each place up to there still take on
