@@ -1042,6 +1042,19 @@ TEST(PatternRules,
   }
 }
 
+// A page that paints an axial shading of `function`: the shading is kept, or reported as one of an invalid function
+// and left out.
+void ExpectShadingKeptOrReportedAsInvalid(CPdfBuilder& pdf, const std::string& function, bool isKept,
+                                          const std::string& label) {
+  pdf.AddPage("/S sh 1 0 0 rg 10 10 20 20 re f",
+              "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
+  const CConvertedPage out(pdf, ePDFA2b);
+  EXPECT_EQ(out.Result(), isKept ? TConversionResult::Success : TConversionResult::ConversionErrors)
+      << label << out.Log();
+  EXPECT_EQ(bool(out.Logged("The function is invalid.")), !isKept) << label << out.Log();
+  EXPECT_EQ(bool(out.Resource("Shading", "S")), isKept) << label;
+}
+
 // Nested deeper than a function is read, a stitching function failed the analysis of the output as it did that of the
 // input; nested as deep as that, the analysis called it invalid from 33 levels on, where veraPDF and readers take it.
 TEST(PatternRules, AShadingWhoseStitchingFunctionsAreBeyondWhatIsReadIsReportedAndPaintsNothing) {
@@ -1055,13 +1068,7 @@ TEST(PatternRules, AShadingWhoseStitchingFunctionsAreBeyondWhatIsReadIsReportedA
                                        " " + function + "]>>"
                                  : "<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]/Functions[" + function + "]>>");
     }
-    pdf.AddPage("/S sh 1 0 0 rg 10 10 20 20 re f",
-                "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
-    const CConvertedPage out(pdf, ePDFA2b);
-    EXPECT_EQ(out.Result(), isKept ? TConversionResult::Success : TConversionResult::ConversionErrors)
-        << depth << out.Log();
-    EXPECT_EQ(bool(out.Logged("The function is invalid.")), !isKept) << depth << out.Log();
-    EXPECT_EQ(bool(out.Resource("Shading", "S")), isKept) << depth;
+    ExpectShadingKeptOrReportedAsInvalid(pdf, function, isKept, std::to_string(depth));
   }
 }
 
@@ -1088,13 +1095,7 @@ TEST(PatternRules, AShadingWhoseSampledTablesAreBeyondWhatIsReadIsReportedAndPai
   for (const auto& [make, size, isKept] : cases) {
     CPdfBuilder pdf;
     const std::string function = make(pdf, size);
-    pdf.AddPage("/S sh 1 0 0 rg 10 10 20 20 re f",
-                "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function " + function + ">>>>");
-    const CConvertedPage out(pdf, ePDFA2b);
-    EXPECT_EQ(out.Result(), isKept ? TConversionResult::Success : TConversionResult::ConversionErrors)
-        << size << out.Log();
-    EXPECT_EQ(bool(out.Logged("The function is invalid.")), !isKept) << size << out.Log();
-    EXPECT_EQ(bool(out.Resource("Shading", "S")), isKept) << size;
+    ExpectShadingKeptOrReportedAsInvalid(pdf, function, isKept, size);
   }
 }
 
