@@ -150,6 +150,12 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     const std::vector<double> range = image.IsImageMask() || !decode.IsArray()
                                           ? std::vector<double>()
                                           : std::vector<double>{decode[0].GetRealValue(), decode[1].GetRealValue()};
+    // ISO 32000-1, 11.6.5.2: a soft mask is a gray image. Readers differ on one without a colour space, as on one
+    // without a depth: some draw nothing of the image that it masks. The copy of such a soft mask reports it alike.
+    if (!image.IsImageMask() && softMask["ColorSpace"].IsNull() && softMask["CS"].IsNull() &&
+        !HasFilter(softMask["Filter"], "JPXDecode")) {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
+    }
     CImage::CSamples samples = OpenSoftMaskSamples(m_converter, image);
     if (TakeMissingSoftMaskDepth(image, samples)) {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});

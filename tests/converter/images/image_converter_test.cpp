@@ -827,6 +827,14 @@ TEST(ImageRules, WithoutAColorSpaceAreShownInGray) {
       }
     }
   }
+  // A soft mask alone without one is reported too, also where PDF/A-1 makes a stencil mask of it.
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string softMask = pdf.AddStream("/Subtype/Image/BitsPerComponent 8/Width 2/Height 1", "\x20\xE0");
+    const CConvertedPage out(Draw(pdf, kGray + "/Width 2/Height 1/SMask " + softMask, "ab"), target);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << target << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << target << out.Log();
+  }
 }
 
 // A tiling pattern whose cell paints with the pattern itself has no end; readers paint nothing with it there, or give
