@@ -168,7 +168,7 @@ void AddInteractiveRoles(TChildRoles& of) {
       {{"FS"}, RoleFileSpec},
       {{"P"}, RolePage},
       {{"V", "DV"}, RoleFieldValue},
-      {{"Contents", "TU", "TM"}, RoleAnnotText},
+      {{"Contents", "Subj", "TU", "TM"}, RoleAnnotText},
       {{"LL", "LLE", "LLO"}, RoleNumber},
       {{"Rect", "C", "Border", "QuadPoints", "CL", "RD", "L", "IC", "CO", "Vertices", "BC", "BG"}, RoleNumberArray},
       {{"Path", "InkList"}, RoleNumberArrayList}};

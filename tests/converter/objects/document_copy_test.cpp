@@ -986,7 +986,8 @@ TEST(DocumentCopy, TextsForPeopleBeyondTheLimitKeepTheirBeginning) {
       pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]/ParentTree<</Nums[0[" + element + "]]>>>>");
       pdf.AddToCatalog("/StructTreeRoot " + root + "/MarkInfo<</Marked true>>");
     } else {
-      pdf.Set(root, "<</Type/Annot/Subtype/Text/Rect[0 0 9 9]/F 4/Contents " + text + "/P " + page + ">>");
+      pdf.Set(root,
+              "<</Type/Annot/Subtype/Text/Rect[0 0 9 9]/F 4/Contents " + text + "/Subj " + text + "/P " + page + ">>");
       pdf.Set(field, "<</Type/Annot/Subtype/Widget/FT/Tx/T(f)/Rect[0 0 9 9]/F 4/TU " + text + "/TM " + text +
                          "/DA(/Helv 0 Tf 0 g)/P " + page + ">>");
       pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
@@ -1001,7 +1002,7 @@ TEST(DocumentCopy, TextsForPeopleBeyondTheLimitKeepTheirBeginning) {
       for (const char* key : {"Alt", "ActualText", "E", "T"}) EXPECT_EQ(element[key].GetStringValue().size(), 32767);
     } else {
       const CObjectPtr annots = conversion.Page()["Annots"];
-      EXPECT_EQ(annots[0]["Contents"].GetStringValue().size(), 32767);
+      for (const char* key : {"Contents", "Subj"}) EXPECT_EQ(annots[0][key].GetStringValue().size(), 32767);
       for (const char* key : {"TU", "TM"}) EXPECT_EQ(annots[1][key].GetStringValue().size(), 32767);
     }
   }
