@@ -350,12 +350,16 @@ void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
 void CompleteDepth(CDictionaryCopy& copy) {
   if (copy.role != RoleImage && copy.role != RoleSMask) return;
   const CImage image(copy.source);
-  if (image.IsImageMask() || !image["BitsPerComponent"].IsNull() || !image["BPC"].IsNull() ||
-      HasFilter(image["Filter"], "JPXDecode")) {
-    return;
-  }
+  const CObjectPtr depth = image["BitsPerComponent"].IsNull() ? image["BPC"] : image["BitsPerComponent"];
+  if (image.IsImageMask() || depth.IsNumber() || HasFilter(image["Filter"], "JPXDecode")) return;
+  // One of another kind, as a name, is none to readers.
   copy.source.AddEntry("BitsPerComponent", MakeInteger(CImage::kMissingDepth));
-  copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
+  if (depth.IsNull()) {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
+  } else {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                               {{"key", "BitsPerComponent"}, {"type", "integer"}});
+  }
 }
 
 void XObjectPostStep(CDictionaryCopy& copy) {

@@ -2303,6 +2303,16 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
     EXPECT_EQ(stencilled.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 1) << level;
   }
 
+  // A depth of another kind is none to readers.
+  CPdfBuilder named;
+  Draw(named,
+       kGray + "/Width 2/Height 1/SMask " + named.AddStream(kGrayWithoutDepth + "/BitsPerComponent/Eight", "\xFF\x00"s),
+       "\0\0"s);
+  const CConvertedPage renamed(named, ePDFA2b);
+  EXPECT_TRUE(renamed.Logged("Corrupt: The value of the key BitsPerComponent must be of type integer."))
+      << renamed.Log();
+  EXPECT_EQ(renamed.Resource("XObject", "I")["SMask"]["BitsPerComponent"].GetIntegerValue(), 8);
+
   for (const std::string& image : {kGrayWithoutDepth, kGray + "/Width 2/Height 1"}) {
     CPdfBuilder matte;
     const std::string mask = matte.AddStream(
