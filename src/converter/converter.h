@@ -386,7 +386,8 @@ class CConverter : public CSigner, private CFileEventListener {
   std::optional<CObjectPtr> FindCopyForInheritedResources(const CObjectPtr& source, const CObjectPtr& mapped,
                                                           bool isNew);
   std::optional<CObjectPtr> FindCopyForStateInForce(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
-  std::optional<CObjectPtr> FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
+  std::optional<CObjectPtr> FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew,
+                                                bool& isMadeNow);
   std::optional<CObjectPtr> FindCopyForDeviceRange(const CObjectPtr& source, const CObjectPtr& mapped, bool isNew);
   std::optional<CObjectPtr> FindCopyForUse(int& number, bool isFirstUse, const CObjectPtr& source,
                                            const CObjectPtr& mapped, bool isNew);

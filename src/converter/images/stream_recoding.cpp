@@ -110,6 +110,12 @@ class CStreamRecoder {
   bool HasMark(TObjectMark mark) const { return m_converter.HasObjectMark(m_source, mark); }
   // ISO 32000-1, table 145: its space is DeviceGray, whatever the source says.
   bool IsSoftMask() const { return m_converter.GetImages().IsSoftMaskCopy(m_source, m_role); }
+  // Whether the target is the copy that the source is mapped to, rather than a copy apart for one use or state.
+  bool IsMappedCopy() const {
+    const CObjectPtr mapped = m_converter.GetOutputFile().FindMappedObject(m_source.GetObject().GetFile(),
+                                                                           m_source.GetObject().GetObjNumber());
+    return mapped && mapped.GetObjNumber() == m_target.GetObjNumber();
+  }
   bool HasMismatchedProfile() const;
   bool HasForbiddenJPX() const { return m_converter.IsPDFA1() && HasFilter(m_filters, "JPXDecode"); }
   bool MustRecode() const;
@@ -250,9 +256,10 @@ void CStreamRecoder::RecodeImage(TRole role) {
     RemoveMatte();
     if ((m_samples ? m_samples->info : m_source.GetInfo()).bitsPerComponent > kPdf14Depth) ReduceToEightBits();
   }
-  // One copy that is also a soft mask takes no transfer function, which readers do not apply to a soft mask.
+  // The one copy that is also a soft mask takes no transfer function, which readers do not apply to a soft mask; the
+  // places of such an image under one have copies apart.
   if (const CGraphicsState* state = m_converter.GetCopyState().graphicsState;
-      state && role == RoleImage && !IsSoftMask()) {
+      state && role == RoleImage && (!IsSoftMask() || !IsMappedCopy())) {
     ApplyTransferFunction(FindTransferInForce(*state));
   }
   if (!mustRecode && !m_samplesChanged) {

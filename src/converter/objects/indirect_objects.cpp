@@ -294,7 +294,11 @@ CObjectPtr CConverter::OnIndirect(const CObjectPtr& reference) {
   if (!isNew) ReportUnsaidTransparency(object);
   if (std::optional<CObjectPtr> copy = FindCopyForInheritedResources(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForStateInForce(object, target, isNew)) return *copy;
-  if (std::optional<CObjectPtr> copy = FindCopyForImageUse(object, target, isNew)) return *copy;
+  // The copy of an image for its use as an image is split by the state in force like any other.
+  bool isUseMadeNow = false;
+  if (std::optional<CObjectPtr> copy = FindCopyForImageUse(object, target, isNew, isUseMadeNow)) {
+    return FindCopyForDefaultSpaces(object, *copy, isUseMadeNow).value_or(*copy);
+  }
   if (std::optional<CObjectPtr> copy = FindCopyForDeviceRange(object, target, isNew)) return *copy;
   if (std::optional<CObjectPtr> copy = FindCopyForDefaultSpaces(object, target, isNew)) return *copy;
   if (!isNew || target.IsLocked()) return target;
@@ -445,7 +449,7 @@ std::optional<CObjectPtr> CConverter::FindCopyForStateInForce(const CObjectPtr& 
 // Mask nor its SMask. An image that is a soft mask and is drawn as an image too needs a copy for each use, unless both
 // are drawn alike.
 std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped,
-                                                          bool isNew) {
+                                                          bool isNew, bool& isMadeNow) {
   const TRole role = m_state.role;
   if ((role != RoleImage && role != RoleSMask) || !source.IsStream() ||
       !HasObjectMark(source, TObjectMark::SoftMaskImage) || CImageConverter::ServesBothUses(source)) {
@@ -453,7 +457,9 @@ std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& sour
   }
   CCopyProgress::CImageUses& uses = m_progress.imageUses[source.GetObjNumber()];
   const bool isFirstUse = uses.asImage == 0 && uses.asSoftMask == 0;
-  return FindCopyForUse(role == RoleSMask ? uses.asSoftMask : uses.asImage, isFirstUse, source, mapped, isNew);
+  int& number = role == RoleSMask ? uses.asSoftMask : uses.asImage;
+  isMadeNow = !isNew && !isFirstUse && number == 0;
+  return FindCopyForUse(number, isFirstUse, source, mapped, isNew);
 }
 
 // Readers clip the outputs of a shading's function to 0 to 1 in a device space, and the copy of a shading that paints
@@ -551,10 +557,14 @@ std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr&
   const CObjectPtr resources = m_state.inShadingPattern ? CObjectPtr() : m_state.sourceResources;
   const int transfer = isImage ? IndexTransferInForce() : 0;
   std::vector<CCopyProgress::CDefaultSpacesCopy>& copies = m_progress.defaultSpacesCopies[source.GetObjNumber()];
-  // Copied before where no such object was looked for: that copy stands for the resources in force now.
+  // The copy that serves also as a soft mask takes no transfer function: a place under one has a copy of its own.
+  const bool takesTransfer = !isImage || !GetImages().IsSoftMaskCopy(source, role);
+  // Copied before where no such object was looked for: that copy stands for the resources in force now. It was made
+  // for another use, which takes no transfer function.
   if (isNew || copies.empty()) {
-    copies.push_back({resources, transfer, mapped.GetObjNumber()});
-    return std::nullopt;
+    copies.push_back({resources, isNew && takesTransfer ? transfer : 0, mapped.GetObjNumber()});
+    if (!transfer || (isNew && takesTransfer)) return std::nullopt;
+    if (isNew && !mapped.IsLocked()) FillNowOrLater(source, mapped);
   }
   for (const CCopyProgress::CDefaultSpacesCopy& copy : copies) {
     if (copy.transfer != transfer || !SameDefaultSpaces(*this, copy.resources, resources)) continue;

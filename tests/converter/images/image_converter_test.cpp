@@ -3395,6 +3395,43 @@ TEST(ImageRecoding, TheTransferFunctionsThatHaveCopiesOfTheirOwnAreFew) {
   }
 }
 
+// An image that is also the soft mask of another has a copy under each transfer function where it is drawn as an
+// image, as any image has, while the soft mask takes none: a gray image, whose one copy serves both uses where no
+// function is in force, and an image in another space, whose uses have copies apart, in every order of the places.
+TEST(ImageRecoding, AnImageThatIsASoftMaskTooTakesTheTransferFunctionOnlyWhereDrawnUnderIt) {
+  const struct {
+    std::string format;
+    std::string plain;
+    std::string inverted;
+    std::string transfer;
+  } images[] = {
+      {kGray + "/Width 2/Height 1", "\0\xFF"s, "\xFF\0"s, kInvert},
+      {kRGB + "/Width 1/Height 1", "\0\x80\xFF"s, "\xFF\x7F\0"s, "[" + kInvert + kInvert + kInvert + "]"},
+  };
+  const std::string masked = "/M Do ", underTransfer = "q /T gs /S Do Q ", withoutTransfer = "q /S Do Q ";
+  const std::string orders[] = {masked + underTransfer + withoutTransfer, underTransfer + masked + withoutTransfer,
+                                withoutTransfer + underTransfer + masked};
+  for (const auto& [format, plain, inverted, transfer] : images) {
+    for (const std::string& content : orders) {
+      CPdfBuilder pdf;
+      const std::string mask = pdf.AddStream(format, plain);
+      const std::string image = pdf.AddStream(kGray + "/Width 2/Height 1/SMask " + mask, "\x80\x80"s);
+      pdf.AddPage("100 0 0 100 0 0 cm " + content,
+                  "/ExtGState<</T<</TR " + transfer + ">>>>/XObject<</M " + image + "/S " + mask + ">>");
+      const CConvertedPage out(pdf);
+      const CObjectPtr xobjects = out.Page()["Resources"]["XObject"];
+      EXPECT_EQ(DataOf(xobjects["M"]["SMask"]), plain) << content;
+      std::vector<std::string> samples;
+      CollectDrawnSamples(out.Page(), samples);
+      std::erase(samples, "\x80\x80"s);
+      const bool isUnderFirst = content.find(underTransfer) < content.find(withoutTransfer);
+      const std::vector<std::string> expected =
+          isUnderFirst ? std::vector{inverted, plain} : std::vector{plain, inverted};
+      EXPECT_EQ(samples, expected) << content;
+    }
+  }
+}
+
 // The profile overrules its N, unless the samples prove N right, as readers take them. A colour key follows the
 // components that the samples have. Where the profile overrules N, readers take the samples otherwise than the copy,
 // and the damage is reported.
