@@ -2,6 +2,7 @@
 #include "converter/color/color_converter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -380,6 +381,28 @@ CObjectPtr CColorConverter::JoinIndexedBases(const CObjectPtr& array) const {
   return MakeArray({MakeName("Indexed"), palette->GetObject()[1], MakeInteger(outer->GetHiVal()), MakeString(lookup)});
 }
 
+// ISO 32000-1, 8.6.6.3: a byte of the lookup stands for a value across the range of its component in the base. The
+// Lab space that takes the place of a profile of Lab values has ranges of its own, into which the lookup is written
+// anew, so that each entry keeps the colour that readers find through the profile. Empty where the base stays.
+CObjectPtr CColorConverter::MapLookupToLabSpace(const CObjectPtr& array) const {
+  if (!BecomesLabSpace(m_converter, array[1])) return {};
+  const auto* palette = dynamic_cast<const CIndexedColorSpace*>(CColorSpace::Create(m_converter.GetInput(), array));
+  if (!palette || palette->GetBaseComponentCount() != kLabComponents) return {};
+  const std::vector<double> from = ReadProfileRanges(array[1].Resolve()[1]);
+  constexpr double kByteMax = 255;
+  std::vector<uint8_t> lookup;
+  for (int index = 0; index <= palette->GetHiVal(); ++index) {
+    const std::span<const uint8_t> entry = palette->GetEntry(index);
+    for (int low = 0; low < 2 * kLabComponents; low += 2) {
+      const double value = from[low] + entry[low / 2] / kByteMax * (from[low + 1] - from[low]);
+      const double width = kConnectionSpaceRanges[low + 1] - kConnectionSpaceRanges[low];
+      const double mapped = (value - kConnectionSpaceRanges[low]) / width * kByteMax;
+      lookup.push_back(static_cast<uint8_t>(std::lround(std::clamp(mapped, 0.0, kByteMax))));
+    }
+  }
+  return MakeString(lookup);
+}
+
 bool IsPaletteOverNoSpace(const CObjectPtr& space) {
   const CObjectPtr array = space.Resolve();
   if (!array.IsArray() || !array[0].EqualsAnyName({"Indexed", "I"})) return false;
@@ -399,6 +422,7 @@ CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {
     expanded.SetAt(1, MakeName(declared->name));
   } else {
     ReportOverruledComponentCount(m_converter, array[1]);
+    if (const CObjectPtr lookup = MapLookupToLabSpace(array)) expanded.SetAt(3, lookup);
   }
   return ConvertElements(expanded, {RoleNone, RoleColorSpace});
 }

@@ -102,6 +102,7 @@ class CColorConverter {
   const CDeviceFamily* FindDeclaredBase(const CObjectPtr& array) const;
   CObjectPtr WithDeclaredAlternate(const CObjectPtr& array) const;
   CObjectPtr JoinIndexedBases(const CObjectPtr& array) const;
+  CObjectPtr MapLookupToLabSpace(const CObjectPtr& array) const;
   CObjectPtr ConvertIndexed(const CObjectPtr& source);
   CObjectPtr ConvertPattern(const CObjectPtr& array);
   CObjectPtr ConvertICCBased(const CObjectPtr& array);

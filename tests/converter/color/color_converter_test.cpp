@@ -534,6 +534,43 @@ TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
   }
 }
 
+// ISO 32000-1, 8.6.6.3: a lookup byte of a palette over such a profile stands for a value across the profile's Range,
+// [0 1] where it gives none. Its copy writes the lookup anew for the ranges of the Lab space that replaces the profile,
+// so that the palette's colours, in fills and in images, stay those that readers find through the profile.
+TEST(ColorSpaces, ThePaletteOverAProfileOfLabValuesMapsOntoItsLabSpace) {
+  const std::string profile = Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc");
+  const std::string lookup("\xcc\x58\x6c\x80\xc6\xb2", 6);
+  const struct {
+    std::string range, written;
+  } cases[] = {
+      {"", std::string("\x02\x80\x80\x01\x81\x81", 6)},
+      {"/Range[0 100 -128 127 -128 127]", lookup},
+      {"/Range[0 50 0 1 -1 1]", std::string("\x66\x80\x80\x40\x81\x80", 6)},
+  };
+  for (const TPDFCompliance level : {ePDFA2b, ePDFA1b}) {
+    for (const auto& [range, written] : cases) {
+      SCOPED_TRACE(range);
+      CPdfBuilder pdf;
+      const std::string base = "[/ICCBased " + pdf.AddStream("/N 3" + range, profile) + "]";
+      const std::string palette = pdf.Add("[/Indexed " + base + " 1 <CC586C80C6B2>]");
+      const std::string image = pdf.AddStream(
+          "/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace " + palette, std::string("\x01\x00", 2));
+      pdf.AddPage("q 150 0 0 75 20 120 cm /I Do Q /C cs 0 sc 20 20 150 75 re f",
+                  "/ColorSpace<</C " + palette + ">>/XObject<</I " + image + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      for (const CObjectPtr& space : {out.Resource("ColorSpace", "C"), out.Resource("XObject", "I")["ColorSpace"]}) {
+        EXPECT_EQ(space[1][0].GetName(), "Lab");
+        EXPECT_EQ(std::string(space[3].GetStringValue()), written);
+      }
+      // Poppler reads the lookup across [0 1] whatever the Range.
+      if (range.empty()) {
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+      }
+    }
+  }
+}
+
 // ISO 32000-1, 8.9.5.2: the Decode of an image in such a profile maps the samples into the range of the profile, which
 // readers take as the encoding of ICC Lab. Its copy maps them into the Lab space that replaces the profile, so that an
 // image drawn with a Decode looks as one whose samples already hold what the Decode makes of them.
