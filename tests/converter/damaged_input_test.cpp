@@ -1100,5 +1100,21 @@ TEST(DamagedInput, ResourcesGetTheRequiredEntriesThatReadersAssume) {
   }
 }
 
+// A transparency group without a box is drawn by no reader, so the output leaves it out and reports the damage, where
+// the box that a plain form gets would show what the input never showed. The group beside it, with a box, stays.
+TEST(DamagedInput, TransparencyGroupWithoutBoxIsNotDrawn) {
+  Support::CPdfBuilder pdf;
+  const std::string unboxed = pdf.AddStream("/Subtype/Form/Group<</S/Transparency>>", "0 0 1 rg 10 10 40 40 re f");
+  const std::string boxed =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 100 100]/Group<</S/Transparency>>", "1 0 0 rg 60 60 30 30 re f");
+  pdf.AddPage("/U Do /B Do", "/XObject<</U " + unboxed + "/B " + boxed + ">>");
+  const CConvertedPage page(pdf);
+  ASSERT_TRUE(page.Gave(TConversionResult::ConversionErrors));
+  EXPECT_TRUE(page.Logged("* Corrupt: The key BBox is required but missing."));
+  for (const auto render : {Support::RenderWithPoppler, Support::RenderWithMuPdf}) {
+    EXPECT_TRUE(Support::LookAlike(render(pdf.Build(), 1, 72), page.Render()));
+  }
+}
+
 }  // namespace
 }  // namespace PDF

@@ -24,7 +24,8 @@ namespace PDF {
 namespace {
 
 // Some readers draw a form without a box whole, others not at all. ISO 32000-1, 8.10.2, requires the box, and one as
-// wide as numbers go in every part cuts off nothing that the content can reach.
+// wide as numbers go in every part cuts off nothing that the content can reach. A transparency group without a box is
+// drawn by none of them.
 constexpr CRect kBoxOfUnboundedForm(-kPdfA1NumberLimit, -kPdfA1NumberLimit, kPdfA1NumberLimit, kPdfA1NumberLimit);
 
 bool IsWholeReal(const CObjectPtr& value) {
@@ -187,6 +188,9 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   }
   if (IsBeyondFormNesting()) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
+  }
+  if (!form["BBox"].IsArray() && form["Group"]["S"].EqualsName("Transparency")) {
+    return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BBox"}});
   }
   openForms.push_back(form);
   const ZEB::CScopeExit close([&openForms] { openForms.pop_back(); });
