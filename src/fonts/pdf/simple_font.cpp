@@ -85,9 +85,18 @@ void CSimpleFont::LoadWidths() {
   }
 }
 
+// A LastChar that is no number, or that names no code, is taken as absent, as readers take it: the widths then run to
+// the end of the array, where reading it as 0 left every code without its width.
+int64_t CSimpleFont::ReadLastChar() {
+  const CObjectPtr lastChar = (*this)["LastChar"];
+  if (!lastChar.IsNumber()) return UINT8_MAX;
+  const int64_t last = lastChar.GetIntegerValue();
+  return last >= 0 && last <= UINT8_MAX ? last : UINT8_MAX;
+}
+
 void CSimpleFont::ReadWidthsArray(const CObjectPtr& widths) {
   const int64_t first = (*this)["FirstChar"].GetIntegerValue(0);
-  const int64_t last = std::min<int64_t>((*this)["LastChar"].GetIntegerValue(UINT8_MAX), first + widths.GetSize() - 1);
+  const int64_t last = std::min<int64_t>(ReadLastChar(), first + widths.GetSize() - 1);
   m_widths.fill(GetMissingWidth());
   for (int64_t code = std::max<int64_t>(first, 0); code <= std::min<int64_t>(last, UINT8_MAX); ++code) {
     m_widths[code] = widths[static_cast<int>(code - first)].GetRealValue();

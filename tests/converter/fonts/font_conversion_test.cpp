@@ -2501,6 +2501,25 @@ TEST_F(FontConversion, FontWithWidthsWithoutFirstCharKeepsItsGlyphsWhereReadersP
   }
 }
 
+// A LastChar that is no number or names no code is one that readers do without: they place Widths from FirstChar to
+// its end, as they do without LastChar. Read as 0, it left every code without its width, and the output stacked the
+// glyphs on one another and lost their text at exit 0.
+TEST_F(FontConversion, FontWithUnusableLastCharTakesItsWidthsToTheEndOfWidths) {
+  for (const char* lastChar : {"/Bogus", "[]", "-1", "9999 0 R"}) {
+    SCOPED_TRACE(lastChar);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 97/LastChar ") + lastChar +
+             "/Widths[600 600]" + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+         "(abab)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      EXPECT_THAT(Letters(), HasSubstr("abab"));
+    }
+  }
+}
+
 // A code that the encoding names .notdef shows no glyph of its own, which validators take for a missing glyph in
 // PDF/A-1 as well (veraPDF reports 6.3.5-1 and, for the CharSet without .notdef, 6.3.5-2): it gets the copy too.
 TEST_F(FontConversion, CodesNamedNotdefGetCopiesOfNotdef) {
