@@ -22,7 +22,6 @@ constexpr std::string_view kBlendModeNames[] = {
     "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
     "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity"};
 constexpr std::string_view kDeviceFunctionKeys[] = {"BG", "BG2", "UCR", "UCR2", "TR", "TR2", "HT"};
-constexpr int kHalftoneIndex = 6;
 
 // The widths of CIDs and the numbers of TJ are in thousandths of text space.
 constexpr double kThousandth = 0.001;
@@ -283,15 +282,17 @@ void CGraphicsState::SetParameter(std::string_view key, const CObjectPtr& value,
     parameter->apply(*this, value);
   } else if (const std::optional<int> index = IndexOf(kDeviceFunctionKeys, key)) {
     deviceFunctions[*index] = value;
-    // ISO 32000-1, table 58: BG and BG2, UCR and UCR2, TR and TR2 are each two forms of one parameter, which the one
-    // set last gives.
-    if (*index < kHalftoneIndex) deviceFunctions[*index ^ 1].Release();
   } else if (key == "SMask" && value.IsDictionary()) {
     softMask = value;
   } else if (key == "SMask" && value.IsName()) {
     softMask.Release();
     if (!value.EqualsName("None")) ZEB::TraceError(traceComponent, "GS: Soft mask %s.", value.GetName());
   }
+}
+
+// ISO 32000-1, table 58: TR and TR2 are two forms of one parameter, the transfer function.
+void CGraphicsState::ClearTransferFunctions() {
+  for (const std::string_view key : {"TR", "TR2"}) deviceFunctions[*IndexOf(kDeviceFunctionKeys, key)].Release();
 }
 
 // ISO 32000-1, 9.4.4.

@@ -99,6 +99,8 @@ struct CGraphicsState {
   void SetFont(CFont& newFont);
   // Applies an entry of an ExtGState, except Font. Unknown keys are ignored.
   void SetParameter(std::string_view key, const CObjectPtr& value, std::string_view traceComponent);
+  // Forgets TR and TR2, which an ExtGState that holds either sets anew.
+  void ClearTransferFunctions();
 
   // How far showing a code or CID, or a whole string, moves the pen in text space. They need a font.
   double GetAdvance(double glyphWidth, bool isWordSpace) const;

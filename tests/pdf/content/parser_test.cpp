@@ -78,7 +78,8 @@ std::string MakeDocument() {
                       CompositeFont("/Identity-V") + "/J" + CompositeFont("/90ms-RKSJ-H") + "/U" + CompositeFont(utf8) +
                       ">>/ColorSpace<</RGB2/DeviceRGB/PCS[/Pattern/DeviceRGB]/Lab[/Lab<</WhitePoint[1 1 1]"
                       "/Range[10 20 -5 5]>>]>>/Pattern<</C<</PaintType 1>>/U<</PaintType 2>>>>"
-                      "/ExtGState<</G<</LW 3/D[[1 2]4]/BM[/Foo/Multiply]/ca 0.5/TR/Identity/SMask<</S/Alpha>>/Font[" +
+                      "/ExtGState<</Both<</TR/Identity/TR2/Default>>/TR<</TR/Identity>>"
+                      "/G<</LW 3/D[[1 2]4]/BM[/Foo/Multiply]/ca 0.5/TR/Identity/SMask<</S/Alpha>>/Font[" +
                       font + " 9]>>/NoMask<</SMask/None/BM/Compatible>>>>/XObject<</Self " + self + "/Empty " +
                       AddForm(pdf, "") + "/Blank " + AddForm(pdf, "q Q") + "/Faulty " + AddForm(pdf, "1 sc") +
                       "/Deep " + deep + "/Doubling " + AddDoublingForms(pdf, 40, "0 0 1 1 re f") + "/Untyped " +
@@ -349,6 +350,17 @@ TEST_F(ContentParser, KeepsTheGraphicsState) {
   EXPECT_TRUE(Parse("/G gs 2 0 0 2 6 8.000001 cm 0 G").GetState() == state);
   EXPECT_FALSE(Parse("/G gs 2 0 0 2 6 8 cm 1 G").GetState() == state);
   EXPECT_FALSE(Parse("/G gs/NoMask gs").GetState().softMask);
+  // TR and TR2 of one dictionary are both kept; a later TR replaces an earlier TR2, and a later state without either
+  // keeps them.
+  constexpr size_t kTR = 4, kTR2 = 5;
+  for (const auto& [content, hasTR, hasTR2] : {std::tuple{"/Both gs", true, true},
+                                               {"/Both gs/TR gs", true, false},
+                                               {"/Both gs/NoMask gs", true, true},
+                                               {"/TR gs/Both gs", true, true}}) {
+    const CGraphicsState& functions = Parse(content).GetState();
+    EXPECT_EQ(bool(functions.deviceFunctions[kTR]), hasTR) << content;
+    EXPECT_EQ(bool(functions.deviceFunctions[kTR2]), hasTR2) << content;
+  }
 
   EXPECT_EQ(Parse("1 0 0 rg/DeviceCMYK cs").GetState().fill.color, (DOC::CColor{0, 0, 0, 1}));
   EXPECT_EQ(Parse("/Lab CS").GetState().stroke.color, (DOC::CColor{0, 10, 0}));

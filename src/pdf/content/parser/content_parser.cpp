@@ -95,13 +95,10 @@ void CContentParser::RestoreGraphicsState() {
 void CContentParser::SetExtGState(std::string_view name) {
   const CObjectPtr dictionary = GetResources().GetExtGState(name);
   if (!dictionary.IsDictionary()) return ReportError(CError(PDF_E_UNKGS, {{"name", name}}));
-  // ISO 32000-1, table 58: where both forms of BG, UCR or TR are present, the second takes precedence.
-  const auto isSuperseded = [&](std::string_view key) {
-    return (key == "BG" || key == "UCR" || key == "TR") && dictionary[std::string(key) + "2"];
-  };
-  for (const auto& [key, value] : dictionary.Entries()) {
-    if (!isSuperseded(key)) ApplyGraphicsStateEntry(key, value);
-  }
+  // A TR or TR2 replaces the transfer function that an earlier state set by either; where a dictionary holds both,
+  // both are kept, and TR2 takes precedence (ISO 32000-1, table 58).
+  if (dictionary["TR"] || dictionary["TR2"]) m_state.ClearTransferFunctions();
+  for (const auto& [key, value] : dictionary.Entries()) ApplyGraphicsStateEntry(key, value);
   // ISO 32000-1, table 58: where op is absent, OP sets the overprint of painting other than stroking too.
   if (!dictionary["op"] && dictionary["OP"]) ApplyGraphicsStateEntry("op", dictionary["OP"]);
 }
