@@ -80,6 +80,7 @@ class CCopiedFont {
   bool IsShowingCIDsPastTheProgram() const;
   size_t CountCIDsOfSharedSet() const;
   void RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCount);
+  bool LacksSimpleSubtype() const;
   void RepairSubtype();
   void NameGlyphsOfSymbolicCodes();
   void RepairDescendantSubtype();
@@ -120,7 +121,9 @@ void CCopiedFont::Repair() {
   if (m_descendant) NameDescendantSubtype();
   if (m_descendant && m_font.GetFontProgramFormat() == FontFormat::TrueType) RepairCIDToGIDMap();
   if (m_shared && m_shared->program) {
-    if (m_font.HasFontFlag(FontFlagProgramMismatch)) m_descendant ? RepairDescendantSubtype() : RepairSubtype();
+    if (m_font.HasFontFlag(FontFlagProgramMismatch) || LacksSimpleSubtype()) {
+      m_descendant ? RepairDescendantSubtype() : RepairSubtype();
+    }
     RewriteFontFile();
   }
   if (m_shared || (m_record && m_record->encoding)) RepairEncoding();
@@ -158,6 +161,9 @@ void CCopiedFont::MarkDescendantChanged() const {
 }
 
 void CCopiedFont::RemoveForeignEntries() {
+  // A font with a descendant is read as a composite font whatever its Subtype says, by readers as by this library,
+  // and is written as one, where dropping its descendant left its text without a font.
+  if (m_descendant && !m_target["Subtype"].EqualsName("Type0")) m_target.AddEntry("Subtype", MakeName("Type0"));
   if (!m_target["Subtype"].EqualsName("Type0")) return m_target.DeleteEntry("DescendantFonts");
   for (const std::string_view key : {"FirstChar", "LastChar", "Widths", "FontDescriptor"}) m_target.DeleteEntry(key);
 }
@@ -208,6 +214,12 @@ void CCopiedFont::RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCou
   for (size_t cid = glyphs.size(); cid < cidCount; ++cid)
     glyphs.push_back(isBeyond(cid) ? 0 : static_cast<uint16_t>(cid));
   SetInDescendant("CIDToGIDMap", CreateCIDToGIDMap(m_converter, glyphs));
+}
+
+// ISO 32000-1, table 111: a simple font names its kind. Readers draw one that does not by its program, and so it
+// takes the kind of the program that it keeps.
+bool CCopiedFont::LacksSimpleSubtype() const {
+  return !m_descendant && !m_target["Subtype"].EqualsAnyName({"Type1", "MMType1", "TrueType", "Type3"});
 }
 
 void CCopiedFont::RepairSubtype() {

@@ -2520,6 +2520,42 @@ TEST_F(FontConversion, FontWithUnusableLastCharTakesItsWidthsToTheEndOfWidths) {
   }
 }
 
+// Readers take a font by its program and its descendant where its Subtype is missing or names no kind: a font with a
+// descendant is composite (ISO 32000-1, 9.7.1), a simple one is of the kind of its program. The output names that
+// kind, where it kept the font without one or dropped the descendant, and failed its check.
+TEST_F(FontConversion, FontWithoutAUsableSubtypeIsWrittenAsTheKindItIsReadAs) {
+  const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string toUnicode = CMap(
+      "", "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0044> <0061> <0045> <0062> endbfchar");
+  // What a composite font that says so shows, for the others to match.
+  std::string composite;
+  for (const char* subtype : {"/Subtype/Type0", "", "/Subtype/Bogus", "/Subtype[]"}) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    Show(std::string(subtype) + "/BaseFont/Sample/Encoding/Identity-H/ToUnicode " + toUnicode + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + collection +
+                     Descriptor(kNonsymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         "<00440045>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/Subtype /Type0"), HasSubstr("/DescendantFonts")));
+    if (std::string_view(subtype) == "/Subtype/Type0") composite = Letters();
+    EXPECT_EQ(Letters(), composite);
+    if (std::string_view(subtype) == "/Subtype/Type0") continue;
+
+    pdf = Support::CPdfBuilder();
+    Show(std::string(subtype) + "/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 97/LastChar 98/Widths[600 600]" +
+             Descriptor(kNonsymbolic, "FontFile", kType1),
+         "(abab)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), HasSubstr("/Subtype /Type1"));
+      EXPECT_THAT(Letters(), HasSubstr("abab"));
+    }
+  }
+}
+
 // A code that the encoding names .notdef shows no glyph of its own, which validators take for a missing glyph in
 // PDF/A-1 as well (veraPDF reports 6.3.5-1 and, for the CharSet without .notdef, 6.3.5-2): it gets the copy too.
 TEST_F(FontConversion, CodesNamedNotdefGetCopiesOfNotdef) {
