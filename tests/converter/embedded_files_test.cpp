@@ -187,6 +187,22 @@ TEST(EmbeddedFiles, DeepInTheirNameTreeAreKeptForPart3) {
   EXPECT_EQ(Detach(converted.Bytes()), (TFiles{{"a.txt", "deep"}}));
 }
 
+// A description that readers show beside the file and that is longer than a string of PDF/A may be (ISO 19005-2,
+// 6.1.13) keeps the beginning that fits, and what readers show changes; the file is kept.
+TEST(EmbeddedFiles, WithADescriptionBeyondTheLimitKeepItsBeginningForPart3) {
+  Support::CPdfBuilder pdf = OnePage();
+  const std::string stream = pdf.AddStream("/Params<</Size 5/CheckSum(x)>>", "hello");
+  const std::string description = "(" + std::string(40000, 'd') + ")";
+  pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(a.txt)" +
+                   pdf.Add("<</Type/Filespec/F(a.txt)/Desc" + description + "/EF<</F " + stream + ">>>>") + "]>>>>");
+  const CConversion converted(pdf.Build(), ePDFA3b);
+  EXPECT_TRUE(converted.Gave(ConversionErrors)) << converted.Log();
+  EXPECT_EQ(converted.Categories(), ePDFConversionErrorVisualDiff);
+  EXPECT_TRUE(converted.Logged("* VisualDiff: A string length exceeds the limit defined by the standard."));
+  EXPECT_EQ(converted.Catalog()["Names"]["EmbeddedFiles"]["Names"][1]["Desc"].GetStringValue().size(), 32767);
+  EXPECT_EQ(Detach(converted.Bytes()), (TFiles{{"a.txt", "hello"}}));
+}
+
 // The output keeps what a file decodes to, so that a filter that fails on its data loses the rest of the file; a
 // chain that decodes whole keeps it all.
 TEST(EmbeddedFiles, WhoseFilterFailsAreReportedForPart3) {

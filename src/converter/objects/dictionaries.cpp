@@ -123,7 +123,7 @@ std::optional<TRole> GetEntryRole(const CDictionaryCopy& copy, std::string_view 
   if (copy.role == RoleICCProfile && key == "Alternate") return GetProfileAlternateRole(copy, value);
   const TRole role = GetChildRole(copy.role, key);
   // What stands where a text belongs, and is none, is copied as under a key of no role.
-  if ((role == RoleInfoText || role == RoleAnnotText || role == RoleStructText) && !value.Resolve().IsString()) {
+  if ((role == RoleInfoText || role == RoleShownText || role == RoleStructText) && !value.Resolve().IsString()) {
     return RoleNone;
   }
   // A group of another subtype than Transparency names its space alike, which would otherwise stay a device space that

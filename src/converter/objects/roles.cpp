@@ -64,6 +64,7 @@ void AddDocumentRoles(TChildRoles& of) {
       {{{"Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate", "ModDate", "Trapped"},
         RoleNone}},
       RoleInfoText};
+  of[RoleFileSpec] = {{{"Desc"}, RoleShownText}};
   of[RoleNameDictionary] = AnyKey(RoleNameTree);
   of[RoleNameTree] = of[RoleNameTreeNode] = AnyKey(RoleNameTreeNode);
   // Page labels are a number tree, whose Kids a reader walks as those of any other.
@@ -168,7 +169,7 @@ void AddInteractiveRoles(TChildRoles& of) {
       {{"FS"}, RoleFileSpec},
       {{"P"}, RolePage},
       {{"V", "DV"}, RoleFieldValue},
-      {{"Contents", "Subj", "TU", "TM"}, RoleAnnotText},
+      {{"Contents", "Subj", "TU", "TM"}, RoleShownText},
       {{"LL", "LLE", "LLO"}, RoleNumber},
       {{"Rect", "C", "Border", "QuadPoints", "CL", "RD", "L", "IC", "CO", "Vertices", "BC", "BG"}, RoleNumberArray},
       {{"Path", "InkList"}, RoleNumberArrayList}};
@@ -181,7 +182,7 @@ void AddInteractiveRoles(TChildRoles& of) {
   of[RoleField] = {{{"Kids"}, RoleField},
                    {{"AA"}, RoleAdditionalActions},
                    {{"V", "DV"}, RoleFieldValue},
-                   {{"TU", "TM"}, RoleAnnotText}};
+                   {{"TU", "TM"}, RoleShownText}};
   of[RoleAcroForm] = {{{"DR"}, RoleResources}, {{"Fields"}, RoleField}};
 }
 

@@ -47,8 +47,8 @@ enum TRole : uint8_t {
   RoleAction, RoleAdditionalActions, RoleTarget, RoleDestination, RoleRemoteDestination,
 
   // Text strings for people, which keep their beginning where the whole is too long: of the document information
-  // dictionary, of an annotation or field, of a structure element.
-  RoleInfoText, RoleAnnotText, RoleStructText,
+  // dictionary; that readers show, of an annotation or field or as the description of a file; of a structure element.
+  RoleInfoText, RoleShownText, RoleStructText,
 
   // Logical structure. RoleStructObject is whatever the tree points at, and is settled by ClassifyObject.
   RoleMarkInfo, RoleStructTreeRoot, RoleStructElem, RoleIDTree, RoleMCR, RoleOBJR, RoleStructObject,

@@ -187,13 +187,13 @@ CObjectPtr CConverter::OnString(const CObjectPtr& string) {
 // A text for people whose whole is beyond the limit of the part would leave the output beyond it (ISO 19005-1, 6.1.12;
 // ISO 19005-2, 6.1.13). It keeps the longest beginning that fits, as a field value and an outline title do, and the
 // loss is told where it lies: the entries of the document information that XMP mirrors keep their text there, so the
-// others are metadata lost; what a reader shows of an annotation or a field changes; what a structure element says
-// of its content is lost to the structure.
+// others are metadata lost; what a reader shows of an annotation, a field or a file changes; what a structure element
+// says of its content is lost to the structure.
 std::optional<CEventType> CConverter::GetLossOfCutText(TRole role) {
   switch (role) {
     case RoleInfoText:
       return CEventType{TEventKind::Metadata, kDocumentMetadataSubCode};
-    case RoleAnnotText:
+    case RoleShownText:
       return CEventType{TEventKind::VisualDiff};
     case RoleStructText:
       return CEventType{TEventKind::Structure};
