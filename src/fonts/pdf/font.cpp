@@ -2,6 +2,8 @@
 #include "fonts/pdf/font.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "base/format.h"
@@ -124,8 +126,37 @@ bool CFont::NamesCharacters(const CObjectPtr& encoding) {
 // single bytes and the dictionary's base is its encoding. Taken as symbolic, the font would show the letter that the
 // cmap has at the code in place of a letter that Differences names.
 bool CFont::TakesNamesOfEncodingDictionary(const CObjectPtr& encoding) {
-  return TakesNamesThroughUnicodeCMap() ||
+  return (TakesNamesThroughUnicodeCMap() && FindsNamedGlyphsInUnicodeCMap(encoding)) ||
          (encoding["BaseEncoding"].EqualsName("MacRomanEncoding") && TakesNamesThroughMacintoshCMap());
+}
+
+// A Unicode cmap that holds none of the characters that the Differences name (nor the first of a ligature or a
+// variant), in a program whose post table names none of its glyphs so, is keyed by the codes, as a symbol cmap is
+// (0xF041 for code 0x41): by those names the font would show no glyph at all, by its codes it shows them all, as
+// readers do that find no glyph of a name.
+bool CFont::FindsNamedGlyphsInUnicodeCMap(const CObjectPtr& encoding) {
+  const CFontProgramTrueType* program = GetTrueTypeProgram();
+  const TTF::CCMapSubtable* unicode = program ? program->GetTTF().cmap.Find(TTF::kWindowsUnicode) : nullptr;
+  // Lookup reads no subtable of groups: a font with one keeps the reading by names.
+  if (!unicode || !unicode->IsUsable()) return true;
+  const CObjectPtr differences = encoding["Differences"];
+  std::unordered_set<std::string> names;
+  for (int64_t i = 0; i < differences.GetSize(); ++i) {
+    const CObjectPtr element = differences[i];
+    if (!element.IsName() || element.GetName() == CGlyphList::kNotdef) continue;
+    const std::string_view name = element.GetName();
+    const std::optional<uint16_t> key =
+        CFontProgramTrueType::FindCodeOfName(*unicode, name.substr(0, name.find_first_of("._")));
+    if (const std::optional<uint16_t> glyph = key ? unicode->Lookup(*key) : std::nullopt; glyph && *glyph != 0)
+      return true;
+    names.emplace(name);
+  }
+  const TTF::CPost& post = program->GetTTF().post;
+  if (names.empty() || !post.HasHeader() || post.version == TTF::CPost::kVersion3) return names.empty();
+  for (int glyph = 1; glyph < program->GetNumGlyphs(); ++glyph) {
+    if (names.contains(std::string(post.GetGlyphName(glyph)))) return true;
+  }
+  return false;
 }
 
 bool CFont::TakesNamesThroughUnicodeCMap() {

@@ -179,6 +179,7 @@ class CFont : public CFontBase {
   static bool NamesCharacters(const CObjectPtr& encoding);
   bool TakesNamesOfEncodingDictionary(const CObjectPtr& encoding);
   bool TakesNamesThroughUnicodeCMap();
+  bool FindsNamedGlyphsInUnicodeCMap(const CObjectPtr& encoding);
   bool TakesNamesThroughMacintoshCMap();
   bool KeepsGlyphsBelowTheSpace();
 

@@ -153,13 +153,13 @@ class CFontProgramTrueType final : public CFontProgram {
   MergeResult MergeGlyphs(CFontProgram& other, uint32_t uses) override { return MergeTrueType(other, uses); }
   void WriteFingerprint(CFingerprint& fingerprint) override;
   void WriteGlyphFingerprint(CFingerprint& fingerprint, int glyph, GlyphMetrics metrics) override;
+  // The code under which a (1,0) or (3,1) subtable keeps a glyph name.
+  static std::optional<uint16_t> FindCodeOfName(const TTF::CCMapSubtable& subtable, std::string_view name);
 
  private:
   int AppendGlyph(int code, std::string_view name, const std::vector<uint8_t>& description);
   // The names that mark a font as made by this library.
   static void SetTemporaryNames(TTF::CTTF& font, std::u16string_view name);
-  // The code under which a (1,0) or (3,1) subtable keeps a glyph name.
-  static std::optional<uint16_t> FindCodeOfName(const TTF::CCMapSubtable& subtable, std::string_view name);
   // Makes the glyph the one that a font finds through the name or, without name, through the code.
   static void MapCodeToGlyph(TTF::CCMapSubtable& subtable, int code, std::string_view name, uint16_t glyph);
 

@@ -174,7 +174,8 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 
 // The TrueType program of the face with this one cmap subtable, a Python expression that may use subtable(platform,
 // encoding, format, mapping) and letters, the glyph of each character of ASCII and of "é".
-std::string TrueTypeWithOnlySubtable(const std::string& expression, const char* path = kTrueType) {
+std::string TrueTypeWithOnlySubtable(const std::string& expression, const char* path = kTrueType,
+                                     const std::string& statements = {}) {
   return Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools.ttLib import TTFont
@@ -187,6 +188,7 @@ def subtable(platform, encoding, format, mapping):
     table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
     return table
 font['cmap'].tables = [)" + expression + R"(]
+)" + statements + R"(
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
@@ -596,6 +598,22 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithLigatureNamesFindsTheGlyphsOfItsO
              Descriptor(kSymbolic, "FontFile2", kTrueType),
          "<A9AAAB>");
     ExpectFaithful(text);
+  }
+}
+
+// A (3,1) subtable keyed by the codes in the private area holds none of the characters that the Differences name,
+// a ligature and a variant among them, and the post table names no glyph. MuPDF draws the glyphs of the codes, and
+// so does the output, which drew boxes for the plain names where it looked them up.
+TEST_F(FontConversion, SymbolicTrueTypeFontWhoseUnicodeCMapHoldsNoneOfItsNamesShowsItsCodes) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(3, 1, 4, {0xF000 + ord(c): glyph for c, glyph in letters.items()})", kTrueType,
+                               "font['post'].formatType = 3.0");
+  ShowPlain(kSymbolic, "/Encoding<</Differences[80/Zcaron/f_i/a.sc/iogonek/n]>>", program);
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
   }
 }
 

@@ -118,6 +118,16 @@ TEST_F(Fonts, KnowWhetherTheyAreSymbolic) {
 font['cmap'].tables = [font['cmap'].getcmap(3, 1)]
 font['cmap'].tables[0].platEncID = 0
 font.save(out))"));
+  // A (3,1) subtable keyed by the codes in the private area, as a symbol subtable is, with and without glyph names.
+  const auto privateArea = [&](const std::string& postFormat) {
+    return "/FontDescriptor " + AddDescriptor(4, "FontFile2", WithFontTools(kTrueTypePath, R"(
+table = font['cmap'].getcmap(3, 1)
+table.cmap = {0xF000 + code: glyph for code, glyph in table.cmap.items() if code < 0x100}
+font['cmap'].tables = [table]
+font['post'].formatType = )" + postFormat + R"(
+font.save(out))"));
+  };
+  const std::string unnamed = privateArea("3.0"), named = privateArea("2.0");
   const std::pair<std::string, bool> cases[] = {
       {pdf.Add("<</Subtype/TrueType/Encoding/WinAnsiEncoding" + symbol + ">>"), true},
       {pdf.Add("<</Subtype/TrueType/Encoding/MacRomanEncoding" + symbol + ">>"), false},
@@ -131,6 +141,10 @@ font.save(out))"));
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron/g3]>>" + unicode + ">>"), true},
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron/f_g3]>>" + unicode + ">>"), true},
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>" + symbol + ">>"), true},
+      // By names that neither it nor the post table holds, a Unicode subtable keyed by codes would find no glyph.
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[65/Zcaron/f_i/a.sc]>>" + unnamed + ">>"), true},
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[65/Zcaron/u0010D]>>" + unnamed + ">>"), true},
+      {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[65/Zcaron/f_i/a.sc]>>" + named + ">>"), false},
       {pdf.Add("<</Subtype/TrueType/Encoding<</Differences[128/rcaron]>>/FontDescriptor<</Flags 4>>>>"), true},
       {pdf.Add("<</Subtype/TrueType/FontDescriptor<</Flags 36>>>>"), false},
       {pdf.Add("<</Subtype/Type1/BaseFont/Symbol/FontDescriptor<</Flags 2>>>>"), false},
