@@ -1101,18 +1101,35 @@ TEST(DamagedInput, ResourcesGetTheRequiredEntriesThatReadersAssume) {
 }
 
 // A transparency group without a box is drawn by no reader, so the output leaves it out and reports the damage, where
-// the box that a plain form gets would show what the input never showed. The group beside it, with a box, stays.
+// the box that a plain form gets would show what the input never showed. The group beside it, with a box, stays. A box
+// that is no array is named as such, also where a form that the page draws draws the group.
 TEST(DamagedInput, TransparencyGroupWithoutBoxIsNotDrawn) {
-  Support::CPdfBuilder pdf;
-  const std::string unboxed = pdf.AddStream("/Subtype/Form/Group<</S/Transparency>>", "0 0 1 rg 10 10 40 40 re f");
-  const std::string boxed =
-      pdf.AddStream("/Subtype/Form/BBox[0 0 100 100]/Group<</S/Transparency>>", "1 0 0 rg 60 60 30 30 re f");
-  pdf.AddPage("/U Do /B Do", "/XObject<</U " + unboxed + "/B " + boxed + ">>");
-  const CConvertedPage page(pdf);
-  ASSERT_TRUE(page.Gave(TConversionResult::ConversionErrors));
-  EXPECT_TRUE(page.Logged("* Corrupt: The key BBox is required but missing."));
-  for (const auto render : {Support::RenderWithPoppler, Support::RenderWithMuPdf}) {
-    EXPECT_TRUE(Support::LookAlike(render(pdf.Build(), 1, 72), page.Render()));
+  const struct {
+    const char* box;
+    bool isNested;
+    const char* logged;
+  } cases[] = {
+      {"", false, "* Corrupt: The key BBox is required but missing."},
+      {"/BBox/Box", false, "* Corrupt: The value of the key BBox must be of type array."},
+      {"", true, "* Corrupt: The key BBox is required but missing."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.box) + (test.isNested ? " nested" : ""));
+    Support::CPdfBuilder pdf;
+    std::string unboxed =
+        pdf.AddStream(std::string("/Subtype/Form/Group<</S/Transparency>>") + test.box, "0 0 1 rg 10 10 40 40 re f");
+    if (test.isNested) {
+      unboxed = pdf.AddStream("/Subtype/Form/BBox[0 0 100 100]/Resources<</XObject<</I " + unboxed + ">>>>", "/I Do");
+    }
+    const std::string boxed =
+        pdf.AddStream("/Subtype/Form/BBox[0 0 100 100]/Group<</S/Transparency>>", "1 0 0 rg 60 60 30 30 re f");
+    pdf.AddPage("/U Do /B Do", "/XObject<</U " + unboxed + "/B " + boxed + ">>");
+    const CConvertedPage page(pdf);
+    ASSERT_TRUE(page.Gave(TConversionResult::ConversionErrors));
+    EXPECT_TRUE(page.Logged(test.logged));
+    for (const auto render : {Support::RenderWithPoppler, Support::RenderWithMuPdf}) {
+      EXPECT_TRUE(Support::LookAlike(render(pdf.Build(), 1, 72), page.Render()));
+    }
   }
 }
 

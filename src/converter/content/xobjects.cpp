@@ -189,8 +189,9 @@ void CConverterContentCopier::DrawForm(std::string_view name, const CObjectPtr& 
   if (IsBeyondFormNesting()) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::CError(PDF_E_STOPPED).GetMessage());
   }
-  if (!form["BBox"].IsArray() && form["Group"]["S"].EqualsName("Transparency")) {
-    return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BBox"}});
+  if (const CObjectPtr box = form["BBox"]; !box.IsArray() && form["Group"]["S"].EqualsName("Transparency")) {
+    if (box.IsNull()) return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BBox"}});
+    return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "BBox"}, {"type", "array"}});
   }
   openForms.push_back(form);
   const ZEB::CScopeExit close([&openForms] { openForms.pop_back(); });
