@@ -2,6 +2,7 @@
 #include "converter/color/color_converter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -13,12 +14,14 @@
 #include "color/cms/lcms_profile.h"
 #include "color/functions/function.h"
 #include "color/spaces/calibrated_color_spaces.h"
+#include "color/spaces/color_space_store.h"
 #include "color/spaces/icc_based_color_space.h"
 #include "color/spaces/indexed_color_space.h"
 #include "color/spaces/tint_color_space.h"
 #include "converter/color/color_space_name.h"
 #include "converter/color/colorants.h"
 #include "converter/color/device_families.h"
+#include "converter/color/profile_rules.h"
 #include "converter/color/unmade_spaces.h"
 #include "converter/converter.h"
 #include "converter/images/image_samples.h"
@@ -40,13 +43,35 @@ CObjectPtr DictionaryOrNew(const CObjectPtr& value) { return value.IsDictionary(
 constexpr double kConnectionSpaceRanges[] = {0, 100, -128, 127, -128, 127};
 constexpr int kLabComponents = 3;
 
+constexpr DOC::TVector3 kD50 = {0.9642, 1.0, 0.8249};
+
 // A Lab space of the profile connection space's D50 white. It takes colour operands as they stand, as readers give
 // them to the profile.
 CObjectPtr MakeConnectionSpaceLab() {
-  constexpr double kD50[] = {0.9642, 1.0, 0.8249};
   const std::span<const double> abRanges = std::span(kConnectionSpaceRanges).subspan(2);
   return MakeArray(
       {MakeName("Lab"), MakeDictionary({{"WhitePoint", MakeRealArray(kD50)}, {"Range", MakeRealArray(abRanges)}})});
+}
+
+// Whether a profile of Lab values gives back, but for rounding, the values that it is given, so that the Lab space
+// that takes its place draws them as readers draw them through the profile. An abstract profile may bend them by a
+// curve of its own. A grid of the 8-bit encoding stands for all values.
+bool KeepsItsLabValues(const DOC::CCMS& cms, const DOC::ClcmsProfile& profile) {
+  const std::unique_ptr<DOC::CColorProfile> lab = cms.CreateLab(kD50);
+  const std::unique_ptr<DOC::CColorTransform> transform =
+      lab ? cms.CreateTransform(&profile, lab.get(), DOC::TColorFormat::eLab, DOC::TColorFormat::eLab) : nullptr;
+  if (!transform) return false;
+  constexpr int kStep = 51;
+  constexpr int kTolerance = 2;
+  std::vector<uint8_t> grid;
+  for (int l = 0; l <= UINT8_MAX; l += kStep) {
+    for (int a = 0; a <= UINT8_MAX; a += kStep) {
+      for (int b = 0; b <= UINT8_MAX; b += kStep) grid.insert(grid.end(), {uint8_t(l), uint8_t(a), uint8_t(b)});
+    }
+  }
+  std::vector<uint8_t> drawn(grid.size());
+  if (!transform->Transform(grid, drawn, grid.size() / kLabComponents)) return false;
+  return std::ranges::equal(grid, drawn, [](int given, int back) { return std::abs(given - back) <= kTolerance; });
 }
 
 // ISO 32000-1, 8.6.5.5: the range of each component of an ICCBased space, [0 1] where the stream gives none that holds
@@ -105,6 +130,7 @@ void CColorConverter::Reset() {
   m_substitutes = {};
   m_separations.clear();
   m_tilingPatterns.clear();
+  m_judgedLabProfiles.Clear();
 }
 
 CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
@@ -197,6 +223,22 @@ CObjectPtr CColorConverter::ConvertWithoutParameters(const CObjectPtr& family) {
   return ConvertElement(MakeName(family.EqualsName("CalGray") ? "DeviceGray" : "DeviceRGB"), RoleColorSpace);
 }
 
+// The colours of a profile of Lab values that bends them change with the Lab space that takes its place, which the
+// log tells with the reason for which PDF/A does not admit the profile.
+void CColorConverter::ReportLostLabTransform(const CObjectPtr& profile) {
+  if (!m_judgedLabProfiles.Visit(profile.GetObjNumber())) return;
+  const DOC::ClcmsProfile data(profile.GetDecodedStream());
+  if (KeepsItsLabValues(m_converter.GetInput().GetColorSpaceStore().GetCMS(), data)) return;
+  if (!IsProfileVersionAllowed(data.GetVersion(), m_converter.GetCompliance())) {
+    m_converter.ReportError({TEventKind::VisualDiff}, PDF_W_ICCVERSION);
+    return;
+  }
+  const uint32_t signature = data.GetDeviceClass();
+  std::string deviceClass;
+  for (int shift = 24; shift >= 0; shift -= CHAR_BIT) deviceClass.push_back(static_cast<char>(signature >> shift));
+  m_converter.ReportError({TEventKind::VisualDiff}, PDF_E_ICCDEVCLASS, {{"cls", deviceClass}});
+}
+
 // ISO 32000-1, 8.6.5.5: the profile of an ICCBased space is a stream. Readers that draw a space whose profile is a
 // bare dictionary draw it in the device space of its N, which is written in its place and the damage reported.
 CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
@@ -208,6 +250,7 @@ CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
     return ConvertElement(MakeName(device->name), RoleColorSpace);
   }
   if (BecomesLabSpace(m_converter, array)) {
+    ReportLostLabTransform(profile);
     // The Lab space does not carry the metadata of the profile that it replaces.
     m_converter.DropMetadata(profile["Metadata"]);
     return MakeConnectionSpaceLab();

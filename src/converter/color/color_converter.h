@@ -105,6 +105,7 @@ class CColorConverter {
   CObjectPtr MapLookupToLabSpace(const CObjectPtr& array) const;
   CObjectPtr ConvertIndexed(const CObjectPtr& source);
   CObjectPtr ConvertPattern(const CObjectPtr& array);
+  void ReportLostLabTransform(const CObjectPtr& profile);
   CObjectPtr ConvertICCBased(const CObjectPtr& array);
   CObjectPtr ConvertWithoutParameters(const CObjectPtr& family);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
@@ -122,6 +123,8 @@ class CColorConverter {
   // What is being converted further up, and must not be entered again.
   CPerDeviceFamily<bool> m_openDefaults;
   ZEB::CVisitedSet<std::string> m_openColorants;
+  // The profiles of Lab values whose loss of their transform has been judged.
+  ZEB::CVisitedSet<int> m_judgedLabProfiles;
 };
 
 }  // namespace PDF

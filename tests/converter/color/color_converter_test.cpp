@@ -483,28 +483,38 @@ TEST(ColorSpaces, AProfileThatIsNoStreamGivesWayToTheDeviceSpaceOfItsN) {
   }
 }
 
+std::string IdentityLabProfileOfClass(std::string_view deviceClass) {
+  constexpr size_t kDeviceClass = 12;
+  return Support::ReadFile("/usr/share/color/icc/LCMSLABI.ICM").replace(kDeviceClass, 4, deviceClass);
+}
+
 // ICC.1:2010, 7.2.6: a profile of Lab values that readers draw through but PDF/A does not admit, for its device class
 // or its version, gives way to a Lab space, where the generic profile of its three components would take the values
 // for RGB. One that readers cannot read, a named colour profile, they draw in the RGB of its N, as the generic one.
+// The Lab space leaves out what a profile makes of the values, such as the curve of an abstract profile or a
+// transform of their encoding: where the profile bends them, the change of the colours is reported.
 TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
   constexpr size_t kVersion = 8, kDeviceClass = 12;
   const std::string itu = Support::ReadFile("/usr/share/color/icc/ITULab.icc");
+  const std::string curve = Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc");
   const struct {
     std::string profile;
     TPDFCompliance level;
     std::string family;
-    bool drawnAsInput = true;
+    std::string reported;
   } cases[] = {
-      {Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc"), ePDFA2b, "Lab"},
-      {Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc"), ePDFA1b, "Lab"},
-      // The Lab space leaves out what this profile makes of the values, a transform of their encoding.
-      {std::string(itu).replace(kVersion, 2, "\x04\x20"), ePDFA1b, "Lab", false},
-      {std::string(itu).replace(kDeviceClass, 4, "nmcl"), ePDFA2b, "ICCBased"},
+      {IdentityLabProfileOfClass("abst"), ePDFA2b, "Lab", ""},
+      {IdentityLabProfileOfClass("abst"), ePDFA1b, "Lab", ""},
+      {curve, ePDFA2b, "Lab", "VisualDiff: The embedded ICC profile's device class 'abst' is not supported."},
+      {curve, ePDFA1b, "Lab", "VisualDiff: The embedded ICC profile's device class 'abst' is not supported."},
+      {std::string(itu).replace(kVersion, 2, "\x04\x20"), ePDFA1b, "Lab",
+       "VisualDiff: The embedded ICC profile's version is not supported."},
+      {std::string(itu).replace(kDeviceClass, 4, "nmcl"), ePDFA2b, "ICCBased", ""},
   };
   // A light cyan, a red, a gray and a yellow in the 8-bit encoding of ICC Lab.
   const std::string samples("\xcc\x58\x6c\x80\xc6\xb2\x80\x80\x80\xe6\x80\xe4", 12);
-  for (const auto& [profile, level, family, drawnAsInput] : cases) {
-    SCOPED_TRACE(profile.substr(kDeviceClass, 4) + family);
+  for (const auto& [profile, level, family, reported] : cases) {
+    SCOPED_TRACE(profile.substr(kDeviceClass, 4) + family + reported);
     CPdfBuilder pdf;
     const std::string space = pdf.Add("[/ICCBased " + pdf.AddStream("/N 3", profile) + "]");
     const std::string image =
@@ -513,7 +523,10 @@ TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
                 "/ColorSpace<</C " + space + ">>/XObject<</I " + image + ">>",
                 "/Group<</S/Transparency/CS " + space + ">>");
     const CConvertedPage out(pdf, level);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(out.Result(), reported.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << out.Log();
+    EXPECT_EQ(out.Log().find("VisualDiff") != std::string::npos, !reported.empty()) << out.Log();
+    EXPECT_NE(out.Log().find(reported), std::string::npos) << out.Log();
     // No group blends in Lab (ISO 32000-1, 11.3.4).
     if (level != ePDFA1b) {
       EXPECT_EQ(out.Page()["Group"]["CS"].IsNull(), family == "Lab");
@@ -528,7 +541,7 @@ TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
     const Support::PageImage page = out.Render();
     const auto [red, green, blue] = page.At(57, 47);
     EXPECT_TRUE(red < green && red < blue) << int(red) << " " << int(green) << " " << int(blue);
-    if (drawnAsInput) {
+    if (reported.empty()) {
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page));
     }
   }
@@ -538,7 +551,7 @@ TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
 // [0 1] where it gives none. Its copy writes the lookup anew for the ranges of the Lab space that replaces the profile,
 // so that the palette's colours, in fills and in images, stay those that readers find through the profile.
 TEST(ColorSpaces, ThePaletteOverAProfileOfLabValuesMapsOntoItsLabSpace) {
-  const std::string profile = Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc");
+  const std::string profile = IdentityLabProfileOfClass("abst");
   const std::string lookup("\xcc\x58\x6c\x80\xc6\xb2", 6);
   const struct {
     std::string range, written;
@@ -575,7 +588,7 @@ TEST(ColorSpaces, ThePaletteOverAProfileOfLabValuesMapsOntoItsLabSpace) {
 // readers take as the encoding of ICC Lab. Its copy maps them into the Lab space that replaces the profile, so that an
 // image drawn with a Decode looks as one whose samples already hold what the Decode makes of them.
 TEST(ColorSpaces, TheDecodeOfAnImageInAProfileOfLabValuesMapsOntoItsLabSpace) {
-  const std::string profile = Support::ReadFile("/usr/share/color/icc/CineLogCurve.icc");
+  const std::string profile = IdentityLabProfileOfClass("abst");
   // A light cyan, a red, a gray and a yellow in the 8-bit encoding of ICC Lab, and each of them inverted.
   const std::string samples("\xcc\x58\x6c\x80\xc6\xb2\x80\x80\x80\xe6\x80\xe4", 12);
   std::string inverted = samples;
