@@ -125,6 +125,9 @@ void CCopiedFont::Repair() {
       m_descendant ? RepairDescendantSubtype() : RepairSubtype();
     }
     RewriteFontFile();
+  } else if (LacksSimpleSubtype() && GetProgram()) {
+    // A program that is copied as it stands names the kind all the same.
+    RepairSubtype();
   }
   if (m_shared || (m_record && m_record->encoding)) RepairEncoding();
   if (m_descendant) RepairSupplement();
@@ -223,7 +226,7 @@ bool CCopiedFont::LacksSimpleSubtype() const {
 }
 
 void CCopiedFont::RepairSubtype() {
-  CFontProgram& program = *m_shared->program;
+  CFontProgram& program = *GetProgram();
   if (dynamic_cast<const CFontProgramTrueType*>(&program)) m_target.AddEntry("Subtype", MakeName("TrueType"));
   // A Type 1 program is read as one whatever the font says, by readers as by this library; a font that says TrueType
   // over it has no program of its kind (ISO 19005-2, 6.2.11.4.1).

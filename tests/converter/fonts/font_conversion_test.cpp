@@ -2545,6 +2545,7 @@ TEST_F(FontConversion, FontWithoutAUsableSubtypeIsWrittenAsTheKindItIsReadAs) {
   const std::string collection = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string toUnicode = CMap(
       "", "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0044> <0061> <0045> <0062> endbfchar");
+  const std::string trueType = Support::ReadFile(kTrueType);
   // What a composite font that says so shows, for the others to match.
   std::string composite;
   for (const char* subtype : {"/Subtype/Type0", "", "/Subtype/Bogus", "/Subtype[]"}) {
@@ -2561,15 +2562,22 @@ TEST_F(FontConversion, FontWithoutAUsableSubtypeIsWrittenAsTheKindItIsReadAs) {
     EXPECT_EQ(Letters(), composite);
     if (std::string_view(subtype) == "/Subtype/Type0") continue;
 
-    pdf = Support::CPdfBuilder();
-    Show(std::string(subtype) + "/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 97/LastChar 98/Widths[600 600]" +
-             Descriptor(kNonsymbolic, "FontFile", kType1),
-         "(abab)");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Objects(), HasSubstr("/Subtype /Type1"));
-      EXPECT_THAT(Letters(), HasSubstr("abab"));
+    // The Type 1 program, without the lengths of its sections, is written anew; the TrueType program is copied as it
+    // stands.
+    for (const bool isTrueType : {false, true}) {
+      SCOPED_TRACE(isTrueType);
+      pdf = Support::CPdfBuilder();
+      Show(std::string(subtype) + "/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 97/LastChar 98/Widths[600 600]" +
+               (isTrueType
+                    ? DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(trueType.size()), trueType)
+                    : Descriptor(kNonsymbolic, "FontFile", kType1)),
+           "(abab)");
+      for (const TPDFCompliance target : kTargets) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(Objects(), HasSubstr(isTrueType ? "/Subtype /TrueType" : "/Subtype /Type1"));
+        EXPECT_THAT(Letters(), HasSubstr("abab"));
+      }
     }
   }
 }
