@@ -3354,7 +3354,8 @@ TEST(ImageRecoding, TheTransferFunctionSetLastIsTheOneInForce) {
 // Each transfer function in force multiplies the copies of what is drawn under it, so the most that have copies of
 // their own is 16: an image, or a form's image, drawn under 40 of them, on one page or on each of 40, has no more
 // copies than that, and the places beyond share those of the 16th. The samples of each place up to there still take on
-// its own function, and every removal is reported.
+// its own function, and every removal is reported. An image that is also a soft mask keeps one copy more, the plain
+// one that serves as the mask.
 TEST(ImageRecoding, TheTransferFunctionsThatHaveCopiesOfTheirOwnAreFew) {
   constexpr int kFunctions = 40, kMostCopies = 16;
   // The i-th function takes white to i / 255.
@@ -3362,36 +3363,49 @@ TEST(ImageRecoding, TheTransferFunctionsThatHaveCopiesOfTheirOwnAreFew) {
     return "<</FunctionType 2/Domain[0 1]/N 1/C0[0]/C1[" + std::to_string(i / 255.0) + "]>>";
   };
   const auto expected = [](int place) { return "\0"s + char(std::min(place, kMostCopies - 1) + 1); };
-  for (const bool throughForm : {false, true}) {
-    for (const bool onPages : {false, true}) {
-      CPdfBuilder pdf;
-      const std::string image = pdf.AddStream(kGray + "/Width 2/Height 1", "\0\xFF"s);
-      const std::string xobject =
-          throughForm ? pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</I " + image + ">>>>", "/I Do")
-                      : image;
-      std::string content, states;
-      for (int i = 0; i < kFunctions; ++i) {
-        const std::string name = "/T" + std::to_string(i);
-        content += "q " + name + " gs /X Do Q ";
-        states += name + "<</TR " + function(i + 1) + ">>";
-        if (onPages) {
-          pdf.AddPage(content, "/ExtGState<<" + states + ">>/XObject<</X " + xobject + ">>");
-          content.clear(), states.clear();
-        }
+  for (const auto& [throughForm, onPages, alsoSoftMask] : {std::tuple{false, false, false},
+                                                           {false, true, false},
+                                                           {true, false, false},
+                                                           {true, true, false},
+                                                           {false, false, true},
+                                                           {true, true, true}}) {
+    CPdfBuilder pdf;
+    const std::string image = pdf.AddStream(kGray + "/Width 2/Height 1", "\0\xFF"s);
+    const std::string xobject =
+        throughForm ? pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</I " + image + ">>>>", "/I Do")
+                    : image;
+    // An image that the one under the functions masks, drawn first.
+    const std::string masked =
+        alsoSoftMask ? "/M " + pdf.AddStream(kGray + "/Width 2/Height 1/SMask " + image, "\x80\x80"s) : "";
+    std::string content = alsoSoftMask ? "/M Do " : "", states;
+    for (int i = 0; i < kFunctions; ++i) {
+      const std::string name = "/T" + std::to_string(i);
+      content += "q " + name + " gs /X Do Q ";
+      states += name + "<</TR " + function(i + 1) + ">>";
+      if (onPages) {
+        pdf.AddPage(content, "/ExtGState<<" + states + ">>/XObject<</X " + xobject + masked + ">>");
+        content.clear(), states.clear();
       }
-      if (!onPages) pdf.AddPage(content, "/ExtGState<<" + states + ">>/XObject<</X " + xobject + ">>");
-      const CConvertedPage out(pdf);
-      EXPECT_TRUE(out.Logged("Removed transfer function")) << out.Log();
-      std::vector<CObjectPtr> images;
-      for (int page = 1; page <= (onPages ? kFunctions : 1); ++page) CollectDrawnImages(out.Page(page), images);
-      ASSERT_EQ(images.size(), kFunctions) << throughForm << onPages;
-      std::set<int> copies;
-      for (int i = 0; i < kFunctions; ++i) {
-        EXPECT_EQ(DataOf(images[i]), expected(i)) << i << throughForm << onPages;
-        copies.insert(images[i].GetObjNumber());
-      }
-      EXPECT_EQ(copies.size(), kMostCopies) << throughForm << onPages;
     }
+    if (!onPages) pdf.AddPage(content, "/ExtGState<<" + states + ">>/XObject<</X " + xobject + masked + ">>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Logged("Removed transfer function")) << out.Log();
+    std::vector<CObjectPtr> images;
+    for (int page = 1; page <= (onPages ? kFunctions : 1); ++page) CollectDrawnImages(out.Page(page), images);
+    if (alsoSoftMask) {
+      const CObjectPtr mask = out.Page()["Resources"]["XObject"]["M"]["SMask"];
+      EXPECT_EQ(DataOf(mask), "\0\xFF"s) << throughForm << onPages;
+      ASSERT_FALSE(images.empty());
+      images.erase(images.begin());
+      for (const CObjectPtr& drawn : images) EXPECT_NE(drawn.GetObjNumber(), mask.GetObjNumber()) << throughForm;
+    }
+    ASSERT_EQ(images.size(), kFunctions) << throughForm << onPages;
+    std::set<int> copies;
+    for (int i = 0; i < kFunctions; ++i) {
+      EXPECT_EQ(DataOf(images[i]), expected(i)) << i << throughForm << onPages;
+      copies.insert(images[i].GetObjNumber());
+    }
+    EXPECT_EQ(copies.size(), kMostCopies) << throughForm << onPages;
   }
 }
 
