@@ -447,7 +447,7 @@ std::optional<CObjectPtr> CConverter::FindCopyForStateInForce(const CObjectPtr& 
 
 // ISO 32000-1, 11.6.5.3: readers take the samples of a soft mask as gray, whatever its space, and apply neither its
 // Mask nor its SMask. An image that is a soft mask and is drawn as an image too needs a copy for each use, unless both
-// are drawn alike.
+// are drawn alike. `isMadeNow` tells whether the copy returned was made by this call.
 std::optional<CObjectPtr> CConverter::FindCopyForImageUse(const CObjectPtr& source, const CObjectPtr& mapped,
                                                           bool isNew, bool& isMadeNow) {
   const TRole role = m_state.role;
@@ -559,8 +559,10 @@ std::optional<CObjectPtr> CConverter::FindCopyForDefaultSpaces(const CObjectPtr&
   std::vector<CCopyProgress::CDefaultSpacesCopy>& copies = m_progress.defaultSpacesCopies[source.GetObjNumber()];
   // The copy that serves also as a soft mask takes no transfer function: a place under one has a copy of its own.
   const bool takesTransfer = !isImage || !GetImages().IsSoftMaskCopy(source, role);
-  // Copied before where no such object was looked for: that copy stands for the resources in force now. It was made
-  // for another use, which takes no transfer function.
+  // The mapped copy stands for the resources in force where it is made now, or where it was made before for a use
+  // that looked for no such object, which takes no transfer function. Where it does not take the one in force here, the
+  // place has a copy of its own below, and a mapped copy made now is filled here, as the caller fills only the copy
+  // returned.
   if (isNew || copies.empty()) {
     copies.push_back({resources, isNew && takesTransfer ? transfer : 0, mapped.GetObjNumber()});
     if (!transfer || (isNew && takesTransfer)) return std::nullopt;
