@@ -60,6 +60,12 @@ CObjectPtr CImage::GetEntry(std::string_view key, std::string_view abbreviation)
   return value ? value : (*this)[abbreviation];
 }
 
+bool CImage::LacksDepth() const {
+  const CObjectPtr filter = GetEntry("Filter", "F");
+  const bool isJPXCoded = (filter.IsArray() ? filter[filter.GetSize() - 1] : filter).EqualsName("JPXDecode");
+  return !IsImageMask() && !GetEntry("BitsPerComponent", "BPC").IsNumber() && !isJPXCoded;
+}
+
 CColorSpace* CImage::GetColorSpace() const {
   if (m_colorSpace || !*this) return m_colorSpace;
   CColorSpaceStore* store = m_colorSpaces ? m_colorSpaces : CColorSpaceStore::Of(*this);

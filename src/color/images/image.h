@@ -47,6 +47,9 @@ class CImage : public CTypedObject {
   int GetHeight() const { return GetEntry("Height", "H").GetIntegerValue(); }
   int GetBitsPerComponent() const { return GetEntry("BitsPerComponent", "BPC").GetIntegerValue(1); }
   bool IsImageMask() const { return GetEntry("ImageMask", "IM").GetBooleanValue(); }
+  // ISO 32000-1, tables 89 and 91: an image gives its depth as a number unless it is a stencil mask or holds JPEG 2000
+  // data, whose decoder enters theirs. True for one that does not: one of another kind, as a name, is none to readers.
+  bool LacksDepth() const;
   bool GetInterpolate() const { return (*this)["Interpolate"].GetBooleanValue(); }
   CObjectPtr GetDecode() const { return GetEntry("Decode", "D"); }
   // A stencil mask or a colour key.

@@ -180,6 +180,11 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     ReportOverruledComponentCount(m_converter, image["CS"]);
   }
 
+  // Before its samples are read, as those of an image XObject are.
+  if (ReportMissingDepth(m_converter, CImage(image))) {
+    image.DeleteEntry("BitsPerComponent");
+    image.AddEntry("BPC", MakeInteger(CImage::kMissingDepth));
+  }
   const ZEB::CStreamPtr data = GetInlineData(image);
   if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) {
     image.DeleteEntry("CS");

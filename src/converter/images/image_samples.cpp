@@ -110,11 +110,18 @@ CImage::CSamples OpenSamples(const CImage& image) {
   return samples;
 }
 
-bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {
-  if (!softMask["BitsPerComponent"].IsNull() || !softMask["BPC"].IsNull() || softMask.IsImageMask() ||
-      HasFilter(softMask["Filter"], "JPXDecode")) {
-    return false;
+bool ReportMissingDepth(CConverter& converter, const CImage& image) {
+  if (!image.LacksDepth()) return false;
+  if (image["BitsPerComponent"].IsNull() && image["BPC"].IsNull()) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
+  } else {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "BitsPerComponent"}, {"type", "integer"}});
   }
+  return true;
+}
+
+bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {
+  if (!softMask.LacksDepth()) return false;
   samples.info.bitsPerComponent = CImage::kMissingDepth;
   return true;
 }

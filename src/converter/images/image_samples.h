@@ -44,9 +44,11 @@ bool CarriesOpacityInData(const CObjectPtr& image);
 // bits of a stencil mask are neither, and the data of an image codec are not of the depth that the dictionary gives.)
 bool HasDepthBetweenThoseAllowed(const CImage& image);
 
-// ISO 32000-1, table 89: an image gives its depth unless it is a stencil mask or holds JPEG 2000 data. Readers differ
-// on a soft mask that lacks it: some draw nothing of the image that it masks, others read its samples at 8 bits, the
-// one depth that a soft mask shares with every reader. True when the samples are taken at 8 bits for that reason.
+// Readers differ on an image that lacks its depth: some draw nothing of it, others read its samples at 8 bits, the
+// depth that it then takes. Reports such an image as corrupt, and gives true for the caller to give it that depth.
+bool ReportMissingDepth(CConverter& converter, const CImage& image);
+
+// The samples of a soft mask that lacks its depth at that depth; true when it lacks it.
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples);
 
 // Such samples in 8 bits: indices keep their values, and other samples take the same share of the wider range.

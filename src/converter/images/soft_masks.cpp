@@ -157,9 +157,7 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
     }
     CImage::CSamples samples = OpenSoftMaskSamples(m_converter, image);
-    if (TakeMissingSoftMaskDepth(image, samples)) {
-      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
-    }
+    if (ReportMissingDepth(m_converter, image)) samples.info.bitsPerComponent = CImage::kMissingDepth;
     mask = ConvertAlpha(image, samples, isOpaqueAtZero, range);
   }
   if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);

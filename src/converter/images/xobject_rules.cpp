@@ -343,22 +343,12 @@ void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
   }
 }
 
-// ISO 32000-1, table 89: an image that is no stencil mask gives its depth, unless it holds JPEG 2000 data, whose
-// decoder enters theirs. Readers differ on one that lacks it: some draw nothing of it, others read its samples at 8
-// bits. It takes that depth before anything reads its samples (its colour key, its Matte, its recoding), and the repair
-// is reported.
+// An image or a soft mask that lacks its depth takes the one at which readers that draw it read it, before anything
+// reads its samples (its colour key, its Matte, its recoding).
 void CompleteDepth(CDictionaryCopy& copy) {
   if (copy.role != RoleImage && copy.role != RoleSMask) return;
-  const CImage image(copy.source);
-  const CObjectPtr depth = image["BitsPerComponent"].IsNull() ? image["BPC"] : image["BitsPerComponent"];
-  if (image.IsImageMask() || depth.IsNumber() || HasFilter(image["Filter"], "JPXDecode")) return;
-  // One of another kind, as a name, is none to readers.
-  copy.source.AddEntry("BitsPerComponent", MakeInteger(CImage::kMissingDepth));
-  if (depth.IsNull()) {
-    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
-  } else {
-    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
-                               {{"key", "BitsPerComponent"}, {"type", "integer"}});
+  if (ReportMissingDepth(copy.converter, CImage(copy.source))) {
+    copy.source.AddEntry("BitsPerComponent", MakeInteger(CImage::kMissingDepth));
   }
 }
 

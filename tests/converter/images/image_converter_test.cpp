@@ -2273,6 +2273,7 @@ TEST(SoftMasks, LoseTheirMatteAtAnyDepthAndDecode) {
 TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
   const std::string kGrayWithoutDepth = "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1";
   const std::string kLogged = "Corrupt: The key BitsPerComponent is required but missing.";
+  const std::string kNamed = "Corrupt: The value of the key BitsPerComponent must be of type integer.";
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     const std::string level = target == ePDFA1b ? "1b" : "2b";
     CPdfBuilder keyed;
@@ -2301,17 +2302,34 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
     const CConvertedPage stencilled(stencil, target);
     EXPECT_FALSE(stencilled.Logged("BitsPerComponent")) << level << stencilled.Log();
     EXPECT_EQ(stencilled.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 1) << level;
-  }
 
-  // A depth of another kind is none to readers.
-  CPdfBuilder named;
-  Draw(named,
-       kGray + "/Width 2/Height 1/SMask " + named.AddStream(kGrayWithoutDepth + "/BitsPerComponent/Eight", "\xFF\x00"s),
-       "\0\0"s);
-  const CConvertedPage renamed(named, ePDFA2b);
-  EXPECT_TRUE(renamed.Logged("Corrupt: The value of the key BitsPerComponent must be of type integer."))
-      << renamed.Log();
-  EXPECT_EQ(renamed.Resource("XObject", "I")["SMask"]["BitsPerComponent"].GetIntegerValue(), 8);
+    // An inline image alike, whose data end where those of 8 bits do, as readers read them; read at 1 bit, the second
+    // sample was cut off. A depth of another kind, as a name, is none to readers.
+    for (const auto& [depth, logged] : {std::pair{""s, kLogged}, std::pair{"/BPC/Eight"s, kNamed}}) {
+      CPdfBuilder inlined;
+      inlined.AddPage("100 0 0 100 0 0 cm BI /W 2/H 1/CS/G" + depth + " ID \x00\xFF EI"s);
+      const CConvertedPage drawn(inlined, target);
+      EXPECT_EQ(drawn.Result(), TConversionResult::ConversionErrors) << level << depth << drawn.Log();
+      EXPECT_TRUE(drawn.Logged(logged)) << level << depth << drawn.Log();
+      EXPECT_TRUE(drawn.Shows("/BPC 8")) << level << depth << drawn.Content();
+      EXPECT_LT(drawn.Render().At(20, 120).red, 10) << level << depth;
+      EXPECT_GT(drawn.Render().At(80, 120).red, 245) << level << depth;
+    }
+
+    // A soft mask whose depth is a name is read at 8 bits too, also where PDF/A-1 makes a stencil mask of it.
+    CPdfBuilder named;
+    Draw(named,
+         kGray + "/Width 2/Height 1/SMask " +
+             named.AddStream(kGrayWithoutDepth + "/BitsPerComponent/Eight", "\xFF\x00"s),
+         "\0\0"s);
+    const CConvertedPage renamed(named, target);
+    EXPECT_TRUE(renamed.Logged(kNamed)) << level << renamed.Log();
+    EXPECT_LT(renamed.Render().At(20, 120).red, 10) << level;
+    EXPECT_GT(renamed.Render().At(80, 120).red, 245) << level;
+    if (target == ePDFA2b) {
+      EXPECT_EQ(renamed.Resource("XObject", "I")["SMask"]["BitsPerComponent"].GetIntegerValue(), 8);
+    }
+  }
 
   for (const std::string& image : {kGrayWithoutDepth, kGray + "/Width 2/Height 1"}) {
     CPdfBuilder matte;

@@ -34,7 +34,7 @@ TEST(ContentExtractor, FindsImagesInFormsAndPatterns) {
   CPdfBuilder pdf;
   const std::string unbalanced = AddForm(pdf, "Q q q/I Do/Outer Do 9 0 0 9 0 0 cm/OC/off BDC", "/Matrix[1 0 0 1 1 0]");
   const std::string tile = pdf.AddStream("/PatternType 1/PaintType 1/Matrix[3 0 0 3 0 0]", "/I Do/P scn");
-  pdf.AddPage("2 0 0 2 0 0 cm/Outer Do/I Do/OC/off BDC/I Do EMC/Pattern cs/P scn BI/W 4/H 1 ID x EI",
+  pdf.AddPage("2 0 0 2 0 0 cm/Outer Do/I Do/OC/off BDC/I Do EMC/Pattern cs/P scn BI/W 4/H 1/BPC 1 ID x EI",
               AddOptionalContent(pdf) + "/XObject<</I " + AddImage(pdf) + "/Inner " + unbalanced + "/Outer " +
                   AddForm(pdf, "/Inner Do", "/Matrix[5 0 0 5 0 0]") + ">>/Pattern<</P " + tile + ">>");
   CExtraction extraction(pdf);

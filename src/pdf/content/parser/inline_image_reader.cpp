@@ -293,6 +293,12 @@ std::optional<size_t> CInlineImageReader::Measure(CInlineImage& image) {
   const CObjectPtr resource = name.IsName() ? m_resources.Lookup("ColorSpace", name.GetName()) : CObjectPtr();
   if (resource) image.dictionary.AddEntry("CS", resource);
 
+  // Readers that draw an image without its depth read its samples at 8 bits, and its data end there.
+  const std::string_view depthKey = image.dictionary["BitsPerComponent"] ? "BitsPerComponent" : "BPC";
+  const CObjectPtr depth = image.dictionary[depthKey];
+  const bool lacksDepth = CImage(image.dictionary).LacksDepth();
+  if (lacksDepth) image.dictionary.AddEntry(depthKey, MakeInteger(CImage::kMissingDepth));
+
   const CImage measured(image.dictionary, &m_parser.GetDocument().GetColorSpaceStore());
   image.expectedSize = measured.GetDataSize();
   m_declaredSize = measured.GetDeclaredDataSize();
@@ -300,6 +306,8 @@ std::optional<size_t> CInlineImageReader::Measure(CInlineImage& image) {
   if (length) length = std::min(*length, m_reader.LookAhead(*length).size());
 
   if (resource) image.dictionary.AddEntry("CS", name);
+  if (lacksDepth && depth) image.dictionary.AddEntry(depthKey, depth);
+  if (lacksDepth && !depth) image.dictionary.DeleteEntry(depthKey);
   return length;
 }
 
