@@ -6,6 +6,7 @@
 #include "annotations/appearances/drawing_fixture.h"
 #include "annotations/icon_annotations.h"
 #include "annotations/stamp_annotation.h"
+#include "support/text_cases.h"
 
 namespace PDF {
 namespace {
@@ -344,7 +345,7 @@ TEST(MarkupAppearance, NoteWithoutColourIsWhite) {
 // ISO 32000-1, table 164, gives a colour of two numbers no colour space, yet readers draw the annotation, by the first
 // number as gray or in black: drawn by the first number, as gray, it keeps its mark.
 TEST(MarkupAppearance, DrawsAColourOfTwoNumbersByTheFirstAsGray) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
+  const Support::CTextCase cases[] = {
       {"Square/IC[.2 .8]", "0.2 g"},
       {"Circle/IC[.2 .8]", "0.2 g"},
       {"Ink/InkList[[5 5 40 40]]", "0.2 G"},
@@ -353,12 +354,11 @@ TEST(MarkupAppearance, DrawsAColourOfTwoNumbersByTheFirstAsGray) {
       {"Underline/QuadPoints[0 50 50 50 0 0 50 0]", "0.2 G"},
       {"Highlight/QuadPoints[0 50 50 50 0 0 50 0]", "0.2 g"},
   };
-  for (const auto& [entries, operation] : cases) {
-    SCOPED_TRACE(entries);
+  Support::ForEachTextCase(cases, [](std::string_view entries, std::string_view operation) {
     const CDrawn drawn("/Rect[0 0 50 50]/C[.2 .8]/Subtype/" + std::string(entries));
     EXPECT_TRUE(drawn.result);
     EXPECT_THAT(drawn.operators, HasSubstr(operation)) << drawn.operators;
-  }
+  });
 }
 
 // An icon is a form of a document; an annotation of none gets no appearance and says so.

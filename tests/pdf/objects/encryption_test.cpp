@@ -9,6 +9,7 @@
 #include "support/heap.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
+#include "support/text_cases.h"
 
 namespace PDF {
 namespace {
@@ -718,7 +719,7 @@ TEST(Encryption, TakesTheKeyFromAnIDThatTheTrailerRefersTo) {
 // ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
 // it were not there (7.3.7). mutool clean writes such an entry.
 TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
-  const std::pair<std::string_view, std::string_view> kCases[] = {
+  const Support::CTextCase kCases[] = {
       {"/Encrypt 99 0 R", "[/Standard]"},
       {"/Encrypt null", "[/Standard]"},
       {"/Encrypt 5", "[/Standard]"},
@@ -727,8 +728,7 @@ TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
       {"/Encrypt 5 0 R", "null"},
       {"/Encrypt 5 0 R", "7"},
   };
-  for (const auto& [entry, object] : kCases) {
-    SCOPED_TRACE(std::string(entry) + " " + std::string(object));
+  Support::ForEachTextCase(kCases, [](std::string_view entry, std::string_view object) {
     CPdfBuilder pdf;
     pdf.AddPage("0 0 9 9 re f");
     pdf.AddToCatalog("/Lang(en-GB)");
@@ -742,7 +742,7 @@ TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
     // An object that holds null is only said to be empty.
     EXPECT_THAT(input.errors.Codes(), Each(PDF_I_NULL));
     EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
-  }
+  });
 }
 
 // An Encrypt object that the file holds but that cannot be read whole, a dictionary that has lost its "<<" or a part
