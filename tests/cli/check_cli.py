@@ -931,20 +931,41 @@ _, code = os.waitpid(pid, 0)
 if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF file" not in said:
     failures.append("writing to a terminal gave %d: %r" % (os.waitstatus_to_exitcode(code), said[:200]))
 
-# A run without the trace ends as soon as its files are whole; one that the trace follows lets the library end as it
-# does in any host, and the trace keeps the lines of that end.
+# A build with AddressSanitizer, whose runtime is linked or a library, ends as usual, so that its leak check runs.
+with open(program, "rb") as file:
+    is_sanitized = b"__asan_init" in file.read()
+
+# A run without the trace ends as soon as its files are whole: the library's finalizers do not run, as the dynamic
+# loader's account of the end shows. One that the trace follows, as a sanitized build, lets the library end as it does
+# in any host, and the trace keeps the lines of that end. Either way the output is whole and the log written.
 for traced in (False, True):
     trace = os.path.join(work, "end-trace.csv")
-    ended = dict(environment, PDF_TRACE_OUTPUT=trace) if traced else environment
+    loader = os.path.join(work, "end-loader")
+    ended = dict(environment, LD_DEBUG="files", LD_DEBUG_OUTPUT=loader)
+    if traced:
+        ended["PDF_TRACE_OUTPUT"] = trace
     run = subprocess.run([program, "--log", "end.log", sample, "end.pdf"], capture_output=True, env=ended)
+    how = "with" if traced else "without"
     with open("end.pdf", "rb") as file:
         written = file.read()
     with open("end.log", "rb") as file:
         logged = file.read()
     checked = subprocess.run(["qpdf", "--check", "end.pdf"], capture_output=True)
-    if run.returncode != 0 or not written.rstrip().endswith(b"%%EOF") or checked.returncode != 0 or not logged:
-        failures.append("a run %s the trace: status %d, %r, %r" % ("with" if traced else "without", run.returncode,
-                                                                     checked.stdout[-200:], logged[-200:]))
+    if run.returncode != 0:
+        failures.append("a run %s the trace ended with status %d: %r" % (how, run.returncode, run.stderr[-200:]))
+    if not written.rstrip().endswith(b"%%EOF") or checked.returncode != 0:
+        failures.append("a run %s the trace left an output that is not whole: %r" % (how, checked.stdout[-200:]))
+    if b"converted successfully." not in logged:
+        failures.append("a run %s the trace left a log without its end: %r" % (how, logged[-200:]))
+    accounts = b""
+    for name in os.listdir(work):
+        if name.startswith("end-loader"):
+            with open(os.path.join(work, name), "rb") as file:
+                accounts += file.read()
+            os.remove(os.path.join(work, name))
+    finalized = re.search(rb"calling fini: \S*libquarnel", accounts) is not None
+    if finalized != (traced or is_sanitized):
+        failures.append("a run %s the trace %s the library's finalizers" % (how, "ran" if finalized else "skipped"))
     if traced:
         with open(trace, "rb") as file:
             lines = file.read().splitlines()
@@ -982,10 +1003,7 @@ if run.returncode != 0 or offset != 4095:
 os.remove("long-secret.txt")
 os.remove("secret-end.pdf")
 
-# A build with AddressSanitizer, whose runtime is linked or a library, ends as usual, where its leak check runs; its
-# statistics show that it did.
-with open(program, "rb") as file:
-    is_sanitized = b"__asan_init" in file.read()
+# The statistics of a sanitized build's leak check show that it ran.
 if is_sanitized:
     options = ":".join(filter(None, (environment.get("ASAN_OPTIONS"), "atexit=1")))
     run = subprocess.run([program, "-q", sample, "sanitized.pdf"], capture_output=True,
