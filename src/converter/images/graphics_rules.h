@@ -31,6 +31,9 @@ bool IsOfATypeReadersIgnore(TKeyTable table, std::string_view key, const CObject
 // there: a box whose first four elements are numbers (ISO 32000-1, table 95), as poppler reads it. Of one that holds
 // fewer numbers, which the copy of a form completes with zeros, poppler applies no mask where MuPDF masks everything.
 bool IsDrawnAsForm(const CObjectPtr& xobject);
+// Whether a soft mask gives a G at all. Without one readers draw as if there were no mask; with one that is no form
+// that they draw, poppler does so too, where MuPDF masks everything away (ISO 32000-1, table 144 requires a form).
+bool HasGroup(const CObjectPtr& mask);
 
 // ISO 32000-1, tables 75, 76, 78 and 95: the Matrix of a form, a pattern or a shading is six numbers. Readers draw with
 // the identity where it is no array, and it is left out; one that holds fewer numbers, or others, they take by its

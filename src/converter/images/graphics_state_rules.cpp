@@ -48,9 +48,9 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
     {"BM", PDF_M_PDFA_EVNT_TRANSPBM, IsNormalBlendMode},
     {"CA", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
     {"ca", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
-    // Readers apply no mask of a name, None or another, nor one whose G is no form that they draw.
-    {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK,
-     [](const CObjectPtr& mask) { return !mask.IsDictionary() || !IsDrawnAsForm(mask["G"]); }},
+    // Readers apply no mask of a name, None or another, nor one without a G. One whose G is no form that they draw
+    // some of them take as masking everything away.
+    {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return !HasGroup(mask); }},
 };
 
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
@@ -184,6 +184,8 @@ TEntryVerdict SoftMaskValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
 }
 
 }  // namespace
+
+bool HasGroup(const CObjectPtr& mask) { return mask.IsDictionary() && !mask["G"].IsNull(); }
 
 bool IsDrawnAsForm(const CObjectPtr& xobject) {
   constexpr int kBoxSize = 4;

@@ -127,8 +127,9 @@ CObjectPtr CConverter::Traverse(const CObjectPtr& value) {
   if (role == RoleAction && !value.IsDictionary() && !value.IsArray()) return {};
   if (role == RoleExtGState && IsOtherKindOfObject(value)) return Traverse(GraphicsStateEntriesOf(value));
   if (role == RoleSoftMask && IsUnusableSoftMask(value)) {
-    // Readers apply such a mask all the same where its G is a form they can draw, so that its removal shows.
-    if (IsDrawnAsForm(value["G"])) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);
+    // Readers apply such a mask all the same where its G is a form they can draw, and some mask everything away where
+    // it is anything else, so that its removal shows wherever it has a G.
+    if (HasGroup(value)) ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPSMASK);
     return {};
   }
 

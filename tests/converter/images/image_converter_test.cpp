@@ -152,9 +152,9 @@ TEST(GraphicsStateRules, ALineWidthOrADashBeyondTheIntegersIsKeptFromPart2) {
 }
 
 // A mask without the name of its subtype or without a form, or a luminosity mask whose group names no colour space, is
-// dropped, and where its G is a form that readers would have applied, that is reported, in the page's resources and in
-// those of a form alike. A mask without such a form changes nothing that shows. PDF/A-1 drops every mask, and reports
-// those that readers apply, as the kept ones and the reported ones are.
+// dropped, and where it has a G, which some readers apply as a form or as a mask of everything, that is reported, in
+// the page's resources and in those of a form alike. A mask without a G changes nothing that shows. PDF/A-1 drops every
+// mask, and reports those that readers apply, as the kept ones and the reported ones are.
 TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
   const struct {
     std::string mask;
@@ -167,31 +167,32 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       {"/S/Luminosity/BC[0.8]", "/Group<</S/Transparency/K true>>", false, true},
       {"/S/Luminosity", "", false, true},
       {"/S/Luminosity", std::nullopt, false, false},
-      {"/S/Luminosity/G<</Group<</S/Transparency>>>>", std::nullopt, false, false},
+      // A G that is no form masks nothing in some readers and everything in others, and its loss is said.
+      {"/S/Luminosity/G<</Group<</S/Transparency>>>>", std::nullopt, false, true},
       {"/S/Alpha", "/Group<</S/Transparency>>", true, false},
       {"/S/Alpha", std::nullopt, false, false},
-      {"/S/Alpha/G 5", std::nullopt, false, false},
+      {"/S/Alpha/G 5", std::nullopt, false, true},
       {"/Type/Mask", "/Group<</S/Transparency/CS/DeviceGray>>", false, true},
       {"/S(Luminosity)", "/Group<</S/Transparency/CS/DeviceGray>>", false, true},
       {"/S/Foo", "/Group<</S/Transparency/CS/DeviceGray>>", true, false},
       {"/S/Luminosity", "/Group<</S(Transparency)/CS/DeviceGray>>", false, true},
       {"/S/Luminosity", "/Group<</CS/DeviceGray>>", true, false},
-      // A G of another kind than a form masks nothing in some readers and everything in others, unless it gives a
-      // box: then readers draw it as a form all the same.
-      {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"},
-      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/PS"},
+      // So does a G of another kind than a form, unless it gives a box: then readers draw it as a form all the same.
+      {"/S/Alpha", "/Group<</S/Transparency>>", false, true, "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype/PS"},
       {"/S/Alpha", "/Group<</S/Transparency>>", true, false, "/BBox[0 0 5 5]"},
-      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype(Form)"},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype(Form)"},
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype(Form)/BBox[0 0 5 5]"},
       {"/S/Alpha", "/Group<</S/Transparency>>", false, true, "/Subtype/Image/Width 1/Height 1/BBox[0 0 5 5]"},
       {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype/PS/BBox[0 0 5 5]"},
-      // Nor is a form without a box, which the output would otherwise keep where the analysis refuses it, or with a
-      // box of fewer than four numbers, which the output would complete into one that masks everything.
-      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/Form"},
-      {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Form/BBox 5"},
-      {"/S/Luminosity", "/Group<</S/Transparency>>", false, false, ""},
-      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, false, "/Subtype/Form/BBox[0 0 5]"},
-      {"/S/Alpha", "/Group<</S/Transparency>>", false, false, "/Subtype/Form/BBox[0 0 5(5)]"},
+      // And a form without a box, which the output would otherwise keep where the analysis refuses it, or with a box
+      // of fewer than four numbers, which the output would complete into one that masks everything: it is left out,
+      // and that is said, as some readers mask everything with it.
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype/Form"},
+      {"/S/Alpha", "/Group<</S/Transparency>>", false, true, "/Subtype/Form/BBox 5"},
+      {"/S/Luminosity", "/Group<</S/Transparency>>", false, true, ""},
+      {"/S/Luminosity", "/Group<</S/Transparency/CS/DeviceGray>>", false, true, "/Subtype/Form/BBox[0 0 5]"},
+      {"/S/Alpha", "/Group<</S/Transparency>>", false, true, "/Subtype/Form/BBox[0 0 5(5)]"},
       {"/S/Alpha", "/Group<</S/Transparency>>", true, false, "/Subtype/Form/BBox[0 0 5 5(5)]"},
   };
   for (const auto& [mask, group, keptAt2b, reportedAt2b, kind] : cases) {
