@@ -4,6 +4,9 @@
 #include <openssl/cms.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <array>
@@ -105,12 +108,24 @@ TBytes EncodeRevocationInfo(const CValidationData& data) {
   return members.empty() ? TBytes() : Construct(V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, members);
 }
 
+// The key signs the digest under an algorithm that has an identifier of its own (RFC 5754, RFC 3279): ECDSA has none
+// with RIPEMD-160, where RSA has one.
+void RequireSignatureAlgorithm(const CCertificate& certificate, const EVP_MD& algorithm) {
+  int signatureAlgorithm = 0;
+  const int keyType = EVP_PKEY_get_base_id(X509_get0_pubkey(certificate.Get()));
+  if (OBJ_find_sigid_by_algs(&signatureAlgorithm, EVP_MD_get_type(&algorithm), keyType) == 1) return;
+  const std::string digest = OBJ_nid2sn(EVP_MD_get_type(&algorithm));
+  const std::string key = keyType == EVP_PKEY_EC ? "ECDSA" : OBJ_nid2sn(keyType);
+  throw CSigningError{SIG_CREA_E_ALGO, ZEB::AnsiToWide(key + " keys have no signature algorithm with " + digest + ".")};
+}
+
 // A detached CMS message with one signer (RFC 5652). The key may be out of OpenSSL's reach, so it is signed by hand.
 class CMessage {
  public:
   CMessage(std::span<const CCertificate> chain, const EVP_MD& algorithm, std::span<const uint8_t> digest,
            const TBytes& revocationInfo) {
     constexpr unsigned kFlags = CMS_PARTIAL | CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_CADES;
+    RequireSignatureAlgorithm(chain[0], algorithm);
     m_message.reset(CMS_sign(nullptr, nullptr, nullptr, nullptr, kFlags));
     Require(m_message != nullptr);
     m_signer = CMS_add1_signer(m_message.get(), chain[0].Get(), X509_get0_pubkey(chain[0].Get()), &algorithm, kFlags);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode.h"
 #include "signers/session.h"
 #include "support/command.h"
 #include "support/environment.h"
@@ -103,6 +104,9 @@ class PluginTable : public testing::Test {
     Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey rsa:2048 -nodes -subj "
         "/CN=Signer/emailAddress=signer@example.org -keyout s.key -out s.pem");
     Run("openssl pkcs12 -export -inkey s.key -in s.pem -passout pass:secret -out Norvane/Certificates/MY/s.p12");
+    Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey ec -pkeyopt "
+        "ec_paramgen_curve:P-256 -nodes -subj /CN=Elliptic -keyout e.key -out e.pem && cat e.key e.pem > "
+        "Norvane/Certificates/MY/e.pem");
     Run("openssl req -x509 -CA Norvane/Certificates/ROOT/ca.pem -CAkey ca.key -newkey ec -pkeyopt "
         "ec_paramgen_curve:P-256 -nodes -subj /CN=Clock -addext 'extendedKeyUsage=critical,timeStamping' -keyout "
         "clock.key -out clock.pem && echo 01 > serial.txt");
@@ -244,6 +248,35 @@ TEST_F(PluginTable, NamesOfDigestAlgorithmsAreExact) {
   CReader data(kData);
   EXPECT_EQ(m_table.pfCreateSignature(&m_request, &data.reader, nullptr), -2);
   EXPECT_EQ(Message(), u"Unknown message digest algorithm.");
+}
+
+// ECDSA has no signature algorithm with RIPEMD-160 (RFC 5754 names those with SHA-2, RFC 3279 that with SHA-1), where
+// RSA has one: the digest is refused for the key, before anything is signed.
+TEST_F(PluginTable, ADigestThatTheKeyCannotSignWithIsRefusedByName) {
+  const struct {
+    const char16_t* signer;
+    const char16_t* digest;
+    int32_t code;
+    std::u16string_view message;
+  } cases[] = {
+      {u"Elliptic", u"RIPEMD-160", -2, u"ECDSA keys have no signature algorithm with RIPEMD160."},
+      {u"Elliptic", u"SHA-1", 0, u""},
+      {u"Elliptic", u"SHA-512", 0, u""},
+      {u"Signer", u"RIPEMD-160", 0, u""},
+  };
+  for (const auto& [signer, digest, code, message] : cases) {
+    m_properties.Set(u"MessageDigestAlgorithm", digest);
+    m_request.name = signer;
+    ASSERT_EQ(m_table.pfCreateSession(&m_record), 0);
+    const std::string signature = SignData();
+    EXPECT_EQ(m_record.code, code) << ZEB::WideToAnsi(signer) << " " << ZEB::WideToAnsi(digest);
+    EXPECT_EQ(Message(), message) << ZEB::WideToAnsi(signer) << " " << ZEB::WideToAnsi(digest);
+    EXPECT_EQ(signature.empty(), code != 0) << ZEB::WideToAnsi(signer) << " " << ZEB::WideToAnsi(digest);
+    if (code == 0) {
+      EXPECT_EQ(VerifyData(signature, "adbe.pkcs7.detached"), 0) << ZEB::WideToAnsi(signer);
+    }
+    m_table.pfDestroySession(&m_record);
+  }
 }
 
 TEST_F(PluginTable, VerifiesWhatItSigns) {
