@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "annotations/annotation.h"
 #include "annotations/appearance_resources.h"
@@ -21,6 +22,7 @@
 #include "pdf/document/document.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/inherited_value.h"
+#include "pdf/objects/syntax/characters.h"
 
 namespace PDF {
 namespace {
@@ -48,6 +50,21 @@ CObjectPtr SelectAppearance(const CObjectPtr& annotation) {
   if (!chosen) chosen = GetFirstValue(appearances);
   if (chosen.IsStream()) return chosen;
   return annotation["AS"].IsName() ? chosen[annotation["AS"].GetName()] : GetFirstValue(chosen);
+}
+
+// ISO 32000-1, 7.2.2 and 7.2.3: white space and comments separate tokens and are no part of them.
+bool HoldsOnlyWhiteSpaceAndComments(std::span<const uint8_t> content) {
+  bool isComment = false;
+  for (const uint8_t byte : content) {
+    if (byte == '\n' || byte == '\r') {
+      isComment = false;
+    } else if (byte == '%') {
+      isComment = true;
+    } else if (!isComment && !IsWhitespace(byte)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 class CAppearanceWriter {
@@ -278,6 +295,13 @@ void WriteAppearance(CDictionaryCopy& annotation) { CAppearanceWriter(annotation
 
 bool DropsAnnotationColors(CConverter& converter) {
   return converter.IsPDFA1() && converter.GetColors().GetOutputIntentFamily() != DOC::TColorSpaceFamily::eDeviceRGB;
+}
+
+bool ShowsNothing(const CObjectPtr& annotation) {
+  const CObjectPtr shown = SelectAppearance(annotation);
+  if (!shown.IsStream()) return false;
+  const std::optional<std::vector<uint8_t>> content = shown.GetDecodedData();
+  return content && HoldsOnlyWhiteSpaceAndComments(*content);
 }
 
 // The graphics state tells the conversion of images how large they are drawn.

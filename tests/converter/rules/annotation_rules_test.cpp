@@ -1450,6 +1450,36 @@ TEST(AnnotationRules, RemoveTransparencyFromPart1) {
   EXPECT_EQ(WithoutBlanks(SyntaxOf(modes.Annotation()["BM"])), "[/Multiply]");
 }
 
+// An appearance without an operator draws nothing, so its opacity is no loss at PDF/A-1: such is the one that a hidden
+// annotation has in a PDF/A-2 output, which shows it with its opacity kept.
+TEST(AnnotationRules, DropTheTransparencyOfAnAppearanceThatShowsNothing) {
+  const std::pair<std::string_view, TConversionResult> cases[] = {
+      {"% Empty appearance\n", Success},
+      {" \r\n", Success},
+      {"", Success},
+      {"%c\n0 0 100 40 re f", ConversionErrors},
+      {"%c\r0 0 100 40 re f", ConversionErrors},
+      {"0 0 100 40 re f %c", ConversionErrors},
+  };
+  for (const auto& [content, result] : cases) {
+    SCOPED_TRACE(content);
+    CPdfBuilder pdf;
+    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", std::string(content));
+    pdf.AddPage(
+        "", "",
+        "/Annots[" +
+            pdf.Add("<</Type/Annot/Subtype/Square/F 4/CA 0.5/Rect[20 20 120 60]/AP<</N " + appearance + ">>>>") + "]");
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_TRUE(page.Gave(result)) << page.Log();
+    EXPECT_FALSE(page.Annotation().Has("CA"));
+  }
+  const CConvertedPage hidden(PageWithAnnotation("/Subtype/Square/C[1 0 0]/F 6/CA 0.5", true));
+  ASSERT_TRUE(hidden.Succeeded()) << hidden.Log();
+  ASSERT_EQ(hidden.Annotation()["CA"].GetRealValue(), 0.5);
+  const CConversion again(hidden.Bytes(), ePDFA1b);
+  EXPECT_TRUE(again.Succeeded()) << again.Log();
+}
+
 // Drawn opaque, a highlight hides the text it marks; an ink stroke only loses its shade.
 TEST(AnnotationRules, ReportTheTransparencyOfAHighlightButNotOfInk) {
   for (const auto& [subtype, result] : {std::pair{"Highlight", ConversionErrors}, std::pair{"Ink", Success}}) {
