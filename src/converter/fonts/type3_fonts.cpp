@@ -210,6 +210,7 @@ class CType3GlyphCopier {
   bool IsShown(std::string_view name) const { return m_shownNames.contains(name); }
   std::set<std::string, std::less<>> GetShownNames() const;
   std::pair<int, int> GetCodeSpan() const;
+  void ReportWidthsTakenFromProcedures() const;
   void CopyShownGlyphsFirst(int first, int last);
   CGlyph CopyNotdef();
   CGlyph GetGlyph(int code, std::string_view name);
@@ -243,6 +244,7 @@ void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
   const CObjectPtr procedures = MakeDictionary();
   const CObjectPtr widths = MakeArray();
   const auto [first, last] = GetCodeSpan();
+  ReportWidthsTakenFromProcedures();
   CopyShownGlyphsFirst(first, last);
   procedures.AddEntry(CGlyphList::kNotdef, m_glyphs[CGlyphList::kNotdef].procedure);
 
@@ -259,6 +261,17 @@ void CType3GlyphCopier::CopyInto(const CObjectPtr& target) {
   m_converter.GetEmbeddedFiles().ReportFilesOfUnusedResources(m_source["Resources"]);
   target.AddEntry("CharProcs", procedures);
   target.AddEntry("Widths", widths);
+}
+
+// ISO 32000-1, table 112: a Type 3 font requires Widths. Where it is no array, the font and the copy place the glyphs
+// by the widths that their procedures state, where readers place them by the metrics of a standard font that they
+// choose by the glyph names, by nothing where it lacks a name, or draw the text in that font in their place: the input
+// is damaged, and the output looks other than it does in readers.
+void CType3GlyphCopier::ReportWidthsTakenFromProcedures() const {
+  const CObjectPtr declared = m_source["Widths"];
+  if (declared.IsArray() || std::ranges::none_of(m_used, [](uint8_t used) { return used != 0; })) return;
+  if (declared.IsNull()) return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Widths"}});
+  m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Widths"}, {"type", "array"}});
 }
 
 // The declared codes, widened to those that are used.

@@ -7007,21 +7007,36 @@ TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
   });
 }
 
-// A Type 3 font without Widths keeps its text: each glyph advances by what its procedure states, and the copy declares
-// those widths, so that nothing corrects the advances.
-TEST_F(FontConversion, Type3FontWithoutWidthsKeepsItsTextAtTheWidthsOfItsProcedures) {
-  const std::string narrow = pdf.AddStream("", "500 0 0 0 400 600 d1 0 0 400 600 re f");
-  const std::string wide = pdf.AddStream("", "700 0 d0 0 0 600 300 re f");
-  Show(
-      "/Subtype/Type3/FontBBox[0 0 600 600]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[97/a/b]>>"
-      "/CharProcs<</a " +
-          narrow + "/b " + wide + ">>",
-      "(abab)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("abab"));
-    EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), ContainsRegex("\\s500\\s+700\\s"), Not(HasSubstr("TJ"))));
+// A Type 3 font without Widths, which ISO 32000-1, table 112, requires, or with Widths that are no array, keeps its
+// text: each glyph advances by what its procedure states, and the copy declares those widths, so that nothing corrects
+// the advances. Readers place the glyphs otherwise (by a standard font's metrics, or by nothing), so the repair of the
+// damage is reported. Widths of a Type 3 font's own are kept where the text is, without a report.
+TEST_F(FontConversion, Type3FontWithoutWidthsKeepsItsTextAtTheWidthsOfItsProceduresAndSaysSo) {
+  const struct {
+    std::string widths;
+    std::string_view report;
+  } cases[] = {
+      {"", "The key Widths is required but missing."},
+      {"/Widths/Foo", "The value of the key Widths must be of type array."},
+      {"/Widths 5", "The value of the key Widths must be of type array."},
+      {"/FirstChar 97/Widths[500 700]", ""},
+  };
+  for (const auto& [widths, report] : cases) {
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type3/FontBBox[0 0 600 600]/FontMatrix[.001 0 0 .001 0 0]/Encoding<</Differences[97/a/b]>>" +
+             widths + "/CharProcs<</a " + pdf.AddStream("", "500 0 0 0 400 600 d1 0 0 400 600 re f") + "/b " +
+             pdf.AddStream("", "700 0 d0 0 0 600 300 re f") + ">>",
+         "(abab)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(widths + (target == ePDFA1b ? " at 1b" : " at 2b"));
+      ASSERT_EQ(Convert(target), report.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+          << log;
+      if (!report.empty()) {
+        EXPECT_THAT(log, HasSubstr("* Corrupt: " + std::string(report)));
+      }
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("abab"));
+      EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), ContainsRegex("\\s500\\s+700\\s"), Not(HasSubstr("TJ"))));
+    }
   }
 }
 
