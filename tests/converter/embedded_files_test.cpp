@@ -1189,6 +1189,33 @@ TEST(Attachments, ANewInvoiceReplacesTheOld) {
   EXPECT_TRUE(refused.Logged("* Abort conversion: Failed to add invoice file: "));
 }
 
+// An invoice that a part without its file takes out of the document is announced no more by the metadata, which would
+// otherwise claim a file that readers look for by its name and do not find; kept, it stays announced.
+TEST(Attachments, TheMetadataAnnouncesNoInvoiceThatTheConversionRemoved) {
+  const CConversion invoiced(WithFiles({}), ePDFA3b, AddInvoice);
+  ASSERT_TRUE(invoiced.Succeeded()) << invoiced.Log();
+  const auto announcement = [](const CConversion& conversion) {
+    const std::optional<std::vector<uint8_t>> xmp = conversion.Catalog()["Metadata"].GetDecodedData();
+    const std::string text = xmp ? Support::Text(*xmp) : "";
+    std::string found;
+    for (const std::string_view property : {"DocumentType", "DocumentFileName", "Version", "ConformanceLevel"}) {
+      const size_t at = text.find("<fx:" + std::string(property) + ">");
+      if (at != std::string::npos) found += text.substr(at, text.find('<', at + 1) - at) + ";";
+    }
+    return found;
+  };
+  EXPECT_EQ(
+      announcement(invoiced),
+      "<fx:DocumentType>INVOICE;<fx:DocumentFileName>factur-x.xml;<fx:Version>1.0;<fx:ConformanceLevel>EN 16931;");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+    SCOPED_TRACE(static_cast<int>(target));
+    const CConversion conversion(invoiced.Bytes(), target,
+                                 [](CConverter& converter) { converter.GetSettings().convertAlways = true; });
+    EXPECT_EQ(Detach(conversion.Bytes()).empty(), target != ePDFA3b) << conversion.Log();
+    EXPECT_EQ(announcement(conversion), target == ePDFA3b ? announcement(invoiced) : "") << conversion.Log();
+  }
+}
+
 // The invoice is embedded as given, so a warning of the XML parser about it, such as a namespace that is no URI or a
 // prefix that nothing declares, is no loss of metadata and no XMPRemoved. An invoice that cannot be read at all is
 // refused with the parser's reason.

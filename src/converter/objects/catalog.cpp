@@ -210,6 +210,8 @@ bool CConverter::CopyDocumentParts() {
   m_attachments->Associate(kAssociateDocument, catalog, output);
   m_attachments->EmbedInvoice(output);
   m_attachments->EmbedFiles(output);
+  // An invoice whose file the target does not allow, or that was removed for the new one, is no longer announced.
+  output.WithdrawInvoicesWithoutFile();
 
   RepairFieldHierarchy(*this);
   m_progress.structureTreeReached = true;

@@ -250,6 +250,9 @@ class CDocument {
   // Attaches invoice XML of one of the allowed kinds (TPDFInvoiceType bits) and announces it in the metadata. An empty
   // relationship means that of the kind. Leaves the reason for a failure as the thread's last error.
   bool EmbedInvoice(uint32_t allowedKinds, CEmbeddedFile* file, std::string_view relationship = {});
+  // Removes from the metadata the announcement of an invoice whose file the EmbeddedFiles name tree does not hold, as
+  // where the file was left out: readers look for the file by the name that the announcement gives.
+  void WithdrawInvoicesWithoutFile();
 
  private:
   struct CInitialDocument;

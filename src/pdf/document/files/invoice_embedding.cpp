@@ -77,9 +77,11 @@ constexpr uint32_t kSchemaFamilies[] = {ePDFInvoiceZugferd1p0Basic, ePDFInvoiceZ
 
 // The conversion removes an input's invoice that the new one may conflict with. An invoice of another family that the
 // metadata announces keeps its announcement only while the document holds its file, which readers look for by name.
-void WithdrawMissingInvoices(XMP::CMeta& meta, const CDocument& document, uint32_t kind) {
+// Returns whether it withdrew any. Without a kind, every family is looked at.
+bool WithdrawMissingInvoices(XMP::CMeta& meta, const CDocument& document, uint32_t kind = 0) {
+  bool withdrew = false;
   for (const uint32_t family : kSchemaFamilies) {
-    if (GetInvoiceSchemaNamespace(family) == GetInvoiceSchemaNamespace(kind)) continue;
+    if (kind != 0 && GetInvoiceSchemaNamespace(family) == GetInvoiceSchemaNamespace(kind)) continue;
     const XML::CUri* ns = meta.GetNamespace(GetInvoiceSchemaNamespace(family));
     const std::optional<std::u16string_view> fileName = meta.FindText(ns, u"DocumentFileName");
     // Readers find the file by the name of its file specification, which its name in the tree need not be.
@@ -88,10 +90,18 @@ void WithdrawMissingInvoices(XMP::CMeta& meta, const CDocument& document, uint32
       continue;
     }
     for (const std::u16string_view property : kAnnouncedProperties) meta.RemoveProperty(ns, property);
+    withdrew = true;
   }
+  return withdrew;
 }
 
 }  // namespace
+
+void CDocument::WithdrawInvoicesWithoutFile() {
+  XMP::CPacket* packet = GetMetadata().GetXMP(TIfMissing::Skip);
+  if (!ZEB::IsUsable(packet) || !packet->GetMeta()) return;
+  if (WithdrawMissingInvoices(*packet->GetMeta(), *this)) GetMetadata().SetModified();
+}
 
 bool CDocument::EmbedInvoice(uint32_t allowedKinds, CEmbeddedFile* file, std::string_view relationship) {
   ZEB::CTLSError::SetCode(0);
