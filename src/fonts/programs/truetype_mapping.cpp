@@ -62,10 +62,9 @@ std::optional<char16_t> GetUnicodeOfCode(const CCMapSubtable& subtable, uint16_t
 }
 
 // The code under which a (3,1) subtable keeps the first character that Adobe's glyph naming reads in a variant or a
-// ligature. The first component alone decides it, so that a ligature with a later component that names no character
-// ("uni0066_0069") still shows the first.
+// ligature, also one of several groups of digits ("uni00410042"). The first component alone decides it, so that a
+// ligature with a later component that names no character ("uni0066_0069") still shows the first.
 std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, std::string_view name) {
-  if (name.find_first_of("._") == std::string_view::npos) return std::nullopt;
   const std::u16string text = CGlyphList::GetTextOfName(name.substr(0, name.find_first_of("._")));
   if (text.empty() || ZEB::IsSurrogate(text.front()) || !subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
   if (!HasByteFormat(subtable)) return text.front();
@@ -315,13 +314,14 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
 // ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader. Readers
 // draw the glyph of the first character that Adobe's glyph naming reads in a variant or a ligature ("a.sc", "f_i"),
 // and for any other name the glyph that the code itself has in the subtable. A "uni" name of a surrogate tells no
-// character.
+// character; one of U+0000 ("uni0000") does, which the subtable lacks, and readers draw .notdef for it.
 void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, GlyphNames names,
                                                  std::span<uint16_t> glyphs) const {
   const auto isUnknown = [&](size_t code) {
     if (glyphs[code] != kNoGlyph || names[code].empty() || names[code] == CGlyphList::kNotdef) return false;
-    const char16_t value = CGlyphList::GetUnicodeOrUniValue(names[code]);
-    return value == 0 || ZEB::IsSurrogate(value);
+    if (CGlyphList::GetUnicode(names[code]) != 0) return false;
+    const std::optional<char16_t> value = CGlyphList::ParseCharacterName(names[code]);
+    return !value || ZEB::IsSurrogate(*value);
   };
   bool anyUnknown = false;
   for (size_t code = 0; code < names.size(); ++code) {

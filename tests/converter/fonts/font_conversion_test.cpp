@@ -1179,6 +1179,18 @@ TEST_F(FontConversion, AVariantOrLigatureNameShowsTheGlyphOfItsFirstCharacter) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("fiaffiTh")); });
 }
 
+// A "uni" name of several characters is a ligature, which readers draw with the glyph of its first character, and one
+// of U+0000 names a character that the font lacks, which they draw as .notdef: the output drew the glyphs of the codes
+// ("C" for the ligature "BC", "A" for U+0000).
+TEST_F(FontConversion, AUniNameOfSeveralCharactersOrOfZeroIsNotTheGlyphOfItsCode) {
+  Show(
+      "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni0000 67/uni00420043]"
+      ">>" +
+          Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+      "(ABC)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("BBC")); });
+}
+
 // A "uni" name of a surrogate tells no character either, and readers draw the glyph of the code for it too, and read
 // that glyph's character, where the output's map gave the lone surrogate, which reads as U+FFFD.
 TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
