@@ -208,7 +208,8 @@ CObjectPtr CFile::ResolveReference(int number, int generation, ZEB::IErrorContex
   if (number <= 0) return {};
   if (CObjectPtr object = GetObject(number, generation)) return object;
   const bool wasRecovered = m_recoveryDone;
-  const bool isPlaceable = number < Limits::kMaxIndirectObjects;
+  // Any number that the table can hold: the limit on the count of objects binds the output, which is numbered anew.
+  const bool isPlaceable = number <= kMaxObjectNumber;
   if (!wasRecovered && !IsLostFromTable(number) && !IsFreedInTable(number))
     return isPlaceable ? CreateIndirectObject(number, generation) : nullptr;
   if (!RepairObject(number)) return wasRecovered || !isPlaceable ? nullptr : CreateIndirectObject(number, generation);

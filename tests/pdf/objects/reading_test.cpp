@@ -293,6 +293,28 @@ TEST(Reading, ReportsEachFlawOfTheStructureAndRecovers) {
   }
 }
 
+// ISO 32000-1, Annex C and ISO 19005 limit the count of a file's objects, not the numbers that it gives them, and the
+// output is numbered anew: a sound table of numbers up to those that the table holds is read as it stands, with the
+// trailer's root among them, where the file was rebuilt as a damaged one from the count limit on.
+TEST(Reading, ATableOfLargeObjectNumbersIsReadAsItStands) {
+  for (const int first : {1, 8'388'607, 9'999'998}) {
+    SCOPED_TRACE(first);
+    const std::string catalog = Replaced(Replaced(kCatalog, "1 0 obj", std::to_string(first) + " 0 obj"), "2 0 R",
+                                         std::to_string(first + 1) + " 0 R");
+    const std::string stream = Replaced(kStream, "2 0 obj", std::to_string(first + 1) + " 0 obj");
+    const std::string head = "%PDF-1.4\n";
+    const std::string body = head + catalog + stream;
+    const std::string table = ZEB::FormatA("xref\n0 1\n0000000000 65535 f \n%d 2\n%010d 00000 n \n%010d 00000 n \n",
+                                           first, head.size(), head.size() + catalog.size());
+    const CInput input(
+        body + table +
+        ZEB::FormatA("trailer\n<</Size %d/Root %d 0 R>>\nstartxref\n%d\n%%%%EOF\n", first + 2, first, body.size()));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_EQ(input.errors.Codes(), Codes{});
+  }
+}
+
 TEST(Reading, FailsWithoutHeaderOrCatalog) {
   EXPECT_EQ(CInput("GIF89a\n").errors.Codes(), Codes{PDF_E_HEADER});
   // An FDF file holds objects and a catalog too; it is no PDF file that lost its header.
