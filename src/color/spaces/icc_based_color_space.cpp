@@ -24,7 +24,9 @@ int ReadComponentCount(const CObjectPtr& stream) { return std::max(stream["N"].G
 // Whether a profile converts into the default RGB profile in a pixel format depends on the bytes of the two and the
 // format alone, and making the transform that tells reverses the curves of the RGB profile, which costs more than the
 // rest of a small file. So the profiles found usable are kept for the process: each phase of a conversion and later
-// conversions meet the same ones again, and make the transform only when they convert colours through it.
+// conversions meet the same ones again, and make the transform only when they convert colours through it. The test
+// makes its transform unoptimized: Little CMS makes a transform that it cannot optimize all the same, and optimizing
+// it, which samples the joined curves, would cost as much again for a transform that converts nothing.
 ZEB::CSharedMemo<bool>& GetUsableProfiles() {
   static ZEB::CSharedMemo<bool> profiles(256);
   return profiles;
@@ -84,7 +86,7 @@ bool CICCBasedColorSpace::AdoptProfile(std::unique_ptr<DOC::CColorProfile> profi
   const std::string key =
       rgb ? profile->GetFingerprint() + rgb->GetFingerprint() + static_cast<char>(format) : std::string();
   if (!rgb || !GetUsableProfiles().Find(key)) {
-    if (!cms.GetSharedTransform(profile.get(), rgb, format, TColorFormat::eBGRA)) return false;
+    if (!cms.CreateTransform(profile.get(), rgb, format, TColorFormat::eBGRA, {.optimize = false})) return false;
     GetUsableProfiles().Add(key, true);
   }
   SetProfile(std::move(profile), format);
