@@ -158,6 +158,7 @@ void CFile::ReleaseObjects() {
   m_link = ZEB::MakeObject<CFileLink>(this);
   m_trailer = m_root = m_encrypt = m_encryptWithoutObject = m_info = m_linearizationDictionary = nullptr;
   m_parsed = m_recoveryDone = m_isInfoLookedFor = false;
+  m_recoveryAwaitingKey.reset();
   m_objectLosses.clear();
   m_revisionEnds.Clear();
   m_writer.reset();
@@ -318,6 +319,11 @@ bool CFile::InitSecurityHandler(const CTextString& password) {
   // What has been read so far is still encrypted.
   m_xref->UnloadAll();
   m_loader->DropObjectStreams();
+  // The objects that a recovery found in no table but in object streams are read now that their key is known.
+  if (const std::optional<CRecoveryRequest> deferred = std::exchange(m_recoveryAwaitingKey, std::nullopt)) {
+    RecoverXRef(deferred->mode, deferred->trailer);
+    m_xref->UnloadAll();
+  }
   ApplyCatalogVersion();
   return true;
 }

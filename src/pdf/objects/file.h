@@ -303,6 +303,12 @@ class CFile : public ZEB::CBasicErrorContext {
   ObjectStreamGroup m_newObjectGroup = ObjectStreamGroup::None;
   bool m_parsed = false;
   bool m_recoveryDone = false;
+  // The recovery that ran before the password gave the key, which the object streams of an encrypted file need.
+  struct CRecoveryRequest {
+    RecoveryMode mode;
+    RecoveredTrailer trailer;
+  };
+  std::optional<CRecoveryRequest> m_recoveryAwaitingKey;
   std::vector<uint32_t> m_objectLosses;
   // The size of the table as its sections left it, before any object that they lack was asked for.
   int m_listedObjectCount = 0;

@@ -224,6 +224,32 @@ TEST(Encryption, KeepsTheMemberThatAnUpdateCutShortRedefines) {
   EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
 }
 
+// A file whose only cross-reference stream is lost is rebuilt from a scan, which finds the object streams but cannot
+// read the members of encrypted ones before the password has given the key; they are read once it has, as those of a
+// file in the clear are at once, and the catalog and the page that only the object streams hold are found.
+TEST(Encryption, ReadsTheObjectStreamsOfAFileWhoseCrossReferenceStreamIsLost) {
+  for (const char* encryption : {"", "40", "128 --use-aes=n", "128 --use-aes=y", "256 --force-R5", "256"}) {
+    SCOPED_TRACE(encryption);
+    const CTempDir folder;
+    const std::string pdf =
+        *encryption ? EncryptWithQpdf(encryption, "--object-streams=generate")
+                    : OutputOf("qpdf --object-streams=generate " + folder.Write("in.pdf", PlainPdf()) + " -");
+    const size_t data = pdf.find("stream\n", pdf.rfind("/Type /XRef")) + 7;
+    const size_t end = pdf.find("endstream", data);
+    ASSERT_NE(end, std::string::npos);
+    std::string damaged = pdf;
+    damaged.replace(data, end - data, end - data, '\0');
+
+    CInput input(damaged);
+    ASSERT_TRUE(input.isParsed);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+  }
+}
+
 // A cross-reference stream that lacks the entry of an object stream, as one cut short lacks its last ones, leaves the
 // stream to the scan of the file, which finds it; the members, which the scan cannot read while the key is unknown,
 // are read through the entries that the table gives them once the password has given it.

@@ -68,8 +68,12 @@ class CXRefRecovery {
       }
     }
     TakeCompressedEntries(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
-    if (!m_mentionsEncrypt || IsKeyKnown())
+    m_file.m_recoveryAwaitingKey.reset();
+    if (!m_mentionsEncrypt || IsKeyKnown()) {
       TakeObjectStreamMembers(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
+    } else if (!m_objectStreamCandidates.indices.empty()) {
+      m_file.m_recoveryAwaitingKey = CFile::CRecoveryRequest{mode, trailer};
+    }
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) m_file.RebindTrailerEntry(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
