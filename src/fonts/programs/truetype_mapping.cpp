@@ -72,6 +72,13 @@ std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, 
   return code != kNoCode ? std::optional<uint16_t>(code) : std::nullopt;
 }
 
+// Whether the character that a name tells, or the first that Adobe's glyph naming reads in its variant or ligature
+// ("uni0000.alt", "uni0000_0041"), is U+0000, which no subtable shows.
+bool NamesNullCharacter(std::string_view name) {
+  const std::u16string text = CGlyphList::GetTextOfName(name.substr(0, name.find_first_of("._")));
+  return !text.empty() && text.front() == 0;
+}
+
 // Of two characters of one glyph, the one that is its text: an ideograph rather than a radical that shares its glyph,
 // else the lower.
 bool IsBetterText(char16_t unicode, char16_t other) {
@@ -314,12 +321,13 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
 // ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader. Readers
 // draw the glyph of the first character that Adobe's glyph naming reads in a variant or a ligature ("a.sc", "f_i"),
 // and for any other name the glyph that the code itself has in the subtable. A "uni" name of a surrogate tells no
-// character; one of U+0000 ("uni0000") does, which the subtable lacks, and readers draw .notdef for it.
+// character; one of U+0000 ("uni0000"), also as the first of a variant or a ligature, does, which the subtable lacks,
+// and readers draw .notdef for it.
 void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, GlyphNames names,
                                                  std::span<uint16_t> glyphs) const {
   const auto isUnknown = [&](size_t code) {
     if (glyphs[code] != kNoGlyph || names[code].empty() || names[code] == CGlyphList::kNotdef) return false;
-    if (CGlyphList::GetUnicode(names[code]) != 0) return false;
+    if (CGlyphList::GetUnicode(names[code]) != 0 || NamesNullCharacter(names[code])) return false;
     const std::optional<char16_t> value = CGlyphList::ParseCharacterName(names[code]);
     return !value || ZEB::IsSurrogate(*value);
   };

@@ -1191,6 +1191,20 @@ TEST_F(FontConversion, AUniNameOfSeveralCharactersOrOfZeroIsNotTheGlyphOfItsCode
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("BBC")); });
 }
 
+// U+0000 as the character of a variant or the first of a ligature is no glyph of the font either, which readers draw as
+// .notdef: the output drew the glyphs of the codes ("A", "B").
+TEST_F(FontConversion, AVariantOrLigatureOfUni0000IsNotTheGlyphOfItsCode) {
+  Show(
+      "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni0000.alt"
+      "/uni0000_0042]>>" +
+          Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+      "(ABC)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("C"));
+    EXPECT_THAT(Support::ExtractText(output), Not(HasSubstr("A")));
+  });
+}
+
 // A "uni" name of a surrogate tells no character either, and readers draw the glyph of the code for it too, and read
 // that glyph's character, where the output's map gave the lone surrogate, which reads as U+FFFD.
 TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
