@@ -151,18 +151,16 @@ TEntryVerdict RemoveTransparency(const CDictionaryCopy& copy, std::string_view k
   // is no name, so that its removal from PDF/A-1 loses nothing.
   const bool isIgnored = !value.IsNull() && (key == "BM" ? !value.IsName() : !value.IsNumber());
   if (!converter.IsPDFA1()) return isIgnored && key != "BM" ? Skip : Copy;
+  // A blend mode other than Normal is transparency, and so is an alpha that rounds to neither 0 nor 255 in eight bits.
+  const bool isTransparent = key == "BM"
+                                 ? !value.EqualsName("Normal")
+                                 : value.GetRealValue() >= kInvisibleAlpha && value.GetRealValue() <= kOpaqueAlpha;
+  if (isIgnored || !isTransparent) return Skip;
   // An annotation that viewers hide gets an appearance that shows nothing, so nothing is drawn opaque in its place;
   // nor where the appearance it keeps shows nothing of itself.
   const CObjectPtr& annotation = copy.GetObjectOrSource();
-  if (isIgnored || IsEmptiedForPDFA(annotation, converter.GetInput(), /*isPDFA1=*/true) || ShowsNothing(annotation)) {
-    return Skip;
-  }
-  // An alpha that rounds to 0 or 255 in eight bits is no transparency.
-  if (key == "BM") {
-    if (!value.EqualsName("Normal")) converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPBM);
-  } else if (value.GetRealValue() >= kInvisibleAlpha && value.GetRealValue() <= kOpaqueAlpha) {
-    converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPCA);
-  }
+  if (IsEmptiedForPDFA(annotation, converter.GetInput(), /*isPDFA1=*/true) || ShowsNothing(annotation)) return Skip;
+  converter.ReportTransparencyLoss(key == "BM" ? PDF_M_PDFA_EVNT_TRANSPBM : PDF_M_PDFA_EVNT_TRANSPCA);
   return Skip;
 }
 
