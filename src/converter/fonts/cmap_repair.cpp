@@ -493,16 +493,23 @@ void TreatAsSymbolicWhereNamesCannotFindGlyphs(CFontConverter& fonts) {
   }
 }
 
-void RepairTrueTypeCMap(CFont& font) {
+std::vector<uint16_t> RepairTrueTypeCMap(CFont& font) {
   CFontProgramTrueType* program = GetTrueTypeProgram(font);
-  if (!program) return;
+  if (!program) return {};
 
   const bool symbolic = IsTreatedAsSymbolic(font);
   CCMapRepair repair(font, *program);
   // A subtable of format 2 has been converted in memory where the font looked its glyphs up, and readers of the output
   // have to find them in the subtable as converted.
   const bool isConverted = program->GetTTF().cmap.IsMarkedForRewrite();
+  // The glyphs that the codes of a non-symbolic font find by their names, and by the code where a name is unknown, as
+  // readers find them: the subtable that they are looked up in may be another after the repair.
+  const bool readsNames = !symbolic && !font.IsComposite() && program == GetEmbeddedProgram(font);
+  std::vector<uint16_t> glyphsAsRead;
+  if (readsNames) glyphsAsRead = font.MapCodesToGlyphs(*program, font.GetCodeCount());
+  std::vector<uint16_t> glyphsBefore;
   if ((symbolic ? repair.RepairSymbolic() : repair.RepairNonSymbolic()) || isConverted) {
+    glyphsBefore = std::move(glyphsAsRead);
     font.SetFontFlag(FontFlagDuplicateCMap);
     program->GetTTF().cmap.MarkForRewrite();
     program->GetTTF().Check(TTF::GlyphCheck::Skip);
@@ -518,6 +525,7 @@ void RepairTrueTypeCMap(CFont& font) {
   if (!symbolic && (CFontDescriptor::GetFlags(font.GetFontDescriptor()) & FontFlag::kSymbolic)) {
     font.SetFontFlag(FontFlagEncodingDefect);
   }
+  return glyphsBefore;
 }
 
 }  // namespace PDF

@@ -285,7 +285,10 @@ void CSimpleEncodingRebuild::KeepTextOfNames() {
 std::u16string CSimpleEncodingRebuild::GetTextOfGlyph(size_t code) const {
   const bool readsGlyph = !m_record.symbolic && !m_font.Has("ToUnicode");
   CFontProgram* program = readsGlyph ? m_font.GetFontProgramFromDescriptor() : nullptr;
-  const std::span<const uint16_t> glyphs = program ? m_font.GetCodeToGIDMap() : std::span<const uint16_t>();
+  // The glyph that the code found before the repair of the cmap, if that changed the subtable, is the one shown.
+  const std::span<const uint16_t> glyphs = !program                                   ? std::span<const uint16_t>()
+                                           : !m_record.glyphsBeforeCMapRepair.empty() ? m_record.glyphsBeforeCMapRepair
+                                                                                      : m_font.GetCodeToGIDMap();
   if (code >= glyphs.size() || glyphs[code] == 0) return {};
   const std::span<const char16_t> unicodes = program->GetUnicodes();
   const std::u16string text(1, glyphs[code] < unicodes.size() ? unicodes[glyphs[code]] : u'\0');

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/unicode.h"
 #include "converter/converter.h"
@@ -215,7 +216,15 @@ void CFontConverter::ConvertFonts() {
   if (!settings.subsetFonts) ReplaceByInstalledFonts(*this);
   DropUnreadableText();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
-  for (CFont* font : m_fonts) RepairTrueTypeCMap(*font);
+  for (CFont* font : m_fonts) {
+    std::vector<uint16_t> glyphs = RepairTrueTypeCMap(*font);
+    if (glyphs.empty()) continue;
+    if (CFontRef* record = font->GetFontRef()) {
+      record->glyphsBeforeCMapRepair = std::move(glyphs);
+    } else {
+      m_glyphsBeforeCMapRepair.emplace(font, std::move(glyphs));
+    }
+  }
   ShareRewrittenPrograms();
   ShareUsedCodes();
   UniteFindings();
@@ -258,6 +267,7 @@ void CFontConverter::Reset() {
   m_fontsByDictionary.clear();
   m_recordsByProgram.clear();
   m_fontRecords.clear();
+  m_glyphsBeforeCMapRepair.clear();
   m_programRecords.clear();
   m_detachedPrograms.clear();
 }
@@ -275,8 +285,14 @@ std::span<CFontRef* const> CFontConverter::GetRecordsOfProgram(const CFontProgra
 }
 
 CFontRef& CFontConverter::GetFontRef(CFont& font) {
-  if (!font.GetFontRef()) font.SetFontRef(m_fontRecords.emplace_back(std::make_unique<CFontRef>(font)).get());
-  return *font.GetFontRef();
+  if (font.GetFontRef()) return *font.GetFontRef();
+  CFontRef& record = *m_fontRecords.emplace_back(std::make_unique<CFontRef>(font));
+  font.SetFontRef(&record);
+  if (const auto glyphs = m_glyphsBeforeCMapRepair.find(&font); glyphs != m_glyphsBeforeCMapRepair.end()) {
+    record.glyphsBeforeCMapRepair = std::move(glyphs->second);
+    m_glyphsBeforeCMapRepair.erase(glyphs);
+  }
+  return record;
 }
 
 CFontDescRef& CFontConverter::AddProgramRecord() {

@@ -101,6 +101,8 @@ class CFontConverter {
   TIndex<const CFontProgram*, CFontRef*> m_recordsByProgram;
 
   std::vector<std::unique_ptr<CFontRef>> m_fontRecords;
+  // What the repair of a cmap left for the record of a font that has none yet.
+  std::unordered_map<const CFont*, std::vector<uint16_t>> m_glyphsBeforeCMapRepair;
   std::vector<std::unique_ptr<CFontDescRef>> m_programRecords;
   std::vector<std::unique_ptr<CFontProgram>> m_detachedPrograms;
   CFontCopyState m_copyState;

@@ -131,6 +131,9 @@ class CFontRef {
   // By input code. A correction is the width in the output less that in the input, in thousandths of text space.
   std::vector<int32_t> codeRemap;
   std::vector<int32_t> widthCorrections;
+  // By input code: the glyphs that the codes found in the embedded program before the repair of its cmap changed the
+  // subtable that they are looked up in; empty where the repair changed nothing.
+  std::vector<uint16_t> glyphsBeforeCMapRepair;
   // By input code: the codes of MarkWhereUncovered.
   std::vector<uint8_t> markedWhereUncovered;
   // Input codes, by length and value, that show the glyph of a CID shared with codes of another text, and the CID of

@@ -120,6 +120,21 @@ void MapCIDsToGlyphs(CFontRef& record) {
   }
 }
 
+// ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader, and readers
+// draw the glyph that the code has in the program's subtable, as the analysis of the input found it. The CIDFont keeps
+// that glyph: the repair of the cmap may have put a subtable of characters in place of that one since, where the code
+// finds another glyph or none.
+void MapUnknownNamesAsRead(CFontRef& record) {
+  const std::vector<uint16_t>& read = record.glyphsBeforeCMapRepair;
+  if (read.empty() || record.GetProgram() != GetEmbeddedProgram(record.font)) return;
+  const GlyphNames names = GetOutputEncoding(record.font)->GetGlyphNames();
+  for (size_t code = 0; code < std::min(names.size(), read.size()); ++code) {
+    const std::string_view name = names[code];
+    if (name.empty() || name == CGlyphList::kNotdef || CGlyphList::GetUnicodeOrUniValue(name) != 0) continue;
+    if (read[code] != kNoGlyph && read[code] != 0) record.SetGlyph(code, read[code]);
+  }
+}
+
 // A CIDFont is not bound to names: where they lead nowhere, the text of the code may, the letters of a ligature as its
 // character.
 void MapRemainingCodesByText(CFontRef& record) {
@@ -218,6 +233,7 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
   } else {
     record.SetCodeToGlyph(record.MapCodesByName(*record.GetProgram()));
     if (record.toCIDFont && !record.symbolic) {
+      MapUnknownNamesAsRead(record);
       MapNamelessCodesByCode(record);
       MapRemainingCodesByText(record);
     }

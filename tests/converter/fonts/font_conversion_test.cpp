@@ -4083,6 +4083,40 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
   }
 }
 
+// ISO 32000-1, 9.6.6.4 leaves a code of a non-symbolic TrueType font to the reader where its name in Differences is
+// neither in the glyph list nor in the program, as the glyph numbers "g17" or "cid17" that producers write: readers
+// draw the glyph of the code in the program's Macintosh subtable. The output, which has to give those names up for a
+// CIDFont and adds a Unicode subtable to the program, keeps those glyphs, with a ToUnicode map or without.
+TEST_F(FontConversion, ANonSymbolicTrueTypeCodeOfAnUnknownNameKeepsTheGlyphOfItsCodeInTheMacintoshSubtable) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(1, 0, 6, {0xA1 + i: letters[c] for i, c in enumerate('Plain')})");
+  for (const std::string names : {"/g51/g79/g68/g76/g81", "/cid51/cid79/cid68/cid76/cid81"}) {
+    for (const bool mapped : {false, true}) {
+      SCOPED_TRACE(names + (mapped ? " with ToUnicode" : ""));
+      pdf = Support::CPdfBuilder();
+      const std::string toUnicode =
+          mapped ? "/ToUnicode " + pdf.AddStream("",
+                                                 "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                                 "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                                                 "1 beginbfrange <A1> <A5> [<0050> <006C> <0061> <0069> <006E>] "
+                                                 "endbfrange endcmap CMapName currentdict /CMap defineresource pop "
+                                                 "end end")
+                 : "";
+      Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[161" + names + "]>>" + Widths(600) + toUnicode +
+               DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+           "(\\241\\242\\243\\244\\245)");
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
+                                       Support::RenderWithMuPdf(output, 1, 200)));
+        if (mapped) {
+          EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+        }
+      }
+    }
+  }
+}
+
 // A subset that numbers its glyphs from 1 under the Macintosh subtable, flagged symbolic, over WinAnsiEncoding, which
 // names none of those codes: readers show the glyphs of the codes, and so does the output, though the names of the
 // encoding would lead every code to an empty glyph.
