@@ -301,6 +301,31 @@ void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& roo
   });
 }
 
+void CEmbeddedFileConverter::AssociateFilesOfRemovedStructure(const CObjectPtr& root, const CObjectPtr& document) {
+  CFile& output = m_converter.GetOutputFile();
+  const auto findCopy = [&](const CObjectPtr& object) {
+    return object.IsIndirect() ? output.FindMappedObject(&m_converter.GetInputFile(), object.GetObjNumber())
+                               : CObjectPtr();
+  };
+  const auto lists = [](const CObjectPtr& holder, const CObjectPtr& file) {
+    return holder && std::ranges::count(holder["AF"].Elements(), file) > 0;
+  };
+  ZEB::CVisitedSet<int> visited;
+  WalkDictionaries(root, visited, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
+    if (node["Type"].EqualsAnyName({"MCR", "OBJR"})) return;
+    if (node != root) {
+      const CObjectPtr page = findCopy(node["Pg"]);
+      for (const CObjectPtr& file : AsFileList(node["AF"].Resolve()).Elements()) {
+        const CObjectPtr copy = findCopy(file);
+        if (copy && copy["EF"].IsDictionary() && !lists(document, copy) && !lists(page, copy)) {
+          AppendAssociatedFile(document, copy);
+        }
+      }
+    }
+    pending.push_back(node["K"]);
+  });
+}
+
 CObjectPtr CEmbeddedFileConverter::WriteEmbeddedFile(CEmbeddedFileRecord& record) {
   if (!record.IsCarriedOver() || record.outputStream) return record.outputStream;
   m_converter.ReportExternalData(record.source);

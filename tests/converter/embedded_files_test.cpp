@@ -934,6 +934,31 @@ TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {
   }
 }
 
+// A file that the tree of embedded files keeps and that only an element of a structure left out associated goes with
+// the document, where it was kept associated with nothing and the output failed its check (ISO 19005-3, 6.8; veraPDF
+// 6.8-4), as a document put together from tagged ones has it. One that the element's page lists stays with the page.
+TEST(Attachments, ThatOnlyAStructureThatIsRemovedAssociatesGoWithTheDocument) {
+  Support::CPdfBuilder pdf;
+  const std::string file = EmbeddedHtml(pdf, "element.html"), paged = EmbeddedHtml(pdf, "paged.html");
+  const std::string root = pdf.Reserve();
+  // No parent tree leads to the element from the content, so the structure is left out.
+  const std::string page = pdf.AddPage("0 0 9 9 re f", "", "/StructParents 0/AF[" + paged + "]");
+  const std::string element =
+      pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/AF[" + file + " " + paged + "]>>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]>>");
+  pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root +
+                   "/Names<</EmbeddedFiles<</Names[(element.html)" + file + "(paged.html)" + paged + "]>>>>");
+  const CConversion conversion(pdf, ePDFA3b);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_TRUE(conversion.Logged("Remove logical structure information.")) << conversion.Log();
+  const CObjectPtr kept = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"];
+  ASSERT_EQ(kept.GetSize(), 4);
+  const CObjectPtr documentFiles = conversion.Catalog()["AF"];
+  EXPECT_EQ(std::ranges::count(documentFiles.Elements(), kept[1]), 1) << SyntaxOf(documentFiles);
+  EXPECT_EQ(std::ranges::count(documentFiles.Elements(), kept[3]), 0) << SyntaxOf(documentFiles);
+  EXPECT_EQ(std::ranges::count(conversion.Page()["AF"].Elements(), kept[3]), 1);
+}
+
 // An indirect file specification of a file outside is associated with its page, and so is a direct one (ISO 19005-3,
 // 6.8; veraPDF 6.8-4).
 TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {

@@ -227,7 +227,11 @@ bool CConverter::CopyDocumentParts() {
   // Those two may have led to further widgets (an MCR names one as the owner of its stream). One left locked would
   // never be written, and every reference to it would be lost with it.
   RepairFieldHierarchy(*this);
-  // The copy has ended: the files that only the left-out structure listed are reported lost.
+  // The copy has ended: the files that only the left-out structure listed go with the document where the output keeps
+  // them, and are reported lost where it does not.
+  if (m_analysis.structureRemoved && IsPDFA3()) {
+    m_embeddedFiles->AssociateFilesOfRemovedStructure(source["StructTreeRoot"], catalog);
+  }
   if (m_analysis.structureRemoved) m_embeddedFiles->ReportFilesOfRemovedStructure(source["StructTreeRoot"]);
   // So are those within what the pages' Annots held that is no annotation, which the pages leave out.
   for (const CObjectPtr& element : GetInput().GetNonAnnotationsOfPages())
