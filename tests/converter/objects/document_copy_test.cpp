@@ -591,6 +591,43 @@ TEST(Pages, InheritAndLoseEntries) {
   EXPECT_EQ(Compact(conversion.Page()["MediaBox"]), "[003040]");
 }
 
+// A document put together from two others often keeps the pages of each under a node of its own, and both nodes give
+// the same names to different resources. Each page draws what its own node names, in its own box and rotation.
+TEST(Pages, DrawWhatTheirOwnNodeNamesWhereTwoNodesGiveOneNameToDifferentResources) {
+  struct Branch {
+    std::string samples, path, entries;
+  };
+  const Branch branches[] = {{std::string("\xff\x00\x00", 3), "1 1 re", "/MediaBox[0 0 30 40]"},
+                             {std::string("\x00\x00\xff", 3), "2 2 re", "/MediaBox[0 0 40 30]/Rotate 90"}};
+  CPdfBuilder pdf;
+  const std::string content = pdf.AddStream({}, "/Im1 Do /Fm1 Do");
+  std::string nodes;
+  for (const Branch& branch : branches) {
+    const std::string node = pdf.Reserve();
+    const std::string page = "<</Type/Page/Parent " + node + "/Contents " + content + ">>";
+    const std::string image =
+        pdf.AddStream("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", branch.samples);
+    const std::string form = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]", "0 0 " + branch.path + " f");
+    pdf.Set(node, "<</Type/Pages/Parent 2 0 R/Count 2/Kids[" + pdf.Add(page) + " " + pdf.Add(page) + "]" +
+                      branch.entries + "/Resources<</XObject<</Im1 " + image + "/Fm1 " + form + ">>>>>>");
+    nodes += node + " ";
+  }
+  pdf.Set("2 0 R", "<</Type/Pages/Count 4/Kids[" + nodes + "]>>");
+
+  const CConversion conversion(pdf);
+  ASSERT_TRUE(conversion.Succeeded());
+  for (int number = 1; number <= 4; ++number) {
+    const Branch& branch = branches[(number - 1) / 2];
+    const CObjectPtr page = conversion.Page(number);
+    const CObjectPtr xobjects = page["Resources"]["XObject"];
+    EXPECT_EQ(Support::Text(xobjects["Im1"].GetDecodedData().value()), branch.samples) << number;
+    EXPECT_THAT(Support::Text(xobjects["Fm1"].GetDecodedData().value()), testing::HasSubstr(branch.path)) << number;
+    EXPECT_EQ("/MediaBox" + SyntaxOf(page["MediaBox"]) + (page["Rotate"] ? "/Rotate " + SyntaxOf(page["Rotate"]) : ""),
+              branch.entries)
+        << number;
+  }
+}
+
 // A page box is the array that it holds: one array that is a form's BBox on one page and a box of another is cut or
 // widened for the page alone, whichever comes first, and the form keeps its BBox as it is.
 TEST(Pages, MakeABoxThatTheyShareWithAFormFitForThePageAlone) {
