@@ -5,10 +5,11 @@
 //
 //   bench_startup [--processes=20] [--conversions=20]
 //
-// Runs quarnel-convert from this program's folder PROCESSES times with --help only and PROCESSES times on a one-page
-// document with a font to substitute, and prints the mean processor time of each kind of process; then converts the
-// same document CONVERSIONS times on one handle in this process and prints the first conversion's time and the mean of
-// the others.
+// Runs quarnel-convert from this program's folder PROCESSES times with --help only, PROCESSES times on a one-page
+// document with a font to substitute and, when the system has the RGB profile below, PROCESSES times on a page drawn in
+// an ICCBased space of that profile, which a new process meets for the first time; it prints the mean processor time of
+// each kind of process. Then it converts the document with the font CONVERSIONS times on one handle in this process and
+// prints the first conversion's time and the mean of the others.
 
 #include <fcntl.h>
 #include <quarnel/quarnel.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,8 @@ bool ReadOptions(int argc, char** argv, COptions& options) {
   }
   return true;
 }
+
+constexpr const char* kRGBProfile = "/usr/share/color/icc/colord/sRGB.icc";
 
 double SecondsOf(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
 
@@ -98,17 +102,28 @@ int main(int argc, char** argv) {
   const std::string input = (folder / "in.pdf").string(), output = (folder / "out.pdf").string();
   const std::string document = MakeDocument(Item::Fonts, 1);
   std::ofstream(input, std::ios::binary) << document;
+  std::ostringstream profile;
+  profile << std::ifstream(kRGBProfile, std::ios::binary).rdbuf();
+  const std::string profileInput = (folder / "profile.pdf").string();
+  if (!profile.str().empty()) std::ofstream(profileInput, std::ios::binary) << MakeProfileDocument(profile.str());
 
   std::printf("load average %s\n", LoadAverage().c_str());
   const double loading = MeanMilliseconds({tool.string(), "--help"}, options.processes);
   const double converting = MeanMilliseconds({tool.string(), input, output}, options.processes);
+  const double profiled =
+      profile.str().empty() ? 0 : MeanMilliseconds({tool.string(), profileInput, output}, options.processes);
   std::filesystem::remove_all(folder);
-  if (loading < 0 || converting < 0) {
+  if (loading < 0 || converting < 0 || profiled < 0) {
     std::fprintf(stderr, "%s could not be run, or failed\n", tool.c_str());
     return 1;
   }
   std::printf("processor time per process: %.1f ms to load and leave, %.1f ms to convert one page\n", loading,
               converting);
+  if (profile.str().empty()) {
+    std::printf("no page in an ICCBased space: %s cannot be read\n", kRGBProfile);
+  } else {
+    std::printf("processor time per process: %.1f ms to convert one page in an ICCBased space\n", profiled);
+  }
 
   QuarnelInitialize();
   TQuarnelConverter* converter = QuarnelCreateObject();

@@ -370,6 +370,18 @@ std::string MakeDocument(Item item, int count) {
   return std::move(out).str();
 }
 
+std::string MakeProfileDocument(std::string_view rgbProfile) {
+  std::ostringstream out;
+  CDocument document(out);
+  CPdfWriter& pdf = document.Pdf();
+  const std::string space =
+      CPdfWriter::Reference(pdf.Add("[/ICCBased " + CPdfWriter::Reference(pdf.AddStream("/N 3", rgbProfile)) + "]"));
+  document.AddPage("/P cs 0.2 0.5 0.8 sc 72 72 200 200 re f " + TextPage(1),
+                   "/ColorSpace<</P " + space + ">>/Font<</F1 " + CPdfWriter::Reference(pdf.Add(kStandardFont)) + ">>");
+  document.Finish();
+  return std::move(out).str();
+}
+
 std::string MakeMixedDocument() {
   constexpr int kPages = 12;
   constexpr int kSide = 256;

@@ -21,6 +21,9 @@ std::string_view NameOf(Item item);
 // A document with `count` of the item and little else, such as 10,000 pages or one page with 10,000 annotations.
 std::string MakeDocument(Item item, int count);
 
+// One page of text with a square filled in an ICCBased colour space of that RGB profile.
+std::string MakeProfileDocument(std::string_view rgbProfile);
+
 // A document of some dozen pages that has a bit of everything: text, a picture, annotations, an outline and structure.
 std::string MakeMixedDocument();
 
