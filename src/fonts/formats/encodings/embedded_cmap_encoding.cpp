@@ -168,7 +168,7 @@ class CEmbeddedCMapEncoding::CReader {
   void ReadCodespace() {
     while (const std::optional<CCodeToken> low = ReadNextCode(m_scanner)) {
       const std::optional<CCodeToken> high = ReadNextCode(m_scanner);
-      if (!high || high->length != low->length || low->length > sizeof(uint32_t)) return;
+      if (!high || high->length != low->length || low->length == 0 || low->length > sizeof(uint32_t)) return;
       if (low->length == 1) continue;
       const auto lead = [](const CCodeToken& code) {
         return code.length == 2 ? uint32_t{code.value} >> 8 : code.whole >> (8 * (code.length - 1));

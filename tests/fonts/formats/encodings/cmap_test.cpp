@@ -293,6 +293,9 @@ TEST(EmbeddedCMap, TheCodespaceTellsTheLengthOfACode) {
       {"1 begincidrange <41> <43> 34 endcidrange 1 begincidchar <8140> 633 endcidchar", "\x90\x41", 0x9041, 2},
       {"/90ms-RKSJ-H usecmap 1 begincidchar <41> 9 endcidchar", "\x80\x41", 0x80, 1},
       {"/90ms-RKSJ-H usecmap 1 begincidchar <41> 9 endcidchar", "\xF0\x40", 0xF040, 2},
+      // A range of empty codes has no lead byte to give.
+      {"2 begincodespacerange <> <> <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 1 endcidrange",
+       std::string_view("\x00\x41", 2), 0x00, 1},
   };
   for (const auto& test : cases) {
     const CEncoding::Character character =
