@@ -320,9 +320,11 @@ bool CFile::InitSecurityHandler(const CTextString& password) {
   m_xref->UnloadAll();
   m_loader->DropObjectStreams();
   // The objects that a recovery found in no table but in object streams are read now that their key is known.
+  // A file whose root is still not found then is refused as one in the clear would be.
   if (const std::optional<CRecoveryRequest> deferred = std::exchange(m_recoveryAwaitingKey, std::nullopt)) {
-    RecoverXRef(deferred->mode, deferred->trailer);
+    const bool isRecovered = RecoverXRef(deferred->mode, deferred->trailer);
     m_xref->UnloadAll();
+    if (!isRecovered) return false;
   }
   ApplyCatalogVersion();
   return true;

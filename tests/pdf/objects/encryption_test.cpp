@@ -250,6 +250,66 @@ TEST(Encryption, ReadsTheObjectStreamsOfAFileWhoseCrossReferenceStreamIsLost) {
   }
 }
 
+// Writers may put the catalog into an object stream (ISO 32000-1, 7.5.7). Where the cross-reference stream of such a
+// file is lost but for its dictionary, the root that it names is read once the password has given the key, as that of
+// a file in the clear is at once, or the catalog that they hold where the root is not there; a file that has no
+// catalog is refused then.
+TEST(Encryption, FindsARootInAnObjectStreamOnceThePasswordHasGivenTheKey) {
+  struct Case {
+    std::string method;  // empty for a file in the clear
+    std::string catalogType = "Catalog";
+    int root = 1;
+  };
+  const Case kCases[] = {{"V2"}, {"AESV2"}, {""}, {"AESV2", "Catalog", 9}, {"AESV2", "Xatalog", 9}};
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.method + " " + test.catalogType + " " + std::to_string(test.root));
+    const CHandMadeEncryption writer{.method = test.method};
+    CStandardEncryption encryption{.revision = 4, .keyLength = 16, .p = -4, .fileId = "0123456789abcdef"};
+    const CKey key = SetPasswords(encryption, "", "owner");
+    const auto encrypt = [&](std::string_view plain, uint32_t number) {
+      return test.method.empty() ? std::string(plain) : Text(writer.Encrypt(key, plain, number));
+    };
+    const std::string members[] = {"<</Type/" + test.catalogType + "/Pages 2 0 R/Lang(en-GB)>>",
+                                   "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                   "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R>>"};
+    std::string index;
+    std::string data;
+    for (int number = 1; const std::string& member : members) {
+      index += ZEB::FormatA("%d %d ", number++, data.size());
+      data += member + " ";
+    }
+    std::string pdf = "%PDF-1.6\n4 0 obj\n" + CPdfBuilder::Stream("", encrypt("0 0 9 9 re f", 4)) + "\nendobj\n";
+    if (!test.method.empty()) {
+      pdf += "5 0 obj\n<</Filter/Standard/V 4/R 4/Length 128/P -4/O" + Hex(Bytes(encryption.o)) + "/U" +
+             Hex(Bytes(encryption.u)) + "/CF<</StdCF<</CFM/" + test.method +
+             "/AuthEvent/DocOpen/Length 16>>>>/StrF/StdCF/StmF/StdCF>>\nendobj\n";
+    }
+    pdf += "6 0 obj\n" +
+           CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", index.size()), encrypt(index + data, 6)) +
+           "\nendobj\n";
+    // Data that no longer inflate.
+    const size_t xref = pdf.size();
+    pdf += "7 0 obj\n" +
+           CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Size 8/W[1 4 1]/Filter/FlateDecode/Root %d 0 R", test.root) +
+                                   std::string(test.method.empty() ? "" : "/Encrypt 5 0 R") +
+                                   "/ID[(0123456789abcdef)(0123456789abcdef)]",
+                               std::string(48, '\0')) +
+           "\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+
+    CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    if (test.catalogType != "Catalog") {
+      EXPECT_FALSE(input.file.InitSecurityHandler(CTextString()));
+      EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+      continue;
+    }
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString()));
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+  }
+}
+
 // A cross-reference stream that lacks the entry of an object stream, as one cut short lacks its last ones, leaves the
 // stream to the scan of the file, which finds it; the members, which the scan cannot read while the key is unknown,
 // are read through the entries that the table gives them once the password has given it.
