@@ -315,7 +315,7 @@ void CEmbeddedFileConverter::AssociateFilesOfRemovedStructure(const CObjectPtr& 
     if (node["Type"].EqualsAnyName({"MCR", "OBJR"})) return;
     if (node != root) {
       const CObjectPtr page = findCopy(node["Pg"]);
-      for (const CObjectPtr& file : AsFileList(node["AF"].Resolve()).Elements()) {
+      for (const CObjectPtr& file : AsFileList(node["AF"]).Elements()) {
         const CObjectPtr copy = findCopy(file);
         if (copy && copy["EF"].IsDictionary() && !lists(document, copy) && !lists(page, copy)) {
           AppendAssociatedFile(document, copy);

@@ -959,6 +959,29 @@ TEST(Attachments, ThatOnlyAStructureThatIsRemovedAssociatesGoWithTheDocument) {
   EXPECT_EQ(std::ranges::count(conversion.Page()["AF"].Elements(), kept[3]), 1);
 }
 
+// The element may list its files in an array of its own or give a single file specification in the place of the list;
+// either way the file goes with the document (ISO 19005-3, 6.8; veraPDF 6.8-4), where a single one was associated with
+// nothing.
+TEST(Attachments, ThatARemovedStructureAssociatesAloneOrThroughAnIndirectListGoWithTheDocument) {
+  for (const bool isSingle : {true, false}) {
+    Support::CPdfBuilder pdf;
+    const std::string file = EmbeddedHtml(pdf, "element.html");
+    const std::string root = pdf.Reserve();
+    const std::string page = pdf.AddPage("0 0 9 9 re f", "", "/StructParents 0");
+    const std::string files = isSingle ? file : pdf.Add("[" + file + "]");
+    pdf.Set(root, "<</Type/StructTreeRoot/K[" +
+                      pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/AF " + files + ">>") + "]>>");
+    pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root +
+                     "/Names<</EmbeddedFiles<</Names[(element.html)" + file + "]>>>>");
+    const CConversion conversion(pdf, ePDFA3b);
+    EXPECT_TRUE(conversion.Succeeded()) << isSingle << conversion.Log();
+    EXPECT_TRUE(conversion.Logged("Remove logical structure information.")) << isSingle;
+    const CObjectPtr kept = conversion.Catalog()["Names"]["EmbeddedFiles"]["Names"][1];
+    EXPECT_EQ(std::ranges::count(conversion.Catalog()["AF"].Elements(), kept), 1)
+        << isSingle << SyntaxOf(conversion.Catalog()["AF"]);
+  }
+}
+
 // An indirect file specification of a file outside is associated with its page, and so is a direct one (ISO 19005-3,
 // 6.8; veraPDF 6.8-4).
 TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {
