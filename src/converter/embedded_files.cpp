@@ -86,6 +86,18 @@ void WalkDictionaries(const CObjectPtr& root, ZEB::CVisitedSet<int>& visited, TN
   }
 }
 
+// Calls `visit` for each element of the structure tree below `root`, each once. Marked-content and object references
+// end the walk; every other dictionary that K leads to is an element.
+template <typename TVisit>
+void ForEachStructureElement(const CObjectPtr& root, TVisit visit) {
+  ZEB::CVisitedSet<int> visited;
+  WalkDictionaries(root, visited, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
+    if (node["Type"].EqualsAnyName({"MCR", "OBJR"})) return;
+    if (node != root) visit(node);
+    pending.push_back(node["K"]);
+  });
+}
+
 }  // namespace
 
 bool CEmbeddedFileConverter::Record(const CObjectPtr& stream, std::u16string_view fileName) {
@@ -292,13 +304,7 @@ bool CEmbeddedFileConverter::IsFileSpecification(const CObjectPtr& object) {
 }
 
 void CEmbeddedFileConverter::ReportFilesOfRemovedStructure(const CObjectPtr& root) {
-  ZEB::CVisitedSet<int> visited;
-  WalkDictionaries(root, visited, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
-    // Marked-content and object references end the walk; every other dictionary is an element or the root.
-    if (node["Type"].EqualsAnyName({"MCR", "OBJR"})) return;
-    if (node != root) ReportLostFiles(node["AF"], true);
-    pending.push_back(node["K"]);
-  });
+  ForEachStructureElement(root, [&](const CObjectPtr& element) { ReportLostFiles(element["AF"], true); });
 }
 
 void CEmbeddedFileConverter::AssociateFilesOfRemovedStructure(const CObjectPtr& root, const CObjectPtr& document) {
@@ -310,19 +316,14 @@ void CEmbeddedFileConverter::AssociateFilesOfRemovedStructure(const CObjectPtr& 
   const auto lists = [](const CObjectPtr& holder, const CObjectPtr& file) {
     return holder && std::ranges::count(holder["AF"].Elements(), file) > 0;
   };
-  ZEB::CVisitedSet<int> visited;
-  WalkDictionaries(root, visited, [&](const CObjectPtr& node, std::vector<CObjectPtr>& pending) {
-    if (node["Type"].EqualsAnyName({"MCR", "OBJR"})) return;
-    if (node != root) {
-      const CObjectPtr page = findCopy(node["Pg"]);
-      for (const CObjectPtr& file : AsFileList(node["AF"]).Elements()) {
-        const CObjectPtr copy = findCopy(file);
-        if (copy && copy["EF"].IsDictionary() && !lists(document, copy) && !lists(page, copy)) {
-          AppendAssociatedFile(document, copy);
-        }
+  ForEachStructureElement(root, [&](const CObjectPtr& element) {
+    const CObjectPtr page = findCopy(element["Pg"]);
+    for (const CObjectPtr& file : AsFileList(element["AF"]).Elements()) {
+      const CObjectPtr copy = findCopy(file);
+      if (copy && copy["EF"].IsDictionary() && !lists(document, copy) && !lists(page, copy)) {
+        AppendAssociatedFile(document, copy);
       }
     }
-    pending.push_back(node["K"]);
   });
 }
 

@@ -913,6 +913,17 @@ TEST(Attachments, ThatAreNoStreamsAreNotWrittenAsEmptyFiles) {
   }
 }
 
+// A page with `pageEntries` and a structure tree of one element on it whose AF is `files`. No parent tree ties the
+// element to the content, so the conversion leaves the structure out.
+void AddStructureThatIsLeftOut(Support::CPdfBuilder& pdf, const std::string& pageEntries, const std::string& files,
+                               const std::string& catalogEntries) {
+  const std::string root = pdf.Reserve();
+  const std::string page = pdf.AddPage("0 0 9 9 re f", "", pageEntries);
+  const std::string element = pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/AF" + files + ">>");
+  pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]>>");
+  pdf.AddToCatalog("/StructTreeRoot " + root + catalogEntries);
+}
+
 // A structure tree that no content is tied to is not copied; the files of its elements go with it, also from
 // PDF/A-3, unless something else keeps them (here the page keeps one for PDF/A-3).
 TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {
@@ -920,12 +931,8 @@ TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {
     SCOPED_TRACE(level);
     Support::CPdfBuilder pdf;
     const std::string file = EmbeddedHtml(pdf, "element.html"), named = EmbeddedHtml(pdf, "named.html");
-    const std::string root = pdf.Reserve();
-    const std::string page = pdf.AddPage("0 0 9 9 re f", "", "/AF[" + named + "]");
-    const std::string element =
-        pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/AF[" + file + " " + named + "]>>");
-    pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]>>");
-    pdf.AddToCatalog("/StructTreeRoot " + root + "/Names<</EmbeddedFiles<</Names[(named.html)" + named + "]>>>>");
+    AddStructureThatIsLeftOut(pdf, "/AF[" + named + "]", "[" + file + " " + named + "]",
+                              "/Names<</EmbeddedFiles<</Names[(named.html)" + named + "]>>>>");
     const CConversion conversion(pdf, level);
     EXPECT_TRUE(conversion.Gave(ConversionErrors));
     EXPECT_EQ(conversion.Categories() & ePDFConversionErrorEFRemoved, ePDFConversionErrorEFRemoved);
@@ -940,14 +947,9 @@ TEST(Attachments, OfAStructureThatIsRemovedAreReportedAsRemoved) {
 TEST(Attachments, ThatOnlyAStructureThatIsRemovedAssociatesGoWithTheDocument) {
   Support::CPdfBuilder pdf;
   const std::string file = EmbeddedHtml(pdf, "element.html"), paged = EmbeddedHtml(pdf, "paged.html");
-  const std::string root = pdf.Reserve();
-  // No parent tree leads to the element from the content, so the structure is left out.
-  const std::string page = pdf.AddPage("0 0 9 9 re f", "", "/StructParents 0/AF[" + paged + "]");
-  const std::string element =
-      pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/AF[" + file + " " + paged + "]>>");
-  pdf.Set(root, "<</Type/StructTreeRoot/K[" + element + "]>>");
-  pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root +
-                   "/Names<</EmbeddedFiles<</Names[(element.html)" + file + "(paged.html)" + paged + "]>>>>");
+  AddStructureThatIsLeftOut(pdf, "/StructParents 0/AF[" + paged + "]", "[" + file + " " + paged + "]",
+                            "/MarkInfo<</Marked true>>/Names<</EmbeddedFiles<</Names[(element.html)" + file +
+                                "(paged.html)" + paged + "]>>>>");
   const CConversion conversion(pdf, ePDFA3b);
   EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
   EXPECT_TRUE(conversion.Logged("Remove logical structure information.")) << conversion.Log();
@@ -966,13 +968,9 @@ TEST(Attachments, ThatARemovedStructureAssociatesAloneOrThroughAnIndirectListGoW
   for (const bool isSingle : {true, false}) {
     Support::CPdfBuilder pdf;
     const std::string file = EmbeddedHtml(pdf, "element.html");
-    const std::string root = pdf.Reserve();
-    const std::string page = pdf.AddPage("0 0 9 9 re f", "", "/StructParents 0");
-    const std::string files = isSingle ? file : pdf.Add("[" + file + "]");
-    pdf.Set(root, "<</Type/StructTreeRoot/K[" +
-                      pdf.Add("<</Type/StructElem/S/P/P " + root + "/Pg " + page + "/AF " + files + ">>") + "]>>");
-    pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root +
-                     "/Names<</EmbeddedFiles<</Names[(element.html)" + file + "]>>>>");
+    AddStructureThatIsLeftOut(
+        pdf, "/StructParents 0", " " + (isSingle ? file : pdf.Add("[" + file + "]")),
+        "/MarkInfo<</Marked true>>/Names<</EmbeddedFiles<</Names[(element.html)" + file + "]>>>>");
     const CConversion conversion(pdf, ePDFA3b);
     EXPECT_TRUE(conversion.Succeeded()) << isSingle << conversion.Log();
     EXPECT_TRUE(conversion.Logged("Remove logical structure information.")) << isSingle;
