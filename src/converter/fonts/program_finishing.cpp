@@ -129,8 +129,7 @@ void MapUnknownNamesAsRead(CFontRef& record) {
   if (read.empty() || record.GetProgram() != GetEmbeddedProgram(record.font)) return;
   const GlyphNames names = GetOutputEncoding(record.font)->GetGlyphNames();
   for (size_t code = 0; code < std::min(names.size(), read.size()); ++code) {
-    const std::string_view name = names[code];
-    if (name.empty() || name == CGlyphList::kNotdef || CGlyphList::GetUnicodeOrUniValue(name) != 0) continue;
+    if (!CFontProgramTrueType::IsLeftToTheReader(names[code])) continue;
     if (read[code] != kNoGlyph && read[code] != 0) record.SetGlyph(code, read[code]);
   }
 }

@@ -318,6 +318,13 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
   }
 }
 
+bool CFontProgramTrueType::IsLeftToTheReader(std::string_view name) {
+  if (name.empty() || name == CGlyphList::kNotdef) return false;
+  if (CGlyphList::GetUnicode(name) != 0 || NamesNullCharacter(name)) return false;
+  const std::optional<char16_t> value = CGlyphList::ParseCharacterName(name);
+  return !value || ZEB::IsSurrogate(*value);
+}
+
 // ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader. Readers
 // draw the glyph of the first character that Adobe's glyph naming reads in a variant or a ligature ("a.sc", "f_i"),
 // and for any other name the glyph that the code itself has in the subtable. A "uni" name of a surrogate tells no
@@ -325,12 +332,7 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
 // and readers draw .notdef for it.
 void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, GlyphNames names,
                                                  std::span<uint16_t> glyphs) const {
-  const auto isUnknown = [&](size_t code) {
-    if (glyphs[code] != kNoGlyph || names[code].empty() || names[code] == CGlyphList::kNotdef) return false;
-    if (CGlyphList::GetUnicode(names[code]) != 0 || NamesNullCharacter(names[code])) return false;
-    const std::optional<char16_t> value = CGlyphList::ParseCharacterName(names[code]);
-    return !value || ZEB::IsSurrogate(*value);
-  };
+  const auto isUnknown = [&](size_t code) { return glyphs[code] == kNoGlyph && IsLeftToTheReader(names[code]); };
   bool anyUnknown = false;
   for (size_t code = 0; code < names.size(); ++code) {
     if (!isUnknown(code)) continue;

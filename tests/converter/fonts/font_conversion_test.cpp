@@ -4084,13 +4084,15 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
 }
 
 // ISO 32000-1, 9.6.6.4 leaves a code of a non-symbolic TrueType font to the reader where its name in Differences is
-// neither in the glyph list nor in the program, as the glyph numbers "g17" or "cid17" that producers write: readers
-// draw the glyph of the code in the program's Macintosh subtable. The output, which has to give those names up for a
-// CIDFont and adds a Unicode subtable to the program, keeps those glyphs, with a ToUnicode map or without.
+// neither in the glyph list nor in the program, as the glyph numbers "g17" or "cid17" that producers write, or a "uni"
+// name of a surrogate, which tells no character: readers draw the glyph of the code in the program's Macintosh
+// subtable. The output, which has to give those names up for a CIDFont and adds a Unicode subtable to the program,
+// keeps those glyphs, with a ToUnicode map or without.
 TEST_F(FontConversion, ANonSymbolicTrueTypeCodeOfAnUnknownNameKeepsTheGlyphOfItsCodeInTheMacintoshSubtable) {
   const std::string program =
       TrueTypeWithOnlySubtable("subtable(1, 0, 6, {0xA1 + i: letters[c] for i, c in enumerate('Plain')})");
-  for (const std::string names : {"/g51/g79/g68/g76/g81", "/cid51/cid79/cid68/cid76/cid81"}) {
+  for (const std::string names :
+       {"/g51/g79/g68/g76/g81", "/cid51/cid79/cid68/cid76/cid81", "/g51/uniD800/g68/uniDC00/g81"}) {
     for (const bool mapped : {false, true}) {
       SCOPED_TRACE(names + (mapped ? " with ToUnicode" : ""));
       pdf = Support::CPdfBuilder();
