@@ -6121,7 +6121,9 @@ TEST_F(FontConversion, AType3FontMatrixBeyondTheIntegersReportsTheClip) {
       const bool cut = clipped && level == ePDFA1b;
       EXPECT_EQ(Convert(level), cut ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
       EXPECT_EQ(log.find("Clip number value that exceeds the allowed maximum.") != std::string::npos, cut) << log;
-      if (clipped && !cut) EXPECT_THAT(Objects(), HasSubstr("3000000000.5"));
+      if (clipped && !cut) {
+        EXPECT_THAT(Objects(), HasSubstr("3000000000.5"));
+      }
     }
   }
 }
