@@ -293,9 +293,13 @@ TEST(EmbeddedCMap, TheCodespaceTellsTheLengthOfACode) {
       {"1 begincidrange <41> <43> 34 endcidrange 1 begincidchar <8140> 633 endcidchar", "\x90\x41", 0x9041, 2},
       {"/90ms-RKSJ-H usecmap 1 begincidchar <41> 9 endcidchar", "\x80\x41", 0x80, 1},
       {"/90ms-RKSJ-H usecmap 1 begincidchar <41> 9 endcidchar", "\xF0\x40", 0xF040, 2},
-      // A range of empty codes has no lead byte to give.
+      // A range of empty codes has no lead byte to give: the codespace ends there, as at a range of codes of two
+      // lengths, and the length is left to the mappings.
       {"2 begincodespacerange <> <> <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 1 endcidrange",
        std::string_view("\x00\x41", 2), 0x00, 1},
+      {"3 begincodespacerange <> <> <00> <80> <8140> <9FFC> endcodespacerange "
+       "1 begincidrange <41> <43> 34 endcidrange 1 begincidchar <8140> 633 endcidchar",
+       "\xA0\x41", 0xA041, 2},
   };
   for (const auto& test : cases) {
     const CEncoding::Character character =
