@@ -1262,6 +1262,54 @@ TEST(Attachments, TheMetadataAnnouncesNoInvoiceThatTheConversionRemoved) {
   }
 }
 
+// So is the invoice of every family that an input's metadata announces, from the release candidate of ZUGFeRD on,
+// where the file goes: its announcement would claim a file that the output does not hold.
+TEST(Attachments, TheMetadataAnnouncesNoInvoiceOfAnyFamilyThatTheConversionRemoved) {
+  for (const std::string ns : {"urn:ferd:pdfa:invoice:rc#", "urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#",
+                               "urn:zugferd:pdfa:CrossIndustryDocument:invoice:2p0#"}) {
+    // The input describes the schema itself, as PDF/A asks, so that its properties are valid at every level.
+    std::string properties;
+    for (const std::string_view property : {"DocumentType", "DocumentFileName", "Version", "ConformanceLevel"}) {
+      properties += "<rdf:li rdf:parseType='Resource'><pdfaProperty:name>" + std::string(property) +
+                    "</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType><pdfaProperty:category>"
+                    "external</pdfaProperty:category><pdfaProperty:description>x</pdfaProperty:description></rdf:li>";
+    }
+    Support::CPdfBuilder pdf = OnePage();
+    pdf.AddToCatalog(
+        "/Metadata " +
+        pdf.AddStream(
+            "/Type/Metadata/Subtype/XML",
+            "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+            "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+            " xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
+            " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'"
+            " xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#'><pdfaExtension:schemas><rdf:Bag>"
+            "<rdf:li rdf:parseType='Resource'><pdfaSchema:schema>Invoice</pdfaSchema:schema><pdfaSchema:namespaceURI>" +
+                ns +
+                "</pdfaSchema:namespaceURI><pdfaSchema:prefix>zf</pdfaSchema:prefix><pdfaSchema:property><rdf:Seq>" +
+                properties +
+                "</rdf:Seq></pdfaSchema:property></rdf:li></rdf:Bag></pdfaExtension:schemas></rdf:Description>"
+                "<rdf:Description rdf:about='' xmlns:zf='" +
+                ns +
+                "'><zf:DocumentType>INVOICE</zf:DocumentType><zf:DocumentFileName>invoice.xml</zf:DocumentFileName>"
+                "<zf:Version>1.0</zf:Version><zf:ConformanceLevel>BASIC</zf:ConformanceLevel></rdf:Description>"
+                "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>") +
+        "/Names<</EmbeddedFiles<</Names[(invoice.xml)" +
+        pdf.Add("<</Type/Filespec/F(invoice.xml)/UF(invoice.xml)/AFRelationship/Alternative/EF<</F " +
+                pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fxml", kInvoice) + ">>>>") +
+        "]>>>>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(ns + (target == ePDFA1b ? " at 1b" : target == ePDFA2b ? " at 2b" : " at 3b"));
+      const CConversion conversion(pdf.Build(), target);
+      const std::optional<std::vector<uint8_t>> xmp = conversion.Catalog()["Metadata"].GetDecodedData();
+      ASSERT_TRUE(xmp.has_value()) << conversion.Log();
+      EXPECT_EQ(Detach(conversion.Bytes()).count("invoice.xml"), target == ePDFA3b ? 1u : 0u) << conversion.Log();
+      EXPECT_EQ(Support::Text(*xmp).find(":DocumentFileName>invoice.xml<") != std::string::npos, target == ePDFA3b)
+          << Support::Text(*xmp);
+    }
+  }
+}
+
 // The invoice is embedded as given, so a warning of the XML parser about it, such as a namespace that is no URI or a
 // prefix that nothing declares, is no loss of metadata and no XMPRemoved. An invoice that cannot be read at all is
 // refused with the parser's reason.

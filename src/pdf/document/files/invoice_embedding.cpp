@@ -71,18 +71,19 @@ void Announce(XMP::CMeta& meta, CXMPEnvironment& environment, uint32_t kind, std
   }
 }
 
-// One kind of each family that has a schema of its own: ZUGFeRD 1.0, ZUGFeRD 2.0, and Factur-X with ZUGFeRD 2.1.
-constexpr uint32_t kSchemaFamilies[] = {ePDFInvoiceZugferd1p0Basic, ePDFInvoiceZugferd2p0Minimum,
-                                        ePDFInvoiceFacturX1p0Minimum};
+// The schemas that announce an invoice: that of the release candidate of ZUGFeRD, which inputs may still carry, those
+// of ZUGFeRD 1.0 and 2.0, and that of Factur-X with ZUGFeRD 2.1.
+constexpr std::u16string_view kInvoiceSchemas[] = {XMP::NS::kZugferdRc, XMP::NS::kZugferd1, XMP::NS::kZugferd2,
+                                                   XMP::NS::kFacturX};
 
 // The conversion removes an input's invoice that the new one may conflict with. An invoice of another family that the
 // metadata announces keeps its announcement only while the document holds its file, which readers look for by name.
 // Returns whether it withdrew any. Without a kind, every family is looked at.
 bool WithdrawMissingInvoices(XMP::CMeta& meta, const CDocument& document, uint32_t kind = 0) {
   bool withdrew = false;
-  for (const uint32_t family : kSchemaFamilies) {
-    if (kind != 0 && GetInvoiceSchemaNamespace(family) == GetInvoiceSchemaNamespace(kind)) continue;
-    const XML::CUri* ns = meta.GetNamespace(GetInvoiceSchemaNamespace(family));
+  for (const std::u16string_view schema : kInvoiceSchemas) {
+    if (kind != 0 && schema == GetInvoiceSchemaNamespace(kind)) continue;
+    const XML::CUri* ns = meta.GetNamespace(schema);
     const std::optional<std::u16string_view> fileName = meta.FindText(ns, u"DocumentFileName");
     // Readers find the file by the name of its file specification, which its name in the tree need not be.
     if (!fileName || document.GetEmbeddedFileByName(MakeTextString(*fileName)) ||
