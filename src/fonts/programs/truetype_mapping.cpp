@@ -61,11 +61,17 @@ std::optional<char16_t> GetUnicodeOfCode(const CCMapSubtable& subtable, uint16_t
   return unicode != 0 ? std::optional(unicode) : std::nullopt;
 }
 
+// The text that Adobe's glyph naming reads in the first component of a name, before a variant or a further part of a
+// ligature ("a" of "a.sc", "f" of "f_i", "AB" of "uni00410042"). It alone decides the glyph that readers draw, so that
+// a ligature with a later component that names no character ("uni0066_0069") still shows the first.
+std::u16string GetTextOfFirstComponent(std::string_view name) {
+  return CGlyphList::GetTextOfName(name.substr(0, name.find_first_of("._")));
+}
+
 // The code under which a (3,1) subtable keeps the first character that Adobe's glyph naming reads in a variant or a
-// ligature, also one of several groups of digits ("uni00410042"). The first component alone decides it, so that a
-// ligature with a later component that names no character ("uni0066_0069") still shows the first.
+// ligature, also one of several groups of digits ("uni00410042").
 std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, std::string_view name) {
-  const std::u16string text = CGlyphList::GetTextOfName(name.substr(0, name.find_first_of("._")));
+  const std::u16string text = GetTextOfFirstComponent(name);
   if (text.empty() || ZEB::IsSurrogate(text.front()) || !subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
   if (!HasByteFormat(subtable)) return text.front();
   const uint32_t code = CWinAnsiEncoding::Shared().FindCode(text.front());
@@ -75,7 +81,7 @@ std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, 
 // Whether the character that a name tells, or the first that Adobe's glyph naming reads in its variant or ligature
 // ("uni0000.alt", "uni0000_0041"), is U+0000, which no subtable shows.
 bool NamesNullCharacter(std::string_view name) {
-  const std::u16string text = CGlyphList::GetTextOfName(name.substr(0, name.find_first_of("._")));
+  const std::u16string text = GetTextOfFirstComponent(name);
   return !text.empty() && text.front() == 0;
 }
 
