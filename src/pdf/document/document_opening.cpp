@@ -69,8 +69,10 @@ bool CDocument::ParseInput(const ZEB::CStreamPtr& stream, const ZEB::CStreamPtr&
 bool CDocument::TakeRoot(const CTextString& password) {
   m_file->SetDocument(this);
   m_colorSpaceStore->SetFile(m_file);
+  if (!m_file->InitSecurityHandler(password)) return false;
+  // The key may have let the recovery of a damaged file find its root.
   m_catalog = m_file->GetRoot();
-  return m_file->InitSecurityHandler(password);
+  return true;
 }
 
 CDocument::CInitialDocument CDocument::InspectCollection() {

@@ -232,6 +232,11 @@ bool CFile::IsFreedInTable(int number) const {
   return entry.kind == CXRefEntry::Kind::Free && !entry.isDeleted;
 }
 
+// The root of an encrypted file, or its catalog where the trailers name none, may be a member of an object stream that
+// a recovery found, which is read once the password has given the key; the recovery that runs then decides whether the
+// root is found.
+bool CFile::IsRootAwaitingKey() const { return m_recoveryAwaitingKey && m_encrypt.Resolve().IsDictionary(); }
+
 // A reference of the trailer that was read before the table was complete may stand for an entry that no longer
 // exists, such as one of an object that the table lacks, and that the scan finds.
 void CFile::RebindTrailerEntry(CObjectPtr& entry) {

@@ -275,6 +275,7 @@ class CFile : public ZEB::CBasicErrorContext {
   void NoteDamagedEncryptObject();
   bool IsLostFromTable(int number) const;
   bool IsFreedInTable(int number) const;
+  bool IsRootAwaitingKey() const;
   void RebindTrailerEntry(CObjectPtr& entry);
   void ApplyCatalogVersion();
   void Unregister();

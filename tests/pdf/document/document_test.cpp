@@ -3,6 +3,8 @@
 #include "color/cms/lcms_profile.h"
 #include "document_fixture.h"
 #include "pdf/document/metadata/metadata.h"
+#include "pdf/objects/crypt/ciphers.h"
+#include "pdf/objects/crypt/standard_keys.h"
 #include "pdf/objects/crypt/standard_security_handler.h"
 #include "streams/file_stream.h"
 #include "support/files.h"
@@ -78,6 +80,32 @@ TEST(Document, RefusesWhatItCannotOpen) {
   EXPECT_FALSE(document.LoadParts(StreamOf(encrypted)) || document.IsOpen());
   EXPECT_THAT(document.Codes(), Contains(PDF_E_PASSWORD));
   EXPECT_TRUE(document.LoadParts(StreamOf(encrypted), CTextString(u"user")));
+}
+
+// A file encrypted with revision 6, whose key needs no trailer, cut off before its cross-reference stream: its catalog,
+// a member of an object stream, is found only once the password has given the key, and is the document's.
+TEST(Document, TakesTheCatalogThatTheKeyLetsARecoveryFind) {
+  CStandardEncryption encryption{.revision = 6, .keyLength = 32, .p = -4};
+  const CKey key = SetPasswords(encryption, "", "owner");
+  const std::string members = "1 0 2 42 <</Type/Catalog/Pages 2 0 R/Lang(en-GB)>> <</Type/Pages/Kids[]/Count 0>>";
+  const std::string padded = members + std::string(kAesBlockSize - members.size() % kAesBlockSize,
+                                                   static_cast<char>(kAesBlockSize - members.size() % kAesBlockSize));
+  const CAesBlock iv{7};
+  const std::string data =
+      Support::Text(iv) + Support::Text(ApplyAesCbc(CAesCbc::Direction::Encrypt, key, iv, Support::Bytes(padded)));
+  const auto hex = [](const std::string& bytes) {
+    std::string text = "<";
+    for (const char byte : bytes) text += ZEB::FormatA("%02x", static_cast<uint8_t>(byte));
+    return text + ">";
+  };
+  const std::string pdf =
+      "%PDF-1.7\n5 0 obj\n<</Filter/Standard/V 5/R 6/Length 256/P -4/O" + hex(encryption.o) + "/U" + hex(encryption.u) +
+      "/OE" + hex(encryption.oe) + "/UE" + hex(encryption.ue) + "/Perms" + hex(encryption.perms) +
+      "/CF<</StdCF<</CFM/AESV3/AuthEvent/DocOpen/Length 32>>>>/StrF/StdCF/StmF/StdCF>>\nendobj\n6 0 obj\n" +
+      CPdfBuilder::Stream("/Type/ObjStm/N 2/First 9", data) + "\nendobj\n";
+  COpenDocument document;
+  ASSERT_TRUE(document.LoadParts(StreamOf(pdf)));
+  EXPECT_EQ(document.GetCatalog()["Lang"].GetStringValue(), "en-GB");
 }
 
 TEST(Document, ReadsTheClaimedComplianceOrElseTheVersion) {

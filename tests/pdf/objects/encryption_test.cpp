@@ -114,8 +114,9 @@ struct CHandMadeEncryption {
                   static_cast<char>(kAesBlockSize - plain.size() % kAesBlockSize));
     const CAesBlock iv{7, 7, 7};
     std::vector<uint8_t> encrypted(iv.begin(), iv.end());
-    const std::vector<uint8_t> body = ApplyAesCbc(
-        CAesCbc::Direction::Encrypt, ComputeObjectKey(CryptMethod::AESV2, fileKey, number, 0), iv, Bytes(padded));
+    const CryptMethod aes = method == "AESV3" ? CryptMethod::AESV3 : CryptMethod::AESV2;
+    const std::vector<uint8_t> body =
+        ApplyAesCbc(CAesCbc::Direction::Encrypt, ComputeObjectKey(aes, fileKey, number, 0), iv, Bytes(padded));
     encrypted.insert(encrypted.end(), body.begin(), body.end());
     return encrypted;
   }
@@ -252,19 +253,32 @@ TEST(Encryption, ReadsTheObjectStreamsOfAFileWhoseCrossReferenceStreamIsLost) {
 
 // Writers may put the catalog into an object stream (ISO 32000-1, 7.5.7). Where the cross-reference stream of such a
 // file is lost but for its dictionary, the root that it names is read once the password has given the key, as that of
-// a file in the clear is at once, or the catalog that they hold where the root is not there; a file that has no
+// a file in the clear is at once, or the catalog that the stream holds where the root is not there; so is the catalog
+// of a file cut off before its cross-reference stream whose key needs no trailer (revision 6). A file that has no
 // catalog is refused then.
 TEST(Encryption, FindsARootInAnObjectStreamOnceThePasswordHasGivenTheKey) {
   struct Case {
     std::string method;  // empty for a file in the clear
     std::string catalogType = "Catalog";
     int root = 1;
+    bool isCutOff = false;  // before the cross-reference stream, whose data are otherwise lost
   };
-  const Case kCases[] = {{"V2"}, {"AESV2"}, {""}, {"AESV2", "Catalog", 9}, {"AESV2", "Xatalog", 9}};
+  const Case kCases[] = {{"V2"},
+                         {"AESV2"},
+                         {"AESV3"},
+                         {""},
+                         {"AESV2", "Catalog", 9},
+                         {"AESV3", "Catalog", 1, true},
+                         {"", "Catalog", 1, true},
+                         {"AESV2", "Xatalog", 9},
+                         {"AESV3", "Xatalog", 1, true}};
   for (const Case& test : kCases) {
-    SCOPED_TRACE(test.method + " " + test.catalogType + " " + std::to_string(test.root));
+    SCOPED_TRACE(test.method + " " + test.catalogType + " " + std::to_string(test.root) + " " +
+                 std::to_string(test.isCutOff));
+    const bool isAes256 = test.method == "AESV3";
     const CHandMadeEncryption writer{.method = test.method};
-    CStandardEncryption encryption{.revision = 4, .keyLength = 16, .p = -4, .fileId = "0123456789abcdef"};
+    CStandardEncryption encryption{
+        .revision = isAes256 ? 6 : 4, .keyLength = isAes256 ? 32 : 16, .p = -4, .fileId = "0123456789abcdef"};
     const CKey key = SetPasswords(encryption, "", "owner");
     const auto encrypt = [&](std::string_view plain, uint32_t number) {
       return test.method.empty() ? std::string(plain) : Text(writer.Encrypt(key, plain, number));
@@ -278,23 +292,30 @@ TEST(Encryption, FindsARootInAnObjectStreamOnceThePasswordHasGivenTheKey) {
       index += ZEB::FormatA("%d %d ", number++, data.size());
       data += member + " ";
     }
-    std::string pdf = "%PDF-1.6\n4 0 obj\n" + CPdfBuilder::Stream("", encrypt("0 0 9 9 re f", 4)) + "\nendobj\n";
+    std::string pdf = "%PDF-1.7\n4 0 obj\n" + CPdfBuilder::Stream("", encrypt("0 0 9 9 re f", 4)) + "\nendobj\n";
     if (!test.method.empty()) {
-      pdf += "5 0 obj\n<</Filter/Standard/V 4/R 4/Length 128/P -4/O" + Hex(Bytes(encryption.o)) + "/U" +
-             Hex(Bytes(encryption.u)) + "/CF<</StdCF<</CFM/" + test.method +
-             "/AuthEvent/DocOpen/Length 16>>>>/StrF/StdCF/StmF/StdCF>>\nendobj\n";
+      pdf += ZEB::FormatA("5 0 obj\n<</Filter/Standard/V %d/R %d/Length %d/P -4/O", isAes256 ? 5 : 4,
+                          encryption.revision, encryption.keyLength * 8) +
+             Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) +
+             (isAes256 ? "/OE" + Hex(Bytes(encryption.oe)) + "/UE" + Hex(Bytes(encryption.ue)) + "/Perms" +
+                             Hex(Bytes(encryption.perms))
+                       : "") +
+             "/CF<</StdCF<</CFM/" + test.method + "/AuthEvent/DocOpen/Length " + std::to_string(encryption.keyLength) +
+             ">>>>/StrF/StdCF/StmF/StdCF>>\nendobj\n";
     }
     pdf += "6 0 obj\n" +
            CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", index.size()), encrypt(index + data, 6)) +
            "\nendobj\n";
     // Data that no longer inflate.
     const size_t xref = pdf.size();
-    pdf += "7 0 obj\n" +
-           CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Size 8/W[1 4 1]/Filter/FlateDecode/Root %d 0 R", test.root) +
-                                   std::string(test.method.empty() ? "" : "/Encrypt 5 0 R") +
-                                   "/ID[(0123456789abcdef)(0123456789abcdef)]",
-                               std::string(48, '\0')) +
-           "\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    if (!test.isCutOff) {
+      pdf += "7 0 obj\n" +
+             CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Size 8/W[1 4 1]/Filter/FlateDecode/Root %d 0 R", test.root) +
+                                     std::string(test.method.empty() ? "" : "/Encrypt 5 0 R") +
+                                     "/ID[(0123456789abcdef)(0123456789abcdef)]",
+                                 std::string(48, '\0')) +
+             "\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    }
 
     CInput input(pdf);
     ASSERT_TRUE(input.isParsed);

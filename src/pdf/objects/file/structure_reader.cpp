@@ -53,7 +53,7 @@ bool CStructureReader::ReadBody() {
   // The key comes from it before any other object can be read; the others are resolved as they are used.
   m_file.RebindTrailerEntry(m_file.m_encrypt);
   OrderRevisionEnds();
-  return static_cast<bool>(m_file.m_root);
+  return m_file.m_root || m_file.IsRootAwaitingKey();
 }
 
 // ISO 32000-1, F.3.3.

@@ -85,7 +85,7 @@ class CXRefRecovery {
                               (mode != RecoveryMode::Complete || !CStructureReader::DoesRootResolve(m_file));
     // A file whose only trailers are cross-reference streams has no trailer dictionary when it gives no root.
     if ((needsTrailer || takesTrailer) && !(takesTrailer && HasRoot()) && !(changesTable && TakeCatalog()) &&
-        !IsRootAwaitingKey(takesTrailer)) {
+        !m_file.IsRootAwaitingKey()) {
       m_file.ReportError(takesTrailer && m_hasTrailerDictionary ? PDF_E_ROOT : PDF_E_TRAILER);
       return false;
     }
@@ -679,12 +679,6 @@ class CXRefRecovery {
   bool IsKeyKnown() const {
     const CSecurityHandler* handler = m_file.GetSecurityHandler();
     return handler && handler->IsReady();
-  }
-
-  // The root that a trailer of an encrypted file names may be a member of an object stream, which is read once the
-  // password has given the key; the recovery that runs then decides whether it is found.
-  bool IsRootAwaitingKey(bool takesTrailer) const {
-    return takesTrailer && m_file.m_recoveryAwaitingKey && m_file.m_encrypt && m_file.m_root.GetObjNumber() >= 1;
   }
 
   // ISO 32000-1, 7.7.2: the catalog is the dictionary of Type Catalog. A file that lost every trailer that names it,
