@@ -44,6 +44,8 @@ constexpr double kConnectionSpaceRanges[] = {0, 100, -128, 127, -128, 127};
 constexpr int kLabComponents = 3;
 
 constexpr DOC::TVector3 kD50 = {0.9642, 1.0, 0.8249};
+// How far two colours in the 8-bit encoding of ICC Lab may lie apart, in each component, and still look alike.
+constexpr int kTolerance = 2;
 
 // A Lab space of the profile connection space's D50 white. It takes colour operands as they stand, as readers give
 // them to the profile.
@@ -62,7 +64,6 @@ bool KeepsItsLabValues(const DOC::CCMS& cms, const DOC::ClcmsProfile& profile) {
       lab ? cms.CreateTransform(&profile, lab.get(), DOC::TColorFormat::eLab, DOC::TColorFormat::eLab) : nullptr;
   if (!transform) return false;
   constexpr int kStep = 51;
-  constexpr int kTolerance = 2;
   std::vector<uint8_t> grid;
   for (int l = 0; l <= UINT8_MAX; l += kStep) {
     for (int a = 0; a <= UINT8_MAX; a += kStep) {
@@ -72,6 +73,45 @@ bool KeepsItsLabValues(const DOC::CCMS& cms, const DOC::ClcmsProfile& profile) {
   std::vector<uint8_t> drawn(grid.size());
   if (!transform->Transform(grid, drawn, grid.size() / kLabComponents)) return false;
   return std::ranges::equal(grid, drawn, [](int given, int back) { return std::abs(given - back) <= kTolerance; });
+}
+
+// Whether the profile that takes the place of another draws the same colours, but for rounding, as that one does: both
+// take each colour of a grid of the 8-bit values of their components into CIELAB, where they must agree as closely as
+// a profile of Lab values with its Lab space.
+bool DrawsAlike(const DOC::CCMS& cms, const DOC::ClcmsProfile& given, const DOC::ClcmsProfile& substitute) {
+  const std::unique_ptr<DOC::CColorProfile> lab = cms.CreateLab(kD50);
+  const int components = given.GetComponentCount();
+  if (!lab || components < 1 || components != substitute.GetComponentCount()) return false;
+  const DOC::TColorFormat format = given.GetFormat();
+  // Readers map the black of a profile onto that of the screen, which finds the black of a profile of version 4 by
+  // other rules than that of one of version 2.
+  const DOC::CTransformOptions options = {.blackPointCompensation = true};
+  const std::unique_ptr<DOC::CColorTransform> fromGiven =
+      cms.CreateTransform(&given, lab.get(), format, DOC::TColorFormat::eLab, options);
+  const std::unique_ptr<DOC::CColorTransform> fromSubstitute =
+      cms.CreateTransform(&substitute, lab.get(), format, DOC::TColorFormat::eLab, options);
+  if (!fromGiven || !fromSubstitute) return false;
+  // A grey ramp is finer than the grid of colours, which grows with each component.
+  const int step = components == 1 ? 15 : 51;
+  std::vector<uint8_t> grid;
+  std::vector<uint8_t> colour(components, 0);
+  for (bool more = true; more;) {
+    grid.insert(grid.end(), colour.begin(), colour.end());
+    more = false;
+    for (uint8_t& value : colour) {
+      if (value + step <= UINT8_MAX) {
+        value = static_cast<uint8_t>(value + step);
+        more = true;
+        break;
+      }
+      value = 0;
+    }
+  }
+  const size_t count = grid.size() / components;
+  std::vector<uint8_t> drawn(count * kLabComponents), drawnInstead(count * kLabComponents);
+  if (!fromGiven->Transform(grid, drawn, count) || !fromSubstitute->Transform(grid, drawnInstead, count)) return false;
+  return std::ranges::equal(drawn, drawnInstead,
+                            [](int one, int other) { return std::abs(one - other) <= kTolerance; });
 }
 
 // ISO 32000-1, 8.6.5.5: the range of each component of an ICCBased space, [0 1] where the stream gives none that holds
@@ -130,7 +170,7 @@ void CColorConverter::Reset() {
   m_substitutes = {};
   m_separations.clear();
   m_tilingPatterns.clear();
-  m_judgedLabProfiles.Clear();
+  m_judgedProfiles.Clear();
 }
 
 CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
@@ -226,9 +266,24 @@ CObjectPtr CColorConverter::ConvertWithoutParameters(const CObjectPtr& family) {
 // The colours of a profile of Lab values that bends them change with the Lab space that takes its place, which the
 // log tells with the reason for which PDF/A does not admit the profile.
 void CColorConverter::ReportLostLabTransform(const CObjectPtr& profile) {
-  if (!m_judgedLabProfiles.Visit(profile.GetObjNumber())) return;
+  if (!m_judgedProfiles.Visit(profile.GetObjNumber())) return;
   const DOC::ClcmsProfile data(profile.GetDecodedStream());
   if (KeepsItsLabValues(m_converter.GetInput().GetColorSpaceStore().GetCMS(), data)) return;
+  ReportRefusedProfileLook(data);
+}
+
+// The generic profile that stands for one that PDF/A does not admit draws other colours where the two describe other
+// spaces, as a wide gamut or another gamma: the log tells it with the reason for which the profile was refused.
+void CColorConverter::ReportSubstitutedProfileLook(const CObjectPtr& profile, const CObjectPtr& substitute) {
+  if (!m_judgedProfiles.Visit(profile.GetObjNumber())) return;
+  const DOC::ClcmsProfile given(profile.GetDecodedStream());
+  const DOC::ClcmsProfile instead(substitute.GetDecodedStream());
+  if (!given.IsValid()) return;
+  if (DrawsAlike(m_converter.GetInput().GetColorSpaceStore().GetCMS(), given, instead)) return;
+  ReportRefusedProfileLook(given);
+}
+
+void CColorConverter::ReportRefusedProfileLook(const DOC::ClcmsProfile& data) {
   if (!IsProfileVersionAllowed(data.GetVersion(), m_converter.GetCompliance())) {
     m_converter.ReportError({TEventKind::VisualDiff}, PDF_W_ICCVERSION);
     return;

@@ -14,6 +14,10 @@
 #include "converter/settings.h"
 #include "pdf/objects/object_ptr.h"
 
+namespace DOC {
+class ClcmsProfile;
+}  // namespace DOC
+
 namespace PDF {
 
 class CConverter;
@@ -73,6 +77,10 @@ class CColorConverter {
   // The device space that this space replaces, if it is a substitute; makes none.
   const CDeviceFamily* FindSubstitutedFamily(const CObjectPtr& space) const;
 
+  // Reports the change of colours where the generic profile that replaces a profile that PDF/A does not admit draws
+  // them otherwise, once for each profile.
+  void ReportSubstitutedProfileLook(const CObjectPtr& profile, const CObjectPtr& substitute);
+
   // What a name or an array becomes under RoleColorSpace.
   CObjectPtr ConvertName(const CObjectPtr& name);
   CObjectPtr ConvertArray(const CObjectPtr& array);
@@ -106,6 +114,7 @@ class CColorConverter {
   CObjectPtr ConvertIndexed(const CObjectPtr& source);
   CObjectPtr ConvertPattern(const CObjectPtr& array);
   void ReportLostLabTransform(const CObjectPtr& profile);
+  void ReportRefusedProfileLook(const DOC::ClcmsProfile& data);
   CObjectPtr ConvertICCBased(const CObjectPtr& array);
   CObjectPtr ConvertWithoutParameters(const CObjectPtr& family);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
@@ -123,8 +132,8 @@ class CColorConverter {
   // What is being converted further up, and must not be entered again.
   CPerDeviceFamily<bool> m_openDefaults;
   ZEB::CVisitedSet<std::string> m_openColorants;
-  // The profiles of Lab values whose loss of their transform has been judged.
-  ZEB::CVisitedSet<int> m_judgedLabProfiles;
+  // The refused profiles whose look in the output has been judged.
+  ZEB::CVisitedSet<int> m_judgedProfiles;
 };
 
 }  // namespace PDF

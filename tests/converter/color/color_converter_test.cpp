@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -543,6 +544,70 @@ TEST(ColorSpaces, AProfileOfLabValuesThatGivesWayBecomesALabSpace) {
     EXPECT_TRUE(red < green && red < blue) << int(red) << " " << int(green) << " " << int(blue);
     if (reported.empty()) {
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page));
+    }
+  }
+}
+
+// ISO 19005-1, 6.2.3.2 admits profiles of ICC.1:1998-09 alone, and so the copy for PDF/A-1 replaces one of version 4
+// with the generic profile of its components. That profile draws the colours of another space, one of another gamma
+// or a wider gamut, otherwise, which is reported; one of the same space, as the sRGB of version 4, draws them alike.
+// PDF/A-2 keeps a profile of version 4.
+TEST(ColorSpaces, AProfileOfVersion4ThatGivesWayReportsTheColoursThatItsGenericProfileChanges) {
+  constexpr size_t kVersion = 8;
+  const std::string gray4 = Support::ReadFile("/usr/share/color/icc/Gray.icc").replace(kVersion, 2, "\x04\x20");
+  const std::string apple = Support::ReadFile("/usr/share/color/icc/colord/AppleRGB.icc");
+  const std::string reported = "VisualDiff: The embedded ICC profile's version is not supported.";
+  constexpr int kTolerance = 2;
+  const struct {
+    std::string profile;
+    int components;
+    TPDFCompliance level;
+    bool changed;
+  } cases[] = {
+      {Support::ReadFile("/usr/share/color/icc/colord/sRGB.icc"), 3, ePDFA1b, false},
+      {apple, 3, ePDFA1b, true},
+      {Support::ReadFile("/usr/share/color/icc/colord/ProPhotoRGB.icc"), 3, ePDFA1b, true},
+      {gray4, 1, ePDFA1b, true},
+      {CMYKProfile().replace(kVersion, 2, "\x04\x30"), 4, ePDFA1b, true},
+      {apple, 3, ePDFA2b, false},
+      {gray4, 1, ePDFA2b, false},
+  };
+  // The profile's space as a fill, as the space of an image, as the base of a palette and as the alternate of a
+  // spot colour: each meets the profile first.
+  const auto repeat = [](std::string_view value, int components) {
+    std::string values;
+    for (int i = 0; i < components; ++i) values += " " + std::string(value);
+    return values;
+  };
+  const std::string uses[] = {"fill", "image", "palette", "separation"};
+  for (const auto& [profile, components, level, changed] : cases) {
+    for (const std::string& use : uses) {
+      SCOPED_TRACE(std::to_string(components) + " components, " + use + (changed ? ", changed" : ""));
+      CPdfBuilder pdf;
+      const std::string space = "[/ICCBased " + pdf.AddStream("/N " + std::to_string(components), profile) + "]";
+      const std::string samples(4 * components, '\x99');
+      const std::string image =
+          pdf.AddStream("/Subtype/Image/Width 2/Height 2/BitsPerComponent 8/ColorSpace " + space, samples);
+      const std::string palette = "[/Indexed " + space + " 0<" + std::string(2 * components, '9') + ">]";
+      const std::string separation = "[/Separation/Gold " + space + "<</FunctionType 2/Domain[0 1]/C0[" +
+                                     repeat("1", components) + "]/C1[" + repeat("0.6", components) + "]/N 1>>]";
+      const std::map<std::string, std::pair<std::string, std::string>> drawings = {
+          {"fill", {space, Fill("/C cs" + repeat("0.6", components) + " sc")}},
+          {"image", {space, "q 150 0 0 150 20 40 cm /I Do Q"}},
+          {"palette", {palette, Fill("/C cs 0 sc")}},
+          {"separation", {separation, Fill("/C cs 1 sc")}},
+      };
+      const auto& [written, content] = drawings.at(use);
+      pdf.AddPage(content, "/ColorSpace<</C " + written + ">>/XObject<</I " + image + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), changed ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
+      EXPECT_EQ(out.Log().find(reported) != std::string::npos, changed) << out.Log();
+      EXPECT_EQ(out.Log().find("Generate generic") != std::string::npos, level == ePDFA1b) << out.Log();
+      // Inside both the filled box and the image.
+      const auto [red, green, blue] = Support::RenderWithPoppler(pdf.Build()).At(45, 150);
+      const auto [redOut, greenOut, blueOut] = out.Render().At(45, 150);
+      const int difference = std::abs(red - redOut) + std::abs(green - greenOut) + std::abs(blue - blueOut);
+      EXPECT_EQ(difference > 3 * kTolerance, changed) << int(red) << " " << int(redOut);
     }
   }
 }

@@ -3645,7 +3645,7 @@ TEST(ImageRecoding, AThumbnailLeavesItsColourSpaceToTheContentThatDrawsInItLater
   for (const auto& [thumbnailSpace, written] : cases) {
     const auto convert = [&](bool withThumbnail) {
       CPdfBuilder pdf;
-      const std::string space = pdf.Add("[/ICCBased " + pdf.AddProfile("colord/AppleRGB.icc", 3) + "]");
+      const std::string space = pdf.Add("[/ICCBased " + pdf.AddProfile("colord/sRGB.icc", 3) + "]");
       std::string colorSpace = thumbnailSpace;
       colorSpace.replace(colorSpace.find('S'), 1, space);
       const std::string palette = colorSpace.starts_with("[") ? "\0\1\1\0"s : std::string(12, '\x40');
