@@ -121,16 +121,19 @@ void MapCIDsToGlyphs(CFontRef& record) {
 }
 
 // ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader, and readers
-// draw the glyph that the code has in the program's subtable, as the analysis of the input found it. The CIDFont keeps
-// that glyph: the repair of the cmap may have put a subtable of characters in place of that one since, where the code
-// finds another glyph or none.
-void MapUnknownNamesAsRead(CFontRef& record) {
+// draw the glyph that the code has in the program's subtable, as the analysis of the input found it. A name that the
+// glyph list knows finds its glyph in a Macintosh subtable only by the name that the subtable's code has there: readers
+// draw the glyph of "eacute" and .notdef for "uni00E9", and .notdef for a variant or a ligature ("b.alt", "A_B") that
+// the subtable cannot find by its first character. The CIDFont keeps what was read, .notdef included: the repair of the
+// cmap may have put a subtable of characters in place of that one since, where the code finds another glyph or none.
+void MapNamesAsRead(CFontRef& record) {
   const std::vector<uint16_t>& read = record.glyphsBeforeCMapRepair;
   if (read.empty() || record.GetProgram() != GetEmbeddedProgram(record.font)) return;
   const GlyphNames names = GetOutputEncoding(record.font)->GetGlyphNames();
   for (size_t code = 0; code < std::min(names.size(), read.size()); ++code) {
-    if (!CFontProgramTrueType::IsLeftToTheReader(names[code])) continue;
-    if (read[code] != kNoGlyph && read[code] != 0) record.SetGlyph(code, read[code]);
+    const std::string_view name = names[code];
+    if (name.empty() || name == CGlyphList::kNotdef) continue;
+    record.SetGlyph(code, read[code] != kNoGlyph ? read[code] : 0);
   }
 }
 
@@ -232,7 +235,7 @@ void FinishProgram(CConverter& converter, CFontRef& record) {
   } else {
     record.SetCodeToGlyph(record.MapCodesByName(*record.GetProgram()));
     if (record.toCIDFont && !record.symbolic) {
-      MapUnknownNamesAsRead(record);
+      MapNamesAsRead(record);
       MapNamelessCodesByCode(record);
       MapRemainingCodesByText(record);
     }

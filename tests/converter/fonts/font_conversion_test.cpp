@@ -4119,6 +4119,27 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeOfAnUnknownNameKeepsTheGlyphOfIts
   }
 }
 
+// A non-symbolic TrueType font whose only subtable is the Macintosh one finds the glyph of a name by the code that Mac
+// OS Roman gives that name (ISO 32000-1, 9.6.6.4): "uni0050" has none, and readers draw .notdef for it, though the
+// glyph list reads it as "P". The output, which adds a Unicode subtable and writes a CIDFont, shows .notdef too, where
+// it showed the letters; the names that Mac OS Roman knows keep their glyphs.
+TEST_F(FontConversion, ANonSymbolicTrueTypeCodeFindsTheGlyphOfItsNameInTheMacintoshSubtableOnlyByItsMacintoshName) {
+  const std::string program = TrueTypeWithOnlySubtable("subtable(1, 0, 0, {ord(c): letters[c] for c in 'Plain'})");
+  for (const std::string names :
+       {"/uni0050/uni006C/uni0061/uni0069/uni006E", "/P/l/a/i/n", "/uni0050/l/a/uni0069/n", "/P.alt/l/a_i/i.sc/n"}) {
+    SCOPED_TRACE(names);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[161" + names + "]>>" + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(\\241\\242\\243\\244\\245)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    }
+  }
+}
+
 // A subset that numbers its glyphs from 1 under the Macintosh subtable, flagged symbolic, over WinAnsiEncoding, which
 // names none of those codes: readers show the glyphs of the codes, and so does the output, though the names of the
 // encoding would lead every code to an empty glyph.
