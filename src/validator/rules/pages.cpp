@@ -217,6 +217,9 @@ CObjectPtr CValidator::CreateMissingAppearance(CAnnotation& annotation, const CO
   annotation.Save(&GetDocument());
   const CObjectPtr appearance =
       created ? annotation.GetAppearance(TAppearanceKind::Normal, annotation.GetAppearanceState()) : nullptr;
+  // The output shows what is drawn here, not what a reader drew for the input, so the report names the appearances
+  // also where the standard asks for none (an annotation that is no widget, in PDF/A-1).
+  if (created) m_verdict.issues |= TIssue::Appearances;
 
   const CObjectPtr dictionary = annotation.GetObject();
   if (dictionary.IsIndirect()) {

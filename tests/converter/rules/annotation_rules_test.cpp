@@ -742,6 +742,44 @@ TEST(AnnotationRules, GiveAButtonItsStates) {
   }
 }
 
+// An appearance that the conversion draws replaces what a reader drew for the input, so the report names the
+// appearances wherever one is drawn, also for an annotation that PDF/A-1 lets go without one, and only there.
+TEST(AnnotationRules, ReportTheAppearancesThatTheConversionDraws) {
+  constexpr char kSentence[] =
+      "The document contains annotations or form fields with ambigous or without appropriate "
+      "appearances.";
+  const std::string text = "/Subtype/Widget/FT/Tx/T(t)/V(new)/DA(/Helv 10 Tf 0 g)/F 4";
+  const struct {
+    std::string entries;
+    bool drawn, needAppearances, reported;
+  } cases[] = {
+      {"/Subtype/Text/Contents(note)", false, false, true},
+      {"/Subtype/FreeText/Contents(note)/DA(/Helv 10 Tf 0 g)", false, false, true},
+      {"/Subtype/Stamp", false, false, true},
+      {"/Subtype/Square/C[1 0 0]", false, false, true},
+      {"/Subtype/Square/C[1 0 0]", true, false, false},
+      {text, false, false, true},
+      {text, true, false, false},
+      {text, true, true, true},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [entries, drawn, needAppearances, reported] : cases) {
+      SCOPED_TRACE(entries + (drawn ? " drawn" : "") + (needAppearances ? " NeedAppearances" : "") +
+                   (target == ePDFA1b ? " 1b" : " 2b"));
+      CPdfBuilder pdf = PageWithAnnotation(entries, drawn);
+      const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+      pdf.AddToCatalog(std::string("/AcroForm<</Fields[]/DR<</Font<</Helv ") + font + ">>>>" +
+                       (needAppearances ? "/NeedAppearances true" : "") + ">>");
+      const CConversion converted(pdf, target,
+                                  [](CConverter& converter) { converter.GetSettings().reportSummary = true; });
+      ASSERT_TRUE(converted.Succeeded());
+      EXPECT_EQ(converted.Log().find(kSentence) != std::string::npos, reported) << converted.Log();
+      const CObjectPtr annotation = converted.Page()["Annots"][0];
+      EXPECT_FALSE(annotation["AP"]["N"].IsNull());
+    }
+  }
+}
+
 // Three check boxes of one field, each with an on state of its own and none with an off appearance: the value names the
 // middle one's state, and readers show only that box on. The others stay off rather than showing the value's state.
 TEST(AnnotationRules, ShowOnlyTheCheckBoxThatTheValueNames) {
