@@ -48,15 +48,18 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
     {"BM", PDF_M_PDFA_EVNT_TRANSPBM, IsNormalBlendMode},
     {"CA", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
     {"ca", PDF_M_PDFA_EVNT_TRANSPCA, IsOpaqueOrInvisible},
-    // Readers apply no mask of a name, None or another, nor one without a G. One whose G is no form that they draw
-    // some of them take as masking everything away.
-    {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK, [](const CObjectPtr& mask) { return !HasGroup(mask); }},
+    // ISO 19005-1, 6.4: the SMask of a graphics state is None, and the removal of any other value is said, also of
+    // one that readers would not apply.
+    {"SMask", PDF_M_PDFA_EVNT_TRANSPSMASK,
+     [](const CObjectPtr& mask) { return mask.IsNull() || mask.EqualsName("None"); }},
 };
 
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CConverter& converter = copy.converter;
-  // A blend mode of another type is written as Normal, by the rules below.
-  if (key != "BM" && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
+  // A blend mode of another type is written as Normal, by the rules below; a soft mask of another type is removed
+  // with a report at PDF/A-1, as any other.
+  const bool isPDFA1SoftMask = key == "SMask" && converter.IsPDFA1();
+  if (key != "BM" && !isPDFA1SoftMask && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (transparency->isHarmless(value)) return Skip;

@@ -171,7 +171,9 @@ CObjectPtr CImageConverter::ConvertSoftMaskInData(const CObjectPtr& image) {
     mask = ConvertAlpha(
         holder, {split->alpha, {nullptr, holder.GetBitsPerComponent(), holder.GetWidth(), holder.GetHeight()}}, false);
   }
-  if (!mask && CarriesOpacityInData(image)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  // PDF/A-1 allows no SMaskInData, and its removal is said wherever no stencil mask takes its place, also where the
+  // data hold no opacity for it to give.
+  if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
   return mask;
 }
 

@@ -194,8 +194,8 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
   // As in a graphics state, some writers say /None. A soft mask is an image (ISO 32000-1, table 89), and readers pass
-  // over any other value, which PDF/A-1 reports as it removes it.
-  if (key == "SMask" && (value.IsName() || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
+  // over any other value, which PDF/A-1 reports as it removes it, another name as well.
+  if (key == "SMask" && (value.EqualsName("None") || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
   if (key == "SMask" && !copy.converter.IsPDFA1() && LeadsBackTo(value, copy.GetObjectOrSource().GetObjNumber())) {
     WriteMaskWithoutCycle(copy, value);
     return Skip;

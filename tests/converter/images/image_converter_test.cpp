@@ -82,8 +82,9 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       // Readers take the first mode of an array that they know.
       {ePDFA1b, "/BM[/Screen/Normal]", "", "Remove transparency blend mode"},
       {ePDFA1b, "/BM[/Foo/Compatible/Screen]", "", ""},
-      // Nor do they know a mode that is not standard, or a soft mask named otherwise than None: both blend normally.
-      {ePDFA1b, "/BM/Foo/SMask/Foo", "", ""},
+      // Nor do they know a mode that is not standard: they blend normally. A soft mask named otherwise than None is
+      // removed with a report all the same.
+      {ePDFA1b, "/BM/Foo/SMask/Foo", "", "Remove transparency soft mask"},
       // Readers blend normally where the mode is neither a name nor an array.
       {ePDFA1b, "/BM(Multiply)", "", ""},
       {ePDFA1b, "/BM 1/SMask/None", "", ""},
@@ -114,13 +115,12 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
-// Readers leave a parameter as it was where its value is of another kind, such as an alpha that is no number, and
-// draw without a soft mask of no kind: the fill shows, and the entry is left out rather than written as an alpha of 0
-// or kept where the analysis refuses it.
+// Readers leave a parameter as it was where its value is of another kind, such as an alpha that is no number: the fill
+// shows, and the entry is left out rather than written as an alpha of 0 or kept where the analysis refuses it.
 TEST(GraphicsStateRules, AParameterOfAnotherKindIsLeftOutAsReadersIgnoreIt) {
   for (const std::string entry :
-       {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]", "/SMask(None)", "/SMask 0",
-        "/LW(2)/ML(2)/FL(1)/SM(0.1)/LC(1)/LJ/Round/OPM(1)/D(x)/TR(Identity)", "/OP 1/op(true)/SA 1/AIS 1/TK/true"}) {
+       {"/ca(0.5)", "/ca/Half/CA(0)", "/ca[0.5]", "/LW(2)/ML(2)/FL(1)/SM(0.1)/LC(1)/LJ/Round/OPM(1)/D(x)/TR(Identity)",
+        "/OP 1/op(true)/SA 1/AIS 1/TK/true"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       pdf.AddPage("1 0 0 rg /G gs 50 50 100 100 re f", "/ExtGState<</G<<" + entry + ">>>>");
@@ -199,7 +199,7 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
     for (const auto& [target, inForm] :
          {std::pair{ePDFA2b, false}, {ePDFA2b, true}, {ePDFA1b, false}, {ePDFA1b, true}}) {
       const bool kept = target == ePDFA2b && keptAt2b;
-      const bool reported = target == ePDFA2b ? reportedAt2b : keptAt2b || reportedAt2b;
+      const bool reported = target == ePDFA1b || reportedAt2b;
       CPdfBuilder pdf;
       const std::string maskForm = group ? "/G " + pdf.AddStream(kind + *group, "0.5 g 0 0 5 5 re f") : "";
       const std::string state = "/ExtGState<</G<</SMask<<" + mask + maskForm + ">>>>>>";
@@ -218,6 +218,59 @@ TEST(GraphicsStateRules, AnUndefinedSoftMaskIsReportedAsRemoved) {
       EXPECT_EQ(out.Gave(TConversionResult::ConversionErrors), reported) << row;
       if (!reported) {
         EXPECT_TRUE(out.Succeeded()) << row;
+      }
+    }
+  }
+}
+
+// ISO 19005-1, 6.4: at PDF/A-1 a graphics state holds no soft mask but None, and the removal of any other is said,
+// whatever the value and wherever the state is used; at PDF/A-2 a name is copied.
+TEST(GraphicsStateRules, EverySoftMaskButNoneIsReportedAsRemovedAtPDFA1) {
+  const struct {
+    std::string mask;
+    bool reportedAt1b;
+  } values[] = {
+      {"/None", false},       {"null", false}, {"/Foo", true},    {"<<>>", true},
+      {"<</S/Alpha>>", true}, {"5", true},     {"[/None]", true}, {"(None)", true},
+  };
+  const struct {
+    std::string where;
+    std::string content;
+    std::string resources(CPdfBuilder& pdf, const std::string& state) const {
+      const std::string painting = "/G gs 1 0 0 rg 0 0 5 5 re f";
+      if (where == "page") return state;
+      if (where == "form") {
+        return "/XObject<</F " + pdf.AddStream("/Subtype/Form/BBox[0 0 5 5]/Resources<<" + state + ">>", painting) +
+               ">>";
+      }
+      return "/Pattern<</P " +
+             pdf.AddStream(
+                 "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 5 5]/XStep 5/YStep 5/Resources<<" + state + ">>",
+                 painting) +
+             ">>";
+    }
+  } places[] = {
+      {"page", "/G gs 1 0 0 rg 0 0 5 5 re f"},
+      {"form", "/F Do"},
+      {"pattern", "/Pattern cs /P scn 0 0 5 5 re f"},
+  };
+  for (const auto& [mask, reportedAt1b] : values) {
+    for (const auto& place : places) {
+      for (const bool indirect : {false, true}) {
+        for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+          CPdfBuilder pdf;
+          const std::string value = indirect ? pdf.Add(mask) : mask;
+          const std::string state = "/ExtGState<</G<</SMask " + value + ">>>>";
+          pdf.AddPage(place.content, place.resources(pdf, state));
+          const CConvertedPage out(pdf, target);
+          const std::string row = mask + " in a " + place.where + (indirect ? " by reference" : "") +
+                                  (target == ePDFA1b ? " at 1b" : " at 2b");
+          const bool reported = target == ePDFA1b && reportedAt1b;
+          EXPECT_EQ(out.Logged("Remove transparency soft mask from graphics state."), reported) << row << out.Log();
+          if (!reported) {
+            EXPECT_TRUE(out.Succeeded()) << row << out.Log();
+          }
+        }
       }
     }
   }
@@ -621,13 +674,19 @@ TEST(FormRules, ABoxOrMatrixOfOtherNumbersIsWrittenAsReadersTakeIt) {
   }
 }
 
+// A soft mask of None is no mask. PDF/A-1 removes one of another name with a report, as any soft mask that is no image.
 TEST(ImageRules, ASoftMaskOfNoneIsNoMask) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    CPdfBuilder pdf;
-    const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask/None", "a"), target);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-    EXPECT_FALSE(out.Resource("XObject", "I").Has("SMask"));
-    EXPECT_FALSE(out.Resource("XObject", "I").Has("Mask"));
+  for (const std::string mask : {"/None", "/Foo", "<</Type/Mask>>"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask" + mask, "a"), target);
+      const bool reported = target == ePDFA1b && mask != "/None";
+      SCOPED_TRACE(mask + (target == ePDFA1b ? " at 1b" : " at 2b"));
+      EXPECT_EQ(bool(out.Logged("Transparency: Remove image soft-mask.")), reported) << out.Log();
+      EXPECT_EQ(out.Result() == TConversionResult::Success, !reported) << out.Log();
+      EXPECT_FALSE(out.Resource("XObject", "I").Has("SMask"));
+      EXPECT_FALSE(out.Resource("XObject", "I").Has("Mask"));
+    }
   }
 }
 
@@ -2897,8 +2956,8 @@ TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
 }
 
 // SMaskInData is meaningless for data that hold no opacity channel, JPEG 2000 data without one or data of another kind,
-// and readers draw such images opaque: nothing is lost, whether the image gets a stencil mask for PDF/A-1 or is recoded
-// (here for a depth of each component) for PDF/A-2.
+// and readers draw such images opaque: the image looks the same and gets no mask, whether PDF/A-1 removes the entry,
+// which it reports as it reports the removal of any, or PDF/A-2 recodes the image (here for a depth of each component).
 TEST(SoftMasks, SMaskInDataWithoutOpacityInTheDataLosesNothing) {
   std::string colors;
   for (int i = 0; i < 16 * 16; ++i) colors += "\xC8\x1E\x3C"s;
@@ -2919,7 +2978,10 @@ TEST(SoftMasks, SMaskInDataWithoutOpacityInTheDataLosesNothing) {
     CPdfBuilder pdf;
     Draw(pdf, "/Subtype/Image/Width 16/Height 16" + entries, data);
     const CConvertedPage page(pdf, level);
-    EXPECT_TRUE(page.Succeeded()) << page.Log();
+    const bool reported = level == ePDFA1b;
+    EXPECT_EQ(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data."), reported)
+        << page.Log();
+    EXPECT_EQ(page.Succeeded(), !reported) << page.Log();
     const CObjectPtr converted = page.Resource("XObject", "I");
     for (const char* key : {"Mask", "SMask", "SMaskInData"}) EXPECT_FALSE(converted.Has(key)) << key;
     EXPECT_NEAR(page.Render().At(50, 150).red, 0xC8, 6);
@@ -3005,9 +3067,10 @@ TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
   }
 }
 
-// At PDF/A-1 the loss of the opacity of palette data is reported where the palette may hold some, and only there: a
-// column of opacity that the image's own indexed space leaves out, or a column beyond the colours.
-TEST(SoftMasks, TheOpacityOfAPaletteIsReportedRemovedOnlyWhereItHasSome) {
+// At PDF/A-1 the removal of SMaskInData is reported wherever no stencil mask is made of it: for palette data with a
+// column of opacity that the image's own indexed space leaves out, or a column beyond the colours, and for data
+// without one.
+TEST(SoftMasks, TheRemovalOfTheOpacityOfAPaletteIsReported) {
   const std::string opacity = Support::WithChannelDefinitions(
       EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0}), {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
   const struct {
@@ -3015,8 +3078,8 @@ TEST(SoftMasks, TheOpacityOfAPaletteIsReportedRemovedOnlyWhereItHasSome) {
     std::string entries;
     bool reported;
   } kCases[] = {
-      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "", false},
-      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", false},
+      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "", true},
+      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", true},
       {opacity, "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", true},
       {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80}), "", true},
   };
@@ -3028,6 +3091,33 @@ TEST(SoftMasks, TheOpacityOfAPaletteIsReportedRemovedOnlyWhereItHasSome) {
     EXPECT_EQ(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data."), reported)
         << page.Log();
     EXPECT_EQ(page.Succeeded(), !reported) << page.Log();
+  }
+}
+
+// PDF/A-1 allows no SMaskInData: a positive one that gives no stencil mask, as on data of another kind than JPEG 2000,
+// is removed with a report; one of 0 or less says nothing and goes in silence.
+TEST(SoftMasks, TheRemovalOfSMaskInDataIsReportedAtPDFA1) {
+  const struct {
+    std::string entries;
+    bool reported;
+  } kCases[] = {
+      {"/SMaskInData 1", true},
+      {"/SMaskInData 2", true},
+      {"/SMaskInData 0", false},
+      {"/SMaskInData -1", false},
+  };
+  for (const auto& [entries, reported] : kCases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(entries + (target == ePDFA1b ? " at 1b" : " at 2b"));
+      CPdfBuilder pdf;
+      const CConvertedPage page(Draw(pdf, kGray + "/Width 1/Height 1" + entries, "a"), target);
+      const bool said = target == ePDFA1b && reported;
+      EXPECT_EQ(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data."), said) << page.Log();
+      EXPECT_EQ(page.Succeeded(), !said) << page.Log();
+      if (target == ePDFA1b) {
+        EXPECT_FALSE(page.Resource("XObject", "I").Has("SMaskInData"));
+      }
+    }
   }
 }
 
