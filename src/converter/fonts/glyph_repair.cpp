@@ -116,10 +116,12 @@ class CGlyphRepair {
     return LacksGlyph(cid) || (m_record.GetGlyph(cid) == 0 && m_program->GetFormat() == FontFormat::CFF);
   }
 
-  // The lowest unused code above 0 that has no glyph.
+  // The lowest unused code above 0 that has no glyph of its own: a byte subtable leads every code that it names no
+  // glyph for to glyph 0, which an unused code does not show.
   std::optional<size_t> FindEmptyCode() const {
     for (size_t code = 1; code < m_record.codeCount; ++code) {
-      if (!m_record.IsUsed(code) && m_record.GetGlyph(code) == kNoGlyph) return code;
+      const uint16_t glyph = m_record.GetGlyph(code);
+      if (!m_record.IsUsed(code) && (glyph == kNoGlyph || glyph == 0)) return code;
     }
     return std::nullopt;
   }

@@ -4148,6 +4148,31 @@ TEST_F(FontConversion, SymbolicTrueTypeSubsetOverTheMacintoshSubtableKeepsTheGly
   ExpectSameLookAt1bAnd2b();
 }
 
+// A byte subtable gives every code a glyph, .notdef where it names none, so that each unused code of such a subset
+// leads to glyph 0. Code 0, which shows .notdef here with the text "X", moves to the first of them with a copy of
+// .notdef and keeps its look and its text, where it was removed from the strings without a word.
+TEST_F(FontConversion, CodeZeroOfASymbolicTrueTypeSubsetOverAByteSubtableMovesWithItsText) {
+  for (const char* subtable : {"1, 0, 0, {1", "3, 0, 0, {1"}) {
+    SCOPED_TRACE(subtable);
+    pdf = Support::CPdfBuilder();
+    const std::string program = TrueTypeWithOnlySubtable("subtable(" + std::string(subtable) +
+                                                         " + i: letters[c] for i, c in enumerate('Plain')})");
+    const std::string map = pdf.AddStream(
+        "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> "
+        "<FF> endcodespacerange 4 beginbfchar <00> <0058> <01> <0050> <02> <006C> <03> <0061> endbfchar endcmap "
+        "CMapName currentdict /CMap defineresource pop end end");
+    Show("/Subtype/TrueType/BaseFont/Sample/ToUnicode " + map + Widths(600) +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(\\000\\001\\002\\003)");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("XPla"));
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    ExpectSameLook();
+  }
+}
+
 // Readers find the glyphs of the letters that the Macintosh or symbol subtable of such a subset has no code for by
 // their names in WinAnsiEncoding. The output, which has no Encoding, leads those codes to the same glyphs, for which
 // the subtable alone has no code.
