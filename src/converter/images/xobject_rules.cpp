@@ -193,9 +193,13 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) return Skip;
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
-  // As in a graphics state, some writers say /None. A soft mask is an image (ISO 32000-1, table 89), and readers pass
-  // over any other value, which PDF/A-1 reports as it removes it, another name as well.
-  if (key == "SMask" && (value.EqualsName("None") || (!value.IsStream() && !copy.converter.IsPDFA1()))) return Skip;
+  // As in a graphics state, some writers say /None, and a null, as a reference to an object that the file lacks, is no
+  // entry at all (ISO 32000-1, 7.3.7). A soft mask is an image (ISO 32000-1, table 89), and readers pass over any other
+  // value, which PDF/A-1 reports as it removes it, another name as well.
+  if (key == "SMask" &&
+      (value.IsNull() || value.EqualsName("None") || (!value.IsStream() && !copy.converter.IsPDFA1()))) {
+    return Skip;
+  }
   if (key == "SMask" && !copy.converter.IsPDFA1() && LeadsBackTo(value, copy.GetObjectOrSource().GetObjNumber())) {
     WriteMaskWithoutCycle(copy, value);
     return Skip;

@@ -676,11 +676,12 @@ TEST(FormRules, ABoxOrMatrixOfOtherNumbersIsWrittenAsReadersTakeIt) {
 
 // A soft mask of None is no mask. PDF/A-1 removes one of another name with a report, as any soft mask that is no image.
 TEST(ImageRules, ASoftMaskOfNoneIsNoMask) {
-  for (const std::string mask : {"/None", "/Foo", "<</Type/Mask>>"}) {
+  // A null, also a reference to an object that the file lacks, is no entry.
+  for (const std::string mask : {"/None", " null", " 999 0 R", "/Foo", "<</Type/Mask>>"}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
       const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1/SMask" + mask, "a"), target);
-      const bool reported = target == ePDFA1b && mask != "/None";
+      const bool reported = target == ePDFA1b && (mask == "/Foo" || mask == "<</Type/Mask>>");
       SCOPED_TRACE(mask + (target == ePDFA1b ? " at 1b" : " at 2b"));
       EXPECT_EQ(bool(out.Logged("Transparency: Remove image soft-mask.")), reported) << out.Log();
       EXPECT_EQ(out.Result() == TConversionResult::Success, !reported) << out.Log();
