@@ -85,6 +85,17 @@ bool NamesNullCharacter(std::string_view name) {
   return !text.empty() && text.front() == 0;
 }
 
+// Whether a name of an encoding tells readers no character by itself, so that ISO 32000-1, 9.6.6.4 leaves its code to
+// them: the glyph list lacks it, and it is no "uni" or "u" name of a character of the Basic Multilingual Plane other
+// than a surrogate ("g17", "a.sc", "f_i", "uniD800"). A name of U+0000, also as the first character of a variant or a
+// ligature ("uni0000", "uni0000.alt"), tells one, which readers draw as .notdef.
+bool IsLeftToTheReader(std::string_view name) {
+  if (name.empty() || name == CGlyphList::kNotdef) return false;
+  if (CGlyphList::GetUnicode(name) != 0 || NamesNullCharacter(name)) return false;
+  const std::optional<char16_t> value = CGlyphList::ParseCharacterName(name);
+  return !value || ZEB::IsSurrogate(*value);
+}
+
 // Of two characters of one glyph, the one that is its text: an ideograph rather than a radical that shares its glyph,
 // else the lower.
 bool IsBetterText(char16_t unicode, char16_t other) {
@@ -322,13 +333,6 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
       if (const auto glyph = subtable.Lookup(*key); glyph && IsGlyph(*glyph)) glyphs[code] = *glyph;
     }
   }
-}
-
-bool CFontProgramTrueType::IsLeftToTheReader(std::string_view name) {
-  if (name.empty() || name == CGlyphList::kNotdef) return false;
-  if (CGlyphList::GetUnicode(name) != 0 || NamesNullCharacter(name)) return false;
-  const std::optional<char16_t> value = CGlyphList::ParseCharacterName(name);
-  return !value || ZEB::IsSurrogate(*value);
 }
 
 // ISO 32000-1, 9.6.6.4 leaves a code whose name neither the glyph list nor the program knows to the reader. Readers

@@ -27,12 +27,6 @@ class CFontProgramTrueType final : public CFontProgram {
   static constexpr int kNoCMap = -1;
   static constexpr std::string_view kTraceComponent = "PDF Font Program";
 
-  // Whether a name of an encoding tells readers no character by itself, so that ISO 32000-1, 9.6.6.4 leaves its code
-  // to them: the glyph list lacks it, and it is no "uni" or "u" name of a character of the Basic Multilingual Plane
-  // other than a surrogate ("g17", "a.sc", "f_i", "uniD800"). A name of U+0000, also as the first character of a
-  // variant or a ligature ("uni0000", "uni0000.alt"), tells one, which readers draw as .notdef.
-  static bool IsLeftToTheReader(std::string_view name);
-
   // The fonts made of other programs take their cmap from the PDF font that they are meant for; `rebuildCMap` is as in
   // FontWriteOptions. The caller writes the target. This one converts the outlines to quadratic curves ...
   static bool BuildFromOutlines(CFontProgram& source, TTF::CTTF& target, CFont& font, bool rebuildCMap);
