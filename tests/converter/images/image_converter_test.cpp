@@ -593,7 +593,9 @@ TEST(FormRules, ABoxBeyondTheIntegersIsKeptFromPart2) {
       const CObjectPtr object = out.Resource(category, name);
       EXPECT_EQ(WithoutBlanks(SyntaxOf(object["BBox"])).find("2147483647"), std::string::npos) << SyntaxOf(object);
       for (const std::string_view key : {"XStep", "YStep"}) {
-        if (object.Has(key)) EXPECT_EQ(object[key].GetRealValue(), 1e10);
+        if (object.Has(key)) {
+          EXPECT_EQ(object[key].GetRealValue(), 1e10);
+        }
       }
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf->Build()), out.Render()));
     }
@@ -1848,7 +1850,9 @@ TEST(PatternRules, ANumberOfAShadingBeyondTheIntegersReportsTheClip) {
       const std::string written = WithoutBlanks(SyntaxOf(shading["Coords"]) + SyntaxOf(shading["Domain"]) +
                                                 SyntaxOf(shading["BBox"]) + SyntaxOf(shading["Function"]["Domain"]));
       EXPECT_EQ(written.find("2147483647"), std::string::npos) << written;
-      if (clipped) EXPECT_NE(written.find("3000000000."), std::string::npos) << written;
+      if (clipped) {
+        EXPECT_NE(written.find("3000000000."), std::string::npos) << written;
+      }
     }
   }
 

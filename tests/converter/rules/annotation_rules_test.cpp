@@ -475,7 +475,9 @@ TEST(AnnotationRules, MarkAsReadersDoWhereTheColourIsMissingOrHasNoSpace) {
          {Support::RenderWithPoppler(pdf.Build()), Support::RenderWithMuPdf(pdf.Build()), page.Render(),
           Support::RenderWithMuPdf(page.Bytes())}) {
       EXPECT_EQ(CountPixels(image, IsYellow), 0);
-      if (marks) EXPECT_GT(CountPixels(image, IsDark), 20);
+      if (marks) {
+        EXPECT_GT(CountPixels(image, IsDark), 20);
+      }
     }
   }
 }
