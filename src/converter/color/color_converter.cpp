@@ -272,10 +272,16 @@ void CColorConverter::ReportLostLabTransform(const CObjectPtr& profile) {
   ReportRefusedProfileLook(data);
 }
 
-// The generic profile that stands for one that PDF/A does not admit draws other colours where the two describe other
-// spaces, as a wide gamut or another gamma: the log tells it with the reason for which the profile was refused.
+// The generic profile that stands for one that PDF/A does not admit draws the colours of a space otherwise where the
+// two describe other spaces, as a wide gamut or another gamma: the log tells it with the reason for which the profile
+// was refused. The profile of an output intent draws nothing that readers show, and is not judged.
 void CColorConverter::ReportSubstitutedProfileLook(const CObjectPtr& profile, const CObjectPtr& substitute) {
-  if (!m_judgedProfiles.Visit(profile.GetObjNumber())) return;
+  if (!profile.IsStream() || !substitute.IsStream() ||
+      !m_converter.HasObjectMark(profile, TObjectMark::ProfileVersionOrClass) ||
+      m_converter.HasObjectMark(profile, TObjectMark::ProfileUnreadable) ||
+      !m_judgedProfiles.Visit(profile.GetObjNumber())) {
+    return;
+  }
   const DOC::ClcmsProfile given(profile.GetDecodedStream());
   const DOC::ClcmsProfile instead(substitute.GetDecodedStream());
   if (!given.IsValid()) return;
@@ -310,7 +316,9 @@ CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
     m_converter.DropMetadata(profile["Metadata"]);
     return MakeConnectionSpaceLab();
   }
-  const CObjectPtr result = MakeArray({MakeName("ICCBased"), ConvertElement(array[1], RoleICCProfile)});
+  const CObjectPtr written = ConvertElement(profile, RoleICCProfile);
+  ReportSubstitutedProfileLook(profile, written);
+  const CObjectPtr result = MakeArray({MakeName("ICCBased"), written});
   result.SetSize(array.GetSize());
   return result;
 }

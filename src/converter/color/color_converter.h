@@ -77,10 +77,6 @@ class CColorConverter {
   // The device space that this space replaces, if it is a substitute; makes none.
   const CDeviceFamily* FindSubstitutedFamily(const CObjectPtr& space) const;
 
-  // Reports the change of colours where the generic profile that replaces a profile that PDF/A does not admit draws
-  // them otherwise, once for each profile.
-  void ReportSubstitutedProfileLook(const CObjectPtr& profile, const CObjectPtr& substitute);
-
   // What a name or an array becomes under RoleColorSpace.
   CObjectPtr ConvertName(const CObjectPtr& name);
   CObjectPtr ConvertArray(const CObjectPtr& array);
@@ -114,6 +110,9 @@ class CColorConverter {
   CObjectPtr ConvertIndexed(const CObjectPtr& source);
   CObjectPtr ConvertPattern(const CObjectPtr& array);
   void ReportLostLabTransform(const CObjectPtr& profile);
+  // Reports the change of colours where the generic profile written for a space's profile that PDF/A does not admit
+  // draws them otherwise, once for each profile.
+  void ReportSubstitutedProfileLook(const CObjectPtr& profile, const CObjectPtr& substitute);
   void ReportRefusedProfileLook(const DOC::ClcmsProfile& data);
   CObjectPtr ConvertICCBased(const CObjectPtr& array);
   CObjectPtr ConvertWithoutParameters(const CObjectPtr& family);

@@ -93,9 +93,6 @@ std::optional<CObjectPtr> FindProfileSubstitute(CConverter& converter, const COb
           ? converter.GetColors().GetProfileStream(count == 1 ? eDeviceGray : (count == 3 ? eDeviceRGB : eDeviceCMYK))
           : CObjectPtr();
   if (hasSubstitute && !substitute) return std::nullopt;
-  if (substitute && !marks.Has(TObjectMark::ProfileUnreadable)) {
-    converter.GetColors().ReportSubstitutedProfileLook(profile, substitute);
-  }
   // Neither the profile made in its place nor its absence carries the metadata of the input profile.
   converter.DropMetadata(profile["Metadata"]);
   return substitute;

@@ -612,6 +612,38 @@ TEST(ColorSpaces, AProfileOfVersion4ThatGivesWayReportsTheColoursThatItsGenericP
   }
 }
 
+// An output intent's profile of no output device gives way to the generic profile, which draws device colours as
+// readers do with the profile that it replaces: nothing changes. The same profile as a page's space draws its colours
+// otherwise with the generic profile, which is reported.
+TEST(ColorSpaces, AnOutputIntentWhoseProfileGivesWayKeepsItsLookUnlessASpaceDrawsWithIt) {
+  constexpr size_t kVersion = 8;
+  constexpr size_t kClassOffset = 12;
+  std::string apple = Support::ReadFile("/usr/share/color/icc/colord/AppleRGB.icc");
+  apple.replace(kVersion, 2, "\x02\x30").replace(kClassOffset, 4, "scnr");
+  for (const bool asSpace : {false, true}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(asSpace ? "space" : "intent alone") + (level == ePDFA1b ? ", 1b" : ", 2b"));
+      CPdfBuilder pdf;
+      const std::string profile = pdf.AddStream("/N 3", apple);
+      pdf.AddToCatalog(
+          "/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(x)/DestOutputProfile " + profile +
+          ">>]");
+      if (asSpace) {
+        pdf.AddPage(Fill("/C cs 0.6 0.6 0.6 sc"), "/ColorSpace<</C[/ICCBased " + profile + "]>>");
+      } else {
+        pdf.AddPage(Fill("0.6 0.6 0.6 rg"));
+      }
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), asSpace ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
+      EXPECT_TRUE(out.Logged("Generate generic RGB color profile.")) << out.Log();
+      EXPECT_EQ(
+          static_cast<bool>(out.Logged("VisualDiff: The embedded ICC profile's device class 'scnr' is not supported.")),
+          asSpace)
+          << out.Log();
+    }
+  }
+}
+
 // ISO 32000-1, 8.6.6.3: a lookup byte of a palette over such a profile stands for a value across the profile's Range,
 // [0 1] where it gives none. Its copy writes the lookup anew for the ranges of the Lab space that replaces the profile,
 // so that the palette's colours, in fills and in images, stay those that readers find through the profile.
