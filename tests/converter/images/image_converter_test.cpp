@@ -28,6 +28,23 @@ using namespace std::string_literals;
 using Support::CPdfBuilder;
 
 const std::string kGray = "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
+
+// A row of keys that an image dictionary gains, and whether the conversion reports what it does with them.
+struct CImageKeysCase {
+  std::string keys;
+  bool reported;
+};
+
+// Runs each row at PDF/A-1b and at PDF/A-2b, naming the row and the level in the trace of what fails.
+void ForEachImageKeysCaseAtBothLevels(const std::vector<CImageKeysCase>& cases,
+                                      const std::function<void(const CImageKeysCase&, TPDFCompliance)>& check) {
+  for (const CImageKeysCase& row : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(row.keys + (target == ePDFA1b ? " at 1b" : " at 2b"));
+      check(row, target);
+    }
+  }
+}
 const std::string kRGB = "/Subtype/Image/ColorSpace/DeviceRGB/BitsPerComponent 8";
 const std::string kInvert = "<</FunctionType 2/Domain[0 1]/N 1/C0[1]/C1[0]>>";
 
@@ -741,46 +758,42 @@ TEST(ImageRules, AStencilMaskHasNoMask) {
 // A Mask that is an image but no stencil mask is left out; readers apply it as a soft mask, so that is reported unless
 // a soft mask of the image overrides it. A soft mask that is no image, which readers pass over, is left out in silence.
 TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
-  const struct {
-    std::string keys;
-    bool reported;
-  } cases[] = {
+  const std::vector<CImageKeysCase> cases = {
       {"/Mask {gray}", true},
       {"/Mask {stencil}", false},
       {"/Mask {gray}/SMask {gray}", false},
       {"/SMask<</Type/Mask/S/Luminosity>>", false},
   };
-  for (const auto& [keys, reported] : cases) {
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      // PDF/A-1 reports the removal of every soft mask.
-      if (target == ePDFA1b && keys.starts_with("/SMask")) continue;
-      CPdfBuilder pdf;
-      std::string entries = keys;
-      for (const auto& [name, mask] :
-           {std::pair<std::string, std::string>{"{gray}", pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0")},
-            {"{stencil}", pdf.AddStream("/Subtype/Image/Width 8/Height 1/ImageMask true", "\x0F")}}) {
-        for (size_t at; (at = entries.find(name)) != std::string::npos;) entries.replace(at, name.size(), mask);
-      }
-      const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1" + entries, "a"), target);
-      const std::string row = keys + (target == ePDFA1b ? " at 1b" : " at 2b");
-      EXPECT_EQ(bool(out.Logged("Corrupt: The key ImageMask is inconsistent with the key Mask of referring image.")),
-                reported)
-          << row << out.Log();
-      const CObjectPtr image = out.Resource("XObject", "I");
-      if (reported) {
-        EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << row;
-      } else {
-        EXPECT_TRUE(out.Succeeded()) << row << out.Log();
-      }
-      EXPECT_EQ(image.Has("Mask"),
-                keys == "/Mask {stencil}" || (target == ePDFA1b && keys.find("/SMask") != std::string::npos))
-          << row;
-      if (image.Has("Mask")) {
-        EXPECT_TRUE(image["Mask"]["ImageMask"].GetBooleanValue()) << row;
-      }
-      EXPECT_EQ(image.Has("SMask"), target == ePDFA2b && keys.find("/SMask {gray}") != std::string::npos) << row;
+  ForEachImageKeysCaseAtBothLevels(cases, [](const CImageKeysCase& test, TPDFCompliance target) {
+    const auto& [keys, reported] = test;
+    // PDF/A-1 reports the removal of every soft mask.
+    if (target == ePDFA1b && keys.starts_with("/SMask")) return;
+    CPdfBuilder pdf;
+    std::string entries = keys;
+    for (const auto& [name, mask] :
+         {std::pair<std::string, std::string>{"{gray}", pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0")},
+          {"{stencil}", pdf.AddStream("/Subtype/Image/Width 8/Height 1/ImageMask true", "\x0F")}}) {
+      for (size_t at; (at = entries.find(name)) != std::string::npos;) entries.replace(at, name.size(), mask);
     }
-  }
+    const CConvertedPage out(Draw(pdf, kGray + "/Width 1/Height 1" + entries, "a"), target);
+    const std::string row = keys + (target == ePDFA1b ? " at 1b" : " at 2b");
+    EXPECT_EQ(bool(out.Logged("Corrupt: The key ImageMask is inconsistent with the key Mask of referring image.")),
+              reported)
+        << row << out.Log();
+    const CObjectPtr image = out.Resource("XObject", "I");
+    if (reported) {
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << row;
+    } else {
+      EXPECT_TRUE(out.Succeeded()) << row << out.Log();
+    }
+    EXPECT_EQ(image.Has("Mask"),
+              keys == "/Mask {stencil}" || (target == ePDFA1b && keys.find("/SMask") != std::string::npos))
+        << row;
+    if (image.Has("Mask")) {
+      EXPECT_TRUE(image["Mask"]["ImageMask"].GetBooleanValue()) << row;
+    }
+    EXPECT_EQ(image.Has("SMask"), target == ePDFA2b && keys.find("/SMask {gray}") != std::string::npos) << row;
+  });
 }
 
 // Readers differ on a Decode that is no array of numbers and on an ImageMask that is no boolean: some draw nothing of
@@ -3102,28 +3115,23 @@ TEST(SoftMasks, TheRemovalOfTheOpacityOfAPaletteIsReported) {
 // PDF/A-1 allows no SMaskInData: a positive one that gives no stencil mask, as on data of another kind than JPEG 2000,
 // is removed with a report; one of 0 or less says nothing and goes in silence.
 TEST(SoftMasks, TheRemovalOfSMaskInDataIsReportedAtPDFA1) {
-  const struct {
-    std::string entries;
-    bool reported;
-  } kCases[] = {
+  const std::vector<CImageKeysCase> cases = {
       {"/SMaskInData 1", true},
       {"/SMaskInData 2", true},
       {"/SMaskInData 0", false},
       {"/SMaskInData -1", false},
   };
-  for (const auto& [entries, reported] : kCases) {
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(entries + (target == ePDFA1b ? " at 1b" : " at 2b"));
-      CPdfBuilder pdf;
-      const CConvertedPage page(Draw(pdf, kGray + "/Width 1/Height 1" + entries, "a"), target);
-      const bool said = target == ePDFA1b && reported;
-      EXPECT_EQ(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data."), said) << page.Log();
-      EXPECT_EQ(page.Succeeded(), !said) << page.Log();
-      if (target == ePDFA1b) {
-        EXPECT_FALSE(page.Resource("XObject", "I").Has("SMaskInData"));
-      }
+  ForEachImageKeysCaseAtBothLevels(cases, [](const CImageKeysCase& row, TPDFCompliance target) {
+    const auto& [entries, reported] = row;
+    CPdfBuilder pdf;
+    const CConvertedPage page(Draw(pdf, kGray + "/Width 1/Height 1" + entries, "a"), target);
+    const bool said = target == ePDFA1b && reported;
+    EXPECT_EQ(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data."), said) << page.Log();
+    EXPECT_EQ(page.Succeeded(), !said) << page.Log();
+    if (target == ePDFA1b) {
+      EXPECT_FALSE(page.Resource("XObject", "I").Has("SMaskInData"));
     }
-  }
+  });
 }
 
 // A palette column that no channel definition names is no colour of the data's space, so the indexed space made of
