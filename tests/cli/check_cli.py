@@ -937,7 +937,8 @@ with open(program, "rb") as file:
 
 # A run without the trace ends as soon as its files are whole: the library's finalizers do not run, as the dynamic
 # loader's account of the end shows. One that the trace follows, as a sanitized build, lets the library end as it does
-# in any host, and the trace keeps the lines of that end. Either way the output is whole and the log written.
+# in any host, and the trace keeps the lines of that end. Either way the output is whole, the same, and the log written.
+ends = {}
 for traced in (False, True):
     trace = os.path.join(work, "end-trace.csv")
     loader = os.path.join(work, "end-loader")
@@ -946,15 +947,19 @@ for traced in (False, True):
         ended["PDF_TRACE_OUTPUT"] = trace
     run = subprocess.run([program, "--log", "end.log", sample, "end.pdf"], capture_output=True, env=ended)
     how = "with" if traced else "without"
-    with open("end.pdf", "rb") as file:
-        written = file.read()
     with open("end.log", "rb") as file:
         logged = file.read()
     checked = subprocess.run(["qpdf", "--check", "end.pdf"], capture_output=True)
     if run.returncode != 0:
         failures.append("a run %s the trace ended with status %d: %r" % (how, run.returncode, run.stderr[-200:]))
-    if not written.rstrip().endswith(b"%%EOF") or checked.returncode != 0:
+    if checked.returncode != 0:
         failures.append("a run %s the trace left an output that is not whole: %r" % (how, checked.stdout[-200:]))
+    # The output of an early end is the one of the usual end: its objects, their streams decoded, are the same but for
+    # the conversion's time (in dates and in the header of a profile it makes) and its identity.
+    objects = subprocess.run(["qpdf", "--qdf", "--static-id", "--compress-streams=n", "--decode-level=generalized",
+                              "end.pdf", "-"], capture_output=True).stdout
+    ends[traced] = re.sub(rb"D:\d{14}[^)]*|\d{4}-\d\d-\d\dT[0-9:.+Z-]+|uuid:[0-9a-f-]+|<[0-9A-Fa-f]{32}>|[\s\S]{12}(?=acsp)",
+                          b"", objects)
     if b"converted successfully." not in logged:
         failures.append("a run %s the trace left a log without its end: %r" % (how, logged[-200:]))
     accounts = b""
@@ -973,6 +978,8 @@ for traced in (False, True):
             failures.append("the trace lacks the end of the library: %r" % lines[-3:])
     os.remove("end.pdf")
     os.remove("end.log")
+if ends[False] != ends[True]:
+    failures.append("a run without the trace wrote another output than one with it")
 
 # The OCR plug-ins that --ocr-engine loads are let go at the end, with an engine or without one: the engine is
 # destroyed and the plug-in unloaded, also where the engine named is invalid or no plug-in has its name.
