@@ -762,7 +762,6 @@ TEST(Attachments, ThatOnlyAnEntryLeftOutWithoutAWordEmbedsAreReportedAsRemoved) 
       {"unused form", "", "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/AF[%F]"},
       {"image that a form does not use", "/X Do",
        "/Type/XObject/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</I %I>>>>"},
-      {"PostScript XObject", "/X Do", "/Type/XObject/Subtype/PS/AF[%F]"},
       {"thumbnail", "", "", "/Thumb %I"},
       {"permissions", "", "", "", "/Perms<</UR3<</Type/Sig/Filter/Adobe.PPKLite/AF[%F]>>>>"},
       {"down appearance", "", "", "/Annots[<</Type/Annot/Subtype/Square/Rect[0 0 9 9]/F 4/AP<</N %N/D %A>>>>]"},
@@ -910,6 +909,55 @@ TEST(Attachments, ThatAreNoStreamsAreNotWrittenAsEmptyFiles) {
     EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
     EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'ns.txt'"), 1U) << conversion.Log();
     EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), 0U);
+  }
+}
+
+// An EF or RF entry that refers to an object that the file lacks refers to the null object (ISO 32000-1, 7.3.10), which
+// embeds no file: nothing is lost, and nothing is said to be, where the conversion failed on the removal of a file.
+// A file that stands beside it under another key is kept as ever.
+TEST(Attachments, AReferenceToNoObjectAmongTheEmbeddedFilesIsNoLoss) {
+  constexpr std::string_view kEntries[] = {"/EF<</F 999 0 R>>", "/EF<</F null>>", "/EF<</F %F/UF 999 0 R>>",
+                                           "/EF<</F %F>>/RF<</F[(part)999 0 R]>>"};
+  for (const std::string_view entries : kEntries) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(std::string(entries) + " " + std::to_string(level));
+      Support::CPdfBuilder pdf = OnePage();
+      const std::string stream = pdf.AddStream("/Type/EmbeddedFile/Subtype/text#2Fplain", "x");
+      const std::string file =
+          pdf.Add("<</Type/Filespec/F(d.txt)/UF(d.txt)/AFRelationship/Data" + WithFile(entries, stream) + ">>");
+      pdf.AddToCatalog("/AF[" + file + "]/Names<</EmbeddedFiles<</Names[(d.txt)" + file + "]>>>>");
+      const CConversion conversion(pdf, level);
+      const bool holdsFile = entries.find("%F") != entries.npos;
+      EXPECT_EQ(conversion.Succeeded(), !holdsFile || level == ePDFA3b) << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file"), holdsFile && level != ePDFA3b ? 1U : 0U)
+          << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), holdsFile && level == ePDFA3b ? 1U : 0U);
+    }
+  }
+}
+
+// A PostScript XObject gives way to an empty form, which keeps the files that it was associated with at PDF/A-3 (ISO
+// 19005-3, 6.8; veraPDF 6.8-4): without them a file that the tree of embedded files holds was associated with nothing
+// and the output failed its check, and one that only the XObject held was lost. Below PDF/A-3 the file is lost, and
+// said to be.
+TEST(Attachments, ThoseOfAPostScriptXObjectStayWithTheFormInItsPlace) {
+  for (const bool isNamed : {true, false}) {
+    Support::CPdfBuilder pdf;
+    const std::string file = EmbeddedHtml(pdf, "held.html");
+    const std::string xobject = pdf.AddStream("/Type/XObject/Subtype/PS/AF[" + file + "]", "0 0 moveto");
+    pdf.AddPage("/X Do", "/XObject<</X " + xobject + ">>");
+    if (isNamed) pdf.AddToCatalog("/Names<</EmbeddedFiles<</Names[(held.html)" + file + "]>>>>");
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b, ePDFA3b}) {
+      SCOPED_TRACE(std::to_string(isNamed) + " " + std::to_string(level));
+      const CConversion conversion(pdf, level);
+      const bool isKept = level == ePDFA3b;
+      EXPECT_EQ(conversion.Succeeded(), isKept) << conversion.Log();
+      EXPECT_EQ(CountOf(conversion.Log(), "Remove embedded file 'held.html'"), isKept ? 0U : 1U) << conversion.Log();
+      const CObjectPtr form = conversion.Page()["Resources"]["XObject"]["X"];
+      EXPECT_TRUE(form["Subtype"].EqualsName("Form"));
+      EXPECT_EQ(form["AF"][0]["EF"]["F"].IsStream(), isKept) << SyntaxOf(form);
+      EXPECT_EQ(CountOf(conversion.Bytes(), kEmbeddedFileStream), isKept ? 1U : 0U);
+    }
   }
 }
 

@@ -112,7 +112,14 @@ CObjectPtr ReplaceUnknownXObject(CConverter& converter, const CObjectPtr& xobjec
   }
   // The empty form stands for the drawing, not for what the metadata says of it.
   converter.DropMetadata(xobject["Metadata"]);
-  return CreateEmptyForm(converter);
+  const CObjectPtr form = CreateEmptyForm(converter);
+  // ISO 19005-3, 6.8: a file that the XObject was associated with stays associated with what stands in its place, or
+  // it would be associated with nothing.
+  if (const CObjectPtr files = xobject["AF"];
+      converter.IsPDFA3() && CEmbeddedFileConverter::ListsFileSpecifications(files)) {
+    form.AddEntry("AF", converter.TraverseUnderKey(CEmbeddedFileConverter::AsFileList(files), RoleFileSpec));
+  }
+  return form;
 }
 
 bool IsNamedPage(CConverter& converter, const CObjectPtr& object) {

@@ -88,10 +88,14 @@ CObjectPtr CarryFile(const CDictionaryCopy& copy, const CObjectPtr& stream) {
   return {};
 }
 
+// ISO 32000-1, 7.3.10: a reference to an object that the file lacks is the null object, which embeds nothing.
+bool IsNoFile(const CObjectPtr& stream) { return stream.IsNull(); }
+
 CObjectPtr CarryEmbeddedFiles(const CDictionaryCopy& copy) {
   const CObjectPtr files = MakeDictionary();
   for (const auto& [key, stream] : copy.source["EF"].Entries()) {
-    const CObjectPtr carried = std::ranges::count(kNameKeys, key) ? CarryFile(copy, stream) : CObjectPtr();
+    const bool isCarrying = std::ranges::count(kNameKeys, key) && !IsNoFile(stream);
+    const CObjectPtr carried = isCarrying ? CarryFile(copy, stream) : CObjectPtr();
     if (carried) files.AddEntry(key, carried);
   }
   return files;
@@ -103,7 +107,7 @@ CObjectPtr CarryRelatedFiles(const CDictionaryCopy& copy, const CObjectPtr& embe
     if (!embeddedFiles.Has(key) || !pairs.IsArray()) continue;
     const CObjectPtr carriedPairs = MakeArray();
     for (int i = 0; i + 1 < pairs.GetSize(); i += 2) {
-      const CObjectPtr carried = CarryFile(copy, pairs[i + 1]);
+      const CObjectPtr carried = IsNoFile(pairs[i + 1]) ? CObjectPtr() : CarryFile(copy, pairs[i + 1]);
       if (!carried) continue;
       carriedPairs.Add(copy.converter.TraverseUnderKey(pairs[i], RoleNone));
       carriedPairs.Add(carried);
