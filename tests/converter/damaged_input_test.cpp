@@ -481,6 +481,35 @@ TEST(DamagedInput, PageContentOfAnotherKindIsReported) {
   }
 }
 
+// A number followed directly by a point or a sign, as "1.2.3" or "300-50", is read as its first part, while one reader
+// takes the rest for a number of its own and another the whole for no number: each draws the text elsewhere, and the
+// output fixes a third place. The caller hears that the content is damaged. "." alone and "-+9" read alike everywhere.
+TEST(DamagedInput, ContentWithANumberThatRunsOnIntoAPointOrASignIsReported) {
+  const struct {
+    std::string_view move;
+    TConversionResult result;
+  } kMoves[] = {
+      {"9 99.5.5 Td", ConversionErrors},
+      {"9 99..5 Td", ConversionErrors},
+      {"9 99-50 Td", ConversionErrors},
+      {"9 99+50 Td", ConversionErrors},
+      {"9 99.5. Td", ConversionErrors},
+      {"9 . Td 0 99 Td", Success},
+      {"-+9 99 Td", Success},
+  };
+  for (const auto& [move, result] : kMoves) {
+    SCOPED_TRACE(move);
+    Support::CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    pdf.AddPage({}, "/Font<</F " + font + ">>",
+                "/Contents " + pdf.AddStream({}, "BT /F 20 Tf " + std::string(move) + " (Hello) Tj ET"));
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(result));
+    EXPECT_EQ(conversion.Logged("* Corrupt: An unexpected token was found. (content of page 1)"), result != Success);
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+  }
+}
+
 // A broken token in the Info dictionary, such as a Title whose hexadecimal string holds a byte that is no digit or a
 // comment, was an entry or a value that the output cannot keep: the caller hears of it. The entries after it are kept.
 TEST(DamagedInput, InfoThatLostAnEntryToABrokenTokenIsReported) {

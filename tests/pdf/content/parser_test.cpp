@@ -247,13 +247,14 @@ TEST_F(ContentParser, ReadsABareSignAsZeroAndGoesOn) {
 }
 
 // A number has no exponent (ISO 32000-1, 7.3.3): one that runs on into letters is a word that no operator takes, as
-// readers and validators read it, and the operands before it go with it. A second point or a sign goes on as before.
+// readers and validators read it, and the operands before it go with it. A second point or a sign is passed over as
+// before, and reported, since readers draw the content otherwise.
 TEST_F(ContentParser, TakesANumberThatRunsOnIntoLettersForAWord) {
   Check({
       {"0 0 m 4e2 0 l 5 5 l n", "m 0 0;l 0 0;l 5 5;n;", {PDF_E_OPERATOR, PDF_E_OPERANDS}},
       {"1E5 w 2 w 12abc 3 w", "w 2;w 3;", {PDF_E_OPERATOR, PDF_E_OPERANDS, PDF_E_OPERATOR}},
       {"BT/F 10 Tf[(a)1e3(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPERATOR}},
-      {"1.5.5 w 2-3 w", "w 1.5;w 2;"},
+      {"1.5.5 w 2-3 w", "w 1.5;w 2;", {PDF_E_TOKEN, PDF_E_TOKEN}},
       // A delimiter ends a number as before; a number run into an operator draws nothing, reported.
       {"[3 1]0 d/T<</MCID 1>>DP 0 0 5 5re 2 w", "d 2 0;DP T 1;w 2;", {PDF_E_OPERATOR}},
   });

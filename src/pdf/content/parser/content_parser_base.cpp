@@ -82,7 +82,7 @@ void CContentParserBase::ReportNumberBeyondLimits(Token type, const CContentOper
   }
   // "--5" or "1.2.3" is kept as the number it is read as, but it is no number of ISO 32000-1, 7.3.3, and other readers
   // take it for another value or none.
-  if (GetScanner().IsMalformedNumber()) ReportIfWanted(PDF_E_TOKEN);
+  if (GetScanner().IsMalformedNumber() && !GetScanner().IsCutNumber()) ReportIfWanted(PDF_E_TOKEN);
   const bool isLaterPart = file->GetCompliance().part >= 2;
   const bool isInDictionary = m_openDictionaries > 0;
   // Digits without a point are an integer, also where they are too many for any integer to hold. The operators of
@@ -154,6 +154,8 @@ void CContentParserBase::PushOperand(Token type) {
   if (IsNumber(type)) {
     operand.integer = scanner.GetInteger();
     operand.real = scanner.GetReal();
+    // The bytes passed over decide where readers draw, and each draws it elsewhere: the content is damaged.
+    if (scanner.IsCutNumber()) ReportIfWanted(PDF_E_TOKEN);
     ReportNumberBeyondLimits(type, operand);
   } else {
     operand.integer = 0;

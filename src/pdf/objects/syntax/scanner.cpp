@@ -106,7 +106,7 @@ bool CScanner::NextToken() {
   }
   if (followsComment) m_separator.isSingleWhitespace = m_separator.isSingleEOL = false;
   m_tokenPosition = m_input->Tell();
-  m_isBareSign = m_isRunOnNumber = m_isMalformedNumber = false;
+  m_isBareSign = m_isRunOnNumber = m_isMalformedNumber = m_isCutNumber = false;
   m_type = first < 0 ? Token::EndOfInput : ReadToken(first);
   return first >= 0;
 }
@@ -313,6 +313,7 @@ Token CScanner::ReadNumber() {
   }
   // A second point or a sign goes on as readers take it for a number of its own; anything else makes a word of it.
   m_isRunOnNumber = IsRegular(c) && c != '.' && c != '+' && c != '-';
+  m_isCutNumber = hasDigits && IsRegular(c) && !m_isRunOnNumber;
   m_isMalformedNumber = hasDigits && (signs > 1 || !hasDigit || IsRegular(c));
   SkipRegular();
 

@@ -66,6 +66,10 @@ class CScanner {
   // Whether the number just read is written otherwise than ISO 32000-1, 7.3.3 writes one: with a second sign or point,
   // without a digit, or running on, as in "--5", "1.2.3", "." or "6.12e2". It stands for what it is read as.
   bool IsMalformedNumber() const { return m_isMalformedNumber; }
+  // Whether the number just read is followed directly by a point or a sign, as in "1.2.3" or "300-50", which are passed
+  // over. Readers take what follows for a number of its own or the whole for no number, so they agree neither with
+  // each other nor with the value read here.
+  bool IsCutNumber() const { return m_isCutNumber; }
   // Of a string or name, decoded.
   std::string_view GetText() const { return m_text; }
   int64_t GetTokenPosition() const { return m_tokenPosition; }
@@ -160,6 +164,7 @@ class CScanner {
   bool m_isLongInteger = false;
   bool m_isRunOnNumber = false;
   bool m_isMalformedNumber = false;
+  bool m_isCutNumber = false;
   bool m_lookingAhead = false;
   uint32_t m_lastError = 0;
   size_t m_stringLimit = 0;
