@@ -24,6 +24,8 @@ namespace {
 
 using TTF::CCMapSubtable;
 
+constexpr std::string_view kCurrencyName = "currency";
+
 // Each function that adds or changes a subtable tells whether it did.
 class CCMapRepair {
  public:
@@ -177,7 +179,7 @@ class CCMapRepair {
     }
     const CCMapSubtable& source = m_ttf.cmap.subtables[preferred];
     if (source.Is(TTF::kMacRoman)) {
-      return AddUnicodeSubtable(MapCodes(source, TTF::GetMacOSRomanName)) || AddUnicodeSubtable(MapEncoding());
+      return AddUnicodeSubtable(MapMacintoshCodes(source)) || AddUnicodeSubtable(MapEncoding());
     }
     // The keys of a symbol subtable are no Unicode values: a copy would lead nowhere.
     if (source.Is(TTF::kWindowsSymbol)) return AddUnicodeSubtable(MapEncoding());
@@ -424,6 +426,16 @@ class CCMapRepair {
     subtable.ForEachCode([&](uint16_t code, uint16_t glyph) {
       if (code < kSimpleCodeCount) AddGlyph(glyphs, getName(code), glyph);
     });
+    return glyphs;
+  }
+
+  // The code of the euro in Mac OS Roman is that of the currency sign in MacRomanEncoding, and either name finds its
+  // glyph in a Macintosh subtable (TTF::FindMacOSRomanCode): either character leads there in the Unicode subtable.
+  CCodeRangeMap MapMacintoshCodes(const CCMapSubtable& subtable) const {
+    CCodeRangeMap glyphs = MapCodes(subtable, TTF::GetMacOSRomanName);
+    const std::optional<uint8_t> code = TTF::FindMacOSRomanCode(kCurrencyName);
+    const std::optional<uint16_t> glyph = code ? subtable.Lookup(*code) : std::nullopt;
+    if (glyph) AddGlyph(glyphs, kCurrencyName, *glyph);
     return glyphs;
   }
 

@@ -4140,6 +4140,33 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeFindsTheGlyphOfItsNameInTheMacint
   }
 }
 
+// ISO 32000-1, annex D keeps "currency" at 0xDB of MacRomanEncoding, where Mac OS has since put the euro, and a
+// Macintosh subtable finds the glyph of that name at that code, as readers find it: under WinAnsiEncoding (0xA4),
+// MacRomanEncoding (0xDB) and Differences. The output showed .notdef there, or the conversion failed.
+TEST_F(FontConversion, TheCurrencySignOfANonSymbolicTrueTypeFindsItsGlyphAtItsMacintoshCode) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(1, 0, 0, {**{ord(c): letters[c] for c in 'Pln'}, 0xDB: letters['X']})");
+  const struct {
+    const char* encoding;
+    const char* codes;
+  } cases[] = {
+      {"/WinAnsiEncoding", "(Pl\\244n)"},
+      {"/MacRomanEncoding", "(Pl\\333n)"},
+      {"<</BaseEncoding/WinAnsiEncoding/Differences[200/currency]>>", "(Pl\\310n)"},
+  };
+  for (const auto& [encoding, codes] : cases) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding") + encoding + Widths(600) +
+             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         codes);
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    });
+  }
+}
+
 // A subset that numbers its glyphs from 1 under the Macintosh subtable, flagged symbolic, over WinAnsiEncoding, which
 // names none of those codes: readers show the glyphs of the codes, and so does the output, though the names of the
 // encoding would lead every code to an empty glyph.

@@ -63,8 +63,12 @@ std::string_view GetMacOSRomanName(uint32_t code) {
 
 char16_t GetMacOSRomanUnicode(uint32_t code) { return PDF::CGlyphList::GetUnicode(GetMacOSRomanName(code)); }
 
+// Mac OS moved the euro to the code of the currency sign, but ISO 32000-1, annex D keeps "currency" there in
+// MacRomanEncoding, by which 9.6.6.4 finds the glyph of a name in a Macintosh subtable, and readers find it so. A
+// program made before the move has the currency sign there, one made since the euro: either name leads to that code.
 std::optional<uint8_t> FindMacOSRomanCode(std::string_view name) {
   if (name.empty()) return std::nullopt;
+  if (name == "currency") return static_cast<uint8_t>(kEuroCode);
   for (uint32_t code = kFirstPrintable; code <= UINT8_MAX; ++code) {
     if (GetMacOSRomanName(code) == name) return static_cast<uint8_t>(code);
   }

@@ -414,6 +414,8 @@ TEST(TrueTypeNames, StandardGlyphOrderIsThatOfFontTools) {
                             "print(*standardGlyphOrder, sep='\\n')"));
   EXPECT_EQ(GetMacOSRomanUnicode(0x80), u'Ä');
   EXPECT_EQ(FindMacOSRomanCode("Euro"), 0xDB);
+  EXPECT_EQ(FindMacOSRomanCode("currency"), 0xDB);
+  EXPECT_EQ(GetMacOSRomanName(0xDB), "Euro");
 }
 
 TEST(TrueTypeNames, PostKeepsNamesInPlace) {
