@@ -15,6 +15,7 @@
 #include "converter/content/default_color_spaces.h"
 #include "converter/converter.h"
 #include "pdf/content/content_nesting.h"
+#include "pdf/content/parser/operator_table.h"
 #include "pdf/document/resources.h"
 #include "validator/key_rules.h"
 
@@ -185,9 +186,22 @@ void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
   GetActual(Fill).requestedSpaceName = std::string(name);
 }
 
-// ISO 32000-1, 9.6.5 and 8.7.3.3: uncoloured content paints in the colour of what uses it, and readers pass over its
-// colour operators, so none is written. The parser still takes a space that it can make, for the operands of the sc
-// or scn that follow are those of that space; read against the initial gray they would seem too many.
+// ISO 32000-1, 8.7.3.3: the colour operators of an uncoloured tiling pattern are not permitted and are ignored, and
+// the output leaves them out. Readers draw them all the same, so the cell shows in the colour of its use where they
+// showed the cell's own colours: that is said once for each pattern.
+size_t CConverterContentCopier::ExecuteOperator(Token op) {
+  if (m_reportsIgnoredColours && GetState().uncolored &&
+      kOperators[static_cast<size_t>(op)].category == TOperatorCategory::Color) {
+    m_reportsIgnoredColours = false;
+    m_converter.ReportError({TEventKind::VisualDiff}, PDF_E_GOBJSTATE,
+                            {{"op", GetKeyword(op)}, {"obj", "uncolored tiling pattern"}});
+  }
+  return COCRContentProcessor::ExecuteOperator(op);
+}
+
+// ISO 32000-1, 9.6.5 and 8.7.3.3: uncoloured content paints in the colour of what uses it, and readers pass over the
+// colour operators of a glyph, so none is written. The parser still takes a space that it can make, for the operands of
+// the sc or scn that follow are those of that space; read against the initial gray they would seem too many.
 void CConverterContentCopier::FollowUncoloredSpace(std::string_view name, TPaintSide side) {
   if (!GetResources().GetColorSpace(&GetDocument(), name)) return;
   side == Stroke ? CContentParser::SetStrokeColorSpace(name) : CContentParser::SetFillColorSpace(name);

@@ -51,6 +51,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // with: that is not selected again here.
   void InheritColours() { m_inheritsColours = true; }
   bool InheritsColours() const { return m_inheritsColours; }
+  // The content is the cell of an uncoloured tiling pattern: the first colour operator that it leaves out is reported.
+  void ReportIgnoredColours() { m_reportsIgnoredColours = true; }
   // The content is drawn inside marked content whose replacement text stands for all that it shows.
   void SetUnderActualText(bool covered) { m_underActualText[0] = covered; }
   bool IsUnderActualText() const { return m_underActualText[GetMarkedContentDepth()]; }
@@ -105,6 +107,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void MarkPoint(std::string_view tag, TOperands properties) override;
 
  protected:
+  size_t ExecuteOperator(Token op) override;
   void BeginCopy(CParserContext* source) override;
   // They are copied only as the content turns out to need them.
   CObjectPtr CopyDefaultColorSpace(std::string_view /*name*/, const CObjectPtr& /*space*/) override { return {}; }
@@ -273,6 +276,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   // Unset for content that may be shown at other scales.
   std::optional<double> m_pageUnit;
   bool m_inheritsColours = false;
+  bool m_reportsIgnoredColours = false;
   bool m_actualTextFromStructure = true;
   TInheritedStyle m_takenStyle = TInheritedStyle::None;
   // The names of the copies of forms in the output resources, by their numbers, and the last number that a name was

@@ -323,6 +323,7 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   CGraphicsState& initialState = conversion->source.initialState;
   if (role == RoleTilingPattern) {
     initialState.uncolored = source["PaintType"].GetIntegerValue() == kUncoloredPaintType;
+    if (initialState.uncolored) conversion->copier.ReportIgnoredColours();
   } else if (state.graphicsState) {
     initialState = *state.graphicsState;
     initialState.ctm.Concat(ReadMatrix(source["Matrix"]));

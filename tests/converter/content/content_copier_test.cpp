@@ -2432,6 +2432,40 @@ TEST(Text, AnUncoloredGlyphDropsItsColorSpaceAndTheColorsInIt) {
   }
 }
 
+// ISO 32000-1, 8.7.3.3: the colour operators of an uncoloured tiling pattern are ignored, and the copy leaves them out.
+// Readers draw them all the same, so the pattern shows in the colour of its use where they showed the cell's own: the
+// copy says so once for the pattern, where the look changed without a word. A cell without any stays silent.
+TEST(Text, AnUncoloredPatternLeavesOutItsColorsAndSaysSo) {
+  struct CCase {
+    std::string_view cell, op, copy;
+  };
+  constexpr CCase kCases[] = {
+      {"0 0 10 10 re f", "", "0 0 10 10 re f"},
+      {"1 0 0 rg 0 0 10 10 re f", "rg", "0 0 10 10 re f"},
+      {"0.5 g 0 0 10 10 re f 0 1 0 rg 10 10 10 10 re f", "g", "0 0 10 10 re f 10 10 10 10 re f"},
+      {"1 0 0 RG 0 0 m 20 20 l S", "RG", "0 0 m 20 20 l S"},
+      {"/DeviceRGB cs 0 1 0 sc 0 0 10 10 re f", "cs", "0 0 10 10 re f"},
+      {"q 0 1 1 0 K 0 0 m 20 20 l S Q", "K", "q 0 0 m 20 20 l S Q"},
+  };
+  for (const CCase& test : kCases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(test.cell) + " " + std::to_string(level));
+      CPdfBuilder pdf;
+      const std::string pattern = pdf.AddStream(
+          "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<<>>", test.cell);
+      pdf.AddPage("/C cs 0 0 1 /P scn 0 0 200 200 re f",
+                  "/ColorSpace<</C[/Pattern/DeviceRGB]>>/Pattern<</P " + pattern + ">>");
+      const CConvertedPage out(pdf, level);
+      const std::string report =
+          "VisualDiff: Graphics operator " + std::string(test.op) + " is not allowed in uncolored tiling pattern.";
+      EXPECT_EQ(out.Result(), test.op.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+          << out.Log();
+      EXPECT_EQ(Count(out.Log(), report), test.op.empty() ? 0 : 1) << out.Log();
+      EXPECT_EQ(ContentOf(out.Resource("Pattern", "P")), test.copy);
+    }
+  }
+}
+
 // Only a glyph procedure that begins with d1 takes its colours from outside: on a page, in a form or in a glyph that
 // began with d0, readers pass over d0 and d1 and paint the red that follows, so the copy keeps it.
 TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
