@@ -926,6 +926,63 @@ TEST(Encryption, AnEncryptedFileThatLostItsTrailerDoesNotOpenInTheClear) {
   EXPECT_TRUE(CInput(pdf.substr(0, pdf.find("trailer"))).isParsed);
 }
 
+// ISO 32000-1, 7.6.1: a file is encrypted where its trailer names an encryption dictionary. A file in the clear whose
+// cross-reference stream is lost but for its dictionary, which names none, may still hold an encryption dictionary or
+// an Encrypt key left over from an earlier state; no password gives a key for it, and its object streams, which hold
+// the catalog and the page, are read in the clear. Where the trailer names the dictionary, the file stays encrypted.
+TEST(Encryption, ReadsInTheClearAFileWhoseTrailerNamesNoEncryptionLeftInIt) {
+  const struct {
+    std::string_view leftOver;
+    bool isNamed;
+  } kCases[] = {
+      {"<</Filter/Standard/V 1/R 2/Length 40/P "
+       "-4/O(0123456789abcdef0123456789abcdef)/U(0123456789abcdef0123456789abcdef)>>",
+       false},
+      {"<</Filter/Standard/V 5/R 6/Length 256/P "
+       "-4/O(0123456789abcdef0123456789abcdef)/U(0123456789abcdef0123456789abcdef)>>",
+       false},
+      {"<</Producer(an editor)/Encrypt 9 0 R>>", false},
+      {"<</Filter/Standard/V 1/R 2/Length 40/P "
+       "-4/O(0123456789abcdef0123456789abcdef)/U(0123456789abcdef0123456789abcdef)>>",
+       true},
+  };
+  for (const auto& [leftOver, isNamed] : kCases) {
+    SCOPED_TRACE(std::string(leftOver) + (isNamed ? " named" : ""));
+    const std::string members[] = {"<</Type/Catalog/Pages 2 0 R/Lang(en-GB)>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                   "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R>>"};
+    std::string index;
+    std::string data;
+    for (int number = 1; const std::string& member : members) {
+      index += ZEB::FormatA("%d %d ", number++, data.size());
+      data += member + " ";
+    }
+    std::string pdf = "%PDF-1.7\n4 0 obj\n" + CPdfBuilder::Stream("", "0 0 9 9 re f") + "\nendobj\n5 0 obj\n" +
+                      std::string(leftOver) + "\nendobj\n6 0 obj\n" +
+                      CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", index.size()), index + data) +
+                      "\nendobj\n";
+    const size_t xref = pdf.size();
+    // Data that no longer inflate.
+    pdf += "7 0 obj\n" +
+           CPdfBuilder::Stream("/Type/XRef/Size 8/W[1 4 1]/Filter/FlateDecode/Root 1 0 R" +
+                                   std::string(isNamed ? "/Encrypt 5 0 R" : "") +
+                                   "/ID[(0123456789abcdef)(0123456789abcdef)]",
+                               std::string(48, '\0')) +
+           "\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+
+    CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    if (isNamed) {
+      EXPECT_FALSE(input.file.InitSecurityHandler(CTextString()));
+      continue;
+    }
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString()));
+    EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+  }
+}
+
 TEST(Encryption, RefusesWhatItCannotHandle) {
   const std::string pdf = EncryptWithQpdf("128 --use-aes=y");
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/scoped_value.h"
@@ -77,6 +78,8 @@ class CXRefRecovery {
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) m_file.RebindTrailerEntry(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
+    if ((takesTrailer || m_keepsTrailer) && IsEncryptionLeftOver())
+      ReadInTheClear(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
 
     // A completed table keeps the trailer of the sections that were read, if no later one is found, and if its root
@@ -666,12 +669,29 @@ class CXRefRecovery {
       };
       if (trailer["Root"].IsIndirect()) m_file.m_root = trailer["Root"];
       take(m_file.m_encrypt, trailer["Encrypt"]);
+      m_trailerNamesEncrypt = m_trailerNamesEncrypt || trailer.Has("Encrypt");
       take(m_file.m_info, trailer["Info"]);
       if (const CObjectPtr id = trailer["ID"]; id.IsArray() && id.GetSize() == 2) {
         m_file.m_fileId = {id[0].GetStringValue(), id[1].GetStringValue()};
       }
     }
     return isTaken;
+  }
+
+  // ISO 32000-1, 7.6.1: a file is encrypted where its trailer names an encryption dictionary. Where the trailers that
+  // the scan found name none, a security handler's name or an Encrypt key elsewhere in the file is left over from an
+  // earlier state, and no password will give a key for the object streams.
+  bool IsEncryptionLeftOver() const {
+    const CObjectPtr& trailer = m_file.m_trailer;
+    return m_mentionsEncrypt && !m_trailerNamesEncrypt && trailer.IsDictionary() && !trailer.Has("Encrypt") &&
+           !m_file.m_encrypt.Resolve().IsDictionary();
+  }
+
+  void ReadInTheClear(CXRefTable& table) {
+    m_mentionsEncrypt = false;
+    if (!std::exchange(m_file.m_recoveryAwaitingKey, std::nullopt)) return;
+    TakeObjectStreamMembers(table);
+    for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_info}) m_file.RebindTrailerEntry(*entry);
   }
 
   // The object streams of an encrypted file can be read once its password has given the key, as when an object fails
@@ -747,6 +767,7 @@ class CXRefRecovery {
   Candidates m_catalogCandidates;
   std::vector<Definition> m_members;  // of object streams that the table now gives, at the positions of their streams
   bool m_mentionsEncrypt = false;
+  bool m_trailerNamesEncrypt = false;
   std::optional<size_t> m_encryptCandidate;  // the definition of the last standard security handler's dictionary
   bool m_keepsTrailer = false;               // that of the sections read, whose root resolved
   bool m_isLastDefinitionOpen = false;       // with no "endobj", nor the file's structure, after it
