@@ -115,9 +115,30 @@ CCodeRangeMap GetGlyphsByUnicode(CFontProgram& program) {
   return glyphsByUnicode;
 }
 
+// Type 0 fonts over one descendant share its used CIDs, while each tells the characters of those it shows: a CID that
+// the font's map leaves out is told by another font of the descriptor over the same descendant, where one does.
+const IToUnicode& GetMapTellingCID(CFont& font, std::span<CFont* const> fontsOfDescriptor, size_t cid,
+                                   const IToUnicode& (*mapOf)(CFont&)) {
+  const IToUnicode& own = mapOf(font);
+  if (!font.IsComposite() || !GetLigatureCodeText(&own, cid).empty()) return own;
+  const CObjectPtr descendant = font["DescendantFonts"][0];
+  for (CFont* other : fontsOfDescriptor) {
+    if (other == &font || !other->IsComposite() || (*other)["DescendantFonts"][0] != descendant) continue;
+    if (const IToUnicode& map = mapOf(*other); !GetLigatureCodeText(&map, cid).empty()) return map;
+  }
+  return own;
+}
+
+const IToUnicode& GetToUnicodeOf(CFont& font) { return *font.GetToUnicode(); }
+
+// The substitute shows a CID by the character that decides its glyph: that of the character collection, where the
+// font was not embedded, whatever its ToUnicode map says.
+const IToUnicode& GetMeaningsOf(CFont& font) { return GetGlyphMeanings(font, false); }
+
 // Whether the glyph indexes that stand for the CIDs of the font lead to the right characters in this program. Without
 // used flags every CID counts.
-bool KeepsGlyphIndexes(CFont& font, size_t codeCount, std::span<const uint8_t> used, CFontProgram& program) {
+bool KeepsGlyphIndexes(CFont& font, std::span<CFont* const> fontsOfDescriptor, size_t codeCount,
+                       std::span<const uint8_t> used, CFontProgram& program) {
   const IToUnicode& meanings = *font.GetToUnicode();
   const CCodeRangeMap glyphsByUnicode = GetGlyphsByUnicode(program);
   if (!meanings.HasMappings() || glyphsByUnicode.empty()) return false;
@@ -125,16 +146,18 @@ bool KeepsGlyphIndexes(CFont& font, size_t codeCount, std::span<const uint8_t> u
   for (size_t cid = 0; cid < codeCount; ++cid) {
     const int glyph = cid < glyphs.size() ? glyphs[cid] : static_cast<int>(cid);
     if ((!used.empty() && (cid >= used.size() || !used[cid])) || glyph == 0) continue;
-    const uint32_t wanted = glyphsByUnicode.Lookup(meanings.GetSingleUnicode(static_cast<uint16_t>(cid)));
+    const IToUnicode& teller = GetMapTellingCID(font, fontsOfDescriptor, cid, GetToUnicodeOf);
+    const uint32_t wanted = glyphsByUnicode.Lookup(teller.GetSingleUnicode(static_cast<uint16_t>(cid)));
     if (glyph >= program.GetNumGlyphs() || std::cmp_not_equal(glyph, wanted)) return false;
   }
   return true;
 }
 
 // An identity font whose CIDs the program would show with glyphs other than the font's own.
-bool ChangesIdentityGlyphs(CFont& font, size_t codeCount, std::span<const uint8_t> used, CFontProgram& program) {
+bool ChangesIdentityGlyphs(CFont& font, std::span<CFont* const> fontsOfDescriptor, size_t codeCount,
+                           std::span<const uint8_t> used, CFontProgram& program) {
   return font.IsComposite() && font.GetEncoding()->GetOrdering() == kIdentityOrdering &&
-         !KeepsGlyphIndexes(font, codeCount, used, program);
+         !KeepsGlyphIndexes(font, fontsOfDescriptor, codeCount, used, program);
 }
 
 class CInstalledFontReplacement {
@@ -186,9 +209,9 @@ std::optional<CInstalledFontReplacement::CMatch> CInstalledFontReplacement::Find
   // A face that lacks the glyph of a used code is not taken here: the embedding refuses it where the font has to be
   // embedded, and leaves the font as it is otherwise.
   if (!embedded && LacksGlyphOfUsedCode(m_fonts.GetConverter(), font, *shared->program)) return std::nullopt;
-  const bool isSame = embedded
-                          ? CompareGlyphs(match, *embedded)
-                          : !ChangesIdentityGlyphs(font, font.GetCodeCount(), font.GetUsedFlags(), *shared->program);
+  const bool isSame = embedded ? CompareGlyphs(match, *embedded)
+                               : !ChangesIdentityGlyphs(font, m_fonts.GetFontsOfDescriptor(font), font.GetCodeCount(),
+                                                        font.GetUsedFlags(), *shared->program);
   return isSame ? std::optional(std::move(match)) : std::nullopt;
 }
 
@@ -278,13 +301,11 @@ struct CCoverageGap {
 };
 
 std::optional<CCoverageGap> FindCoverageGap(const CConverter& converter, const CFontRef& record,
-                                            CFontProgram& program) {
+                                            std::span<CFont* const> fontsOfDescriptor, CFontProgram& program) {
   CFont& font = record.font;
   const CCodeRangeMap glyphs = GetGlyphsByUnicode(program);
   const std::vector<uint8_t> drawn = KeepDrawnCodes(record.usedCodes, font, {});
-  // The substitute shows a CID by the character that decides its glyph: that of the character collection, where the
-  // font was not embedded, whatever its ToUnicode map says.
-  const IToUnicode* map = font.IsComposite() ? &GetGlyphMeanings(font, false) : font.GetToUnicode();
+  const IToUnicode* map = font.GetToUnicode();
   for (size_t code = 1; code < record.codeCount; ++code) {
     if (!record.IsUsed(code) || (code < drawn.size() && !drawn[code])) continue;
     // Where a glyph name chooses the glyph, the letters of a ligature ask for its character, as the map holds them for
@@ -293,7 +314,9 @@ std::optional<CCoverageGap> FindCoverageGap(const CConverter& converter, const C
     // further codes choose none.
     const bool isNameless = IsNamelessCode(converter, font, code);
     std::u16string text =
-        font.IsComposite() || isNameless ? GetLigatureCodeText(map, code) : GetComposedCodeText(map, code);
+        font.IsComposite() ? GetLigatureCodeText(&GetMapTellingCID(font, fontsOfDescriptor, code, GetMeaningsOf), code)
+        : isNameless       ? GetLigatureCodeText(map, code)
+                           : GetComposedCodeText(map, code);
     // Without a map, the name tells the character, as Adobe's glyph naming reads it also in a variant ("a.sc").
     if (text.empty() && !font.IsComposite()) text = GetGlyphNameText(font, code);
     const char16_t unicode = text.size() == 1 ? text.front() : 0;
@@ -304,9 +327,9 @@ std::optional<CCoverageGap> FindCoverageGap(const CConverter& converter, const C
   return std::nullopt;
 }
 
-void CheckCoverage(const CConverter& converter, const CFontRef& record, const CInstalledFont& face,
-                   CFontProgram& program) {
-  const std::optional<CCoverageGap> gap = FindCoverageGap(converter, record, program);
+void CheckCoverage(const CConverter& converter, const CFontRef& record, std::span<CFont* const> fontsOfDescriptor,
+                   const CInstalledFont& face, CFontProgram& program) {
+  const std::optional<CCoverageGap> gap = FindCoverageGap(converter, record, fontsOfDescriptor, program);
   if (!gap) return;
   CFont& font = record.font;
   if (gap->lacking == 0) {
@@ -583,7 +606,7 @@ CNearestFont CFontEmbedder::Search(const CFontRef& record) {
     if (++facesRead > kMaxFacesReadForCoverage) return false;
     const ZEB::CStreamPtr data = face.OpenStream();
     std::unique_ptr<CFontProgram> program = ZEB::IsUsable(data) ? CFontProgram::Create(*data, face.GetName()) : nullptr;
-    if (!program || FindCoverageGap(m_converter, record, *program)) return false;
+    if (!program || FindCoverageGap(m_converter, record, m_fonts.GetFontsOfDescriptor(font), *program)) return false;
     m_checkedFace = {&face, std::move(program)};
     return true;
   };
@@ -644,7 +667,7 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
   if (type1 && m_converter.GetSettings().embedT1asCFF) {
     if (auto cff = CFontProgramType1C::CreateFromType1(type1->GetType1())) program = std::move(cff);
   }
-  if (ChangesIdentityGlyphs(font, record.codeCount, record.usedCodes, *program)) {
+  if (ChangesIdentityGlyphs(font, m_fonts.GetFontsOfDescriptor(font), record.codeCount, record.usedCodes, *program)) {
     if (!font.IsDirty()) ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_NONEMBIDENTITY, font);
     // A face that only goes by the font's name numbers its glyphs otherwise: the text tells better which are meant.
     // That holds also for a dictionary that the conversion has changed already, if only to give it a name in UTF-8.
@@ -672,7 +695,9 @@ void CFontEmbedder::Substitute(CFontRef& record, const CNearestFont& nearest, CF
   CFont& font = record.font;
   const std::u16string& name = font.GetNameW();
   const std::u16string& substitute = nearest.font->GetName();
-  if (!(nearest.flags & kSimulatedStyles)) CheckCoverage(m_converter, record, *nearest.font, program);
+  if (!(nearest.flags & kSimulatedStyles)) {
+    CheckCoverage(m_converter, record, m_fonts.GetFontsOfDescriptor(font), *nearest.font, program);
+  }
 
   if (auto* trueType = dynamic_cast<CFontProgramTrueType*>(&program); trueType && !font.IsComposite()) {
     // Without a program of its own, the font takes the symbolic state of the substitute, and its codes reach the

@@ -6951,6 +6951,42 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// Type 0 fonts over one descendant that was not embedded share its used CIDs, and each tells the characters of the
+// CIDs it shows: a substitute is asked for each CID's character as the font that shows it tells it, and each CID
+// keeps its glyph and its text, as where one font shows both.
+TEST_F(FontConversion, TypeZeroFontsOverOneDescendantEachTellTheCharactersOfTheirCIDs) {
+  // The fonts, each with the part of the ToUnicode map that it tells, and the strings they show.
+  const auto convert = [this](const std::vector<std::pair<std::string, std::string>>& fonts, TPDFCompliance target) {
+    pdf = Support::CPdfBuilder();
+    const std::string descendant = pdf.Add(
+        "<</Type/Font/Subtype/CIDFontType2/BaseFont/Unheard/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+        "/Supplement 0>>/DW 600" +
+        Descriptor(kNonsymbolic) + ">>");
+    std::string resources;
+    std::string content = "BT 10 100 Td";
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      const std::string name = "/F" + std::to_string(i);
+      resources += name + ' ' +
+                   pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/Unheard/Encoding/Identity-H/DescendantFonts[" +
+                           descendant + "]" + ToUnicode(fonts[i].first) + ">>");
+      content += ' ' + name + " 24 Tf " + fonts[i].second + " Tj";
+    }
+    pdf.AddPage(content + " ET", "/Font<<" + resources + ">>");
+    return Convert(target);
+  };
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(convert({{"<0024> <0025> <0041>", "<00240025>"}}, target), TConversionResult::Success) << log;
+    const Support::PageImage drawn = Support::RenderWithMuPdf(output);
+    ASSERT_EQ(convert({{"<0024> <0024> <0041>", "<0024>"}, {"<0025> <0025> <0042>", "<0025>"}}, target),
+              TConversionResult::Success)
+        << log;
+    EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
+    EXPECT_EQ(Letters(), "AB");
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(output), drawn));
+  }
+}
+
 // A code without glyph name, such as a line feed in the string, shows no glyph in any font.
 TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
   Show("/Subtype/TrueType/BaseFont/Unheard/Encoding/WinAnsiEncoding" + Widths(500) + Descriptor(kNonsymbolic),
