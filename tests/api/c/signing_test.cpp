@@ -395,6 +395,69 @@ TEST_F(Signing, AConformingInputWithASignatureOfAnotherFormIsConverted) {
   }
 }
 
+// Appends to a signed file two revisions of another writer: a classic table that gives the first page's content the
+// next generation of its number, in a font of its own, and then a cross-reference stream that adds a page.
+constexpr std::string_view kUpdateByHand = R"py(import io, re, sys, pikepdf
+def update(data, objects, form):
+    pdf = pikepdf.open(io.BytesIO(data))
+    size, prev = int(pdf.trailer.Size), int(re.findall(rb"startxref\s+(\d+)", data)[-1])
+    out, offsets = data + b"\n", {}
+    for (number, generation), body in objects.items():
+        offsets[number] = (len(out), generation)
+        out += b"%d %d obj\n%s\nendobj\n" % (number, generation, body)
+    size = max([size] + [number + 1 for number in offsets])
+    trailer = b"/Root %d %d R /Info %d %d R /ID [<%s> <%s>] /Prev %d" % (
+        *pdf.Root.objgen, *pdf.trailer.Info.objgen, bytes(pdf.trailer.ID[0]).hex().encode(), b"ab" * 16, prev)
+    if form == "table":
+        start = len(out)
+        out += b"xref\n" + b"".join(b"%d 1\n%010d %05d n\r\n" % (n, *offsets[n]) for n in sorted(offsets))
+        return out + b"trailer\n<</Size %d %s>>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer, start)
+    offsets[size] = (len(out), 0)
+    rows = b"".join(b"\1" + offsets[n][0].to_bytes(4, "big") + offsets[n][1].to_bytes(2, "big")
+                    for n in sorted(offsets))
+    index = b" ".join(b"%d 1" % n for n in sorted(offsets))
+    return out + b"%d 0 obj\n<</Type/XRef/Size %d/W[1 4 2]/Index[%s]/Length %d %s>>stream\n%s\nendstream\nendobj\n" \
+        b"startxref\n%d\n%%%%EOF\n" % (size, size + 1, index, len(rows), trailer, rows, offsets[size][0])
+def stream(text):
+    return b"<</Length %d>>stream\n%s\nendstream" % (len(text), text)
+data = open(sys.argv[1], "rb").read()
+pdf = pikepdf.open(io.BytesIO(data))
+page, pages, free = pdf.pages[0].obj, pdf.Root.Pages, int(pdf.trailer.Size) + 1
+number, generation = page.Contents.objgen
+font = b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
+first = b"<</Type/Page/Parent %d %d R/MediaBox[0 0 200 200]/Contents %d %d R/Resources<</Font<</G %d 0 R>>>>" \
+    b"/Annots %s>>" % (*pages.objgen, number, generation + 1, free, page.Annots.unparse())
+data = update(data, {page.objgen: first, (free, 0): font,
+                     (number, generation + 1): stream(b"BT /G 12 Tf 20 150 Td (Second revision) Tj ET")}, "table")
+added = b"<</Type/Page/Parent %d %d R/MediaBox[0 0 200 200]/Contents %d 0 R/Resources<</Font<</G %d 0 R>>>>>>" % (
+    *pages.objgen, free + 2, free)
+kids = b" ".join(b"%d %d R" % kid.objgen for kid in pages.Kids)
+data = update(data, {(free + 1, 0): added, (free + 2, 0): stream(b"BT /G 12 Tf 20 150 Td (Added page) Tj ET"),
+                     pages.objgen: b"<</Type/Pages/Kids[%s %d 0 R]/Count %d>>" % (kids, free + 1, len(pages.Kids) + 1)},
+              "stream")
+sys.stdout.buffer.write(data)
+)py";
+
+// A signed output that another writer updated is converted as its latest revision shows it, and the signature that the
+// conversion removes is reported.
+TEST_F(Signing, ConvertsTheLatestRevisionOfAnOutputUpdatedAfterItsSignature) {
+  Enrol();
+  const CResult original = Sign(Letter().Build());
+  ExpectSigned(original);
+  QuarnelAddSignature(m_converter, nullptr);
+  m_folder.Write("update.py", kUpdateByHand);
+  const std::string updated = Run("/usr/bin/python3 update.py " + m_folder.Write("signed.pdf", original.output));
+  ASSERT_TRUE(updated.starts_with(original.output));
+  ASSERT_THAT(Verify(updated), HasSubstr("Signature is Valid."));
+
+  const CResult result = Convert(updated);
+  ASSERT_TRUE(result.succeeded) << result.log;
+  EXPECT_THAT(result.log, HasSubstr("Remove document signature of \"Jane Doe\"."));
+  EXPECT_THAT(result.log, Not(HasSubstr("Corrupt")));
+  EXPECT_EQ(Support::ExtractText(result.output), "Second revision\n\n\fAdded page\n\n\f");
+  EXPECT_THAT(Verify(result.output), HasSubstr("does not contain any signatures"));
+}
+
 TEST_F(Signing, OurValidatorFindsAChangedByte) {
   Enrol();
   std::string pdf = Sign(Letter().Build()).output;
