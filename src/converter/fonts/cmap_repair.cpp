@@ -87,12 +87,13 @@ class CCMapRepair {
     const int symbol = m_program.FindCMap(TTF::kWindowsSymbol);
     const CObjectPtr encoding = m_font["Encoding"];
     // An encoding that names StandardEncoding counts for none, as ISO 32000-1 gives it to no TrueType font, but readers
-    // take its names for the codes that nothing else names, as they take them for a font without Encoding that is not
-    // flagged symbolic.
+    // of a program with a Macintosh subtable take its names for the codes that nothing else names, as they take them
+    // for a font without Encoding that is not flagged symbolic. A lone symbol subtable selects by the code alone
+    // (9.6.6.4), and readers draw .notdef for a code that it leaves out, whatever StandardEncoding names it.
     const bool isFlaggedSymbolic = CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kSymbolic;
-    const bool namesStandardCodes = encoding.EqualsName("StandardEncoding") ||
-                                    encoding["BaseEncoding"].EqualsName("StandardEncoding") ||
-                                    (encoding.IsNull() && !isFlaggedSymbolic);
+    const bool namesStandardCodes = Has(TTF::kMacRoman) && (encoding.EqualsName("StandardEncoding") ||
+                                                            encoding["BaseEncoding"].EqualsName("StandardEncoding") ||
+                                                            (encoding.IsNull() && !isFlaggedSymbolic));
     const bool namesCodes =
         encoding["Differences"].IsArray() || encoding.EqualsName("WinAnsiEncoding") || namesStandardCodes;
     if (!namesCodes || (symbol == CFontProgramTrueType::kNoCMap && !Has(TTF::kMacRoman))) return false;

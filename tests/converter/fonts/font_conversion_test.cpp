@@ -3918,6 +3918,51 @@ TEST_F(FontConversion, TrueTypeFontWithoutEncodingNotFlaggedSymbolicFindsTheGlyp
   }
 }
 
+// A symbol subtable selects a glyph by the code alone (ISO 32000-1, 9.6.6.4): readers draw .notdef for 0xAE, which it
+// leaves out, though StandardEncoding names the code "fi" and the post table has a glyph of that name, also through a
+// BaseEncoding, and in a font without Encoding that is not flagged symbolic. The output showed that glyph. The program
+// is a subset, as poppler draws a code that a symbol subtable lacks by the glyph of its number.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverASymbolSubtableDrawsNoGlyphOfAStandardEncodingName) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools import subset
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+options = subset.Options()
+options.glyph_names = options.notdef_outline = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(text='Plain', glyphs=['fi'])
+subsetter.subset(font)
+table = CmapSubtable.newSubtable(4)
+table.platformID, table.platEncID, table.language = 3, 0, 0
+table.cmap = {0xF000 + ord(c): c for c in 'Plain'}
+font['cmap'].tables = [table]
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  const struct {
+    int64_t flags;
+    const char* encoding;
+  } cases[] = {
+      {kSymbolic, "/Encoding/StandardEncoding"},
+      {kSymbolic, "/Encoding<</BaseEncoding/StandardEncoding/Differences[80/P]>>"},
+      {kNonsymbolic, ""},
+  };
+  for (const auto& [flags, encoding] : cases) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample" + std::string(encoding) + Widths(600) +
+             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Pl\\256in)");
+    // The code has no text and is drawn as an outline, which poppler renders without the program's hints.
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    }
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
