@@ -19,6 +19,7 @@
 #include "converter/objects/form_fields.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/content/number_limits.h"
+#include "pdf/content/parser/content_parser.h"
 #include "pdf/document/document.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/inherited_value.h"
@@ -52,20 +53,26 @@ CObjectPtr SelectAppearance(const CObjectPtr& annotation) {
   return annotation["AS"].IsName() ? chosen[annotation["AS"].GetName()] : GetFirstValue(chosen);
 }
 
-// ISO 32000-1, 7.2.2 and 7.2.3: white space and comments separate tokens and are no part of them.
-bool HoldsOnlyWhiteSpaceAndComments(std::span<const uint8_t> content) {
-  bool isComment = false;
-  for (const uint8_t byte : content) {
-    if (byte == '\n' || byte == '\r') {
-      isComment = false;
-    } else if (byte == '%') {
-      isComment = true;
-    } else if (!isComment && !IsWhitespace(byte)) {
-      return false;
-    }
+// Whether content paints anything: a path, a shading, text, an image or a form that paints. Content of only white
+// space and comments, of q and Q, or of paths that it never paints, as the one that the conversion gives an annotation
+// that was hidden, shows nothing, whatever its opacity or blend mode.
+class CPaintSearch final : public CContentParser {
+ public:
+  CPaintSearch(CDocument& document, const CObjectPtr& content)
+      : CContentParser(document, content.GetDecodedStream()), m_resources(content["Resources"]) {}
+
+  bool Paints() {
+    CParserContext context(&GetDocument(), m_resources);
+    SetContext(&context);
+    const ZEB::CScopeExit leaveContext([this] { SetContext(nullptr); });
+    Restart(TPageTransform::Omit);
+    RunOperators();
+    return !IsNothingPainted();
   }
-  return true;
-}
+
+ private:
+  const CObjectPtr m_resources;
+};
 
 class CAppearanceWriter {
  public:
@@ -297,11 +304,9 @@ bool DropsAnnotationColors(CConverter& converter) {
   return converter.IsPDFA1() && converter.GetColors().GetOutputIntentFamily() != DOC::TColorSpaceFamily::eDeviceRGB;
 }
 
-bool ShowsNothing(const CObjectPtr& annotation) {
+bool ShowsNothing(CDocument& document, const CObjectPtr& annotation) {
   const CObjectPtr shown = SelectAppearance(annotation);
-  if (!shown.IsStream()) return false;
-  const std::optional<std::vector<uint8_t>> content = shown.GetDecodedData();
-  return content && HoldsOnlyWhiteSpaceAndComments(*content);
+  return shown.IsStream() && ZEB::IsUsable(shown.GetDecodedStream()) && !CPaintSearch(document, shown).Paints();
 }
 
 // The graphics state tells the conversion of images how large they are drawn.

@@ -159,7 +159,9 @@ TEntryVerdict RemoveTransparency(const CDictionaryCopy& copy, std::string_view k
   // An annotation that viewers hide gets an appearance that shows nothing, so nothing is drawn opaque in its place;
   // nor where the appearance it keeps shows nothing of itself.
   const CObjectPtr& annotation = copy.GetObjectOrSource();
-  if (IsEmptiedForPDFA(annotation, converter.GetInput(), /*isPDFA1=*/true) || ShowsNothing(annotation)) return Skip;
+  if (IsEmptiedForPDFA(annotation, converter.GetInput(), /*isPDFA1=*/true) ||
+      ShowsNothing(converter.GetInput(), annotation))
+    return Skip;
   converter.ReportTransparencyLoss(key == "BM" ? PDF_M_PDFA_EVNT_TRANSPBM : PDF_M_PDFA_EVNT_TRANSPCA);
   return Skip;
 }

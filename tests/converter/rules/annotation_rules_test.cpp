@@ -1490,27 +1490,47 @@ TEST(AnnotationRules, RemoveTransparencyFromPart1) {
   EXPECT_EQ(WithoutBlanks(SyntaxOf(modes.Annotation()["BM"])), "[/Multiply]");
 }
 
-// An appearance without an operator draws nothing, so its opacity is no loss at PDF/A-1: such is the one that a hidden
-// annotation has in a PDF/A-2 output, which shows it with its opacity kept.
+// An appearance that paints nothing draws nothing, so its opacity is no loss at PDF/A-1: such is the one that a hidden
+// annotation has in a PDF/A-2 output, which shows it with its opacity kept, and one of only q and Q, of a BX and EX, of
+// colours that nothing paints, of a path that is never painted or of a form that paints nothing, where the loss of
+// its opacity was reported and the conversion failed.
 TEST(AnnotationRules, DropTheTransparencyOfAnAppearanceThatShowsNothing) {
-  const std::pair<std::string_view, TConversionResult> cases[] = {
+  struct CCase {
+    std::string_view content;
+    TConversionResult result;
+    std::string_view form = {};
+  };
+  const CCase cases[] = {
       {"% Empty appearance\n", Success},
       {" \r\n", Success},
       {"", Success},
+      {"q Q", Success},
+      {"q q % saved\n Q Q", Success},
+      {"BX EX", Success},
+      {"q 1 0 0 rg 2 w [3] 0 d Q", Success},
+      {"0 0 m 100 40 l", Success},
+      {"BT ET", Success},
+      {"/Fm Do", Success, "q Q"},
+      {"/Fm Do", ConversionErrors, "0 0 100 40 re f"},
       {"%c\n0 0 100 40 re f", ConversionErrors},
       {"%c\r0 0 100 40 re f", ConversionErrors},
       {"0 0 100 40 re f %c", ConversionErrors},
+      {"q 1 0 0 RG 0 0 m 100 40 l S Q", ConversionErrors},
   };
-  for (const auto& [content, result] : cases) {
-    SCOPED_TRACE(content);
+  for (const CCase& test : cases) {
+    SCOPED_TRACE(std::string(test.content) + " " + std::string(test.form));
     CPdfBuilder pdf;
-    const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", std::string(content));
+    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", std::string(test.form));
+    const std::string appearance =
+        pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]/Resources<</XObject<</Fm " + form + ">>>>",
+                      std::string(test.content));
     pdf.AddPage(
         "", "",
         "/Annots[" +
             pdf.Add("<</Type/Annot/Subtype/Square/F 4/CA 0.5/Rect[20 20 120 60]/AP<</N " + appearance + ">>>>") + "]");
     const CConvertedPage page(pdf, ePDFA1b);
-    EXPECT_TRUE(page.Gave(result)) << page.Log();
+    EXPECT_TRUE(page.Gave(test.result)) << page.Log();
+    EXPECT_EQ(page.Logged("Remove transparency"), test.result != Success) << page.Log();
     EXPECT_FALSE(page.Annotation().Has("CA"));
   }
   const CConvertedPage hidden(PageWithAnnotation("/Subtype/Square/C[1 0 0]/F 6/CA 0.5", true));
