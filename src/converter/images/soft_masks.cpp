@@ -171,9 +171,10 @@ CObjectPtr CImageConverter::ConvertSoftMaskInData(const CObjectPtr& image) {
     mask = ConvertAlpha(
         holder, {split->alpha, {nullptr, holder.GetBitsPerComponent(), holder.GetWidth(), holder.GetHeight()}}, false);
   }
-  // PDF/A-1 allows no SMaskInData, and its removal is said wherever no stencil mask takes its place, also where the
-  // data hold no opacity for it to give.
-  if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
+  // PDF/A-1 allows no SMaskInData, and its removal is said wherever no stencil mask takes its place and the data may
+  // hold opacity for it to give. Data without any, or of another kind than JPEG 2000, readers draw opaque with the
+  // entry as without it (ISO 32000-1, table 89), so its removal changes nothing.
+  if (!mask && CarriesOpacityInData(image)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMINDATA);
   return mask;
 }
 

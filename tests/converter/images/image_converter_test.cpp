@@ -2975,7 +2975,7 @@ TEST(SoftMasks, PremultipliedJpeg2000ColoursLoseTheirBlackForPDFA1) {
 
 // SMaskInData is meaningless for data that hold no opacity channel, JPEG 2000 data without one or data of another kind,
 // and readers draw such images opaque: the image looks the same and gets no mask, whether PDF/A-1 removes the entry,
-// which it reports as it reports the removal of any, or PDF/A-2 recodes the image (here for a depth of each component).
+// without a report of a loss that nothing shows, or PDF/A-2 recodes the image (here for a depth of each component).
 TEST(SoftMasks, SMaskInDataWithoutOpacityInTheDataLosesNothing) {
   std::string colors;
   for (int i = 0; i < 16 * 16; ++i) colors += "\xC8\x1E\x3C"s;
@@ -2996,10 +2996,8 @@ TEST(SoftMasks, SMaskInDataWithoutOpacityInTheDataLosesNothing) {
     CPdfBuilder pdf;
     Draw(pdf, "/Subtype/Image/Width 16/Height 16" + entries, data);
     const CConvertedPage page(pdf, level);
-    const bool reported = level == ePDFA1b;
-    EXPECT_EQ(page.Logged("Transparency: Remove image soft-mask information of JPEG2000 data."), reported)
-        << page.Log();
-    EXPECT_EQ(page.Succeeded(), !reported) << page.Log();
+    EXPECT_FALSE(page.Logged("Remove image soft-mask information")) << page.Log();
+    EXPECT_TRUE(page.Succeeded()) << page.Log();
     const CObjectPtr converted = page.Resource("XObject", "I");
     for (const char* key : {"Mask", "SMask", "SMaskInData"}) EXPECT_FALSE(converted.Has(key)) << key;
     EXPECT_NEAR(page.Render().At(50, 150).red, 0xC8, 6);
@@ -3085,9 +3083,9 @@ TEST(SoftMasks, ThePalettesOpacityOfJpeg2000DataIsKept) {
   }
 }
 
-// At PDF/A-1 the removal of SMaskInData is reported wherever no stencil mask is made of it: for palette data with a
-// column of opacity that the image's own indexed space leaves out, or a column beyond the colours, and for data
-// without one.
+// At PDF/A-1 the removal of SMaskInData is reported wherever no stencil mask is made of opacity that the data may hold:
+// for palette data with a column of opacity that the image's own indexed space leaves out, or a column beyond the
+// colours, but not for palette data of colours alone, which readers draw opaque.
 TEST(SoftMasks, TheRemovalOfTheOpacityOfAPaletteIsReported) {
   const std::string opacity = Support::WithChannelDefinitions(
       EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0}), {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}});
@@ -3096,8 +3094,8 @@ TEST(SoftMasks, TheRemovalOfTheOpacityOfAPaletteIsReported) {
     std::string entries;
     bool reported;
   } kCases[] = {
-      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "", true},
-      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", true},
+      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "", false},
+      {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0, 0xFF, 0}, 3), "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", false},
       {opacity, "/ColorSpace[/Indexed/DeviceRGB 1<FF000000FF00>]", true},
       {EncodeTwoHalvesOfPalette({0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80}), "", true},
   };
@@ -3112,12 +3110,13 @@ TEST(SoftMasks, TheRemovalOfTheOpacityOfAPaletteIsReported) {
   }
 }
 
-// PDF/A-1 allows no SMaskInData: a positive one that gives no stencil mask, as on data of another kind than JPEG 2000,
-// is removed with a report; one of 0 or less says nothing and goes in silence.
-TEST(SoftMasks, TheRemovalOfSMaskInDataIsReportedAtPDFA1) {
+// PDF/A-1 allows no SMaskInData. On data of another kind than JPEG 2000 it means nothing, and readers draw the image
+// opaque: the entry goes in silence, positive or not, where its removal was reported and the conversion failed. Data
+// that may hold opacity report it (above).
+TEST(SoftMasks, SMaskInDataOnDataOfAnotherKindGoesInSilenceAtPDFA1) {
   const std::vector<CImageKeysCase> cases = {
-      {"/SMaskInData 1", true},
-      {"/SMaskInData 2", true},
+      {"/SMaskInData 1", false},
+      {"/SMaskInData 2", false},
       {"/SMaskInData 0", false},
       {"/SMaskInData -1", false},
   };
