@@ -146,8 +146,11 @@ CFontProgramType1C* GetCFFOutlines(CFontProgram& program) {
 }
 
 const IToUnicode& GetGlyphMeanings(CFont& font, bool sameFont) {
-  // Without a character collection, the CIDs of a font that was not embedded are glyph indexes of that very font.
-  const bool collectionDecides = !GetEmbeddedProgram(font) && (sameFont || font.GetEncoding()->HasMappings());
+  // Without a character collection, the CIDs of a font that was not embedded are glyph indexes of that very font. The
+  // codes of a simple font whose encoding tells no character, as that of a symbolic font without program, are told
+  // by its text alone.
+  const bool collectionDecides =
+      !GetEmbeddedProgram(font) && ((sameFont && font.IsComposite()) || font.GetEncoding()->HasMappings());
   return collectionDecides ? *font.GetEncoding() : *font.GetToUnicode();
 }
 

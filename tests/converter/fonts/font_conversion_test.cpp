@@ -5916,6 +5916,35 @@ TEST_F(FontConversion, AMinchoFontThatIsNotEmbeddedGetsASerifFace) {
   EXPECT_THAT(Objects(), Not(HasSubstr("NotoSans")));
 }
 
+// A symbolic simple font without program whose face has CID-keyed outlines tells its characters only by its text, as
+// subsets of office documents do: the composite font that it becomes takes the glyph of each code's character.
+TEST_F(FontConversion, ASymbolicSimpleFontWhoseFaceHasCIDKeyedOutlinesTakesTheGlyphsOfItsText) {
+  const std::string lines = "BT /F 24 Tf 10 150 Td 30 TL <21> Tj T* <22> Tj T* ET";
+  pdf.AddPage("BT /F 24 Tf 10 150 Td 30 TL <65E5> Tj T* <672C> Tj T* ET",
+              "/Font<</F " +
+                  pdf.Add("<</Type/Font" +
+                          Type0("UniJIS-UTF16-H", "Japan1",
+                                "/Subtype/CIDFontType0/BaseFont/KozMinPr6N-Regular" + Descriptor(kSymbolic)) +
+                          ">>") +
+                  ">>");
+  ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  const Support::PageImage expected = Support::RenderWithPoppler(output, 1, 100);
+
+  pdf = Support::CPdfBuilder();
+  pdf.AddPage(lines, "/Font<</F " +
+                         pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+MS-Mincho/FirstChar 33/LastChar 34"
+                                 "/Widths[1000 1000]" +
+                                 Descriptor(kSymbolic) + ToUnicode("<21> <21> <65E5> <22> <22> <672C>") + ">>") +
+                         ">>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Fonts(), ContainsRegex("NotoSerifCJKjp-Regular.* CID Type 0C +Custom +yes +yes +yes"));
+    EXPECT_EQ(Letters(), "日本");
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
+  }
+}
+
 // Latin text of a CJK office document in a simple font whose face is Noto CJK, whose outlines are CID-keyed: the font
 // becomes a composite one whose CIDs are its codes, and each shows the glyph that a Japanese font of that face shows
 // for the character. One glyph a line, so that the widths do not move them.
