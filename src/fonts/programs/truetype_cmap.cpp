@@ -70,10 +70,21 @@ bool MoveToSymbolRange(CCMapSubtable& subtable) {
   return true;
 }
 
-// The first code of the block of 256 in which a subtable keeps the codes of a symbolic font.
+// The first code of the block of 256 in which a subtable keeps the codes of a symbolic font, one of those that ISO
+// 32000-1, 9.6.6.4 allows a symbol subtable. A Unicode subtable that was relabelled keeps characters beyond its
+// codes, so that the block of its last segment would be none of them: the block of 0xF000, or else that below 256, is
+// taken where the segments reach it.
 uint16_t GetCodeBlock(const CCMapSubtable& subtable) {
   if (subtable.format == CCMapSubtable::kFormatTrimmed) return subtable.firstCode & kBlockMask;
-  return subtable.GetSegments().empty() ? 0 : subtable.GetSegments().back().startCode & kBlockMask;
+  const std::span<const TTF::CCMapSegment> segments = subtable.GetSegments();
+  const auto reaches = [segments](uint16_t first, uint16_t last) {
+    return std::ranges::any_of(segments, [first, last](const TTF::CCMapSegment& segment) {
+      return segment.startCode <= last && segment.endCode >= first;
+    });
+  };
+  if (reaches(TTF::kSymbolBase, TTF::kSymbolLast)) return TTF::kSymbolBase;
+  if (reaches(0, UINT8_MAX)) return 0;
+  return segments.empty() ? 0 : segments.back().startCode & kBlockMask;
 }
 
 }  // namespace

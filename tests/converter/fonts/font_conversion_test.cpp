@@ -3963,6 +3963,29 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   }
 }
 
+// A symbolic font whose only subtable is a Unicode one, which also holds characters beyond the codes of a simple font,
+// reaches no glyph through it for codes such as 200 and 201 that Differences name "g17" and "cid18", and MuPDF draws
+// .notdef. The copies of .notdef that the output adds for them, as the codes have text, go into the block of the
+// subtable's codes, where they were put beyond any code and the conversion failed.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableGivesItsCodesWithoutGlyphsACopyOfNotdef) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(3, 1, 4, {**{ord(c): letters[c] for c in 'Pl'}, 0xFB01: letters['X']})");
+  const std::string map = pdf.AddStream(
+      "",
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> "
+      "<FF> endcodespacerange 4 beginbfchar <50> <0050> <6C> <006C> <C8> <0061> <C9> <0069> endbfchar endcmap "
+      "CMapName currentdict /CMap defineresource pop end end");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[200/g17/cid18]>>/ToUnicode " + map + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Pl\\310\\311)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plai"));
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
