@@ -510,6 +510,32 @@ TEST(DamagedInput, ContentWithANumberThatRunsOnIntoAPointOrASignIsReported) {
   }
 }
 
+// The same in the dictionary of an inline image: "/H 2.0.0" is a height of 2 to one reader and no height to another,
+// which does not draw the page. An array in the dictionary is content as much.
+TEST(DamagedInput, InlineImageWithANumberThatRunsOnIntoAPointIsReported) {
+  const struct {
+    std::string_view entries;
+    TConversionResult result;
+  } kImages[] = {
+      {"/W 2/H 2.0.0", ConversionErrors},
+      {"/W 2/H 2-0", ConversionErrors},
+      {"/W 2/H 2/D[1 0.0.0]", ConversionErrors},
+      {"/W 2.0/H 2/D[1 0]", Success},
+  };
+  for (const auto& [entries, result] : kImages) {
+    SCOPED_TRACE(entries);
+    Support::CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    pdf.AddPage({}, "/Font<</F " + font + ">>",
+                "/Contents " + pdf.AddStream({}, "q 90 0 0 90 9 9 cm BI " + std::string(entries) +
+                                                     "/BPC 8/CS/G ID @~~@ EI Q BT /F 20 Tf 9 99 Td (Hello) Tj ET"));
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(result)) << conversion.Log();
+    EXPECT_EQ(conversion.Logged("* Corrupt: An unexpected token was found. (content of page 1)"), result != Success);
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+  }
+}
+
 // A broken token in the Info dictionary, such as a Title whose hexadecimal string holds a byte that is no digit or a
 // comment, was an entry or a value that the output cannot keep: the caller hears of it. The entries after it are kept.
 TEST(DamagedInput, InfoThatLostAnEntryToABrokenTokenIsReported) {

@@ -113,7 +113,13 @@ CObjectPtr CParser::ParseScalar() {
 // A number such as "6.12e2" or "--5" is no number of ISO 32000-1, 7.3.3, and readers take it for different values
 // (612, 6.12 or 0), so a file that claims PDF/A with one does not conform, even where its value is within the limits.
 // Content streams check their operands themselves; the dictionary of an inline image is read here, as objects are.
+// There, as in the operands, a number followed directly by a point or a sign, such as "2.0.0", is damaged content
+// whatever the file claims: one reader draws the image with the value read, another without the entry, or not at all.
 void CParser::ReportMalformedNumber() {
+  if (m_readsLimitedContentValue && m_scanner.IsCutNumber()) {
+    ReportError(PDF_E_TOKEN);
+    return;
+  }
   if (!m_file || !m_file->ReportsNumberLimits() || !m_scanner.IsPdfA()) return;
   if (m_scanner.IsMalformedNumber()) ReportError(PDF_E_TOKEN);
 }
