@@ -320,7 +320,7 @@ void CEmbeddedFileConverter::AssociateFilesOfRemovedStructure(const CObjectPtr& 
     const CObjectPtr page = findCopy(element["Pg"]);
     for (const CObjectPtr& file : AsFileList(element["AF"]).Elements()) {
       const CObjectPtr copy = findCopy(file);
-      if (copy && copy["EF"].IsDictionary() && !lists(document, copy) && !lists(page, copy)) {
+      if (copy && !lists(document, copy) && !lists(page, copy)) {
         AppendAssociatedFile(document, copy);
       }
     }

@@ -73,9 +73,10 @@ class CEmbeddedFileConverter {
   // After the copy, for a structure tree that the output does not have: reports the files that its elements list and
   // that the output does not hold, as `ReportLostFiles` does.
   void ReportFilesOfRemovedStructure(const CObjectPtr& root);
-  // After the copy, for a structure tree that the output does not have, for PDF/A-3: a file that an element lists, that
-  // the output holds and that neither the document nor the element's page lists yet joins the document's associated
-  // files. ISO 19005-3, 6.8: every file that the output embeds stays associated with something.
+  // After the copy, for a structure tree that the output does not have, for PDF/A-3: a file specification that an
+  // element lists, that the output holds and that neither the document nor the element's page lists yet joins the
+  // document's associated files, also one of a file outside. ISO 19005-3, 6.8: every file that the output embeds
+  // stays associated with something, and so does every file specification that an AF array could list.
   void AssociateFilesOfRemovedStructure(const CObjectPtr& root, const CObjectPtr& document);
   // For a value that the output leaves out with all that it holds (an action, additional actions, the media of an
   // annotation made a stamp): reports the files of the file specifications within it, as `ReportLostFiles` does.

@@ -1028,6 +1028,24 @@ TEST(Attachments, ThatARemovedStructureAssociatesAloneOrThroughAnIndirectListGoW
   }
 }
 
+// A file specification that a removed element and a file attachment share goes with the document, also one of a file
+// outside: the annotation keeps it, and the element's AF that would have associated it is gone, so it was associated
+// with nothing and the output failed its check (ISO 19005-3, 6.8; veraPDF 6.8-4).
+TEST(Attachments, ThatARemovedStructureSharesWithAnAnnotationGoWithTheDocument) {
+  for (const bool embeds : {true, false}) {
+    SCOPED_TRACE(embeds);
+    Support::CPdfBuilder pdf;
+    const std::string file = embeds ? EmbeddedHtml(pdf, "element.html")
+                                    : pdf.Add("<</Type/Filespec/F(element.html)/AFRelationship/Supplement>>");
+    AddStructureThatIsLeftOut(pdf, "/Annots[<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/F 4/FS " + file + ">>]",
+                              "[" + file + "]", "/MarkInfo<</Marked true>>");
+    const CConversion conversion(pdf, ePDFA3b);
+    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+    const CObjectPtr kept = conversion.Page()["Annots"][0]["FS"];
+    EXPECT_EQ(std::ranges::count(conversion.Catalog()["AF"].Elements(), kept), 1) << SyntaxOf(conversion.Catalog());
+  }
+}
+
 // An indirect file specification of a file outside is associated with its page, and so is a direct one (ISO 19005-3,
 // 6.8; veraPDF 6.8-4).
 TEST(Attachments, FileSpecificationsWithoutEmbeddedFilesAreAssociatedToo) {
