@@ -70,6 +70,9 @@ class CPaintSearch final : public CContentParser {
     return !IsNothingPainted();
   }
 
+  // The search only judges; the copy of the appearance reports what is wrong with it, in its own place.
+  void OnReportError(ZEB::CContextError& /*error*/) override {}
+
  private:
   const CObjectPtr m_resources;
 };

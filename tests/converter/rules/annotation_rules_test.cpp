@@ -1533,6 +1533,20 @@ TEST(AnnotationRules, DropTheTransparencyOfAnAppearanceThatShowsNothing) {
     EXPECT_EQ(page.Logged("Remove transparency"), test.result != Success) << page.Log();
     EXPECT_FALSE(page.Annotation().Has("CA"));
   }
+  // The judgement reports nothing of its own: what is wrong with the appearance is said once, by its copy.
+  CPdfBuilder damaged;
+  const std::string appearance = damaged.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 40]", "q foo Q");
+  damaged.AddPage("", "",
+                  "/Annots[<</Type/Annot/Subtype/Square/F 4/CA 0.5/Rect[20 20 120 60]/AP<</N " + appearance + ">>>>]");
+  const CConvertedPage page(damaged, ePDFA1b);
+  const auto count = [&](std::string_view text) {
+    size_t found = 0;
+    for (size_t at = page.Log().find(text); at != std::string::npos; at = page.Log().find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_FALSE(page.Logged("Remove transparency")) << page.Log();
+  EXPECT_EQ(count("Corrupt: The content stream contains an invalid operator. (form on page 1)"), 1U) << page.Log();
+  EXPECT_EQ(count("Corrupt: The content stream contains an invalid operator."), 1U) << page.Log();
   const CConvertedPage hidden(PageWithAnnotation("/Subtype/Square/C[1 0 0]/F 6/CA 0.5", true));
   ASSERT_TRUE(hidden.Succeeded()) << hidden.Log();
   ASSERT_EQ(hidden.Annotation()["CA"].GetRealValue(), 0.5);
