@@ -983,6 +983,59 @@ TEST(Encryption, ReadsInTheClearAFileWhoseTrailerNamesNoEncryptionLeftInIt) {
   }
 }
 
+// The same file that lost its cross-reference stream whole, and every trailer with it: without the file identifier
+// no key can be made, and an object stream that reads in the clear tells a file in the clear, wherever its catalog
+// stands. Where the object stream is noise, as every stream of an encrypted file is without its key, the file is
+// refused as before, though its catalog stands outside streams in the clear, as the dictionaries of such a file do.
+TEST(Encryption, ReadsInTheClearAFileThatLostEveryTrailerWhereAnObjectStreamReadsInTheClear) {
+  const std::string r2 =
+      "<</Filter/Standard/V 1/R 2/Length 40/P "
+      "-4/O(0123456789abcdef0123456789abcdef)/U(0123456789abcdef0123456789abcdef)>>";
+  const struct {
+    std::string_view leftOver;
+    bool isCatalogOutside;
+    bool isNoise;
+  } kCases[] = {
+      {r2, false, false},
+      {"<</Producer(an editor)/Encrypt 9 0 R>>", false, false},
+      {r2, true, false},
+      {r2, true, true},
+  };
+  for (const auto& [leftOver, isCatalogOutside, isNoise] : kCases) {
+    SCOPED_TRACE(std::string(leftOver) + (isCatalogOutside ? " catalog outside" : "") + (isNoise ? " noise" : ""));
+    const std::string catalog = "<</Type/Catalog/Pages 2 0 R/Lang(en-GB)>>";
+    std::vector<std::string> members = {"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R>>"};
+    if (!isCatalogOutside) members.insert(members.begin(), catalog);
+    std::string index;
+    std::string data;
+    for (int number = isCatalogOutside ? 2 : 1; const std::string& member : members) {
+      index += ZEB::FormatA("%d %d ", number++, data.size());
+      data += member + " ";
+    }
+    std::string objects = index + data;
+    if (isNoise) objects = Text(ApplyRC4(Bytes("a lost key"), Bytes(objects)));
+    const std::string pdf =
+        "%PDF-1.7\n" + std::string(isCatalogOutside ? "1 0 obj\n" + catalog + "\nendobj\n" : "") + "4 0 obj\n" +
+        CPdfBuilder::Stream("", "0 0 9 9 re f") + "\nendobj\n5 0 obj\n" + std::string(leftOver) +
+        "\nendobj\n6 0 obj\n" +
+        CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N %d/First %d", members.size(), index.size()), objects) +
+        "\nendobj\n%%EOF\n";
+
+    CInput input(pdf);
+    if (isNoise) {
+      EXPECT_FALSE(input.isParsed);
+      EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+      continue;
+    }
+    ASSERT_TRUE(input.isParsed);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString()));
+    EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+  }
+}
+
 TEST(Encryption, RefusesWhatItCannotHandle) {
   const std::string pdf = EncryptWithQpdf("128 --use-aes=y");
   const std::tuple<std::string_view, std::string_view, uint32_t> kCases[] = {

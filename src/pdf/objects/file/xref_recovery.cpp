@@ -704,9 +704,16 @@ class CXRefRecovery {
   // ISO 32000-1, 7.7.2: the catalog is the dictionary of Type Catalog. A file that lost every trailer that names it,
   // such as one whose end is cut off, still defines it, outside streams or in an object stream, and readers open it
   // through the last one that the table now gives, as the latest update wrote it: the last with a page tree, else the
-  // last. Not where a trailer that is lost gave the key of an encrypted file.
+  // last. Not where a trailer that is lost gave the key of an encrypted file. Where no trailer names one, an
+  // encryption dictionary whose key needs the file identifier, or an Encrypt key, leaves the file either encrypted
+  // past any password or in the clear with a leftover of an earlier state: an object stream that reads in the clear
+  // tells the latter, as every stream of an encrypted file decodes to noise.
   bool TakeCatalog() {
-    if (m_mentionsEncrypt && !m_file.m_encrypt && !TakeEncryptionOfItsOwn()) return false;
+    if (m_mentionsEncrypt && !m_file.m_encrypt && !TakeEncryptionOfItsOwn()) {
+      if (!m_file.m_recoveryAwaitingKey) return false;
+      ReadInTheClear(*m_file.m_xref);
+      if (m_members.empty()) return false;
+    }
     std::vector<Definition> places;
     for (const size_t candidate : m_catalogCandidates.indices) places.push_back(m_definitions[candidate]);
     places.insert(places.end(), m_members.begin(), m_members.end());
