@@ -226,6 +226,27 @@ TEST(Reading, AStreamWhoseLengthTakesInItsEndstreamEndsThere) {
   }
 }
 
+// Bytes at the end of the data that the keyword endstream follows directly, with no white space between, are data,
+// though the lenient reading of keywords passes over them: the Length that ends before them is wrong.
+TEST(Reading, AStreamWhoseLengthStopsShortOfBytesJoinedToEndstreamKeepsThem) {
+  const struct {
+    std::string_view data, length;
+    Codes codes;
+  } cases[] = {
+      {"Hello\xFF\xD9", "Length 5", {PDF_E_LENGTH}},
+      {"Hello\x80\xFF\xD9", "Length 5", {PDF_E_LENGTH}},
+      {"Hello\xFF\xD9", "Length 7", {}},
+      {"Hello\xFF\xD9", "Length 8", {PDF_E_LENGTH}},
+  };
+  for (const auto& [data, length, codes] : cases) {
+    SCOPED_TRACE(length);
+    const std::string stream = Replaced(Replaced(kStream, "Hello\n", data), "Length 5", length);
+    const CInput input(Assemble({kCatalog, stream}));
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), data);
+    EXPECT_EQ(input.errors.Codes(), codes);
+  }
+}
+
 // A Length that reaches an object header in data that its own endstream ends is wrong, as the object is in the data.
 TEST(Reading, AStreamWhoseLengthReachesAnObjectInItsDataEndsAtItsEndstream) {
   const CInput input(Assemble({kCatalog, Replaced(Replaced(kStream, "Hello", "5 0 obj 1"), "Length 5", "Length 0")}));

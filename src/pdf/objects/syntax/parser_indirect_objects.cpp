@@ -234,6 +234,9 @@ Token CParser::TokenAfter(int64_t start, int64_t length) {
       !m_scanner.NextToken()) {
     return Token::EndOfInput;
   }
+  // Bytes that the keyword automaton passes over before endstream are data, such as the FF D9 that ends a JPEG image
+  // whose Length is two bytes short: taken for the end, they would be cut off.
+  if (m_scanner.GetType() == Token::EndStream && !m_scanner.IsKeywordSpelledOut()) return Token::UnknownWord;
   return m_scanner.GetType();
 }
 

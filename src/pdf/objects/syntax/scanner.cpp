@@ -478,6 +478,13 @@ bool CScanner::IsObjectBoundaryAhead() {
   return isKeyword(GetKeyword(Token::Obj));
 }
 
+bool CScanner::IsKeywordSpelledOut() {
+  const int64_t after = m_input->Tell();
+  const bool isSpelledOut = CheckMoved(m_input->Seek(m_tokenPosition)) && ConsumeText(GetKeyword(m_type));
+  CheckMoved(m_input->Seek(after));
+  return isSpelledOut;
+}
+
 bool CScanner::ConsumeText(std::string_view text) {
   for (const char c : text) {
     if (!ConsumeIf(static_cast<unsigned char>(c))) return false;

@@ -77,6 +77,9 @@ class CScanner {
 
   CSavedToken GetToken() const;
   void SetToken(const CSavedToken& token);
+  // Whether the word of the current keyword begins with that keyword, rather than with bytes that the keyword
+  // automaton passed over, as in "\xFF\xD9endstream". Changes nothing.
+  bool IsKeywordSpelledOut();
   // Whether the next two tokens are an integer and R. Changes nothing.
   bool IsReferenceAhead();
   // Whether the current token is an integer and the next two are an integer and obj, with no ] after them: an object
