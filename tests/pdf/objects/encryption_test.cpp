@@ -45,6 +45,23 @@ std::string Hex(std::span<const uint8_t> bytes) {
   return hex + ">";
 }
 
+// The data of an object stream that holds the members, numbered on from the first: the index, then the objects, which
+// begin at `first`.
+struct CObjectStreamData {
+  std::string data;
+  size_t first;
+};
+
+CObjectStreamData MakeObjectStreamData(std::span<const std::string> members, int firstNumber = 1) {
+  std::string index;
+  std::string objects;
+  for (int number = firstNumber; const std::string& member : members) {
+    index += ZEB::FormatA("%d %d ", number++, objects.size());
+    objects += member + " ";
+  }
+  return {index + objects, index.size()};
+}
+
 // What a writer of crypt filters makes of a page that shows "Hello", of the catalog's Lang and of an embedded file,
 // encrypted by hand with revision 4 and a key of `keyLength` bytes. The filters are StdCF, whose method is `method`,
 // or Identity; an empty `embeddedFileFilter` writes no EFF, and an empty `attachmentCryptFilter` no crypt filter of
@@ -286,12 +303,7 @@ TEST(Encryption, FindsARootInAnObjectStreamOnceThePasswordHasGivenTheKey) {
     const std::string members[] = {"<</Type/" + test.catalogType + "/Pages 2 0 R/Lang(en-GB)>>",
                                    "<</Type/Pages/Kids[3 0 R]/Count 1>>",
                                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R>>"};
-    std::string index;
-    std::string data;
-    for (int number = 1; const std::string& member : members) {
-      index += ZEB::FormatA("%d %d ", number++, data.size());
-      data += member + " ";
-    }
+    const CObjectStreamData objects = MakeObjectStreamData(members);
     std::string pdf = "%PDF-1.7\n4 0 obj\n" + CPdfBuilder::Stream("", encrypt("0 0 9 9 re f", 4)) + "\nendobj\n";
     if (!test.method.empty()) {
       pdf += ZEB::FormatA("5 0 obj\n<</Filter/Standard/V %d/R %d/Length %d/P -4/O", isAes256 ? 5 : 4,
@@ -304,7 +316,7 @@ TEST(Encryption, FindsARootInAnObjectStreamOnceThePasswordHasGivenTheKey) {
              ">>>>/StrF/StdCF/StmF/StdCF>>\nendobj\n";
     }
     pdf += "6 0 obj\n" +
-           CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", index.size()), encrypt(index + data, 6)) +
+           CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", objects.first), encrypt(objects.data, 6)) +
            "\nendobj\n";
     // Data that no longer inflate.
     const size_t xref = pdf.size();
@@ -950,15 +962,10 @@ TEST(Encryption, ReadsInTheClearAFileWhoseTrailerNamesNoEncryptionLeftInIt) {
     SCOPED_TRACE(std::string(leftOver) + (isNamed ? " named" : ""));
     const std::string members[] = {"<</Type/Catalog/Pages 2 0 R/Lang(en-GB)>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
                                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R>>"};
-    std::string index;
-    std::string data;
-    for (int number = 1; const std::string& member : members) {
-      index += ZEB::FormatA("%d %d ", number++, data.size());
-      data += member + " ";
-    }
+    const CObjectStreamData objects = MakeObjectStreamData(members);
     std::string pdf = "%PDF-1.7\n4 0 obj\n" + CPdfBuilder::Stream("", "0 0 9 9 re f") + "\nendobj\n5 0 obj\n" +
                       std::string(leftOver) + "\nendobj\n6 0 obj\n" +
-                      CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", index.size()), index + data) +
+                      CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N 3/First %d", objects.first), objects.data) +
                       "\nendobj\n";
     const size_t xref = pdf.size();
     // Data that no longer inflate.
@@ -1007,19 +1014,13 @@ TEST(Encryption, ReadsInTheClearAFileThatLostEveryTrailerWhereAnObjectStreamRead
     std::vector<std::string> members = {"<</Type/Pages/Kids[3 0 R]/Count 1>>",
                                         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R>>"};
     if (!isCatalogOutside) members.insert(members.begin(), catalog);
-    std::string index;
-    std::string data;
-    for (int number = isCatalogOutside ? 2 : 1; const std::string& member : members) {
-      index += ZEB::FormatA("%d %d ", number++, data.size());
-      data += member + " ";
-    }
-    std::string objects = index + data;
-    if (isNoise) objects = Text(ApplyRC4(Bytes("a lost key"), Bytes(objects)));
+    CObjectStreamData objects = MakeObjectStreamData(members, isCatalogOutside ? 2 : 1);
+    if (isNoise) objects.data = Text(ApplyRC4(Bytes("a lost key"), Bytes(objects.data)));
     const std::string pdf =
         "%PDF-1.7\n" + std::string(isCatalogOutside ? "1 0 obj\n" + catalog + "\nendobj\n" : "") + "4 0 obj\n" +
         CPdfBuilder::Stream("", "0 0 9 9 re f") + "\nendobj\n5 0 obj\n" + std::string(leftOver) +
         "\nendobj\n6 0 obj\n" +
-        CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N %d/First %d", members.size(), index.size()), objects) +
+        CPdfBuilder::Stream(ZEB::FormatA("/Type/ObjStm/N %d/First %d", members.size(), objects.first), objects.data) +
         "\nendobj\n%%EOF\n";
 
     CInput input(pdf);
