@@ -296,6 +296,17 @@ std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count,
   return glyphs;
 }
 
+std::vector<bool> CFontProgramTrueType::FindCodesBeyondGlyphs(size_t count) {
+  std::vector<bool> beyond(count);
+  const CCMapSubtable* subtable = GetSubtable(ConvertCMap(true));
+  if (!subtable) return beyond;
+  subtable->ForEachCode([&](uint16_t key, uint16_t glyph) {
+    const auto code = static_cast<uint8_t>(key);
+    if (TTF::IsByteOrSymbolCode(key) && code < count && !IsGlyph(glyph)) beyond[code] = true;
+  });
+  return beyond;
+}
+
 std::vector<uint16_t> CFontProgramTrueType::MapCodesThroughGroups(size_t count) const {
   const CCMapSubtable* source = FindSubtableOfGroupsForCodes();
   if (!source) return {};

@@ -3918,6 +3918,48 @@ TEST_F(FontConversion, TrueTypeFontWithoutEncodingNotFlaggedSymbolicFindsTheGlyp
   }
 }
 
+// A maxp that counts fewer glyphs than the program holds leaves the codes that the byte subtable leads beyond its count
+// without glyph: poppler draws nothing for them (MuPDF reads on past the count), and readers take the codes for their
+// letters where the ToUnicode map is empty. The output drew the outline of .notdef in their place and lost their text.
+TEST_F(FontConversion, SymbolicTrueTypeCodesBeyondTheGlyphCountOfMaxpKeepTheirTextAndDrawNothing) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, struct, sys
+from fontTools import subset
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(kTrueType) + R"(')
+options = subset.Options()
+options.glyph_names = options.notdef_outline = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(text='Plain')
+subsetter.subset(font)
+table = CmapSubtable.newSubtable(0)
+table.platformID, table.platEncID, table.language = 1, 0, 0
+table.cmap = {ord(c): c for c in 'Plain'}
+font['cmap'].tables = [table]
+out = io.BytesIO(); font.save(out); data = bytearray(out.getvalue())
+for i in range(struct.unpack('>H', data[4:6])[0]):
+    tag, _, offset, _ = struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i])
+    if tag == b'maxp': struct.pack_into('>H', data, offset + 4, 3)
+sys.stdout.buffer.write(bytes(data))
+)");
+  const std::string emptyMap =
+      "/ToUnicode " + pdf.AddStream("",
+                                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                                    "1 begincodespacerange <00> <FF> endcodespacerange 0 beginbfchar endbfchar "
+                                    "endcmap CMapName currentdict /CMap defineresource pop end end");
+  Show("/Subtype/TrueType/BaseFont/Sample" + emptyMap + Widths(600) +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "(Plain)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(log, Not(HasSubstr("outlines"))) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 200),
+                                   Support::RenderWithPoppler(output, 1, 200)));
+  }
+}
+
 // A symbol subtable selects a glyph by the code alone (ISO 32000-1, 9.6.6.4): readers draw .notdef for 0xAE, which it
 // leaves out, though StandardEncoding names the code "fi" and the post table has a glyph of that name, also through a
 // BaseEncoding, and in a font without Encoding that is not flagged symbolic. The output showed that glyph. The program
