@@ -137,7 +137,7 @@ void CDate::Set(int newYear, int newMonth, int newDay, int newHour, int newMinut
   minute = given(Minute, newMinute, 0);
   second = given(Second, newSecond, 0);
   millisecond = given(Millisecond, newMillisecond, 0);
-  zone = static_cast<int16_t>(newZone == kLocalZone ? GetLocalOffset() / kFileTimeMinute : newZone);
+  zone = static_cast<int16_t>(newZone == kLocalZone ? GetLocalZone() : newZone);
   fields.Set(kZoneFields, newZone != kLocalZone);
 }
 
@@ -174,6 +174,15 @@ TFileTime CDate::ToFileTime() const {
   const TTicks sinceMidnight = chrono::hours(hour) + chrono::minutes(minute - zone) + chrono::seconds(second) +
                                chrono::milliseconds(millisecond);
   return FileTimeOf(DayOf(*this)) + sinceMidnight.count();
+}
+
+int16_t CDate::GetLocalZone() const {
+  CDate wallClock = *this;
+  wallClock.zone = 0;
+  const TFileTime asUtc = wallClock.ToFileTime();
+  // Taken as UTC, the local time may lie on the other side of a change of the clocks; the instant that the offset
+  // there gives lies on the right side.
+  return static_cast<int16_t>(GetLocalOffset(asUtc - GetLocalOffset(asUtc)) / kFileTimeMinute);
 }
 
 std::string CDate::FormatA(TDateForm form) const {

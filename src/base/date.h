@@ -71,6 +71,9 @@ struct CDate {
   bool SetFromFileTime(TFileTime time, TDateFields mask = kAllDateFields);
   bool SetLocalFromFileTime(TFileTime time, TDateFields mask = kAllDateFields);
   TFileTime ToFileTime() const;
+  // The offset of this machine's local time from UTC, in minutes, at the local time that the fields give, which in a
+  // zone with summer time need not be the offset of today.
+  int16_t GetLocalZone() const;
 
   std::string FormatA(TDateForm form) const;
   std::u16string FormatW(TDateForm form) const;

@@ -110,7 +110,7 @@ class CDateParser {
     const bool hasZone = !m_rest.empty() && !IsSpace(Peek());
     DeviatesIf(m_isXmp && hasZone != m_date.fields.Has(Hour));
     if (!hasZone) {
-      m_date.zone = static_cast<int16_t>(GetLocalOffset() / (60 * kFileTimeSecond));
+      m_date.zone = m_date.GetLocalZone();
       return true;
     }
     if (Skip("Z")) {

@@ -189,5 +189,39 @@ TEST_F(Date, ConvertsToAndFromFileTimes) {
   EXPECT_FALSE(date.SetLocalFromFileTime(INT64_MAX));
 }
 
+// A local time without a zone has the offset in force on its own day, not today's: read or set in a zone with summer
+// time, a date of the other season would otherwise name an instant an hour off.
+TEST_F(Date, GivesALocalTimeTheOffsetOfItsOwnDay) {
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  tzset();
+  const struct {
+    std::string_view text;
+    TDateForm form;
+    int16_t zone;
+  } cases[] = {
+      {"D:20230415063000", Pdf, -240}, {"D:20230115063000", Pdf, -300}, {"2023-07-01T12:00:00", Xmp, -240},
+      {"D:202312", Pdf, -300},         {"D:2023031201", Pdf, -300},     {"D:2023031203", Pdf, -240},
+      {"D:20231105003000", Pdf, -240}, {"D:20231105023000", Pdf, -300},
+  };
+  CDate date;
+  for (const auto& test : cases) {
+    ASSERT_TRUE(date.ParseA(test.text, test.form)) << test.text;
+    EXPECT_EQ(date.zone, test.zone) << test.text;
+    EXPECT_FALSE(date.fields.Has(TDateField::ZoneHours)) << test.text;
+  }
+  CDate utc;
+  ASSERT_TRUE(date.ParseA("D:20230415063000", Pdf));
+  ASSERT_TRUE(utc.ParseA("2023-04-15T10:30:00Z", Xmp));
+  EXPECT_EQ(date.ToFileTime(), utc.ToFileTime());
+
+  date.Set(2023, 7, 1, 12);
+  EXPECT_EQ(date.zone, -240);
+  date.Set(2023, 1, 1, 12);
+  EXPECT_EQ(date.zone, -300);
+
+  setenv("TZ", "WWW3:30", 1);
+  tzset();
+}
+
 }  // namespace
 }  // namespace ZEB
