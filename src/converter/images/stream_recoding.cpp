@@ -570,10 +570,27 @@ void MatchParametersToFilters(const CObjectPtr& copy) {
   copy.AddEntry("DecodeParms", matched);
 }
 
+// ISO 19005-2, 6.1.7.2: a stream names only the filters of ISO 32000-1, 7.4, table 6. Their abbreviations are those of
+// inline images, which readers take in a stream too; written out, they decode the same data.
+void WriteOutFilterNames(const CObjectPtr& copy) {
+  const CObjectPtr filters = copy["Filter"];
+  const auto fullName = [](const CObjectPtr& filter) {
+    return filter.IsName() && CFilterFactory::IsAbbreviatedName(filter.GetName())
+               ? MakeName(CFilterFactory::GetFullName(filter.GetName()))
+               : CObjectPtr();
+  };
+  if (const CObjectPtr name = fullName(filters)) copy.AddEntry("Filter", name);
+  if (!filters.IsArray()) return;
+  for (int index = 0; index < filters.GetSize(); ++index) {
+    if (const CObjectPtr name = fullName(filters[index])) filters.SetAt(index, name);
+  }
+}
+
 }  // namespace
 
 void CImageConverter::RecodeStream(const CObjectPtr& source, const CObjectPtr& target, TRole role) {
   DropCryptFilterOfCopy(source, target);
+  WriteOutFilterNames(target);
   MatchParametersToFilters(target);
   CStreamRecoder recoder(m_converter, source, target);
   if (role == RoleImage || role == RoleThumbnail || role == RoleSMask) {

@@ -25,6 +25,8 @@
 #include "fonts/installed/library.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
+#include "streams/filters/ascii85.h"
+#include "streams/filters/flate.h"
 #include "streams/memory_stream.h"
 #include "streams/stream_error_handler.h"
 #include "support/command.h"
@@ -1148,6 +1150,39 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
     EXPECT_EQ(objects.find("(\\000"), objects.npos);
     // Adobe-Japan1 has the ASCII characters from CID 1 on.
     EXPECT_THAT(Support::ExtractText(output), HasSubstr(map.find("usecmap") != map.npos ? "CDE" : "ABC"));
+  }
+}
+
+// ISO 19005-2, 6.1.7.2: a stream names only the filters of ISO 32000-1, table 6, where the abbreviations of inline
+// images are none. The Unicode map of a font that the page selects and shows nothing with is copied as it is, and is
+// written with the full names of its filters, which decode the same data.
+TEST_F(FontConversion, AnAbbreviatedFilterNameOfAUnicodeMapIsWrittenOut) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 1 beginbfrange <41> <43> <0041> endbfrange endcmap CMapName currentdict /CMap defineresource "
+      "pop end end";
+  const auto encoded = []<typename Encoder>(std::string_view data) {
+    const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+    ZEB::MakeObject<Encoder>(target)->WriteAll(Support::Bytes(data));
+    return Support::Text(target->GetBytes());
+  };
+  const std::string flate = encoded.operator()<ZEB::CFlateEncodeFilter>(map);
+  const struct {
+    std::string filter, data;
+  } cases[] = {
+      {"/Fl", flate},
+      {"[/A85/Fl]", encoded.operator()<ZEB::CASCII85EncodeFilter>(flate)},
+  };
+  for (const auto& [filter, data] : cases) {
+    SCOPED_TRACE(filter);
+    pdf = Support::CPdfBuilder();
+    const std::string font = pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" +
+                                     Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType) + "/ToUnicode " +
+                                     pdf.AddStream("/Filter" + filter, data) + ">>");
+    pdf.AddPage("BT /F 24 Tf ET", "/Font<</F " + font + ">>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_FALSE(std::regex_search(output, std::regex("/(Fl|A85)[^A-Za-z]")));
+    EXPECT_THAT(Objects(), HasSubstr("beginbfrange <41> <43> <0041> endbfrange"));
   }
 }
 
