@@ -88,8 +88,9 @@ class CCMapRepair {
     const CObjectPtr encoding = m_font["Encoding"];
     // An encoding that names StandardEncoding counts for none, as ISO 32000-1 gives it to no TrueType font, but readers
     // of a program with a Macintosh subtable take its names for the codes that nothing else names, as they take them
-    // for a font without Encoding that is not flagged symbolic. A lone symbol subtable selects by the code alone
-    // (9.6.6.4), and readers draw .notdef for a code that it leaves out, whatever StandardEncoding names it.
+    // for a font without Encoding that is not flagged symbolic. A symbol subtable selects by the code alone (9.6.6.4),
+    // and readers draw .notdef for a code that it leaves out, whatever StandardEncoding names it, unless a Macintosh
+    // subtable beside it has the code.
     const bool isFlaggedSymbolic = CFontDescriptor::GetFlags(m_font.GetFontDescriptor()) & FontFlag::kSymbolic;
     const bool namesStandardCodes = Has(TTF::kMacRoman) && (encoding.EqualsName("StandardEncoding") ||
                                                             encoding["BaseEncoding"].EqualsName("StandardEncoding") ||
@@ -99,9 +100,13 @@ class CCMapRepair {
     if (!namesCodes || (symbol == CFontProgramTrueType::kNoCMap && !Has(TTF::kMacRoman))) return false;
     const GlyphNames fontNames = m_font.GetEncoding()->GetGlyphNames();
     std::vector<std::string_view> names(fontNames.begin(), fontNames.end());
+    // Beside a symbol subtable, a code keeps its name in StandardEncoding only where the Macintosh subtable has it.
+    const CCMapSubtable* besideSymbol =
+        symbol == CFontProgramTrueType::kNoCMap ? nullptr : m_ttf.cmap.Find(TTF::kMacRoman);
     for (size_t code = 0; namesStandardCodes && code < names.size(); ++code) {
-      if (names[code].empty())
-        names[code] = GetPredefinedGlyphName(TPredefinedEncoding::Standard, static_cast<uint8_t>(code));
+      if (!names[code].empty()) continue;
+      if (besideSymbol && !IsOwnGlyph(besideSymbol->Lookup(static_cast<uint16_t>(code)).value_or(0))) continue;
+      names[code] = GetPredefinedGlyphName(TPredefinedEncoding::Standard, static_cast<uint8_t>(code));
     }
     m_program.DropCaches();
     const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, {});

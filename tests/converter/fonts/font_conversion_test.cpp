@@ -3997,10 +3997,13 @@ sys.stdout.buffer.write(bytes(data))
 
 // A symbol subtable selects a glyph by the code alone (ISO 32000-1, 9.6.6.4): readers draw .notdef for 0xAE, which it
 // leaves out, though StandardEncoding names the code "fi" and the post table has a glyph of that name, also through a
-// BaseEncoding, and in a font without Encoding that is not flagged symbolic. The output showed that glyph. The program
+// BaseEncoding, and in a font without Encoding that is not flagged symbolic. So they do beside a Macintosh subtable
+// that lacks the code too, also at the code that Mac OS Roman gives "fi". The output showed that glyph. The program
 // is a subset, as poppler draws a code that a symbol subtable lacks by the glyph of its number.
 TEST_F(FontConversion, SymbolicTrueTypeFontOverASymbolSubtableDrawsNoGlyphOfAStandardEncodingName) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+  for (const std::string subtables :
+       {"[symbol]", "[symbol, subtable(1, 0, {**{ord(c): c for c in 'Plain'}, 0xDE: 'fi'}, 0)]"}) {
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
@@ -4011,31 +4014,34 @@ options.glyph_names = options.notdef_outline = True
 subsetter = subset.Subsetter(options)
 subsetter.populate(text='Plain', glyphs=['fi'])
 subsetter.subset(font)
-table = CmapSubtable.newSubtable(4)
-table.platformID, table.platEncID, table.language = 3, 0, 0
-table.cmap = {0xF000 + ord(c): c for c in 'Plain'}
-font['cmap'].tables = [table]
+def subtable(platform, encoding, mapping, format=4):
+    table = CmapSubtable.newSubtable(format)
+    table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
+    return table
+symbol = subtable(3, 0, {0xF000 + ord(c): c for c in 'Plain'})
+font['cmap'].tables = )" + subtables + R"(
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  const struct {
-    int64_t flags;
-    const char* encoding;
-  } cases[] = {
-      {kSymbolic, "/Encoding/StandardEncoding"},
-      {kSymbolic, "/Encoding<</BaseEncoding/StandardEncoding/Differences[80/P]>>"},
-      {kNonsymbolic, ""},
-  };
-  for (const auto& [flags, encoding] : cases) {
-    SCOPED_TRACE(encoding);
-    pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample" + std::string(encoding) + Widths(600) +
-             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(Pl\\256in)");
-    // The code has no text and is drawn as an outline, which poppler renders without the program's hints.
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_TRUE(
-          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    const struct {
+      int64_t flags;
+      const char* encoding;
+    } cases[] = {
+        {kSymbolic, "/Encoding/StandardEncoding"},
+        {kSymbolic, "/Encoding<</BaseEncoding/StandardEncoding/Differences[80/P]>>"},
+        {kNonsymbolic, ""},
+    };
+    for (const auto& [flags, encoding] : cases) {
+      SCOPED_TRACE(subtables + encoding);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/TrueType/BaseFont/Sample" + std::string(encoding) + Widths(600) +
+               DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+           "(Pl\\256in)");
+      // The code has no text and is drawn as an outline, which poppler renders without the program's hints.
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
+                                       Support::RenderWithMuPdf(output, 1, 200)));
+      }
     }
   }
 }
