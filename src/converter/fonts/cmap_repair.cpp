@@ -110,8 +110,11 @@ class CCMapRepair {
     }
     m_program.DropCaches();
     const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, {});
-    const std::vector<uint16_t> byName = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);
+    std::vector<uint16_t> byName = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);
     if (byCode.size() != names.size() || byName.size() != names.size()) return false;
+    if (m_relabelledUnicodeSubtable && symbol != CFontProgramTrueType::kNoCMap) {
+      FindGlyphsOfDifferencesByCharacter(m_ttf.cmap.subtables[symbol], byName);
+    }
     const std::span<const uint8_t> used = m_font.GetUsedFlags();
     bool findsOtherGlyph = false;
     for (size_t code = 0; code < std::min(used.size(), names.size()); ++code) {
@@ -252,8 +255,27 @@ class CCMapRepair {
   bool RelabelLoneSubtable() {
     CCMapSubtable& lone = m_ttf.cmap.subtables.front();
     if (lone.Is(TTF::kWindowsSymbol) || lone.Is(TTF::kMacRoman) || !lone.IsUsable()) return false;
+    m_relabelledUnicodeSubtable = lone.HasUnicodeKeys();
     lone.Relabel(TTF::kWindowsSymbol);
     return true;
+  }
+
+  // Readers look each name of the Differences up by its character in a Unicode subtable, also where another name
+  // tells none ("g3") and the font is read by its codes: a code named "afii10049" draws the glyph of U+042F there, not
+  // the glyph that the subtable keys by the code.
+  void FindGlyphsOfDifferencesByCharacter(const CCMapSubtable& unicode, std::vector<uint16_t>& glyphs) const {
+    int64_t code = 0;
+    for (const CObjectPtr& element : m_font["Encoding"]["Differences"].Elements()) {
+      if (element.IsInteger()) {
+        code = element.GetIntegerValue();
+        continue;
+      }
+      if (!element.IsName()) continue;
+      const char16_t character = CGlyphList::GetUnicodeOrUniValue(element.GetName());
+      const uint16_t glyph = character == 0 ? 0 : unicode.Lookup(character).value_or(0);
+      if (code >= 0 && std::cmp_less(code, glyphs.size()) && IsOwnGlyph(glyph)) glyphs[code] = glyph;
+      ++code;
+    }
   }
 
   // The codes of a symbolic font whose only subtables have format 12 are looked up there as keys. The glyphs that they
@@ -474,6 +496,7 @@ class CCMapRepair {
   CFont& m_font;
   CFontProgramTrueType& m_program;
   TTF::CTTF& m_ttf;
+  bool m_relabelledUnicodeSubtable = false;
 };
 
 bool HasGlyphsForUsedCodes(CFont& font, CFontProgram& program, CodeLookup lookup) {

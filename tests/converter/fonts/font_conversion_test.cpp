@@ -4069,6 +4069,28 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableGivesItsCodesWith
   }
 }
 
+// A symbolic font whose only subtable is a Unicode one, with Differences of which one name tells no character: readers
+// find the glyph of "afii10049" at its character U+042F there, and so does the output, which drew the glyph of the
+// code 0x42 ("B") where the subtable was read by the codes alone.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableFindsTheGlyphsOfTheCharactersThatItsDifferencesName) {
+  for (const std::string ids : {"3, 1", "0, 3"}) {
+    const std::string program = TrueTypeWithOnlySubtable(
+        "subtable(" + ids + ", 4, {**{ord(c): letters[c] for c in 'PAB'}, 0x42F: unicode[0x42F]})");
+    for (const std::string other : {"/g3", "/afii99999"}) {
+      SCOPED_TRACE(ids + other);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[66/afii10049 200" + other + "]>>" + Widths(600) +
+               DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+           "(PAB)");
+      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+        EXPECT_THAT(Support::ExtractText(output), HasSubstr("PA\u042F"));
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
+                                       Support::RenderWithMuPdf(output, 1, 200)));
+      });
+    }
+  }
+}
+
 // A simple font shows codes of one byte, which a format 2 subtable maps beside its codes of two bytes; readers find
 // the letters by the former.
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
