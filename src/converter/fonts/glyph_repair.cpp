@@ -320,8 +320,8 @@ void CGlyphRepair::RepairNamedGlyphs() {
   }
 }
 
-// Readers draw nothing for a code that the subtable leads to a glyph index beyond the program, and take the code for
-// its text: an empty glyph keeps both, where an outline of .notdef showed a glyph and lost the code.
+// Readers take a code that the subtable leads to a glyph index beyond the program for its letter, and draw .notdef or
+// nothing for it: a copy of .notdef shows it as the former do and keeps its text.
 void CGlyphRepair::RepairSymbolicTrueType() {
   auto* trueType = dynamic_cast<CFontProgramTrueType*>(m_program);
   const std::vector<bool> beyond = trueType && GetEmbeddedProgram(m_font) == m_program
@@ -330,7 +330,7 @@ void CGlyphRepair::RepairSymbolicTrueType() {
   for (size_t code = 0; code < m_record.codeCount; ++code) {
     if (!m_record.IsUsed(code) || !LacksSimpleTrueTypeGlyph(code)) continue;
     if (code != 0 && code < beyond.size() && beyond[code] && m_record.GetGlyph(code) == kNoGlyph) {
-      m_record.SetGlyph(code, AddGlyph(code, {}, TNewGlyph::Empty));
+      GiveNewGlyph(code);
     } else if (!HasUsableText(code)) {
       MarkOrRemove(code);
     } else if (code != 0) {

@@ -3954,8 +3954,8 @@ TEST_F(FontConversion, TrueTypeFontWithoutEncodingNotFlaggedSymbolicFindsTheGlyp
 }
 
 // A maxp that counts fewer glyphs than the program holds leaves the codes that the byte subtable leads beyond its count
-// without glyph: poppler draws nothing for them (MuPDF reads on past the count), and readers take the codes for their
-// letters where the ToUnicode map is empty. The output drew the outline of .notdef in their place and lost their text.
+// without glyph: MuPDF draws .notdef for them and poppler nothing, and readers take the codes for their letters where
+// the ToUnicode map is empty. The output drew the outline of .notdef in their place and lost their text.
 TEST_F(FontConversion, SymbolicTrueTypeCodesBeyondTheGlyphCountOfMaxpKeepTheirTextAndDrawNothing) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, struct, sys
@@ -3990,8 +3990,8 @@ sys.stdout.buffer.write(bytes(data))
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(log, Not(HasSubstr("outlines"))) << log;
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
-    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 1, 200),
-                                   Support::RenderWithPoppler(output, 1, 200)));
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
   }
 }
 
