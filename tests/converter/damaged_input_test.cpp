@@ -1026,8 +1026,8 @@ TEST(DamagedInput, ImageEntriesOfAnotherKindAreLeftOut) {
   }
 }
 
-// No reader draws an image without a size, nor takes notice of a name that leads to nothing; kept, they would leave
-// the output malformed.
+// No reader draws an image, inline or not, without a size, nor takes notice of a name that leads to nothing; kept, they
+// would leave the output malformed.
 TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
   const std::string drawImage = "q 50 0 0 50 0 0 cm /I Do Q";
   const struct {
@@ -1037,6 +1037,12 @@ TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
       {drawImage, "/Width 2", "Do", "The key Height is required but missing."},
       {drawImage, "/Width 2/Height 0", "Do", "The key Height has a value 0 which is prohibited."},
       {drawImage, "/Width 2/Height 0.0", "Do", "The key Height has a value 0 which is prohibited."},
+      {"q 50 0 0 50 0 0 cm BI /W/Height/BPC 8/CS/G/F/AHx ID 6162>\nEI Q", "", "BI",
+       "The value of the key Width must be of type integer."},
+      {"q 50 0 0 50 0 0 cm BI /W 2/BPC 8/CS/G/F/AHx ID 6162>\nEI Q", "", "BI",
+       "The key Height is required but missing."},
+      {"q 50 0 0 50 0 0 cm BI /Width 2/H -1/BPC 8/CS/G/F/AHx ID 6162>\nEI Q", "", "BI",
+       "The key Height has a value -1 which is prohibited."},
       {"/G0 gs", "", "/G0", "The name G0 of a graphics state dictionary resource is unknown."},
       {"/Sh0 sh", "", "/Sh0", ""},
       {"/Pattern cs /P0 scn 10 10 30 30 re f", "", "/P0", "The name P0 of a pattern dictionary resource is unknown."},

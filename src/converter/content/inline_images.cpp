@@ -21,6 +21,7 @@
 #include "streams/buffer_stream.h"
 #include "streams/filters/ascii_hex.h"
 #include "streams/memory_stream.h"
+#include "streams/stream_error_handler.h"
 
 namespace PDF {
 namespace {
@@ -162,6 +163,10 @@ void LimitInlineEntries(CConverter& converter, const CObjectPtr& dictionary) {
 void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   // As an image XObject, one that no reader shows stays unseen.
   if (IsSeeThrough(TPaintSide::Fill) && IsInvisible(TPaintSide::Fill)) return;
+  // So does one without a usable size, which no reader draws and which would leave the output malformed.
+  if (const std::optional<ZEB::CError> fault = FindUnusableSize(image)) {
+    return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
+  }
   CObjectPtr space = GetEither(image, "CS", "ColorSpace");
   CObjectPtr resource = space.IsName() ? GetResources().Lookup("ColorSpace", space.GetName()) : nullptr;
   // One that leads to no object is one that the resources lack (ISO 32000-1, 7.3.10).

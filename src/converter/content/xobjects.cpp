@@ -28,31 +28,9 @@ namespace {
 // drawn by none of them.
 constexpr CRect kBoxOfUnboundedForm(-kPdfA1NumberLimit, -kPdfA1NumberLimit, kPdfA1NumberLimit, kPdfA1NumberLimit);
 
-bool IsWholeReal(const CObjectPtr& value) {
-  return value.IsReal() && value.GetRealValue() == std::trunc(value.GetRealValue());
-}
-
 bool IsImage(const CObjectPtr& xobject) {
   const CObjectPtr subtype = xobject["Subtype"];
   return subtype ? subtype.EqualsName("Image") : xobject["Width"].IsInteger();
-}
-
-// ISO 32000-1, 8.9.5: without a width and a height of its own an image is drawn by no reader, and it would leave the
-// output malformed. Readers take them by the short names of inline images as well, and so does the copy of the image;
-// they take a whole number written as a real one too, and so does the copy, but differ on one with a fraction. What
-// is wrong with the first of them that is unusable.
-std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image) {
-  for (const auto& [key, abbreviation] : {std::pair{"Width", "W"}, std::pair{"Height", "H"}}) {
-    const CObjectPtr value = image.Has(key) ? image[key] : image[abbreviation];
-    if (!value) return ZEB::CError(PDF_E_KEYREQ, {{"key", key}});
-    if (!value.IsInteger() && !IsWholeReal(value)) {
-      return ZEB::CError(PDF_E_VALTYPE, {{"key", key}, {"type", "integer"}});
-    }
-    if (value.GetIntegerValue() <= 0) {
-      return ZEB::CError(PDF_E_VALPROHIB, {{"key", key}, {"val", value.GetIntegerValue()}});
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ bool HoldsOnlyColors(const ZEB::CJPXParameters& found) {
   }
 }
 
+bool IsWholeReal(const CObjectPtr& value) {
+  return value.IsReal() && value.GetRealValue() == std::trunc(value.GetRealValue());
+}
+
 }  // namespace
 
 bool IsIndexed(const CImageInfo& info) {
@@ -141,6 +145,20 @@ CImage::CSamples OpenSoftMaskSamples(CConverter& converter, const CImage& image)
   }
   samples.info.colorSpace = converter.GetInput().GetDeviceColorSpace(DOC::TColorSpaceFamily::eDeviceGray);
   return samples;
+}
+
+std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image) {
+  for (const auto& [key, abbreviation] : {std::pair{"Width", "W"}, std::pair{"Height", "H"}}) {
+    const CObjectPtr value = image.Has(key) ? image[key] : image[abbreviation];
+    if (!value) return ZEB::CError(PDF_E_KEYREQ, {{"key", key}});
+    if (!value.IsInteger() && !IsWholeReal(value)) {
+      return ZEB::CError(PDF_E_VALTYPE, {{"key", key}, {"type", "integer"}});
+    }
+    if (value.GetIntegerValue() <= 0) {
+      return ZEB::CError(PDF_E_VALPROHIB, {{"key", key}, {"val", value.GetIntegerValue()}});
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image) {

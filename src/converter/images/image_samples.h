@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/error.h"
 #include "color/images/image.h"
 
 // Access to the data of images, inline or not, for re-encoding.
@@ -57,6 +58,12 @@ ZEB::CStreamPtr WidenToEightBits(const CImage::CSamples& samples);
 // The Decode array for the samples that WidenToEightBits makes of samples of this format, which maps them as before:
 // a share of the range is the same share, and an index is stretched as the range is.
 CObjectPtr WidenDecode(const CObjectPtr& decode, const CImageInfo& format);
+
+// ISO 32000-1, 8.9.5: without a width and a height of its own an image is drawn by no reader, and it would leave the
+// output malformed. Readers take them by the short names of inline images as well, and so does the copy of the image;
+// they take a whole number written as a real one too, and so does the copy, but differ on one with a fraction. What
+// is wrong with the first of them that is unusable.
+std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image);
 
 // What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image);
