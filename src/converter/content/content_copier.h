@@ -61,6 +61,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   void TakeNoActualTextFromStructure() { m_actualTextFromStructure = false; }
 
   bool DrawsGlyph() const override;
+  // The copy leaves out, as readers do, what BX and EX bracket that is no operator, where the analysis of the input
+  // reports it.
+  bool HonoursCompatibility() override { return true; }
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;

@@ -273,6 +273,36 @@ TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
+// ISO 32000-1, 7.8.2: between BX and EX readers ignore an operator that they do not know, with its operands, and
+// ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in PDF/A. The copy leaves it out as no loss; one outside
+// BX and EX is reported.
+TEST(ContentCopier, LeavesOutWhatBXAndEXBracketThatIsNoOperator) {
+  const struct {
+    std::string content;
+    TConversionResult result;
+  } cases[] = {
+      {"BX /Zz 1 qzunknown EX", TConversionResult::Success},
+      {"BX (a) [1 2] <</K 1>> zzop EX", TConversionResult::Success},
+      {"qzunknown", TConversionResult::ConversionErrors},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [content, result] : cases) {
+      SCOPED_TRACE(content);
+      const CPdfBuilder pdf = PageWith(content + " 0 0 1 rg 10 10 50 50 re f");
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), result) << out.Log();
+      EXPECT_EQ(out.Logged("Corrupt: The content stream contains an invalid operator."),
+                result != TConversionResult::Success)
+          << out.Log();
+      EXPECT_TRUE(out.Shows("10 10 50 50 re")) << out.Content();
+      for (const std::string_view absent : {"BX", "EX", "qz", "zz", "/Zz", "/K"}) {
+        EXPECT_EQ(Count(out.Content(), std::string(absent)), 0) << out.Content();
+      }
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
+  }
+}
+
 // Readers keep the line style in force where a graphics state gives a value of another kind or a dash pattern of
 // another shape, and take a flatness beyond its range as the nearest limit. The copy leaves the first out of the state,
 // keeps the second, and writes the flatness as an operator for PDF/A-2, so what it writes has to be what readers take.

@@ -29,6 +29,8 @@ void CContentParserBase::Start() {
   GetScanner().NextToken();
 }
 
+bool CContentParserBase::HonoursCompatibility() { return !GetFile()->GetCompliance().isPdfA; }
+
 Token CContentParserBase::ParseOperators() {
   CScanner& scanner = GetScanner();
   Token type = ReadType();
@@ -57,6 +59,8 @@ Token CContentParserBase::ParseOperators() {
     PopOperands(used);
     ForgetOpenOperands();
   } else if (type == Token::UnknownWord || type == Token::Invalid) {
+    // ISO 32000-1, 7.8.2: between BX and EX without an error.
+    if (m_compatibility == TCompatibility::On) return PassOverUnknown();
     return SkipUnknown(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
   } else if (type == Token::EndOfInput) {
     if (std::exchange(m_operandCount, 0) != 0) ReportError(CError(PDF_E_OPERANDS));
@@ -217,6 +221,10 @@ void CContentParserBase::PopOperands(size_t count) {
 
 Token CContentParserBase::SkipUnknown(uint32_t code) {
   ReportIfWanted(code);
+  return PassOverUnknown();
+}
+
+Token CContentParserBase::PassOverUnknown() {
   m_operandCount = 0;
   ForgetOpenOperands();
   GetScanner().NextToken();

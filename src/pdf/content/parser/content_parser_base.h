@@ -37,6 +37,10 @@ class CContentParserBase : public CParser {
   CContentReader& GetReader();
   TGraphicsObject GetGraphicsObject() const { return m_graphicsObject; }
   TCompatibility GetCompatibility() const { return m_compatibility; }
+  // Whether BX turns on the compatibility of ISO 32000-1, 7.8.2, in which an operator that is not understood is ignored
+  // with its operands. ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in a PDF/A file, even there, so
+  // that content read as PDF/A reports it.
+  virtual bool HonoursCompatibility();
 
   // Drops the operands, rewinds and reads the first token.
   virtual void Start();
@@ -77,6 +81,8 @@ class CContentParserBase : public CParser {
   void ReportContainerBeyondLimits(Token closing, int64_t span);
   int64_t MeasureSpan(Token opening, Token closing) const;
   Token SkipUnknown(uint32_t code);
+  // Drops the operands and the word without a report.
+  Token PassOverUnknown();
 
   CDocument& m_document;
   // Never shrinks, so that the entries keep the storage of their texts.

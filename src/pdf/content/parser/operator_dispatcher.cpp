@@ -318,7 +318,7 @@ void COperatorDispatcher::Execute() {
     case Category::Compatibility:
       if (m_operator == Token::EX) {
         m_parser.m_compatibility = TCompatibility::Off;
-      } else if (!m_parser.GetFile()->GetCompliance().isPdfA) {
+      } else if (m_parser.HonoursCompatibility()) {
         m_parser.m_compatibility = TCompatibility::On;
       }
       return;
