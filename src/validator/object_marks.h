@@ -20,7 +20,8 @@ enum class TObjectMark : uint32_t {
   ImageDataShort = 0x100,
   AssociatedFile = 0x200,       // Listed in an AF array.
   Loaded = 0x400,               // The file has loaded it while the validator listened.
-  NumbersBeyondLimits = 0x800,  // A calculator function whose program writes a number beyond the limits.
+  NumbersBeyondLimits = 0x800,  // A calculator function whose program writes a number beyond the limits, or one that
+                                // runs on.
   SoftMaskImage = 0x1000,
   ImageExamined = 0x2000,
   StructParentsUnused = 0x4000,  // A page or form whose StructParents leads to no marked content.

@@ -57,6 +57,23 @@ std::optional<CValue> ParseNumber(std::string_view word, double* exact = nullptr
   return CValue::Real(negative ? -real : real);
 }
 
+// A point after the point or the exponent, as in "0.5.5" or "1e5.5". Readers stop before it or take the word for no
+// number, and so draw otherwise than the program reads it and than each other. A sign within the mantissa, as in
+// "0.2-5", ends the number for readers alike, though the program reads it otherwise.
+bool RunsOn(std::string_view word) {
+  bool hasPoint = false;
+  bool hasExponent = false;
+  for (const char c : word) {
+    if (c == '.') {
+      if (hasPoint || hasExponent) return true;
+      hasPoint = true;
+    } else if (c == 'e' || c == 'E') {
+      hasExponent = true;
+    }
+  }
+  return false;
+}
+
 std::optional<CValue> ParseOperator(std::string_view word) {
   const COperatorInfo* found = std::ranges::lower_bound(kOperators, word, {}, &COperatorInfo::name);
   if (found == std::end(kOperators) || found->name != word) return std::nullopt;
@@ -151,7 +168,10 @@ class CCompiler {
     if (m_scanner.IsNumberWord()) {
       double exact = 0;
       m_instruction = ParseNumber(word, &exact);
-      if (m_instruction && m_numbers) NoteLimits(*m_instruction, exact, *m_numbers);
+      if (m_instruction && m_numbers) {
+        NoteLimits(*m_instruction, exact, *m_numbers);
+        m_numbers->runOnNumber |= RunsOn(word);
+      }
     } else {
       m_instruction = ParseOperator(word);
     }
@@ -205,7 +225,8 @@ std::vector<CNumberWord> FindNumbers(std::span<const uint8_t> text) {
          .size = scanner.GetWord().size(),
          .value = exact,
          .kind = number->type == CValue::TType::eInteger ? Limits::TNumberKind::Integer : Limits::TNumberKind::Real,
-         .integer = number->type == CValue::TType::eInteger ? number->integer : 0});
+         .integer = number->type == CValue::TType::eInteger ? number->integer : 0,
+         .runsOn = RunsOn(scanner.GetWord())});
   }
   return numbers;
 }

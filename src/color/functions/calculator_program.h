@@ -65,10 +65,13 @@ struct CValue {
 
 // What the numbers of a program's text break of the limits of PDF/A (ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13): an
 // integer that does not fit 32 bits, or a real beyond the limits of the parts that follow PDF 1.4 or those of PDF 1.4.
+// A number that runs on into a second point, as "0.5.5", keeps a value here, while readers take another or none: such
+// a program draws otherwise in each, and no reader's grammar of numbers holds it.
 struct CNumberLimits {
   bool wideInteger = false;
   bool realBeyondPart1 = false;
   bool realBeyondLaterParts = false;
+  bool runOnNumber = false;
 };
 
 // The first instruction is a procedure that holds all others. A syntax error ends the program where it stands; a text
@@ -84,6 +87,7 @@ struct CNumberWord {
   double value;
   Limits::TNumberKind kind;
   int32_t integer;
+  bool runsOn;  // into a second point
 };
 
 // The numbers of a program text, in their order, as the compiler reads them.

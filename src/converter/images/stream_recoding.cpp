@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/checked_size.h"
+#include "base/format.h"
 #include "color/functions/calculator_program.h"
 #include "color/images/sample_filters.h"
 #include "color/spaces/color_space.h"
@@ -78,17 +79,26 @@ bool IsBitonal(const CImageInfo& info) {
 
 // ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for a calculator program too. An integer
 // beyond 32 bits is written as the program reads it, wrapped, which is how readers and the analysis compute with it;
-// a real beyond them as the nearest integer that fits 32 bits, as the copy writes such a number elsewhere. Nothing when
-// every number is within them.
-std::optional<std::string> FitCalculatorNumbers(std::span<const uint8_t> program, Limits::TRealLimits limits) {
+// a real beyond them as the nearest integer that fits 32 bits, as the copy writes such a number elsewhere. A number
+// that runs on, such as "0.5.5", which readers take for another value or none, is written as the program reads it,
+// 0.55. Nothing when every number is within them and none runs on; `runsOn` tells whether one did.
+std::optional<std::string> FitCalculatorNumbers(std::span<const uint8_t> program, Limits::TRealLimits limits,
+                                                bool& runsOn) {
   const std::string_view text = ZEB::AsText(program);
   std::string fitted;
   size_t copied = 0;
+  runsOn = false;
   for (const Calculator::CNumberWord& number : Calculator::FindNumbers(program)) {
-    if (!Limits::IsNumberBeyondLimits(number.value, number.kind, limits)) continue;
+    const bool isBeyond = Limits::IsNumberBeyondLimits(number.value, number.kind, limits);
+    if (!isBeyond && !number.runsOn) continue;
+    runsOn = runsOn || number.runsOn;
     fitted.append(text.substr(copied, number.offset - copied));
     const bool isInteger = number.kind == Limits::TNumberKind::Integer;
-    fitted.append(std::to_string(isInteger ? number.integer : ZEB::SaturatingCast<int32_t>(number.value)));
+    if (isInteger || isBeyond) {
+      fitted.append(std::to_string(isInteger ? number.integer : ZEB::SaturatingCast<int32_t>(number.value)));
+    } else {
+      fitted.append(ZEB::FormatDouble(number.value));
+    }
     copied = number.offset + number.size;
   }
   if (copied == 0) return std::nullopt;
@@ -232,9 +242,12 @@ bool CStreamRecoder::RecodeCalculatorProgram() {
   if (!HasMark(TObjectMark::NumbersBeyondLimits)) return false;
   const std::optional<std::vector<uint8_t>> program = ZEB::ReadAll(m_source.GetDecodedStream());
   if (!program) return false;
+  bool runsOn = false;
   const std::optional<std::string> fitted = FitCalculatorNumbers(
-      *program, m_converter.IsPDFA1() ? Limits::TRealLimits::OfPart1 : Limits::TRealLimits::OfLaterParts);
+      *program, m_converter.IsPDFA1() ? Limits::TRealLimits::OfPart1 : Limits::TRealLimits::OfLaterParts, runsOn);
   if (!fitted) return false;
+  // Readers drew the function otherwise, each in its own way.
+  if (runsOn) m_converter.ReportError({TEventKind::Corrupt}, PDF_E_TOKEN);
   const CFilterChoice filter = ChooseFilter({});
   m_target.Encode(ZEB::MakeObject<ZEB::CMemoryStream>(std::string_view(*fitted)), filter.name, filter.parameters);
   return true;

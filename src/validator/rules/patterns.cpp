@@ -344,7 +344,8 @@ void CValidator::CheckFunctionEntries(const CObjectPtr& function) {
 }
 
 // ISO 19005-2, 6.1.13, and ISO 19005-1, 6.1.12: the limits on numbers hold for those of a calculator program too. The
-// copy fits the numbers of a function that is marked so. Other kinds of function pass.
+// copy fits the numbers of a function that is marked so, and writes a number that runs on as the program reads it.
+// Other kinds of function pass.
 void CValidator::CheckCalculatorNumbers(const CObjectPtr& function) {
   if (function["FunctionType"].GetIntegerValue(-1) != eCalculator) return;
   const std::optional<CFunctionShape> shape = GetFunctionShape(function);
@@ -353,7 +354,10 @@ void CValidator::CheckCalculatorNumbers(const CObjectPtr& function) {
   const bool realBeyond = m_compliance.code <= ePDFA1a ? numbers.realBeyondPart1 : numbers.realBeyondLaterParts;
   if (numbers.wideInteger) Report(PDF_W_INTEGERVAL, TIssue::PdfReference);
   if (realBeyond) Report(PDF_W_REALVAL2, TIssue::PdfReference);
-  if (numbers.wideInteger || realBeyond) MarkObject(function.GetObjNumber(), TObjectMark::NumbersBeyondLimits);
+  if (numbers.runOnNumber) Report(PDF_E_TOKEN, TIssue::PdfReference);
+  if (numbers.wideInteger || realBeyond || numbers.runOnNumber) {
+    MarkObject(function.GetObjNumber(), TObjectMark::NumbersBeyondLimits);
+  }
 }
 
 }  // namespace PDF

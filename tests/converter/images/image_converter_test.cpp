@@ -2616,6 +2616,32 @@ TEST(StreamRecoding, NumbersOfACalculatorProgramBeyondTheLimitsAreFitted) {
   EXPECT_EQ(DataOf(maskedOut.Resource("ExtGState", "M")["SMask"]["TR"]), "{ dup -1294967296 gt { pop 0 } if }");
 }
 
+// A number of a calculator program that runs on into a second point, such as "0.5.5", is 0.5 to one reader and no
+// number to another, which draws the function otherwise: it is written as the program reads it, within the limits or
+// beyond them, and the damage is reported. A sign in the mantissa ends the number for readers alike; it stays.
+TEST(StreamRecoding, ANumberOfACalculatorProgramThatRunsOnIntoAPointIsWrittenAsItIsRead) {
+  const struct {
+    std::string_view program;
+    std::string_view written;
+  } cases[] = {
+      {"{ 0.5.5 mul }", "{ 0.55 mul }"},
+      {"{ 1.5.25 mul 3000000000 pop }", "{ 1.525 mul -1294967296 pop }"},
+      {"{ 0.5 mul 0.2-5 pop }", "{ 0.5 mul 0.2-5 pop }"},
+  };
+  for (const auto& [program, written] : cases) {
+    SCOPED_TRACE(program);
+    CPdfBuilder pdf;
+    const std::string tint = pdf.AddStream("/FunctionType 4/Domain[0 1]/Range[0 1]", program);
+    pdf.AddPage("/C cs 0.5 sc 10 10 50 50 re f",
+                "/ColorSpace<</C[/Separation/Spot[/CalGray<</WhitePoint[1 1 1]>>]" + tint + "]>>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    const bool runsOn = program != written;
+    EXPECT_EQ(out.Result(), runsOn ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
+    EXPECT_EQ(out.Logged("* Corrupt: An unexpected token was found."), runsOn) << out.Log();
+    EXPECT_EQ(DataOf(out.Resource("ColorSpace", "C")[3]), written);
+  }
+}
+
 // A stencil mask whose JPEG 2000 data hold samples of 8 bits, which no reader paints as a stencil, is written again,
 // at PDF/A-1 for its filter and from PDF/A-2 on for a bare code stream, as a mask that paints nothing; the data are
 // reported as what they are, not as a filter or a file that failed.
