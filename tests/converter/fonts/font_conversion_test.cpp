@@ -3956,7 +3956,7 @@ TEST_F(FontConversion, TrueTypeFontWithoutEncodingNotFlaggedSymbolicFindsTheGlyp
 // A maxp that counts fewer glyphs than the program holds leaves the codes that the byte subtable leads beyond its count
 // without glyph: MuPDF draws .notdef for them and poppler nothing, and readers take the codes for their letters where
 // the ToUnicode map is empty. The output drew the outline of .notdef in their place and lost their text.
-TEST_F(FontConversion, SymbolicTrueTypeCodesBeyondTheGlyphCountOfMaxpKeepTheirTextAndDrawNothing) {
+TEST_F(FontConversion, SymbolicTrueTypeCodesBeyondTheGlyphCountOfMaxpKeepTheirTextAndDrawNotdef) {
   const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, struct, sys
 from fontTools import subset
