@@ -5,19 +5,36 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace ZEB {
 namespace {
 
 using enum TDateForm;
 
-// The local zone is three and a half hours west of UTC.
+// The local zone is three and a half hours west of UTC. The zone of the environment comes back after each test, also
+// after one that failed or set a zone of its own.
 class Date : public testing::Test {
  protected:
   void SetUp() override {
+    const char* zone = std::getenv("TZ");
+    m_savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
     setenv("TZ", "WWW3:30", 1);
     tzset();
   }
+
+  void TearDown() override {
+    if (m_savedZone) {
+      setenv("TZ", m_savedZone->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> m_savedZone;
 };
 
 TEST_F(Date, WritesEachForm) {
@@ -218,9 +235,6 @@ TEST_F(Date, GivesALocalTimeTheOffsetOfItsOwnDay) {
   EXPECT_EQ(date.zone, -240);
   date.Set(2023, 1, 1, 12);
   EXPECT_EQ(date.zone, -300);
-
-  setenv("TZ", "WWW3:30", 1);
-  tzset();
 }
 
 }  // namespace
