@@ -296,9 +296,15 @@ std::u16string CSimpleEncodingRebuild::GetTextOfGlyph(size_t code) const {
 }
 
 // A removed code costs a drawn glyph, or in invisible text only its text, which readers extract all the same. Control
-// characters and spaces go without a word.
+// characters and spaces go without a word. A font without program whose encoding leaves the code to the program that
+// it lacks has no name for it, and readers draw and extract such a code each in their own way, as the character of
+// the code in an encoding of their choice ("\xE4" as "ä") or as nothing: the code counts as a character.
 void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
-  const bool isCharacter = HasText(code) || (IsShown() && !IsBlankName(GetName(code)));
+  const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
+  const bool isLeftToTheFont =
+      m_font["Encoding"].IsNull() || (differences && !differences->NamesCode(static_cast<uint8_t>(code)));
+  const bool isGuessed = !m_shared.hadEmbeddedProgram && isLeftToTheFont && code > ' ' && code != 0x7F;
+  const bool isCharacter = HasText(code) || (IsShown() && (!IsBlankName(GetName(code)) || isGuessed));
   if (isCharacter && GetSimpleCodeText(m_font, code) != u" ") {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);
   }

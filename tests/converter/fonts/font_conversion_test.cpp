@@ -1324,6 +1324,39 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedW
   }
 }
 
+// A font without program that leaves its codes to the program it lacks has no glyph name for "\344": readers draw and
+// extract it each in their own way ("ä" or "‰" or nothing), and the installed face that takes the font's place, as
+// itself or as a substitute, has no glyph for a name that the encoding does not give. The code goes at every level,
+// symbolic or not, and the log says so; a control code goes without a word, as does a code that an encoding the font
+// names leaves without a name, which no reader draws.
+TEST_F(FontConversion, ACodeThatAFontWithoutProgramLeavesToItsProgramIsRemovedWithAnEvent) {
+  const struct {
+    const char* font;
+    int flags;
+    const char* shown;
+    bool reported;
+  } cases[] = {
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\344n)", true},
+      {"/Subtype/Type1/BaseFont/ArialMT", kSymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ArialMT", kNonsymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/Arial/Encoding<</Differences[71/G]>>", kNonsymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\003n)", false},
+      {"/Subtype/TrueType/BaseFont/ArialMT/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[228/.notdef]>>",
+       kNonsymbolic, "(Gr\\344n)", false},
+  };
+  for (const auto& [font, flags, shown, reported] : cases) {
+    SCOPED_TRACE(std::string(font) + ' ' + shown);
+    pdf = Support::CPdfBuilder();
+    Show(font + Widths(600) + Descriptor(flags), shown);
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), reported ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+      EXPECT_EQ(log.find("Remove invalid string in text-showing operator with font '") != std::string::npos, reported);
+      EXPECT_EQ(Letters(), "Grn");
+    }
+  }
+}
+
 // A font without program whose names are variants ("a.alt", "uni0042.sc") shows the character that Adobe's glyph
 // naming reads in them through the installed font that takes its place, the same face or a substitute, embedded as
 // a subset or whole; its text was removed, or the substitute refused, as if its names told nothing.
