@@ -304,7 +304,7 @@ void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
   const bool isLeftToTheFont =
       m_font["Encoding"].IsNull() || (differences && !differences->NamesCode(static_cast<uint8_t>(code)));
   const bool isGuessed = !m_shared.hadEmbeddedProgram && isLeftToTheFont && code > ' ' && code != 0x7F;
-  const bool isCharacter = HasText(code) || (IsShown() && (!IsBlankName(GetName(code)) || isGuessed));
+  const bool isCharacter = HasText(code) || isGuessed || (IsShown() && !IsBlankName(GetName(code)));
   if (isCharacter && GetSimpleCodeText(m_font, code) != u" ") {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);
   }

@@ -1327,8 +1327,8 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedW
 // A font without program that leaves its codes to the program it lacks has no glyph name for "\344": readers draw and
 // extract it each in their own way ("ä" or "‰" or nothing), and the installed face that takes the font's place, as
 // itself or as a substitute, has no glyph for a name that the encoding does not give. The code goes at every level,
-// symbolic or not, and the log says so; a control code goes without a word, as does a code that an encoding the font
-// names leaves without a name, which no reader draws.
+// symbolic or not, also in invisible text, which readers extract, and the log says so; a control code goes without a
+// word, as does a code that an encoding the font names leaves without a name, which no reader draws.
 TEST_F(FontConversion, ACodeThatAFontWithoutProgramLeavesToItsProgramIsRemovedWithAnEvent) {
   const struct {
     const char* font;
@@ -1340,6 +1340,7 @@ TEST_F(FontConversion, ACodeThatAFontWithoutProgramLeavesToItsProgramIsRemovedWi
       {"/Subtype/Type1/BaseFont/ArialMT", kSymbolic, "(Gr\\344n)", true},
       {"/Subtype/TrueType/BaseFont/ArialMT", kNonsymbolic, "(Gr\\344n)", true},
       {"/Subtype/TrueType/BaseFont/Arial/Encoding<</Differences[71/G]>>", kNonsymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ArialMT", kNonsymbolic, "3 Tr (Gr\\344n)", true},
       {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\003n)", false},
       {"/Subtype/TrueType/BaseFont/ArialMT/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[228/.notdef]>>",
        kNonsymbolic, "(Gr\\344n)", false},
