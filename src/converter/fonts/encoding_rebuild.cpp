@@ -296,14 +296,19 @@ std::u16string CSimpleEncodingRebuild::GetTextOfGlyph(size_t code) const {
 }
 
 // A removed code costs a drawn glyph, or in invisible text only its text, which readers extract all the same. Control
-// characters and spaces go without a word. A font without program whose encoding leaves the code to the program that
-// it lacks has no name for it, and readers draw and extract such a code each in their own way, as the character of
-// the code in an encoding of their choice ("\xE4" as "ä") or as nothing: the code counts as a character.
+// characters and spaces go without a word. A TrueType font without program whose encoding leaves the code to the cmap
+// of the program that it lacks has no name for it, unless readers take the font for the standard font of its name,
+// which has none either: it is not called so with a subset tag. Readers draw and extract such a code each in their
+// own way, as the character of the code in an encoding of their choice ("\xE4" as "ä") or as nothing, and so it
+// counts as a character. A Type 1 font leaves its codes to the encoding of its program, which readers take to be
+// StandardEncoding.
 void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
   const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
-  const bool isLeftToTheFont =
-      m_font["Encoding"].IsNull() || (differences && !differences->NamesCode(static_cast<uint8_t>(code)));
-  const bool isGuessed = !m_shared.hadEmbeddedProgram && isLeftToTheFont && code > ' ' && code != 0x7F;
+  const bool isLeftToTheCMap =
+      m_font.IsSubtype("TrueType") && !m_shared.hadEmbeddedProgram &&
+      (m_font["Encoding"].IsNull() || (differences && !differences->NamesCode(static_cast<uint8_t>(code))));
+  const bool isCalledStandard = FindStandardFontOf(m_font) && !HasSubsetTag(m_font.GetNameW());
+  const bool isGuessed = isLeftToTheCMap && !isCalledStandard && code > ' ' && code != 0x7F;
   const bool isCharacter = HasText(code) || isGuessed || (IsShown() && !IsBlankName(GetName(code)));
   if (isCharacter && GetSimpleCodeText(m_font, code) != u" ") {
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);

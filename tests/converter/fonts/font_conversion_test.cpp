@@ -1324,11 +1324,12 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsInAFontWithoutProgramIsRemovedW
   }
 }
 
-// A font without program that leaves its codes to the program it lacks has no glyph name for "\344": readers draw and
-// extract it each in their own way ("ä" or "‰" or nothing), and the installed face that takes the font's place, as
-// itself or as a substitute, has no glyph for a name that the encoding does not give. The code goes at every level,
-// symbolic or not, also in invisible text, which readers extract, and the log says so; a control code goes without a
-// word, as does a code that an encoding the font names leaves without a name, which no reader draws.
+// A TrueType font without program that leaves its codes to the cmap of the program it lacks has no glyph name for
+// "\344": readers draw and extract it each in their own way ("ä" or "‰" or nothing), and the installed face that takes
+// the font's place, as itself or as a substitute, has no glyph for a name that the encoding does not give. The code
+// goes at every level, symbolic or not, also in invisible text, which readers extract, and the log says so. A control
+// code goes without a word, as does a code that readers take by StandardEncoding, which names no glyph for it, and so
+// draw as nothing: that of a Type 1 font, of a font called by a standard name, or that an encoding names as nothing.
 TEST_F(FontConversion, ACodeThatAFontWithoutProgramLeavesToItsProgramIsRemovedWithAnEvent) {
   const struct {
     const char* font;
@@ -1337,12 +1338,13 @@ TEST_F(FontConversion, ACodeThatAFontWithoutProgramLeavesToItsProgramIsRemovedWi
     bool reported;
   } cases[] = {
       {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\344n)", true},
-      {"/Subtype/Type1/BaseFont/ArialMT", kSymbolic, "(Gr\\344n)", true},
-      {"/Subtype/TrueType/BaseFont/ArialMT", kNonsymbolic, "(Gr\\344n)", true},
-      {"/Subtype/TrueType/BaseFont/Arial/Encoding<</Differences[71/G]>>", kNonsymbolic, "(Gr\\344n)", true},
-      {"/Subtype/TrueType/BaseFont/ArialMT", kNonsymbolic, "3 Tr (Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kNonsymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ABCDEF+Arial/Encoding<</Differences[71/G]>>", kNonsymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kNonsymbolic, "3 Tr (Gr\\344n)", true},
       {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\003n)", false},
-      {"/Subtype/TrueType/BaseFont/ArialMT/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[228/.notdef]>>",
+      {"/Subtype/Type1/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\344n)", false},
+      {"/Subtype/TrueType/BaseFont/ArialMT", kNonsymbolic, "(Gr\\344n)", false},
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[228/.notdef]>>",
        kNonsymbolic, "(Gr\\344n)", false},
   };
   for (const auto& [font, flags, shown, reported] : cases) {
