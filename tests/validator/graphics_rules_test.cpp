@@ -391,6 +391,9 @@ TEST(GraphicsRules, GraphicsState) {
       {"intent", {.content = "/perceptual ri"}, {{PDF_E_VALREQ, "RenderingIntent"}}, RenderingHints},
       // ISO 19005-2, 6.2.2: no operator beyond ISO 32000-1, also where a word only begins like one.
       {"undefined operator", {.content = "0 0 9 9 re fill"}, {{PDF_E_OPERATOR}}, PdfReference},
+      // Even between BX and EX, which have readers ignore it, and also where it is a keyword such as rl.
+      {"undefined operator between BX and EX", {.content = "BX 0 0 9 9 re fill EX"}, {{PDF_E_OPERATOR}}, PdfReference},
+      {"keyword between BX and EX", {.content = "BX 1 2 rl EX"}, {{PDF_E_OPERATOR}}, PdfReference},
       {"28 levels", {.content = Repeated("q ", 28) + Repeated("Q ", 28)}},
       {"30 levels", {.content = Repeated("q ", 30) + Repeated("Q ", 30)}, {{PDF_E_QNESTING}}, PdfReference},
   });

@@ -283,7 +283,9 @@ TEST(ContentCopier, LeavesOutWhatBXAndEXBracketThatIsNoOperator) {
   } cases[] = {
       {"BX /Zz 1 qzunknown EX", TConversionResult::Success},
       {"BX (a) [1 2] <</K 1>> zzop EX", TConversionResult::Success},
+      {"BX /Zz 1 2 rl /Zz I EX", TConversionResult::Success},
       {"qzunknown", TConversionResult::ConversionErrors},
+      {"/Zz 1 2 rl", TConversionResult::ConversionErrors},
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     for (const auto& [content, result] : cases) {
@@ -295,7 +297,7 @@ TEST(ContentCopier, LeavesOutWhatBXAndEXBracketThatIsNoOperator) {
                 result != TConversionResult::Success)
           << out.Log();
       EXPECT_TRUE(out.Shows("10 10 50 50 re")) << out.Content();
-      for (const std::string_view absent : {"BX", "EX", "qz", "zz", "/Zz", "/K"}) {
+      for (const std::string_view absent : {"BX", "EX", "qz", "zz", "/Zz", "/K", "rl", " I"}) {
         EXPECT_EQ(Count(out.Content(), std::string(absent)), 0) << out.Content();
       }
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));

@@ -398,8 +398,10 @@ void COperatorDispatcher::ExecuteGraphicsState() {
       if (ExpectName()) m_parser.SetExtGState(m_parser.ResourceName("ExtGState", Operand(0).text));
       return;
     default:
-      // I and rl are keywords without a meaning.
+      // I and rl are keywords without a meaning, operators of no reader, which readers ignore with their operands
+      // between BX and EX as they ignore any other word (ISO 32000-1, 7.8.2).
       m_used = m_stack.size();
+      if (m_parser.GetCompatibility() == TCompatibility::On) return;
       return Report(PDF_E_OPERATOR);
   }
 }
