@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/format.h"
 #include "converter/fonts/font_converter.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
@@ -32,6 +33,13 @@ class CCMapRepair {
   CCMapRepair(CFont& font, CFontProgramTrueType& program) : m_font(font), m_program(program), m_ttf(program.GetTTF()) {}
 
   bool RepairSymbolic() {
+    // Readers read the subtables that the program has, where the repair below may add a symbol subtable beside a
+    // Macintosh one, or relabel a Unicode one.
+    m_hadSymbolSubtable = Has(TTF::kWindowsSymbol);
+    const auto unicode = std::ranges::find_if(m_ttf.cmap.subtables, [](const CCMapSubtable& subtable) {
+      return subtable.IsUsable() && subtable.HasUnicodeKeys();
+    });
+    if (!m_hadSymbolSubtable && unicode != m_ttf.cmap.subtables.end()) m_subtableOfCharacters = *unicode;
     const bool repaired = RepairSymbolicSubtables();
     return KeyGlyphsOfNamesByCode() || repaired;
   }
@@ -101,8 +109,7 @@ class CCMapRepair {
     const GlyphNames fontNames = m_font.GetEncoding()->GetGlyphNames();
     std::vector<std::string_view> names(fontNames.begin(), fontNames.end());
     // Beside a symbol subtable, a code keeps its name in StandardEncoding only where the Macintosh subtable has it.
-    const CCMapSubtable* besideSymbol =
-        symbol == CFontProgramTrueType::kNoCMap ? nullptr : m_ttf.cmap.Find(TTF::kMacRoman);
+    const CCMapSubtable* besideSymbol = m_hadSymbolSubtable ? m_ttf.cmap.Find(TTF::kMacRoman) : nullptr;
     for (size_t code = 0; namesStandardCodes && code < names.size(); ++code) {
       if (!names[code].empty()) continue;
       if (besideSymbol && !IsOwnGlyph(besideSymbol->Lookup(static_cast<uint16_t>(code)).value_or(0))) continue;
@@ -112,9 +119,7 @@ class CCMapRepair {
     const std::vector<uint16_t> byCode = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, {});
     std::vector<uint16_t> byName = m_program.GetCodeToGIDMapByNames(names.size(), CodeLookup::ByCode, names);
     if (byCode.size() != names.size() || byName.size() != names.size()) return false;
-    if (m_relabelledUnicodeSubtable && symbol != CFontProgramTrueType::kNoCMap) {
-      FindGlyphsOfDifferencesByCharacter(m_ttf.cmap.subtables[symbol], byName);
-    }
+    if (m_subtableOfCharacters) FindGlyphsOfDifferencesByCharacter(*m_subtableOfCharacters, byName);
     const std::span<const uint8_t> used = m_font.GetUsedFlags();
     bool findsOtherGlyph = false;
     for (size_t code = 0; code < std::min(used.size(), names.size()); ++code) {
@@ -255,14 +260,14 @@ class CCMapRepair {
   bool RelabelLoneSubtable() {
     CCMapSubtable& lone = m_ttf.cmap.subtables.front();
     if (lone.Is(TTF::kWindowsSymbol) || lone.Is(TTF::kMacRoman) || !lone.IsUsable()) return false;
-    m_relabelledUnicodeSubtable = lone.HasUnicodeKeys();
     lone.Relabel(TTF::kWindowsSymbol);
     return true;
   }
 
-  // Readers look each name of the Differences up by its character in a Unicode subtable, also where another name
-  // tells none ("g3") and the font is read by its codes: a code named "afii10049" draws the glyph of U+042F there, not
-  // the glyph that the subtable keys by the code.
+  // Readers find the glyph of a name of the Differences through its character in the Unicode subtable, also where
+  // another name tells none ("g3") and the font is read by its codes: a code named "afii10049" draws the glyph of
+  // U+042F there, not the glyph that the codes find. Poppler looks the character up; MuPDF looks for the name, or the
+  // "uni" name of the character, in the post table: both draw that glyph where the post table so names it.
   void FindGlyphsOfDifferencesByCharacter(const CCMapSubtable& unicode, std::vector<uint16_t>& glyphs) const {
     int64_t code = 0;
     for (const CObjectPtr& element : m_font["Encoding"]["Differences"].Elements()) {
@@ -271,9 +276,13 @@ class CCMapRepair {
         continue;
       }
       if (!element.IsName()) continue;
-      const char16_t character = CGlyphList::GetUnicodeOrUniValue(element.GetName());
+      const std::string_view name = element.GetName();
+      const char16_t character = CGlyphList::GetUnicodeOrUniValue(name);
       const uint16_t glyph = character == 0 ? 0 : unicode.Lookup(character).value_or(0);
-      if (code >= 0 && std::cmp_less(code, glyphs.size()) && IsOwnGlyph(glyph)) glyphs[code] = glyph;
+      const std::string_view postName = IsOwnGlyph(glyph) ? m_ttf.post.GetGlyphName(glyph) : std::string_view();
+      const bool postNamesIt =
+          !postName.empty() && (postName == name || postName == ZEB::FormatA("uni%04X", character));
+      if (code >= 0 && std::cmp_less(code, glyphs.size()) && postNamesIt) glyphs[code] = glyph;
       ++code;
     }
   }
@@ -496,7 +505,8 @@ class CCMapRepair {
   CFont& m_font;
   CFontProgramTrueType& m_program;
   TTF::CTTF& m_ttf;
-  bool m_relabelledUnicodeSubtable = false;
+  bool m_hadSymbolSubtable = false;
+  std::optional<CCMapSubtable> m_subtableOfCharacters;
 };
 
 bool HasGlyphsForUsedCodes(CFont& font, CFontProgram& program, CodeLookup lookup) {

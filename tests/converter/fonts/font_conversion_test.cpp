@@ -3961,16 +3961,19 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontGivesItsUnicodeSubtableTheCharacte
 
 // An Encoding of StandardEncoding counts for none in a TrueType font, but readers find "l", which the Macintosh
 // subtable lacks, by its name there in the post table, as they do through a BaseEncoding of it, and the output draws
-// that glyph.
+// that glyph, also where a Unicode subtable that lacks it too stands beside, from which the output makes a symbol one.
 TEST_F(FontConversion, SymbolicTrueTypeFontOverStandardEncodingFindsTheGlyphsOfItsNames) {
-  const std::string program =
-      TrueTypeWithOnlySubtable("subtable(1, 0, 4, {ord(c): glyph for c, glyph in letters.items() if c != 'l'})");
-  for (const std::string encoding :
-       {"/Encoding/StandardEncoding", "/Encoding<</BaseEncoding/StandardEncoding/Differences[80/P]>>"}) {
-    SCOPED_TRACE(encoding);
-    pdf = Support::CPdfBuilder();
-    ShowPlain(kSymbolic, encoding, program);
-    ExpectFaithful("Plain");
+  for (const std::string unicode :
+       {"", ", subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items() if c != 'l'})"}) {
+    const std::string program = TrueTypeWithOnlySubtable(
+        "subtable(1, 0, 4, {ord(c): glyph for c, glyph in letters.items() if c != 'l'})" + unicode);
+    for (const std::string encoding :
+         {"/Encoding/StandardEncoding", "/Encoding<</BaseEncoding/StandardEncoding/Differences[80/P]>>"}) {
+      SCOPED_TRACE(unicode + encoding);
+      pdf = Support::CPdfBuilder();
+      ShowPlain(kSymbolic, encoding, program);
+      ExpectFaithful("Plain");
+    }
   }
 }
 
@@ -4105,24 +4108,36 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableGivesItsCodesWith
   }
 }
 
-// A symbolic font whose only subtable is a Unicode one, with Differences of which one name tells no character: readers
-// find the glyph of "afii10049" at its character U+042F there, and so does the output, which drew the glyph of the
-// code 0x42 ("B") where the subtable was read by the codes alone.
+// A symbolic font whose only subtable is a Unicode one, or that has a Macintosh one beside, with Differences of which
+// one name tells no character: readers find the glyph of "afii10049" at its character U+042F there, which the post
+// table names "uni042F", and so does the output, which drew the glyph of the code 0x42 ("B"). Without glyph names in
+// the post table MuPDF draws the glyph of the code, and poppler that of the character: the output draws as before.
 TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableFindsTheGlyphsOfTheCharactersThatItsDifferencesName) {
-  for (const std::string ids : {"3, 1", "0, 3"}) {
-    const std::string program = TrueTypeWithOnlySubtable(
-        "subtable(" + ids + ", 4, {**{ord(c): letters[c] for c in 'PAB'}, 0x42F: unicode[0x42F]})");
+  const std::string unicode = "4, {**{ord(c): letters[c] for c in 'PAB'}, 0x42F: unicode[0x42F]})";
+  const struct {
+    std::string subtables, statements;
+    bool byCharacter;
+  } programs[] = {
+      {"subtable(3, 1, " + unicode, "", true},
+      {"subtable(0, 3, " + unicode, "", true},
+      {"subtable(3, 1, " + unicode + ", subtable(1, 0, 0, {ord(c): letters[c] for c in 'PAB'})", "", true},
+      {"subtable(3, 1, " + unicode, "font['post'].formatType = 3.0", false},
+  };
+  for (const auto& [subtables, statements, byCharacter] : programs) {
+    const std::string program = TrueTypeWithOnlySubtable(subtables, kTrueType, statements);
     for (const std::string other : {"/g3", "/afii99999"}) {
-      SCOPED_TRACE(ids + other);
+      SCOPED_TRACE(subtables + statements + other);
       pdf = Support::CPdfBuilder();
       Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[66/afii10049 200" + other + "]>>" + Widths(600) +
                DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
            "(PAB)");
-      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
+      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
         EXPECT_THAT(Support::ExtractText(output), HasSubstr("PA\u042F"));
+        if (byCharacter) ExpectSameLook();
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
                                        Support::RenderWithMuPdf(output, 1, 200)));
-      });
+      }
     }
   }
 }
