@@ -43,10 +43,7 @@ class CStrokeSearch final : public CContentParser {
 
   bool Strokes() {
     CParserContext context(nullptr, {});
-    SetContext(&context);
-    const ZEB::CScopeExit leaveContext([this] { SetContext(nullptr); });
-    Restart(TPageTransform::Omit);
-    RunOperators();
+    Parse(&context);
     return m_strokes;
   }
 

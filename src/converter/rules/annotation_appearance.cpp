@@ -63,10 +63,7 @@ class CPaintSearch final : public CContentParser {
 
   bool Paints() {
     CParserContext context(&GetDocument(), m_resources);
-    SetContext(&context);
-    const ZEB::CScopeExit leaveContext([this] { SetContext(nullptr); });
-    Restart(TPageTransform::Omit);
-    RunOperators();
+    Parse(&context);
     return !IsNothingPainted();
   }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/scoped_value.h"
 #include "base/trace.h"
 #include "color/spaces/color_space.h"
 #include "color/spaces/icc_based_color_space.h"
@@ -26,6 +27,8 @@ CContentParser::~CContentParser() { ReleaseSaveLevels(); }
 bool CContentParser::Parse(CParserContext* context, TCompatibility compatibility) {
   if (!context) return false;
   SetContext(context);
+  // The context is the caller's: a parse that is abandoned lets go of it too.
+  const ZEB::CScopeExit leaveContext([this] { SetContext(nullptr); });
   Restart(TPageTransform::Omit);
   m_compatibility = compatibility;
   return RunOperators();
