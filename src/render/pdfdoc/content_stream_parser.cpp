@@ -202,9 +202,9 @@ size_t CContentStreamParser::ExecuteOperator(Token op) {
       return ExecuteMarkedContentOperator(op);
     case Category::Compatibility:
       if (op == Token::EX) {
-        m_compatibility = PDF::TCompatibility::Off;
+        EndCompatibilitySection();
       } else if (!GetDocument().GetPDFAIdentification().isPdfA) {
-        m_compatibility = PDF::TCompatibility::On;
+        BeginCompatibilitySection();
       }
       return 0;
   }

@@ -275,7 +275,7 @@ TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
 
 // ISO 32000-1, 7.8.2: between BX and EX readers ignore an operator that they do not know, with its operands, and
 // ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in PDF/A. The copy leaves it out as no loss; one outside
-// BX and EX is reported.
+// BX and EX is reported. A BX within another one ends at its own EX, as readers take it.
 TEST(ContentCopier, LeavesOutWhatBXAndEXBracketThatIsNoOperator) {
   const struct {
     std::string content;
@@ -284,6 +284,9 @@ TEST(ContentCopier, LeavesOutWhatBXAndEXBracketThatIsNoOperator) {
       {"BX /Zz 1 qzunknown EX", TConversionResult::Success},
       {"BX (a) [1 2] <</K 1>> zzop EX", TConversionResult::Success},
       {"BX /Zz 1 2 rl /Zz I EX", TConversionResult::Success},
+      {"BX BX /Zz qzunknown EX 1 qzunknown EX", TConversionResult::Success},
+      {"EX BX qzunknown EX", TConversionResult::Success},
+      {"BX EX EX qzunknown", TConversionResult::ConversionErrors},
       {"qzunknown", TConversionResult::ConversionErrors},
       {"/Zz 1 2 rl", TConversionResult::ConversionErrors},
   };

@@ -30,7 +30,7 @@ bool CContentParser::Parse(CParserContext* context, TCompatibility compatibility
   // The context is the caller's: a parse that is abandoned lets go of it too.
   const ZEB::CScopeExit leaveContext([this] { SetContext(nullptr); });
   Restart(TPageTransform::Omit);
-  m_compatibility = compatibility;
+  m_compatibilitySections = compatibility == TCompatibility::On ? 1 : 0;
   return RunOperators();
 }
 

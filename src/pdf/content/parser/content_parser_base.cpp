@@ -23,7 +23,7 @@ void CContentParserBase::Start() {
   m_operandCount = 0;
   ForgetOpenOperands();
   m_graphicsObject = TGraphicsObject::Page;
-  m_compatibility = TCompatibility::Off;
+  m_compatibilitySections = 0;
   GetReader().hasNoMoreImageEnds = GetReader().hasRunawayFilters = false;
   GetScanner().Rewind();
   GetScanner().NextToken();
@@ -60,7 +60,7 @@ Token CContentParserBase::ParseOperators() {
     ForgetOpenOperands();
   } else if (type == Token::UnknownWord || type == Token::Invalid) {
     // ISO 32000-1, 7.8.2: between BX and EX without an error.
-    if (m_compatibility == TCompatibility::On) return PassOverUnknown();
+    if (GetCompatibility() == TCompatibility::On) return PassOverUnknown();
     return SkipUnknown(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
   } else if (type == Token::EndOfInput) {
     if (std::exchange(m_operandCount, 0) != 0) ReportError(CError(PDF_E_OPERANDS));

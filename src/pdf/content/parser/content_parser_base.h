@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -36,7 +37,9 @@ class CContentParserBase : public CParser {
   CDocument& GetDocument() const { return m_document; }
   CContentReader& GetReader();
   TGraphicsObject GetGraphicsObject() const { return m_graphicsObject; }
-  TCompatibility GetCompatibility() const { return m_compatibility; }
+  TCompatibility GetCompatibility() const {
+    return m_compatibilitySections > 0 ? TCompatibility::On : TCompatibility::Off;
+  }
   // Whether BX turns on the compatibility of ISO 32000-1, 7.8.2, in which an operator that is not understood is ignored
   // with its operands. ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in a PDF/A file, even there, so
   // that content read as PDF/A reports it.
@@ -61,9 +64,16 @@ class CContentParserBase : public CParser {
 
   // Reports a warning or a piece of information only if it would pass the handler's threshold.
   void ReportIfWanted(uint32_t code, ZEB::TErrorProperties properties = {});
+  // BX and EX. An EX without its BX ends nothing.
+  void BeginCompatibilitySection() { ++m_compatibilitySections; }
+  void EndCompatibilitySection() {
+    if (m_compatibilitySections > 0) --m_compatibilitySections;
+  }
 
   TGraphicsObject m_graphicsObject = TGraphicsObject::Page;
-  TCompatibility m_compatibility = TCompatibility::Off;
+  // The BX not yet balanced by an EX. Sections nest, as readers take them: an EX ends only the innermost one
+  // (ISO 32000-1, 7.8.2).
+  int64_t m_compatibilitySections = 0;
 
  private:
   // The current token, where a number that runs on into letters is a word.

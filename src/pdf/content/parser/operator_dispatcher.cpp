@@ -317,9 +317,9 @@ void COperatorDispatcher::Execute() {
       return ExecuteMarkedContent();
     case Category::Compatibility:
       if (m_operator == Token::EX) {
-        m_parser.m_compatibility = TCompatibility::Off;
+        m_parser.EndCompatibilitySection();
       } else if (m_parser.HonoursCompatibility()) {
-        m_parser.m_compatibility = TCompatibility::On;
+        m_parser.BeginCompatibilitySection();
       }
       return;
   }
