@@ -159,6 +159,7 @@ class CSimpleEncodingRebuild {
   void RemoveUnknownNames();
   void KeepTextOfNames();
   std::u16string GetTextOfGlyph(size_t code) const;
+  std::u16string GetTextOfCode(size_t code) const;
 
   CConverter& m_converter;
   CFontRef& m_record;
@@ -276,6 +277,7 @@ void CSimpleEncodingRebuild::KeepTextOfNames() {
     std::u16string text = GetSimpleCodeText(m_font, code);
     if (text.empty()) text = CGlyphList::GetTextOfName(GetName(code));
     if (text.empty()) text = GetTextOfGlyph(code);
+    if (text.empty()) text = GetTextOfCode(code);
     if (!text.empty()) m_record.SetUnicode(code, text);
   }
 }
@@ -292,6 +294,18 @@ std::u16string CSimpleEncodingRebuild::GetTextOfGlyph(size_t code) const {
   if (code >= glyphs.size() || glyphs[code] == 0) return {};
   const std::span<const char16_t> unicodes = program->GetUnicodes();
   const std::u16string text(1, glyphs[code] < unicodes.size() ? unicodes[glyphs[code]] : u'\0');
+  return IsUsableUnicode(text, code) ? text : std::u16string();
+}
+
+// Readers take a code of a symbolic font that no name and no map gives a text for its letter: "A" for code 65, also
+// where a map leaves the code out. As the code of a CIDFont it tells no letter, so the text goes with it. An entry of
+// the map that gives the code an empty text leaves it without; where the level asks for Unicode values, the letter of
+// a code is no Unicode value.
+std::u16string CSimpleEncodingRebuild::GetTextOfCode(size_t code) const {
+  const IToUnicode* map = m_font.GetToUnicode();
+  if (!m_record.symbolic || NeedsUnicode(m_converter) || !IsBlankName(GetName(code)) || code > UINT8_MAX) return {};
+  if (map && map->GivesNoText(static_cast<uint16_t>(code))) return {};
+  const std::u16string text(1, static_cast<char16_t>(code));
   return IsUsableUnicode(text, code) ? text : std::u16string();
 }
 

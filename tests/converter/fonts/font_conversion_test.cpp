@@ -4034,6 +4034,51 @@ sys.stdout.buffer.write(bytes(data))
   }
 }
 
+// A symbolic TrueType program without cmap and glyph names selects no glyph by a code: the installed face of the font's
+// name takes its place, and the font becomes a composite one whose codes are CIDs. Readers took each code of the input
+// for its letter, also those that a ToUnicode map leaves out; the output gave the CIDs no text and lost it without a
+// word. Where the level asks for Unicode values, such a guess is none, and the text turns into outlines with a report.
+TEST_F(FontConversion, SymbolicTrueTypeWithoutCMapTakenByTheInstalledFaceKeepsTheLettersOfItsCodes) {
+  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools import subset
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kTrueType) + R"(')
+options = subset.Options()
+options.notdef_outline = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(text='Plain')
+subsetter.subset(font)
+del font['cmap']
+font['post'].formatType = 3.0
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+  // Under a ToUnicode map that gives "P" the text "Q" and leaves the other codes out, or without one.
+  const auto show = [&](bool withMap) {
+    pdf = Support::CPdfBuilder();
+    const std::string map =
+        "/ToUnicode " + pdf.AddStream("",
+                                      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                                      "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <50> <0051> "
+                                      "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
+    Show("/Subtype/TrueType/BaseFont/ABCDEF+CourierNew" + (withMap ? map : "") + Widths(600) +
+             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+         "(Plain)");
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    show(false);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(log, Not(HasSubstr("outlines"))) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain")) << target;
+    show(true);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Qlain")) << target;
+  }
+  show(false);
+  ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+  EXPECT_THAT(log, HasSubstr("outlines")) << log;
+}
+
 // A symbol subtable selects a glyph by the code alone (ISO 32000-1, 9.6.6.4): readers draw .notdef for 0xAE, which it
 // leaves out, though StandardEncoding names the code "fi" and the post table has a glyph of that name, also through a
 // BaseEncoding, and in a font without Encoding that is not flagged symbolic. So they do beside a Macintosh subtable
