@@ -227,20 +227,24 @@ TEST(Reading, AStreamWhoseLengthTakesInItsEndstreamEndsThere) {
 }
 
 // Bytes at the end of the data that the keyword endstream follows directly, with no white space between, are data,
-// though the lenient reading of keywords passes over them: the Length that ends before them is wrong.
+// though the lenient reading of keywords passes over them: the Length that ends before them is wrong. So are such
+// bytes before the endobj of a stream that lost its endstream.
 TEST(Reading, AStreamWhoseLengthStopsShortOfBytesJoinedToEndstreamKeepsThem) {
   const struct {
-    std::string_view data, length;
+    std::string_view data, end, length;
     Codes codes;
   } cases[] = {
-      {"Hello\xFF\xD9", "Length 5", {PDF_E_LENGTH}},
-      {"Hello\x80\xFF\xD9", "Length 5", {PDF_E_LENGTH}},
-      {"Hello\xFF\xD9", "Length 7", {}},
-      {"Hello\xFF\xD9", "Length 8", {PDF_E_LENGTH}},
+      {"Hello\xFF\xD9", "endstream\n", "Length 5", {PDF_E_LENGTH}},
+      {"Hello\x80\xFF\xD9", "endstream\n", "Length 5", {PDF_E_LENGTH}},
+      {"Hello\xFF\xD9", "endstream\n", "Length 7", {}},
+      {"Hello\xFF\xD9", "endstream\n", "Length 8", {PDF_E_LENGTH}},
+      {"Hello\xFF\xD9", "", "Length 5", {PDF_E_LENGTH, PDF_E_ENDSTREAM}},
+      {"Hello\xFF\xD9", "", "Length 7", {PDF_E_ENDSTREAM}},
   };
-  for (const auto& [data, length, codes] : cases) {
-    SCOPED_TRACE(length);
-    const std::string stream = Replaced(Replaced(kStream, "Hello\n", data), "Length 5", length);
+  for (const auto& [data, end, length, codes] : cases) {
+    SCOPED_TRACE(std::string(end) + std::string(length));
+    const std::string stream =
+        Replaced(Replaced(kStream, "Hello\nendstream\n", std::string(data) + std::string(end)), "Length 5", length);
     const CInput input(Assemble({kCatalog, stream}));
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), data);
     EXPECT_EQ(input.errors.Codes(), codes);

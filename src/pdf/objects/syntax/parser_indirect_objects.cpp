@@ -171,6 +171,14 @@ bool CParser::ReadStream(CIndirectObject& object, const CObjectPtr& value) {
 
   const Token atEnd = TokenAfter(start, length);
   bool isClosed = atEnd == Token::EndStream;
+  // Bytes that the keyword automaton passes over before the endobj of a stream that lost its endstream are data too:
+  // the data end where the keyword begins.
+  if (const int64_t keyword = atEnd == Token::EndObj ? m_scanner.FindKeywordInWord() : CScanner::kNotFound;
+      keyword != CScanner::kNotFound && keyword != m_scanner.GetTokenPosition()) {
+    ReportError(PDF_E_LENGTH);
+    length = keyword - start;
+    dictionary.AddEntry("Length", MakeInteger(length));
+  }
   // A Length that reaches the endobj of its object, or the next object where endobj is missing too, is right, and only
   // endstream is missing: a search for that keyword would take in the objects that follow, such as the content of the
   // next page. Where the data holds the endstream of the object, the Length is too long instead.

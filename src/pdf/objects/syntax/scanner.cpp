@@ -478,11 +478,13 @@ bool CScanner::IsObjectBoundaryAhead() {
   return isKeyword(GetKeyword(Token::Obj));
 }
 
-bool CScanner::IsKeywordSpelledOut() {
+int64_t CScanner::FindKeywordInWord() {
   const int64_t after = m_input->Tell();
-  const bool isSpelledOut = CheckMoved(m_input->Seek(m_tokenPosition)) && ConsumeText(GetKeyword(m_type));
+  const std::string_view keyword = GetKeyword(m_type);
+  int64_t found = CheckMoved(m_input->Seek(m_tokenPosition)) ? FindForward(keyword, after) : kNotFound;
+  if (found != kNotFound && found + static_cast<int64_t>(keyword.size()) > after) found = kNotFound;
   CheckMoved(m_input->Seek(after));
-  return isSpelledOut;
+  return found;
 }
 
 bool CScanner::ConsumeText(std::string_view text) {

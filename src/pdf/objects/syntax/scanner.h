@@ -77,9 +77,12 @@ class CScanner {
 
   CSavedToken GetToken() const;
   void SetToken(const CSavedToken& token);
-  // Whether the word of the current keyword begins with that keyword, rather than with bytes that the keyword
-  // automaton passed over, as in "\xFF\xD9endstream". Changes nothing.
-  bool IsKeywordSpelledOut();
+  // Where the word of the current keyword spells that keyword out, which is after its first byte where the keyword
+  // automaton passed over bytes before it, as in "\xFF\xD9endstream", or kNotFound where the word spells it out
+  // nowhere, as in "e\xFFndobj". Changes nothing.
+  int64_t FindKeywordInWord();
+  // Whether the word of the current keyword begins with that keyword. Changes nothing.
+  bool IsKeywordSpelledOut() { return FindKeywordInWord() == m_tokenPosition; }
   // Whether the next two tokens are an integer and R. Changes nothing.
   bool IsReferenceAhead();
   // Whether the current token is an integer and the next two are an integer and obj, with no ] after them: an object
