@@ -1354,7 +1354,11 @@ TEST_F(FontConversion, ACodeThatAFontWithoutProgramLeavesToItsProgramIsRemovedWi
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), reported ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
-      EXPECT_EQ(log.find("Remove invalid string in text-showing operator with font '") != std::string::npos, reported);
+      // Once for the string, with the name of its font.
+      const std::string name = std::regex_replace(font, std::regex(".*/BaseFont/([^/]*).*"), "$1");
+      EXPECT_EQ(Count(log, "Remove invalid string in text-showing operator with font '" + name + "'."),
+                reported ? 1 : 0)
+          << log;
       EXPECT_EQ(Letters(), "Grn");
     }
   }
