@@ -4032,7 +4032,7 @@ sys.stdout.buffer.write(bytes(data))
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(log, Not(HasSubstr("outlines"))) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+    EXPECT_EQ(Letters(), "Plain");
     EXPECT_TRUE(
         Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
   }
@@ -4151,7 +4151,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableGivesItsCodesWith
        "(Pl\\310\\311)");
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plai"));
+    EXPECT_EQ(Letters(), "Plai");
     EXPECT_TRUE(
         Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
   }
@@ -4182,7 +4182,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableFindsTheGlyphsOfT
            "(PAB)");
       for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr("PA\u042F"));
+        EXPECT_EQ(Letters(), "PA\u042F");
         if (byCharacter) ExpectSameLook();
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
                                        Support::RenderWithMuPdf(output, 1, 200)));
