@@ -174,6 +174,25 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
+// A subset of the TrueType program with the glyphs of "Plain" and the outline of .notdef, without cmap and without
+// glyph names, so that nothing in it leads a code or a character to a glyph.
+std::string SubsetWithoutCMapAndNames() {
+  return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools import subset
+from fontTools.ttLib import TTFont
+font = TTFont(')" + std::string(kTrueType) + R"(')
+options = subset.Options()
+options.notdef_outline = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(text='Plain')
+subsetter.subset(font)
+del font['cmap']
+font['post'].formatType = 3.0
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
 // The TrueType program of the face with this one cmap subtable, a Python expression that may use subtable(platform,
 // encoding, format, mapping) and letters, the glyph of each character of ASCII and of "é".
 std::string TrueTypeWithOnlySubtable(const std::string& expression, const char* path = kTrueType,
@@ -806,20 +825,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // the installed font numbers other glyphs so, and its characters for those numbers (a space, "!", '"') are not the
 // text. The glyphs are drawn as outlines at level u, with no text rather than a wrong one, and the log says so.
 TEST_F(FontConversion, ACIDFontSubsetTakesNoTextFromTheGlyphNumbersOfTheInstalledFont) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools import subset
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kTrueType) + R"(')
-options = subset.Options()
-options.notdef_outline = True
-subsetter = subset.Subsetter(options)
-subsetter.populate(text='Plain')
-subsetter.subset(font)
-del font['cmap']
-font['post'].formatType = 3.0
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
+  const std::string program = SubsetWithoutCMapAndNames();
   Show("/Subtype/Type0/BaseFont/ABCDEF+LiberationMono/Encoding/Identity-H/DescendantFonts[" +
            pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
                    "/Subtype/CIDFontType2/BaseFont/ABCDEF+LiberationMono/DW 600/CIDToGIDMap/Identity" +
@@ -4043,20 +4049,7 @@ sys.stdout.buffer.write(bytes(data))
 // for its letter, also those that a ToUnicode map leaves out; the output gave the CIDs no text and lost it without a
 // word. Where the level asks for Unicode values, such a guess is none, and the text turns into outlines with a report.
 TEST_F(FontConversion, SymbolicTrueTypeWithoutCMapTakenByTheInstalledFaceKeepsTheLettersOfItsCodes) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools import subset
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kTrueType) + R"(')
-options = subset.Options()
-options.notdef_outline = True
-subsetter = subset.Subsetter(options)
-subsetter.populate(text='Plain')
-subsetter.subset(font)
-del font['cmap']
-font['post'].formatType = 3.0
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
+  const std::string program = SubsetWithoutCMapAndNames();
   // Under a ToUnicode map that gives "P" the text "Q" and leaves the other codes out, or without one.
   const auto show = [&](bool withMap) {
     pdf = Support::CPdfBuilder();
