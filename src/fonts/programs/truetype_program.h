@@ -123,7 +123,7 @@ class CFontProgramTrueType final : public CFontProgram {
   std::vector<uint16_t> GetCodeToGIDMap(size_t count, std::span<const char16_t> unicodes = {}) override;
   std::vector<uint16_t> GetCodeToGIDMapByNames(size_t count, CodeLookup lookup, GlyphNames names) override;
   // The codes below `count` that the subtable of a symbolic font leads to a glyph index that the program lacks, for
-  // which readers draw nothing.
+  // which readers draw .notdef or nothing.
   std::vector<bool> FindCodesBeyondGlyphs(size_t count);
   bool GetUnicodeRanges(CCodeRangeMap& unicodeToGlyph, CCodeRangeMap& glyphToUnicode) override;
   std::vector<CCodePointRange> GetSupplementaryGlyphs() override;
