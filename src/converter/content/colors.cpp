@@ -188,11 +188,11 @@ void CConverterContentCopier::SetFillColorSpace(std::string_view name) {
 
 // ISO 32000-1, 8.7.3.3: the colour operators of an uncoloured tiling pattern are not permitted and are ignored, and
 // the output leaves them out. Readers draw them all the same, so the cell shows in the colour of its use where they
-// showed the cell's own colours: that is said once for each pattern.
+// showed the cell's own colours: that is said once for each pattern, and once for each form that it draws.
 size_t CConverterContentCopier::ExecuteOperator(Token op) {
-  if (m_reportsIgnoredColours && GetState().uncolored &&
+  if (m_reportsIgnoredColours && !m_ignoredColoursReported && GetState().uncolored &&
       kOperators[static_cast<size_t>(op)].category == TOperatorCategory::Color) {
-    m_reportsIgnoredColours = false;
+    m_ignoredColoursReported = true;
     m_converter.ReportError({TEventKind::VisualDiff}, PDF_E_GOBJSTATE,
                             {{"op", GetKeyword(op)}, {"obj", "uncolored tiling pattern"}});
   }

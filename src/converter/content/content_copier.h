@@ -51,8 +51,10 @@ class CConverterContentCopier : public COCRContentProcessor {
   // with: that is not selected again here.
   void InheritColours() { m_inheritsColours = true; }
   bool InheritsColours() const { return m_inheritsColours; }
-  // The content is the cell of an uncoloured tiling pattern: the first colour operator that it leaves out is reported.
+  // The content is the cell of an uncoloured tiling pattern, or a form that it draws: the first colour operator that it
+  // leaves out is reported.
   void ReportIgnoredColours() { m_reportsIgnoredColours = true; }
+  bool ReportsIgnoredColours() const { return m_reportsIgnoredColours; }
   // The content is drawn inside marked content whose replacement text stands for all that it shows.
   void SetUnderActualText(bool covered) { m_underActualText[0] = covered; }
   bool IsUnderActualText() const { return m_underActualText[GetMarkedContentDepth()]; }
@@ -280,6 +282,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   std::optional<double> m_pageUnit;
   bool m_inheritsColours = false;
   bool m_reportsIgnoredColours = false;
+  bool m_ignoredColoursReported = false;
   bool m_actualTextFromStructure = true;
   TInheritedStyle m_takenStyle = TInheritedStyle::None;
   // The names of the copies of forms in the output resources, by their numbers, and the last number that a name was

@@ -410,6 +410,8 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
   const ZEB::CScopedValue graphicsState(state.graphicsState, &copier.GetState());
   const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
   const ZEB::CScopedValue inheritsColours(state.inheritsColours, copier.InheritsColours());
+  // Readers pass over the colours of an uncoloured glyph, and of the forms that it draws, wherever it is shown.
+  const ZEB::CScopedValue reportsIgnoredColours(state.reportsIgnoredColours, false);
   const ZEB::CScopedValue quietTransparency(state.quietTransparency, state.quietTransparency || !isShown);
   const ZEB::CScopedValue drawnNowhere(state.drawnNowhere, state.drawnNowhere || !isShown);
   copier.Copy(from, to, output);

@@ -79,6 +79,7 @@ struct CContentConversion {
     const ZEB::CScopedValue contentSpace(state.contentSpace, std::optional(space));
     const ZEB::CScopedValue drawnByReaders(state.drawnByReaders, false);
     const ZEB::CScopedValue inheritsColours(state.inheritsColours, copier.InheritsColours());
+    const ZEB::CScopedValue reportsIgnoredColours(state.reportsIgnoredColours, copier.ReportsIgnoredColours());
     copier.Copy(source, target, output);
   }
 
@@ -327,6 +328,9 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
   } else if (state.graphicsState) {
     initialState = *state.graphicsState;
     initialState.ctm.Concat(ReadMatrix(source["Matrix"]));
+    if (role == RoleForm && initialState.uncolored && state.reportsIgnoredColours) {
+      conversion->copier.ReportIgnoredColours();
+    }
   }
 
   std::optional<CTransformMatrix> patternMatrix = state.patternMatrix;

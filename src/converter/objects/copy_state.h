@@ -56,6 +56,9 @@ struct CCopyState {
   bool drawnByReaders = false;
   // That content paints in the colours of the place that shows it, as a glyph procedure does; so does a form it draws.
   bool inheritsColours = false;
+  // That content is the cell of an uncoloured tiling pattern, or a form that it draws, whose colour operators readers
+  // draw though they are to be ignored; a form that it draws leaves them out too, and says so.
+  bool reportsIgnoredColours = false;
 
   // The output dictionary whose AF array collects associated files.
   CObjectPtr afHolder;

@@ -2501,6 +2501,69 @@ TEST(Text, AnUncoloredPatternLeavesOutItsColorsAndSaysSo) {
   }
 }
 
+// A form that the cell draws is drawn in the colour of the pattern's use as well, and readers draw its colours all the
+// same: the copy that leaves them out says so, where the pattern changed colour without a word. The copy of the same
+// form on the page keeps them; one without colours and one in a coloured pattern stay silent.
+TEST(Text, AFormInAnUncoloredPatternLeavesOutItsColorsAndSaysSo) {
+  struct CCase {
+    std::string_view form;
+    int paintType;
+    bool isReported;
+    std::string_view copy, pageCopy;
+  };
+  constexpr CCase kCases[] = {
+      {"1 0 0 rg 0 0 10 10 re f", 2, true, "0 0 10 10 re f", "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f"},
+      {"q 0 0 1 RG 0 0 m 20 20 l S Q", 2, true, "q 0 0 m 20 20 l S Q", "q /DevRGBCS CS 0 0 1 SCN 0 0 m 20 20 l S Q"},
+      {"0 0 10 10 re f", 2, false, "0 0 10 10 re f", "0 0 10 10 re f"},
+      {"1 0 0 rg 0 0 10 10 re f", 1, false, "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f",
+       "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f"},
+  };
+  for (const CCase& test : kCases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(std::string(test.form) + " " + std::to_string(test.paintType) + " " + std::to_string(level));
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 20 20]/Resources<<>>", test.form);
+      const std::string pattern = pdf.AddStream("/PatternType 1/PaintType " + std::to_string(test.paintType) +
+                                                    "/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20"
+                                                    "/Resources<</XObject<</F " +
+                                                    form + ">>>>",
+                                                "/F Do");
+      const std::string use = test.paintType == 2 ? "/C cs 0 0 1 /P scn" : "/Pattern cs /P scn";
+      pdf.AddPage(use + " 0 0 200 200 re f /F Do",
+                  "/ColorSpace<</C[/Pattern/DeviceRGB]>>/Pattern<</P " + pattern + ">>/XObject<</F " + form + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), test.isReported ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << out.Log();
+      EXPECT_EQ(Count(out.Log(), "VisualDiff: Graphics operator "), test.isReported ? 1 : 0) << out.Log();
+      EXPECT_EQ(Count(out.Log(), "is not allowed in uncolored tiling pattern. (form on page 1)"),
+                test.isReported ? 1 : 0)
+          << out.Log();
+      const auto onlyForm = [](const CObjectPtr& resources) {
+        EXPECT_EQ(resources["XObject"].GetSize(), 1);
+        for (const auto& [name, form] : resources["XObject"].Entries()) return form;
+        return CObjectPtr();
+      };
+      EXPECT_EQ(ContentOf(onlyForm(out.Resource("Pattern", "P")["Resources"])), test.copy);
+      EXPECT_EQ(ContentOf(onlyForm(out.Page()["Resources"])), test.pageCopy);
+    }
+  }
+  // Readers pass over the colours of a form that an uncoloured glyph draws, also in such a cell: nothing changes.
+  CPdfBuilder pdf;
+  const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "1 0 0 rg 0 0 10 10 re f");
+  const std::string glyph = pdf.AddStream("", "10 0 0 0 10 10 d1 /Fm Do");
+  const std::string font =
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[0.1 0 0 0.1 0 0]/FirstChar 97"
+      "/LastChar 97/Widths[10]/Encoding<</Differences[97/a]>>/Resources<</XObject<</Fm " +
+      form + ">>>>/CharProcs<</a " + glyph + ">>>>";
+  const std::string pattern = pdf.AddStream(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<</Font<</F " + font + ">>>>",
+      "BT /F 10 Tf 2 2 Td (a) Tj ET");
+  pdf.AddPage("/C cs 0 0 1 /P scn 0 0 200 200 re f",
+              "/ColorSpace<</C[/Pattern/DeviceRGB]>>/Pattern<</P " + pattern + ">>");
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+}
+
 // Only a glyph procedure that begins with d1 takes its colours from outside: on a page, in a form or in a glyph that
 // began with d0, readers pass over d0 and d1 and paint the red that follows, so the copy keeps it.
 TEST(Text, MetricsOutsideAGlyphLeaveTheColorsAsTheyAre) {
