@@ -4066,10 +4066,10 @@ TEST_F(FontConversion, SymbolicTrueTypeWithoutCMapTakenByTheInstalledFaceKeepsTh
     show(false);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(log, Not(HasSubstr("outlines"))) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain")) << target;
+    EXPECT_EQ(Letters(), "Plain") << target;
     show(true);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Qlain")) << target;
+    EXPECT_EQ(Letters(), "Qlain") << target;
   }
   show(false);
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
