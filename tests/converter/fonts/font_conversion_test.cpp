@@ -4073,7 +4073,8 @@ TEST_F(FontConversion, SymbolicTrueTypeWithoutCMapTakenByTheInstalledFaceKeepsTh
   }
   show(false);
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-  EXPECT_THAT(log, HasSubstr("outlines")) << log;
+  EXPECT_EQ(Count(log, "Convert text of font 'ABCDEF+CourierNew' to outlines."), 1) << log;
+  EXPECT_EQ(Letters(), "");
 }
 
 // A symbol subtable selects a glyph by the code alone (ISO 32000-1, 9.6.6.4): readers draw .notdef for 0xAE, which it
