@@ -481,6 +481,22 @@ TEST(DamagedInput, PageContentOfAnotherKindIsReported) {
   }
 }
 
+// Converts a page whose content is `content` followed by "Hello" in Helvetica: the conversion gives `result`, reports
+// the content as damaged unless it succeeds, keeps the text and writes the content as `written`, the first parts of
+// the numbers.
+void ExpectNumbersReadAsTheirFirstParts(const std::string& content, TConversionResult result,
+                                        std::string_view written) {
+  Support::CPdfBuilder pdf;
+  const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+  pdf.AddPage({}, "/Font<</F " + font + ">>", "/Contents " + pdf.AddStream({}, content + " (Hello) Tj ET"));
+  const CConvertedPage conversion(pdf);
+  EXPECT_TRUE(conversion.Gave(result)) << conversion.Log();
+  EXPECT_EQ(conversion.Logged("* Corrupt: An unexpected token was found. (content of page 1)"), result != Success)
+      << conversion.Log();
+  EXPECT_EQ(Support::ExtractText(conversion.Bytes()), "Hello\n\n\f");
+  EXPECT_NE(conversion.Content().find(written), std::string::npos) << conversion.Content();
+}
+
 // A number followed directly by a point or a sign, as "1.2.3" or "300-50", is read as its first part, while one reader
 // takes the rest for a number of its own and another the whole for no number: each draws the text elsewhere, and the
 // output fixes a third place. The caller hears that the content is damaged. "." alone and "-+9" read alike everywhere.
@@ -488,25 +504,16 @@ TEST(DamagedInput, ContentWithANumberThatRunsOnIntoAPointOrASignIsReported) {
   const struct {
     std::string_view move;
     TConversionResult result;
+    std::string_view written;
   } kMoves[] = {
-      {"9 99.5.5 Td", ConversionErrors},
-      {"9 99..5 Td", ConversionErrors},
-      {"9 99-50 Td", ConversionErrors},
-      {"9 99+50 Td", ConversionErrors},
-      {"9 99.5. Td", ConversionErrors},
-      {"9 . Td 0 99 Td", Success},
-      {"-+9 99 Td", Success},
+      {"9 99.5.5 Td", ConversionErrors, "9 99.5 Td"}, {"9 99..5 Td", ConversionErrors, "9 99 Td"},
+      {"9 99-50 Td", ConversionErrors, "9 99 Td"},    {"9 99+50 Td", ConversionErrors, "9 99 Td"},
+      {"9 99.5. Td", ConversionErrors, "9 99.5 Td"},  {"9 . Td 0 99 Td", Success, "Tf 9 99 Td"},
+      {"-+9 99 Td", Success, "Tf 9 99 Td"},
   };
-  for (const auto& [move, result] : kMoves) {
+  for (const auto& [move, result, written] : kMoves) {
     SCOPED_TRACE(move);
-    Support::CPdfBuilder pdf;
-    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
-    pdf.AddPage({}, "/Font<</F " + font + ">>",
-                "/Contents " + pdf.AddStream({}, "BT /F 20 Tf " + std::string(move) + " (Hello) Tj ET"));
-    const CConversion conversion(pdf);
-    EXPECT_TRUE(conversion.Gave(result));
-    EXPECT_EQ(conversion.Logged("* Corrupt: An unexpected token was found. (content of page 1)"), result != Success);
-    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+    ExpectNumbersReadAsTheirFirstParts("BT /F 20 Tf " + std::string(move), result, written);
   }
 }
 
@@ -516,23 +523,18 @@ TEST(DamagedInput, InlineImageWithANumberThatRunsOnIntoAPointIsReported) {
   const struct {
     std::string_view entries;
     TConversionResult result;
+    std::string_view written;
   } kImages[] = {
-      {"/W 2/H 2.0.0", ConversionErrors},
-      {"/W 2/H 2-0", ConversionErrors},
-      {"/W 2/H 2/D[1 0.0.0]", ConversionErrors},
-      {"/W 2.0/H 2/D[1 0]", Success},
+      {"/W 2/H 2.0.0", ConversionErrors, "/W 2 /H 2 /BPC"},
+      {"/W 2/H 2-0", ConversionErrors, "/W 2 /H 2 /BPC"},
+      {"/W 2/H 2/D[1 0.0.0]", ConversionErrors, "/W 2 /H 2 /D [1 0] /BPC"},
+      {"/W 2.0/H 2/D[1 0]", Success, "/W 2 /H 2 /D [1 0] /BPC"},
   };
-  for (const auto& [entries, result] : kImages) {
+  for (const auto& [entries, result, written] : kImages) {
     SCOPED_TRACE(entries);
-    Support::CPdfBuilder pdf;
-    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
-    pdf.AddPage({}, "/Font<</F " + font + ">>",
-                "/Contents " + pdf.AddStream({}, "q 90 0 0 90 9 9 cm BI " + std::string(entries) +
-                                                     "/BPC 8/CS/G ID @~~@ EI Q BT /F 20 Tf 9 99 Td (Hello) Tj ET"));
-    const CConversion conversion(pdf);
-    EXPECT_TRUE(conversion.Gave(result)) << conversion.Log();
-    EXPECT_EQ(conversion.Logged("* Corrupt: An unexpected token was found. (content of page 1)"), result != Success);
-    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+    ExpectNumbersReadAsTheirFirstParts(
+        "q 90 0 0 90 9 9 cm BI " + std::string(entries) + "/BPC 8/CS/G ID @~~@ EI Q BT /F 20 Tf 9 99 Td", result,
+        written);
   }
 }
 
