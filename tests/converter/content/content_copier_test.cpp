@@ -2508,14 +2508,13 @@ TEST(Text, AFormInAnUncoloredPatternLeavesOutItsColorsAndSaysSo) {
   struct CCase {
     std::string_view form;
     int paintType;
-    bool isReported;
-    std::string_view copy, pageCopy;
+    std::string_view op, copy, pageCopy;
   };
   constexpr CCase kCases[] = {
-      {"1 0 0 rg 0 0 10 10 re f", 2, true, "0 0 10 10 re f", "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f"},
-      {"q 0 0 1 RG 0 0 m 20 20 l S Q", 2, true, "q 0 0 m 20 20 l S Q", "q /DevRGBCS CS 0 0 1 SCN 0 0 m 20 20 l S Q"},
-      {"0 0 10 10 re f", 2, false, "0 0 10 10 re f", "0 0 10 10 re f"},
-      {"1 0 0 rg 0 0 10 10 re f", 1, false, "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f",
+      {"1 0 0 rg 0 0 10 10 re f", 2, "rg", "0 0 10 10 re f", "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f"},
+      {"q 0 0 1 RG 0 0 m 20 20 l S Q", 2, "RG", "q 0 0 m 20 20 l S Q", "q /DevRGBCS CS 0 0 1 SCN 0 0 m 20 20 l S Q"},
+      {"0 0 10 10 re f", 2, "", "0 0 10 10 re f", "0 0 10 10 re f"},
+      {"1 0 0 rg 0 0 10 10 re f", 1, "", "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f",
        "/DevRGBCS cs 1 0 0 scn 0 0 10 10 re f"},
   };
   for (const CCase& test : kCases) {
@@ -2532,11 +2531,13 @@ TEST(Text, AFormInAnUncoloredPatternLeavesOutItsColorsAndSaysSo) {
       pdf.AddPage(use + " 0 0 200 200 re f /F Do",
                   "/ColorSpace<</C[/Pattern/DeviceRGB]>>/Pattern<</P " + pattern + ">>/XObject<</F " + form + ">>");
       const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Result(), test.isReported ? TConversionResult::ConversionErrors : TConversionResult::Success)
+      const bool isReported = !test.op.empty();
+      EXPECT_EQ(out.Result(), isReported ? TConversionResult::ConversionErrors : TConversionResult::Success)
           << out.Log();
-      EXPECT_EQ(Count(out.Log(), "VisualDiff: Graphics operator "), test.isReported ? 1 : 0) << out.Log();
-      EXPECT_EQ(Count(out.Log(), "is not allowed in uncolored tiling pattern. (form on page 1)"),
-                test.isReported ? 1 : 0)
+      EXPECT_EQ(Count(out.Log(), "VisualDiff: Graphics operator "), isReported ? 1 : 0) << out.Log();
+      EXPECT_EQ(Count(out.Log(), "VisualDiff: Graphics operator " + std::string(test.op) +
+                                     " is not allowed in uncolored tiling pattern. (form on page 1)"),
+                isReported ? 1 : 0)
           << out.Log();
       const auto onlyForm = [](const CObjectPtr& resources) {
         EXPECT_EQ(resources["XObject"].GetSize(), 1);
