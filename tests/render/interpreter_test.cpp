@@ -163,6 +163,10 @@ TEST(Interpreter, ReportsEventsInContentOrder) {
       {"[1 2] d", "", {PDF_E_OPERANDS}},
       {"I", "", {PDF_E_OPERATOR}},
       {"rl", "", {PDF_E_OPERATOR}},
+      // Between BX and EX, as any word that is not understood, also within a nested section.
+      {"BX 1 2 I EX 0 0 1 1 re f", "path 4@0,0 fill 1 0 stroke - w 1 clip 0;end;", {}},
+      {"BX BX EX 3 rl EX 0 0 1 1 re f", "path 4@0,0 fill 1 0 stroke - w 1 clip 0;end;", {}},
+      {"BX EX rl", "", {PDF_E_OPERATOR}},
       {"/Self Do", "form;stopped;end;", {PDF_E_RECURXOBJ}},
       {"/Missing Do", "", {PDF_E_UNKXOBJ}},
       {"/Img Do /Mask Do", "image 2x1;mask 1 0;end;", {}},

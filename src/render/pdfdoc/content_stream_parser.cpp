@@ -161,8 +161,12 @@ std::optional<size_t> CContentStreamParser::ArrayEntries(const CContentOperand& 
 }
 
 size_t CContentStreamParser::ExecuteOperator(Token op) {
-  // Keywords that the reader knows, but no operators of ISO 32000-1 (Annex A).
-  if (op == Token::I || op == Token::rl) return Fail(PDF_E_OPERATOR);
+  // Keywords that the reader knows, but no operators of ISO 32000-1 (Annex A). Between BX and EX they are passed over
+  // with their operands, as any other word that is not understood (ISO 32000-1, 7.8.2).
+  if (op == Token::I || op == Token::rl) {
+    if (GetCompatibility() == PDF::TCompatibility::On) return Operands().size();
+    return Fail(PDF_E_OPERATOR);
+  }
   if (!PrepareOperator(op)) return 0;
   const size_t needed = MinimumOperands(op);
   if (CountOperands(needed) < needed) return Fail(PDF_E_OPERANDS);
