@@ -155,6 +155,7 @@ class CSimpleEncodingRebuild {
   bool TryToMoveTo(std::string_view encodingName, bool keepsBlankNames);
   uint32_t GetTarget(const CEncoding& encoding, size_t code) const;
   void BuildDifferences(TNames names);
+  bool HasEncodingEntry() const;
   void NoteRemoval(size_t code);
   void RemoveUnknownNames();
   void KeepTextOfNames();
@@ -309,6 +310,13 @@ std::u16string CSimpleEncodingRebuild::GetTextOfCode(size_t code) const {
   return IsUsableUnicode(text, code) ? text : std::u16string();
 }
 
+// An Encoding that is neither a dictionary nor the name of an encoding of simple fonts ("/Foo", 5, StandardEncoding in
+// a TrueType font) counts for none, as the font reads it and as readers do.
+bool CSimpleEncodingRebuild::HasEncodingEntry() const {
+  const CObjectPtr entry = m_font["Encoding"];
+  return entry.IsDictionary() || (entry.IsName() && CEncoding::IsSimpleFontEncodingName(entry.GetName()));
+}
+
 // A removed code costs a drawn glyph, or in invisible text only its text, which readers extract all the same. Control
 // characters and spaces go without a word. A TrueType font without program whose encoding leaves the code to the cmap
 // of the program that it lacks has no name for it, unless readers take the font for the standard font of its name,
@@ -320,7 +328,7 @@ void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
   const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
   const bool isLeftToTheCMap =
       m_font.IsSubtype("TrueType") && !m_shared.hadEmbeddedProgram &&
-      (m_font["Encoding"].IsNull() || (differences && !differences->NamesCode(static_cast<uint8_t>(code))));
+      (!HasEncodingEntry() || (differences && !differences->NamesCode(static_cast<uint8_t>(code))));
   const bool isCalledStandard = FindStandardFontOf(m_font) && !HasSubsetTag(m_font.GetNameW());
   const bool isGuessed = isLeftToTheCMap && !isCalledStandard && code > ' ' && code != 0x7F;
   const bool isCharacter = HasText(code) || isGuessed || (IsShown() && !IsBlankName(GetName(code)));

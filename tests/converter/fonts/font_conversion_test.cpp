@@ -1347,6 +1347,10 @@ TEST_F(FontConversion, ACodeThatAFontWithoutProgramLeavesToItsProgramIsRemovedWi
       {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kNonsymbolic, "(Gr\\344n)", true},
       {"/Subtype/TrueType/BaseFont/ABCDEF+Arial/Encoding<</Differences[71/G]>>", kNonsymbolic, "(Gr\\344n)", true},
       {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kNonsymbolic, "3 Tr (Gr\\344n)", true},
+      // An Encoding that is not one counts for none.
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT/Encoding/NoSuchEncoding", kSymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT/Encoding/StandardEncoding", kSymbolic, "(Gr\\344n)", true},
+      {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT/Encoding 5", kNonsymbolic, "(Gr\\344n)", true},
       {"/Subtype/TrueType/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\003n)", false},
       {"/Subtype/Type1/BaseFont/ABCDEF+ArialMT", kSymbolic, "(Gr\\344n)", false},
       {"/Subtype/TrueType/BaseFont/ArialMT", kNonsymbolic, "(Gr\\344n)", false},
