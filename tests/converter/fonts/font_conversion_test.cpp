@@ -391,6 +391,10 @@ print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
 )");
   }
   std::string Objects() const { return Support::DumpObjects(output); }
+  // Whether MuPDF draws the first page of the output as it draws that of the input.
+  bool LooksAsTheInputInMuPdf() {
+    return Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200));
+  }
   // The text of the output as poppler extracts it, without the blanks that it puts between far glyphs.
   std::string Letters() const {
     std::string text = Support::ExtractText(output);
@@ -537,8 +541,7 @@ TEST_F(FontConversion, AType3FontLosesADescriptorThatIsNoDictionaryAndTheProgram
       EXPECT_THAT(Objects(),
                   AllOf(HasSubstr(kept), Not(HasSubstr(programKey.empty() ? "/FontDescriptor" : "/FontFile"))));
       if (programPath) {
-        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
-                                       Support::RenderWithMuPdf(output, 1, 200)));
+        EXPECT_TRUE(LooksAsTheInputInMuPdf());
       } else {
         ExpectSameLook();
       }
@@ -633,8 +636,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseUnicodeCMapHoldsNoneOfItsNamesSh
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_TRUE(
-        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    EXPECT_TRUE(LooksAsTheInputInMuPdf());
   }
 }
 
@@ -3899,10 +3901,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAnyUnicodeSubtabl
     const std::string program = TrueTypeWithOnlySubtable(subtables);
     pdf = Support::CPdfBuilder();
     ShowPlain(kSymbolic, encoding, program);
-    ExpectFaithful(text, [&] {
-      EXPECT_TRUE(
-          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
-    });
+    ExpectFaithful(text, [&] { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
 
@@ -3934,10 +3933,7 @@ TEST_F(FontConversion, TrueTypeFontFindsItsNamesThroughTheUnicodeSubtableThatRea
     const std::string program = TrueTypeWithOnlySubtable(subtables);
     pdf = Support::CPdfBuilder();
     ShowPlain(flags, encoding, program);
-    ExpectFaithful("Plain", [&] {
-      EXPECT_TRUE(
-          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
-    });
+    ExpectFaithful("Plain", [&] { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
 
@@ -4043,8 +4039,7 @@ sys.stdout.buffer.write(bytes(data))
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(log, Not(HasSubstr("outlines"))) << log;
     EXPECT_EQ(Letters(), "Plain");
-    EXPECT_TRUE(
-        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    EXPECT_TRUE(LooksAsTheInputInMuPdf());
   }
 }
 
@@ -4125,8 +4120,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
       // The code has no text and is drawn as an outline, which poppler renders without the program's hints.
       for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
-                                       Support::RenderWithMuPdf(output, 1, 200)));
+        EXPECT_TRUE(LooksAsTheInputInMuPdf());
       }
     }
   }
@@ -4150,8 +4144,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableGivesItsCodesWith
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_EQ(Letters(), "Plai");
-    EXPECT_TRUE(
-        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    EXPECT_TRUE(LooksAsTheInputInMuPdf());
   }
 }
 
@@ -4182,8 +4175,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableFindsTheGlyphsOfT
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
         EXPECT_EQ(Letters(), "PA\u042F");
         if (byCharacter) ExpectSameLook();
-        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
-                                       Support::RenderWithMuPdf(output, 1, 200)));
+        EXPECT_TRUE(LooksAsTheInputInMuPdf());
       }
     }
   }
@@ -4380,8 +4372,7 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeOfAnUnknownNameKeepsTheGlyphOfIts
            "(\\241\\242\\243\\244\\245)");
       for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
-                                       Support::RenderWithMuPdf(output, 1, 200)));
+        EXPECT_TRUE(LooksAsTheInputInMuPdf());
         if (mapped) {
           EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
         }
@@ -4405,8 +4396,7 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeFindsTheGlyphOfItsNameInTheMacint
          "(\\241\\242\\243\\244\\245)");
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_TRUE(
-          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+      EXPECT_TRUE(LooksAsTheInputInMuPdf());
     }
   }
 }
@@ -4431,10 +4421,7 @@ TEST_F(FontConversion, TheCurrencySignOfANonSymbolicTrueTypeFindsItsGlyphAtItsMa
     Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding") + encoding + Widths(600) +
              DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
          codes);
-    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-      EXPECT_TRUE(
-          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
-    });
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
 
@@ -4465,8 +4452,7 @@ TEST_F(FontConversion, CodeZeroOfASymbolicTrueTypeSubsetOverAByteSubtableMovesWi
          "(\\000\\001\\002\\003)");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("XPla"));
-    EXPECT_TRUE(
-        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    EXPECT_TRUE(LooksAsTheInputInMuPdf());
     ExpectSameLook();
   }
 }
@@ -5561,8 +5547,7 @@ TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
                     AllOf(Not(HasSubstr("usecmap")), HasSubstr("<0020> <007E> 1\n"), HasSubstr("<E000> <E00")));
       } else {
         // The dictionary names the CMap that the program uses, which some readers take from there alone.
-        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200),
-                                       Support::RenderWithMuPdf(output, 1, 200)));
+        EXPECT_TRUE(LooksAsTheInputInMuPdf());
         EXPECT_THAT(Objects(), AllOf(HasSubstr("/UniGB-UCS2-H usecmap"), Not(HasSubstr("/Other"))));
       }
     }
@@ -5715,8 +5700,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Letters(), HasSubstr("ABCDB"));
-      EXPECT_TRUE(
-          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+      EXPECT_TRUE(LooksAsTheInputInMuPdf());
     }
   }
 }
