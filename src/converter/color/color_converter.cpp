@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "base/format.h"
 #include "base/scoped_value.h"
 #include "color/cms/lcms_profile.h"
 #include "color/functions/function.h"
@@ -171,6 +172,7 @@ void CColorConverter::Reset() {
   m_separations.clear();
   m_tilingPatterns.clear();
   m_judgedProfiles.Clear();
+  m_reportedAlternates.Clear();
 }
 
 CObjectPtr CColorConverter::ConvertName(const CObjectPtr& name) {
@@ -300,6 +302,27 @@ void CColorConverter::ReportRefusedProfileLook(const DOC::ClcmsProfile& data) {
   m_converter.ReportError({TEventKind::VisualDiff}, PDF_E_ICCDEVCLASS, {{"cls", deviceClass}});
 }
 
+// ISO 32000-1, 8.6.5.5: the alternate space of an ICCBased space has the components of its profile. A reader draws no
+// colour in a space whose alternate has others, or draws it in that alternate, where the output, which leaves that
+// alternate out, draws the colours of the profile: the damage is reported, once for each profile. An alternate that
+// readers cannot make at all they pass over, and the look stays.
+void CColorConverter::ReportAlternateOfOtherComponents(const CObjectPtr& array, const CObjectPtr& profile) {
+  if (!profile.IsStream() || !m_converter.HasObjectMark(profile, TObjectMark::ProfileAlternateUnusable) ||
+      m_converter.HasObjectMark(profile, TObjectMark::ProfileUnreadable)) {
+    return;
+  }
+  const CObjectPtr value = profile["Alternate"];
+  const int own = array.GetObjNumber();
+  if (!value || (own != 0 && value.GetObjNumber() == own) || CCalibratedColorSpace::LacksParameters(value)) return;
+  const CColorSpace* alternate = CColorSpace::Create(m_converter.GetInput(), value);
+  const TObjectMarks marks = m_converter.GetAnalysis().marks.Get(profile.GetObjNumber());
+  const int components = static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits());
+  if (!alternate || components == 0 || alternate->GetComponentCount() == components) return;
+  if (!m_reportedAlternates.Visit(profile.GetObjNumber())) return;
+  m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                          {{"key", "Alternate"}, {"type", ZEB::FormatA("color space with %d components", components)}});
+}
+
 // ISO 32000-1, 8.6.5.5: the profile of an ICCBased space is a stream. Readers that draw a space whose profile is a
 // bare dictionary draw it in the device space of its N, which is written in its place and the damage reported.
 CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
@@ -318,6 +341,7 @@ CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
   }
   const CObjectPtr written = ConvertElement(profile, RoleICCProfile);
   ReportSubstitutedProfileLook(profile, written);
+  ReportAlternateOfOtherComponents(array, profile);
   const CObjectPtr result = MakeArray({MakeName("ICCBased"), written});
   result.SetSize(array.GetSize());
   return result;

@@ -114,6 +114,8 @@ class CColorConverter {
   // draws them otherwise, once for each profile.
   void ReportSubstitutedProfileLook(const CObjectPtr& profile, const CObjectPtr& substitute);
   void ReportRefusedProfileLook(const DOC::ClcmsProfile& data);
+  // Reports where the alternate space that the copy of a profile leaves out has other components than the profile.
+  void ReportAlternateOfOtherComponents(const CObjectPtr& array, const CObjectPtr& profile);
   CObjectPtr ConvertICCBased(const CObjectPtr& array);
   CObjectPtr ConvertWithoutParameters(const CObjectPtr& family);
   CObjectPtr ConvertSeparation(const CObjectPtr& array);
@@ -133,6 +135,8 @@ class CColorConverter {
   ZEB::CVisitedSet<std::string> m_openColorants;
   // The refused profiles whose look in the output has been judged.
   ZEB::CVisitedSet<int> m_judgedProfiles;
+  // The profiles whose alternate of other components has been reported.
+  ZEB::CVisitedSet<int> m_reportedAlternates;
 };
 
 }  // namespace PDF

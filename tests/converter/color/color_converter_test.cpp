@@ -821,6 +821,52 @@ TEST(ColorSpaces, AnAlternateOfAProfileIsConvertedAndOneOfItsOwnSpaceLeftOut) {
   }
 }
 
+// ISO 32000-1, 8.6.5.5: a reader draws nothing in a space whose alternate has other components than its profile, or
+// draws it in that alternate, where the output, without that alternate, draws the colours of the profile: the change
+// is reported. An alternate that readers cannot make they pass over, and leaving it out keeps the look.
+TEST(ColorSpaces, AnAlternateOfOtherComponentsThanItsProfileIsReportedWhereItIsLeftOut) {
+  const struct {
+    std::string profile;
+    int components;
+    std::string alternate, color;
+    bool reported;
+  } cases[] = {
+      {"sRGB.icc", 3, "/DeviceCMYK", "0.9 0.2 0.1", true},
+      {"Gray.icc", 1, "/DeviceRGB", "0.3", true},
+      {"sRGB.icc", 3, "[/Indexed/DeviceRGB 1<FF0000 00FF00>]", "0.9 0.2 0.1", true},
+      {"sRGB.icc", 3, "/DeviceRGB", "0.9 0.2 0.1", false},
+      {"sRGB.icc", 3, "/NoSpace", "0.9 0.2 0.1", false},
+  };
+  for (const auto& [profile, components, alternate, color, reported] : cases) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string space = pdf.Add("[/ICCBased " +
+                                        pdf.AddStream("/N " + std::to_string(components) + "/Alternate" + alternate,
+                                                      Support::ReadFile("/usr/share/color/icc/" + profile)) +
+                                        "]");
+      pdf.AddPage("1 1 0 rg 0 0 200 200 re f " + Fill("/C cs " + color + " sc") +
+                      Fill("q 1 0 0 1 60 60 cm /C cs " + color + " sc") + "Q",
+                  "/ColorSpace<</C " + space + ">>");
+      const CConvertedPage out(pdf, level);
+      const std::string message = "Corrupt: The value of the key Alternate must be of type color space with " +
+                                  std::to_string(components) + " components.";
+      EXPECT_EQ(out.Result(), reported ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << alternate << level << "\n"
+          << out.Log();
+      size_t times = 0;
+      for (size_t at = out.Log().find(message); at != std::string::npos; at = out.Log().find(message, at + 1)) ++times;
+      EXPECT_EQ(times, reported ? 1U : 0U) << alternate << level << "\n" << out.Log();
+      const CObjectPtr written = out.Resource("ColorSpace", "C");
+      ASSERT_TRUE(written[0].EqualsName("ICCBased")) << alternate << level;
+      if (alternate != "/DeviceRGB") EXPECT_TRUE(written[1]["Alternate"].IsNull()) << alternate << level;
+      const std::string input = pdf.Build();
+      const bool alike = Support::LookAlike(Support::RenderWithPoppler(input), out.Render()) &&
+                         Support::LookAlike(Support::RenderWithMuPdf(input), Support::RenderWithMuPdf(out.Bytes()));
+      EXPECT_NE(alike, reported) << alternate << level;
+    }
+  }
+}
+
 // ISO 32000-1, 8.6.6.5: a DeviceN space names no colorant All, which only a Separation space paints in; that one
 // agrees with the other Separation spaces of All, which makes a tint transform of another one give way.
 TEST(Colorants, ADeviceNSpaceOfAllColorantsBecomesTheirSeparationSpace) {
