@@ -328,7 +328,11 @@ void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRe
   const TOperands kept = m_recoder.GetOperands();
   if (kept.empty() || m_recoder.UsesSpacing() || !m_recoder.GetOutlinedGlyphs().empty()) TakeTextPlacement();
   const bool isOutlined = DrawOutlines(m_recoder.GetOutlinedGlyphs());
-  if (isOutlined) m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJOUTLINES, {{"font", state.font->GetNameW()}});
+  // A code taken out of the text for its outline is no text any longer, also where that outline draws nothing (an
+  // empty .notdef, invisible text).
+  if (!m_recoder.GetOutlinedGlyphs().empty()) {
+    m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJOUTLINES, {{"font", state.font->GetNameW()}});
+  }
   if (isOutlined && !kept.empty()) {
     if (TextMode::Clips(generator.GetState().textRenderingMode)) m_converter.ReportEvent(PDF_M_PDFA_EVNT_TJOUTLINECLIP);
     generator.SetTextMatrix(state.textMatrix);

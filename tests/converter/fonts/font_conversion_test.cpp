@@ -174,16 +174,17 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
-// A subset of the TrueType program with the glyphs of "Plain" and the outline of .notdef, without cmap and without
-// glyph names, so that nothing in it leads a code or a character to a glyph.
-std::string SubsetWithoutCMapAndNames() {
+// A subset of the TrueType program with the glyphs of "Plain" and the outline of .notdef, or an empty .notdef, without
+// cmap and without glyph names, so that nothing in it leads a code or a character to a glyph.
+std::string SubsetWithoutCMapAndNames(bool withNotdefOutline = true) {
+  const std::string notdefOutline = withNotdefOutline ? "True" : "False";
   return Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
 font = TTFont(')" + std::string(kTrueType) + R"(')
 options = subset.Options()
-options.notdef_outline = True
+options.notdef_outline = )" + notdefOutline + R"(
 subsetter = subset.Subsetter(options)
 subsetter.populate(text='Plain')
 subsetter.subset(font)
@@ -4074,6 +4075,25 @@ TEST_F(FontConversion, SymbolicTrueTypeWithoutCMapTakenByTheInstalledFaceKeepsTh
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_EQ(Count(log, "Convert text of font 'ABCDEF+CourierNew' to outlines."), 1) << log;
   EXPECT_EQ(Letters(), "");
+}
+
+// At level u the codes of such a font have no text and are drawn as outlines. Where the outline draws nothing, as an
+// empty .notdef or invisible text does, the text is lost all the same, and the log says so as it does for outlines
+// that show; it said nothing.
+TEST_F(FontConversion, TextTakenOutForOutlinesThatDrawNothingIsReported) {
+  for (const bool withNotdefOutline : {false, true}) {
+    const std::string program = SubsetWithoutCMapAndNames(withNotdefOutline);
+    for (const char* mode : {"", "3 Tr "}) {
+      SCOPED_TRACE(std::string(withNotdefOutline ? "outline " : "empty ") + mode);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/TrueType/BaseFont/ABCDEF+CourierNew" + Widths(600) +
+               DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+           std::string(mode) + "(Plain)");
+      ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "");
+      EXPECT_EQ(Count(log, "Convert text of font 'ABCDEF+CourierNew' to outlines."), 1) << log;
+    }
+  }
 }
 
 // A symbol subtable selects a glyph by the code alone (ISO 32000-1, 9.6.6.4): readers draw .notdef for 0xAE, which it
