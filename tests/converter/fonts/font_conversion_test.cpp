@@ -276,9 +276,7 @@ class FontConversion : public testing::Test {
   void ShowInSymbolicSubset(const std::string& text, const std::string& subtable = "1, 0, 0, {1") {
     const std::string program =
         TrueTypeWithOnlySubtable("subtable(" + subtable + " + i: letters[c] for i, c in enumerate('Plain')})");
-    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         text);
+    ShowSample(kSymbolic, "/Encoding/WinAnsiEncoding", program, text);
   }
 
   // Under an embedded CMap of one-byte codes and the three-byte codes of UTF-8, with the TrueType program keyed by CID.
@@ -306,11 +304,14 @@ class FontConversion : public testing::Test {
          text);
   }
 
-  // "Plain" in a TrueType font named Sample with this program and these entries.
-  void ShowPlain(int flags, const std::string& entries, const std::string& program) {
-    Show("/Subtype/TrueType/BaseFont/Sample" + entries + Widths(600) +
-             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(Plain)");
+  // The widths of 600 and the descriptor of the TrueType program, embedded.
+  std::string EmbeddedTrueType(int64_t flags, const std::string& program) {
+    return Widths(600) + DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program);
+  }
+
+  // The text in a TrueType font named Sample with this program and these entries.
+  void ShowSample(int64_t flags, const std::string& entries, const std::string& program, const std::string& text) {
+    Show("/Subtype/TrueType/BaseFont/Sample" + entries + EmbeddedTrueType(flags, program), text);
   }
 
   TConversionResult Convert(TPDFCompliance target) {
@@ -336,14 +337,21 @@ class FontConversion : public testing::Test {
                                    Support::RenderWithPoppler(output, 1, 200)));
   }
 
-  // Converts to PDF/A-1b and -2b; each output must look like the input and pass the check.
-  void ExpectSameLookAt1bAnd2b(const std::function<void(TPDFCompliance)>& check = [](TPDFCompliance) {}) {
+  // Converts to PDF/A-1b and -2b; each conversion must succeed and its output pass the check.
+  void ConvertAt1bAnd2b(const std::function<void(TPDFCompliance)>& check) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      ExpectSameLook();
       check(target);
     }
+  }
+
+  // Converts to PDF/A-1b and -2b; each output must look like the input and pass the check.
+  void ExpectSameLookAt1bAnd2b(const std::function<void(TPDFCompliance)>& check = [](TPDFCompliance) {}) {
+    ConvertAt1bAnd2b([&](TPDFCompliance target) {
+      ExpectSameLook();
+      check(target);
+    });
   }
 
   // Converts to every target. The text is what poppler has to extract.
@@ -633,12 +641,8 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseUnicodeCMapHoldsNoneOfItsNamesSh
   const std::string program =
       TrueTypeWithOnlySubtable("subtable(3, 1, 4, {0xF000 + ord(c): glyph for c, glyph in letters.items()})", kTrueType,
                                "font['post'].formatType = 3.0");
-  ShowPlain(kSymbolic, "/Encoding<</Differences[80/Zcaron/f_i/a.sc/iogonek/n]>>", program);
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_TRUE(LooksAsTheInputInMuPdf());
-  }
+  ShowSample(kSymbolic, "/Encoding<</Differences[80/Zcaron/f_i/a.sc/iogonek/n]>>", program, "(Plain)");
+  ConvertAt1bAnd2b([&](TPDFCompliance) { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
 }
 
 // A CIDFont that a form or a page selects as a font of its own has no CMap; it is converted like any other font.
@@ -851,8 +855,7 @@ TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutTextReachesLevelUOnlyWhereIts
     SCOPED_TRACE(clips);
     pdf = Support::CPdfBuilder();
     const std::string font =
-        pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-                DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) + ">>");
+        pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample" + EmbeddedTrueType(kSymbolic, program) + ">>");
     pdf.AddPage(std::string("BT /F 24 Tf ") + (clips ? "7 Tr " : "") + "10 100 Td <0102030405> Tj ET" +
                     (clips ? " 0 0 200 200 re f" : ""),
                 "/Font<</F " + font + ">>");
@@ -1255,12 +1258,10 @@ TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/uniD800]>>" +
            Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
        "(ABC)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     ExpectSameLook();
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
-  }
+  });
 }
 
 // A character is read from "uni" in any letter case, as the guesses read it, but from "u" only in lower case: readers
@@ -1390,12 +1391,10 @@ TEST_F(FontConversion, AVariantNameInAFontWithoutProgramKeepsTheTextOfItsCharact
          "(ABC)");
     for (const bool subset : {true, false}) {
       settings.subsetFonts = subset;
-      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-        SCOPED_TRACE(target);
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ConvertAt1bAnd2b([&](TPDFCompliance) {
         EXPECT_THAT(log, Not(HasSubstr("Remove invalid string")));
         EXPECT_EQ(Letters(), "aBc");
-      }
+      });
     }
   }
 }
@@ -2037,13 +2036,11 @@ TEST_F(FontConversion, Type1ProgramThatPostScriptStopsIsWrittenAnew) {
     ASSERT_NE(at, std::string::npos);
     program.replace(at, entry.size(), replacement);
     show(program, std::ssize(replacement) - std::ssize(entry));
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
       EXPECT_THAT(DisassembledType1Program(Objects()), AllOf(Not(HasSubstr(gone)), HasSubstr("/A {")));
       EXPECT_TRUE(Support::LookAlike(undamaged, Support::RenderWithPoppler(output, 1, 200)));
       EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
-    }
+    });
   }
 }
 
@@ -2105,14 +2102,12 @@ TEST_F(FontConversion, Type1ProgramKeepsTheBuiltInEncodingAroundItsDamage) {
     const Support::PageImage inMuPdf = Support::RenderWithMuPdf(pdf.Build(), 1, 200);
     std::string text = Support::ExtractText(pdf.Build());
     std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
       EXPECT_THAT(DisassembledType1Program(Objects()), AllOf(HasSubstr("dup 66 /A put"), HasSubstr("dup 67 /B")));
       EXPECT_TRUE(Support::LookAlike(inPoppler, Support::RenderWithPoppler(output, 1, 200)));
       EXPECT_TRUE(Support::LookAlike(inMuPdf, Support::RenderWithMuPdf(output, 1, 200)));
       EXPECT_EQ(Letters(), text);
-    }
+    });
   }
 }
 
@@ -2406,9 +2401,7 @@ gvar.variations['P'] = [TupleVariation({'wdth': (0, 1, 1)}, [(300, 0)] * points)
   pdf = Support::CPdfBuilder();
   Show("/Subtype/TrueType/BaseFont/VariableSample/Encoding/WinAnsiEncoding" + Widths(600) + Descriptor(kNonsymbolic),
        "(Plain)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(log, HasSubstr("Embed font 'VariableSample'"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), instance));
     EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
@@ -2420,7 +2413,7 @@ for tag in program.keys(): program[tag]
 print('variations' if 'fvar' in program or 'gvar' in program else 'default instance')
 )"),
               "default instance\n");
-  }
+  });
 }
 
 // A symbolic TrueType font without program selects glyphs by code. An installed program of Type 1 or CFF outlines that
@@ -2453,13 +2446,11 @@ TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInst
       SCOPED_TRACE(installed + encoding);
       pdf = Support::CPdfBuilder();
       Show("/Subtype/TrueType/BaseFont/" + installed + encoding + Widths(600) + Descriptor(kSymbolic), "(Hello)");
-      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-        SCOPED_TRACE(target);
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ConvertAt1bAnd2b([&](TPDFCompliance) {
         EXPECT_THAT(log, HasSubstr("Embed font '" + installed + "'"));
         EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), shown));
-      }
+      });
     }
   }
 }
@@ -2469,12 +2460,10 @@ TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInst
 TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsTheSymbolsOfAnInstalledProgramOfOtherOutlines) {
   Show("/Subtype/TrueType/BaseFont/D050000L" + Widths(600) + Descriptor(kSymbolic), "(abc)");
   const Support::PageImage shown = Support::RenderWithPoppler(pdf.Build(), 1, 100);
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(log, HasSubstr("Embed font 'D050000L'"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), shown));
-  }
+  });
 }
 
 // A ToUnicode map written anew covers the codes that the text shows, also for a font of the form's resources, whose
@@ -2712,13 +2701,11 @@ TEST_F(FontConversion, ACopyOfNotdefLeavesTheOtherFontsOverTheProgramTheirGlyphs
   const std::string descriptor = Descriptor(kNonsymbolic, "FontFile", kType1);
   Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[72/.notdef]>>" + Widths(600) + descriptor, "(Hello)");
   Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + descriptor, "(Hello)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 2, 200),
                                    Support::RenderWithPoppler(output, 2, 200)));
-  }
+  });
 }
 
 // ISO 32000-1, table 114: a base encoding is a name, and readers take one of another kind, a dictionary with names of
@@ -2806,10 +2793,7 @@ TEST_F(FontConversion, CodesWithoutListedNamesKeepTheirGlyphs) {
 
 TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
   Show("/Subtype/TrueType/BaseFont/CourierNew" + Widths(600) + Descriptor(kSymbolic), "(Plain)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
-  }
+  ConvertAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain")); });
 }
 
 // Invisible text keeps no program, and without one no (3,1) cmap lets a nonsymbolic TrueType font have Differences
@@ -3019,11 +3003,10 @@ TEST_F(FontConversion, UnembeddedSymbolicStandardTrueTypeFontOfInvisibleTextHasN
 // A font without a program that lacks only its descriptor gets one, of the standard font nearest to its name.
 TEST_F(FontConversion, UnembeddedFontWithoutDescriptorGetsOne) {
   Show("/Subtype/TrueType/BaseFont/Tahoma/Encoding/WinAnsiEncoding" + Widths(500), "3 Tr (Hello)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAt1bAnd2b([&](TPDFCompliance target) {
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/FontDescriptor"), HasSubstr("/FontName /Tahoma"))) << target;
     EXPECT_EQ(Letters(), "Hello") << target;
-  }
+  });
 }
 
 // Without a program no widths can be taken anew: those of another count than their codes are written as they were
@@ -3034,11 +3017,10 @@ TEST_F(FontConversion, UnembeddedFontWithWidthsOfAnotherCountHasThemAsRead) {
     pdf = Support::CPdfBuilder();
     Show(font + "/Encoding/WinAnsiEncoding/FirstChar 72/LastChar 126/Widths[700 400 300]" + Descriptor(kNonsymbolic),
          "3 Tr (Hel)");
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAt1bAnd2b([&](TPDFCompliance target) {
       EXPECT_THAT(Objects(), ContainsRegex("/FirstChar 72\\s+/FontDescriptor [0-9]+ 0 R\\s+/LastChar 74")) << target;
       EXPECT_EQ(Letters(), "Hel") << target;
-    }
+    });
   }
 }
 
@@ -3284,7 +3266,7 @@ font['cmap'].tables = [subtable(1, 0, codes, 6), subtable(3, 0, {0xF000 + code: 
 font['post'].formatType = 3.0
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  ShowPlain(kSymbolic, "", program);
+  ShowSample(kSymbolic, "", program, "(Plain)");
   ExpectFaithful("Plain");
 }
 
@@ -3294,9 +3276,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolSubtableOfPlainCodesKeepsT
   const std::string program = TrueTypeWithOnlySubtable(
       "(lambda table: setattr(font['post'], 'formatType', 3.0) or table)(subtable(3, 0, 4, {**{ord(c): glyph for c, "
       "glyph in letters.items()}, 0x85: unicode[0x2026], 0x80: unicode[0x20AC]}))");
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain\\205\\200)");
+  ShowSample(kSymbolic, "", program, "(Plain\\205\\200)");
   ExpectFaithful("Plain\u2026\u20ac");
 }
 
@@ -3353,19 +3333,15 @@ font['cmap'].tables = [table]
 font['post'].formatType = 3.0
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain caf\\351)");
+  ShowSample(kSymbolic, "", program, "(Plain caf\\351)");
   ExpectFaithful("Plain caf\u00e9");
 
   pdf = Support::CPdfBuilder();
-  Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
-           "/ToUnicode " +
-           CMap("",
-                "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
-                "1 beginbfchar <50> <F050> endbfchar"),
-       "(Plain caf\\351)");
+  ShowSample(kSymbolic,
+             "/ToUnicode " + CMap("",
+                                  "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                                  "1 beginbfchar <50> <F050> endbfchar"),
+             program, "(Plain caf\\351)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_EQ(Letters(), "laincaf\u00e9");
   ExpectSameLook();
@@ -3391,9 +3367,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
     for (const std::string_view encoding : {"", "/Encoding<</Differences[80/W]>>"}) {
       SCOPED_TRACE(encoding);
       pdf = Support::CPdfBuilder();
-      Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + std::string(encoding) +
-               DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-           "(Plain caf\\351)");
+      ShowSample(kSymbolic, std::string(encoding), program, "(Plain caf\\351)");
       ExpectFaithful(encoding.empty() ? "Plain caf\u00e9" : "Wlain caf\u00e9");
     }
   }
@@ -3409,9 +3383,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolOrMacSubtableThatMapsNoCod
     SCOPED_TRACE(subtable);
     const std::string program = TrueTypeWithOnlySubtable(std::string(subtable));
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(Plain)");
+    ShowSample(kSymbolic, "", program, "(Plain)");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
 import io, pikepdf
@@ -3485,7 +3457,7 @@ TEST_F(FontConversion, FontsOfOneDescriptorThatReadATrueTypeProgramOtherwiseKeep
 TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAUnicodeSubtableOfFormat0GetsOneOfFormat4) {
   const std::string program =
       TrueTypeWithOnlySubtable("subtable(0, 3, 0, {ord(c): glyph for c, glyph in letters.items()})");
-  ShowPlain(kNonsymbolic, "/Encoding/WinAnsiEncoding", program);
+  ShowSample(kNonsymbolic, "/Encoding/WinAnsiEncoding", program, "(Plain)");
   ExpectFaithful("Plain",
                  [&] { EXPECT_THAT(SubtablesOfOutput(), AllOf(HasSubstr("(3, 1, 4)"), Not(HasSubstr("(3, 1, 0)")))); });
 }
@@ -3523,7 +3495,7 @@ TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat13DrawsItsGlyphs) {
        {std::pair(kSymbolic, ""), std::pair(kNonsymbolic, "/Encoding/WinAnsiEncoding")}) {
     SCOPED_TRACE(encoding);
     pdf = Support::CPdfBuilder();
-    ShowPlain(flags, encoding, program);
+    ShowSample(flags, encoding, program, "(Plain)");
     ExpectFaithful("Plain");
   }
 }
@@ -3536,9 +3508,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableIsASymbolSubtableOfF
     const std::string program = TrueTypeWithOnlySubtable("subtable(3, 0, 12, {" + std::string(keys) +
                                                          ": unicode[ord(c) + 1] for c in letters if c < '~'})");
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(Plain)");
+    ShowSample(kSymbolic, "", program, "(Plain)");
     ExpectFaithful("Qmbjo");
   }
 }
@@ -3560,7 +3530,7 @@ table.cmap = {0xF000 + code: names.get(unicode[code], unicode[code]) for code in
 font['cmap'].tables = [table]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-  ShowPlain(kSymbolic, "", program);
+  ShowSample(kSymbolic, "", program, "(Plain)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_THAT(Letters(), HasSubstr("\u0416lain"));
 }
@@ -3622,9 +3592,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
             ? ""
             : "/ToUnicode " +
                   CMap("", "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange " + toUnicode);
-    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[80" + names + "]>>" +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) + map,
-         shown);
+    ShowSample(kSymbolic, "/Encoding<</Differences[80" + names + "]>>" + map, program, shown);
     for (const TPDFCompliance target : targets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), letters) << target;
@@ -3654,9 +3622,7 @@ def subtable(platform, encoding, mapping):
 font['cmap'].tables = )" + subtables + R"(
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/Encoding<</Differences[1/a.sc]>>" +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(\\001Pl)");
+    ShowSample(kSymbolic, "/Encoding<</Differences[1/a.sc]>>", program, "(\\001Pl)");
     ExpectSameLookAt1bAnd2b();
   }
 }
@@ -3699,9 +3665,7 @@ contours = struct.unpack_from('>h', data, start)[0]
 sys.stdout.buffer.write(bytes(data))
 )");
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(lPl)");
+    ShowSample(kNonsymbolic, "/Encoding/WinAnsiEncoding", program, "(lPl)");
     ExpectFaithful("l");
   }
 }
@@ -3742,9 +3706,7 @@ best = font.getBestCmap()
 font['cmap'].tables = [groups(*ids) for ids in [)" + ids + R"(]]
 out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
-        Show("/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) +
-                 DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-             "(Plain)");
+        ShowSample(flags, encoding, program, "(Plain)");
         ExpectFaithful("Plain", [&] {
           EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
 import io, pikepdf
@@ -3767,7 +3729,7 @@ print([(t.platformID, t.platEncID, t.format) for t in tables], all(set(t.cmap.va
 TEST_F(FontConversion, NonsymbolicTrueTypeFontWhoseOnlySubtableHasFormat14FindsItsGlyphsByName) {
   const std::string program = TrueTypeWithOnlySubtable(
       "(lambda table: setattr(table, 'uvsDict', {0xFE00: [(ord('P'), None)]}) or table)(subtable(0, 5, 14, {}))");
-  ShowPlain(kNonsymbolic, "/Encoding/WinAnsiEncoding", program);
+  ShowSample(kNonsymbolic, "/Encoding/WinAnsiEncoding", program, "(Plain)");
   ExpectFaithful("Plain");
 }
 
@@ -3781,8 +3743,7 @@ TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat14AndWhoseGlyphsHav
     SCOPED_TRACE(flags);
     pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/LiberationMono" +
-             std::string(flags == kSymbolic ? "" : "/Encoding/WinAnsiEncoding") + Widths(600) +
-             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+             std::string(flags == kSymbolic ? "" : "/Encoding/WinAnsiEncoding") + EmbeddedTrueType(flags, program),
          "(Plain)");
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
@@ -3797,7 +3758,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontPassesOverASubtableOfFormat14ForOneIt
   const std::string program = TrueTypeWithOnlySubtable(
       "(lambda table: setattr(table, 'uvsDict', {0xFE00: [(ord('P'), None)]}) or table)(subtable(0, 5, 14, {})), "
       "subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
-  ShowPlain(kSymbolic, "", program);
+  ShowSample(kSymbolic, "", program, "(Plain)");
   ExpectFaithful("Plain");
 }
 
@@ -3812,7 +3773,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontTakesTheCodesThatItsMacintoshSubtable
         ", {ord('P'): letters['P'], ord('l'): letters['i']}), "
         "subtable(3, 1, 4, {**{ord(c): glyph for c, glyph in letters.items()}, ord('l'): letters['x']})");
     pdf = Support::CPdfBuilder();
-    ShowPlain(kSymbolic, "", program);
+    ShowSample(kSymbolic, "", program, "(Plain)");
     ExpectFaithful("Piain");
   }
 }
@@ -3824,7 +3785,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontTakesACodeThatItsMacintoshSubtableGiv
       "font['hmtx'].metrics.update({letters['a']: (300, 20)}) or "
       "subtable(1, 0, 6, {ord('P'): letters['P'], ord('a'): '.notdef'}), "
       "subtable(3, 1, 4, {ord(c): glyph for c, glyph in letters.items()})");
-  ShowPlain(kSymbolic, "", program);
+  ShowSample(kSymbolic, "", program, "(Plain)");
   for (const TPDFCompliance target : kTargets) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_EQ(Letters(), "Plain");
@@ -3841,7 +3802,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverWinAnsiEncodingTakesTheWidthOfThe
         TrueTypeWithOnlySubtable("font['hmtx'].metrics.update({letters['l']: (300, 20)}) or subtable(3, 1, " +
                                  std::to_string(format) + ", {ord(c): letters[c] for c in 'Pain'})");
     pdf = Support::CPdfBuilder();
-    ShowPlain(kSymbolic, "/Encoding/WinAnsiEncoding", program);
+    ShowSample(kSymbolic, "/Encoding/WinAnsiEncoding", program, "(Plain)");
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), "Plain");
@@ -3870,7 +3831,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseCodeSubtableHasFormat12DrawsItsG
     const std::string program = TrueTypeWithOnlySubtable(
         "subtable(" + std::string(ids) + ", 12, {ord(c): glyph for c, glyph in letters.items()})" + other);
     pdf = Support::CPdfBuilder();
-    ShowPlain(kSymbolic, std::string(encoding), program);
+    ShowSample(kSymbolic, std::string(encoding), program, "(Plain)");
     ExpectFaithful("Plain");
   }
 }
@@ -3901,7 +3862,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontFindsItsNamesThroughAnyUnicodeSubtabl
     SCOPED_TRACE(subtables + encoding);
     const std::string program = TrueTypeWithOnlySubtable(subtables);
     pdf = Support::CPdfBuilder();
-    ShowPlain(kSymbolic, encoding, program);
+    ShowSample(kSymbolic, encoding, program, "(Plain)");
     ExpectFaithful(text, [&] { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
@@ -3933,7 +3894,7 @@ TEST_F(FontConversion, TrueTypeFontFindsItsNamesThroughTheUnicodeSubtableThatRea
     SCOPED_TRACE(subtables + encoding);
     const std::string program = TrueTypeWithOnlySubtable(subtables);
     pdf = Support::CPdfBuilder();
-    ShowPlain(flags, encoding, program);
+    ShowSample(flags, encoding, program, "(Plain)");
     ExpectFaithful("Plain", [&] { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
@@ -3963,9 +3924,7 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontGivesItsUnicodeSubtableTheCharacte
     SCOPED_TRACE(encoding);
     const std::string program = TrueTypeWithOnlySubtable(subtables);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/" + std::string(encoding) + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(Pl\\200in)");
+    ShowSample(kNonsymbolic, "/Encoding/" + std::string(encoding), program, "(Pl\\200in)");
     ExpectFaithful(text, [&] { EXPECT_EQ(GlyphsOfUnicodeSubtable(unicode.first), unicode.second); });
   }
 }
@@ -3982,7 +3941,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverStandardEncodingFindsTheGlyphsOfI
          {"/Encoding/StandardEncoding", "/Encoding<</BaseEncoding/StandardEncoding/Differences[80/P]>>"}) {
       SCOPED_TRACE(unicode + encoding);
       pdf = Support::CPdfBuilder();
-      ShowPlain(kSymbolic, encoding, program);
+      ShowSample(kSymbolic, encoding, program, "(Plain)");
       ExpectFaithful("Plain");
     }
   }
@@ -3998,7 +3957,7 @@ TEST_F(FontConversion, TrueTypeFontWithoutEncodingNotFlaggedSymbolicFindsTheGlyp
   for (const int flags : {kNonsymbolic, 0}) {
     SCOPED_TRACE(flags);
     pdf = Support::CPdfBuilder();
-    ShowPlain(flags, "", program);
+    ShowSample(flags, "", program, "(Plain)");
     ExpectFaithful("Plain");
   }
 }
@@ -4033,15 +3992,12 @@ sys.stdout.buffer.write(bytes(data))
                                     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
                                     "1 begincodespacerange <00> <FF> endcodespacerange 0 beginbfchar endbfchar "
                                     "endcmap CMapName currentdict /CMap defineresource pop end end");
-  Show("/Subtype/TrueType/BaseFont/Sample" + emptyMap + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Plain)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ShowSample(kSymbolic, emptyMap, program, "(Plain)");
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(log, Not(HasSubstr("outlines"))) << log;
     EXPECT_EQ(Letters(), "Plain");
     EXPECT_TRUE(LooksAsTheInputInMuPdf());
-  }
+  });
 }
 
 // A symbolic TrueType program without cmap and glyph names selects no glyph by a code: the installed face of the font's
@@ -4058,8 +4014,7 @@ TEST_F(FontConversion, SymbolicTrueTypeWithoutCMapTakenByTheInstalledFaceKeepsTh
                                       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
                                       "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <50> <0051> "
                                       "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
-    Show("/Subtype/TrueType/BaseFont/ABCDEF+CourierNew" + (withMap ? map : "") + Widths(600) +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+    Show("/Subtype/TrueType/BaseFont/ABCDEF+CourierNew" + (withMap ? map : "") + EmbeddedTrueType(kSymbolic, program),
          "(Plain)");
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
@@ -4086,8 +4041,7 @@ TEST_F(FontConversion, TextTakenOutForOutlinesThatDrawNothingIsReported) {
     for (const char* mode : {"", "3 Tr "}) {
       SCOPED_TRACE(std::string(withNotdefOutline ? "outline " : "empty ") + mode);
       pdf = Support::CPdfBuilder();
-      Show("/Subtype/TrueType/BaseFont/ABCDEF+CourierNew" + Widths(600) +
-               DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+      Show("/Subtype/TrueType/BaseFont/ABCDEF+CourierNew" + EmbeddedTrueType(kSymbolic, program),
            std::string(mode) + "(Plain)");
       ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), "");
@@ -4134,14 +4088,9 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
     for (const auto& [flags, encoding] : cases) {
       SCOPED_TRACE(subtables + encoding);
       pdf = Support::CPdfBuilder();
-      Show("/Subtype/TrueType/BaseFont/Sample" + std::string(encoding) + Widths(600) +
-               DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-           "(Pl\\256in)");
+      ShowSample(flags, std::string(encoding), program, "(Pl\\256in)");
       // The code has no text and is drawn as an outline, which poppler renders without the program's hints.
-      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_TRUE(LooksAsTheInputInMuPdf());
-      }
+      ConvertAt1bAnd2b([&](TPDFCompliance) { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
     }
   }
 }
@@ -4158,14 +4107,11 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableGivesItsCodesWith
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> "
       "<FF> endcodespacerange 4 beginbfchar <50> <0050> <6C> <006C> <C8> <0061> <C9> <0069> endbfchar endcmap "
       "CMapName currentdict /CMap defineresource pop end end");
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[200/g17/cid18]>>/ToUnicode " + map + Widths(600) +
-           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-       "(Pl\\310\\311)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ShowSample(kSymbolic, "/Encoding<</Differences[200/g17/cid18]>>/ToUnicode " + map, program, "(Pl\\310\\311)");
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_EQ(Letters(), "Plai");
     EXPECT_TRUE(LooksAsTheInputInMuPdf());
-  }
+  });
 }
 
 // A symbolic font whose only subtable is a Unicode one, or that has a Macintosh one beside, with Differences of which
@@ -4188,15 +4134,12 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableFindsTheGlyphsOfT
     for (const std::string other : {"/g3", "/afii99999"}) {
       SCOPED_TRACE(subtables + statements + other);
       pdf = Support::CPdfBuilder();
-      Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[66/afii10049 200" + other + "]>>" + Widths(600) +
-               DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-           "(PAB)");
-      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ShowSample(kSymbolic, "/Encoding<</Differences[66/afii10049 200" + other + "]>>", program, "(PAB)");
+      ConvertAt1bAnd2b([&](TPDFCompliance) {
         EXPECT_EQ(Letters(), "PA\u042F");
         if (byCharacter) ExpectSameLook();
         EXPECT_TRUE(LooksAsTheInputInMuPdf());
-      }
+      });
     }
   }
 }
@@ -4206,7 +4149,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverAUnicodeSubtableFindsTheGlyphsOfT
 TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableHasFormat2WithCodesOfTwoBytesKeepsItsLetters) {
   const std::string program = TrueTypeWithOnlySubtable(
       "subtable(1, 0, 2, {**{ord(c): glyph for c, glyph in letters.items() if c < '\\x80'}, 0x8140: letters['P']})");
-  ShowPlain(kSymbolic, "", program);
+  ShowSample(kSymbolic, "", program, "(Plain)");
   ExpectFaithful("Plain", [&] {
     // veraPDF finds none of the letters in the subtable as stored, so the program is written with it as converted.
     EXPECT_EQ(SubtablesOfOutput(), "[(1, 0, 0)]\n");
@@ -4235,9 +4178,7 @@ TEST_F(FontConversion, CodeOnGlyphZeroOfATrueTypeProgramGetsAGlyphOfItsOwn) {
     pdf = Support::CPdfBuilder();
     const std::string program = TrueTypeWithOnlySubtable(subtable);
     const std::string entries = flags == kSymbolic ? ToUnicode("<61> <64> <0061>") : "/Encoding/WinAnsiEncoding";
-    Show("/Subtype/TrueType/BaseFont/Sample" + entries + Widths(600) +
-             DescriptorWith(flags, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(abdc)");
+    ShowSample(flags, entries, program, "(abdc)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
       EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
 import io, pikepdf
@@ -4267,9 +4208,7 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCod
     SCOPED_TRACE(subtable);
     pdf = Support::CPdfBuilder();
     const std::string program = TrueTypeWithOnlySubtable(subtable);
-    Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         text);
+    ShowSample(kNonsymbolic, "", program, text);
     ExpectSameLookAt1bAnd2b();
     // At level u the text is what the glyphs show.
     ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
@@ -4288,10 +4227,8 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithDifferencesOverTheSymbolSubtab
   for (const auto& [mappings, text] : {std::pair{"", "AB €ß"}, std::pair{"<80> <80> <0058>", "AB Xß"}}) {
     SCOPED_TRACE(text);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[65/A]>>" + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
-             (*mappings ? ToUnicode(mappings) : ""),
-         "(AB \\200\\337)");
+    ShowSample(kNonsymbolic, "/Encoding<</Differences[65/A]>>" + (*mappings ? ToUnicode(mappings) : ""), program,
+               "(AB \\200\\337)");
     const auto keepsText = [&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr(text)); };
     ExpectSameLookAt1bAnd2b(keepsText);
     ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
@@ -4317,9 +4254,7 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontOverTheSymbolSubtableKeepsGlyphsTh
     SCOPED_TRACE(subtable);
     pdf = Support::CPdfBuilder();
     const std::string program = TrueTypeWithOnlySubtable(subtable);
-    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         codes);
+    ShowSample(kNonsymbolic, "/Encoding/WinAnsiEncoding", program, codes);
     const std::string text = Support::ExtractText(pdf.Build());
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Support::ExtractText(output), text); });
   }
@@ -4359,9 +4294,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
     pdf = Support::CPdfBuilder();
     const std::string program = TrueTypeWithOnlySubtable(
         "subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})");
-    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding") + encoding + Widths(600) +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         codes);
+    ShowSample(kSymbolic, std::string("/Encoding") + encoding, program, codes);
     ExpectFaithful(text);
   }
 }
@@ -4387,16 +4320,14 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeOfAnUnknownNameKeepsTheGlyphOfIts
                                                  "endbfrange endcmap CMapName currentdict /CMap defineresource pop "
                                                  "end end")
                  : "";
-      Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[161" + names + "]>>" + Widths(600) + toUnicode +
-               DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-           "(\\241\\242\\243\\244\\245)");
-      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ShowSample(kNonsymbolic, "/Encoding<</Differences[161" + names + "]>>" + toUnicode, program,
+                 "(\\241\\242\\243\\244\\245)");
+      ConvertAt1bAnd2b([&](TPDFCompliance) {
         EXPECT_TRUE(LooksAsTheInputInMuPdf());
         if (mapped) {
           EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
         }
-      }
+      });
     }
   }
 }
@@ -4411,13 +4342,8 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeFindsTheGlyphOfItsNameInTheMacint
        {"/uni0050/uni006C/uni0061/uni0069/uni006E", "/P/l/a/i/n", "/uni0050/l/a/uni0069/n", "/P.alt/l/a_i/i.sc/n"}) {
     SCOPED_TRACE(names);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[161" + names + "]>>" + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(\\241\\242\\243\\244\\245)");
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_TRUE(LooksAsTheInputInMuPdf());
-    }
+    ShowSample(kNonsymbolic, "/Encoding<</Differences[161" + names + "]>>", program, "(\\241\\242\\243\\244\\245)");
+    ConvertAt1bAnd2b([&](TPDFCompliance) { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
 
@@ -4438,9 +4364,7 @@ TEST_F(FontConversion, TheCurrencySignOfANonSymbolicTrueTypeFindsItsGlyphAtItsMa
   for (const auto& [encoding, codes] : cases) {
     SCOPED_TRACE(encoding);
     pdf = Support::CPdfBuilder();
-    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding") + encoding + Widths(600) +
-             DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         codes);
+    ShowSample(kNonsymbolic, std::string("/Encoding") + encoding, program, codes);
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
@@ -4467,9 +4391,7 @@ TEST_F(FontConversion, CodeZeroOfASymbolicTrueTypeSubsetOverAByteSubtableMovesWi
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <00> "
         "<FF> endcodespacerange 4 beginbfchar <00> <0058> <01> <0050> <02> <006C> <03> <0061> endbfchar endcmap "
         "CMapName currentdict /CMap defineresource pop end end");
-    Show("/Subtype/TrueType/BaseFont/Sample/ToUnicode " + map + Widths(600) +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
-         "(\\000\\001\\002\\003)");
+    ShowSample(kSymbolic, "/ToUnicode " + map, program, "(\\000\\001\\002\\003)");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("XPla"));
     EXPECT_TRUE(LooksAsTheInputInMuPdf());
@@ -4592,13 +4514,12 @@ TEST_F(FontConversion, SubstitutedSymbolFontKeepsAMapThatLeavesOutOnlyCodesOfKno
     pdf = Support::CPdfBuilder();
     Show(font + "/ToUnicode " + CMap("", "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange " + map),
          shown);
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAt1bAnd2b([&](TPDFCompliance target) {
       EXPECT_THAT(Objects(), HasSubstr(map)) << target;
       std::string letters = Support::ExtractText(output);
       std::erase(letters, ' ');
       EXPECT_THAT(letters, HasSubstr(text)) << target;
-    }
+    });
   }
 }
 
@@ -4777,15 +4698,13 @@ TEST_F(FontConversion, FontsThatShareADescriptorShareItsRepairedProgram) {
   Show("/Subtype/Type1/BaseFont/Sample/FirstChar 1/LastChar 2/Widths[600 600]/Encoding<</Differences[1/B/A]>>" +
            descriptor,
        "(\\001\\002)");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_EQ(Count(output, "/Length2 "), 1);
     EXPECT_EQ(Count(Objects(), "/FontFile "), 1);
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 2, 200),
                                    Support::RenderWithPoppler(output, 2, 200)));
     ExpectSameLook();
-  }
+  });
 }
 
 // ISO 32000-1, 9.6.6.4: simple fonts over one TrueType program find its glyphs each through its own encoding. A reader
@@ -5377,12 +5296,10 @@ TEST_F(FontConversion, IdentityMapOverCIDKeyedCFFOutlinesTakesCIDsBeyondTheGlyph
                "/Subtype/CIDFontType2/BaseFont/Sample/DW 1000" + DescriptorWith(kSymbolic, key, dictionary, program)),
          text);
     const Support::PageImage drawn = Support::RenderWithMuPdf(pdf.Build(), 1, 100);
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
       EXPECT_TRUE(Support::LookAlike(drawn, Support::RenderWithMuPdf(output, 1, 100)));
       EXPECT_TRUE(Support::LookAlike(byCharset, Support::RenderWithPoppler(output, 1, 100)));
-    }
+    });
   }
 }
 
@@ -5465,12 +5382,11 @@ TEST_F(FontConversion, CodesOfMixedLengthsInAnEmbeddedCMapKeepTheirGlyphs) {
                    DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff) + ">>") +
            "]",
        "<0001200002>");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("XYZ"));
     ExpectSameLook();
     EXPECT_THAT(Objects(), HasSubstr("<20> <20> 40"));
-  }
+  });
 }
 
 // ISO 19005-2, 6.2.11.3.3: a CMap may use no other than a predefined one, so one that uses an embedded CMap is written
@@ -5557,9 +5473,7 @@ TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
             : usesPredefined;
     ShowByCID(encoding, CMap("", codeSpace + "2 beginbfchar <0041> <0041> <0042> <0042> endbfchar"), collection,
               "<00410042E000>");
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAt1bAnd2b([&](TPDFCompliance target) {
       ExpectSameLook();
       EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
       if (target == ePDFA1b) {
@@ -5570,7 +5484,7 @@ TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
         EXPECT_TRUE(LooksAsTheInputInMuPdf());
         EXPECT_THAT(Objects(), AllOf(HasSubstr("/UniGB-UCS2-H usecmap"), Not(HasSubstr("/Other"))));
       }
-    }
+    });
   }
 }
 
@@ -7849,8 +7763,7 @@ TEST_F(FontConversion, TextOfARepairedProgramThatShowsNothingGoesWithAnEventOnly
   for (const auto& [mappings, text, result] : cases) {
     SCOPED_TRACE(mappings + text);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample" + Widths(600) +
-             DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program) +
+    Show("/Subtype/TrueType/BaseFont/ABCDEF+Sample" + EmbeddedTrueType(kSymbolic, program) +
              (mappings.empty() ? "" : ToUnicode(mappings)),
          text);
     EXPECT_EQ(Convert(ePDFA2b), result) << log;
@@ -7985,16 +7898,14 @@ TEST_F(FontConversion, FontsWithoutBaseFontAreNamed) {
       SCOPED_TRACE(std::string(kind) + ' ' + fontName);
       pdf = Support::CPdfBuilder();
       Show(font(fontName), text);
-      for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-        SCOPED_TRACE(target);
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ConvertAt1bAnd2b([&](TPDFCompliance) {
         ExpectSameLook();
         const std::string objects = Objects();
         const int fonts = Count(objects, "/Type /Font\n");
         EXPECT_GT(fonts, 0);
         EXPECT_EQ(Count(objects, "/BaseFont /"), fonts) << objects;
         EXPECT_THAT(objects, HasSubstr("/BaseFont /" + std::string(baseFont))) << objects;
-      }
+      });
     }
   }
 }
