@@ -66,6 +66,9 @@ class CConverterContentCopier : public COCRContentProcessor {
   // The copy leaves out, as readers do, what BX and EX bracket that is no operator, where the analysis of the input
   // reports it.
   bool HonoursCompatibility() override { return true; }
+  // The copy draws as readers do, who drop the operands that an operator leaves, where a later operator would take
+  // them in the analysis of the input; the damage is reported.
+  bool KeepsSurplusOperands() override { return false; }
 
   void SaveGraphicsState() override;
   void RestoreGraphicsState() override;

@@ -273,6 +273,34 @@ TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
+// ISO 32000-1, 7.8.2: an operator takes the operands before it. Readers drop with the operator those that it does not
+// take, and an operator after it that lacks some draws nothing. Left for that operator, they would paint in the copy
+// what no reader shows, as a colour after a space set with a number too many. The copy draws as readers do and
+// reports the damage; an operator within an array keeps the array.
+TEST(ContentCopier, DropsTheOperandsThatAnOperatorLeavesAsReadersDo) {
+  const struct {
+    std::string content, absent;
+  } cases[] = {
+      {"0 0 1 rg 0.5 /S cs 0.2 0.3 sc 20 20 100 100 re f", "0.2 0.3"},
+      {"0 0 1 RG 7 q 10 w 0 0 m 180 180 l S Q", "7 q"},
+  };
+  for (const auto& [content, absent] : cases) {
+    SCOPED_TRACE(content);
+    CPdfBuilder pdf;
+    pdf.AddPage(content, "/ColorSpace<</S[/ICCBased " + pdf.AddProfile("sRGB.icc", 3) + "]>>");
+    const CConvertedPage out(pdf);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The operator has an invalid number of operands.")) << out.Log();
+    EXPECT_FALSE(out.Shows(absent)) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << out.Content();
+  }
+  const CPdfBuilder pdf = PageWith("BT /F 20 Tf 10 100 Td [(Hello) 0 Tc -250 (World) 0 Tc -250 (again)] TJ ET",
+                                   "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+  const CConvertedPage out(pdf);
+  EXPECT_TRUE(out.Succeeded());
+  EXPECT_TRUE(out.Shows("[(Hello)-250(World)-250(again)] TJ")) << out.Content();
+}
+
 // ISO 32000-1, 7.8.2: between BX and EX readers ignore an operator that they do not know, with its operands, and
 // ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in PDF/A. The copy leaves it out as no loss; one outside
 // BX and EX is reported. A BX within another one ends at its own EX, as readers take it.

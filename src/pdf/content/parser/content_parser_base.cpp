@@ -57,6 +57,11 @@ Token CContentParserBase::ParseOperators() {
     const size_t used = ExecuteOperator(type);
     if (used == kStop) return Token::Invalid;
     PopOperands(used);
+    // An operator inside an array or a dictionary that is still open leaves it to the operator that takes it.
+    if (m_operandCount != 0 && !KeepsSurplusOperands() && !HoldsOpenContainer()) {
+      m_operandCount = 0;
+      ReportError(CError(PDF_E_OPERANDS));
+    }
     ForgetOpenOperands();
   } else if (type == Token::UnknownWord || type == Token::Invalid) {
     // ISO 32000-1, 7.8.2: between BX and EX without an error.
@@ -143,6 +148,15 @@ bool CContentParserBase::IsStrayInOperand(Token type) const {
 bool CContentParserBase::IsAtDictionaryValue() const {
   return !m_openOperands.empty() && m_openOperands.back().first == Token::DictionaryBegin &&
          m_openOperands.back().second % 2 == 1;
+}
+
+bool CContentParserBase::HoldsOpenContainer() const {
+  size_t open = 0;
+  for (const CContentOperand& operand : std::span(m_operands.data(), m_operandCount)) {
+    if (operand.type == Token::ArrayBegin || operand.type == Token::DictionaryBegin) ++open;
+    if ((operand.type == Token::ArrayEnd || operand.type == Token::DictionaryEnd) && open > 0) --open;
+  }
+  return open > 0;
 }
 
 void CContentParserBase::ForgetOpenOperands() {

@@ -44,6 +44,9 @@ class CContentParserBase : public CParser {
   // with its operands. ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in a PDF/A file, even there, so
   // that content read as PDF/A reports it.
   virtual bool HonoursCompatibility();
+  // Whether the operands that an operator leaves stay on the stack for the operators after it. Readers drop them with
+  // the operator, which takes the ones on top.
+  virtual bool KeepsSurplusOperands() { return true; }
 
   // Drops the operands, rewinds and reads the first token.
   virtual void Start();
@@ -86,6 +89,8 @@ class CContentParserBase : public CParser {
   // Whether the next operand is the value of a key of the innermost dictionary operand not yet closed.
   bool IsAtDictionaryValue() const;
   void PushOperand(Token type);
+  // Whether the stack holds the beginning of an array or a dictionary that has not been closed.
+  bool HoldsOpenContainer() const;
   void ForgetOpenOperands();
   void ReportNumberBeyondLimits(Token type, const CContentOperand& operand);
   void ReportContainerBeyondLimits(Token closing, int64_t span);
