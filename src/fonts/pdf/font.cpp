@@ -50,6 +50,16 @@ CFont::~CFont() {
   if (GetUserData<CFont>() == this) ClearUserData();
 }
 
+namespace {
+
+// A simple font reads an Encoding that is neither a dictionary nor the name of an encoding of simple fonts as none
+// (ISO 32000-1, table 111 names no other encoding for a TrueType font), and so do readers.
+bool IsReadAsNoEncoding(const CObjectPtr& encoding) {
+  return !encoding.IsDictionary() && !(encoding.IsName() && CEncoding::IsSimpleFontEncodingName(encoding.GetName()));
+}
+
+}  // namespace
+
 bool CFont::IsSymbolic() {
   const uint32_t flags = GetDeclaredFlags();
   const bool declaredSymbolic = (flags & FontFlag::kSymbolic) != 0;
@@ -57,7 +67,7 @@ bool CFont::IsSymbolic() {
 
   // A Type1 font over a TrueType program is read as the TrueType font that it is.
   if (IsSubtype("TrueType") || (IsSubtype("Type1") && GetFontProgramFormat() == FontFormat::TrueType)) {
-    if (encoding.IsNull() && SelectsGlyphsByCode()) return true;
+    if (IsReadAsNoEncoding(encoding) && SelectsGlyphsByCode()) return true;
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) {
       return declaredSymbolic && LacksUnicodeCMap() &&

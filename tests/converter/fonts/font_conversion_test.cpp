@@ -4195,7 +4195,8 @@ print([program.getGlyphID(g) > 0 for g in glyphs if g])
 
 // Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
 // flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
-// another one.
+// another one. So they do under an Encoding that a TrueType font reads as none, as StandardEncoding, a name of no
+// encoding or a number, where the output read the codes of a Macintosh subtable by WinAnsiEncoding.
 TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCode) {
   const struct {
     const char* subtable;  // made from the program's Unicode subtable
@@ -4205,15 +4206,17 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCod
       {"subtable(3, 0, 4, {0xF000 + ord(c.encode('cp1252')): glyph for c, glyph in letters.items()})", "(Caf\\351)"},
   };
   for (const auto& [subtable, text] : cases) {
-    SCOPED_TRACE(subtable);
-    pdf = Support::CPdfBuilder();
     const std::string program = TrueTypeWithOnlySubtable(subtable);
-    ShowSample(kNonsymbolic, "", program, text);
-    ExpectSameLookAt1bAnd2b();
-    // At level u the text is what the glyphs show.
-    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Caf\u00e9"));
-    ExpectSameLook();
+    for (const char* encoding : {"", "/Encoding/StandardEncoding", "/Encoding/NoSuchEncoding", "/Encoding 5"}) {
+      SCOPED_TRACE(std::string(subtable) + encoding);
+      pdf = Support::CPdfBuilder();
+      ShowSample(kNonsymbolic, encoding, program, text);
+      ExpectSameLookAt1bAnd2b();
+      // At level u the text is what the glyphs show.
+      ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("Caf\u00e9"));
+      ExpectSameLook();
+    }
   }
 }
 
