@@ -92,6 +92,10 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
 
   const std::optional<std::string_view> name = GetPropertiesName(operands);
   const bool isCopied = name && GetTargetResources().GetProperties(*name);
+  // A name that no property list of these resources answers names no layer and hides nothing: the content of a form
+  // with resources of its own names only those (ISO 32000-1, 7.8.3). Written, the name would be one that the output's
+  // resources lack, which validators take for one inherited from the page (ISO 19005-2, 6.2.2).
+  if (tag == "OC" && name && !isCopied && !GetResources().GetProperties(*name).IsDictionary()) return false;
   if (!isCopied && !operands.empty() && !tag.empty() && tag != "OC") {
     const CObjectPtr properties = PropertyList(operands);
     // Any other list under this tag is an ordinary one.

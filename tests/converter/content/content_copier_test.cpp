@@ -1792,6 +1792,32 @@ TEST(MarkedContent, HiddenLayersGoOnlyInPart1) {
   }
 }
 
+// A layer marker whose name the resources of its content do not answer hides nothing, and goes with its EMC; the name
+// left in a form would be one that only the page defines, which validators take for an inherited resource (ISO 19005-2,
+// 6.2.2). A form without resources of its own takes the page's, and its marker stays with the group.
+TEST(MarkedContent, ALayerNamedByNoPropertyListOfItsResourcesGoes) {
+  CPdfBuilder pdf;
+  const std::string layer = pdf.Add("<</Type/OCG/Name(layer)>>");
+  const std::string own =
+      pdf.AddStream("/Subtype/Form/BBox[0 0 50 50]/Resources<</ProcSet[/PDF]>>", "/OC/L BDC 0 0 50 50 re f EMC");
+  const std::string inherits = pdf.AddStream("/Subtype/Form/BBox[0 0 50 50]", "/OC/L BDC 0 0 50 50 re f EMC");
+  pdf.AddToCatalog("/OCProperties<</OCGs[" + layer + "]/D<</Name(D)/Order[" + layer + "]>>>>");
+  pdf.AddPage("/OC/Gone BDC 0 100 50 50 re f EMC /Own Do q 1 0 0 1 100 0 cm /Inherits Do Q",
+              "/Properties<</L " + layer + ">>/XObject<</Own " + own + "/Inherits " + inherits + ">>");
+  const CConvertedPage out(pdf, ePDFA2b);
+  EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_FALSE(out.Shows("BDC")) << out.Content();
+  EXPECT_FALSE(out.Shows("EMC")) << out.Content();
+  const std::string ownContent = ContentOf(out.Resource("XObject", "Own"));
+  EXPECT_EQ(Count(ownContent, "BDC") + Count(ownContent, "EMC"), 0) << ownContent;
+  EXPECT_EQ(Count(ownContent, "re"), 1) << ownContent;
+  EXPECT_FALSE(out.Resource("XObject", "Own")["Resources"]["Properties"]["L"]);
+  const CObjectPtr kept = out.Resource("XObject", "Inherits");
+  EXPECT_EQ(Count(ContentOf(kept), "/OC /L BDC"), 1) << ContentOf(kept);
+  EXPECT_TRUE(kept["Resources"]["Properties"]["L"]["Type"].EqualsName("OCG"));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+}
+
 // For PDF/A-1 a layer that is off is shown, and that must not hide what readers show while it is off: content that
 // shows while any of its groups is off or while a group is not on, on the page, in a form and as an annotation.
 TEST(MarkedContent, ShowingAHiddenLayerInPart1HidesNothingThatWasShown) {
