@@ -1665,7 +1665,8 @@ static enum TExit Run(struct CJob* job, char** arguments) {
 static const struct CJob* runningJob;
 
 /* The library's temporary files have no name and go with the process, and the output takes the place of an earlier
-   file only once it is whole, so an interrupted run leaves the files as they were. */
+   file only once it is whole, so an interrupted run leaves the files as they were. A signal that comes while the output
+   takes its place waits until it has, and then ends the run with that output in place. */
 static void Interrupt(int number) {
   if (runningJob) RemoveTextRecord(runningJob);
   _exit(128 + number);
