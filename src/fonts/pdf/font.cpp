@@ -52,10 +52,18 @@ CFont::~CFont() {
 
 namespace {
 
+bool IsSimpleFontEncodingName(const CObjectPtr& entry) {
+  return entry.IsName() && CEncoding::IsSimpleFontEncodingName(entry.GetName());
+}
+
 // A simple font reads an Encoding that is neither a dictionary nor the name of an encoding of simple fonts as none
-// (ISO 32000-1, table 111 names no other encoding for a TrueType font), and so do readers.
+// (ISO 32000-1, table 111 names no other encoding for a TrueType font), and so do readers. Readers also take a
+// dictionary that has no Differences array and names no such base encoding for none: it changes nothing.
 bool IsReadAsNoEncoding(const CObjectPtr& encoding) {
-  return !encoding.IsDictionary() && !(encoding.IsName() && CEncoding::IsSimpleFontEncodingName(encoding.GetName()));
+  if (encoding.IsDictionary()) {
+    return !IsSimpleFontEncodingName(encoding["BaseEncoding"]) && !encoding["Differences"].IsArray();
+  }
+  return !IsSimpleFontEncodingName(encoding);
 }
 
 }  // namespace
