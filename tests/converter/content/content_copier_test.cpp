@@ -283,6 +283,7 @@ TEST(ContentCopier, DropsTheOperandsThatAnOperatorLeavesAsReadersDo) {
   } cases[] = {
       {"0 0 1 rg 0.5 /S cs 0.2 0.3 sc 20 20 100 100 re f", "0.2 0.3"},
       {"0 0 1 RG 7 q 10 w 0 0 m 180 180 l S Q", "7 q"},
+      {"0 0 1 rg 0.7 1 0 0 1 0 0 cm /S cs 0.2 0.3 sc 20 20 100 100 re f", "0.7 0.2 0.3"},
   };
   for (const auto& [content, absent] : cases) {
     SCOPED_TRACE(content);
