@@ -823,7 +823,8 @@ TEST(ColorSpaces, AnAlternateOfAProfileIsConvertedAndOneOfItsOwnSpaceLeftOut) {
 
 // ISO 32000-1, 8.6.5.5: a reader draws nothing in a space whose alternate has other components than its profile, or
 // draws it in that alternate, where the output, without that alternate, draws the colours of the profile: the change
-// is reported. An alternate that readers cannot make they pass over, and leaving it out keeps the look.
+// is reported, once for each profile. An alternate that readers cannot make they pass over, and leaving it out keeps
+// the look.
 TEST(ColorSpaces, AnAlternateOfOtherComponentsThanItsProfileIsReportedWhereItIsLeftOut) {
   const struct {
     std::string profile;
@@ -840,13 +841,13 @@ TEST(ColorSpaces, AnAlternateOfOtherComponentsThanItsProfileIsReportedWhereItIsL
   for (const auto& [profile, components, alternate, color, reported] : cases) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
-      const std::string space = pdf.Add("[/ICCBased " +
-                                        pdf.AddStream("/N " + std::to_string(components) + "/Alternate" + alternate,
-                                                      Support::ReadFile("/usr/share/color/icc/" + profile)) +
-                                        "]");
+      const std::string stream = pdf.AddStream("/N " + std::to_string(components) + "/Alternate" + alternate,
+                                               Support::ReadFile("/usr/share/color/icc/" + profile));
       pdf.AddPage("1 1 0 rg 0 0 200 200 re f " + Fill("/C cs " + color + " sc") +
                       Fill("q 1 0 0 1 60 60 cm /C cs " + color + " sc") + "Q",
-                  "/ColorSpace<</C " + space + ">>");
+                  "/ColorSpace<</C " + pdf.Add("[/ICCBased " + stream + "]") + ">>");
+      // Another space of the same profile, on another page, is not reported again.
+      pdf.AddPage(Fill("/C cs " + color + " sc"), "/ColorSpace<</C[/ICCBased " + stream + "]>>");
       const CConvertedPage out(pdf, level);
       const std::string message = "Corrupt: The value of the key Alternate must be of type color space with " +
                                   std::to_string(components) + " components.";
