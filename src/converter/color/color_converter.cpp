@@ -318,6 +318,10 @@ void CColorConverter::ReportAlternateOfOtherComponents(const CObjectPtr& array, 
   const TObjectMarks marks = m_converter.GetAnalysis().marks.Get(profile.GetObjNumber());
   const int components = static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits());
   if (!alternate || components == 0 || alternate->GetComponentCount() == components) return;
+  // Where N is not that of the profile, colours of as many numbers as N says are drawn in the device space of N, as
+  // readers draw them in an alternate of that count, and those of the profile's count are reported as an overruled N.
+  const CDeviceFamily* declared = FindDeclaredDevice(m_converter, array);
+  if (declared && alternate->GetComponentCount() == declared->components) return;
   if (!m_reportedAlternates.Visit(profile.GetObjNumber())) return;
   m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
                           {{"key", "Alternate"}, {"type", ZEB::FormatA("color space with %d components", components)}});

@@ -828,20 +828,22 @@ TEST(ColorSpaces, AnAlternateOfAProfileIsConvertedAndOneOfItsOwnSpaceLeftOut) {
 TEST(ColorSpaces, AnAlternateOfOtherComponentsThanItsProfileIsReportedWhereItIsLeftOut) {
   const struct {
     std::string profile;
-    int components;
+    int components, n;
     std::string alternate, color;
     bool reported;
   } cases[] = {
-      {"sRGB.icc", 3, "/DeviceCMYK", "0.9 0.2 0.1", true},
-      {"Gray.icc", 1, "/DeviceRGB", "0.3", true},
-      {"sRGB.icc", 3, "[/Indexed/DeviceRGB 1<FF0000 00FF00>]", "0.9 0.2 0.1", true},
-      {"sRGB.icc", 3, "/DeviceRGB", "0.9 0.2 0.1", false},
-      {"sRGB.icc", 3, "/NoSpace", "0.9 0.2 0.1", false},
+      {"sRGB.icc", 3, 3, "/DeviceCMYK", "0.9 0.2 0.1", true},
+      {"Gray.icc", 1, 1, "/DeviceRGB", "0.3", true},
+      {"sRGB.icc", 3, 3, "[/Indexed/DeviceRGB 1<FF0000 00FF00>]", "0.9 0.2 0.1", true},
+      {"sRGB.icc", 3, 3, "/DeviceRGB", "0.9 0.2 0.1", false},
+      {"sRGB.icc", 3, 3, "/NoSpace", "0.9 0.2 0.1", false},
+      // A colour of as many numbers as N is drawn in the device space of N, as readers draw it in the alternate.
+      {"sRGB.icc", 3, 1, "/DeviceGray", "0.3", false},
   };
-  for (const auto& [profile, components, alternate, color, reported] : cases) {
+  for (const auto& [profile, components, n, alternate, color, reported] : cases) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       CPdfBuilder pdf;
-      const std::string stream = pdf.AddStream("/N " + std::to_string(components) + "/Alternate" + alternate,
+      const std::string stream = pdf.AddStream("/N " + std::to_string(n) + "/Alternate" + alternate,
                                                Support::ReadFile("/usr/share/color/icc/" + profile));
       pdf.AddPage("1 1 0 rg 0 0 200 200 re f " + Fill("/C cs " + color + " sc") +
                       Fill("q 1 0 0 1 60 60 cm /C cs " + color + " sc") + "Q",
@@ -859,7 +861,9 @@ TEST(ColorSpaces, AnAlternateOfOtherComponentsThanItsProfileIsReportedWhereItIsL
       EXPECT_EQ(times, reported ? 1U : 0U) << alternate << level << "\n" << out.Log();
       const CObjectPtr written = out.Resource("ColorSpace", "C");
       ASSERT_TRUE(written[0].EqualsName("ICCBased")) << alternate << level;
-      if (alternate != "/DeviceRGB") EXPECT_TRUE(written[1]["Alternate"].IsNull()) << alternate << level;
+      if (alternate != "/DeviceRGB") {
+        EXPECT_TRUE(written[1]["Alternate"].IsNull()) << alternate << level;
+      }
       const std::string input = pdf.Build();
       const bool alike = Support::LookAlike(Support::RenderWithPoppler(input), out.Render()) &&
                          Support::LookAlike(Support::RenderWithMuPdf(input), Support::RenderWithMuPdf(out.Bytes()));
