@@ -102,6 +102,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   void InlineImage(const CObjectPtr& image) override;
   void DoXObject(std::string_view name) override;
 
+  void BeginText() override;
+  void EndText() override;
   void MoveTextPosition(double tx, double ty) override;
   void StartNextLine() override;
   void SetHorizontalScaling(double scaling) override { m_pendingHorizontalScaling = scaling; }
@@ -262,6 +264,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   void WriteRecodedText(TOperands elements, const CFontRef& record);
   bool DrawOutlines(std::span<const CTextRecoder::COutlinedGlyph> glyphs);
   void WriteTextOperands(TOperands elements);
+  void NoteClipGlyphs(bool kept);
   std::vector<CContentOperand> FitAdjustments(TOperands elements);
   std::vector<CContentOperand> FitOperands(TOperands elements);
   size_t GetStringLimit() const;
@@ -293,6 +296,10 @@ class CConverterContentCopier : public COCRContentProcessor {
   std::unordered_map<int, std::string> m_namesOfCopies;
   std::unordered_map<std::string, int> m_lastCopyNumbers;
   bool m_reportedOpaquePainting = false;
+  // What the text object being copied adds to the clipping path in the output: nothing yet, glyphs, or no glyph where
+  // the input clips with glyphs that the copy has taken out.
+  enum class TTextClip { None, Glyphs, Emptied };
+  TTextClip m_textClip = TTextClip::None;
 
   CActualGraphicsState m_actual;
   // One for each q that was written.

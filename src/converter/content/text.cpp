@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "converter/content/content_copier.h"
 #include "converter/content/glyph_loops.h"
@@ -176,13 +177,17 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   const CFontRef* record = GetState().font->GetFontRef();
   const bool isDropped = record && record->dropText;
   FlushHorizontalScaling(isDropped || mode == TextMode::kInvisible ? TClipWarning::Omit : TClipWarning::Report);
-  if (isDropped) return SkipText(elements);
+  if (isDropped) {
+    if (TextMode::Clips(mode)) NoteClipGlyphs(false);
+    return SkipText(elements);
+  }
 
   if (TextMode::Clips(mode)) MarkClipAtLevel();
   const bool isEmulated = ChooseTextPainting(elements);
   if (record && NeedsRecoding(*record)) {
     WriteRecodedText(elements, *record);
   } else {
+    if (TextMode::Clips(mode)) NoteClipGlyphs(true);
     WriteTextOperands(elements);
     CContentParser::ShowTextArray(elements);
   }
@@ -326,6 +331,7 @@ void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRe
   }
 
   const TOperands kept = m_recoder.GetOperands();
+  if (TextMode::Clips(GetEffectiveMode(state))) NoteClipGlyphs(!kept.empty());
   if (kept.empty() || m_recoder.UsesSpacing() || !m_recoder.GetOutlinedGlyphs().empty()) TakeTextPlacement();
   const bool isOutlined = DrawOutlines(m_recoder.GetOutlinedGlyphs());
   // A code taken out of the text for its outline is no text any longer, also where that outline draws nothing (an
@@ -367,6 +373,32 @@ bool CConverterContentCopier::DrawOutlines(std::span<const CTextRecoder::COutlin
     TextMode::Strokes(mode) ? generator.StrokePath() : generator.EndPath();
   }
   return true;
+}
+
+void CConverterContentCopier::NoteClipGlyphs(bool kept) {
+  if (kept) {
+    m_textClip = TTextClip::Glyphs;
+  } else if (m_textClip == TTextClip::None) {
+    m_textClip = TTextClip::Emptied;
+  }
+}
+
+void CConverterContentCopier::BeginText() {
+  m_textClip = TTextClip::None;
+  COCRContentProcessor::BeginText();
+}
+
+// ISO 32000-1, 9.3.6: the glyphs of a text object in a clipping mode make the clipping path, so that what the input
+// clips with glyphs that draw nothing (a .notdef without outline), readers hide. A text object without glyphs leaves
+// the clipping path as it was: where the copy has taken out every glyph of one, an empty path clips in their place.
+void CConverterContentCopier::EndText() {
+  COCRContentProcessor::EndText();
+  if (std::exchange(m_textClip, TTextClip::None) != TTextClip::Emptied) return;
+  CContentGeneratorEx& generator = GetGenerator();
+  generator.Rectangle(0, 0, 0, 0);
+  generator.SetClipEvenOdd(false);
+  generator.Clip();
+  generator.EndPath();
 }
 
 // Leaves the parser's text position alone.

@@ -2506,6 +2506,32 @@ TEST(Text, AShowOfNoGlyphOnlyMovesTheTextPosition) {
   }
 }
 
+// ISO 32000-1, 9.3.6: a text object in a clipping mode clips to its glyphs, also where they draw nothing, as code 1 of
+// Courier, which the copy takes out. With none of its glyphs left, the object would leave the clip as it was and the
+// fill after it would cover the page: an empty path clips in their place. A glyph that is kept makes the clip itself.
+TEST(Text, AClipWhoseGlyphsAreTakenOutStillHidesWhatItClips) {
+  struct Row {
+    const char* show;
+    bool clipsToNothing;
+  };
+  for (const Row& row : {Row{"7 Tr <01> Tj", true}, Row{"4 Tr <0101> Tj", true}, Row{"7 Tr [<01> 200 <01>] TJ", true},
+                         Row{"7 Tr [<01> (I)] TJ", false}, Row{"7 Tr (I) Tj", false}}) {
+    SCOPED_TRACE(row.show);
+    const CPdfBuilder pdf =
+        PageWith(std::string("q BT /G 80 Tf 20 40 Td ") + row.show + " ET 0 0 1 rg 0 0 200 200 re f Q",
+                 "/Font<</G<</Type/Font/Subtype/Type1/BaseFont/Courier/Encoding/WinAnsiEncoding>>>>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(pdf, target);
+      ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      EXPECT_EQ(static_cast<bool>(out.Shows("0 0 0 0 re W n")), row.clipsToNothing) << out.Content();
+      // The glyphs that are kept come from the substitute and differ in shape.
+      if (!row.clipsToNothing) continue;
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+    }
+  }
+}
+
 // The colours that an uncoloured glyph sets are left out, but the operands of sc and scn still count for the colour
 // space that its cs chose: the glyph is not damaged, and its copy loses nothing.
 TEST(Text, AnUncoloredGlyphDropsItsColorSpaceAndTheColorsInIt) {
