@@ -4353,8 +4353,9 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeFindsTheGlyphOfItsNameInTheMacint
 }
 
 // ISO 32000-1, annex D keeps "currency" at 0xDB of MacRomanEncoding, where Mac OS has since put the euro, and a
-// Macintosh subtable finds the glyph of that name at that code, as readers find it: under WinAnsiEncoding (0xA4),
-// MacRomanEncoding (0xDB) and Differences. The output showed .notdef there, or the conversion failed.
+// Macintosh subtable finds the glyph of that name at that code, as readers find it: under WinAnsiEncoding (0xA4), also
+// as the base encoding of a dictionary without Differences, MacRomanEncoding (0xDB) and Differences. The output showed
+// .notdef there, or the conversion failed.
 TEST_F(FontConversion, TheCurrencySignOfANonSymbolicTrueTypeFindsItsGlyphAtItsMacintoshCode) {
   const std::string program =
       TrueTypeWithOnlySubtable("subtable(1, 0, 0, {**{ord(c): letters[c] for c in 'Pln'}, 0xDB: letters['X']})");
@@ -4363,6 +4364,7 @@ TEST_F(FontConversion, TheCurrencySignOfANonSymbolicTrueTypeFindsItsGlyphAtItsMa
     const char* codes;
   } cases[] = {
       {"/WinAnsiEncoding", "(Pl\\244n)"},
+      {"<</BaseEncoding/WinAnsiEncoding>>", "(Pl\\244n)"},
       {"/MacRomanEncoding", "(Pl\\333n)"},
       {"<</BaseEncoding/WinAnsiEncoding/Differences[200/currency]>>", "(Pl\\310n)"},
   };
