@@ -2508,14 +2508,16 @@ TEST(Text, AShowOfNoGlyphOnlyMovesTheTextPosition) {
 
 // ISO 32000-1, 9.3.6: a text object in a clipping mode clips to its glyphs, also where they draw nothing, as code 1 of
 // Courier, which the copy takes out. With none of its glyphs left, the object would leave the clip as it was and the
-// fill after it would cover the page: an empty path clips in their place. A glyph that is kept makes the clip itself.
+// fill after it would cover the page: an empty path clips in their place. A glyph that is kept, before or after those
+// taken out, makes the clip itself.
 TEST(Text, AClipWhoseGlyphsAreTakenOutStillHidesWhatItClips) {
   struct Row {
     const char* show;
     bool clipsToNothing;
   };
   for (const Row& row : {Row{"7 Tr <01> Tj", true}, Row{"4 Tr <0101> Tj", true}, Row{"7 Tr [<01> 200 <01>] TJ", true},
-                         Row{"7 Tr [<01> (I)] TJ", false}, Row{"7 Tr (I) Tj", false}}) {
+                         Row{"7 Tr [<01> (I)] TJ", false}, Row{"7 Tr (I) Tj", false}, Row{"7 Tr (I) Tj <01> Tj", false},
+                         Row{"7 Tr <01> Tj (I) Tj", false}}) {
     SCOPED_TRACE(row.show);
     const CPdfBuilder pdf =
         PageWith(std::string("q BT /G 80 Tf 20 40 Td ") + row.show + " ET 0 0 1 rg 0 0 200 200 re f Q",
