@@ -273,6 +273,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   bool CopyMarkedContent(std::string_view tag, TOperands operands);
   void NoteActualText(std::string_view tag, TOperands operands);
   void ReportLevelBeyondLimit(std::string_view tag, TOperands operands);
+  bool NamesPropertyList(std::string_view tag, std::string_view name);
   CObjectPtr PropertyList(TOperands operands);
   bool WriteWithProperties(std::string_view tag, TOperands operands, const CObjectPtr& properties);
   CObjectPtr DetachFromStructure(const CObjectPtr& properties, const CObjectPtr& element);

@@ -52,6 +52,11 @@ void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands
 // repaired as the resource is copied; an inline one is written anew without its language.
 void CConverterContentCopier::MarkPoint(std::string_view tag, TOperands properties) {
   const TOperands sound = ClipPropertyNumbers(SoundProperties(properties));
+  // A point whose name answers no property list keeps its tag alone.
+  if (const std::optional<std::string_view> name = GetPropertiesName(sound);
+      name && !GetTargetResources().GetProperties(*name) && !NamesPropertyList(tag, *name)) {
+    return GetGenerator().MarkPoint(tag);
+  }
   if (!sound.empty() && !GetPropertiesName(sound)) {
     const CObjectPtr list = PropertyList(sound);
     if (IsForbiddenLanguage(m_converter, list["Lang"]) || HoldsUtf8Text(sound)) {
@@ -92,10 +97,13 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
 
   const std::optional<std::string_view> name = GetPropertiesName(operands);
   const bool isCopied = name && GetTargetResources().GetProperties(*name);
-  // A name that no property list of these resources answers names no layer and hides nothing: the content of a form
-  // with resources of its own names only those (ISO 32000-1, 7.8.3). Written, the name would be one that the output's
-  // resources lack, which validators take for one inherited from the page (ISO 19005-2, 6.2.2).
-  if (tag == "OC" && name && !isCopied && !GetResources().GetProperties(*name).IsDictionary()) return false;
+  // A name that answers no property list: a layer so named hides nothing, and goes with its EMC; any other sequence
+  // keeps its tag alone.
+  if (name && !isCopied && !NamesPropertyList(tag, *name)) {
+    if (tag == "OC") return false;
+    GetGenerator().BeginMarkedContent(tag);
+    return true;
+  }
   if (!isCopied && !operands.empty() && !tag.empty() && tag != "OC") {
     const CObjectPtr properties = PropertyList(operands);
     // Any other list under this tag is an ordinary one.
@@ -138,6 +146,15 @@ void CConverterContentCopier::ReportLevelBeyondLimit(std::string_view tag, TOper
   }
   m_converter.AddMessage({isLayer ? TEventKind::OptionalContent : TEventKind::Structure},
                          ZEB::FormatW(u"Remove marked content nested deeper than %d levels.", kMaxMarkedContentDepth));
+}
+
+// Whether the name is that of a property list of these resources: a dictionary, or under AF the array of the files
+// that it associates (ISO 32000-2, 14.13.6). Where it is not, it names none: the content of a form with resources of
+// its own names only those (ISO 32000-1, 7.8.3). Written, the name would be one that the output's resources lack,
+// which validators take for one inherited from the page (ISO 19005-2, 6.2.2).
+bool CConverterContentCopier::NamesPropertyList(std::string_view tag, std::string_view name) {
+  const CObjectPtr list = GetResources().GetProperties(name);
+  return list.IsDictionary() || (tag == "AF" && list.IsArray());
 }
 
 // The named property list of the input, or the inline one.

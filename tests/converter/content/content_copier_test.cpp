@@ -1819,6 +1819,31 @@ TEST(MarkedContent, ALayerNamedByNoPropertyListOfItsResourcesGoes) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
+// Any other sequence or point whose name the resources of its content do not answer with a dictionary keeps its tag
+// alone: the name, left in a form with resources of its own, would be one that only the page defines (ISO 19005-2,
+// 6.2.2), and elsewhere one that names nothing.
+TEST(MarkedContent, APropertyListNamedByNoneOfItsResourcesLeavesItsTag) {
+  CPdfBuilder pdf;
+  const std::string own = pdf.AddStream("/Subtype/Form/BBox[0 0 50 50]/Resources<</ProcSet[/PDF]>>",
+                                        "/Span/P0 BDC 0 0 50 50 re f EMC /Q/P0 DP");
+  pdf.AddPage("/Span/P0 BDC 0 100 50 50 re f EMC /Span/Nope BDC EMC /Q/Num DP /Own Do",
+              "/Properties<</P0<</ActualText(box)>>/Num 5>>/XObject<</Own " + own + ">>");
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(Count(out.Content(), "/Span /P0 BDC"), 1) << out.Content();
+    EXPECT_TRUE(out.Resource("Properties", "P0")["ActualText"].IsString());
+    EXPECT_TRUE(out.Shows("/Span BMC")) << out.Content();
+    EXPECT_TRUE(out.Shows("/Q MP")) << out.Content();
+    EXPECT_FALSE(out.Shows("Nope")) << out.Content();
+    EXPECT_FALSE(out.Resource("Properties", "Num"));
+    const std::string ownContent = ContentOf(out.Resource("XObject", "Own"));
+    EXPECT_EQ(Count(ownContent, "/Span BMC") + Count(ownContent, "/Q MP") + Count(ownContent, "EMC"), 3) << ownContent;
+    EXPECT_EQ(Count(ownContent, "P0"), 0) << ownContent;
+    EXPECT_FALSE(out.Resource("XObject", "Own")["Resources"]["Properties"]["P0"]);
+  }
+}
+
 // For PDF/A-1 a layer that is off is shown, and that must not hide what readers show while it is off: content that
 // shows while any of its groups is off or while a group is not on, on the page, in a form and as an annotation.
 TEST(MarkedContent, ShowingAHiddenLayerInPart1HidesNothingThatWasShown) {
