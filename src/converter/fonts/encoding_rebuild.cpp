@@ -310,12 +310,9 @@ std::u16string CSimpleEncodingRebuild::GetTextOfCode(size_t code) const {
   return IsUsableUnicode(text, code) ? text : std::u16string();
 }
 
-// An Encoding that is neither a dictionary nor the name of an encoding of simple fonts ("/Foo", 5, StandardEncoding in
-// a TrueType font) counts for none, as the font reads it and as readers do.
-bool CSimpleEncodingRebuild::HasEncodingEntry() const {
-  const CObjectPtr entry = m_font["Encoding"];
-  return entry.IsDictionary() || (entry.IsName() && CEncoding::IsSimpleFontEncodingName(entry.GetName()));
-}
+// An Encoding that the font reads as none ("/Foo", 5, StandardEncoding in a TrueType font, a dictionary that changes
+// nothing) counts for none, as readers take it.
+bool CSimpleEncodingRebuild::HasEncodingEntry() const { return !CEncoding::IsReadAsNone(m_font["Encoding"]); }
 
 // A removed code costs a drawn glyph, or in invisible text only its text, which readers extract all the same. Control
 // characters and spaces go without a word. A TrueType font without program whose encoding leaves the code to the cmap

@@ -50,24 +50,6 @@ CFont::~CFont() {
   if (GetUserData<CFont>() == this) ClearUserData();
 }
 
-namespace {
-
-bool IsSimpleFontEncodingName(const CObjectPtr& entry) {
-  return entry.IsName() && CEncoding::IsSimpleFontEncodingName(entry.GetName());
-}
-
-// A simple font reads an Encoding that is neither a dictionary nor the name of an encoding of simple fonts as none
-// (ISO 32000-1, table 111 names no other encoding for a TrueType font), and so do readers. Readers also take a
-// dictionary that has no Differences array and names no such base encoding for none: it changes nothing.
-bool IsReadAsNoEncoding(const CObjectPtr& encoding) {
-  if (encoding.IsDictionary()) {
-    return !IsSimpleFontEncodingName(encoding["BaseEncoding"]) && !encoding["Differences"].IsArray();
-  }
-  return !IsSimpleFontEncodingName(encoding);
-}
-
-}  // namespace
-
 bool CFont::IsSymbolic() {
   const uint32_t flags = GetDeclaredFlags();
   const bool declaredSymbolic = (flags & FontFlag::kSymbolic) != 0;
@@ -75,7 +57,7 @@ bool CFont::IsSymbolic() {
 
   // A Type1 font over a TrueType program is read as the TrueType font that it is.
   if (IsSubtype("TrueType") || (IsSubtype("Type1") && GetFontProgramFormat() == FontFormat::TrueType)) {
-    if (IsReadAsNoEncoding(encoding) && SelectsGlyphsByCode()) return true;
+    if (CEncoding::IsReadAsNone(encoding) && SelectsGlyphsByCode()) return true;
     if ((flags & FontFlag::kNonsymbolic) || encoding.EqualsName("MacRomanEncoding")) return false;
     if (encoding.EqualsName("WinAnsiEncoding")) {
       return declaredSymbolic && LacksUnicodeCMap() &&

@@ -28,8 +28,7 @@ bool IsInventedName(std::string_view name) {
 
 CDifferenceEncoding::CDifferenceEncoding(const CObjectPtr& dictionary, CFont* font)
     : m_base(CreateBase(dictionary["BaseEncoding"], font)) {
-  const CObjectPtr base = dictionary["BaseEncoding"];
-  m_isBaseImplied = !base.IsName() || !IsSimpleFontEncodingName(base.GetName());
+  m_isBaseImplied = !NamesSimpleFontEncoding(dictionary["BaseEncoding"]);
   for (size_t code = 0; code < kSimpleCodeCount; ++code) {
     SetName(code, m_base->GetGlyphName(code));
     SetUnicode(code, m_base->GetSingleUnicode(code));
@@ -57,7 +56,7 @@ void CDifferenceEncoding::Complete() {
 
 // ISO 32000-1, table 114: the base encoding is a name. Readers take one of any other kind, a dictionary too, for none.
 std::unique_ptr<CEncoding> CDifferenceEncoding::CreateBase(const CObjectPtr& entry, CFont* font) {
-  if (entry.IsName() && IsSimpleFontEncodingName(entry.GetName())) return CreateByName(entry.GetName());
+  if (NamesSimpleFontEncoding(entry)) return CreateByName(entry.GetName());
   return CreateDefault(font);
 }
 

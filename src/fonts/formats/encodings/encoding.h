@@ -94,6 +94,12 @@ class CEncoding : public IToUnicode {
   // have names too, but readers take an entry that gives one of them, or any other name, as missing, and show the
   // codes of an embedded program by its own encoding.
   static bool IsSimpleFontEncodingName(std::string_view name);
+  // Whether an Encoding or BaseEncoding entry is a name that IsSimpleFontEncodingName allows.
+  static bool NamesSimpleFontEncoding(const CObjectPtr& entry);
+  // Whether a simple font reads its Encoding entry as none, as readers do: one that is neither a dictionary nor such a
+  // name (ISO 32000-1, table 111 names no other for a TrueType font), or a dictionary that has no Differences array
+  // and names no such base encoding, which changes nothing.
+  static bool IsReadAsNone(const CObjectPtr& entry);
 
   // GetCode with fallbacks: no-break space and soft hyphen as their plain forms, and Latin-1 at U+F020 to U+F0FF.
   static uint32_t FindCode(const IToUnicode& map, char16_t unicode);

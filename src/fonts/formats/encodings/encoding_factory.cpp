@@ -39,6 +39,15 @@ bool CEncoding::IsSimpleFontEncodingName(std::string_view name) {
   return name == "WinAnsiEncoding" || name == "MacRomanEncoding" || name == "MacExpertEncoding";
 }
 
+bool CEncoding::NamesSimpleFontEncoding(const CObjectPtr& entry) {
+  return entry.IsName() && IsSimpleFontEncodingName(entry.GetName());
+}
+
+bool CEncoding::IsReadAsNone(const CObjectPtr& entry) {
+  if (entry.IsDictionary()) return !NamesSimpleFontEncoding(entry["BaseEncoding"]) && !entry["Differences"].IsArray();
+  return !NamesSimpleFontEncoding(entry);
+}
+
 std::unique_ptr<CEncoding> CEncoding::CreateDefault(CFont* font) {
   if (font && HasIntrinsicEncoding(*font)) return std::make_unique<CIntrinsicEncoding>(*font);
   if (font && TakesWinAnsiCodes(*font)) return std::make_unique<CWinAnsiEncoding>();
