@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The course of one conversion: analysis, the choice between copying and converting, and the verdict.
 
+#include <new>
 #include <utility>
 
 #include "base/scoped_value.h"
@@ -87,15 +88,22 @@ void ApplyReportSettings(CValidator& validator, const CConverterSettings& settin
 TConversionResult ConvertDocumentSafely(CConverter& converter, const ZEB::CStreamPtr& input,
                                         const CTextString& password, ZEB::CStreamPtr& output) {
   ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(converter.GetErrorContext());
+  const auto abortWith = [&](const ZEB::IError& error) {
+    converter.Cleanup();
+    converter.Log(PDF_M_PDFA_STOPMSG, ZEB::GetBoundedMessage(error));
+    ZEB::ReportError(converter.GetErrorContext(), error);
+  };
   try {
     const TConversionResult result = converter.Convert(input, password, output);
     converter.Cleanup();
     if (result == Success && handler) handler->SetLastCode(0);
     return result;
   } catch (const ZEB::IError& error) {
-    converter.Cleanup();
-    converter.Log(PDF_M_PDFA_STOPMSG, ZEB::GetBoundedMessage(error));
-    ZEB::ReportError(converter.GetErrorContext(), error);
+    abortWith(error);
+  } catch (const std::bad_alloc&) {
+    // Memory that the standard library could not get has run out as surely as the library's own: the file is not to
+    // blame.
+    abortWith(ZEB::GetOutOfMemoryError());
   } catch (...) {
     converter.Cleanup();
     converter.Log(PDF_M_PDFA_STOP);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "base/lazy_library.h"
@@ -148,7 +149,11 @@ bool CValidator::RunChecks() {
   } catch (const ZEB::CMissingLibraryError&) {
     throw;
   } catch (const ZEB::IError& error) {
+    // A walk that memory cut short has no verdict to give.
+    if (error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE) throw;
     ReportError(error);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     ReportError(PDF_E_STOPPED);
   }

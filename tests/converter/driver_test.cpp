@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,48 @@ class CPipe : public ZEB::CMemoryStream {
   bool IsSeekable() const override { return false; }
   bool Seek(int64_t) override { return false; }
 };
+
+// A stream that has no memory to give for one region of its data.
+class CStarvedStream : public ZEB::CMemoryStream {
+ public:
+  CStarvedStream(std::string_view bytes, size_t starvedAt) : CMemoryStream(bytes), m_starvedAt(starvedAt) {}
+
+  size_t ReadSome(std::span<uint8_t> buffer) override {
+    const auto position = static_cast<size_t>(Tell());
+    if (position <= m_starvedAt && m_starvedAt < position + buffer.size()) throw std::bad_alloc();
+    return CMemoryStream::ReadSome(buffer);
+  }
+
+ private:
+  size_t m_starvedAt;
+};
+
+// Memory that runs out while an image is read is the machine's failure, not damage of the file: the conversion ends
+// with the memory allocation error and writes nothing, in the analysis and in the copy alike.
+TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
+  CPdfBuilder pdf;
+  const std::string samples = std::string(100000, '6') + "7" + std::string(99999, '6') + '>';
+  const std::string image = pdf.AddStream(
+      "/Type/XObject/Subtype/Image/Width 1000/Height 100/ColorSpace/DeviceGray/BitsPerComponent 8"
+      "/Filter/ASCIIHexDecode",
+      samples);
+  pdf.AddPage("q 50 0 0 50 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
+  const std::string bytes = pdf.Build();
+  for (const bool analyzeOnly : {true, false}) {
+    const auto log = ZEB::MakeObject<ZEB::CMemoryStream>(), output = ZEB::MakeObject<ZEB::CMemoryStream>();
+    ZEB::CAPIErrorHandler handler;
+    handler.SetLog(ZEB::MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
+    CFileConverter converter(&handler);
+    converter.GetSettings().analyzeOnly = analyzeOnly;
+    ZEB::CStreamPtr target = output;
+    const ZEB::CStreamPtr input = ZEB::MakeObject<CStarvedStream>(bytes, bytes.find("67"));
+    EXPECT_EQ(ConvertDocumentSafely(converter, input, {}, target), Aborted) << analyzeOnly;
+    EXPECT_EQ(handler.GetLastCode(), ZEB_ERROR_MEMORY_ALLOCATE) << analyzeOnly;
+    EXPECT_THAT(LogText(*log), HasSubstr("* Abort conversion: Memory allocation error.\n")) << analyzeOnly;
+    EXPECT_THAT(LogText(*log), Not(HasSubstr("orrupt"))) << analyzeOnly;
+    EXPECT_EQ(converter.GetConversionErrors(), 0u) << analyzeOnly;
+  }
+}
 
 TEST(Driver, ConvertsRealManuals) {
   const std::string input = Support::MimeInfoManual();

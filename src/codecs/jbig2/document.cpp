@@ -77,7 +77,7 @@ TStatus CDocument::DecodePage() {
   } catch (const CBadData& error) {
     return m_reporter.Fail(kBadData, error.what());
   } catch (const std::bad_alloc&) {
-    return m_reporter.Fail(kOutOfMemory, "There is not enough memory to decode the page");
+    return kOutOfMemory;
   }
   return kOk;
 }
@@ -169,7 +169,7 @@ TStatus JBIG2_Document_Start(TDocumentHandle& document, const TReadCallback& rea
     // What came before the damage is still worth having.
     reporter.Fail(kBadData, error.what());
   } catch (const std::bad_alloc&) {
-    return reporter.Fail(kOutOfMemory, "There is not enough memory to read the data");
+    return kOutOfMemory;
   }
 
   TDocumentHandle opened(std::make_unique<CDocument>(std::move(segments), reporter).release());

@@ -16,7 +16,7 @@ namespace JBIG2 {
 using TStatus = int32_t;
 inline constexpr TStatus kOk = 0;
 inline constexpr TStatus kWriteFailed = -3;
-inline constexpr TStatus kOutOfMemory = -5;
+inline constexpr TStatus kOutOfMemory = -5;  // The system had no memory to give; no message tells of it.
 inline constexpr TStatus kInvalidArgument = -7;
 inline constexpr TStatus kBadData = -10;
 

@@ -164,7 +164,7 @@ TStatus Decode(CDecompressor& decompressor) {
   try {
     decompressor.image = CDecodedImage::Decode(decompressor.codeStream, decompressor.layout);
   } catch (const std::bad_alloc&) {
-    return kTooLarge;
+    return kOutOfMemory;
   }
   return decompressor.image ? kOk : kFatal;
 }
@@ -196,7 +196,7 @@ TStatus JPX_Decompress_Start(TDecompressorHandle& decompressor, const TReadCallb
   try {
     data = ZEB::ReadThrough(read);
   } catch (const std::bad_alloc&) {
-    return kTooLarge;
+    return kOutOfMemory;
   }
   if (!data) return kTooLarge;
   auto opened = std::make_unique<CDecompressor>();

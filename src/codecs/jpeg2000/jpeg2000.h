@@ -21,6 +21,8 @@ namespace JPX {
 using TStatus = int32_t;
 inline constexpr TStatus kOk = 0;
 inline constexpr TStatus kTooLarge = -1;
+// The system had no memory to give, where the image is not too large.
+inline constexpr TStatus kOutOfMemory = -2;
 inline constexpr TStatus kWriteFailed = -3;
 inline constexpr TStatus kInvalidProperty = -9;
 inline constexpr TStatus kNoProfile = -14;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/checked_size.h"
+#include "base/error.h"
 #include "base/error_context.h"
 
 namespace ZEB {
@@ -23,15 +24,18 @@ JBIG2::TMessageCallback ReportTo(IErrorContext* context) {
   };
 }
 
-// What escapes the codec becomes a failure of the stream.
+// What escapes the codec becomes a failure of the stream. Memory that the codec could not get is no fault of the data:
+// it throws the out-of-memory error, as the library's own allocations do.
 template <class Call>
 JBIG2::TStatus Guard(IErrorContext* context, Call call) {
+  JBIG2::TStatus status = kCodecFailed;
   try {
-    return call();
+    status = call();
   } catch (...) {
     ReportTo(context)("Fatal error decompressing stream.", JBIG2::TMessageLevel::Error);
-    return kCodecFailed;
   }
+  if (status == JBIG2::kOutOfMemory) GetOutOfMemoryError().Throw();
+  return status;
 }
 
 size_t GetPackedRowSize(uint32_t width) { return (size_t{width} + 7) / 8; }

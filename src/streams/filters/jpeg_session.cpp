@@ -3,9 +3,12 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
+#include "base/error.h"
 #include "base/error_context.h"
 #include "base/trace.h"
 #include "streams/filters/dct_error.h"
@@ -93,6 +96,15 @@ void CJpegSession::OnOutputMessage(j_common_ptr record) {
 
 void CJpegSession::RethrowFromCallback() {
   if (m_exception) std::rethrow_exception(std::exchange(m_exception, nullptr));
+}
+
+void CJpegSession::ThrowIfMemoryRanOut() const {
+  // The memory manager names the case: 1 and 3 are a request beyond what one allocation may take, which the data
+  // decide; in the others the system had no memory to give.
+  constexpr int kRequestsTooLarge[] = {1, 3};
+  if (m_errorManager.msg_code != JERR_OUT_OF_MEMORY) return;
+  if (std::ranges::find(kRequestsTooLarge, m_errorManager.msg_parm.i[0]) != std::end(kRequestsTooLarge)) return;
+  GetOutOfMemoryError().Throw();
 }
 
 void CJpegSession::ReportFatalError() {

@@ -38,7 +38,8 @@ class CJpegSession {
   }
 
   // Runs calls of libjpeg; false after a fatal error. That error leaves `calls` by longjmp, libjpeg's only way out,
-  // so `calls` must not hold anything with a destructor.
+  // so `calls` must not hold anything with a destructor. Memory that the system refused libjpeg is no fault of the
+  // data: it throws the out-of-memory error, as the library's own allocations do.
   template <typename Calls>
   bool Run(Calls calls, OnFatalError onFatalError = OnFatalError::Report) {
     if (setjmp(m_exit) == 0) {
@@ -47,6 +48,7 @@ class CJpegSession {
       return true;
     }
     RethrowFromCallback();
+    ThrowIfMemoryRanOut();
     if (onFatalError == OnFatalError::Report) ReportFatalError();
     return false;
   }
@@ -88,6 +90,7 @@ class CJpegSession {
 
   void RethrowFromCallback();
   void ReportFatalError();
+  void ThrowIfMemoryRanOut() const;
 
   IErrorContext* m_errorContext;
   Warnings m_warnings;

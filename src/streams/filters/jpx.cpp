@@ -7,6 +7,7 @@
 
 #include "base/bit_reader.h"
 #include "base/checked_size.h"
+#include "base/error.h"
 #include "base/error_context.h"
 #include "base/trace.h"
 
@@ -28,6 +29,11 @@ uint32_t ToErrorCode(JPX::TStatus status) {
   constexpr uint32_t kCodecErrors = 0x8A050000;
   constexpr uint32_t kNumberMask = 0x7FFF;
   return kCodecErrors | (static_cast<uint32_t>(status) & kNumberMask);
+}
+
+// Memory that the codec could not get is no fault of the data.
+void ThrowIfMemoryRanOut(JPX::TStatus status) {
+  if (status == JPX::kOutOfMemory) GetOutOfMemoryError().Throw();
 }
 
 uint32_t GetProperty(const JPX::CDecompressor& decompressor, TProperty property, uint32_t component = 0) {
@@ -214,6 +220,7 @@ CJPXDecodeFilter::CJPXDecodeFilter(CStreamPtr source, CJPXParameters parameters,
     : CRowDecodeFilter(std::move(source), errorContext), m_parameters(std::move(parameters)) {
   const auto read = [&](std::span<uint8_t> buffer, uint64_t) { return m_input->ReadBlock(buffer); };
   if (const JPX::TStatus status = JPX_Decompress_Start(m_decompressor, read); status < 0) {
+    ThrowIfMemoryRanOut(status);
     ReportError(ToErrorCode(status));
     return;
   }
@@ -340,6 +347,7 @@ bool CJPXDecodeFilter::DecodeRow(std::span<uint8_t> row) {
       JPX_Decompress_Region(*m_decompressor, {0, m_parameters.width, m_nextRow, m_nextRow + 1},
                             [this](auto samples, uint32_t component, uint32_t) { Interleave(samples, component); });
   if (status < 0) {
+    ThrowIfMemoryRanOut(status);
     ReportError(ToErrorCode(status));
     return false;
   }

@@ -2,7 +2,10 @@
 #include "streams/filters/dct.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <vector>
 
 #include "streams/test_streams.h"
@@ -269,6 +272,31 @@ TEST(DctDecoding, RefusesAProgressiveImageThatWouldExhaustMemory) {
   CErrorCollector errors;
   EXPECT_FALSE(Decoder(jpeg, {}, &errors)->HasDecompressor());
   EXPECT_EQ(errors.Codes().size(), 1u);
+}
+
+// An image within the decoder's limits (12000 by 12000 pixels, held whole as it is progressive: 864 MB) whose memory
+// the system refuses ends the work as any allocation that fails does, rather than passing for damaged data; one beyond
+// them is refused as damaged (RefusesAProgressiveImageThatWouldExhaustMemory). The system's limit is set in a child
+// process, which leaves the decoder far less room than the image needs.
+TEST(DctDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
+  std::string jpeg = Cjpeg("-progressive");
+  jpeg.replace(jpeg.find("\xFF\xC2") + 5, 4, "\x2E\xE0\x2E\xE0"s);
+  const auto decodeUnderLimit = [&jpeg] {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    constexpr rlim_t kRoom = rlim_t{32} << 20;
+    const rlimit limit{.rlim_cur = pages * sysconf(_SC_PAGESIZE) + kRoom, .rlim_max = RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    CErrorCollector errors;
+    try {
+      Decoder(jpeg, {}, &errors);
+    } catch (const IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && errors.Codes().empty() ? 0 : 1);
+    }
+    _exit(2);
+  };
+  EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(DctEncoding, AgreesWithCjpeg) {
