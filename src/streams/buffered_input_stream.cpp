@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "base/checked_size.h"
+#include "base/error.h"
 #include "streams/memory_stream.h"
 
 namespace ZEB {
@@ -32,6 +34,8 @@ CBufferedInputStream::CBufferedInputStream(CStreamPtr source, TByteOrder byteOrd
   try {
     m_buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   } catch (const std::bad_alloc&) {
+    // A buffer that the allocation cap admits and the system refuses is no fault of the data.
+    if (capacity <= kMaxAllocation) GetOutOfMemoryError().Throw();
     return;
   }
   m_capacity = capacity;

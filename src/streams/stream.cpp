@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/checked_size.h"
+#include "base/error.h"
 #include "base/trace.h"
 
 namespace ZEB {
@@ -66,9 +68,12 @@ template <typename T>
 bool IStreamBase<T>::CopyFrom(IStreamBase* source, int64_t count, ShortSource shortSource) {
   if (!IsUsable(source)) return false;
   std::vector<T> block;
+  const size_t blockSize = ChooseTransferSize(GetBlockSize(), source->GetBlockSize());
   try {
-    block.resize(ChooseTransferSize(GetBlockSize(), source->GetBlockSize()));
+    block.resize(blockSize);
   } catch (const std::bad_alloc&) {
+    // A block that the allocation cap admits and the system refuses is no fault of the data.
+    if (blockSize <= kMaxAllocation / sizeof(T)) GetOutOfMemoryError().Throw();
     return false;
   }
   if (block.empty()) return false;

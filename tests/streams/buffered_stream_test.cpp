@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 
+#include "base/error.h"
 #include "streams/buffered_input_stream.h"
 #include "streams/buffered_output_stream.h"
 #include "streams/cached_input_stream.h"
 #include "streams/embedded_stream.h"
 #include "streams/test_streams.h"
+#include "support/heap.h"
 
 namespace ZEB {
 namespace {
@@ -155,6 +158,29 @@ TEST(BufferedStreams, AreInvalidOverAStreamOfNoBlockSize) {
   EXPECT_FALSE(output.WriteString("abc"));
   EXPECT_FALSE(output.FlushBuffer());
   EXPECT_EQ(ContentOf(target), "");
+}
+
+// A buffer or a block of a copy that the allocation cap admits (1 GiB) and the system refuses is the machine's failure,
+// not the data's: the out-of-memory error is thrown. One beyond the cap (1 TiB), which a file may ask for, makes the
+// stream unusable, as before. The system's limit is set in a child process.
+TEST(BufferedStreams, ThrowTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
+  constexpr size_t kAdmitted = size_t{1} << 30, kBeyondTheCap = size_t{1} << 40;
+  const auto underLimit = [](const std::function<void()>& action) {
+    if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    try {
+      action();
+    } catch (const IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    }
+    _exit(2);
+  };
+  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  EXPECT_EXIT(underLimit([&] { CBufferedInputStream(PipeOf("abc", {.blockSize = kAdmitted})); }),
+              testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(underLimit([&] { MakeObject<CMemoryStream>()->CopyFrom(PipeOf("abc", {.blockSize = kAdmitted})); }),
+              testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(CBufferedInputStream(PipeOf("abc", {.blockSize = kBeyondTheCap})).IsValid());
+  EXPECT_FALSE(MakeObject<CMemoryStream>()->CopyFrom(PipeOf("abc", {.blockSize = kBeyondTheCap})));
 }
 
 TEST(BufferedInput, ReadsIntegersAndLines) {

@@ -2,15 +2,14 @@
 #include "streams/filters/dct.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <vector>
 
 #include "streams/test_streams.h"
 #include "support/command.h"
 #include "support/error_collector.h"
+#include "support/heap.h"
 
 namespace ZEB {
 namespace {
@@ -282,12 +281,7 @@ TEST(DctDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
   std::string jpeg = Cjpeg("-progressive");
   jpeg.replace(jpeg.find("\xFF\xC2") + 5, 4, "\x2E\xE0\x2E\xE0"s);
   const auto decodeUnderLimit = [&jpeg] {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0;
-    statm >> pages;
-    constexpr rlim_t kRoom = rlim_t{32} << 20;
-    const rlimit limit{.rlim_cur = pages * sysconf(_SC_PAGESIZE) + kRoom, .rlim_max = RLIM_INFINITY};
-    setrlimit(RLIMIT_AS, &limit);
+    if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
     CErrorCollector errors;
     try {
       Decoder(jpeg, {}, &errors);
@@ -296,6 +290,7 @@ TEST(DctDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
     }
     _exit(2);
   };
+  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
   EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
