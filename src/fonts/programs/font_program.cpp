@@ -90,7 +90,10 @@ std::unique_ptr<CFontProgram> CFontProgram::Create(Stream& stream, std::u16strin
     ZEB::TraceError(kTraceComponent, "Font program is invalid and could not be read.");
   } catch (const ZEB::IError& error) {
     ZEB::TraceError(kTraceComponent, "Exception 0x%08X thrown while reading font program.", error.GetCode());
-    if (mode == FontLoad::Plain) throw;
+    // Memory that runs out says nothing of the program: it is no reason to take it for unreadable.
+    if (mode == FontLoad::Plain || error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE) throw;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     ZEB::TraceError(kTraceComponent, "Exception thrown while reading font program.");
   }

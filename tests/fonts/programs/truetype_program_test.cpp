@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 
+#include "base/error.h"
 #include "base/trace_capture.h"
 #include "fonts/formats/encodings/simple_encoding.h"
 #include "fonts/formats/truetype/sfnt_judges.h"
@@ -103,6 +105,31 @@ void SetGlyphs(const Program& program, const std::map<uint16_t, std::vector<uint
     }
   }
   ASSERT_TRUE(builder.MoveInto(font, font.head.indexToLocFormat));
+}
+
+// A program whose reading runs out of memory is not unreadable: the failure reaches the caller also where a damaged
+// program would only give none.
+TEST(TrueTypeProgram, PassesOnMemoryThatRunsOutWhileItIsRead) {
+  class CStarvedStream : public ZEB::CMemoryStream {
+   public:
+    CStarvedStream(const std::string& bytes, std::function<void()> fail) : CMemoryStream(bytes), m_fail(fail) {}
+    size_t ReadSome(std::span<uint8_t> buffer) override {
+      if (Tell() > 0) m_fail();
+      return CMemoryStream::ReadSome(buffer.first(std::min<size_t>(buffer.size(), 16)));
+    }
+
+   private:
+    std::function<void()> m_fail;
+  };
+  const std::string font = LiberationSans();
+  for (const FontLoad mode : {FontLoad::Plain, FontLoad::Checked}) {
+    CStarvedStream library(font, [] { ZEB::GetOutOfMemoryError().Throw(); });
+    EXPECT_THROW(CFontProgram::Create(library, {}, mode), ZEB::IError);
+    CStarvedStream standard(font, [] { throw std::bad_alloc(); });
+    EXPECT_THROW(CFontProgram::Create(standard, {}, mode), std::bad_alloc);
+  }
+  CStarvedStream damaged(font, [] { ZEB::CError(PDF_E_CORRUPT).Throw(); });
+  EXPECT_EQ(CFontProgram::Create(damaged, {}, FontLoad::Checked), nullptr);
 }
 
 TEST(TrueTypeProgram, DescribesTheFont) {
