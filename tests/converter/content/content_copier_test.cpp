@@ -276,7 +276,7 @@ TEST(ContentCopier, LeavesOutAnOperatorThatLacksItsNumbers) {
 // ISO 32000-1, 7.8.2: an operator takes the operands before it. Readers drop with the operator those that it does not
 // take, and an operator after it that lacks some draws nothing. Left for that operator, they would paint in the copy
 // what no reader shows, as a colour after a space set with a number too many. The copy draws as readers do and
-// reports the damage; an operator within an array keeps the array.
+// reports the damage.
 TEST(ContentCopier, DropsTheOperandsThatAnOperatorLeavesAsReadersDo) {
   const struct {
     std::string content, absent;
@@ -295,11 +295,37 @@ TEST(ContentCopier, DropsTheOperandsThatAnOperatorLeavesAsReadersDo) {
     EXPECT_FALSE(out.Shows(absent)) << out.Content();
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << out.Content();
   }
-  const CPdfBuilder pdf = PageWith("BT /F 20 Tf 10 100 Td [(Hello) 0 Tc -250 (World) 0 Tc -250 (again)] TJ ET",
-                                   "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
-  const CConvertedPage out(pdf);
-  EXPECT_TRUE(out.Succeeded());
-  EXPECT_TRUE(out.Shows("[(Hello)-250(World)-250(again)] TJ")) << out.Content();
+}
+
+// ISO 32000-1, 7.8.2: an operator stands after its operands, not within them. Readers take one inside an array for an
+// element of it, which TJ passes over, and carry out none of it, so that the numbers before it stay adjustments of the
+// text. Carried out, it would space or scale the text as no reader shows it.
+TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayAsReadersDo) {
+  const struct {
+    std::string array, written, absent;
+  } cases[] = {
+      {"[<0024> 0 Tc -250 <0025> 0 Tc -250 <0026>]", "[<0024>-250<0025>-250<0026>] TJ", "Tc"},
+      {"[<00240025> 9 Tc -250 <00260027>]", "[<00240025>-241<00260027>] TJ", "Tc"},
+      {"[<00240025> 40 Tz <00260027>]", "[<00240025>40<00260027>] TJ", "Tz"},
+      {"[<00240025> q -250 <00260027>]", "[<00240025>-250<00260027>] TJ", "q"},
+  };
+  for (const auto& [array, written, absent] : cases) {
+    SCOPED_TRACE(array);
+    CPdfBuilder pdf;
+    const std::string program =
+        pdf.AddStream("", Support::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"));
+    pdf.AddPage("BT /F 20 Tf 10 100 Td " + array + " TJ ET",
+                "/Font<</F<</Type/Font/Subtype/Type0/BaseFont/Mono/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+                "/Subtype/CIDFontType2/BaseFont/Mono/CIDToGIDMap/Identity/DW 600/CIDSystemInfo<</Registry(Adobe)"
+                "/Ordering(Identity)/Supplement 0>>/FontDescriptor<</Type/FontDescriptor/FontName/Mono/Flags 4"
+                "/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80/FontFile2 " +
+                    program + ">>>>]>>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_TRUE(out.Shows(written)) << out.Content();
+    EXPECT_FALSE(out.Shows(" " + absent)) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << out.Content();
+  }
 }
 
 // ISO 32000-1, 7.8.2: between BX and EX readers ignore an operator that they do not know, with its operands, and

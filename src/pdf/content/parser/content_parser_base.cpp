@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "pdf/content/parser/content_reader.h"
@@ -54,10 +55,14 @@ Token CContentParserBase::ParseOperators() {
   }
 
   if (IsOperator(type)) [[likely]] {
+    if (!KeepsSurplusOperands() && type != Token::BI && FindOpenContainer() == Token::ArrayBegin) {
+      return PassOverOperatorInArray();
+    }
     const size_t used = ExecuteOperator(type);
     if (used == kStop) return Token::Invalid;
     PopOperands(used);
-    // An operator inside an array or a dictionary that is still open leaves it to the operator that takes it.
+    // An inline image inside an array, or an operator inside a dictionary, that is still open leaves it to the operator
+    // that takes it.
     if (m_operandCount != 0 && !KeepsSurplusOperands() && !HoldsOpenContainer()) {
       m_operandCount = 0;
       ReportError(CError(PDF_E_OPERANDS));
@@ -150,13 +155,18 @@ bool CContentParserBase::IsAtDictionaryValue() const {
          m_openOperands.back().second % 2 == 1;
 }
 
-bool CContentParserBase::HoldsOpenContainer() const {
-  size_t open = 0;
-  for (const CContentOperand& operand : std::span(m_operands.data(), m_operandCount)) {
-    if (operand.type == Token::ArrayBegin || operand.type == Token::DictionaryBegin) ++open;
-    if ((operand.type == Token::ArrayEnd || operand.type == Token::DictionaryEnd) && open > 0) --open;
+bool CContentParserBase::HoldsOpenContainer() const { return FindOpenContainer().has_value(); }
+
+std::optional<Token> CContentParserBase::FindOpenContainer() const {
+  size_t closed = 0;
+  for (size_t index = m_operandCount; index > 0; --index) {
+    const Token type = m_operands[index - 1].type;
+    if (type == Token::ArrayEnd || type == Token::DictionaryEnd) ++closed;
+    if (type != Token::ArrayBegin && type != Token::DictionaryBegin) continue;
+    if (closed == 0) return type;
+    --closed;
   }
-  return open > 0;
+  return std::nullopt;
 }
 
 void CContentParserBase::ForgetOpenOperands() {
@@ -231,6 +241,16 @@ void CContentParserBase::PopOperands(size_t count) {
     }
     m_operandCount -= entries;
   }
+}
+
+// ISO 32000-1, 7.8.2: operators stand between operands, not within them. Readers take an operator inside an array that
+// is still open for an element of it, which the operator that takes the array passes over, and carry out none of it, so
+// the operands before it stay where they stand, as numbers of a TJ array. An inline image keeps its data whole. One
+// inside a dictionary is carried out, as the analysis does, which keeps its entries in pairs.
+Token CContentParserBase::PassOverOperatorInArray() {
+  const Token type = GetScanner().GetType();
+  GetScanner().NextToken();
+  return type;
 }
 
 Token CContentParserBase::SkipUnknown(uint32_t code) {
