@@ -390,10 +390,12 @@ void CConverterContentCopier::BeginText() {
 
 // ISO 32000-1, 9.3.6: the glyphs of a text object in a clipping mode make the clipping path, so that what the input
 // clips with glyphs that draw nothing (a .notdef without outline), readers hide. A text object without glyphs leaves
-// the clipping path as it was: where the copy has taken out every glyph of one, an empty path clips in their place.
+// the clipping path as it was: where the copy has taken out every glyph of one, an empty path clips in their place, and
+// its level keeps its q as for any other clip.
 void CConverterContentCopier::EndText() {
   COCRContentProcessor::EndText();
   if (std::exchange(m_textClip, TTextClip::None) != TTextClip::Emptied) return;
+  MarkClipAtLevel();
   CContentGeneratorEx& generator = GetGenerator();
   generator.Rectangle(0, 0, 0, 0);
   generator.SetClipEvenOdd(false);

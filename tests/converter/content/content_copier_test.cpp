@@ -2585,6 +2585,32 @@ TEST(Text, AClipWhoseGlyphsAreTakenOutStillHidesWhatItClips) {
   }
 }
 
+// The text of a font whose CMap is unknown is dropped, and in a clipping mode an empty path clips in its place. Beyond
+// 28 levels of q, a q that saves nothing new is left out where no clip stands in the way: the empty clip stands in the
+// way as the text would, so that the Q of a q after it does not restore what was before and show the fill it hides.
+TEST(Text, AnEmptiedTextClipKeepsItsLevelWhereDeepNestingIsFlattened) {
+  for (const std::string after : {"", "q Q "}) {
+    SCOPED_TRACE(after);
+    CPdfBuilder pdf;
+    const std::string dropped = pdf.Add(
+        "<</Type/Font/Subtype/Type0/BaseFont/Arial/Encoding/Unknown-H/DescendantFonts[<</Type/Font"
+        "/Subtype/CIDFontType2/BaseFont/Arial/DW 0/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+        "/FontDescriptor<</Type/FontDescriptor/FontName/Arial/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0"
+        "/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>]>>");
+    // The glyph advances by 0, so that the state after the text object is the one that each q saved.
+    pdf.AddPage("0 1 0 rg 0 0 200 200 re f BT /G 80 Tf 7 Tr ET " + Repeat("q ", 30) + "BT <0041> Tj ET " + after +
+                    "0 0 1 rg 0 0 200 200 re f " + Repeat("Q ", 30),
+                "/Font<</G " + dropped + ">>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(pdf, target);
+      EXPECT_TRUE(out.Shows("0 0 0 0 re W n")) << out.Content();
+      EXPECT_LE(MaxNesting(out.Content()), 28);
+      const Support::Rgb pixel = out.Render().At(100, 100);
+      EXPECT_TRUE(pixel.green > 200 && pixel.blue < 50) << out.Content();
+    }
+  }
+}
+
 // The colours that an uncoloured glyph sets are left out, but the operands of sc and scn still count for the colour
 // space that its cs chose: the glyph is not damaged, and its copy loses nothing.
 TEST(Text, AnUncoloredGlyphDropsItsColorSpaceAndTheColorsInIt) {
