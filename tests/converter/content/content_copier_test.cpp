@@ -1864,7 +1864,7 @@ TEST(MarkedContent, APropertyListNamedByNoneOfItsResourcesLeavesItsTag) {
     EXPECT_FALSE(out.Shows("Nope")) << out.Content();
     EXPECT_FALSE(out.Resource("Properties", "Num"));
     const std::string ownContent = ContentOf(out.Resource("XObject", "Own"));
-    EXPECT_EQ(Count(ownContent, "/Span BMC") + Count(ownContent, "/Q MP") + Count(ownContent, "EMC"), 3) << ownContent;
+    for (const char* kept : {"/Span BMC", "/Q MP", "EMC"}) EXPECT_EQ(Count(ownContent, kept), 1) << kept << ownContent;
     EXPECT_EQ(Count(ownContent, "P0"), 0) << ownContent;
     EXPECT_FALSE(out.Resource("XObject", "Own")["Resources"]["Properties"]["P0"]);
   }
