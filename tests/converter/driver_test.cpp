@@ -20,6 +20,7 @@ namespace {
 
 using enum TConversionResult;
 using Support::CPdfBuilder;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -57,23 +58,28 @@ class CPipe : public ZEB::CMemoryStream {
   bool Seek(int64_t) override { return false; }
 };
 
-// A stream that has no memory to give for one region of its data.
+// A stream that has no memory to give for one region of its data once that region has been read so many times.
 class CStarvedStream : public ZEB::CMemoryStream {
  public:
-  CStarvedStream(std::string_view bytes, size_t starvedAt) : CMemoryStream(bytes), m_starvedAt(starvedAt) {}
+  CStarvedStream(std::string_view bytes, size_t starvedAt, int readsBefore)
+      : CMemoryStream(bytes), m_starvedAt(starvedAt), m_readsLeft(readsBefore) {}
 
   size_t ReadSome(std::span<uint8_t> buffer) override {
     const auto position = static_cast<size_t>(Tell());
-    if (position <= m_starvedAt && m_starvedAt < position + buffer.size()) throw std::bad_alloc();
+    if (position <= m_starvedAt && m_starvedAt < position + buffer.size() && m_readsLeft-- == 0) {
+      throw std::bad_alloc();
+    }
     return CMemoryStream::ReadSome(buffer);
   }
 
  private:
   size_t m_starvedAt;
+  int m_readsLeft;
 };
 
 // Memory that runs out while an image is read is the machine's failure, not damage of the file: the conversion ends
-// with the memory allocation error and writes nothing, in the analysis and in the copy alike.
+// with the memory allocation error and writes nothing, in the analysis and in the copy alike. Memory runs out at each
+// reading of the image in turn, until a conversion reads it no more and succeeds.
 TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
   CPdfBuilder pdf;
   const std::string samples = std::string(100000, '6') + "7" + std::string(99999, '6') + '>';
@@ -83,19 +89,41 @@ TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
       samples);
   pdf.AddPage("q 50 0 0 50 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
   const std::string bytes = pdf.Build();
+  const std::string cutInTheAnalysis =
+      "- Opening file input file.\n- Analyzing input file.\n* Abort conversion: Memory allocation error.\n";
   for (const bool analyzeOnly : {true, false}) {
-    const auto log = ZEB::MakeObject<ZEB::CMemoryStream>(), output = ZEB::MakeObject<ZEB::CMemoryStream>();
-    ZEB::CAPIErrorHandler handler;
-    handler.SetLog(ZEB::MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
-    CFileConverter converter(&handler);
-    converter.GetSettings().analyzeOnly = analyzeOnly;
-    ZEB::CStreamPtr target = output;
-    const ZEB::CStreamPtr input = ZEB::MakeObject<CStarvedStream>(bytes, bytes.find("67"));
-    EXPECT_EQ(ConvertDocumentSafely(converter, input, {}, target), Aborted) << analyzeOnly;
-    EXPECT_EQ(handler.GetLastCode(), ZEB_ERROR_MEMORY_ALLOCATE) << analyzeOnly;
-    EXPECT_THAT(LogText(*log), HasSubstr("* Abort conversion: Memory allocation error.\n")) << analyzeOnly;
-    EXPECT_THAT(LogText(*log), Not(HasSubstr("orrupt"))) << analyzeOnly;
-    EXPECT_EQ(converter.GetConversionErrors(), 0u) << analyzeOnly;
+    int abortedLater = 0;
+    for (int readsBefore = 0;; ++readsBefore) {
+      SCOPED_TRACE(testing::Message() << "analyze only " << analyzeOnly << ", reads before " << readsBefore);
+      ASSERT_LT(readsBefore, 20);
+      const Support::CTempDir folder;
+      const std::string kept = folder.Write("kept.pdf", "earlier");
+      const auto log = ZEB::MakeObject<ZEB::CMemoryStream>();
+      ZEB::CAPIErrorHandler handler;
+      handler.SetLog(ZEB::MakeObject<ZEB::CTextOutputStream>(log, ZEB::TextEncoding::Utf8, ZEB::ByteOrderMark::Write));
+      CFileConverter converter(&handler);
+      converter.GetSettings().analyzeOnly = analyzeOnly;
+      const TConversionResult result = [&] {
+        ZEB::CStreamPtr target = ZEB::MakeObject<ZEB::CStagedFileStream>(ZEB::AnsiToWide(kept));
+        const ZEB::CStreamPtr input = ZEB::MakeObject<CStarvedStream>(bytes, bytes.find("67"), readsBefore);
+        return ConvertDocumentSafely(converter, input, {}, target);
+      }();
+      const std::string text = LogText(*log);
+      EXPECT_THAT(text, Not(HasSubstr("orrupt"))) << text;
+      EXPECT_EQ(converter.GetConversionErrors(), 0u) << text;
+      if (result != Aborted) {
+        EXPECT_GT(readsBefore, 0);
+        EXPECT_EQ(result, analyzeOnly ? NotConforming : Success) << text;
+        break;
+      }
+      EXPECT_EQ(handler.GetLastCode(), ZEB_ERROR_MEMORY_ALLOCATE) << text;
+      EXPECT_THAT(text, EndsWith("* Abort conversion: Memory allocation error.\n"));
+      EXPECT_EQ(folder.Read("kept.pdf"), "earlier");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+      if (text != cutInTheAnalysis) ++abortedLater;
+    }
+    // The conversion reads the image again after its analysis, and memory that runs out there ends it too.
+    if (!analyzeOnly) EXPECT_GT(abortedLater, 0);
   }
 }
 
