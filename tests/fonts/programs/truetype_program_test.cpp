@@ -124,7 +124,8 @@ TEST(TrueTypeProgram, PassesOnMemoryThatRunsOutWhileItIsRead) {
   const std::string font = LiberationSans();
   for (const FontLoad mode : {FontLoad::Plain, FontLoad::Checked}) {
     CStarvedStream library(font, [] { ZEB::GetOutOfMemoryError().Throw(); });
-    EXPECT_THROW(CFontProgram::Create(library, {}, mode), ZEB::IError);
+    EXPECT_THAT([&] { (void)CFontProgram::Create(library, {}, mode); },
+                testing::Throws<ZEB::IError>(testing::Property(&ZEB::IError::GetCode, ZEB_ERROR_MEMORY_ALLOCATE)));
     CStarvedStream standard(font, [] { throw std::bad_alloc(); });
     EXPECT_THROW(CFontProgram::Create(standard, {}, mode), std::bad_alloc);
   }
