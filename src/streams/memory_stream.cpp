@@ -65,6 +65,9 @@ size_t CMemoryStream::Write(std::span<const uint8_t> data) {
     outgrown = m_content->bytes;
     if (!Reserve(end)) {
       m_content->writeFailed = true;
+      // Room within the allocation cap that the system refuses is no fault of the data, and a writer that does not
+      // look back would keep what came before as if it were whole.
+      if (end <= kMaxAllocation) GetOutOfMemoryError().Throw();
       return 0;
     }
   }

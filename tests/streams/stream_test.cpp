@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <vector>
 
+#include "base/error.h"
 #include "streams/buffer_stream.h"
 #include "streams/buffered_input_stream.h"
 #include "streams/cached_input_stream.h"
@@ -14,6 +16,7 @@
 #include "streams/test_streams.h"
 #include "streams/view_stream.h"
 #include "support/cut_row.h"
+#include "support/heap.h"
 
 namespace ZEB {
 namespace {
@@ -121,6 +124,27 @@ TEST(MemoryStream, SeekingPastTheEndExtendsWithZeros) {
     EXPECT_FALSE(stream->Skip(kCopyAll));
     EXPECT_EQ(Text(ReadAll(stream).value()), "abc" + std::string(29997, '\0'));
   }
+}
+
+// Growth that the system refuses ends the work with the out-of-memory error rather than cutting short what is written,
+// such as the output of an encoder, whose writer might keep the beginning as if it were whole. The system's limit is
+// set in a child process.
+TEST(MemoryStream, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesToLetItGrow) {
+  const std::string block(size_t{1} << 20, 'x');
+  const auto writeUnderLimit = [&block] {
+    if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    const auto output = StreamOf();
+    try {
+      for (int i = 0; i < 256; ++i) {
+        if (output->Write(Bytes(block)) != block.size()) _exit(2);
+      }
+    } catch (const IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    }
+    _exit(4);
+  };
+  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MemoryStream, DuplicatesShareTheContentButNotThePosition) {

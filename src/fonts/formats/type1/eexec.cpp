@@ -47,7 +47,13 @@ CPFBEncryptFilter::CPFBEncryptFilter(ZEB::CStreamPtr target, uint16_t key, size_
   for (size_t i = 0; i < leadingBytes; ++i) PutChar(CCipher::kLeadingByte);
 }
 
-CPFBEncryptFilter::~CPFBEncryptFilter() { FlushBuffer(); }
+CPFBEncryptFilter::~CPFBEncryptFilter() {
+  try {
+    FlushBuffer();
+  } catch (...) {
+    // It is for the target to remember what it refused.
+  }
+}
 
 bool CPFBEncryptFilter::FlushBuffer() {
   m_cipher.Encrypt(GetPending());
