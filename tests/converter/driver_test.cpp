@@ -123,7 +123,9 @@ TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
       if (text != cutInTheAnalysis) ++abortedLater;
     }
     // The conversion reads the image again after its analysis, and memory that runs out there ends it too.
-    if (!analyzeOnly) EXPECT_GT(abortedLater, 0);
+    if (!analyzeOnly) {
+      EXPECT_GT(abortedLater, 0);
+    }
   }
 }
 
