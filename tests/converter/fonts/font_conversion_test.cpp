@@ -4196,8 +4196,8 @@ print([program.getGlyphID(g) > 0 for g in glyphs if g])
 // Without an Encoding entry, readers look the codes up in a (1,0) or (3,0) subtable as they stand, also where the
 // flags call the font nonsymbolic; by the names of the standard encoding, "\216" and "\351" would show no glyph or
 // another one. So they do under an Encoding that a TrueType font reads as none, as StandardEncoding, a name of no
-// encoding, a number or a dictionary without Differences and without a base encoding of simple fonts, where the
-// output read the codes of a Macintosh subtable by WinAnsiEncoding.
+// encoding, a number or a dictionary without a Differences array (an entry of another kind is none) and without a
+// base encoding of simple fonts, where the output read the codes of a Macintosh subtable by WinAnsiEncoding.
 TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCode) {
   const struct {
     const char* subtable;  // made from the program's Unicode subtable
@@ -4208,8 +4208,9 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCod
   };
   for (const auto& [subtable, text] : cases) {
     const std::string program = TrueTypeWithOnlySubtable(subtable);
-    for (const char* encoding : {"", "/Encoding/StandardEncoding", "/Encoding/NoSuchEncoding", "/Encoding 5",
-                                 "/Encoding<<>>", "/Encoding<</BaseEncoding/StandardEncoding>>"}) {
+    for (const char* encoding :
+         {"", "/Encoding/StandardEncoding", "/Encoding/NoSuchEncoding", "/Encoding 5", "/Encoding<<>>",
+          "/Encoding<</BaseEncoding/StandardEncoding>>", "/Encoding<</Differences 5>>"}) {
       SCOPED_TRACE(std::string(subtable) + encoding);
       pdf = Support::CPdfBuilder();
       ShowSample(kNonsymbolic, encoding, program, text);
