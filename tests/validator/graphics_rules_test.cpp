@@ -774,6 +774,36 @@ TEST(GraphicsRules, XObjects) {
   });
 }
 
+// ISO 19005-2, 6.2.2: a property list that marked content names is a resource of the content as a font is, and
+// content that borrows it from the page has no resources of its own.
+TEST(GraphicsRules, ANamedPropertyListIsBorrowedOnlyByContentWithoutResources) {
+  const std::string lists = "/XObject<</X 6 0 R>>/Properties<</P<</A 1>>/L 7 0 R>>";
+  const auto drawing = [&lists](const std::string& form, TPDFCompliance compliance = ePDFA2b) {
+    return CSample{.compliance = compliance,
+                   // PDF/A-1 has no layers.
+                   .catalog = compliance == ePDFA1b ? "" : "/OCProperties<</OCGs[7 0 R]/D<</Name(D)/Order[7 0 R]>>>>",
+                   .resources = lists,
+                   .content = "/X Do",
+                   .objects = {form, "<</Type/OCG/Name(L)>>"}};
+  };
+  ExpectCases({
+      {"sequence", drawing(Form("", "/Span/P BDC EMC")), {{PDF_W_NORES}}, PdfReference},
+      {"point", drawing(Form("", "/Span/P DP")), {{PDF_W_NORES}}, PdfReference},
+      {"layer", drawing(Form("", "/OC/L BDC EMC")), {{PDF_W_NORES}}, PdfReference},
+      {"PDF/A-1", drawing(Form("", "/Span/P BDC EMC /Span/P DP"), ePDFA1b)},
+      {"resources of its own", drawing(Form("/Resources<</Properties<</P<</B 1>>>>>>", "/Span/P BDC EMC"))},
+      {"inline list", drawing(Form("", "/Span<</A 1>>BDC EMC"))},
+      {"name that nothing defines", drawing(Form("", "/Span/Q BDC EMC /Span/Q DP"))},
+      {"page", {.resources = lists, .content = "/Span/P BDC EMC", .objects = {Form(""), "<</Type/OCG/Name(L)>>"}}},
+      {"page that inherits its resources",
+       {.content = "/Span/P DP",
+        .objects = {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 7 0 R>>", Stream("", "/Span/P DP")},
+        .pageTree = "<</Type/Pages/Count 2/Kids[5 0 R 6 0 R]/Resources<</Properties<</P<</A 1>>>>>>>>"},
+       {{PDF_W_NORES}},
+       PdfReference},
+  });
+}
+
 TEST(GraphicsRules, PatternsShadingsAndFunctions) {
   const auto shading = [](const std::string& entries, std::vector<std::string> objects = {}) {
     return CSample{.resources = "/Shading<</S<</ColorSpace" + kCalGray + entries + ">>>>",

@@ -81,8 +81,8 @@ CObjectPtr CContentValidator::ResolvePropertyList(TOperands properties) {
   if (properties.empty()) return {};
   const std::optional<std::string_view> name = GetPropertiesName(properties);
   if (!name) return OperandsToObject(this, properties);
-  m_namedResourceUsed = true;
-  return GetResources().GetProperties(*name);
+  // A named list is a resource like any other, which content without resources of its own borrows.
+  return UseResource("Properties", *name);
 }
 
 void CContentValidator::NoteActualText(const CObjectPtr& dictionary) {
