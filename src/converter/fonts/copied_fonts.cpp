@@ -94,6 +94,8 @@ class CCopiedFont {
   void MoveWidths();
   void WriteWidths();
   void WriteZeroWidth();
+  bool HasFontFile() const;
+  void StateWidthsAsRead();
   void StateStandardMetrics();
   void RewriteGlyphList();
   void RepairToUnicode();
@@ -143,6 +145,7 @@ void CCopiedFont::Repair() {
   if (m_record && m_record->programDropped) DescribeAsNotEmbedded();
   NameNamelessFont();
   UntagFontWithoutProgram();
+  StateWidthsAsRead();
   StateStandardMetrics();
   if (m_descendant && m_converter.IsPDFA1()) FitMetricsToLimits();
   if (!m_descendant) SeparateSharedProgram();
@@ -437,6 +440,24 @@ void CCopiedFont::WriteZeroWidth() {
   m_target.AddEntry("Widths", MakeRealArray(std::array<double, 1>{}));
 }
 
+bool CCopiedFont::HasFontFile() const {
+  const CObjectPtr descriptor = m_target["FontDescriptor"];
+  return descriptor.IsDictionary() &&
+         std::ranges::any_of(std::array<std::string_view, 3>{"FontFile", "FontFile2", "FontFile3"},
+                             [&](std::string_view key) { return descriptor.Has(key); });
+}
+
+// ISO 32000-1, 9.6.2.1 and ISO 19005-1, 6.3.2: a simple font states its widths. One that had none, and to which no
+// program gave them (its text is not drawn, or the program was not kept), states those that its text was placed by,
+// as it was read. The standard 14 without a program of their own state their metrics below.
+void CCopiedFont::StateWidthsAsRead() {
+  if (m_descendant || IsType3(m_font)) return;
+  if (m_target["FirstChar"].IsNumber() && m_target["Widths"].IsArray()) return;
+  if (!LacksWidths(m_font) && !(FindStandardFontOf(m_font) && HasFontFile())) return;
+  WriteWidths();
+  if (!m_target["Widths"].IsArray()) WriteZeroWidth();
+}
+
 // ISO 32000-1, 9.6.2.1: only the standard 14, as Type 1 fonts under their own names, may leave out their widths and
 // descriptor. A font that was read with the metrics of one under an alias such as "Arial,Bold", with a subset tag or
 // as a TrueType font, and that has no program of its own, states those metrics, so that a reader need not guess them.
@@ -448,9 +469,7 @@ void CCopiedFont::StateStandardMetrics() {
   const std::u16string name = ZEB::AnsiToWide(m_target["BaseFont"].GetName());
   if (m_target["Subtype"].EqualsName("Type1") && IsStandardFontName(name)) return;
   const CObjectPtr descriptor = m_target["FontDescriptor"];
-  for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"}) {
-    if (descriptor.IsDictionary() && descriptor.Has(key)) return;
-  }
+  if (HasFontFile()) return;
   // Widths of another count than their codes (ISO 32000-1, 9.6.2.1) are written again as they were read.
   const CObjectPtr widths = m_target["Widths"];
   const bool hasWidths =

@@ -2598,6 +2598,55 @@ TEST_F(FontConversion, FontWithoutWidthsKeepsItsText) {
   }
 }
 
+// ISO 19005-1, 6.3.2, and -2, 6.2.11.2: a simple font other than the standard 14 states its widths, also where its
+// text is invisible (rendering mode 3), which needs no program and whose widths need not match one at PDF/A-1. Such a
+// font without Widths states those that it was read with, and its words stay where poppler places them in the input.
+TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlacedBy) {
+  const struct {
+    std::string_view name;
+    std::function<std::string()> font;
+  } cases[] = {
+      {"TrueType without program", [&] { return "/Subtype/TrueType/BaseFont/Sample" + Descriptor(kNonsymbolic); }},
+      {"TrueType without program, FirstChar only",
+       [&] { return "/Subtype/TrueType/BaseFont/Sample/FirstChar 32" + Descriptor(kNonsymbolic); }},
+      {"Type 1 without program, Widths no array",
+       [&] { return "/Subtype/Type1/BaseFont/Sample/FirstChar 32/Widths 5" + Descriptor(kNonsymbolic); }},
+      {"TrueType embedded",
+       [&] { return "/Subtype/TrueType/BaseFont/Sample" + Descriptor(kNonsymbolic, "FontFile2", kTrueType); }},
+      {"Type 1 embedded, FirstChar only",
+       [&] { return "/Subtype/Type1/BaseFont/Sample/FirstChar 32" + Descriptor(kNonsymbolic, "FontFile", kType1); }},
+      {"TrueType embedded under a standard name",
+       [&] { return "/Subtype/TrueType/BaseFont/Times-Roman" + Descriptor(kNonsymbolic, "FontFile2", kTrueType); }},
+  };
+  // Where the words begin, as poppler places them, and their letters.
+  const auto words = [](const std::string& pdf) {
+    std::string starts;
+    const std::string boxes = Support::OutputOf("pdftotext -bbox - -", pdf);
+    const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto at = std::sregex_iterator(boxes.begin(), boxes.end(), word); at != std::sregex_iterator(); ++at) {
+      starts += (*at)[1].str() + ' ';
+    }
+    return starts;
+  };
+  for (const auto& [name, font] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    Show("/Encoding/WinAnsiEncoding" + font(), "3 Tr (Hello world)");
+    const std::string placed = words(pdf.Build());
+    ASSERT_EQ(Count(placed, " "), 2) << placed;
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), ContainsRegex("/Widths *\\["));
+      EXPECT_EQ(Letters(), "Helloworld");
+      // A program that states other widths moves glyphs within a word, never the word.
+      const std::string starts = words(output);
+      std::istringstream input(placed);
+      for (std::string start; input >> start;) EXPECT_THAT(starts, HasSubstr(start + ' '));
+    }
+  }
+}
+
 // Without FirstChar, Widths is placed from code 0 (ISO 32000-1, table 111, makes FirstChar required), so that the
 // codes beyond its end have the MissingWidth, here none, and readers draw their glyphs one upon another. The output
 // declares the widths of the program and keeps the glyphs there, where a font without Widths would advance them.
