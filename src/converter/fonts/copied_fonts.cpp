@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,12 @@ void CCopiedFont::StateWidthsAsRead() {
   if (m_descendant || IsType3(m_font)) return;
   if (m_target["FirstChar"].IsNumber() && m_target["Widths"].IsArray()) return;
   if (!LacksWidths(m_font) && !(FindStandardFontOf(m_font) && HasFontFile())) return;
+  // A code that it shows and was read without a width would put the glyphs after it upon it, where readers advance
+  // them by metrics of their own: such a font is left to the analysis of the output, which reports it.
+  const std::span<const uint8_t> used = m_font.GetUsedFlags();
+  for (size_t code = 0; code < std::min(used.size(), kSimpleCodeCount); ++code) {
+    if (used[code] && m_font.GetWidth(static_cast<uint16_t>(code)) == 0) return;
+  }
   WriteWidths();
   if (!m_target["Widths"].IsArray()) WriteZeroWidth();
 }

@@ -2647,6 +2647,17 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
   }
 }
 
+// A symbolic font without program, Widths or Encoding is read without widths for its codes, where readers advance
+// its glyphs by metrics of their own. Stating the widths it was read with would put its words upon each other; the
+// output is rather not called conforming.
+TEST_F(FontConversion, InvisibleTextOfAFontReadWithoutWidthsIsNotCalledConforming) {
+  Show("/Subtype/TrueType/BaseFont/Sample" + Descriptor(kSymbolic), "3 Tr (Hello world)");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Convert(target), TConversionResult::PostAnalysisFailed) << log;
+  }
+}
+
 // Without FirstChar, Widths is placed from code 0 (ISO 32000-1, table 111, makes FirstChar required), so that the
 // codes beyond its end have the MissingWidth, here none, and readers draw their glyphs one upon another. The output
 // declares the widths of the program and keeps the glyphs there, where a font without Widths would advance them.
