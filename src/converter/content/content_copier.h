@@ -67,8 +67,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // reports it.
   bool HonoursCompatibility() override { return true; }
   // The copy draws as readers do, who drop the operands that an operator leaves, where a later operator would take
-  // them in the analysis of the input, and the damage is reported; and who take an operator inside an array for an
-  // element of it, where the analysis carries it out.
+  // them in the analysis of the input, and the damage is reported; and who take an operator inside an array or a
+  // dictionary for an element of it, where the analysis carries it out.
   bool KeepsSurplusOperands() override { return false; }
 
   void SaveGraphicsState() override;

@@ -297,24 +297,31 @@ TEST(ContentCopier, DropsTheOperandsThatAnOperatorLeavesAsReadersDo) {
   }
 }
 
-// ISO 32000-1, 7.8.2: an operator stands after its operands, not within them. Readers take one inside an array for an
-// element of it, which TJ passes over, and carry out none of it, so that the numbers before it stay adjustments of the
-// text. Carried out, it would space or scale the text as no reader shows it.
-TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayAsReadersDo) {
+// ISO 32000-1, 7.8.2: an operator stands after its operands, not within them. Readers take one inside an array or a
+// dictionary for an element of it, which TJ or BDC passes over, and carry out none of it, so that the numbers before it
+// stay adjustments of the text, or values of the property list. Carried out, it would space or scale the text as no
+// reader shows it, or take a value of the list, whose entries would then pair otherwise.
+TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayOrADictionaryAsReadersDo) {
+  const std::string text = "BT /F 20 Tf 10 100 Td ";
   const struct {
-    std::string array, written, absent;
+    std::string content, written, absent;
   } cases[] = {
-      {"[<0024> 0 Tc -250 <0025> 0 Tc -250 <0026>]", "[<0024>-250<0025>-250<0026>] TJ", "Tc"},
-      {"[<00240025> 9 Tc -250 <00260027>]", "[<00240025>-241<00260027>] TJ", "Tc"},
-      {"[<00240025> 40 Tz <00260027>]", "[<00240025>40<00260027>] TJ", "Tz"},
-      {"[<00240025> q -250 <00260027>]", "[<00240025>-250<00260027>] TJ", "q"},
+      {text + "[<0024> 0 Tc -250 <0025> 0 Tc -250 <0026>] TJ ET", "[<0024>-250<0025>-250<0026>] TJ", "Tc"},
+      {text + "[<00240025> 9 Tc -250 <00260027>] TJ ET", "[<00240025>-241<00260027>] TJ", "Tc"},
+      {text + "[<00240025> 40 Tz <00260027>] TJ ET", "[<00240025>40<00260027>] TJ", "Tz"},
+      {text + "[<00240025> q -250 <00260027>] TJ ET", "[<00240025>-250<00260027>] TJ", "q"},
+      {"/Span<</ActualText(AB)/Lang 5 Tc/E(x)>>BDC " + text + "<00240025> Tj ET EMC",
+       "<</ActualText (AB)/Lang 5 /E (x)>>BDC", "Tc"},
+      {"/Span<</Alt 40 Tz/ActualText(AB)>>BDC " + text + "<00240025> Tj ET EMC", "<</Alt 40 /ActualText (AB)>>BDC",
+       "Tz"},
+      {"/Span<</Alt q/ActualText(AB)>>BDC " + text + "<00240025> Tj ET EMC", "/ActualText (AB)>>BDC", "q"},
   };
-  for (const auto& [array, written, absent] : cases) {
-    SCOPED_TRACE(array);
+  for (const auto& [content, written, absent] : cases) {
+    SCOPED_TRACE(content);
     CPdfBuilder pdf;
     const std::string program =
         pdf.AddStream("", Support::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"));
-    pdf.AddPage("BT /F 20 Tf 10 100 Td " + array + " TJ ET",
+    pdf.AddPage(content,
                 "/Font<</F<</Type/Font/Subtype/Type0/BaseFont/Mono/Encoding/Identity-H/DescendantFonts[<</Type/Font"
                 "/Subtype/CIDFontType2/BaseFont/Mono/CIDToGIDMap/Identity/DW 600/CIDSystemInfo<</Registry(Adobe)"
                 "/Ordering(Identity)/Supplement 0>>/FontDescriptor<</Type/FontDescriptor/FontName/Mono/Flags 4"

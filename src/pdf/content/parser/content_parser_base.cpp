@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 #include "pdf/content/parser/content_reader.h"
@@ -55,14 +54,11 @@ Token CContentParserBase::ParseOperators() {
   }
 
   if (IsOperator(type)) [[likely]] {
-    if (!KeepsSurplusOperands() && type != Token::BI && FindOpenContainer() == Token::ArrayBegin) {
-      return PassOverOperatorInArray();
-    }
+    if (!KeepsSurplusOperands() && type != Token::BI && HoldsOpenContainer()) return PassOverOperatorInOperand();
     const size_t used = ExecuteOperator(type);
     if (used == kStop) return Token::Invalid;
     PopOperands(used);
-    // An inline image inside an array, or an operator inside a dictionary, that is still open leaves it to the operator
-    // that takes it.
+    // An inline image inside an array or a dictionary that is still open leaves it to the operator that takes it.
     if (m_operandCount != 0 && !KeepsSurplusOperands() && !HoldsOpenContainer()) {
       m_operandCount = 0;
       ReportError(CError(PDF_E_OPERANDS));
@@ -155,18 +151,16 @@ bool CContentParserBase::IsAtDictionaryValue() const {
          m_openOperands.back().second % 2 == 1;
 }
 
-bool CContentParserBase::HoldsOpenContainer() const { return FindOpenContainer().has_value(); }
-
-std::optional<Token> CContentParserBase::FindOpenContainer() const {
-  size_t closed = 0;
-  for (size_t index = m_operandCount; index > 0; --index) {
-    const Token type = m_operands[index - 1].type;
-    if (type == Token::ArrayEnd || type == Token::DictionaryEnd) ++closed;
-    if (type != Token::ArrayBegin && type != Token::DictionaryBegin) continue;
-    if (closed == 0) return type;
-    --closed;
+// An array or a dictionary that has been closed holds all that its span covers, as the operator that takes it reads it,
+// also where a bracket within it is not closed.
+bool CContentParserBase::HoldsOpenContainer() const {
+  for (size_t top = m_operandCount; top > 0;) {
+    const CContentOperand& operand = m_operands[top - 1];
+    if (operand.type == Token::ArrayBegin || operand.type == Token::DictionaryBegin) return true;
+    const size_t entries = operand.IsClosingBracket() ? static_cast<size_t>(std::max<int64_t>(operand.integer, 1)) : 1;
+    top -= std::min(entries, top);
   }
-  return std::nullopt;
+  return false;
 }
 
 void CContentParserBase::ForgetOpenOperands() {
@@ -243,12 +237,14 @@ void CContentParserBase::PopOperands(size_t count) {
   }
 }
 
-// ISO 32000-1, 7.8.2: operators stand between operands, not within them. Readers take an operator inside an array that
-// is still open for an element of it, which the operator that takes the array passes over, and carry out none of it, so
-// the operands before it stay where they stand, as numbers of a TJ array. An inline image keeps its data whole. One
-// inside a dictionary is carried out, as the analysis does, which keeps its entries in pairs.
-Token CContentParserBase::PassOverOperatorInArray() {
+// ISO 32000-1, 7.8.2: operators stand between operands, not within them. Readers take an operator inside an array or a
+// dictionary that is still open for an element of it, which the operator that takes the operand passes over, and carry
+// out none of it, so the operands before it stay where they stand, as numbers of a TJ array or values of a property
+// list. Where it stands for a value, it leaves a null, so that the next key is not taken for the value. An inline image
+// keeps its data whole.
+Token CContentParserBase::PassOverOperatorInOperand() {
   const Token type = GetScanner().GetType();
+  if (IsAtDictionaryValue()) PushOperand(Token::Null);
   GetScanner().NextToken();
   return type;
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -46,8 +45,8 @@ class CContentParserBase : public CParser {
   // that content read as PDF/A reports it.
   virtual bool HonoursCompatibility();
   // Whether the operands that an operator leaves stay on the stack for the operators after it, and an operator inside
-  // an array that is still open is carried out. Readers drop them with the operator, which takes the ones on top, and
-  // take such an operator for an element of the array.
+  // an array or a dictionary that is still open is carried out. Readers drop them with the operator, which takes the
+  // ones on top, and take such an operator for an element of the operand.
   virtual bool KeepsSurplusOperands() { return true; }
 
   // Drops the operands, rewinds and reads the first token.
@@ -93,13 +92,11 @@ class CContentParserBase : public CParser {
   void PushOperand(Token type);
   // Whether the stack holds the beginning of an array or a dictionary that has not been closed.
   bool HoldsOpenContainer() const;
-  // The beginning of the innermost array or dictionary on the stack that has not been closed, if any.
-  std::optional<Token> FindOpenContainer() const;
   void ForgetOpenOperands();
   void ReportNumberBeyondLimits(Token type, const CContentOperand& operand);
   void ReportContainerBeyondLimits(Token closing, int64_t span);
   int64_t MeasureSpan(Token opening, Token closing) const;
-  Token PassOverOperatorInArray();
+  Token PassOverOperatorInOperand();
   Token SkipUnknown(uint32_t code);
   // Drops the operands and the word without a report.
   Token PassOverUnknown();
