@@ -2655,6 +2655,7 @@ TEST_F(FontConversion, InvisibleTextOfAFontReadWithoutWidthsIsNotCalledConformin
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(Convert(target), TConversionResult::PostAnalysisFailed) << log;
+    EXPECT_THAT(log, HasSubstr("0x80410604, \"The key Widths is required but missing.\"")) << log;
   }
 }
 
