@@ -2618,11 +2618,11 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
       {"TrueType embedded under a standard name",
        [&] { return "/Subtype/TrueType/BaseFont/Times-Roman" + Descriptor(kNonsymbolic, "FontFile2", kTrueType); }},
   };
-  // Where the words begin, as poppler places them, and their letters.
+  // Where the words begin, as poppler places them, each between spaces.
   const auto words = [](const std::string& pdf) {
-    std::string starts;
+    std::string starts = " ";
     const std::string boxes = Support::OutputOf("pdftotext -bbox - -", pdf);
-    const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>[^<]*</word>");
     for (auto at = std::sregex_iterator(boxes.begin(), boxes.end(), word); at != std::sregex_iterator(); ++at) {
       starts += (*at)[1].str() + ' ';
     }
@@ -2633,7 +2633,7 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
     pdf = Support::CPdfBuilder();
     Show("/Encoding/WinAnsiEncoding" + font(), "3 Tr (Hello world)");
     const std::string placed = words(pdf.Build());
-    ASSERT_EQ(Count(placed, " "), 2) << placed;
+    ASSERT_EQ(Count(placed, " "), 3) << placed;
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
@@ -2642,7 +2642,7 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
       // A program that states other widths moves glyphs within a word, never the word.
       const std::string starts = words(output);
       std::istringstream input(placed);
-      for (std::string start; input >> start;) EXPECT_THAT(starts, HasSubstr(start + ' '));
+      for (std::string start; input >> start;) EXPECT_THAT(starts, HasSubstr(' ' + start + ' '));
     }
   }
 }
