@@ -335,6 +335,28 @@ TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayOrADictionaryAsReadersDo) {
   }
 }
 
+// Readers take an operator inside an array for an element that is no number, which a dash array reads as 0, so that
+// the copy keeps its place there with a null rather than closing up the dashes after it.
+TEST(ContentCopier, KeepsThePlaceOfAnOperatorWithinAnArrayAsReadersDo) {
+  const struct {
+    std::string content, written;
+  } cases[] = {
+      {"9 w [24 6 w 12] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[24 6 0 12 ] 0 d"},
+      {"9 w [24 6 0 0 1 rg 12] 3 d 0 0 1 RG 20 100 m 280 100 l S", "[24 6 0 0 1 0 12 ] 3 d"},
+      {"/Span<</ActualText(AB)/K[1 5 Tc]>>BDC 0 0 1 rg 20 20 50 50 re f EMC", "/K [1 5 null ]>>BDC"},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [content, written] : cases) {
+      SCOPED_TRACE(content);
+      const CPdfBuilder pdf = PageWith(content);
+      const CConvertedPage out(pdf, target);
+      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      EXPECT_TRUE(out.Shows(written)) << out.Content();
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << out.Content();
+    }
+  }
+}
+
 // ISO 32000-1, 7.8.2: between BX and EX readers ignore an operator that they do not know, with its operands, and
 // ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in PDF/A. The copy leaves it out as no loss; one outside
 // BX and EX is reported. A BX within another one ends at its own EX, as readers take it.

@@ -151,6 +151,10 @@ bool CContentParserBase::IsAtDictionaryValue() const {
          m_openOperands.back().second % 2 == 1;
 }
 
+bool CContentParserBase::IsInArray() const {
+  return !m_openOperands.empty() && m_openOperands.back().first == Token::ArrayBegin;
+}
+
 // An array or a dictionary that has been closed holds all that its span covers, as the operator that takes it reads it,
 // also where a bracket within it is not closed.
 bool CContentParserBase::HoldsOpenContainer() const {
@@ -240,11 +244,11 @@ void CContentParserBase::PopOperands(size_t count) {
 // ISO 32000-1, 7.8.2: operators stand between operands, not within them. Readers take an operator inside an array or a
 // dictionary that is still open for an element of it, which the operator that takes the operand passes over, and carry
 // out none of it, so the operands before it stay where they stand, as numbers of a TJ array or values of a property
-// list. Where it stands for a value, it leaves a null, so that the next key is not taken for the value. An inline image
-// keeps its data whole.
+// list. In an array, and where it stands for a value, it leaves a null: readers keep its place, which a dash array
+// reads as 0 and TJ passes over, and the next key is not taken for the value. An inline image keeps its data whole.
 Token CContentParserBase::PassOverOperatorInOperand() {
   const Token type = GetScanner().GetType();
-  if (IsAtDictionaryValue()) PushOperand(Token::Null);
+  if (IsAtDictionaryValue() || IsInArray()) PushOperand(Token::Null);
   GetScanner().NextToken();
   return type;
 }

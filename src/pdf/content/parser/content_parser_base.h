@@ -89,6 +89,8 @@ class CContentParserBase : public CParser {
   bool IsStrayInOperand(Token type) const;
   // Whether the next operand is the value of a key of the innermost dictionary operand not yet closed.
   bool IsAtDictionaryValue() const;
+  // Whether the innermost array or dictionary that is still open is an array.
+  bool IsInArray() const;
   void PushOperand(Token type);
   // Whether the stack holds the beginning of an array or a dictionary that has not been closed.
   bool HoldsOpenContainer() const;
