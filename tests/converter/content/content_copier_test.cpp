@@ -357,6 +357,15 @@ TEST(ContentCopier, KeepsThePlaceOfAnOperatorWithinAnArrayAsReadersDo) {
   }
 }
 
+// The nulls that keep those places count against the operand stack, which does not grow beyond its limit.
+TEST(ContentCopier, KeepsTheOperandStackWithinItsLimitWhereOperatorsFillAnArray) {
+  std::string filler;
+  for (int index = 0; index < 20481; ++index) filler += "q ";
+  const CConvertedPage out(PageWith("[" + filler + "] 0 d 0 0 1 rg 20 20 50 50 re f"));
+  EXPECT_TRUE(out.Logged("An operand stack over- or underflow occurred.")) << out.Log();
+  EXPECT_TRUE(out.Shows("20 20 50 50 re")) << out.Content();
+}
+
 // ISO 32000-1, 7.8.2: between BX and EX readers ignore an operator that they do not know, with its operands, and
 // ISO 19005-1, 6.2.10, and ISO 19005-2, 6.2.2, let none stand in PDF/A. The copy leaves it out as no loss; one outside
 // BX and EX is reported. A BX within another one ends at its own EX, as readers take it.

@@ -248,7 +248,11 @@ void CContentParserBase::PopOperands(size_t count) {
 // reads as 0 and TJ passes over, and the next key is not taken for the value. An inline image keeps its data whole.
 Token CContentParserBase::PassOverOperatorInOperand() {
   const Token type = GetScanner().GetType();
-  if (IsAtDictionaryValue() || IsInArray()) PushOperand(Token::Null);
+  if (IsAtDictionaryValue() || IsInArray()) {
+    // The null counts against the stack as any operand does.
+    if (m_operandCount == kMaxOperands) return SkipUnknown(PDF_E_OPNDSTACK);
+    PushOperand(Token::Null);
+  }
   GetScanner().NextToken();
   return type;
 }
