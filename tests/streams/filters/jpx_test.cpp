@@ -2,6 +2,7 @@
 #include "streams/filters/jpx.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "support/command.h"
 #include "support/error_collector.h"
 #include "support/files.h"
+#include "support/heap.h"
 
 namespace ZEB {
 namespace {
@@ -608,6 +610,34 @@ TEST_F(Jpx, ReportsDamage) {
   EXPECT_EQ(Decode(data.substr(0, codeStream + 50)), "");
   EXPECT_EQ(Decode(std::string(data).replace(codeStream + 8, 1, "\x7F")), "");
   EXPECT_THAT(m_errors.Codes(), testing::ElementsAre(JPX_ERROR_3, JPX_ERROR_0, JPX_ERROR_3));
+}
+
+// Data that the system refuses the memory to read are no fault of the file: the out-of-memory error is thrown, where
+// the image was reported as too large and left out. A code stream that declares more samples than the allocation cap
+// admits (60000 by 60000 pixels of three components) is still reported as damaged and thrown by no one, however little
+// memory is left. The system's limit is set in a child process.
+TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
+  constexpr uint32_t kBeyondTheCap = 60000;
+  std::string siz = "\xFF\x4F\xFF\x51\x00\x2F\x00\x00"s;
+  for (const uint32_t value : {kBeyondTheCap, kBeyondTheCap, 0u, 0u, kBeyondTheCap, kBeyondTheCap, 0u, 0u}) {
+    for (const int shift : {24, 16, 8, 0}) siz += static_cast<char>(value >> shift);
+  }
+  siz += "\x00\x03\x07\x01\x01\x07\x01\x01\x07\x01\x01\xFF\xD9"s;
+  const auto tooLarge = MakeObject<CMemoryStream>(siz);
+  const auto plentiful = MakeObject<CMemoryStream>(std::string(size_t{64} << 20, '\0'));
+  const auto decodeUnderLimit = [&](const CStreamPtr& data) {
+    if (!Support::LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    Support::CErrorCollector errors;
+    try {
+      const auto filter = MakeObject<CJPXDecodeFilter>(data, CJPXParameters{}, &errors);
+      _exit(errors.Codes().empty() ? 2 : 4);
+    } catch (const IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && errors.Codes().empty() ? 0 : 1);
+    }
+  };
+  if (!Support::kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  EXPECT_EXIT(decodeUnderLimit(plentiful), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(decodeUnderLimit(tooLarge), testing::ExitedWithCode(4), "");
 }
 
 }  // namespace
