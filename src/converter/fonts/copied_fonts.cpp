@@ -453,7 +453,14 @@ bool CCopiedFont::HasFontFile() const {
 // as it was read. The standard 14 without a program of their own state their metrics below.
 void CCopiedFont::StateWidthsAsRead() {
   if (m_descendant || IsType3(m_font)) return;
-  if (m_target["FirstChar"].IsNumber() && m_target["Widths"].IsArray()) return;
+  if (const CObjectPtr widths = m_target["Widths"]; m_target["FirstChar"].IsNumber() && widths.IsArray()) {
+    // Widths are numbers (ISO 32000-1, table 111). An entry that is none was read as 0, as readers read it, and the
+    // output states that 0.
+    for (int index = 0; index < widths.GetSize(); ++index) {
+      if (!widths[index].IsNumber()) widths.SetAt(index, MakeInteger(0));
+    }
+    return;
+  }
   if (!LacksWidths(m_font) && !(FindStandardFontOf(m_font) && HasFontFile())) return;
   // A code that it shows and was read without a width would put the glyphs after it upon it, where readers advance
   // them by metrics of their own: such a font is left to the analysis of the output, which reports it.

@@ -2647,6 +2647,24 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
   }
 }
 
+// Widths are numbers (ISO 32000-1, table 111). An entry that is none, as a name or null, is read as 0, as readers read
+// it; where no program rebuilds the widths, since the text is invisible and the font not embedded, the output states
+// that 0 and keeps the others.
+TEST_F(FontConversion, InvisibleTextOfAFontWithAWidthThatIsNoNumberStatesIt) {
+  for (const std::string_view entry : {"/e", "null", "(500)"}) {
+    SCOPED_TRACE(entry);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 101/LastChar 104/Widths[" +
+             std::string(entry) + " 600 700 800]" + Descriptor(kNonsymbolic),
+         "3 Tr (fgh)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), ContainsRegex("/Widths\\s*\\[\\s*0\\s+600\\s+700\\s+800\\s*\\]"));
+    }
+  }
+}
+
 // A symbolic font without program, Widths or Encoding is read without widths for its codes, where readers advance
 // its glyphs by metrics of their own. Stating the widths it was read with would put its words upon each other; the
 // output is rather not called conforming.
