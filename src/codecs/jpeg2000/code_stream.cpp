@@ -7,6 +7,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/byte_reader.h"
@@ -46,6 +48,18 @@ TStreamPtr OpenInput(ZEB::CByteReader& reader) {
   return stream;
 }
 
+// The beginnings of OpenJPEG's messages that tell of an allocation that failed. It tells so of a tile's samples by the
+// text of a size too large, which it is not: a 64-bit size holds that of any tile, and the layout has to fit in memory
+// before OpenJPEG sees it.
+static_assert(sizeof(size_t) >= 8);
+constexpr std::string_view kOutOfMemoryMessages[] = {
+    "Not enough memory",
+    "Cannot allocate memory",
+    "Memory allocation failure",
+    "Cannot decode tile, memory error",
+    "Size of tile data exceeds system limits",
+};
+
 // A decoder that has read the main header of a code stream.
 struct CSession {
   explicit CSession(std::span<const uint8_t> codeStream) : reader(codeStream) {}
@@ -54,6 +68,7 @@ struct CSession {
   TStreamPtr stream{nullptr, opj_stream_destroy};
   TCodecPtr codec{nullptr, opj_destroy_codec};
   TImagePtr image{nullptr, opj_image_destroy};
+  CCodecErrors errors;
 };
 
 std::unique_ptr<CSession> OpenSession(std::span<const uint8_t> codeStream, size_t components) {
@@ -62,13 +77,16 @@ std::unique_ptr<CSession> OpenSession(std::span<const uint8_t> codeStream, size_
   session->codec.reset(opj_create_decompress(OPJ_CODEC_J2K));
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
-  if (!session->stream || !session->codec || !opj_setup_decoder(session->codec.get(), &parameters)) return nullptr;
+  if (!session->stream || !session->codec) throw std::bad_alloc();
+  opj_set_error_handler(session->codec.get(), CCodecErrors::Note, &session->errors);
+  if (!opj_setup_decoder(session->codec.get(), &parameters)) return nullptr;
   opj_codec_set_threads(session->codec.get(), 0);
   opj_decoder_set_strict_mode(session->codec.get(), OPJ_FALSE);
 
   opj_image_t* header = nullptr;
   const bool hasHeader = opj_read_header(session->stream.get(), session->codec.get(), &header);
   session->image.reset(header);
+  if (!hasHeader) session->errors.ThrowIfOutOfMemory();
   if (!hasHeader || session->image->numcomps != components) return nullptr;
   return session;
 }
@@ -355,6 +373,17 @@ struct CDecodedImage::CTiles {
   uint64_t mostHeldSamples = 0;
 };
 
+void CCodecErrors::Note(const char* message, void* errors) noexcept {
+  const std::string_view text = message ? message : "";
+  for (const std::string_view start : kOutOfMemoryMessages) {
+    if (text.starts_with(start)) static_cast<CCodecErrors*>(errors)->outOfMemory = true;
+  }
+}
+
+void CCodecErrors::ThrowIfOutOfMemory() const {
+  if (outOfMemory) throw std::bad_alloc();
+}
+
 // T.800, B.10: the tile-parts of a tile may come in any order, and tiles may be missing. Once as many tiles have been
 // read as the grid has, what follows is not read, so that a tile-part repeated after them does no harm.
 CDecodedImage::CTiles::TRead CDecodedImage::CTiles::ReadTile() {
@@ -366,11 +395,16 @@ CDecodedImage::CTiles::TRead CDecodedImage::CTiles::ReadTile() {
   OPJ_UINT32 components = 0;
   OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   OPJ_BOOL goesOn = OPJ_FALSE;
-  if (!opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &components, &goesOn))
+  if (!opj_read_tile_header(codec, stream, &index, &size, &x0, &y0, &x1, &y1, &components, &goesOn)) {
+    session->errors.ThrowIfOutOfMemory();
     return TRead::Failed;
+  }
   if (!goesOn) return TRead::End;
   CTile tile{std::vector<uint8_t>(size)};
-  if (!opj_decode_tile_data(codec, index, tile.data.data(), size, stream)) return TRead::Failed;
+  if (!opj_decode_tile_data(codec, index, tile.data.data(), size, stream)) {
+    session->errors.ThrowIfOutOfMemory();
+    return TRead::Failed;
+  }
   const uint32_t column = index % grid.columns;
   const uint32_t row = index / grid.columns;
   if (row >= grid.rows) return TRead::Failed;
@@ -565,6 +599,7 @@ bool CDecodedImage::CBands::DecodeBand(size_t index, CBand& band) {
   if (!opj_set_decode_area(decoder->codec.get(), &image, static_cast<OPJ_INT32>(x0), static_cast<OPJ_INT32>(y0),
                            static_cast<OPJ_INT32>(x1), static_cast<OPJ_INT32>(starts[index + 1])) ||
       !opj_decode(decoder->codec.get(), decoder->stream.get(), &image)) {
+    decoder->errors.ThrowIfOutOfMemory();
     return false;
   }
   for (size_t i = 0; i < planes.size(); ++i) {

@@ -24,6 +24,16 @@ struct CSampleFormat {
   uint32_t rowStep = 1;
 };
 
+// What OpenJPEG's error handler has heard from one codec. OpenJPEG tells of an allocation that failed by its message
+// alone; the caller of a failed call turns that into std::bad_alloc, as no exception may cross the library's callback.
+struct CCodecErrors {
+  static void Note(const char* message, void* errors) noexcept;
+  // Throws std::bad_alloc where memory ran out.
+  void ThrowIfOutOfMemory() const;
+
+  bool outOfMemory = false;
+};
+
 struct CImageLayout {
   // Whether the image could be held at the 32 bits for each sample with which OpenJPEG decodes a tile; a larger one is
   // refused.

@@ -315,7 +315,11 @@ TStatus JPX_Decompress_Region(CDecompressor& decompressor, const CRegion& region
   std::vector<uint16_t> samples(region.x1 - region.x0);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     for (uint32_t channel = 0; channel < layout.components.size(); ++channel) {
-      if (!decompressor.image->GetRow(decompressor.componentOfChannel[channel], region.x0, y, samples)) return kFatal;
+      try {
+        if (!decompressor.image->GetRow(decompressor.componentOfChannel[channel], region.x0, y, samples)) return kFatal;
+      } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+      }
       row(samples, channel, y - region.y0);
     }
   }

@@ -11,6 +11,7 @@
 #include "base/byte_writer.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/heap.h"
 
 namespace JPX {
 namespace {
@@ -105,6 +106,18 @@ class CodeStream : public testing::Test {
       ASSERT_TRUE(decoded);
       check(*decoded);
     }
+  }
+
+  // A few hundred bytes whose header claims `side` x `side` samples of one component.
+  std::vector<uint8_t> ClaimHugeSize(uint32_t side) {
+    // Samples of the middle value code as nothing at all, whatever the image's size.
+    Support::OutputOf("printf 'P5\\n64 64\\n255\\n' > " + m_dir.Path("in.pgm") + " && head -c 4096 " +
+                      "/dev/zero | tr '\\0' '\\200' >> " + m_dir.Path("in.pgm") + " && opj_compress -i " +
+                      m_dir.Path("in.pgm") + " -o " + m_dir.Path("out.j2k"));
+    ZEB::CByteWriter claim;
+    claim.WriteBytes(Bytes(m_dir.Read("out.j2k")));
+    for (const size_t at : {kImageExtent, kImageExtent + 4, kTileExtent, kTileExtent + 4}) claim.PatchUInt32(at, side);
+    return claim.TakeData();
   }
 
   Support::CTempDir m_dir;
@@ -203,14 +216,7 @@ TEST_F(CodeStream, GivesTheRowsBeforeADamagedTileRow) {
 // are decoded, and no more than two bands are held.
 TEST_F(CodeStream, AHugeClaimCostsABandOfRows) {
   constexpr uint32_t kSide = 20000;
-  // Samples of the middle value code as nothing at all, whatever the image's size.
-  Support::OutputOf("printf 'P5\\n64 64\\n255\\n' > " + m_dir.Path("in.pgm") + " && head -c 4096 " +
-                    "/dev/zero | tr '\\0' '\\200' >> " + m_dir.Path("in.pgm") + " && opj_compress -i " +
-                    m_dir.Path("in.pgm") + " -o " + m_dir.Path("out.j2k"));
-  ZEB::CByteWriter claim;
-  claim.WriteBytes(Bytes(m_dir.Read("out.j2k")));
-  for (const size_t at : {kImageExtent, kImageExtent + 4, kTileExtent, kTileExtent + 4}) claim.PatchUInt32(at, kSide);
-  const std::vector<uint8_t> data = claim.TakeData();
+  const std::vector<uint8_t> data = ClaimHugeSize(kSide);
   const std::optional<CImageLayout> layout = ReadLayout(data);
   ASSERT_TRUE(layout);
   ASSERT_EQ(layout->width, kSide);
@@ -222,6 +228,54 @@ TEST_F(CodeStream, AHugeClaimCostsABandOfRows) {
     EXPECT_THAT(row, testing::Each(0x80)) << y;
   }
   EXPECT_LE(image->GetMostHeldSamples(), 2 * CDecodingLimits::kMostBandSamples);
+}
+
+// OpenJPEG tells of memory that it could not get by its message alone: that message, and no other, marks the codec's
+// failure as memory that ran out.
+TEST(CodecErrors, TakeOnlyTheMessagesOfMemoryThatRanOut) {
+  const struct {
+    const char* message;
+    bool outOfMemory;
+  } cases[] = {
+      {"Not enough memory for tile data\n", true},
+      {"Not enough memory to decode tile\n", true},
+      {"Cannot allocate memory\n", true},
+      {"Cannot decode tile, memory error\n", true},
+      {"Size of tile data exceeds system limits\n", true},
+      {"Stream too short\n", false},
+      {"Failed to decode the codestream in the JP2 file\n", false},
+      {nullptr, false},
+  };
+  for (const auto& test : cases) {
+    CCodecErrors errors;
+    CCodecErrors::Note(test.message, &errors);
+    EXPECT_EQ(errors.outOfMemory, test.outOfMemory) << (test.message ? test.message : "null");
+    if (test.outOfMemory) {
+      EXPECT_THROW(errors.ThrowIfOutOfMemory(), std::bad_alloc);
+    } else {
+      EXPECT_NO_THROW(errors.ThrowIfOutOfMemory());
+    }
+  }
+}
+
+// An image decoded whole whose memory the system refuses (20,000 x 20,000 samples, 1.6 GB as OpenJPEG holds them, in a
+// child process left 32 MB) gives std::bad_alloc, which ends the work, rather than nothing, which passes for damage.
+TEST_F(CodeStream, PassesOnMemoryThatRunsOutInOpenJpeg) {
+  constexpr uint32_t kSide = 20000;
+  const std::vector<uint8_t> data = ClaimHugeSize(kSide);
+  const std::optional<CImageLayout> layout = ReadLayout(data);
+  ASSERT_TRUE(layout);
+  const auto decodeUnderLimit = [&] {
+    if (!Support::LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    try {
+      CDecodedImage::Decode(data, *layout, {.mostWholeSamples = UINT64_MAX});
+    } catch (const std::bad_alloc&) {
+      _exit(0);
+    }
+    _exit(2);
+  };
+  if (!Support::kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
