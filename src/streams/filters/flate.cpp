@@ -14,6 +14,7 @@
 
 #include "base/ascii.h"
 #include "base/checked_size.h"
+#include "base/error.h"
 #include "base/error_codes.h"
 #include "base/error_context.h"
 #include "base/tls_error.h"
@@ -145,8 +146,9 @@ void SetOutput(z_stream& zlib, std::span<uint8_t> output) {
   zlib.avail_out = static_cast<uInt>(output.size());
 }
 
-// Reports a failure of zlib, and says whether there was none.
+// Reports a failure of zlib, and says whether there was none. Memory that runs out is no damage of the data.
 bool Check(int status, IErrorContext* errorContext) {
+  if (status == Z_MEM_ERROR) GetOutOfMemoryError().Throw();
   if (status < 0) ReportError(errorContext, CFlateError(status));
   return status >= 0;
 }

@@ -245,6 +245,36 @@ TEST(Flate, CompressesInTheLastDestructorsOfAThread) {
   }
 }
 
+// A deflater whose memory the system refuses ends the work with the memory error, where it was taken for a filter
+// that could not be made and the stream went out unencoded, reported as damage. In a child process, on a thread of
+// its own (which keeps no areas of zlib), the heap is filled with blocks of 16 KiB until the system refuses more; the
+// last two are given back, room for the filter's buffer and zlib's state but not for its window of 64 KiB.
+TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
+  const auto target = StreamOf();
+  const auto encodeUnderLimit = [&target] {
+    std::thread([&target] {
+      if (target->GetBlockSize() > 8192 || !LeaveLittleAddressSpace(0)) _exit(3);
+      constexpr size_t kBlock = 16 * 1024;
+      void* blocks = nullptr;
+      while (void* block = std::malloc(kBlock)) {
+        *static_cast<void**>(block) = blocks;
+        blocks = block;
+      }
+      for (int i = 0; i < 2; ++i) std::free(std::exchange(blocks, *static_cast<void**>(blocks)));
+      try {
+        MakeObject<CFlateEncodeFilter>(target);
+      } catch (const IError& error) {
+        _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+      } catch (const std::bad_alloc&) {
+        _exit(4);
+      }
+      _exit(2);
+    }).join();
+  };
+  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  EXPECT_EXIT(encodeUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
 // Decoders opened together, as the parts of one page's content are, hold zlib's state and an input buffer only while
 // each is read, and read the same again after a reset; what was left behind the end mark is still known.
 TEST(Flate, HoldsItsStateOnlyWhileItReads) {
