@@ -99,6 +99,8 @@ class CContentValidator : public CContentTraverser {
   void CheckGlyphProcedure(const CObjectPtr& procedure, const CObjectPtr& fontResources);
 
   CObjectPtr ResolvePropertyList(TOperands properties);
+  // Reports a name that answers no property list of the content's resources.
+  void CheckPropertyListName(std::string_view tag, TOperands properties, const CObjectPtr& list);
   void CheckMCID(int mcid);
   // For content without a ParentTree entry.
   void CheckClaimedMCID(int mcid);

@@ -9,6 +9,7 @@
 
 #include "base/unicode.h"
 #include "converter/conversion_fixture.h"
+#include "converter/graphics_fixture.h"
 #include "pdf/objects/inherited_value.h"
 #include "signatures/signature_data.h"
 #include "streams/file_stream.h"
@@ -380,6 +381,34 @@ TEST(Driver, ConvertsWhatClaimsToConformButHasType3WidthsThatDisagreeInGlyphSpac
   ASSERT_NE(writtenWidths, std::string::npos);
   EXPECT_EQ(std::stod(written.substr(writtenWidths + 9)), 5000);
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(conversion.Bytes()), Support::RenderWithPoppler(input)));
+}
+
+// A form with resources of its own names only those (ISO 32000-1, 7.8.3): a property list that only the page defines
+// is, to validators, one that the form inherits (ISO 19005-2, 6.2.2). A file that claims to conform with such a form is
+// converted, and the output keeps the tags without the names; one whose form holds the lists is copied.
+TEST(Driver, ConvertsWhatClaimsToConformButNamesAPropertyListThatTheResourcesOfItsFormLack) {
+  const auto claiming = [](const std::string& formResources) {
+    return PDF::Test::Build(
+        {.catalog = "/OCProperties<</OCGs[7 0 R]/D<</Name(D)/Order[7 0 R]>>>>",
+         .resources = "/XObject<</X 6 0 R>>/Properties<</P<</A 1>>/L 7 0 R>>",
+         .content = "/X Do",
+         .objects = {PDF::Test::Stream("/Subtype/Form/BBox[0 0 9 9]/Resources<<" + formResources + ">>",
+                                       "/Span/P BDC EMC /OC/L BDC EMC /Artifact/P DP"),
+                     "<</Type/OCG/Name(L)>>"}});
+  };
+  const std::string lacking = claiming("/ProcSet[/PDF]");
+  EXPECT_TRUE(CConversion(lacking, ePDFA2b, With(&CConverterSettings::analyzeOnly)).Gave(NotConforming));
+  const CConversion conversion(lacking, ePDFA2b);
+  EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+  EXPECT_FALSE(conversion.Logged("copied only"));
+  const CObjectPtr form = conversion.Page()["Resources"]["XObject"]["X"];
+  EXPECT_EQ(ContentOf(form), "/Span BMC EMC /Artifact MP");
+  EXPECT_FALSE(form["Resources"]["Properties"]);
+
+  const std::string holding = claiming("/Properties<</P<</A 2>>/L 7 0 R>>");
+  const CConversion copy(holding, ePDFA2b);
+  EXPECT_TRUE(copy.Succeeded()) << copy.Log();
+  EXPECT_EQ(copy.Bytes(), holding);
 }
 
 // A check box whose state has no appearance does not keep a file from conforming. The analysis for the conversion sees

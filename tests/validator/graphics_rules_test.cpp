@@ -793,14 +793,76 @@ TEST(GraphicsRules, ANamedPropertyListIsBorrowedOnlyByContentWithoutResources) {
       {"PDF/A-1", drawing(Form("", "/Span/P BDC EMC /Span/P DP"), ePDFA1b)},
       {"resources of its own", drawing(Form("/Resources<</Properties<</P<</B 1>>>>>>", "/Span/P BDC EMC"))},
       {"inline list", drawing(Form("", "/Span<</A 1>>BDC EMC"))},
-      {"name that nothing defines", drawing(Form("", "/Span/Q BDC EMC /Span/Q DP"))},
+      {"name that nothing defines",
+       drawing(Form("", "/Span/Q BDC EMC /Span/Q DP")),
+       {{PDF_E_KEYREQ, "The key Q is"}},
+       PdfReference},
       {"page", {.resources = lists, .content = "/Span/P BDC EMC", .objects = {Form(""), "<</Type/OCG/Name(L)>>"}}},
+      // The first page has resources of its own, which do not answer the name.
       {"page that inherits its resources",
        {.content = "/Span/P DP",
         .objects = {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 7 0 R>>", Stream("", "/Span/P DP")},
         .pageTree = "<</Type/Pages/Count 2/Kids[5 0 R 6 0 R]/Resources<</Properties<</P<</A 1>>>>>>>>"},
-       {{PDF_W_NORES}},
+       {{PDF_E_KEYREQ, "The key P is"}, {PDF_W_NORES}},
        PdfReference},
+  });
+}
+
+// ISO 32000-1, 7.8.3 and 14.6.2: the name of a BDC or DP is that of a property list of the content's own resources.
+// Content with resources of its own names only those, and a name that only the page answers is, to PDF/A-2, one
+// borrowed from it (ISO 19005-2, 6.2.2); on every kind of content, and for every part.
+TEST(GraphicsRules, AMarkedContentNameMustAnswerAPropertyListOfTheContentsResources) {
+  const std::string page = "/XObject<</X 6 0 R>>/Properties<</P<</A 1>>/L 7 0 R>>";
+  const std::string own = "/Resources<</Properties<</Q<</A 1>>>>>>";
+  const std::string layers = "/OCProperties<</OCGs[7 0 R]/D<</Name(D)/Order[7 0 R]>>>>";
+  const auto drawing = [&](const std::string& form, TPDFCompliance compliance = ePDFA2b) {
+    return CSample{.compliance = compliance,
+                   .catalog = compliance == ePDFA1b ? "" : layers,
+                   .resources = page,
+                   .content = "/X Do",
+                   .objects = {form, "<</Type/OCG/Name(L)>>", "<</Q<</A 1>>>>"}};
+  };
+  const std::string glyphFont =
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 9 9]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
+      "/Widths[0]/Encoding<</Type/Encoding/Differences[97/a]>>/CharProcs<</a 7 0 R>>" +
+      own + ">>";
+  const CSample glyph = {.resources = "/Font<</F 6 0 R>>/Properties<</P<</A 1>>>>",
+                         .content = "BT/F 9 Tf 3 Tr(a)Tj ET",
+                         .objects = {glyphFont, Stream("", "0 0 d0 /Span/P BDC EMC")}};
+  const CSample appearance = {
+      .page = "/Annots[6 0 R]",
+      .resources = "/Properties<</P<</A 1>>>>",
+      .objects = {"<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N 7 0 R>>>>", Form(own, "/Span/P BDC EMC")}};
+  const CSample tiling = {.resources = "/Pattern<</T 6 0 R>>/Properties<</P<</A 1>>>>",
+                          .content = "/Pattern cs /T scn",
+                          .objects = {Tiling("/Properties<</Q<</A 1>>>>", "/Span/P BDC EMC")}};
+  ExpectCases({
+      {"sequence in a form", drawing(Form(own, "/Span/P BDC EMC")), {{PDF_E_KEYREQ, "The key P is"}}, PdfReference},
+      {"point in a form", drawing(Form(own, "/Artifact/P DP")), {{PDF_E_KEYREQ, "The key P is"}}, PdfReference},
+      {"layer in a form", drawing(Form(own, "/OC/L BDC EMC")), {{PDF_E_KEYREQ, "The key L is"}}, PdfReference},
+      {"PDF/A-1", drawing(Form(own, "/Span/P BDC EMC"), ePDFA1b), {{PDF_E_KEYREQ, "The key P is"}}, PdfReference},
+      {"form without Properties",
+       drawing(Form("/Resources<<>>", "/Span/P BDC EMC")),
+       {{PDF_E_KEYREQ, "The key P is"}},
+       PdfReference},
+      {"name of the form's own", drawing(Form(own, "/Span/Q BDC EMC /Span/Q DP"))},
+      {"indirect lists of the form's own", drawing(Form("/Resources<</Properties 8 0 R>>", "/Span/Q BDC EMC"))},
+      {"glyph", glyph, {{PDF_E_KEYREQ, "The key P is"}}, PdfReference},
+      {"appearance", appearance, {{PDF_E_KEYREQ, "The key P is"}}, PdfReference},
+      {"pattern", WithIntent(tiling), {{PDF_E_KEYREQ, "The key P is"}}, PdfReference},
+      {"page without Properties", {.content = "/Span/P BDC EMC"}, {{PDF_E_KEYREQ, "The key P is"}}, PdfReference},
+      {"page without that name",
+       {.resources = "/Properties<</Q<</A 1>>>>", .content = "/Span/P BDC EMC /Span/P DP"},
+       {{PDF_E_KEYREQ, "The key P is"}},
+       PdfReference},
+      {"value that is no dictionary",
+       {.resources = "/Properties<</N 5/F[]>>", .content = "/Span/N BDC EMC /Span/F DP"},
+       {{PDF_E_VALTYPE, "The value of the key N must be of type dictionary"},
+        {PDF_E_VALTYPE, "The value of the key F must be of type dictionary"}},
+       PdfReference},
+      // The files that a sequence is associated with are an array.
+      {"associated files", {.resources = "/Properties<</F[]>>", .content = "/AF/F BDC EMC"}},
+      {"inline list", {.content = "/Span<</A 1>>BDC EMC /Span<</A 1>>DP"}},
   });
 }
 

@@ -26,6 +26,7 @@ void CContentValidator::BeginMarkedContent(std::string_view tag, TOperands prope
   m_actualText[outerDepth + 1] = m_actualText[outerDepth];
 
   const CObjectPtr list = ResolvePropertyList(properties);
+  CheckPropertyListName(tag, properties, list);
   if (!list) return;
   if (tag == "OC") {
     m_validator.MarkOptionalContent(list);
@@ -61,6 +62,7 @@ void CContentValidator::NoteBeyondLimit(std::string_view tag, TOperands properti
 
 void CContentValidator::MarkPoint(std::string_view tag, TOperands properties) {
   const CObjectPtr list = ResolvePropertyList(properties);
+  CheckPropertyListName(tag, properties, list);
   // Files are associated with a sequence, never with a point.
   if (tag == "AF" && m_compliance.part == 3 && IsFileSpecificationList(list)) {
     m_validator.Report(PDF_W_VALPROHIB, TIssue::PdfReference,
@@ -83,6 +85,19 @@ CObjectPtr CContentValidator::ResolvePropertyList(TOperands properties) {
   if (!name) return OperandsToObject(this, properties);
   // A named list is a resource like any other, which content without resources of its own borrows.
   return UseResource("Properties", *name);
+}
+
+// The name must be that of a property list of the content's resources: a dictionary, or under AF the array of the
+// files that it associates (ISO 32000-2, 14.13.6). The content of a form, pattern, glyph or appearance with resources
+// of its own names only those (ISO 32000-1, 7.8.3 and 14.6.2); a name that only the page answers is taken for a
+// resource inherited from it (ISO 19005-2, 6.2.2), and one that nothing answers names nothing.
+void CContentValidator::CheckPropertyListName(std::string_view tag, TOperands properties, const CObjectPtr& list) {
+  const std::optional<std::string_view> name = GetPropertiesName(properties);
+  if (!name) return;
+  if (!IsPresent(list)) return m_validator.Report(PDF_E_KEYREQ, TIssue::PdfReference, {{"key", *name}});
+  if (!list.IsDictionary() && !(tag == "AF" && list.IsArray())) {
+    m_validator.Report(PDF_E_VALTYPE, TIssue::PdfReference, {{"key", *name}, {"type", "dictionary"}});
+  }
 }
 
 void CContentValidator::NoteActualText(const CObjectPtr& dictionary) {
