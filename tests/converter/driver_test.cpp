@@ -1283,7 +1283,9 @@ TEST_F(DriverStreams, FailuresLeaveTheConverterUsable) {
   for (const std::string& input : {OnePage().Build(), Conforming()}) {
     EXPECT_EQ(Convert(input, CreateFile("no/folder.pdf")), OutputUnwritable);
     EXPECT_EQ(handler.GetLastCode(), PDF_E_FILECREATE);
-    EXPECT_NE(Convert(input, ZEB::MakeObject<ZEB::CFileStream>("/dev/full", ZEB::OpenMode::OpenReadWrite)), Success);
+    EXPECT_EQ(Convert(input, ZEB::MakeObject<ZEB::CFileStream>("/dev/full", ZEB::OpenMode::OpenReadWrite)),
+              OutputUnwritable);
+    EXPECT_EQ(handler.GetLastCode(), PDF_E_FILECREATE);
   }
 
   converter.GetAttachments().SetInvoice(~0u, CEmbeddedFile::CreateFromStream(StreamOf("no XML")), {});

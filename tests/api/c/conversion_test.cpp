@@ -330,7 +330,8 @@ TEST_F(Conversion, FailsWhenTheOutputIsFull) {
     CCallersStream input{Letter().Build()}, output{.capacity = capacity}, log;
     const auto in = input.Describe(), out = output.Describe(), messages = log.Describe();
     EXPECT_FALSE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages)) << capacity;
-    EXPECT_NE(QuarnelGetErrorCode(m_converter), 0u);
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILECREATE) << capacity;
+    EXPECT_STREQ(QuarnelGetErrorMessageA(m_converter), "The file couldn't be created.") << capacity;
   }
 }
 
@@ -451,8 +452,8 @@ TEST_F(Conversion, SaysWhyAnHttpInputDidNotOpen) {
 TEST_F(Conversion, SaysWhyItFailsAndRecovers) {
   const CResult garbage = Convert("no PDF at all");
   EXPECT_FALSE(garbage.succeeded);
-  EXPECT_NE(garbage.code, 0u);
-  EXPECT_STRNE(QuarnelGetErrorMessageA(m_converter), "");
+  EXPECT_EQ(garbage.code, PDF_E_HEADER);
+  EXPECT_STREQ(QuarnelGetErrorMessageA(m_converter), "The file header was not found.");
 
   EXPECT_EQ(Convert(Support::OutputOf("qpdf --encrypt user owner 256 -- " + m_folder.Write("in.pdf", Letter().Build()) +
                                       " -"))

@@ -388,13 +388,19 @@ TEST_F(Failure, AConverterIsFreeAgainOnceItsConversionHasEnded) {
   }));
   EXPECT_TRUE(otherConverted);
 
-  const std::pair<const char*, std::function<void(CCallingBackStream&)>> endings[] = {
-      {"failed read", [](CCallingBackStream& input) { input.stream.unreadable = input.stream.position; }},
-      {"throw", [](CCallingBackStream&) { throw std::runtime_error("the caller's stream gave up"); }},
+  // A read that fails is the input's; a throw that the conversion catches stops it.
+  const struct {
+    const char* what;
+    std::function<void(CCallingBackStream&)> callBack;
+    uint32_t code;
+  } endings[] = {
+      {"failed read", [](CCallingBackStream& input) { input.stream.unreadable = input.stream.position; },
+       PDF_E_FILEOPEN},
+      {"throw", [](CCallingBackStream&) { throw std::runtime_error("the caller's stream gave up"); }, PDF_E_STOPPED},
   };
-  for (const auto& [what, callBack] : endings) {
+  for (const auto& [what, callBack, code] : endings) {
     EXPECT_FALSE(convertCallingBack(callBack)) << what;
-    EXPECT_NE(QuarnelGetErrorCode(m_converter), 0u) << what;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), code) << what;
     QuarnelSetCompliance(m_converter, ePDFA1b);
     EXPECT_EQ(QuarnelGetCompliance(m_converter), ePDFA1b) << what;
     QuarnelSetCompliance(m_converter, ePDFA2b);

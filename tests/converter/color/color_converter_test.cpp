@@ -390,7 +390,8 @@ TEST(ColorSpaces, APaletteThatLeadsBackToItselfIsLeftAsItStands) {
     pdf.Set(space, "[/Indexed " + inner + " 1<01 00>]");
     pdf.AddPage(Fill("/C cs 1 sc"), "/ColorSpace<</C " + space + ">>");
     const CConvertedPage out(pdf);
-    EXPECT_NE(out.Result(), TConversionResult::Success) << direct << out.Log();
+    EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors)) << direct;
+    EXPECT_TRUE(out.Logged("\n* Corrupt: The color space is invalid. (content of page 1)\n")) << direct;
   }
 }
 

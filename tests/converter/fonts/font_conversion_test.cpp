@@ -2963,7 +2963,12 @@ TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPar
     SCOPED_TRACE(subtype);
     pdf = Support::CPdfBuilder();
     Show(subtype + "/BaseFont/ABCDEF+Symbol", "3 Tr (abc)");
-    EXPECT_NE(Convert(ePDFA1b), TConversionResult::Success);
+    EXPECT_EQ(Convert(ePDFA1b), TConversionResult::PostAnalysisFailed) << log;
+    EXPECT_THAT(
+        log, HasSubstr("\r\n- Performing post analysis for output file.\r\n"
+                       "  \"output file\", 1, 5, 0x80410604, \"The key FontDescriptor is required but missing.\", 1\r\n"
+                       "  \"output file\", 0, 0, 0x83410612, \"The document does not conform to the requested "
+                       "standard.\", 1\r\n* Post analysis errors in output file.\r\n"));
     EXPECT_THAT(Objects(), Not(HasSubstr("/BaseFont /Symbol")));
   }
   // A TrueType subset lists no glyphs, and states the metrics that it was read with under its tag.
@@ -7030,8 +7035,10 @@ TEST_F(FontConversion, ACodeThatTheDifferencesNameNotdefFallsShortOfLevelU) {
       "/Widths[600 600]/Encoding<</Differences[97/a/.notdef]>>/CharProcs<</a " +
           glyph + "/.notdef " + glyph + ">>",
       "(ab)");
-  EXPECT_NE(Convert(ePDFA2u), TConversionResult::Success) << log;
-  EXPECT_THAT(log, HasSubstr("Incomplete ToUnicode information"));
+  EXPECT_EQ(Convert(ePDFA2u), TConversionResult::Aborted) << log;
+  EXPECT_THAT(log, HasSubstr("\r\n* Abort conversion: File cannot be converted to meet this compliance: Incomplete "
+                             "ToUnicode information for font Unknown.\r\n"));
+  EXPECT_EQ(output, "");
 }
 
 // The glyph names of a Type 3 font are also the keys of its CharProcs, which are made valid UTF-8 like every name.
@@ -7802,7 +7809,10 @@ TEST_F(FontConversion, DirectType3FontThatShowsItselfComesToAnEnd) {
       "/Font<</F<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97"
       "/Widths[600]/Encoding<</Differences[97/a]>>/CharProcs<</a " +
           glyph + ">>>>>>");
-  EXPECT_NE(Convert(ePDFA2b), TConversionResult::Success);
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
+  EXPECT_THAT(log,
+              HasSubstr("\r\n* Corrupt: The key CharProcs has a value <cyclic reference> which is prohibited. (char "
+                        "proc of font 'Unknown' on page 1)\r\n"));
 }
 
 TEST_F(FontConversion, TrueTypeProgramWithoutCMapIsKeptWhereItNamesItsGlyphs) {
