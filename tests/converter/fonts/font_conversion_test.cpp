@@ -2137,19 +2137,21 @@ TEST_F(FontConversion, Type1CharStringWithoutMetricsIsGivenThemInAProgramWritten
 TEST_F(FontConversion, Type1GlyphAddedForAMissingOneGivesMetricsThatNotdefLacks) {
   for (const bool builtIn : {false, true}) {
     SCOPED_TRACE(builtIn ? "built-in encoding" : "Differences");
+    pdf = Support::CPdfBuilder();
     PFB::CPFB font =
         Support::MakeType1({{"A", "0 600 hsbw 50 0 rmoveto 500 0 rlineto -250 700 rlineto closepath endchar"}});
     font.SetCharString(0, Support::Type1Code("endchar"));
-    if (builtIn) {
-      font.m_encoding['A'] = "A";
-      font.m_encoding['B'] = "B";
-    }
-    const std::string program = Support::BytesOf(font, PFB::Segments::Without);
-    const std::string lengths = Type1Lengths(font);
+    if (builtIn) font.m_encoding['A'] = "A";
+    std::string program = Support::BytesOf(font, PFB::Segments::Without);
+    // The writer names no glyph that the program lacks, so the program's own encoding gets the name of B here.
+    const std::string_view namesA = "dup 65 /A put\n", namesB = "dup 66 /B put\n";
+    if (builtIn) program.insert(program.find(namesA) + namesA.size(), namesB);
+    const std::string lengths = Type1Lengths(font, builtIn ? namesB.size() : 0);
     Show(std::string("/Subtype/Type1/BaseFont/Sample/FirstChar 65/LastChar 66/Widths[600 650]") +
              (builtIn ? "" : "/Encoding<</Differences[65/A/B]>>") +
              DescriptorWith(kNonsymbolic, "FontFile", lengths, program),
          "(ABA)");
+    ASSERT_EQ(Support::ExtractText(pdf.Build()), "ABA\n\n\f") << "readers take B for the text of its code";
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
       EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/B \\{\\s+0 650 hsbw\\s+endchar"));
       EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABA"));
