@@ -19,6 +19,7 @@
 
 #include "base/byte_reader.h"
 #include "base/unicode.h"
+#include "converter/conversion_fixture.h"
 #include "converter/file_converter.h"
 #include "fonts/formats/charstring_fixtures.h"
 #include "fonts/installed/installed_font_collection.h"
@@ -359,6 +360,7 @@ class FontConversion : public testing::Test {
       const std::string& text, const std::function<void()>& check = [] {}) {
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), WithoutBlanks(text));
       EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
       ExpectSameLook();
       check();
@@ -495,7 +497,7 @@ TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
   Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/A[]2.5(x)<<>>/B]>>" +
            Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
        "(\\001\\002)");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB")); });
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "AB"); });
 }
 
 // Differences that are not an array are no differences to readers: the copy leaves them out, where the analysis of
@@ -574,7 +576,7 @@ TEST_F(FontConversion, AType3FontLeavesTheProgramOfADescriptorThatAnotherFontDra
     SCOPED_TRACE(target);
     Convert(target);
     EXPECT_THAT(Objects(), HasSubstr("/FontFile3"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+    EXPECT_EQ(Letters(), "aPlain");
     ExpectSameLook();
   }
 }
@@ -621,7 +623,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithLigatureNamesFindsTheGlyphsOfItsO
   const struct {
     std::string names, text;
   } kCases[] = {
-      {"/uring/afii10024/f_i", "\u016F\u0416"},
+      {"/uring/afii10024/f_i", "\u016F\u0416fi"},
       {"/uring/afii10024/a.sc", "\u016F\u0416a"},
   };
   for (const auto& [names, text] : kCases) {
@@ -660,7 +662,7 @@ TEST_F(FontConversion, ACIDFontSelectedAsAFontOfItsOwnIsConverted) {
     }
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     // The field's value is drawn in the font that its default appearance names: x is a bar in ZapfDingbats.
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr(inForm ? "\u2758" : "a")) << log;
+    EXPECT_EQ(Letters(), inForm ? "\u2758" : "a") << log;
   }
 }
 
@@ -674,7 +676,7 @@ TEST_F(FontConversion, ATrueTypeProgramLosesASubtypeThatPDFA1DoesNotKnow) {
        "(Plain)");
   ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
   EXPECT_THAT(Objects(), Not(HasSubstr("/OpenType")));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+  EXPECT_EQ(Letters(), "Plain");
   ExpectSameLook();
 }
 
@@ -981,7 +983,7 @@ TEST_F(FontConversion, InvisibleCIDsWithoutAGlyphOfTheProgramOfASubsetKeepItsCID
              ToUnicode(letter + ' ' + letter + " <0041>"),
          letter + " Tj 3 Tr " + invisible + " Tj 0 Tr " + letter);
     ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AA"));
+    EXPECT_EQ(Letters(), "AA");
     ExpectSameLook();
   }
 }
@@ -1161,7 +1163,7 @@ TEST_F(FontConversion, AToUnicodeMapThatReadersMisreadIsWrittenAnew) {
     EXPECT_EQ(objects.find("usecmap"), objects.npos);
     EXPECT_EQ(objects.find("(\\000"), objects.npos);
     // Adobe-Japan1 has the ASCII characters from CID 1 on.
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr(map.find("usecmap") != map.npos ? "CDE" : "ABC"));
+    EXPECT_EQ(Letters(), map.find("usecmap") != map.npos ? "CDE" : "ABC");
   }
 }
 
@@ -1210,7 +1212,7 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     ExpectSameLook();
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
   }
 }
 
@@ -1223,7 +1225,7 @@ TEST_F(FontConversion, AVariantOrLigatureNameShowsTheGlyphOfItsFirstCharacter) {
       "/T_h 67/uni0066_0069]>>" +
           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
       "(AB\\200\\201C)");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("fiaffiTh")); });
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "fiaffiThf"); });
 }
 
 // A "uni" name of several characters is a ligature, which readers draw with the glyph of its first character, and one
@@ -1235,7 +1237,7 @@ TEST_F(FontConversion, AUniNameOfSeveralCharactersOrOfZeroIsNotTheGlyphOfItsCode
       ">>" +
           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
       "(ABC)");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("BBC")); });
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "BBC"); });
 }
 
 // U+0000 as the character of a variant or the first of a ligature is no glyph of the font either, which readers draw as
@@ -1247,7 +1249,7 @@ TEST_F(FontConversion, AVariantOrLigatureOfUni0000IsNotTheGlyphOfItsCode) {
           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
       "(ABC)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("C"));
+    EXPECT_EQ(Letters(), "C");
     EXPECT_THAT(Support::ExtractText(output), Not(HasSubstr("A")));
   });
 }
@@ -1260,7 +1262,7 @@ TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
        "(ABC)");
   ConvertAt1bAnd2b([&](TPDFCompliance) {
     ExpectSameLook();
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
   });
 }
 
@@ -1468,7 +1470,7 @@ TEST_F(FontConversion, AnAdobeJapan1FontGetsAToUnicodeMapAtLevelU) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(Objects(), HasSubstr("/ToUnicode"));
     // Adobe-Japan1 has the ASCII characters from CID 1 on.
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
   }
 }
 
@@ -1509,7 +1511,7 @@ TEST_F(FontConversion, AFontUnderAPredefinedCMapOfItsOwnCodesGetsAToUnicodeMapAt
       const bool needsText = target != ePDFA1b && target != ePDFA2b;
       EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsText);
       if (needsText) {
-        EXPECT_THAT(Letters(), HasSubstr(sample.text));
+        EXPECT_EQ(Letters(), sample.text);
       }
     }
   }
@@ -1593,7 +1595,7 @@ TEST_F(FontConversion, AToUnicodeMapThatGivesACodeNoTextIsWrittenAnewAtLevelU) {
       ASSERT_EQ(Convert(level), TConversionResult::Success) << log;
       EXPECT_EQ(Objects().find(left) == std::string::npos, level == ePDFA2u) << entries;
       if (level == ePDFA2u) {
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr(isSimple ? "Hello" : "ABC")) << entries;
+        EXPECT_EQ(Letters(), isSimple ? "Hello" : "ABC") << entries;
       }
     }
   }
@@ -1607,7 +1609,7 @@ TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
   EXPECT_EQ(objects.find("<0024> <0026> <00FE>"), objects.npos);
   EXPECT_THAT(objects, HasSubstr("<0024> <0025> <00FE>"));
   EXPECT_THAT(objects, HasSubstr("<0026> <0026> <0100>"));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("\xC3\xBE\xC3\xBF\xC4\x80"));
+  EXPECT_EQ(Letters(), "\xC3\xBE\xC3\xBF\xC4\x80");
 }
 
 // Viewers read a range whose codes run on into the next first byte as one; validators find those codes unmapped, and
@@ -1642,7 +1644,7 @@ TEST_F(FontConversion, ARangeThatValidatorsReadOtherwiseIsWrittenAnew) {
       EXPECT_EQ(objects.find(range), objects.npos) << target;
       for (const std::string& part : written) EXPECT_THAT(objects, HasSubstr(part)) << target;
       for (const std::string& part : gone) EXPECT_EQ(objects.find(part), objects.npos) << target;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr(text)) << target;
+      EXPECT_EQ(Letters(), text) << target;
     }
   }
 }
@@ -1676,7 +1678,7 @@ TEST_F(FontConversion, AnIdentityRangeOverAllCodesIsWrittenAnewWithoutCodesWitho
       EXPECT_EQ(objects.find(range), objects.npos) << range;
     }
     EXPECT_THAT(objects, HasSubstr("<0100> <01FF> <0100>"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
   }
 }
 
@@ -1693,16 +1695,17 @@ TEST_F(FontConversion, APrivateUseCodeStaysTextWhereActualTextCoversIt) {
     const char* name;
     std::string content;
     std::string form;
+    std::string letters;  // of the output: the outlines have none
   } cases[] = {
-      {"alone and inside", alone + "BT /F 24 Tf 10 100 Td (B) Tj " + span + "(A) Tj EMC (B) Tj ET", ""},
-      {"nested", alone + span + "/Span<<>>BDC BT /F 24 Tf 10 100 Td (A) Tj ET EMC EMC", ""},
+      {"alone and inside", alone + "BT /F 24 Tf 10 100 Td (B) Tj " + span + "(A) Tj EMC (B) Tj ET", "", "BXB"},
+      {"nested", alone + span + "/Span<<>>BDC BT /F 24 Tf 10 100 Td (A) Tj ET EMC EMC", "", "X"},
       {"across text objects", alone + "BT /F 24 Tf 10 100 Td (B) Tj " + span + "ET BT /F 24 Tf 10 80 Td (A) Tj EMC ET",
-       ""},
-      {"without its EMC", alone + span + "BT /F 24 Tf 10 100 Td (A) Tj ET", ""},
-      {"opened in a form", "/Fm Do " + alone + "BT /F 24 Tf 10 100 Td (B) Tj ET", span + formText},
-      {"around a form", span + "BT /F 24 Tf 10 100 Td (A) Tj ET /Fm Do EMC " + alone, formText},
+       "", "BX"},
+      {"without its EMC", alone + span + "BT /F 24 Tf 10 100 Td (A) Tj ET", "", "X"},
+      {"opened in a form", "/Fm Do " + alone + "BT /F 24 Tf 10 100 Td (B) Tj ET", span + formText, "X"},
+      {"around a form", span + "BT /F 24 Tf 10 100 Td (A) Tj ET /Fm Do EMC " + alone, formText, "X"},
   };
-  for (const auto& [name, content, form] : cases) {
+  for (const auto& [name, content, form, letters] : cases) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
     const std::string fontObject =
@@ -1718,7 +1721,7 @@ TEST_F(FontConversion, APrivateUseCodeStaysTextWhereActualTextCoversIt) {
     pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(en)");
     // The analysis of the output finds no private-use glyph outside replacement text.
     ASSERT_EQ(Convert(ePDFA2a), TConversionResult::Success) << log;
-    EXPECT_THAT(Letters(), HasSubstr("X"));
+    EXPECT_EQ(Letters(), letters);
   }
 }
 
@@ -1841,7 +1844,7 @@ TEST_F(FontConversion, APrivateUseCodeInAPatternTakesNoActualTextFromTheStructur
                     inPattern + "]]>>>>");
   pdf.AddToCatalog("/MarkInfo<</Marked true>>/StructTreeRoot " + root + "/Lang(en)");
   ASSERT_EQ(Convert(ePDFA2a), TConversionResult::Success) << log;
-  EXPECT_THAT(Letters(), HasSubstr("X"));
+  EXPECT_EQ(Letters(), "X");
 }
 
 // Text layers of scans may give their font as a direct dictionary, down to its descriptor, which the document knows
@@ -1866,7 +1869,7 @@ TEST_F(FontConversion, ADirectFontWhoseProgramIsDroppedKeepsWhatTheAnalysisFound
     EXPECT_EQ(objects.find("/FontFile2"), objects.npos);
     EXPECT_EQ(objects.find("<0000> <FFFF> <0000>"), objects.npos);
     EXPECT_THAT(objects, HasSubstr("<0100> <01FF> <0100>"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
   }
 }
 
@@ -1914,7 +1917,7 @@ TEST_F(FontConversion, ANonsymbolicTrueTypeFontWithoutEncodingKeepsTheWinAnsiLet
         "(B\\351\\370)");
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("B\xC3\xA9\xC3\xB8")) << target;
+      EXPECT_EQ(Letters(), "B\xC3\xA9\xC3\xB8") << target;
     }
   }
 }
@@ -1942,7 +1945,7 @@ TEST_F(FontConversion, AType1FontWithoutEncodingGetsAToUnicodeMapForLevelUIfItsO
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, needsMap && target == ePDFA2u);
     }
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
+    EXPECT_EQ(Letters(), text);
   }
 }
 
@@ -1954,7 +1957,7 @@ TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUni
   for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_EQ(Objects().find("/ToUnicode") != std::string::npos, target == ePDFA2u);
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2212e"));
+    EXPECT_EQ(Letters(), "\u2212e");
   }
 }
 
@@ -1971,7 +1974,7 @@ TEST_F(FontConversion, AnEncodingNameThatNoFontMayHaveLeavesTheCodesToTheProgram
       Show("/Subtype/Type1/BaseFont/Sample/Encoding/" + std::string(name) + Widths(600) +
                DescriptorWith(flags, "FontFile", "", type1),
            "(AB)");
-      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("ex")); });
+      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "ex"); });
     }
   }
 }
@@ -2126,7 +2129,7 @@ TEST_F(FontConversion, Type1CharStringWithoutMetricsIsGivenThemInAProgramWritten
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/A \\{\\s+0 650 hsbw\\s+50 0 rmoveto"));
     EXPECT_THAT(Objects(), HasSubstr("(ABBA) Tj"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABBA"));
+    EXPECT_EQ(Letters(), "ABBA");
     EXPECT_THAT(Fonts(), ContainsRegex("Sample +Type 1 +.* yes"));
   });
 }
@@ -2154,7 +2157,7 @@ TEST_F(FontConversion, Type1GlyphAddedForAMissingOneGivesMetricsThatNotdefLacks)
     ASSERT_EQ(Support::ExtractText(pdf.Build()), "ABA\n\n\f") << "readers take B for the text of its code";
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
       EXPECT_THAT(DisassembledType1Program(Objects()), ContainsRegex("/B \\{\\s+0 650 hsbw\\s+endchar"));
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABA"));
+      EXPECT_EQ(Letters(), "ABA");
     });
   }
 }
@@ -2175,7 +2178,7 @@ TEST_F(FontConversion, Type1ProgramWithAnEmptyCharStringIsReplacedAsACorruptOne)
     SCOPED_TRACE(target);
     EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
     EXPECT_THAT(log, AllOf(HasSubstr("is corrupt and cannot be read"), HasSubstr("Substitute font")));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+    EXPECT_EQ(Letters(), "AB");
   }
 }
 
@@ -2192,7 +2195,7 @@ TEST_F(FontConversion, Type1ProgramWithoutGlyphsIsReplacedAsACorruptOne) {
     SCOPED_TRACE(target);
     EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
     EXPECT_THAT(log, AllOf(HasSubstr("is corrupt and cannot be read"), HasSubstr("Substitute font")));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+    EXPECT_EQ(Letters(), "AB");
   }
 }
 
@@ -2203,7 +2206,7 @@ TEST_F(FontConversion, Type1ProgramOfACIDFontBecomesCFF) {
        "<002400250026>");
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
   EXPECT_THAT(Objects(), HasSubstr("CIDFontType0C"));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  EXPECT_EQ(Letters(), "ABC");
 }
 
 // Readers that draw a Type 1 program in a CIDFont take each CID as the number of a glyph among the CharStrings as the
@@ -2239,7 +2242,7 @@ TEST_F(FontConversion, InstalledType1ProgramOfACIDFontBecomesCIDKeyedCFF) {
   ASSERT_NE(Convert(ePDFA2b), TConversionResult::Aborted) << log;
   EXPECT_THAT(Objects(), HasSubstr("CIDFontType0C"));
   EXPECT_THAT(log, Not(HasSubstr("must match")));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  EXPECT_EQ(Letters(), "ABC");
 }
 
 // The installed font keeps the glyphs of all its codes, also of those that the text does not show, but not those that
@@ -2353,7 +2356,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
              "]" + ToUnicode("<0024> <0026> <0058>"),
          "<002400250026>");
     EXPECT_NE(Convert(ePDFA2b), TConversionResult::Aborted) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("XYZ"));
+    EXPECT_EQ(Letters(), "XYZ");
     return Support::RenderWithPoppler(output, 1, 100);
   };
   const Support::PageImage plain = convert("PlainNamed");
@@ -2450,7 +2453,7 @@ TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutProgramKeepsItsGlyphsInAnInst
       Show("/Subtype/TrueType/BaseFont/" + installed + encoding + Widths(600) + Descriptor(kSymbolic), "(Hello)");
       ConvertAt1bAnd2b([&](TPDFCompliance) {
         EXPECT_THAT(log, HasSubstr("Embed font '" + installed + "'"));
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
+        EXPECT_EQ(Letters(), "Hello");
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), shown));
       });
     }
@@ -2488,7 +2491,7 @@ TEST_F(FontConversion, AToUnicodeMapWrittenAnewCoversTheShownCodes) {
     EXPECT_NE(objects.find("<41> <42> <0041>"), objects.npos);
     EXPECT_EQ(objects.find("U>"), objects.npos);
     EXPECT_EQ(objects.find("<5A>"), objects.npos);
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+    EXPECT_EQ(Letters(), "AB");
   }
 }
 
@@ -2552,7 +2555,7 @@ TEST_F(FontConversion, StandardFontThatIsNotEmbeddedKeepsWidthsOfAnyCount) {
   for (const TPDFCompliance target : kTargets) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("MMM"));
+    EXPECT_EQ(Letters(), "MMM");
   }
 }
 
@@ -2717,7 +2720,7 @@ TEST_F(FontConversion, FontWithUnusableLastCharTakesItsWidthsToTheEndOfWidths) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       ExpectSameLook();
-      EXPECT_THAT(Letters(), HasSubstr("abab"));
+      EXPECT_EQ(Letters(), "abab");
     }
   }
 }
@@ -2760,7 +2763,7 @@ TEST_F(FontConversion, FontWithoutAUsableSubtypeIsWrittenAsTheKindItIsReadAs) {
         SCOPED_TRACE(target);
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
         EXPECT_THAT(Objects(), HasSubstr(isTrueType ? "/Subtype /TrueType" : "/Subtype /Type1"));
-        EXPECT_THAT(Letters(), HasSubstr("abab"));
+        EXPECT_EQ(Letters(), "abab");
       }
     }
   }
@@ -2783,7 +2786,8 @@ TEST_F(FontConversion, ACopyOfNotdefLeavesTheOtherFontsOverTheProgramTheirGlyphs
   Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[72/.notdef]>>" + Widths(600) + descriptor, "(Hello)");
   Show("/Subtype/Type1/BaseFont/Sample" + Widths(600) + descriptor, "(Hello)");
   ConvertAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello"));
+    // The code that the first font names .notdef has no text.
+    EXPECT_EQ(Letters(), "elloHello");
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build(), 2, 200),
                                    Support::RenderWithPoppler(output, 2, 200)));
   });
@@ -2874,7 +2878,7 @@ TEST_F(FontConversion, CodesWithoutListedNamesKeepTheirGlyphs) {
 
 TEST_F(FontConversion, UnembeddedTrueTypeFontWithoutEncodingKeepsItsText) {
   Show("/Subtype/TrueType/BaseFont/CourierNew" + Widths(600) + Descriptor(kSymbolic), "(Plain)");
-  ConvertAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain")); });
+  ConvertAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "Plain"); });
 }
 
 // Invisible text keeps no program, and without one no (3,1) cmap lets a nonsymbolic TrueType font have Differences
@@ -3169,7 +3173,7 @@ TEST_F(FontConversion, EmbeddedTrueTypeFontFindsTheGlyphsOfItsDifferencesByName)
            "(P\\200\\201)");
       for (const TPDFCompliance target : kTargets) {
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr("P\u0159\u016f")) << target;
+        EXPECT_EQ(Letters(), "P\u0159\u016f") << target;
       }
     }
   }
@@ -3250,7 +3254,7 @@ TEST_F(FontConversion, ASubstituteThatCannotShowTheTextGivesWayToOneThatCan) {
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
   EXPECT_THAT(log, HasSubstr("Substitute font 'Unlisted'"));
   EXPECT_THAT(log, Not(HasSubstr("HeavyMono")));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("abba"));
+  EXPECT_EQ(Letters(), "abba");
 }
 
 // A face found by the font's own name is the font itself: when its file has gone, no other face stands in for it
@@ -3618,7 +3622,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
   ShowSample(kSymbolic, "", program, "(Plain)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-  EXPECT_THAT(Letters(), HasSubstr("\u0416lain"));
+  EXPECT_EQ(Letters(), "\u0416lain");
 }
 
 // A symbolic TrueType font loses its Encoding, whose names gave readers its text. A name that the glyph list lacks
@@ -3752,7 +3756,7 @@ sys.stdout.buffer.write(bytes(data))
 )");
     pdf = Support::CPdfBuilder();
     ShowSample(kNonsymbolic, "/Encoding/WinAnsiEncoding", program, "(lPl)");
-    ExpectFaithful("l");
+    ExpectFaithful("lPl");
   }
 }
 
@@ -3833,7 +3837,7 @@ TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtableHasFormat14AndWhoseGlyphsHav
          "(Plain)");
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+      EXPECT_EQ(Letters(), "Plain");
     }
   }
 }
@@ -4303,7 +4307,7 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutEncodingFindsItsGlyphsByCod
       ExpectSameLookAt1bAnd2b();
       // At level u the text is what the glyphs show.
       ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("Caf\u00e9"));
+      EXPECT_EQ(Letters(), "Caf\u00e9");
       ExpectSameLook();
     }
   }
@@ -4321,7 +4325,10 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontWithDifferencesOverTheSymbolSubtab
     pdf = Support::CPdfBuilder();
     ShowSample(kNonsymbolic, "/Encoding<</Differences[65/A]>>" + (*mappings ? ToUnicode(mappings) : ""), program,
                "(AB \\200\\337)");
-    const auto keepsText = [&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr(text)); };
+    const auto keepsText = [&](TPDFCompliance) {
+      EXPECT_EQ(Letters(), WithoutBlanks(text));
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
+    };
     ExpectSameLookAt1bAnd2b(keepsText);
     ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
     keepsText(ePDFA2u);
@@ -4417,7 +4424,7 @@ TEST_F(FontConversion, ANonSymbolicTrueTypeCodeOfAnUnknownNameKeepsTheGlyphOfIts
       ConvertAt1bAnd2b([&](TPDFCompliance) {
         EXPECT_TRUE(LooksAsTheInputInMuPdf());
         if (mapped) {
-          EXPECT_THAT(Support::ExtractText(output), HasSubstr("Plain"));
+          EXPECT_EQ(Letters(), "Plain");
         }
       });
     }
@@ -4487,7 +4494,7 @@ TEST_F(FontConversion, CodeZeroOfASymbolicTrueTypeSubsetOverAByteSubtableMovesWi
         "CMapName currentdict /CMap defineresource pop end end");
     ShowSample(kSymbolic, "/ToUnicode " + map, program, "(\\000\\001\\002\\003)");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("XPla"));
+    EXPECT_EQ(Letters(), "XPla");
     EXPECT_TRUE(LooksAsTheInputInMuPdf());
     ExpectSameLook();
   }
@@ -4555,7 +4562,7 @@ TEST_F(FontConversion, SubstitutedDingbatsKeepTheirText) {
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Objects(), HasSubstr("/ToUnicode"));
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr(text));
+      EXPECT_EQ(Letters(), text);
     }
   }
 }
@@ -4576,7 +4583,7 @@ TEST_F(FontConversion, DingbatsWithTheStyleOfAWindowsWriterAreDrawn) {
         Show(font + (described ? Widths(800) + Descriptor(kSymbolic) : ""), "(3ab)");
         for (const TPDFCompliance target : kTargets) {
           ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-          EXPECT_THAT(Support::ExtractText(output), HasSubstr("\u2713\u2741\u2742")) << target;
+          EXPECT_EQ(Letters(), "\u2713\u2741\u2742") << target;
           if (described) continue;
           EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(plain, 1, 100),
                                          Support::RenderWithPoppler(output, 1, 100)));
@@ -4914,7 +4921,7 @@ TEST_F(FontConversion, CIDZeroMovesWhereTheMapCoversEveryCID) {
            ToUnicode("<0000> <0002> <0041>"),
        "<000000010002>");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
     if (target != ePDFA2b) return;
     const std::string objects = Objects();
     const size_t text = objects.find("/F 24 Tf");
@@ -4971,7 +4978,7 @@ TEST_F(FontConversion, CIDZeroMovesUnderAnEmbeddedCMap) {
              pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + descendant + ">>") + "]",
          "(ABC)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      EXPECT_EQ(Letters(), "ABC");
       // In PDF/A-1 validators find no TrueType glyph for a code other than 0 on CID 0 (veraPDF reports 6.3.5-1).
       if (target != ePDFA2b && !isTrueType) return;
       const std::string objects = Objects();
@@ -5002,7 +5009,7 @@ TEST_F(FontConversion, AnEmbeddedCMapOfLiteralStringsIsWrittenAnew) {
        "<002400250026>");
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
   EXPECT_THAT(Objects(), Not(HasSubstr("begincidrange (")));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  EXPECT_EQ(Letters(), "ABC");
 }
 
 // Codes that a CMap leads to CIDs beyond 65535 read as .notdef (ISO 32000-1, 9.7.6.3), where poppler and MuPDF draw
@@ -5055,7 +5062,7 @@ TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
         if (hasText) {
           ExpectSameLook();
-          EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+          EXPECT_EQ(Letters(), "ABXEFZZZYD");
         } else if (target == ePDFA2u) {
           // The glyphs are outlines, which poppler smooths otherwise than glyphs: nothing is drawn before the D.
           EXPECT_EQ(FirstInkedColumn(Support::RenderWithPoppler(output)),
@@ -5088,7 +5095,7 @@ TEST_F(FontConversion, ASubstituteDrawsTheTextsOfCodesOfCIDsBeyondTheLimit) {
     // The substitute's glyphs may differ from those of the font.
     EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
     EXPECT_THAT(log, HasSubstr("Substitute font 'Sample'"));
-    EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+    EXPECT_EQ(Letters(), "ABXEFZZZYD");
     return Support::RenderWithPoppler(output, 1, 100);
   };
   for (const TPDFCompliance target : kTargets) {
@@ -5133,7 +5140,7 @@ TEST_F(FontConversion, ACFFSubstituteKeepsTheTextsOfCodesOfCIDsBeyondTheLimit) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Objects(), HasSubstr("/FontFile3"));
-      EXPECT_THAT(Letters(), HasSubstr("ABXEFZZZYD"));
+      EXPECT_EQ(Letters(), "ABXEFZZZYD");
       // CID 36 of Adobe-Japan1 is a C.
       EXPECT_EQ(FirstInkedColumn(Support::RenderWithPoppler(output)),
                 FirstInkedColumn(Support::RenderWithPoppler(pdf.Build())));
@@ -5179,7 +5186,7 @@ TEST_F(FontConversion, WidthsOfVerticalTextFollowTheProgramWithoutMovingTheGlyph
            ToUnicode("<0024> <0026> <0041>"),
        "<002400250026>");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(Letters(), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
     // The dump spreads arrays over lines.
     std::string objects;
     for (const char c : Objects()) {
@@ -5229,7 +5236,7 @@ TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
              ToUnicode("<0024> <0026> <0041>"),
          "<002400250026>");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-      EXPECT_THAT(Letters(), HasSubstr("ABC"));
+      EXPECT_EQ(Letters(), "ABC");
       std::string objects = Objects();
       std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
       if (*row.written) {
@@ -5270,7 +5277,7 @@ TEST_F(FontConversion, GlyphIndexBeyondTheProgramOrAShortMapLeadsToAGlyphOfThePr
     EXPECT_THAT(Objects(), HasSubstr(row.end + "\nendstream"));
     EXPECT_TRUE(
         Support::LookAlike(Support::RenderWithPoppler(atLevel2, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+    EXPECT_EQ(Letters(), "AB");
   }
 }
 
@@ -5451,7 +5458,7 @@ out = io.BytesIO(); font.save(out); out.seek(0); sys.stdout.buffer.write(TTFont(
              "]",
          "<000100020003>");
     ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
-    EXPECT_THAT(Letters(), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
     ExpectSameLook();
   }
 }
@@ -5477,7 +5484,7 @@ TEST_F(FontConversion, CodesOfMixedLengthsInAnEmbeddedCMapKeepTheirGlyphs) {
            "]",
        "<0001200002>");
   ConvertAt1bAnd2b([&](TPDFCompliance) {
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("XYZ"));
+    EXPECT_EQ(Letters(), "XYZ");
     ExpectSameLook();
     EXPECT_THAT(Objects(), HasSubstr("<20> <20> 40"));
   });
@@ -5496,7 +5503,7 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnotherIsWrittenWithTheCodesOfBoth)
   for (const TPDFCompliance target : kTargets) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABCD"));
+    EXPECT_EQ(Letters(), "ABCD");
     ExpectSameLook();
     if (target != ePDFA1b) {
       EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("usecmap")), Not(HasSubstr("/CMapName /Base"))));
@@ -5527,7 +5534,7 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      EXPECT_EQ(Letters(), "ABC");
       ExpectSameLook();
       EXPECT_THAT(Objects(),
                   AllOf(Not(HasSubstr("UniJIS2004")), Not(HasSubstr("usecmap")), HasSubstr("<0001> <0002> 36")));
@@ -5663,7 +5670,7 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) 
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Letters(), HasSubstr("ABCD"));
+      EXPECT_EQ(Letters(), "ABCDABCD");
       EXPECT_THAT(Objects(), HasSubstr(*writingMode ? "/Identity-V" : "/Identity-H"));
       ExpectSameLook();
     }
@@ -5727,7 +5734,7 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Letters(), HasSubstr("ABCDB"));
+      EXPECT_EQ(Letters(), "ABCDB");
       EXPECT_TRUE(LooksAsTheInputInMuPdf());
     }
   }
@@ -5782,7 +5789,7 @@ TEST_F(FontConversion, CodesThatShareACIDOfAnInstalledFontKeepTheirTextsAndItsGl
       for (const TPDFCompliance target : kTargets) {
         SCOPED_TRACE(target);
         ASSERT_EQ(Convert(target), row.result) << log;
-        EXPECT_THAT(Letters(), HasSubstr(letters));
+        EXPECT_EQ(Letters(), letters);
       }
       looks.push_back(Support::RenderWithPoppler(output, 1, 200));
     }
@@ -5874,7 +5881,7 @@ TEST_F(FontConversion, FontFile3ProgramsThatAreNotWhatTheySayAreRepairedReplaced
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       ASSERT_EQ(Convert(target), test.result) << log;
       if (test.result == TConversionResult::PostAnalysisFailed) continue;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      EXPECT_EQ(Letters(), "ABC");
       if (test.result == TConversionResult::Success) ExpectSameLook();
     }
   }
@@ -5922,7 +5929,7 @@ TEST_F(FontConversion, FontCollectionIsWrittenAsItsFace) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       ExpectSameLook();
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      EXPECT_EQ(Letters(), "ABC");
       EXPECT_THAT(Objects(), Not(HasSubstr("ttcf")));
       if (target != ePDFA1b) {
         EXPECT_THAT(Objects(), HasSubstr(row.face));
@@ -5938,7 +5945,7 @@ TEST_F(FontConversion, CodeZeroOfASimpleFontWrittenAsCompositeMovesWithItsText) 
        "<0001>");
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
   EXPECT_THAT(Fonts(), HasSubstr("CID TrueType"));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+  EXPECT_EQ(Letters(), "AB");
   ExpectSameLook();
   EXPECT_THAT(Objects(), HasSubstr("<0201> Tj"));
 }
@@ -5974,7 +5981,7 @@ TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType0C"), HasSubstr("/Encoding /Identity-H")));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("xyz"));
+    EXPECT_EQ(Letters(), "xyz");
     EXPECT_TRUE(
         Support::LookAlike(Support::RenderWithPoppler(named, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
   }
@@ -5999,7 +6006,7 @@ TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
       SCOPED_TRACE(encoding + " " + std::to_string(target));
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Objects(), HasSubstr("/Encoding /Identity-H"));
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+      EXPECT_EQ(Letters(), "ABC");
       EXPECT_TRUE(
           Support::LookAlike(Support::RenderWithPoppler(named, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
     }
@@ -6113,7 +6120,7 @@ TEST_F(FontConversion, JapaneseFontIsSubstitutedAndItsCMapCanBeEmbedded) {
     settings.forceEmbeddingOfCMaps = embedCMap;
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("日本A"));
+      EXPECT_EQ(Letters(), "日本A");
       EXPECT_LT(output.size(), 50000u);
       if (embedCMap) {
         EXPECT_THAT(Objects(), HasSubstr("<20> <7D> 231"));
@@ -6149,7 +6156,7 @@ TEST_F(FontConversion, AMinchoFontThatIsNotEmbeddedGetsASerifFace) {
   Show(Type0("UniJIS-UTF16-H", "Japan1", "/Subtype/CIDFontType0/BaseFont/KozMinPr6N-Regular" + Descriptor(kSymbolic)),
        "<65E5672C>");
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("日本"));
+  EXPECT_EQ(Letters(), "日本");
   EXPECT_THAT(Objects(), HasSubstr("+NotoSerifCJKjp-Regular-UniJIS-UTF16-H"));
   EXPECT_THAT(Objects(), Not(HasSubstr("NotoSans")));
 }
@@ -6214,6 +6221,7 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(Fonts(), ContainsRegex("NotoSerifCJKjp-Regular.* CID Type 0C +Custom +yes +yes +yes"));
     EXPECT_THAT(Objects(), Not(HasSubstr("/Subtype /TrueType")));
+    EXPECT_EQ(Letters(), "Aé€gß");
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("A\né\n€\ng\nß"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
   }
@@ -6229,6 +6237,7 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
               "/Font<</F " + font("/WinAnsiEncoding") + "/G " +
                   font("<</BaseEncoding/WinAnsiEncoding/Differences[65/eacute/Euro/g/germandbls]>>") + ">>");
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_EQ(Letters(), "Aé€gß");
   EXPECT_THAT(Support::ExtractText(output), HasSubstr("A\né\n€\ng\nß"));
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
 
@@ -6295,7 +6304,7 @@ TEST_F(FontConversion, AFontWithoutDescendantIsRefusedWhereItsSubstituteLacksACh
       }
       ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
       EXPECT_THAT(log, HasSubstr("* VisualDiff: Glyphs may differ because font 'NUKKLY+UnheardEmoji'"));
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("A"));
+      EXPECT_EQ(Letters(), "A");
     }
   }
 }
@@ -6364,7 +6373,7 @@ TEST_F(FontConversion, ChineseUnicodeCMapsStayNamesUnlessEmbeddingIsAsked) {
       for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b, ePDFA2u}) {
         SCOPED_TRACE(testing::Message() << cmap << ' ' << embedCMap << ' ' << target);
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr("中文A"));
+        EXPECT_EQ(Letters(), "中文A");
         const bool embedded = embedCMap || target == ePDFA1b;
         EXPECT_EQ(Objects().find("begincidrange") != std::string::npos, embedded);
         EXPECT_EQ(Objects().find(std::string("/") + cmap) != std::string::npos, !embedded);
@@ -6578,7 +6587,7 @@ TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
     for (const TPDFCompliance target : kTargets) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Objects(), HasSubstr("/Differences [\n    97\n    /a\n    /b\n  ]")) << target;
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("ab")) << target;
+      EXPECT_EQ(Letters(), "ab") << target;
     }
   }
 }
@@ -6934,7 +6943,7 @@ TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUni
     ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
     const std::string objects = Objects();
     EXPECT_THAT(objects, HasSubstr("<41> <43> <0041>"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+    EXPECT_EQ(Letters(), "ABC");
   }
 }
 
@@ -6951,7 +6960,7 @@ TEST_F(FontConversion, AType3FontMarkedSymbolicGetsTheCharactersOfItsNamesRather
       "(abc)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_THAT(Objects(), HasSubstr("<61> <63> <0042>"));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("BCD"));
+  EXPECT_EQ(Letters(), "BCD");
 }
 
 // Readers take ligature names, variants and characters beyond the Basic Multilingual Plane by Adobe's glyph naming; the
@@ -6963,7 +6972,7 @@ TEST_F(FontConversion, ASymbolicFontWhoseNamesFollowAdobesGlyphNamingKeepsTheirT
        "(abcde)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
   EXPECT_THAT(log, Not(HasSubstr("downgraded")));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("ffi\U0001F600ThCD\u0410"));
+  EXPECT_EQ(Letters(), "ffi\U0001F600ThCD\u0410");
 }
 
 // Readers take a simple font's glyph names by Adobe's glyph naming, ligatures and variants too, and so does the map
@@ -7024,7 +7033,7 @@ TEST_F(FontConversion, AFontWhoseTextIsInItsGlyphNamesKeepsItAsTextAtLevelA) {
     SCOPED_TRACE(target);
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(log, Not(HasSubstr("outlines")));
-    EXPECT_THAT(Letters(), HasSubstr("\u021A\u0394"));
+    EXPECT_EQ(Letters(), "\u021A\u0394");
   }
 }
 
@@ -7136,7 +7145,7 @@ TEST_F(FontConversion, AnInstalledFontTakenAsACompositeFontItselfMustShowEveryUs
         if (shown) {
           ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
           EXPECT_THAT(log, HasSubstr("Embed font 'Liberation"));
-          EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+          EXPECT_EQ(Letters(), "ABC");
         } else {
           EXPECT_EQ(Convert(target), TConversionResult::Aborted) << (subsets ? "" : "whole ") << log;
           EXPECT_THAT(log, HasSubstr("Font 'ArialMT' required but missing in font directories."));
@@ -7208,7 +7217,9 @@ TEST_F(FontConversion, AFaceTakenAsTheFontItselfNeedsNoGlyphForACodeThatTheOutpu
       if (test.converts) {
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
         if (std::string_view(test.page).find("<004100420043>") != std::string_view::npos) {
-          EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+          // Invisible text is still text.
+          EXPECT_EQ(Letters(),
+                    std::string_view(test.page).find("<65E5>") != std::string_view::npos ? "ABC\u65E5" : "ABC");
         }
       } else {
         EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
@@ -7308,7 +7319,7 @@ TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
   for (const TPDFCompliance target : kTargets) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("Line"));
+    EXPECT_EQ(Letters(), "Line");
   }
 }
 
@@ -7420,7 +7431,8 @@ TEST_F(FontConversion, ASubstituteNeedsNoCharacterForInvisibleText) {
       if (converts) {
         ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
         EXPECT_THAT(log, HasSubstr("Substitute font 'Unheard'"));
-        EXPECT_THAT(Support::ExtractText(output), HasSubstr("BC"));
+        // Invisible text is still text.
+        EXPECT_EQ(Letters(), "BC\u65E5");
       } else {
         EXPECT_EQ(Convert(target), TConversionResult::Aborted) << log;
         EXPECT_THAT(log, HasSubstr("Font 'Unheard' required but missing in font directories."));
@@ -7450,7 +7462,7 @@ TEST_F(FontConversion, DamagedProgramOfInvisibleTextIsDropped) {
   settings.conversionErrorMask = 0;
   ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
   EXPECT_THAT(Objects(), AllOf(HasSubstr("/BaseFont /Hidden"), HasSubstr("/CapHeight"), Not(HasSubstr("/FontFile"))));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("scan"));
+  EXPECT_EQ(Letters(), "scan");
 }
 
 // Code 0 of a font that loses its program moves to the code of its text, and takes its width along, so that the
@@ -7479,7 +7491,7 @@ TEST_F(FontConversion, CodeZeroOfADroppedProgramTakesItsWidthAlong) {
   ASSERT_LE(first, 66);
   EXPECT_EQ(moved[66 - first], 300);
   EXPECT_EQ(moved[65 - first], 500);
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("BA"));
+  EXPECT_EQ(Letters(), "BA");
 }
 
 TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
@@ -7521,7 +7533,7 @@ TEST_F(FontConversion, Type3FontWithoutWidthsKeepsItsTextAtTheWidthsOfItsProcedu
       if (!report.empty()) {
         EXPECT_THAT(log, HasSubstr("* Corrupt: " + std::string(report)));
       }
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("abab"));
+      EXPECT_EQ(Letters(), "abab");
       EXPECT_THAT(Objects(), AllOf(HasSubstr("/Widths"), ContainsRegex("\\s500\\s+700\\s"), Not(HasSubstr("TJ"))));
     }
   }
@@ -7589,7 +7601,7 @@ TEST_F(FontConversion, Type3ProcedureWithoutMetricsIsWrittenWithTheWidthOfItsCod
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(Objects(), AllOf(HasSubstr("600 0 d0\n0 0 500 500 re"), HasSubstr("550 0 d0\n0 0 m"),
                                  ContainsRegex("/Widths \\[\\s*600\\s*550\\s*600\\s*\\]")));
-    EXPECT_THAT(Support::ExtractText(output), HasSubstr("aaabab"));
+    EXPECT_EQ(Letters(), "aaabab");
   });
 }
 
@@ -7650,7 +7662,7 @@ TEST_F(FontConversion, Type3CodesWithoutAGlyphReadAsTheyDid) {
              pdf.AddStream("", "600 0 d0 0 0 500 500 re f") + ">>/FirstChar 97/LastChar 99/Widths[600 600 600]",
          "(abcab)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("abcab"));
+      EXPECT_EQ(Letters(), "abcab");
       EXPECT_THAT(Objects(), HasSubstr("600 0 d0\nendstream"));
     });
   }
@@ -7838,7 +7850,7 @@ TEST_F(FontConversion, TrueTypeProgramWithoutGlyphsIsReplacedAsACorruptOne) {
        "(Named)");
   EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
   EXPECT_THAT(log, AllOf(HasSubstr("is corrupt and cannot be read"), HasSubstr("Substitute font")));
-  EXPECT_THAT(Support::ExtractText(output), HasSubstr("Named"));
+  EXPECT_EQ(Letters(), "Named");
 }
 
 // A repaired subset that shows only glyphs without outlines and without text, as a font kept for spaces may, loses
