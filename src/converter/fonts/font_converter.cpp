@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "converter/converter.h"
 #include "converter/fonts/cmap_repair.h"
@@ -418,9 +419,13 @@ void CFontConverter::DropInvisiblePrograms() {
     if (!std::ranges::all_of(fonts, [](CFont* font) { return !IsType3(*font) && CanDoWithoutProgram(*font); }))
       continue;
     if (std::ranges::none_of(fonts, [](CFont* font) { return HasFaultyProgram(*font); })) continue;
-    // Its meaning is not known without it where the encoding could keep that text only with the program.
-    if (std::ranges::any_of(fonts,
-                            [this](CFont* font) { return LosesTextWithoutProgram(m_converter, GetFontRef(*font)); }))
+    // Its meaning is not known without it where the encoding could keep that text only with the program. Without it,
+    // the font is written as nonsymbolic, and weighed as such.
+    if (std::ranges::any_of(fonts, [this](CFont* font) {
+          CFontRef& record = GetFontRef(*font);
+          const ZEB::CScopedValue<bool> withoutProgram(record.symbolic, false);
+          return LosesTextWithoutProgram(m_converter, record);
+        }))
       continue;
     for (CFont* font : fonts) DropProgram(GetFontRef(*font));
     for (CFont* font : fonts) RemoveFontFiles(m_converter, *font);
@@ -431,6 +436,12 @@ void CFontConverter::DropProgram(CFontRef& record) {
   CFont& font = record.font;
   record.programDropped = true;
   font.ClearFontFlag(kProgramDefects | FontFlagWidthMismatch | FontFlagNoGlyphMap);
+  // A font without program is written as nonsymbolic, and a nonsymbolic TrueType font names its encoding (ISO 19005-1,
+  // 6.3.7 and -2, 6.2.11.6), where the Encoding of a symbolic one goes.
+  if (!font.IsComposite() && record.symbolic) {
+    record.symbolic = false;
+    font.SetFontFlag(FontFlagEncodingDefect);
+  }
   if (font.HasFontFlag(FontFlagGlyphMissing) && m_converter.IsPDFA2OrLater() && record.IsUsed(0)) {
     MoveCodeZeroWithoutProgram(record);
   }

@@ -2897,6 +2897,41 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextHasNoDifferences) {
   }
 }
 
+// A symbolic TrueType font of invisible text whose program needs a repair keeps none, and is then written as
+// nonsymbolic: it names WinAnsiEncoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), where it went without the Encoding
+// that a symbolic font may not have. Its codes keep their text; names that WinAnsiEncoding lacks keep the program,
+// rather than have an installed one take its place.
+TEST_F(FontConversion, SymbolicTrueTypeFontOfInvisibleTextThatKeepsNoProgramNamesItsEncoding) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})");
+  const struct {
+    const char* encoding;
+    const char* text;
+    const char* letters;
+    bool keepsProgram;
+  } cases[] = {
+      {"<</Differences[233/eacute]>>", "(Caf\\351)", "Caf\u00e9", false},
+      {"<</BaseEncoding/WinAnsiEncoding/Differences[233/eacute]>>", "(Caf\\351)", "Caf\u00e9", false},
+      {"<</Differences[65/alpha/beta]>>", "(AB\\351)", "\u03b1\u03b2", true},
+  };
+  for (const auto& [encoding, text, letters, keepsProgram] : cases) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    ShowSample(kSymbolic, std::string("/Encoding") + encoding, program, std::string("3 Tr ") + text);
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Letters(), ::testing::StartsWith(letters));
+      if (keepsProgram) {
+        EXPECT_THAT(Objects(), HasSubstr("/FontFile2"));
+        EXPECT_THAT(log, Not(HasSubstr("Substitute font")));
+      } else {
+        EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/FontFile2")), ContainsRegex("/Encoding */WinAnsiEncoding")));
+      }
+    }
+  }
+}
+
 // The text layer of a Polish scan names letters that neither WinAnsiEncoding nor MacRomanEncoding holds. Without a
 // program a nonsymbolic TrueType font could keep them only by removing their codes, and their text with them: the font
 // takes an installed program instead, as if all fonts were embedded, with or without a map to Unicode.
