@@ -103,8 +103,9 @@ class CCMapRepair {
     const bool namesStandardCodes = Has(TTF::kMacRoman) && (encoding.EqualsName("StandardEncoding") ||
                                                             encoding["BaseEncoding"].EqualsName("StandardEncoding") ||
                                                             (encoding.IsNull() && !isFlaggedSymbolic));
-    const bool namesCodes =
-        encoding["Differences"].IsArray() || encoding.EqualsName("WinAnsiEncoding") || namesStandardCodes;
+    // An encoding of simple fonts names the codes, whether the Encoding is its name or the BaseEncoding of a
+    // dictionary that adds no Differences.
+    const bool namesCodes = !CEncoding::IsReadAsNone(encoding) || namesStandardCodes;
     if (!namesCodes || (symbol == CFontProgramTrueType::kNoCMap && !Has(TTF::kMacRoman))) return false;
     const GlyphNames fontNames = m_font.GetEncoding()->GetGlyphNames();
     std::vector<std::string_view> names(fontNames.begin(), fontNames.end());

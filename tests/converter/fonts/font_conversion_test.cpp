@@ -4412,8 +4412,10 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontOverTheSymbolSubtableKeepsGlyphsTh
 }
 
 // Readers find the glyphs of a font whose only subtable is the Macintosh one by the names of its encoding, also where
-// its flags call it symbolic: of WinAnsiEncoding, where "\351" is eacute, which that subtable has at 0x8E; and of a
-// dictionary over MacRomanEncoding, whose Differences put Euro, which the subtable lacks, at the code of Adieresis.
+// its flags call it symbolic: of WinAnsiEncoding, where "\351" is eacute, which that subtable has at 0x8E, also as the
+// BaseEncoding of a dictionary without Differences; and of a dictionary over MacRomanEncoding, whose Differences put
+// Euro, which the subtable lacks, at the code of Adieresis. The output, which may not keep the Encoding of a symbolic
+// font, leads the codes to those glyphs in its program.
 TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyphsByTheNamesOfItsEncoding) {
   const struct {
     const char* encoding;
@@ -4421,6 +4423,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
     const char* text;
   } cases[] = {
       {"/WinAnsiEncoding", "(Caf\\351)", "Caf\u00e9"},
+      {"<</BaseEncoding/WinAnsiEncoding>>", "(Caf\\351)", "Caf\u00e9"},
       {"<</BaseEncoding/MacRomanEncoding/Differences[128/Euro]>>", "(Caf\\216 \\200)", "Caf\u00e9 \u20ac"},
   };
   for (const auto& [encoding, codes, text] : cases) {
@@ -4429,7 +4432,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
     const std::string program = TrueTypeWithOnlySubtable(
         "subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})");
     ShowSample(kSymbolic, std::string("/Encoding") + encoding, program, codes);
-    ExpectFaithful(text);
+    ExpectFaithful(text, [&] { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
   }
 }
 
