@@ -23,6 +23,7 @@
 #include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/encoding.h"
+#include "fonts/formats/encodings/encoding_tables.h"
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_builder.h"
@@ -94,9 +95,12 @@ class CCopiedFont {
   void RebuildCIDWidths();
   void MoveWidths();
   void WriteWidths();
+  void WriteWidths(std::span<const double, kSimpleCodeCount> read);
   void WriteZeroWidth();
   bool HasFontFile() const;
   void StateWidthsAsRead();
+  std::array<double, kSimpleCodeCount> GetWidthsAsRead();
+  std::array<double, kSimpleCodeCount> GetWidthsAsPlaced();
   void StateStandardMetrics();
   void RewriteGlyphList();
   void RepairToUnicode();
@@ -408,12 +412,14 @@ void CCopiedFont::MoveWidths() {
 }
 
 // The widths that the font was read with, at the codes that the output gives them.
-void CCopiedFont::WriteWidths() {
+void CCopiedFont::WriteWidths() { WriteWidths(GetWidthsAsRead()); }
+
+void CCopiedFont::WriteWidths(std::span<const double, kSimpleCodeCount> read) {
   std::array<double, kSimpleCodeCount> widths{};
   for (int32_t code = 0; code < std::ssize(widths); ++code) {
     const int32_t target = m_record ? m_record->GetRemap(code) : code;
     if (target < 0 || target >= std::ssize(widths) || (target == code && widths[target] != 0)) continue;
-    if (const double width = m_font.GetWidth(static_cast<uint16_t>(code)); width != 0) widths[target] = width;
+    if (const double width = read[code]; width != 0) widths[target] = width;
   }
 
   std::span<const double> span = widths;
@@ -462,14 +468,41 @@ void CCopiedFont::StateWidthsAsRead() {
     return;
   }
   if (!LacksWidths(m_font) && !(FindStandardFontOf(m_font) && HasFontFile())) return;
+  const std::array<double, kSimpleCodeCount> widths = GetWidthsAsPlaced();
   // A code that it shows and was read without a width would put the glyphs after it upon it, where readers advance
   // them by metrics of their own: such a font is left to the analysis of the output, which reports it.
   const std::span<const uint8_t> used = m_font.GetUsedFlags();
   for (size_t code = 0; code < std::min(used.size(), kSimpleCodeCount); ++code) {
-    if (used[code] && m_font.GetWidth(static_cast<uint16_t>(code)) == 0) return;
+    if (used[code] && widths[code] == 0) return;
   }
-  WriteWidths();
+  WriteWidths(widths);
   if (!m_target["Widths"].IsArray()) WriteZeroWidth();
+}
+
+std::array<double, kSimpleCodeCount> CCopiedFont::GetWidthsAsRead() {
+  std::array<double, kSimpleCodeCount> widths{};
+  const std::span<const double> read = m_font.GetWidths();
+  std::copy_n(read.begin(), std::min(read.size(), widths.size()), widths.begin());
+  return widths;
+}
+
+// The widths of a font without Widths as it was read, by the standard font that it looks most like and the names of
+// its encoding. Where that names no glyph for a code, as that of a symbolic TrueType font names none, poppler takes
+// the glyph that WinAnsiEncoding names, as it takes the codes of a TrueType font that has neither encoding nor program,
+// and where that names none either, the width that the standard font gives the glyphs that it does not know, as for a
+// font of its own name (its first glyph's): the output states those.
+std::array<double, kSimpleCodeCount> CCopiedFont::GetWidthsAsPlaced() {
+  std::array<double, kSimpleCodeCount> widths = GetWidthsAsRead();
+  if (HasFontFile() || FindStandardFontOf(m_font)) return widths;
+  const CStandardFont& standard = GetStandardFontFromName(m_font);
+  const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
+  for (size_t code = 0; code < std::min(names.size(), widths.size()); ++code) {
+    if (widths[code] != 0 || !names[code].empty()) continue;
+    const std::optional<uint16_t> width =
+        standard.FindWidth(GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code)));
+    widths[code] = width ? *width : standard.GetMetrics().front().width;
+  }
+  return widths;
 }
 
 // ISO 32000-1, 9.6.2.1: only the standard 14, as Type 1 fonts under their own names, may leave out their widths and

@@ -2670,15 +2670,49 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithAWidthThatIsNoNumberStatesIt) {
   }
 }
 
-// A symbolic font without program, Widths or Encoding is read without widths for its codes, where readers advance
-// its glyphs by metrics of their own. Stating the widths it was read with would put its words upon each other; the
-// output is rather not called conforming.
+// A symbolic font without program, Widths or Encoding has an encoding that names no glyph, and is read without widths;
+// so are the codes that its Differences leave out. Readers place such a code by the width of a glyph in the standard
+// font that the font looks most like (Helvetica, or Times for a serif one): that which WinAnsiEncoding names for it in
+// poppler, which StandardEncoding names in MuPDF, which differ above code 127. The output states those of poppler, and
+// poppler places its words where it places those of the input.
+TEST_F(FontConversion, InvisibleTextOfASymbolicFontWithoutWidthsStatesTheWidthsThatReadersPlaceItBy) {
+  constexpr int kSerif = 2;
+  const struct {
+    std::string_view name;
+    std::function<std::string()> font;
+  } cases[] = {
+      {"without Encoding", [&] { return Descriptor(kSymbolic); }},
+      {"serif", [&] { return Descriptor(kSymbolic | kSerif); }},
+      {"with Differences", [&] { return "/Encoding<</Differences[72/H]>>" + Descriptor(kSymbolic); }},
+  };
+  // Where poppler has the words begin.
+  const auto starts = [](const std::string& pdf) {
+    return Support::OutputOf("pdftotext -bbox - - | grep -o 'xMin=\"[0-9.]*\"'", pdf);
+  };
+  for (const auto& [name, font] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample" + font(), "3 Tr (Hello \\200 world)");
+    const std::string placed = starts(pdf.Build());
+    ASSERT_EQ(Count(placed, "xMin"), 3) << placed;
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), ContainsRegex("/Widths *\\["));
+      EXPECT_EQ(starts(output), placed);
+    }
+  }
+}
+
+// A name that the standard metrics lack ("g17") has readers place its code each in their own way, poppler with no
+// width and MuPDF by the glyph of the code's standard name. Stating no width would put the glyphs after it upon it: the
+// output is not called conforming.
 TEST_F(FontConversion, InvisibleTextOfAFontReadWithoutWidthsIsNotCalledConforming) {
-  Show("/Subtype/TrueType/BaseFont/Sample" + Descriptor(kSymbolic), "3 Tr (Hello world)");
+  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</Differences[72/g17]>>" + Descriptor(kSymbolic),
+       "3 Tr (Hello world)");
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(Convert(target), TConversionResult::PostAnalysisFailed) << log;
-    EXPECT_THAT(log, HasSubstr("0x80410604, \"The key Widths is required but missing.\"")) << log;
   }
 }
 
