@@ -31,12 +31,13 @@ CBufferedInputStream::CBufferedInputStream(CStreamPtr source, TByteOrder byteOrd
   if (!IsUsable(m_stream)) return;
   const size_t blockSize = m_stream->GetBlockSize();
   const size_t capacity = blockSize == kDefaultBlockSize ? bufferSize : blockSize;
+  // A buffer beyond the allocation cap, as a file may ask for, is not asked of the system; one that the cap admits and
+  // the system refuses is no fault of the data.
+  if (capacity > kMaxAllocation) return;
   try {
     m_buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   } catch (const std::bad_alloc&) {
-    // A buffer that the allocation cap admits and the system refuses is no fault of the data.
-    if (capacity <= kMaxAllocation) GetOutOfMemoryError().Throw();
-    return;
+    GetOutOfMemoryError().Throw();
   }
   m_capacity = capacity;
   DiscardBuffer(0);

@@ -67,14 +67,15 @@ bool Rewind(const CStreamPtr& stream) {
 template <typename T>
 bool IStreamBase<T>::CopyFrom(IStreamBase* source, int64_t count, ShortSource shortSource) {
   if (!IsUsable(source)) return false;
-  std::vector<T> block;
   const size_t blockSize = ChooseTransferSize(GetBlockSize(), source->GetBlockSize());
+  // A block beyond the allocation cap, as a file may ask for, is not asked of the system; one that the cap admits and
+  // the system refuses is no fault of the data.
+  if (blockSize > kMaxAllocation / sizeof(T)) return false;
+  std::vector<T> block;
   try {
     block.resize(blockSize);
   } catch (const std::bad_alloc&) {
-    // A block that the allocation cap admits and the system refuses is no fault of the data.
-    if (blockSize <= kMaxAllocation / sizeof(T)) GetOutOfMemoryError().Throw();
-    return false;
+    GetOutOfMemoryError().Throw();
   }
   if (block.empty()) return false;
 
