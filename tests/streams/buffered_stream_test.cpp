@@ -174,7 +174,7 @@ TEST(BufferedStreams, ThrowTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
     }
     _exit(2);
   };
-  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  const CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(underLimit([&] { CBufferedInputStream(PipeOf("abc", {.blockSize = kAdmitted})); }),
               testing::ExitedWithCode(0), "");
   EXPECT_EXIT(underLimit([&] { MakeObject<CMemoryStream>()->CopyFrom(PipeOf("abc", {.blockSize = kAdmitted})); }),

@@ -143,7 +143,7 @@ TEST(MemoryStream, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesToLetItGrow) {
     }
     _exit(4);
   };
-  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  const CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 

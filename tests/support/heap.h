@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's runtime defines it; GCC ships no header that declares it.
@@ -36,16 +38,51 @@ inline std::optional<int64_t> HeapInUse() {
   return inUse();
 }
 
-// Whether an allocation that the system refuses fails, as the C library's heap lets it: AddressSanitizer's allocator
-// ends the process instead.
+// Makes an allocation that the system refuses fail in the death tests of the calling test, as it does with the C
+// library's heap: malloc returns null and operator new throws std::bad_alloc. AddressSanitizer's allocator ends the
+// process instead unless its runtime is told at start to let allocations fail (the test programs' operator new then
+// throws), and told so for a whole program it would no longer report a request beyond what any machine serves. So
+// under it each death test of the calling test runs in a process started anew with that option, and the rest of the
+// program keeps the report.
+class CRefusedAllocationsFail {
+ public:
+  CRefusedAllocationsFail() {
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kRefusedAllocationsFail = false;
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options) m_options = options;
+    const std::string failing = m_options ? *m_options + ":allocator_may_return_null=1" : "allocator_may_return_null=1";
+    setenv("ASAN_OPTIONS", failing.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
+  }
+  CRefusedAllocationsFail(const CRefusedAllocationsFail&) = delete;
+  CRefusedAllocationsFail& operator=(const CRefusedAllocationsFail&) = delete;
+  ~CRefusedAllocationsFail() {
+#if defined(__SANITIZE_ADDRESS__)
+    if (m_options) {
+      setenv("ASAN_OPTIONS", m_options->c_str(), 1);
+    } else {
+      unsetenv("ASAN_OPTIONS");
+    }
+#endif
+  }
+
+ private:
+  std::optional<std::string> m_options;
+};
+
+// Whether a limit on the address space refuses blocks of some KiB. AddressSanitizer's allocator serves a block of up
+// to 128 KiB, its own header included, from space that it reserved at start, which the limit has already counted:
+// there the limit refuses only larger ones.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLimitRefusesSmallBlocks = false;
 #else
-inline constexpr bool kRefusedAllocationsFail = true;
+inline constexpr bool kLimitRefusesSmallBlocks = true;
 #endif
 
 // Leaves the process `room` bytes of address space beyond what it has mapped, so that any larger allocation fails as
-// it does where the machine's memory has run out. The limit stays: it is for the child process of a death test.
+// it does where the machine's memory has run out (of those that the limit refuses: kLimitRefusesSmallBlocks). The
+// limit stays: it is for the child process of a death test.
 inline bool LeaveLittleAddressSpace(rlim_t room) {
   std::ifstream statm("/proc/self/statm");
   rlim_t pages = 0;

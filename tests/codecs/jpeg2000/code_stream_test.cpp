@@ -259,14 +259,16 @@ TEST(CodecErrors, TakeOnlyTheMessagesOfMemoryThatRanOut) {
 }
 
 // An image decoded whole whose memory the system refuses (20,000 x 20,000 samples, 1.6 GB as OpenJPEG holds them, in a
-// child process left 32 MB) gives std::bad_alloc, which ends the work, rather than nothing, which passes for damage.
+// child process left 4 MB) gives std::bad_alloc, which ends the work, rather than nothing, which passes for damage. The
+// room is less than OpenJPEG's structures for the tile's code blocks take, even where only blocks larger than 128 KiB
+// count against the limit, so that its own allocations fail before the samples are asked for.
 TEST_F(CodeStream, PassesOnMemoryThatRunsOutInOpenJpeg) {
   constexpr uint32_t kSide = 20000;
   const std::vector<uint8_t> data = ClaimHugeSize(kSide);
   const std::optional<CImageLayout> layout = ReadLayout(data);
   ASSERT_TRUE(layout);
   const auto decodeUnderLimit = [&] {
-    if (!Support::LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    if (!Support::LeaveLittleAddressSpace(rlim_t{4} << 20)) _exit(3);
     try {
       CDecodedImage::Decode(data, *layout, {.mostWholeSamples = UINT64_MAX});
     } catch (const std::bad_alloc&) {
@@ -274,7 +276,7 @@ TEST_F(CodeStream, PassesOnMemoryThatRunsOutInOpenJpeg) {
     }
     _exit(2);
   };
-  if (!Support::kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 

@@ -247,20 +247,26 @@ TEST(Flate, CompressesInTheLastDestructorsOfAThread) {
 
 // A deflater whose memory the system refuses ends the work with the memory error, where it was taken for a filter
 // that could not be made and the stream went out unencoded, reported as damage. In a child process, on a thread of
-// its own (which keeps no areas of zlib), the heap is filled with blocks of 16 KiB until the system refuses more; the
-// last two are given back, room for the filter's buffer and zlib's state but not for its window of 64 KiB.
+// its own (which keeps no areas of zlib), the system leaves room for the filter's buffer and zlib's state but not for
+// all of zlib's areas. With the C library's heap, the heap is filled with blocks of 16 KiB until the system refuses
+// more, and the last two are given back: no room is left for the window of 64 KiB. Where the limit refuses no block
+// of some KiB, it leaves 64 KiB, for the few pages that the sanitizer's runtime maps as the thread runs, and so no
+// room for the hash table of 128 KiB.
 TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
   const auto target = StreamOf();
   const auto encodeUnderLimit = [&target] {
     std::thread([&target] {
-      if (target->GetBlockSize() > 8192 || !LeaveLittleAddressSpace(0)) _exit(3);
-      constexpr size_t kBlock = 16 * 1024;
-      void* blocks = nullptr;
-      while (void* block = std::malloc(kBlock)) {
-        *static_cast<void**>(block) = blocks;
-        blocks = block;
+      const rlim_t room = kLimitRefusesSmallBlocks ? 0 : 64 * 1024;
+      if (target->GetBlockSize() > 8192 || !LeaveLittleAddressSpace(room)) _exit(3);
+      if (kLimitRefusesSmallBlocks) {
+        constexpr size_t kBlock = 16 * 1024;
+        void* blocks = nullptr;
+        while (void* block = std::malloc(kBlock)) {
+          *static_cast<void**>(block) = blocks;
+          blocks = block;
+        }
+        for (int i = 0; i < 2; ++i) std::free(std::exchange(blocks, *static_cast<void**>(blocks)));
       }
-      for (int i = 0; i < 2; ++i) std::free(std::exchange(blocks, *static_cast<void**>(blocks)));
       try {
         MakeObject<CFlateEncodeFilter>(target);
       } catch (const IError& error) {
@@ -271,7 +277,7 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
       _exit(2);
     }).join();
   };
-  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  const CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(encodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 

@@ -290,7 +290,7 @@ TEST(DctDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
     }
     _exit(2);
   };
-  if (!kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  const CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 

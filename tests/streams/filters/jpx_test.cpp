@@ -635,7 +635,7 @@ TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
       _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && errors.Codes().empty() ? 0 : 1);
     }
   };
-  if (!Support::kRefusedAllocationsFail) GTEST_SKIP() << "The allocator ends the process where memory runs out.";
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(decodeUnderLimit(plentiful), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(decodeUnderLimit(tooLarge), testing::ExitedWithCode(4), "");
 }
