@@ -40,17 +40,22 @@ TEST(Charset, DetectsByMarkAndByContent) {
   EXPECT_EQ(GetEncodingName({SEncoding::Kind{7}, SEncoding::Order::LittleEndian}), "unkown (LE)");
 }
 
+// The source's encoding is found from its content, or given.
 TEST(Charset, ConvertsLikeIconvInPiecesOfAnySize) {
   for (const auto& [sourceName, source] : kEncodings) {
     const std::string input = Recode(kText, sourceName);
     for (const auto& [targetName, target] : kEncodings) {
-      CErrorCollector errors;
-      const CStreamPtr converted =
-          ConvertText(PipeOf(input, {.maxRead = 1, .canReset = true}), target, {}, {}, &errors);
-      const std::string expected = Recode(kText, targetName);
-      EXPECT_EQ(Drain(converted, 1), expected) << sourceName << " to " << targetName;
-      EXPECT_EQ(Text(ReadAll(converted).value()), expected);
-      EXPECT_TRUE(errors.Codes().empty());
+      for (const SEncoding given : {SEncoding{}, source}) {
+        SCOPED_TRACE(sourceName + " to " + targetName + (given == source ? ", given" : ""));
+        CErrorCollector errors;
+        const CStreamPtr converted =
+            ConvertText(PipeOf(input, {.maxRead = 1, .canReset = true}), target, given, {}, &errors);
+        ASSERT_TRUE(converted);
+        const std::string expected = Recode(kText, targetName);
+        EXPECT_EQ(Drain(converted, 1), expected);
+        EXPECT_EQ(Text(ReadAll(converted).value()), expected);
+        EXPECT_TRUE(errors.Codes().empty());
+      }
     }
   }
 }
