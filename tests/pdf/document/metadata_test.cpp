@@ -478,13 +478,13 @@ TEST(Metadata, DeclaresTheSchemaOfAnInvoiceAnnouncement) {
 // readable Info text beside it, which both sides of the PDF/A output then hold rather than losing it.
 TEST(Metadata, TakesTheInfoTextWhereTheXmpPropertyHasAnotherForm) {
   const struct {
-    std::string xmp, tag;
+    std::string xmp, property;  // the one removed
   } cases[] = {
-      {"<dc:title rdf:parseType='Resource'><dc:format>x</dc:format></dc:title>", "-XMP-dc:Title"},
-      {"<dc:creator rdf:parseType='Resource'><dc:format>x</dc:format></dc:creator>", "-XMP-dc:Creator"},
-      {"<dc:description rdf:parseType='Resource'><dc:format>x</dc:format></dc:description>", "-XMP-dc:Description"},
-      {"<xmp:CreatorTool><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></xmp:CreatorTool>", "-XMP-xmp:CreatorTool"},
-      {"<pdf:Keywords><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></pdf:Keywords>", "-XMP-pdf:Keywords"},
+      {"<dc:title rdf:parseType='Resource'><dc:format>x</dc:format></dc:title>", "dc:title"},
+      {"<dc:creator rdf:parseType='Resource'><dc:format>x</dc:format></dc:creator>", "dc:creator"},
+      {"<dc:description rdf:parseType='Resource'><dc:format>x</dc:format></dc:description>", "dc:description"},
+      {"<xmp:CreatorTool><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></xmp:CreatorTool>", "xmp:CreatorTool"},
+      {"<pdf:Keywords><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></pdf:Keywords>", "pdf:Keywords"},
   };
   for (const auto& test : cases) {
     const std::string input =
@@ -500,7 +500,11 @@ TEST(Metadata, TakesTheInfoTextWhereTheXmpPropertyHasAnotherForm) {
           "Info title\nInfo author\nInfo subject\nInfo tool\nk1, k2\n");
       EXPECT_EQ(ReadXmp("-PDF:Title -PDF:Author -PDF:Subject -PDF:Creator -PDF:Keywords", copy),
                 "Info title\nInfo author\nInfo subject\nInfo tool\nk1, k2\n");
-      EXPECT_EQ(std::ranges::count(errors.Codes(), XMP_W_SREP_RM), 1);
+      std::vector<std::string> removals;
+      for (const auto& error : errors.Errors()) {
+        if (error->GetCode() == XMP_W_SREP_RM) removals.push_back(ZEB::WideToAnsi(error->GetMessage()));
+      }
+      EXPECT_EQ(removals, std::vector<std::string>{test.property + " :: Value removed because it cannot be repaired."});
       EXPECT_EQ(std::ranges::count(errors.Codes(), PDF_W_XMPINVALID), 0);
       COpenDocument reopened(copy);
       CMetadata& metadata = reopened.GetMetadata();
