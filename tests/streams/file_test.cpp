@@ -1421,7 +1421,10 @@ TEST(StagedFileStream, SaysWhyItCannotBeCreatedOrPublished) {
   const auto blocked = MakeObject<CStagedFileStream>(AnsiToWide(dir.Path("folder")), &errors);
   ASSERT_TRUE(blocked->WriteAll(Bytes("x")));
   EXPECT_FALSE(blocked->Publish());
-  EXPECT_NE(LastCode(), 0u);
+  EXPECT_EQ(LastCode(), PDF_E_FILECREATE);
+  EXPECT_EQ(errors.Codes(), (std::vector<uint32_t>{Platform::kErrorPathNotFound, PDF_E_FILECREATE}));
+  EXPECT_EQ(WideToAnsi(errors.Errors().back()->GetMessage()),
+            "The file couldn't be created: " + dir.Path("folder") + ": The path names a directory.");
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"folder"});
 }
 
@@ -1502,7 +1505,7 @@ TEST(OutputFile, ANameThatEndsInASeparatorMakesAndReplacesNothing) {
       const auto output =
           isStaged ? CreateOutputFile(AnsiToWide(path)) : MakeObject<CFileStream>(path, OpenMode::CreateWrite);
       EXPECT_FALSE(output->IsValid()) << name;
-      EXPECT_NE(LastCode(), 0u) << name;
+      EXPECT_EQ(LastCode(), Platform::kErrorIsDirectory) << name;
       EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"earlier.pdf", "folder"})) << name;
       EXPECT_EQ(dir.Read("earlier.pdf"), "earlier") << name;
       EXPECT_TRUE(ListFolder(dir.Path("folder")).empty()) << name;

@@ -360,20 +360,17 @@ TEST_F(Conversion, AStreamThatCannotSeekGetsTheOutputOnlyWhenItIsDelivered) {
   // document is made, as the stream that can seek shows.
   const struct {
     size_t unreadable, logCapacity;
-    uint32_t code;  // 0: whatever the log's write gave
-  } cases[] = {{manual.size() * 3 / 10, SIZE_MAX, PDF_E_FILEOPEN}, {SIZE_MAX, 200, 0}};
+    uint32_t code;
+  } cases[] = {{manual.size() * 3 / 10, SIZE_MAX, PDF_E_FILEOPEN}, {SIZE_MAX, 200, PDF_E_FILECREATE}};
   for (const auto& [unreadable, logCapacity, code] : cases) {
     CCallersStream seekableInput{.bytes = manual, .unreadable = unreadable};
     const auto [convertedWhole, seekableBytes] = convert(seekableInput, true, logCapacity);
     EXPECT_FALSE(convertedWhole);
-    EXPECT_TRUE(seekableBytes.starts_with("%PDF-")) << unreadable;
+    EXPECT_TRUE(Support::PassesQpdfCheck(seekableBytes)) << unreadable;
     CCallersStream input{.bytes = manual, .unreadable = unreadable};
     const auto [converted, bytes] = convert(input, false, logCapacity);
     EXPECT_FALSE(converted);
-    EXPECT_NE(QuarnelGetErrorCode(m_converter), 0u);
-    if (code) {
-      EXPECT_EQ(QuarnelGetErrorCode(m_converter), code);
-    }
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), code) << unreadable;
     EXPECT_TRUE(bytes.empty()) << unreadable << ": " << bytes.size() << " bytes";
   }
   CCallersStream input{.bytes = Letter().Build()};
