@@ -44,6 +44,9 @@ const StandardFamily& ChooseFamily(std::string_view name, uint32_t flags) {
   return flags & FontFlag::kSerif ? kTimes : kHelvetica;
 }
 
+// The code that FirstChar or LastChar gives, or the one taken where it names none.
+int64_t CodeOr(int64_t code, int64_t absent) { return code >= 0 && code <= UINT8_MAX ? code : absent; }
+
 }  // namespace
 
 const CStandardFont& GetStandardFontFromName(CFont& font) {
@@ -85,20 +88,26 @@ void CSimpleFont::LoadWidths() {
   }
 }
 
-// A LastChar that is no number, or that names no code, is taken as absent, as readers take it: the widths then run to
-// the end of the array, where reading it as 0 left every code without its width.
+// FirstChar and LastChar name codes (ISO 32000-1, table 111). One that names no code is taken as absent, as readers
+// take it: Widths then starts at code 0, or runs to its end. A LastChar that is no integer is taken as absent too,
+// where a real read as the integer below it may end Widths before FirstChar. Read as they stood, a FirstChar of -1 or
+// 2^31 or a LastChar of 2.5 gave each code the width of its neighbour or none, and the output stacked the glyphs on
+// one another and lost their text at exit 0.
+int64_t CSimpleFont::ReadFirstChar() {
+  const CObjectPtr firstChar = (*this)["FirstChar"];
+  return firstChar.IsNumber() ? CodeOr(firstChar.GetIntegerValue(), 0) : 0;
+}
+
 int64_t CSimpleFont::ReadLastChar() {
   const CObjectPtr lastChar = (*this)["LastChar"];
-  if (!lastChar.IsNumber()) return UINT8_MAX;
-  const int64_t last = lastChar.GetIntegerValue();
-  return last >= 0 && last <= UINT8_MAX ? last : UINT8_MAX;
+  return lastChar.IsInteger() ? CodeOr(lastChar.GetInteger64Value(), UINT8_MAX) : UINT8_MAX;
 }
 
 void CSimpleFont::ReadWidthsArray(const CObjectPtr& widths) {
-  const int64_t first = (*this)["FirstChar"].GetIntegerValue(0);
+  const int64_t first = ReadFirstChar();
   const int64_t last = std::min<int64_t>(ReadLastChar(), first + widths.GetSize() - 1);
   m_widths.fill(GetMissingWidth());
-  for (int64_t code = std::max<int64_t>(first, 0); code <= std::min<int64_t>(last, UINT8_MAX); ++code) {
+  for (int64_t code = first; code <= last; ++code) {
     m_widths[code] = widths[static_cast<int>(code - first)].GetRealValue();
   }
 }

@@ -35,7 +35,8 @@ class CSimpleFont : public CEncodedFont {
   std::unique_ptr<CEncoding> CreateEncoding() final;
   void LoadWidths();
   void ReadWidthsArray(const CObjectPtr& widths);
-  // LastChar as the widths use it: 255 where it is absent or unusable.
+  // FirstChar and LastChar as the widths use them: 0 and 255 where they are absent or unusable.
+  int64_t ReadFirstChar();
   int64_t ReadLastChar();
   void TakeStandardWidths(const CStandardFont& standard, double widthOfOthers);
   double GetSpaceGlyphWidth();

@@ -2740,11 +2740,11 @@ TEST_F(FontConversion, FontWithWidthsWithoutFirstCharKeepsItsGlyphsWhereReadersP
   }
 }
 
-// A LastChar that is no number or names no code is one that readers do without: they place Widths from FirstChar to
-// its end, as they do without LastChar. Read as 0, it left every code without its width, and the output stacked the
-// glyphs on one another and lost their text at exit 0.
+// A LastChar that is no integer or names no code is one that readers do without: they place Widths from FirstChar to
+// its end, as they do without LastChar. Read as 0, or a real as the integer below it, it left every code without its
+// width, and the output stacked the glyphs on one another and lost their text at exit 0.
 TEST_F(FontConversion, FontWithUnusableLastCharTakesItsWidthsToTheEndOfWidths) {
-  for (const char* lastChar : {"/Bogus", "[]", "-1", "9999 0 R"}) {
+  for (const char* lastChar : {"/Bogus", "[]", "-1", "9999 0 R", "96.5"}) {
     SCOPED_TRACE(lastChar);
     pdf = Support::CPdfBuilder();
     Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 97/LastChar ") + lastChar +
@@ -2755,6 +2755,26 @@ TEST_F(FontConversion, FontWithUnusableLastCharTakesItsWidthsToTheEndOfWidths) {
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       ExpectSameLook();
       EXPECT_EQ(Letters(), "abab");
+    }
+  }
+}
+
+// Likewise a FirstChar that is no number or names no code: readers place Widths from code 0. Read as it stood, the
+// codes shown were left without their widths (2^31) or took those of their neighbours (-1).
+TEST_F(FontConversion, FontWithUnusableFirstCharPlacesItsWidthsFromCodeZero) {
+  std::string widths;
+  for (int code = 0; code <= 'b'; ++code) widths += code == 'a' ? " 300" : " 700";
+  for (const char* firstChar : {"2147483647", "-1", "/Bogus"}) {
+    SCOPED_TRACE(firstChar);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar ") + firstChar +
+             "/LastChar 98/Widths[" + widths + "]" + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+         "(abab)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      EXPECT_THAT(Letters(), HasSubstr("abab"));
     }
   }
 }

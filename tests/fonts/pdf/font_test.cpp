@@ -182,9 +182,9 @@ TEST_F(Fonts, SimpleOnesTakeWidthsFromTheArrayOrFromAStandardFont) {
   const std::string extreme = pdf.Add("<</Subtype/Type1/FirstChar -2/LastChar 2147483647/Widths[1 2 3 4]>>");
   const std::string serif = pdf.Add("<</Subtype/Type1/BaseFont/Own-BoldItalic/FontDescriptor<</Flags 34>>>>");
   const std::tuple<std::string, uint16_t, double> cases[] = {
-      {helvetica, 'A', 667}, {helvetica, 0x80, 556}, {helvetica, 1, 278}, {helvetica, 256, 0},
-      {array, 'A', 500},     {array, 'B', 0},        {array, 'D', 250},   {array, ' ', 250},
-      {extreme, 1, 4},       {serif, 'A', 667},      {serif, 'W', 889},   {serif, 1, 0},
+      {helvetica, 'A', 667}, {helvetica, 0x80, 556}, {helvetica, 1, 278}, {helvetica, 256, 0}, {array, 'A', 500},
+      {array, 'B', 0},       {array, 'D', 250},      {array, ' ', 250},   {extreme, 1, 2},     {extreme, 3, 4},
+      {serif, 'A', 667},     {serif, 'W', 889},      {serif, 1, 0},
   };
   for (const auto& [font, code, width] : cases) EXPECT_EQ(Font(font)->GetWidth(code), width) << font << ' ' << code;
 }
