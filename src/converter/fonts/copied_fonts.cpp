@@ -27,6 +27,7 @@
 #include "fonts/installed/standard_fonts.h"
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_builder.h"
+#include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/simple_font.h"
 #include "fonts/pdf/type0_font.h"
 #include "fonts/programs/opentype_program.h"
@@ -488,19 +489,30 @@ std::array<double, kSimpleCodeCount> CCopiedFont::GetWidthsAsRead() {
 
 // The widths of a font without Widths as it was read, by the standard font that it looks most like and the names of
 // its encoding. Where that names no glyph for a code, as that of a symbolic TrueType font names none, poppler takes
-// the glyph that WinAnsiEncoding names, as it takes the codes of a TrueType font that has neither encoding nor program,
-// and where that names none either, the width that the standard font gives the glyphs that it does not know, as for a
-// font of its own name (its first glyph's): the output states those.
+// the glyph that WinAnsiEncoding names, as it takes the codes of a TrueType font that has neither encoding nor program.
+// A code that no name gives a width has the descriptor's MissingWidth, the width of the codes that Widths does not
+// give (ISO 32000-1, table 122), by which poppler places it. Without one, poppler places a code that no name is given
+// for without width, which would put the glyphs after it upon it, and MuPDF by the standard font's first glyph (its
+// space): the output states that width.
 std::array<double, kSimpleCodeCount> CCopiedFont::GetWidthsAsPlaced() {
   std::array<double, kSimpleCodeCount> widths = GetWidthsAsRead();
   if (HasFontFile() || FindStandardFontOf(m_font)) return widths;
   const CStandardFont& standard = GetStandardFontFromName(m_font);
+  const CFontDescriptor* descriptor = m_font.GetFontDescriptor();
+  const double missingWidth = descriptor ? descriptor->GetMissingWidth() : 0;
   const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
   for (size_t code = 0; code < std::min(names.size(), widths.size()); ++code) {
-    if (widths[code] != 0 || !names[code].empty()) continue;
-    const std::optional<uint16_t> width =
-        standard.FindWidth(GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code)));
-    widths[code] = width ? *width : standard.GetMetrics().front().width;
+    if (widths[code] != 0) continue;
+    const std::string_view name = names[code].empty()
+                                      ? GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code))
+                                      : names[code];
+    if (const std::optional<uint16_t> width = standard.FindWidth(name)) {
+      widths[code] = *width;
+    } else if (missingWidth != 0) {
+      widths[code] = missingWidth;
+    } else if (names[code].empty()) {
+      widths[code] = standard.GetMetrics().front().width;
+    }
   }
   return widths;
 }

@@ -2673,28 +2673,42 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithAWidthThatIsNoNumberStatesIt) {
 // A symbolic font without program, Widths or Encoding has an encoding that names no glyph, and is read without widths;
 // so are the codes that its Differences leave out. Readers place such a code by the width of a glyph in the standard
 // font that the font looks most like (Helvetica, or Times for a serif one): that which WinAnsiEncoding names for it in
-// poppler, which StandardEncoding names in MuPDF, which differ above code 127. The output states those of poppler, and
-// poppler places its words where it places those of the input.
+// poppler, which StandardEncoding names in MuPDF, which differ above code 127. A code that no name gives a width, as
+// WinAnsiEncoding names none below 32 and the metrics lack "g17", has the descriptor's MissingWidth (ISO 32000-1, table
+// 122), as poppler places it. The output states the widths of poppler, and poppler places its words where it places
+// those of the input.
 TEST_F(FontConversion, InvisibleTextOfASymbolicFontWithoutWidthsStatesTheWidthsThatReadersPlaceItBy) {
   constexpr int kSerif = 2;
+  const auto withMissingWidth = [&](int flags) {
+    return "/FontDescriptor " + pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics + "/Flags " +
+                                        std::to_string(flags) + "/MissingWidth 500>>");
+  };
   const struct {
     std::string_view name;
     std::function<std::string()> font;
+    const char* text;
+    int words;
   } cases[] = {
-      {"without Encoding", [&] { return Descriptor(kSymbolic); }},
-      {"serif", [&] { return Descriptor(kSymbolic | kSerif); }},
-      {"with Differences", [&] { return "/Encoding<</Differences[72/H]>>" + Descriptor(kSymbolic); }},
+      {"without Encoding", [&] { return Descriptor(kSymbolic); }, "(Hello \\200 world)", 3},
+      {"serif", [&] { return Descriptor(kSymbolic | kSerif); }, "(Hello \\200 world)", 3},
+      {"with Differences", [&] { return "/Encoding<</Differences[72/H]>>" + Descriptor(kSymbolic); },
+       "(Hello \\200 world)", 3},
+      {"with MissingWidth", [&] { return withMissingWidth(kSymbolic); }, "(Hello\\001world \\200 again)", 4},
+      {"serif with MissingWidth", [&] { return withMissingWidth(kSymbolic | kSerif); }, "(Hello\\001world \\200 again)",
+       4},
+      {"with a name that the metrics lack and MissingWidth",
+       [&] { return "/Encoding<</Differences[72/g17]>>" + withMissingWidth(kSymbolic); }, "(Hello world)", 2},
   };
   // Where poppler has the words begin.
   const auto starts = [](const std::string& pdf) {
     return Support::OutputOf("pdftotext -bbox - - | grep -o 'xMin=\"[0-9.]*\"'", pdf);
   };
-  for (const auto& [name, font] : cases) {
+  for (const auto& [name, font, text, words] : cases) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/Sample" + font(), "3 Tr (Hello \\200 world)");
+    Show("/Subtype/TrueType/BaseFont/Sample" + font(), std::string("3 Tr ") + text);
     const std::string placed = starts(pdf.Build());
-    ASSERT_EQ(Count(placed, "xMin"), 3) << placed;
+    ASSERT_EQ(Count(placed, "xMin"), words) << placed;
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
