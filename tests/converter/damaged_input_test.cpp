@@ -34,7 +34,10 @@ TEST(DamagedInput, LoopInThePageTreeDoesNotEndTheAnalysis) {
       "/Resources<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>>endobj\n"
       "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\ntrailer<</Root 1 0 R>>");
   EXPECT_TRUE(conversion.Logged("Embed font"));
-  EXPECT_NE(conversion.Result(), PostAnalysisFailed) << conversion.Log();
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("\n* Corrupt: Recover missing or invalid xref table.\n"));
+  EXPECT_TRUE(
+      conversion.Logged("\n- Conversion events:\n  * The input document is corrupt.\n- Performing post analysis"));
 }
 
 // The one page is converted; that the file promised a second one is a damage the caller has to hear of.
@@ -212,7 +215,10 @@ TEST(DamagedInput, PageWhoseKidsHoldPagesKeepsItsContent) {
         "7 0 obj<</Length 21>>stream\nBT /F 9 Tf (b) Tj ET \nendstream endobj\n"
         "8 0 obj<</Type/Font/Subtype/Type1/BaseFont/Courier>>endobj\ntrailer<</Root 1 0 R>>");
     // Every walk of the input meets the page and those below it, the one that picks the glyphs of the fonts too.
-    EXPECT_NE(conversion.Result(), PostAnalysisFailed) << conversion.Log();
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_TRUE(conversion.Logged("\n* Corrupt: Recover missing or invalid xref table.\n"));
+    EXPECT_TRUE(
+        conversion.Logged("\n- Conversion events:\n  * The input document is corrupt.\n- Performing post analysis"));
     for (int number = 1; number <= std::ssize(widths); ++number) {
       EXPECT_EQ(conversion.Page(number)["MediaBox"][2].GetIntegerValue(), widths[number - 1]) << number;
       EXPECT_FALSE(conversion.Page(number)["Kids"]);
@@ -666,7 +672,7 @@ TEST(DamagedInput, FieldTypesAndKidsOfAnotherKindAreLeftOut) {
       pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
       pdf.AddToCatalog("/AcroForm<</Fields[" + merged + " " + parent + "]>>");
       const CConversion conversion(pdf);
-      EXPECT_NE(conversion.Result(), TConversionResult::PostAnalysisFailed) << conversion.Log();
+      EXPECT_TRUE(conversion.Succeeded());
       // A kid that no field lists is a field of its own.
       const CObjectPtr fields = conversion.Catalog()["AcroForm"]["Fields"];
       EXPECT_EQ(fields.GetSize(), key == "FT" ? 2 : 3);

@@ -2200,7 +2200,11 @@ TEST(Text, ALongTextArrayIsShownInArraysThatReadersTake) {
     CPdfBuilder pdf;
     pdf.AddPage("BT /F 1 Tf 10 200 Td <" + Repeat("00240025", 6000) + "> Tj ET", "/Font<</F " + font + ">>");
     const CConvertedPage out(pdf, target);
-    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << out.Log();
+    EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors));
+    EXPECT_TRUE(out.Logged(
+        "\n* VisualDiff: Glyphs may differ because font 'Helvetica' has an identity encoding and was not embedded.\n"));
+    EXPECT_TRUE(
+        out.Logged("\n- Conversion events:\n  * Visual differences in output file.\n- Performing post analysis"));
     const std::vector<size_t> sizes = TextArraySizesIn(out.Content());
     ASSERT_GT(sizes.size(), 1u);
     if (target == ePDFA1b) {
@@ -2224,7 +2228,10 @@ TEST(Text, ACodeCutShortByItsStringLeavesTheNextStringAlone) {
     CPdfBuilder pdf;
     pdf.AddPage("BT /F 24 Tf 10 200 Td " + text + " ET", "/Font<</F " + font + ">>");
     const CConvertedPage out(pdf);
-    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << out.Log();
+    EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors));
+    EXPECT_TRUE(
+        out.Logged("\n* Corrupt: Remove invalid string in text-showing operator with font 'Helvetica'. "
+                   "(content of page 1)\n"));
     const std::string content = out.Content();
     for (const char* code : {"<0024>", "<0025>", "<0026>", "<0027>", "<0028>"}) {
       EXPECT_NE(content.find(code), std::string::npos) << code << " in " << content;
