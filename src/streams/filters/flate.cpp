@@ -243,9 +243,12 @@ bool CFlateDecodeFilter::IsCutShort() const {
   if (m_format == FlateFormat::Raw) return true;
   // zlib keeps the checksum of what it has decoded: given to a copy of the state, it ends the data when nothing but
   // the checksum was missing. When part of the checksum, or a line end behind data without one, was taken already,
-  // the check fails instead, which zlib makes only once every byte has been decoded.
+  // the check fails instead, which zlib makes only once every byte has been decoded. A copy that gets no memory tells
+  // nothing of the data.
   z_stream probe{};
-  if (inflateCopy(&probe, m_zlib.get()) != Z_OK) return true;
+  const int copied = inflateCopy(&probe, m_zlib.get());
+  if (copied == Z_MEM_ERROR) GetOutOfMemoryError().Throw();
+  if (copied != Z_OK) return true;
   const uLong sum = m_zlib->adler;
   const std::array<uint8_t, 4> trailer = {static_cast<uint8_t>(sum >> 24), static_cast<uint8_t>(sum >> 16),
                                           static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};

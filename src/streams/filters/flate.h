@@ -38,6 +38,7 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   // The position in the source behind the last encoded byte that was used.
   int64_t GetConsumedSize() const;
   // Whether the data ended before their end mark, other than by lacking no more than the checksum that follows it.
+  // Throws the memory allocation error where zlib gets no memory to find it out.
   bool IsCutShort() const;
   // The zlib result that tells of data cut short: no progress was possible, as the data ended.
   static int GetCutShortStatus();

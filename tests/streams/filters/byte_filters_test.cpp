@@ -281,6 +281,43 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
   EXPECT_EXIT(encodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
+// Whether Flate data that just stop are cut short is found on a copy of zlib's state: a copy that gets no memory ends
+// the work with the memory error, where the data were reported as cut short. In a child process, on a thread of its
+// own (which keeps no areas of zlib, and has not asked before), the heap is filled until the system refuses blocks of
+// a KiB, too little for the copy's state and window.
+TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
+  const std::string data(kData.substr(0, 5000));
+  const std::string encoded = Encode<CFlateEncodeFilter>(data);
+  const std::string cutShort = encoded.substr(0, encoded.size() - 10);
+  const auto cutShortDecoder = MakeObject<CFlateDecodeFilter>(StreamOf(cutShort));
+  ASSERT_TRUE(data.starts_with(Drain(cutShortDecoder)));
+  ASSERT_TRUE(cutShortDecoder->IsCutShort());
+  const auto askUnderLimit = [&cutShort, &data] {
+    std::thread([&cutShort, &data] {
+      const auto decoder = MakeObject<CFlateDecodeFilter>(StreamOf(cutShort));
+      if (!data.starts_with(Drain(decoder)) || !LeaveLittleAddressSpace(0)) _exit(3);
+      void* blocks = nullptr;
+      for (const size_t size : {size_t{16 * 1024}, size_t{1024}}) {
+        while (void* block = std::malloc(size)) {
+          *static_cast<void**>(block) = blocks;
+          blocks = block;
+        }
+      }
+      std::free(std::exchange(blocks, *static_cast<void**>(blocks)));
+      try {
+        _exit(decoder->IsCutShort() ? 2 : 5);
+      } catch (const IError& error) {
+        _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+      } catch (const std::bad_alloc&) {
+        _exit(4);
+      }
+    }).join();
+  };
+  if (!kLimitRefusesSmallBlocks) GTEST_SKIP() << "A limit on the address space refuses no block of a few KiB here.";
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(askUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
 // Decoders opened together, as the parts of one page's content are, hold zlib's state and an input buffer only while
 // each is read, and read the same again after a reset; what was left behind the end mark is still known.
 TEST(Flate, HoldsItsStateOnlyWhileItReads) {
