@@ -340,17 +340,26 @@ TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayOrADictionaryAsReadersDo) {
 TEST(ContentCopier, KeepsThePlaceOfAnOperatorWithinAnArrayAsReadersDo) {
   const struct {
     std::string content, written;
+    bool isDamage;
   } cases[] = {
-      {"9 w [24 6 w 12] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[24 6 0 12 ] 0 d"},
-      {"9 w [24 6 0 0 1 rg 12] 3 d 0 0 1 RG 20 100 m 280 100 l S", "[24 6 0 0 1 0 12 ] 3 d"},
-      {"/Span<</ActualText(AB)/K[1 5 Tc]>>BDC 0 0 1 rg 20 20 50 50 re f EMC", "/K [1 5 null ]>>BDC"},
+      {"9 w [24 6 w 12] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[24 6 0 12 ] 0 d", false},
+      {"9 w [24 6 0 0 1 rg 12] 3 d 0 0 1 RG 20 100 m 280 100 l S", "[24 6 0 0 1 0 12 ] 3 d", false},
+      {"/Span<</ActualText(AB)/K[1 5 Tc]>>BDC 0 0 1 rg 20 20 50 50 re f EMC", "/K [1 5 null ]>>BDC", false},
+      // A word that is no operator is such an element too, and is reported.
+      {"9 w [24 foo 12] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[24 0 12 ] 0 d", true},
+      {"/Span<</ActualText(AB)/K[1 foo 2]>>BDC 0 0 1 rg 20 20 50 50 re f EMC", "/K [1 null 2 ]>>BDC", true},
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    for (const auto& [content, written] : cases) {
+    for (const auto& [content, written, isDamage] : cases) {
       SCOPED_TRACE(content);
       const CPdfBuilder pdf = PageWith(content);
       const CConvertedPage out(pdf, target);
-      EXPECT_TRUE(out.Succeeded()) << out.Log();
+      if (isDamage) {
+        EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors));
+        EXPECT_TRUE(out.Logged("Corrupt: The content stream contains an invalid operator."));
+      } else {
+        EXPECT_TRUE(out.Succeeded());
+      }
       EXPECT_TRUE(out.Shows(written)) << out.Content();
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << out.Content();
     }

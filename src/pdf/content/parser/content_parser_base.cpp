@@ -42,10 +42,10 @@ Token CContentParserBase::ParseOperators() {
       type = Token::Integer;
     } else if (IsStrayInOperand(type)) {
       // Only the word or the broken token is lost, as readers pass over it, rather than the whole operand: the text
-      // of an array for TJ, or the ActualText of a property list. Where it stands for a value, it leaves a null, so
-      // that the next key is not taken for the value and the entries after it are kept, as readers keep them.
+      // of an array for TJ, or the ActualText of a property list. In an array, and where it stands for a value, it
+      // leaves a null, as an operator there does: readers keep its place, and the next key is not taken for the value.
       ReportIfWanted(type == Token::UnknownWord ? PDF_E_OPERATOR : PDF_E_TOKEN);
-      if (IsAtDictionaryValue()) PushOperand(Token::Null);
+      if (IsAtDictionaryValue() || IsInArray()) PushOperand(Token::Null);
       scanner.NextToken();
       continue;
     }
