@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "color/spaces/color_space.h"
 #include "pdf/content/parser/content_parser.h"
@@ -411,12 +412,25 @@ void COperatorDispatcher::ExecuteDash() {
   m_used = 2;
   if (!Expect(Operand(0), Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
   if (!Operand(1).IsNumber()) return LeaveOutForKind();
-  const std::span<CContentOperand> elements = ElementsBefore(m_stack.size() - 2);
+  // An array or a dictionary among the elements is one element, which readers read as 0 as any other that is no
+  // number, whatever it holds.
+  std::vector<CContentOperand*> elements;
+  int depth = 0;
+  for (CContentOperand& entry : ElementsBefore(m_stack.size() - 2)) {
+    if (entry.IsClosingBracket()) {
+      depth = std::max(depth - 1, 0);
+      continue;
+    }
+    const bool opens = entry.type == Token::ArrayBegin || entry.type == Token::DictionaryBegin;
+    if (depth == 0) elements.push_back(opens ? nullptr : &entry);
+    if (opens) ++depth;
+  }
   std::array<double, CDashPattern::kMaxCount> lengths;
   if (elements.size() > lengths.size()) return Report(PDF_E_OPNDVALUE, {{"value", elements.size()}});
 
   const double phase = Number(1);
-  std::ranges::transform(elements, lengths.begin(), [this](CContentOperand& element) { return Limit(element); });
+  std::ranges::transform(elements, lengths.begin(),
+                         [this](CContentOperand* element) { return element ? Limit(*element) : 0.0; });
   m_parser.SetDash(std::span(lengths).first(elements.size()), phase);
 }
 
