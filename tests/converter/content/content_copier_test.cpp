@@ -1305,19 +1305,27 @@ TEST(SoftMasks, WhoseGroupDrawsTheStateThatSetsThemAreCut) {
 }
 
 TEST(InlineImages, AreRecodedAndGetTheirColorSpacesNamed) {
-  const std::array<std::string, 3> cases[] = {
-      {"/W 5/H 2/BPC 8/CS/G/I true/F[/AHx/LZW] ID 800B6050220C0C8501>", "-----A---B", "LZW"},
-      {"/W 1/H 1/BPC 8/CS/RGB/I true/F/AHx ID 414243>", "414243>", "true"},
-      {"/W 1/H 1/BPC 8/CS/RGB ID abc", "/DevRGBCS", "/RGB"},
-      {"/W 1/H 1/BPC 8/CS/Own ID a", "/Own", "CalGray"},
-      {"/W 1/H 1/BPC 8/CS[/I/RGB 0<010203>] ID a", "/CS", "Indexed"},
-      {"/W 3/H 1/BPC 8/CS/G/F/AHx ID 4142>", "AB\xFF", "AHx"},
+  // The report, where the image is damaged.
+  const std::array<std::string, 4> cases[] = {
+      {"/W 5/H 2/BPC 8/CS/G/I true/F[/AHx/LZW] ID 800B6050220C0C8501>", "-----A---B", "LZW", ""},
+      {"/W 1/H 1/BPC 8/CS/RGB/I true/F/AHx ID 414243>", "414243>", "true", ""},
+      {"/W 1/H 1/BPC 8/CS/RGB ID abc", "/DevRGBCS", "/RGB", ""},
+      {"/W 1/H 1/BPC 8/CS/Own ID a", "/Own", "CalGray", ""},
+      {"/W 1/H 1/BPC 8/CS[/I/RGB 0<010203>] ID a", "/CS", "Indexed", ""},
+      {"/W 3/H 1/BPC 8/CS/G/F/AHx ID 4142>", "AB\xFF", "AHx",
+       "Corrupt: The image's sample stream's computed length 3 is different to the actual length 2. (content of page "
+       "1)"},
   };
-  for (const auto& [image, expected, absent] : cases) {
+  for (const auto& [image, expected, absent, report] : cases) {
     const CConvertedPage out(PageWith("BI " + image + " EI", "/ColorSpace<</Own[/CalGray<</WhitePoint[1 1 1]>>]>>"));
     EXPECT_TRUE(out.Shows(expected));
     EXPECT_FALSE(out.Shows(absent));
-    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << image;
+    if (report.empty()) {
+      EXPECT_TRUE(out.Succeeded()) << image;
+    } else {
+      EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors)) << image;
+      EXPECT_TRUE(out.Logged("\n* " + report + "\n")) << image;
+    }
   }
 }
 
@@ -1832,7 +1840,7 @@ TEST(MarkedContent, DamagedPropertyListsLeaveTheirTag) {
     EXPECT_TRUE(out.Shows("/P BMC")) << properties << "\n" << out.Content();
     EXPECT_TRUE(out.Shows("/Q MP")) << properties;
     EXPECT_EQ(Count(out.Content(), "EMC"), 1) << properties;
-    EXPECT_NE(out.Result(), TConversionResult::PostAnalysisFailed) << properties << "\n" << out.Log();
+    EXPECT_TRUE(out.Succeeded()) << properties;
   }
   const CConvertedPage sound(PageWith("/P<</A[1]/B<</C 2>>>>BDC 0 0 5 5 re f EMC"));
   EXPECT_TRUE(sound.Shows("/P <</A [1 ]/B <</C 2 >>>>BDC")) << sound.Content();

@@ -3190,7 +3190,13 @@ TEST(SoftMasks, AStencilMaskGivenAsASoftMaskShowsTheImageWhereItPaints) {
       const std::string image = pdf.AddStream(kRGB + "/Width 1/Height 1/SMask " + mask, "\xFF\0\0"s);
       pdf.AddPage("0 0 1 rg 0 0 200 200 re f 200 0 0 200 0 0 cm /I Do", "/XObject<</I " + image + ">>");
       const CConvertedPage page(pdf, level);
-      EXPECT_NE(page.Result(), TConversionResult::PostAnalysisFailed) << page.Log();
+      // Kept as a soft mask, it is reported for the colour space that it lacks; a stencil mask needs none.
+      if (level == ePDFA2b) {
+        EXPECT_TRUE(page.Gave(TConversionResult::ConversionErrors));
+        EXPECT_TRUE(page.Logged("\n* Corrupt: The color space is invalid. (soft mask image on page 1)\n"));
+      } else {
+        EXPECT_TRUE(page.Succeeded());
+      }
       const Support::PageImage shown = page.Render();
       const Support::Rgb red{255, 0, 0}, blue{0, 0, 255};
       EXPECT_EQ(shown.At(50, 100), complemented ? blue : red);
