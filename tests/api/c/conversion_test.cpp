@@ -311,7 +311,7 @@ TEST_F(Conversion, RefusesAnOutputStreamThatHoldsDataAndKeepsIt) {
     auto unknownLength = unmeasured.Describe();
     unknownLength.pfGetLength = nullptr;
     EXPECT_EQ(QuarnelConvertStreamA(m_converter, &in, nullptr, &unknownLength, nullptr), held.empty());
-    EXPECT_TRUE(held.empty() ? unmeasured.bytes.starts_with("%PDF-") : unmeasured.bytes == held);
+    EXPECT_TRUE(held.empty() ? Support::PassesQpdfCheck(unmeasured.bytes) : unmeasured.bytes == held);
   }
 
   // A stream that cannot seek is written where it is, as a pipe is.

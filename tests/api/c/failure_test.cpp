@@ -852,7 +852,7 @@ TEST_F(Failure, AStreamGivenTwiceIsRefusedBeforeAnyWork) {
   };
   out.pfRelease = in.pfRelease = nullptr;
   EXPECT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr)) << QuarnelGetErrorMessageA(m_converter);
-  EXPECT_TRUE(pair.output.bytes.starts_with("%PDF-"));
+  EXPECT_TRUE(Support::PassesQpdfCheck(pair.output.bytes));
 }
 
 // A pipe at the output's path cannot be given back what it has taken, so it gets the file only once the conversion has
