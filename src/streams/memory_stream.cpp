@@ -81,9 +81,14 @@ CStreamPtr CMemoryStream::Duplicate() { return MakeObject<CDupMemoryStream>(*thi
 
 bool CMemoryStream::Reserve(size_t size) {
   if (size <= m_content->capacity) return true;
-  const size_t capacity = std::max({size, 2 * m_content->capacity, kMinCapacity});
+  size_t capacity = std::max({size, 2 * m_content->capacity, kMinCapacity});
   // Only what is written costs memory: the room beyond the content is neither cleared nor touched.
   std::shared_ptr<uint8_t[]> bytes(static_cast<uint8_t*>(std::malloc(capacity)), std::free);
+  if (!bytes && capacity > size) {
+    // Room to grow into is a saving, not a need: where the system refuses it, the stream takes just what it needs.
+    capacity = size;
+    bytes.reset(static_cast<uint8_t*>(std::malloc(capacity)), std::free);
+  }
   if (!bytes) return false;
   CopyBytes(GetBytes(), bytes.get());
   m_content->bytes = std::move(bytes);

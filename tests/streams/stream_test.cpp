@@ -147,6 +147,31 @@ TEST(MemoryStream, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesToLetItGrow) {
   EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
+// Room to grow into is asked for on top of what a write needs; where the system refuses that room but would give
+// what the write needs, the write succeeds.
+TEST(MemoryStream, GrowsByWhatAWriteNeedsWhereTheSystemRefusesToDoubleIt) {
+  const auto growUnderLimit = [] {
+    const std::string head(size_t{24} << 20, 'h');
+    const std::string tail(size_t{1} << 20, 't');
+    const auto output = StreamOf();
+    if (output->Write(Bytes(head)) != head.size()) _exit(5);
+    // Twice the content, 48 MiB, is beyond what is left; the content and the tail, 25 MiB, are not.
+    if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    try {
+      if (output->Write(Bytes(tail)) != tail.size()) _exit(2);
+    } catch (const IError&) {
+      _exit(1);
+    }
+    const std::span<const uint8_t> bytes = output->GetBytes();
+    _exit(bytes.size() == head.size() + tail.size() && bytes.front() == 'h' && bytes.back() == 't' &&
+                  bytes[head.size() - 1] == 'h' && bytes[head.size()] == 't'
+              ? 0
+              : 4);
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(growUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
 TEST(MemoryStream, DuplicatesShareTheContentButNotThePosition) {
   auto stream = StreamOf("head ");
   const CStreamPtr duplicate = stream->Duplicate()->Duplicate();
