@@ -21,6 +21,14 @@ constexpr uint32_t kStartAndSizeMarkers = 0xFF4FFF51;
 constexpr uint8_t kMarkerPrefix = 0xFF;
 // The SOT marker with the length of its segment, which is always the same.
 constexpr uint32_t kTilePartStart = 0xFF90000A;
+constexpr size_t kTilePartStartSize = 12;
+constexpr uint16_t kTilePartMarker = 0xFF90;
+constexpr uint16_t kDataMarker = 0xFF93;
+constexpr uint16_t kCodingStyleMarker = 0xFF52;
+constexpr uint16_t kComponentCodingStyleMarker = 0xFF53;
+// What OpenJPEG keeps for each code block of the tile that it decodes, its coded data aside: the block, its segments
+// and its nodes in the precinct's tag trees.
+constexpr uint64_t kCodeBlockBytes = 400;
 constexpr size_t kStreamBufferSize = size_t{64} * 1024;
 constexpr auto kTransferFailed = static_cast<OPJ_SIZE_T>(-1);
 
@@ -116,6 +124,110 @@ bool HasPlausibleTiles(const CImageLayout& layout, uint64_t tileWidth, uint64_t 
   const auto count =
       ZEB::CheckedMultiply(layout.width / tileWidth + 1, layout.height / tileHeight + 1, layout.components.size());
   return count && *count <= kMaxTileComponents;
+}
+
+// How the code blocks of a component lie (T.800, A.6.1 and A.6.2), as exponents of 2.
+struct CCodingStyle {
+  static constexpr uint32_t kMaxLevels = 32;
+
+  uint32_t levels = 0;
+  uint32_t blockWidth = 0;
+  uint32_t blockHeight = 0;
+  // By resolution; 15 where the segment gives none.
+  std::array<uint8_t, kMaxLevels + 1> precinctWidths{};
+  std::array<uint8_t, kMaxLevels + 1> precinctHeights{};
+};
+
+// SPcod or SPcoc; nothing where it makes no sense, which is left to the decoder to refuse.
+std::optional<CCodingStyle> ReadCodingStyle(ZEB::CByteReader& segment, bool hasPrecincts) {
+  CCodingStyle style;
+  style.levels = segment.ReadUInt8();
+  style.blockWidth = segment.ReadUInt8() + 2u;
+  style.blockHeight = segment.ReadUInt8() + 2u;
+  segment.Skip(2);  // The style of the passes and the wavelet.
+  if (segment.HasFailed() || style.levels > CCodingStyle::kMaxLevels) return std::nullopt;
+  for (uint32_t resolution = 0; resolution <= style.levels; ++resolution) {
+    const uint8_t size = hasPrecincts ? segment.ReadUInt8() : 0xFF;
+    style.precinctWidths[resolution] = size & 0x0F;
+    style.precinctHeights[resolution] = size >> 4;
+  }
+  if (segment.HasFailed()) return std::nullopt;
+  return style;
+}
+
+// An upper bound of the code blocks of a tile-component of that size (T.800, B.5 to B.7): those of each subband, a
+// block more along each side for where the grid of blocks does not start at the band's start. A block is no larger
+// than the precinct of its resolution, or than half of it beyond the lowest.
+uint64_t CountCodeBlocks(const CCodingStyle& style, uint64_t width, uint64_t height) {
+  const auto blocks = [](uint64_t length, uint32_t exponent) -> uint64_t {
+    return length == 0 ? 0 : ((length - 1) >> std::min(exponent, 32u)) + 2;
+  };
+  uint64_t count = 0;
+  for (uint32_t resolution = 0; resolution <= style.levels; ++resolution) {
+    const bool isLowest = resolution == 0;
+    const uint32_t scale = style.levels - resolution + (isLowest ? 0 : 1);
+    const uint64_t bandWidth = (width + (uint64_t{1} << scale) - 1) >> scale;
+    const uint64_t bandHeight = (height + (uint64_t{1} << scale) - 1) >> scale;
+    const auto exponent = [isLowest](uint32_t block, uint32_t precinct) {
+      return std::min(block, isLowest ? precinct : std::max(precinct, 1u) - 1);
+    };
+    const std::optional<uint64_t> band = ZEB::CheckedMultiply(
+        isLowest ? 1 : 3, blocks(bandWidth, exponent(style.blockWidth, style.precinctWidths[resolution])),
+        blocks(bandHeight, exponent(style.blockHeight, style.precinctHeights[resolution])));
+    if (!band || __builtin_add_overflow(count, *band, &count)) return UINT64_MAX;
+  }
+  return count;
+}
+
+// The most code blocks that a tile may hold, each component counted by the coding style that gives it the most of
+// those that the main header and any tile-part header may apply to it. Every start of a tile-part counts, as OpenJPEG
+// finds them after damage too.
+uint64_t CountTileCodeBlocks(std::span<const uint8_t> codeStream, const std::vector<CSampleFormat>& components,
+                             uint64_t tileWidth, uint64_t tileHeight) {
+  std::vector<uint64_t> most(components.size());
+  const auto apply = [&](const CCodingStyle& style, size_t component) {
+    const CSampleFormat& format = components[component];
+    const uint64_t width = (tileWidth + std::max(format.columnStep, 1u) - 1) / std::max(format.columnStep, 1u);
+    const uint64_t height = (tileHeight + std::max(format.rowStep, 1u) - 1) / std::max(format.rowStep, 1u);
+    most[component] = std::max(most[component], CountCodeBlocks(style, width, height));
+  };
+  // The marker segments from the reader's place up to a start of tile-part or of data.
+  const auto readSegments = [&](ZEB::CByteReader& header) {
+    for (;;) {
+      const uint16_t marker = header.ReadUInt16();
+      const uint16_t length = header.ReadUInt16();
+      if (header.HasFailed() || marker == kTilePartMarker || marker == kDataMarker || length < 2) return;
+      ZEB::CByteReader segment(header.ReadBytes(length - 2u));
+      if (header.HasFailed()) return;
+      if (marker == kCodingStyleMarker) {
+        const bool hasPrecincts = segment.ReadUInt8() & 1;
+        segment.Skip(4);  // The progression, the layers and the transform of the components.
+        if (const std::optional<CCodingStyle> style = ReadCodingStyle(segment, hasPrecincts)) {
+          for (size_t component = 0; component < components.size(); ++component) apply(*style, component);
+        }
+      } else if (marker == kComponentCodingStyleMarker) {
+        const size_t component = components.size() < 257 ? segment.ReadUInt8() : segment.ReadUInt16();
+        const bool hasPrecincts = segment.ReadUInt8() & 1;
+        const std::optional<CCodingStyle> style = ReadCodingStyle(segment, hasPrecincts);
+        if (style && component < components.size()) apply(*style, component);
+      }
+    }
+  };
+  ZEB::CByteReader mainHeader(codeStream);
+  mainHeader.Skip(4);  // The start of the code stream and the SIZ marker.
+  mainHeader.Skip(mainHeader.ReadUInt16() - uint64_t{2});
+  readSegments(mainHeader);
+  for (auto at = std::ranges::find(codeStream, kMarkerPrefix); at != codeStream.end();
+       at = std::find(at + 1, codeStream.end(), kMarkerPrefix)) {
+    ZEB::CByteReader tilePartHeader(codeStream.subspan(at - codeStream.begin()));
+    if (tilePartHeader.ReadUInt32() != kTilePartStart || !tilePartHeader.Seek(kTilePartStartSize)) continue;
+    readSegments(tilePartHeader);
+  }
+  uint64_t count = 0;
+  for (const uint64_t blocks : most) {
+    if (__builtin_add_overflow(count, blocks, &count)) return UINT64_MAX;
+  }
+  return count;
 }
 
 std::shared_ptr<opj_image_t> CreateImage(const CImageLayout& layout, const TSampleCallback& samples) {
@@ -619,7 +731,8 @@ bool CDecodedImage::CBands::DecodeBand(size_t index, CBand& band) {
 }
 
 bool CImageLayout::FitsInMemory() const {
-  return ZEB::CheckedAllocationSize(width, height, components.size(), sizeof(int32_t)).has_value();
+  return ZEB::CheckedAllocationSize(width, height, components.size(), sizeof(int32_t)) &&
+         ZEB::CheckedAllocationSize(tileCodeBlocks, kCodeBlockBytes);
 }
 
 bool IsCodeStream(std::span<const uint8_t> data) { return ZEB::CByteReader(data).ReadUInt32() == kStartAndSizeMarkers; }
@@ -659,6 +772,9 @@ std::optional<CImageLayout> ReadLayout(std::span<const uint8_t> codeStream) {
   layout.width = countSamples(left, right, layout.columnStep);
   layout.height = countSamples(top, bottom, layout.rowStep);
   if (layout.width == 0 || layout.height == 0) return std::nullopt;
+  layout.tileCodeBlocks =
+      CountTileCodeBlocks(codeStream, layout.components, std::min<uint64_t>(tileWidth, right - left),
+                          std::min<uint64_t>(tileHeight, bottom - top));
   return layout;
 }
 

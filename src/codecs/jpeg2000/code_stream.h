@@ -35,8 +35,8 @@ struct CCodecErrors {
 };
 
 struct CImageLayout {
-  // Whether the image could be held at the 32 bits for each sample with which OpenJPEG decodes a tile; a larger one is
-  // refused.
+  // Whether the image could be held at the 32 bits for each sample with which OpenJPEG decodes a tile, and the code
+  // blocks of a tile at what OpenJPEG keeps for each; a larger one is refused.
   bool FitsInMemory() const;
 
   // In samples of the finest components: where every component is subsampled alike, the image has their size, as
@@ -47,6 +47,8 @@ struct CImageLayout {
   // The spacing of those samples on the reference grid.
   uint32_t columnStep = 1;
   uint32_t rowStep = 1;
+  // The most code blocks that one tile may hold by the coding styles of the main header and of the tile-part headers.
+  uint64_t tileCodeBlocks = 0;
 };
 
 bool IsCodeStream(std::span<const uint8_t> data);

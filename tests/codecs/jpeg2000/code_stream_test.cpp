@@ -3,11 +3,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "support/command.h"
 #include "support/files.h"
@@ -109,11 +111,11 @@ class CodeStream : public testing::Test {
   }
 
   // A few hundred bytes whose header claims `side` x `side` samples of one component.
-  std::vector<uint8_t> ClaimHugeSize(uint32_t side) {
+  std::vector<uint8_t> ClaimHugeSize(uint32_t side, const std::string& options = "") {
     // Samples of the middle value code as nothing at all, whatever the image's size.
     Support::OutputOf("printf 'P5\\n64 64\\n255\\n' > " + m_dir.Path("in.pgm") + " && head -c 4096 " +
                       "/dev/zero | tr '\\0' '\\200' >> " + m_dir.Path("in.pgm") + " && opj_compress -i " +
-                      m_dir.Path("in.pgm") + " -o " + m_dir.Path("out.j2k"));
+                      m_dir.Path("in.pgm") + " -o " + m_dir.Path("out.j2k") + ' ' + options);
     ZEB::CByteWriter claim;
     claim.WriteBytes(Bytes(m_dir.Read("out.j2k")));
     for (const size_t at : {kImageExtent, kImageExtent + 4, kTileExtent, kTileExtent + 4}) claim.PatchUInt32(at, side);
@@ -232,6 +234,47 @@ TEST_F(CodeStream, AHugeClaimCostsABandOfRows) {
 
 // OpenJPEG tells of memory that it could not get by its message alone: that message, and no other, marks the codec's
 // failure as memory that ran out.
+// The code blocks of a tile cost OpenJPEG some hundred bytes each, however few bytes code them: a header whose blocks
+// or precincts are small enough for a tile to hold more than the allocation cap admits, in the main header or in that
+// of a tile-part, makes an image too large, as too many samples do, rather than one that takes the machine's memory.
+TEST_F(CodeStream, TakesAnImageOfTooManyCodeBlocksInATileForTooLarge) {
+  // A coding style segment of 4 x 4 blocks in the header of the first tile-part, whose length grows by it.
+  const auto withTilePartStyle = [](std::vector<uint8_t> data) {
+    const std::vector<uint8_t> style = {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00,
+                                        0x01, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00};
+    const auto tilePart = std::ranges::search(data, std::vector<uint8_t>{0xFF, 0x90, 0x00, 0x0A}).begin();
+    EXPECT_NE(tilePart, data.end());
+    ZEB::CByteWriter patched;
+    patched.WriteBytes(data);
+    const size_t start = tilePart - data.begin();
+    patched.PatchUInt32(
+        start + 6, ZEB::CByteReader(std::span<const uint8_t>(data).subspan(start + 6)).ReadUInt32() + style.size());
+    data = patched.TakeData();
+    data.insert(data.begin() + static_cast<std::ptrdiff_t>(start + 12), style.begin(), style.end());
+    return data;
+  };
+  const struct {
+    uint32_t side;
+    std::string options;
+    bool tilePartStyle;
+    bool fits;
+  } cases[] = {
+      {20000, "", false, true},          // 64 x 64 blocks: some 130,000
+      {20000, "-b 4,4", false, false},   // 4 x 4 blocks: some 33 million
+      {6000, "-b 4,4", false, true},     // some 3 million
+      {6000, "-c [2,2]", false, false},  // precincts of 2 x 2 make blocks of 1 x 1 beyond the lowest resolution
+      {20000, "", true, false},          // 4 x 4 blocks by the tile-part's header
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::to_string(test.side) + ' ' + test.options + (test.tilePartStyle ? " in the tile-part" : ""));
+    std::vector<uint8_t> data = ClaimHugeSize(test.side, test.options);
+    if (test.tilePartStyle) data = withTilePartStyle(data);
+    const std::optional<CImageLayout> layout = ReadLayout(data);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->FitsInMemory(), test.fits) << layout->tileCodeBlocks;
+  }
+}
+
 TEST(CodecErrors, TakeOnlyTheMessagesOfMemoryThatRanOut) {
   const struct {
     const char* message;

@@ -614,8 +614,9 @@ TEST_F(Jpx, ReportsDamage) {
 
 // Data that the system refuses the memory to read are no fault of the file: the out-of-memory error is thrown, where
 // the image was reported as too large and left out. A code stream that declares more samples than the allocation cap
-// admits (60000 by 60000 pixels of three components) is still reported as damaged and thrown by no one, however little
-// memory is left. The system's limit is set in a child process.
+// admits (60000 by 60000 pixels of three components), or more code blocks in a tile (16384 by 16384 samples in blocks
+// of 4 by 4), is still reported as damaged and thrown by no one, however little memory is left. The system's limit is
+// set in a child process.
 TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
   constexpr uint32_t kBeyondTheCap = 60000;
   std::string siz = "\xFF\x4F\xFF\x51\x00\x2F\x00\x00"s;
@@ -624,13 +625,27 @@ TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
   }
   siz += "\x00\x03\x07\x01\x01\x07\x01\x01\x07\x01\x01\xFF\xD9"s;
   const auto tooLarge = MakeObject<CMemoryStream>(siz);
+  constexpr uint32_t kSmallBlocksSide = 16384;
+  std::string smallBlocks = "\xFF\x4F\xFF\x51\x00\x29\x00\x00"s;
+  for (const uint32_t value :
+       {kSmallBlocksSide, kSmallBlocksSide, 0u, 0u, kSmallBlocksSide, kSmallBlocksSide, 0u, 0u}) {
+    for (const int shift : {24, 16, 8, 0}) smallBlocks += static_cast<char>(value >> shift);
+  }
+  // One component; a coding style of 5 decomposition levels and blocks of 4 x 4; no quantization, one empty packet.
+  smallBlocks += "\x00\x01\x07\x01\x01"s + "\xFF\x52\x00\x0C\x00\x00\x00\x01\x00\x05\x00\x00\x00\x01"s +
+                 "\xFF\x5C\x00\x13\x40" + std::string(16, '\x40') + "\xFF\x90\x00\x0A"s + std::string(7, '\0') +
+                 "\x01\xFF\x93" + std::string(16, '\0') + "\xFF\xD9";
+  const auto tooManyBlocks = MakeObject<CMemoryStream>(smallBlocks);
   const auto plentiful = MakeObject<CMemoryStream>(std::string(size_t{64} << 20, '\0'));
   const auto decodeUnderLimit = [&](const CStreamPtr& data) {
     if (!Support::LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
     Support::CErrorCollector errors;
     try {
       const auto filter = MakeObject<CJPXDecodeFilter>(data, CJPXParameters{}, &errors);
-      _exit(errors.Codes().empty() ? 2 : 4);
+      uint8_t first = 0;
+      filter->ReadSome(std::span(&first, 1));  // Which decodes the image.
+      if (errors.Codes().empty()) _exit(2);
+      _exit(errors.Codes() == std::vector<uint32_t>{JPX_ERROR_70} ? 4 : 5);
     } catch (const IError& error) {
       _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && errors.Codes().empty() ? 0 : 1);
     }
@@ -638,6 +653,7 @@ TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
   const Support::CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(decodeUnderLimit(plentiful), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(decodeUnderLimit(tooLarge), testing::ExitedWithCode(4), "");
+  EXPECT_EXIT(decodeUnderLimit(tooManyBlocks), testing::ExitedWithCode(4), "");
 }
 
 }  // namespace
