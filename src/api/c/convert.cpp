@@ -660,10 +660,11 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     const auto inputStream = input.Open();
     const auto outputStream = output.Open();
     if (RefuseOutputThatHoldsData(self, *outputStream)) return false;
-    // A stream that cannot seek cannot be given back what it has taken, and one that cannot read cannot give the output
-    // back to be analysed or signed, so the output waits in a scratch stream and reaches it only when the conversion
-    // delivers it.
-    const bool isRelayed = ZEB::IsUsable(outputStream) && (!outputStream->IsSeekable() || !outputStream->IsReadable());
+    // The output waits in a scratch stream and reaches the caller's only when the conversion delivers it, as a file
+    // is renamed into place: a caller's stream cannot be cut back, so a run that fails, even after the document was
+    // made, would leave there what the caller could take for its output, which may lack what could not be read. A
+    // stream that cannot seek or read could not be given back or read back either.
+    const bool isRelayed = ZEB::IsUsable(outputStream);
     const CStreamPtr written = isRelayed ? PDF::CreateScratchStream() : CStreamPtr(outputStream);
     const std::u16string exportName = GetTextExportName(self);
     const std::vector<CStampedFile> embedded = StampFilesEmbedded(self);

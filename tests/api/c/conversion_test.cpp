@@ -344,9 +344,10 @@ TEST_F(Conversion, FailsWhenSomeOfTheInputCannotBeRead) {
   EXPECT_EQ(input.releases, 1);
 }
 
-// A caller's stream that cannot seek, like a pipe, cannot be given back what it has taken: it gets the output only
-// once the conversion delivers it, and nothing from a conversion that fails after the document was written.
-TEST_F(Conversion, AStreamThatCannotSeekGetsTheOutputOnlyWhenItIsDelivered) {
+// A caller's stream cannot be given back what it has taken, nor cut back if it can seek: it gets the output only once
+// the conversion delivers it, and nothing from a conversion that fails after the document was made, which may lack
+// what could not be read.
+TEST_F(Conversion, AStreamGetsTheOutputOnlyWhenItIsDelivered) {
   const std::string manual = Support::LibtasnManual();
   const auto convert = [&](CCallersStream& input, bool isSeekable, size_t logCapacity) {
     CCallersStream output, log{.capacity = logCapacity};
@@ -354,29 +355,32 @@ TEST_F(Conversion, AStreamThatCannotSeekGetsTheOutputOnlyWhenItIsDelivered) {
     if (!isSeekable) out.pfSeek = nullptr;
     const auto in = input.Describe(), messages = log.Describe();
     const int32_t converted = QuarnelConvertStreamA(m_converter, &in, nullptr, &out, &messages);
-    return std::pair{converted, output.bytes};
+    return std::tuple{converted, output.bytes, log.bytes};
   };
   // An input that cannot be read to its end, and a log that cannot be written, fail the conversion only after the
-  // document is made, as the stream that can seek shows.
+  // document is made, as the log of the first shows.
   const struct {
     size_t unreadable, logCapacity;
     uint32_t code;
   } cases[] = {{manual.size() * 3 / 10, SIZE_MAX, PDF_E_FILEOPEN}, {SIZE_MAX, 200, PDF_E_FILECREATE}};
   for (const auto& [unreadable, logCapacity, code] : cases) {
-    CCallersStream seekableInput{.bytes = manual, .unreadable = unreadable};
-    const auto [convertedWhole, seekableBytes] = convert(seekableInput, true, logCapacity);
-    EXPECT_FALSE(convertedWhole);
-    EXPECT_TRUE(Support::PassesQpdfCheck(seekableBytes)) << unreadable;
-    CCallersStream input{.bytes = manual, .unreadable = unreadable};
-    const auto [converted, bytes] = convert(input, false, logCapacity);
-    EXPECT_FALSE(converted);
-    EXPECT_EQ(QuarnelGetErrorCode(m_converter), code) << unreadable;
-    EXPECT_TRUE(bytes.empty()) << unreadable << ": " << bytes.size() << " bytes";
+    for (const bool isSeekable : {true, false}) {
+      CCallersStream input{.bytes = manual, .unreadable = unreadable};
+      const auto [converted, bytes, logged] = convert(input, isSeekable, logCapacity);
+      EXPECT_FALSE(converted);
+      EXPECT_EQ(QuarnelGetErrorCode(m_converter), code) << unreadable;
+      if (code == PDF_E_FILEOPEN) {
+        EXPECT_THAT(logged, HasSubstr("- Post analysis for output file has been successful."));
+      }
+      EXPECT_TRUE(bytes.empty()) << unreadable << (isSeekable ? " seekable: " : ": ") << bytes.size() << " bytes";
+    }
   }
-  CCallersStream input{.bytes = Letter().Build()};
-  const auto [converted, bytes] = convert(input, false, SIZE_MAX);
-  EXPECT_TRUE(converted);
-  EXPECT_TRUE(Support::PassesQpdfCheck(bytes));
+  for (const bool isSeekable : {true, false}) {
+    CCallersStream input{.bytes = Letter().Build()};
+    const auto [converted, bytes, logged] = convert(input, isSeekable, SIZE_MAX);
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(Support::PassesQpdfCheck(bytes));
+  }
 }
 
 // A caller's stream that only writes cannot give the output back to the post-analysis, which would find nothing there

@@ -122,6 +122,8 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
           EXPECT_EQ(streams.log.bytes, clean.log.bytes) << which;
         } else {
           EXPECT_TRUE(FailedClearly(false)) << which;
+          // Only the output's own failure may leave it holding what it took before it failed.
+          if (failing != &CStreamSet::output) EXPECT_EQ(streams.output.bytes, "") << which;
         }
         EXPECT_EQ(streams.input.writes, 0) << which;
         EXPECT_EQ(streams.input.bytes, pdf) << which;
@@ -784,7 +786,8 @@ TEST_F(EarlierOutput, AHandOverThatFailsIsNamedInTheLog) {
 }
 
 // An input that could not be read to its end fails the call once the document is made, and the log, which has told of
-// the conversion, ends in why, as it would where the conversion itself had failed.
+// the conversion, ends in why, as it would where the conversion itself had failed. The output is given nothing, where
+// it kept that document, which lacks what could not be read and may well look whole.
 TEST_F(Failure, AnInputThatCouldNotBeReadWholeEndsTheLogInWhy) {
   const std::string manual = Support::LibtasnManual();
   CCallersStream input{.bytes = manual, .unreadable = manual.size() * 3 / 10}, output, log;
@@ -793,6 +796,8 @@ TEST_F(Failure, AnInputThatCouldNotBeReadWholeEndsTheLogInWhy) {
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), PDF_E_FILEOPEN);
   EXPECT_TRUE(log.bytes.ends_with(" output file.\r\n* Abort conversion: The file couldn't be opened.\r\n"))
       << log.bytes.substr(log.bytes.size() - std::min<size_t>(log.bytes.size(), 300));
+  EXPECT_EQ(output.bytes.size(), 0u);
+  EXPECT_EQ(output.writes, 0);
 }
 
 // A caller's stream that tells a length short of its data: the parser would look for the end of the file there and cut
