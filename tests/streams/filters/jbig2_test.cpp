@@ -2,12 +2,16 @@
 #include "streams/filters/jbig2.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "streams/memory_stream.h"
 #include "support/error_collector.h"
 #include "support/files.h"
+#include "support/heap.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
 
@@ -70,6 +74,53 @@ TEST(Jbig2Filter, WhatEscapesTheCodecFailsTheStream) {
   EXPECT_FALSE(filter->IsValid());
   ASSERT_THAT(errors.Codes(), testing::ElementsAre(ZEB_ERROR_JB2));
   EXPECT_EQ(errors.Errors()[0]->GetMessage(), u"The JB2 stream caused an error: 'Fatal error decompressing stream.'.");
+}
+
+// The encoded page with the size of the page and of each region that it holds made `side` x `side` pixels, which gives
+// the page that size in memory. Segment headers (T.88, 7.2) are read as the encoder writes them: a small segment
+// number, no referred-to segments, a page association of one byte.
+std::string ClaimSide(std::string data, uint32_t side) {
+  constexpr uint8_t kPageInformation = 48;
+  constexpr size_t kHeaderSize = 11;
+  CByteWriter claim;
+  claim.WriteBytes(Support::Bytes(data));
+  for (size_t at = 0; at + kHeaderSize <= data.size();) {
+    CByteReader header(Support::Bytes(data).subspan(at));
+    header.Skip(4);
+    const uint8_t type = header.ReadUInt8() & 0x3F;
+    header.Skip(2);
+    const uint32_t length = header.ReadUInt32();
+    // Page information and the regions: generic, refinement, text and halftone, immediate or not.
+    const bool isSized = type == kPageInformation || (type >= 4 && type <= 43);
+    if (isSized && length >= 8) {
+      claim.PatchUInt32(at + kHeaderSize, side);
+      claim.PatchUInt32(at + kHeaderSize + 4, side);
+    }
+    at += kHeaderSize + length;
+  }
+  return Support::Text(claim.TakeData());
+}
+
+// A page within the codec's limits (20000 x 20000 pixels, 50 MB) whose memory the system refuses ends the work with the
+// out-of-memory error, which the stream cannot take for damage: nothing is reported. The system's limit is set in a
+// child process.
+TEST(Jbig2Filter, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesThePage) {
+  const std::string data = ClaimSide(Encode(), 20000);
+  const auto decodeUnderLimit = [&] {
+    if (!Support::LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    Support::CErrorCollector errors;
+    try {
+      const auto filter = MakeObject<CJBIG2DecodeFilter>(MakeObject<CMemoryStream>(data), CJBIG2Parameters(), &errors);
+      if (filter->GetParameters().width != 20000) _exit(5);
+      uint8_t first = 0;
+      filter->ReadSome(std::span(&first, 1));
+      _exit(errors.Codes().empty() ? 2 : 4);
+    } catch (const IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && errors.Codes().empty() ? 0 : 1);
+    }
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
