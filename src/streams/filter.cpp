@@ -2,6 +2,7 @@
 #include "streams/filter.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -70,9 +71,13 @@ bool CEncodeFilter::Finish() noexcept {
   try {
     if (!std::exchange(m_finished, true)) m_complete = IsValid() && OnFinish();
     return FlushTarget() && m_complete && !HasWriteFailed();
+  } catch (const std::bad_alloc&) {
+    m_hasRunOutOfMemory = true;
+  } catch (const IError& error) {
+    m_hasRunOutOfMemory = error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE;
   } catch (...) {
-    return false;
   }
+  return false;
 }
 
 CDelegateFilter::CDelegateFilter(CStreamPtr stream, std::u16string_view name)

@@ -78,6 +78,9 @@ class CEncodeFilter : public CFilter {
  public:
   // Completes the data now, for callers that want to know whether all of it reached the target.
   bool Finish() noexcept;
+  // Whether Finish failed since the system refused memory, which is no fault of the data: a caller that can throw
+  // passes on the out-of-memory error.
+  bool HasRunOutOfMemory() const { return m_hasRunOutOfMemory; }
 
   int64_t GetLength() const override { return m_position; }
   bool IsSeekable() const override { return false; }
@@ -94,6 +97,7 @@ class CEncodeFilter : public CFilter {
  private:
   bool m_finished = false;
   bool m_complete = false;
+  bool m_hasRunOutOfMemory = false;
 };
 
 // An independent cursor over a shared stream, which it positions before every transfer.

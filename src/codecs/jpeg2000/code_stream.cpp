@@ -99,17 +99,24 @@ std::unique_ptr<CSession> OpenSession(std::span<const uint8_t> codeStream, size_
   return session;
 }
 
+// What an encoder writes, and whether the memory to hold it ran out.
+struct COutput {
+  std::vector<uint8_t> data;
+  bool outOfMemory = false;
+};
+
 // A code stream without length markers is written front to back.
-TStreamPtr OpenOutput(std::vector<uint8_t>& data) {
+TStreamPtr OpenOutput(COutput& output) {
   TStreamPtr stream(opj_stream_create(kStreamBufferSize, OPJ_STREAM_WRITE), opj_stream_destroy);
   if (!stream) return stream;
-  opj_stream_set_user_data(stream.get(), &data, nullptr);
+  opj_stream_set_user_data(stream.get(), &output, nullptr);
   opj_stream_set_write_function(stream.get(), [](void* buffer, OPJ_SIZE_T size, void* user) noexcept {
-    auto& output = *static_cast<std::vector<uint8_t>*>(user);
+    auto& output = *static_cast<COutput*>(user);
     const std::span bytes(static_cast<const uint8_t*>(buffer), size);
     try {
-      output.insert(output.end(), bytes.begin(), bytes.end());
+      output.data.insert(output.data.end(), bytes.begin(), bytes.end());
     } catch (const std::bad_alloc&) {
+      output.outOfMemory = true;
       return kTransferFailed;
     }
     return size;
@@ -877,19 +884,28 @@ bool CDecodedImage::GetBandRow(uint32_t component, uint32_t x, uint32_t y, std::
 
 std::optional<std::vector<uint8_t>> EncodeCodeStream(const CImageLayout& layout, const CCodingOptions& options,
                                                      const TSampleCallback& samples) {
-  std::vector<uint8_t> data;
+  COutput output;
+  // OpenJPEG gives no image, stream or codec only where it cannot allocate them.
   const std::shared_ptr<opj_image_t> image = CreateImage(layout, samples);
-  const TStreamPtr stream = OpenOutput(data);
+  const TStreamPtr stream = OpenOutput(output);
   const TCodecPtr codec(opj_create_compress(OPJ_CODEC_J2K), opj_destroy_codec);
+  if (!image || !stream || !codec) throw std::bad_alloc();
+  CCodecErrors errors;
+  opj_set_error_handler(codec.get(), CCodecErrors::Note, &errors);
   opj_cparameters_t parameters = ChooseParameters(layout, options);
-  if (!image || !stream || !codec || !opj_setup_encoder(codec.get(), &parameters, image.get())) return std::nullopt;
+  if (!opj_setup_encoder(codec.get(), &parameters, image.get())) {
+    errors.ThrowIfOutOfMemory();
+    return std::nullopt;
+  }
   opj_codec_set_threads(codec.get(), 0);
 
   if (!opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
       !opj_end_compress(codec.get(), stream.get())) {
+    errors.ThrowIfOutOfMemory();
+    if (output.outOfMemory) throw std::bad_alloc();
     return std::nullopt;
   }
-  return data;
+  return std::move(output.data);
 }
 
 }  // namespace JPX

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <new>
+
 #include "codecs/jpeg2000/boxes.h"
 
 namespace JPX {
@@ -74,7 +76,12 @@ TStatus JPX_Compress(const CCompressor& compressor, const TSampleCallback& sampl
 
   CCodingOptions coding = header.palette ? CCodingOptions() : wantedCoding;
   coding.decorrelatesColors = header.colorSpecifications.front().colorSpace == eRGB && layout.components.size() >= 3;
-  const std::optional<std::vector<uint8_t>> codeStream = EncodeCodeStream(layout, coding, samples);
+  std::optional<std::vector<uint8_t>> codeStream;
+  try {
+    codeStream = EncodeCodeStream(layout, coding, samples);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
   if (!codeStream) return kFatal;
 
   const std::vector<uint8_t> boxes = writesBoxes ? WriteBoxes(header, layout) : std::vector<uint8_t>();

@@ -403,6 +403,7 @@ size_t CJPXEncodeFilter::Write(std::span<const uint8_t> data) {
 
 bool CJPXEncodeFilter::OnFinish() {
   const JPX::TStatus status = Compress();
+  ThrowIfMemoryRanOut(status);
   if (status < 0) ReportError(ToErrorCode(status));
   return status >= 0;
 }

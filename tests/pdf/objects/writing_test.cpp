@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <unistd.h>
+
 #include "base/format.h"
 #include "open_file.h"
 #include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/signature_placeholders.h"
 #include "streams/file_stream.h"
 #include "support/command.h"
+#include "support/heap.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
 
@@ -298,6 +301,41 @@ TEST(Writing, AStreamThatItsCodecCannotEncodeReportsTheCodecsError) {
   root.Flush();
   EXPECT_EQ(output.errors.Codes(), Codes{JPX_ERROR_70});
   EXPECT_TRUE(output.file.Save());
+}
+
+// Memory that the system refuses the codec is no fault of the data: it ends the work with the out-of-memory error,
+// where the stream went out without its data, reported as damaged. The system's limit is set in a child process.
+TEST(Writing, AStreamWhoseCodecTheSystemRefusesMemoryEndsTheWork) {
+  constexpr int64_t kSide = 3000;
+  const auto writeUnderLimit = [] {
+    COutput output;
+    const CObjectPtr root = output.file.CreateIndirectObject();
+    const CObjectPtr stream =
+        output.file.CreateIndirectObject(MakeDictionary({{"Width", MakeInteger(kSide)},
+                                                         {"Height", MakeInteger(kSide)},
+                                                         {"BitsPerComponent", MakeInteger(8)},
+                                                         {"ColorSpace", MakeName("DeviceGray")}}));
+    stream.Encode(Bytes(std::string(kSide * kSide, 'x')), "JPXDecode");
+    root.AddEntry("Data", stream);
+    output.file.SetRoot(root);
+    // Room for the samples that the encoder collects, 9 MB as they grow, but not for OpenJPEG, which holds each in 32
+    // bits: 36 MB, beyond what the C library's heap serves from its own area.
+    if (!LeaveLittleAddressSpace(rlim_t{40} << 20)) _exit(3);
+    try {
+      root.Flush();
+    } catch (const ZEB::IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && output.errors.Codes().empty() ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(4);
+    }
+    _exit(2);
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  // A child that starts afresh, whose heap holds no free area that earlier tests left large enough to serve OpenJPEG.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 bool IsLinearized(std::string_view pdf) {

@@ -656,5 +656,39 @@ TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
   EXPECT_EXIT(decodeUnderLimit(tooManyBlocks), testing::ExitedWithCode(4), "");
 }
 
+// The encoder's own refusal is reported, and it fails the data; memory that the system refuses it is no fault of the
+// data and reports nothing, and the filter tells its caller so, which passes on the out-of-memory error. The system's
+// limit is set in a child process, once the samples are written.
+TEST(JpxEncoding, ReportsItsOwnFailureAndTellsOfMemoryThatRanOut) {
+  Support::CErrorCollector errors;
+  const auto refused = MakeObject<CJPXEncodeFilter>(
+      MakeObject<CMemoryStream>(), CJPXParameters{.width = 1, .height = 1, .bitsPerComponent = 8, .components = 20000},
+      &errors);
+  EXPECT_TRUE(refused->WriteAll(Support::Bytes(std::string(20000, 'x'))));
+  EXPECT_FALSE(refused->Finish());
+  EXPECT_FALSE(refused->HasRunOutOfMemory());
+  EXPECT_THAT(errors.Codes(), testing::ElementsAre(JPX_ERROR_62));
+
+  // OpenJPEG holds each sample in 32 bits: 36 MB for the component, beyond what the C library's heap serves from its
+  // own area, after 9 MB of samples.
+  constexpr uint32_t kSide = 3000;
+  const auto encodeUnderLimit = [] {
+    Support::CErrorCollector childErrors;
+    const auto target = MakeObject<CMemoryStream>();
+    const auto filter = MakeObject<CJPXEncodeFilter>(
+        target, CJPXParameters{.width = kSide, .height = kSide, .bitsPerComponent = 8, .components = 1}, &childErrors);
+    if (!filter->WriteAll(Support::Bytes(std::string(size_t{kSide} * kSide, 'x')))) _exit(5);
+    if (!Support::LeaveLittleAddressSpace(rlim_t{16} << 20)) _exit(3);
+    if (filter->Finish()) _exit(2);
+    _exit(filter->HasRunOutOfMemory() && childErrors.Codes().empty() && target->GetLength() == 0 ? 0 : 1);
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  // A child that starts afresh, whose heap holds no free area that earlier tests left large enough to serve OpenJPEG.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(encodeUnderLimit(), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 }  // namespace
 }  // namespace ZEB

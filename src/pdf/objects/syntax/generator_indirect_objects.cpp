@@ -52,9 +52,13 @@ bool CopyData(ZEB::IByteStream& source, ZEB::IByteStream& target) {
   }
 }
 
+// An encoder that the system refused memory ends the work, as memory that runs out anywhere does: the stream would
+// otherwise go out without its data, which would pass for an encoder's failure.
 bool Finish(const ZEB::CStreamPtr& stream) {
   const auto filter = ZEB::DynamicCast<ZEB::CEncodeFilter>(stream);
-  return !filter || filter->Finish();
+  if (!filter || filter->Finish()) return true;
+  if (filter->HasRunOutOfMemory()) ZEB::GetOutOfMemoryError().Throw();
+  return false;
 }
 
 }  // namespace
