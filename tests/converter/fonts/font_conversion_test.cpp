@@ -2727,6 +2727,7 @@ TEST_F(FontConversion, InvisibleTextOfAFontReadWithoutWidthsIsNotCalledConformin
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(Convert(target), TConversionResult::PostAnalysisFailed) << log;
+    EXPECT_THAT(log, HasSubstr("0x80410604, \"The key Widths is required but missing.\"")) << log;
   }
 }
 
@@ -4501,6 +4502,21 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOverTheMacintoshSubtableFindsItsGlyph
         "subtable(1, 0, 0, {ord(c.encode('mac_roman')): glyph for c, glyph in letters.items()})");
     ShowSample(kSymbolic, std::string("/Encoding") + encoding, program, codes);
     ExpectFaithful(text, [&] { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
+  }
+}
+
+// Poppler draws a code that the symbol subtable lacks by the glyph that the post table gives its name in the encoding
+// that a dictionary names as its BaseEncoding, as for WinAnsiEncoding named alone: "\351" is eacute in one and
+// "\216" in the other. The output, which may not keep the Encoding of a symbolic font, leads the code to that glyph.
+TEST_F(FontConversion, SymbolicTrueTypeFontOverTheSymbolSubtableFindsTheGlyphOfTheNameThatItsBaseEncodingGives) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(3, 0, 4, {0xF000 + ord(c): glyph for c, glyph in letters.items() if c != '\u00e9'})");
+  for (const auto& [encoding, codes] :
+       {std::pair{"WinAnsiEncoding", "(Caf\\351)"}, {"MacRomanEncoding", "(Caf\\216)"}}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    ShowSample(kSymbolic, std::string("/Encoding<</BaseEncoding/") + encoding + ">>", program, codes);
+    ExpectFaithful("Caf\u00e9");
   }
 }
 
