@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/unicode.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/pdf/font_descriptor.h"
 
 namespace PDF {
@@ -112,9 +113,19 @@ void CSimpleFont::ReadWidthsArray(const CObjectPtr& widths) {
   }
 }
 
+// A name that the metrics lack but that names a character by its value ("uni0041", "u0042") has the width of the
+// character's listed name, as readers that follow Adobe's glyph naming place it and as the program that takes the
+// font's place draws it; the width of others left such a glyph drawn over its neighbours.
 void CSimpleFont::TakeStandardWidths(const CStandardFont& standard, double widthOfOthers) {
   std::ranges::transform(GetEncoding()->GetGlyphNames(), m_widths.begin(), [&](std::string_view glyphName) {
-    const std::optional<uint16_t> width = standard.FindWidth(glyphName);
+    std::optional<uint16_t> width = standard.FindWidth(glyphName);
+    if (!width) {
+      if (const std::optional<char16_t> named = CGlyphList::ParseCharacterName(glyphName)) {
+        if (const std::string_view listed = CUnicodeToGlyphMap::GetName(*named); !listed.empty()) {
+          width = standard.FindWidth(listed);
+        }
+      }
+    }
     return width ? *width : widthOfOthers;
   });
 }
