@@ -147,6 +147,8 @@ TEST_F(ContentParser, ChecksOperandsAndGoesOn) {
       {"3 d [" + Repeat("1 ", 16) + "]2 d[" + Repeat("1 ", 17) + "]2 d 1 2 d",
        "d 0 3;d 16 2;",
        {PDF_E_OPNDVALUE, PDF_E_OPNDARRAY}},
+      // An array within is one element, whatever it holds; a bracket that closes nothing is one of its own.
+      {"[" + Repeat("1 ", 15) + "[1 1 1 1]]2 d[" + Repeat("1 ", 16) + ">>]2 d", "d 16 2;", {PDF_E_OPNDVALUE}},
       {"(a) gs 1 Do BT 1 Tj (a) TJ ET", "", {PDF_E_OPNDNAME, PDF_E_OPNDNAME, PDF_E_OPNDSTRING, PDF_E_OPNDARRAY}},
       {"/T 5 BDC", "", {PDF_E_OPNDDICT, PDF_E_OPNDNAME}},
       {"<</A 1>> DP", "", {PDF_E_OPNDSTACK}},
@@ -311,6 +313,7 @@ TEST_F(ContentParser, MovesThePen) {
       // Only strings and numbers are elements: an array or a dictionary among them is passed over with all it holds.
       {"BT/F 10 Tf[(a)[(b)1000]/n<</K(c)>>true 100(d)]TJ ET", "a@0,0;d@4,0;"},
       {"BT/F 10 Tf[[(b)]]TJ(e)Tj ET", "e@0,0;"},
+      {"BT/F 10 Tf[(a)[(b)>>(c)]>>(d)]TJ ET", "a@0,0;d@5,0;"},
   });
   for (const char* content : {"BT(a)Tj ET", "BT/F 0 Tf(a)Tj ET", "BT/F 1 Tf()Tj[]TJ ET"}) {
     EXPECT_TRUE(Parse(content).IsNothingPainted()) << content;

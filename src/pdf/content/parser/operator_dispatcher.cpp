@@ -28,6 +28,24 @@ constexpr int kLastLineStyle = 2;
 constexpr int kLastRenderingMode = 7;
 constexpr int kUncoloredPaintType = 2;
 
+// Calls the visitor with each element of an array, from the last to the first: an array or a dictionary within is one
+// element, given by its opening bracket, whatever it holds; a bracket that closes nothing within the array is an
+// element of its own, as readers take any other entry that is no number.
+template <typename Visitor>
+void VisitElementsFromLast(std::span<CContentOperand> entries, Visitor&& visit) {
+  for (size_t end = entries.size(); end > 0;) {
+    const CContentOperand& last = entries[end - 1];
+    size_t taken = 1;
+    if (last.IsClosingBracket()) {
+      const Token opening = last.type == Token::ArrayEnd ? Token::ArrayBegin : Token::DictionaryBegin;
+      const auto span = static_cast<size_t>(std::max<int64_t>(last.integer, 1));
+      if (span <= end && entries[end - span].type == opening) taken = span;
+    }
+    end -= taken;
+    visit(entries[end]);
+  }
+}
+
 }  // namespace
 
 // Lives for one operator.
@@ -412,26 +430,19 @@ void COperatorDispatcher::ExecuteDash() {
   m_used = 2;
   if (!Expect(Operand(0), Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
   if (!Operand(1).IsNumber()) return LeaveOutForKind();
-  // An array or a dictionary among the elements is one element, which readers read as 0 as any other that is no
-  // number, whatever it holds.
-  std::vector<CContentOperand*> elements;
-  int depth = 0;
-  for (CContentOperand& entry : ElementsBefore(m_stack.size() - 2)) {
-    if (entry.IsClosingBracket()) {
-      depth = std::max(depth - 1, 0);
-      continue;
-    }
-    const bool opens = entry.type == Token::ArrayBegin || entry.type == Token::DictionaryBegin;
-    if (depth == 0) elements.push_back(opens ? nullptr : &entry);
-    if (opens) ++depth;
-  }
+  // Readers read an element that is no number as 0, an array or a dictionary within as one such element.
+  const std::span<CContentOperand> entries = ElementsBefore(m_stack.size() - 2);
+  size_t count = 0;
+  VisitElementsFromLast(entries, [&count](const CContentOperand&) { ++count; });
   std::array<double, CDashPattern::kMaxCount> lengths;
-  if (elements.size() > lengths.size()) return Report(PDF_E_OPNDVALUE, {{"value", elements.size()}});
+  if (count > lengths.size()) return Report(PDF_E_OPNDVALUE, {{"value", count}});
 
   const double phase = Number(1);
-  std::ranges::transform(elements, lengths.begin(),
-                         [this](CContentOperand* element) { return element ? Limit(*element) : 0.0; });
-  m_parser.SetDash(std::span(lengths).first(elements.size()), phase);
+  size_t index = count;
+  VisitElementsFromLast(entries, [this, &lengths, &index](CContentOperand& element) {
+    lengths[--index] = element.IsNumber() ? Limit(element) : 0.0;
+  });
+  m_parser.SetDash(std::span(lengths).first(count), phase);
 }
 
 void COperatorDispatcher::ExecutePathConstruction() {
@@ -723,19 +734,15 @@ std::span<CContentOperand> COperatorDispatcher::ElementsBefore(size_t closingBra
 std::span<CContentOperand> COperatorDispatcher::KeepStringsAndNumbers(std::span<CContentOperand> elements) {
   const auto isElement = [](const CContentOperand& entry) { return entry.IsString() || entry.IsNumber(); };
   if (std::ranges::all_of(elements, isElement)) return elements;
-  size_t kept = 0;
-  int depth = 0;
-  for (CContentOperand& entry : elements) {
-    if (entry.type == Token::ArrayBegin || entry.type == Token::DictionaryBegin) {
-      ++depth;
-    } else if (entry.IsClosingBracket()) {
-      depth = std::max(depth - 1, 0);
-    } else if (depth == 0 && isElement(entry)) {
-      if (&elements[kept] != &entry) elements[kept] = std::move(entry);
-      ++kept;
-    }
+  std::vector<CContentOperand*> kept;
+  VisitElementsFromLast(elements, [&kept, &isElement](CContentOperand& element) {
+    if (isElement(element)) kept.push_back(&element);
+  });
+  size_t index = 0;
+  for (auto element = kept.rbegin(); element != kept.rend(); ++element, ++index) {
+    if (&elements[index] != *element) elements[index] = std::move(**element);
   }
-  return elements.first(kept);
+  return elements.first(index);
 }
 
 double COperatorDispatcher::Limit(CContentOperand& operand) {
