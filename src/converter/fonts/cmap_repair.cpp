@@ -88,9 +88,9 @@ class CCMapRepair {
   }
 
   // Readers find the glyph of a used code that the symbol or Macintosh subtable does not lead to by the name that the
-  // post table gives the code's name in Differences or in WinAnsiEncoding. The font loses its Encoding in the output
-  // (ISO 19005-2, 6.2.11.6), and then only the code leads to a glyph (ISO 32000-1, 9.6.6.4), so the symbol subtable is
-  // written anew with the glyphs of the codes as readers find them.
+  // post table gives the code's name in Differences or in the encoding that it names. The font loses its Encoding in
+  // the output (ISO 19005-2, 6.2.11.6), and then only the code leads to a glyph (ISO 32000-1, 9.6.6.4), so the symbol
+  // subtable is written anew with the glyphs of the codes as readers find them.
   bool KeyGlyphsOfNamesByCode() {
     const int symbol = m_program.FindCMap(TTF::kWindowsSymbol);
     const CObjectPtr encoding = m_font["Encoding"];
