@@ -88,6 +88,13 @@ bool IsWrittenAsTrueType(const CObjectPtr& source, CFont& font) {
 TEntryVerdict FontKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   const CObjectPtr subtype = copy.source["Subtype"];
   if (key == "Encoding") {
+    // A simple font's encoding is a name or a dictionary (ISO 32000-1, table 111); one of another type is read as
+    // none, as readers read it, and left out with it. A Type 0 font's CMap is repaired apart, a Type 3 font's is
+    // needed.
+    if (!value.IsName() && !value.IsDictionary() && !subtype.EqualsAnyName({"Type0", "Type3"}) &&
+        !copy.source.Has("DescendantFonts")) {
+      return TEntryVerdict::Skip;
+    }
     return CopyIf(!copy.font || !IsWrittenAsTrueType(copy.source, *copy.font) || !IsTreatedAsSymbolic(*copy.font));
   }
   if (key == "Name") return CopyIf(value.IsName() || !subtype.EqualsAnyName({"Type1", "Type3"}));

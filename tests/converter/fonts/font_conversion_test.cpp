@@ -1979,6 +1979,23 @@ TEST_F(FontConversion, AnEncodingNameThatNoFontMayHaveLeavesTheCodesToTheProgram
   }
 }
 
+// An Encoding of another type than a name or a dictionary is read as none, as readers read it: the codes show the
+// glyphs of the program's own encoding, and the output leaves the entry out, where it kept it and failed its analysis.
+TEST_F(FontConversion, AnEncodingOfAnotherTypeLeavesTheCodesToTheProgramsOwnEncoding) {
+  const std::string type1 = Type1WithEncoding(kType1, {{65, "e"}, {66, "x"}});
+  ASSERT_FALSE(type1.empty());
+  for (const char* encoding : {"[]", "5", "(WinAnsiEncoding)"}) {
+    for (const int flags : {kSymbolic, kNonsymbolic}) {
+      SCOPED_TRACE(std::string(encoding) + ' ' + std::to_string(flags));
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/Type1/BaseFont/Sample/Encoding " + std::string(encoding) + Widths(600) +
+               DescriptorWith(flags, "FontFile", "", type1),
+           "(AB)");
+      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "ex"); });
+    }
+  }
+}
+
 // The first Type 1 program among the uncompressed objects of a file, as t1disasm reads it; empty when there is none.
 std::string DisassembledType1Program(const std::string& objects) {
   const size_t dictionary = objects.find("/Length1 ");
