@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/checked_size.h"
 #include "base/error.h"
 #include "streams/buffered_input_stream.h"
 #include "streams/buffered_output_stream.h"
@@ -160,27 +161,31 @@ TEST(BufferedStreams, AreInvalidOverAStreamOfNoBlockSize) {
   EXPECT_EQ(ContentOf(target), "");
 }
 
-// A buffer or a block of a copy that the allocation cap admits (1 GiB) and the system refuses is the machine's failure,
-// not the data's: the out-of-memory error is thrown. One beyond the cap (1 TiB), which a file may ask for, makes the
-// stream unusable, as before. The system's limit is set in a child process.
+// A buffer or a block of a copy that the allocation cap admits (the cap itself, 2 GiB) and the system refuses is the
+// machine's failure, not the data's: the out-of-memory error is thrown. One a byte beyond the cap, which a file may ask
+// for, is not asked of the system: the stream is unusable and the copy fails, even where the system would give it. The
+// system's limit is set in a child process, which refuses both.
 TEST(BufferedStreams, ThrowTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
-  constexpr size_t kAdmitted = size_t{1} << 30, kBeyondTheCap = size_t{1} << 40;
-  const auto underLimit = [](const std::function<void()>& action) {
+  constexpr size_t kAtTheCap = kMaxAllocation, kBeyondTheCap = kMaxAllocation + 1;
+  const auto underLimit = [](const std::function<bool()>& action) {
     if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
     try {
-      action();
+      _exit(action() ? 2 : 4);
     } catch (const IError& error) {
       _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
     }
-    _exit(2);
+  };
+  const auto buffer = [](size_t blockSize) {
+    return [blockSize] { return CBufferedInputStream(PipeOf("abc", {.blockSize = blockSize})).IsValid(); };
+  };
+  const auto copy = [](size_t blockSize) {
+    return [blockSize] { return MakeObject<CMemoryStream>()->CopyFrom(PipeOf("abc", {.blockSize = blockSize})); };
   };
   const CRefusedAllocationsFail refusedAllocationsFail;
-  EXPECT_EXIT(underLimit([&] { CBufferedInputStream(PipeOf("abc", {.blockSize = kAdmitted})); }),
-              testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(underLimit([&] { MakeObject<CMemoryStream>()->CopyFrom(PipeOf("abc", {.blockSize = kAdmitted})); }),
-              testing::ExitedWithCode(0), "");
-  EXPECT_FALSE(CBufferedInputStream(PipeOf("abc", {.blockSize = kBeyondTheCap})).IsValid());
-  EXPECT_FALSE(MakeObject<CMemoryStream>()->CopyFrom(PipeOf("abc", {.blockSize = kBeyondTheCap})));
+  EXPECT_EXIT(underLimit(buffer(kAtTheCap)), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(underLimit(copy(kAtTheCap)), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(underLimit(buffer(kBeyondTheCap)), testing::ExitedWithCode(4), "");
+  EXPECT_EXIT(underLimit(copy(kBeyondTheCap)), testing::ExitedWithCode(4), "");
 }
 
 TEST(BufferedInput, ReadsIntegersAndLines) {
