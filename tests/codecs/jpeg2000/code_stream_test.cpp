@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -304,7 +305,9 @@ TEST(CodecErrors, TakeOnlyTheMessagesOfMemoryThatRanOut) {
 // An image decoded whole whose memory the system refuses (20,000 x 20,000 samples, 1.6 GB as OpenJPEG holds them, in a
 // child process left 4 MB) gives std::bad_alloc, which ends the work, rather than nothing, which passes for damage. The
 // room is less than OpenJPEG's structures for the tile's code blocks take, even where only blocks larger than 128 KiB
-// count against the limit, so that its own allocations fail before the samples are asked for.
+// count against the limit, so that its own allocations fail before the samples are asked for. An operator new of ours
+// that ran out first would throw std::bad_alloc whether OpenJPEG's failure is passed on or not: it ends the child with
+// a code of its own.
 TEST_F(CodeStream, PassesOnMemoryThatRunsOutInOpenJpeg) {
   constexpr uint32_t kSide = 20000;
   const std::vector<uint8_t> data = ClaimHugeSize(kSide);
@@ -312,6 +315,7 @@ TEST_F(CodeStream, PassesOnMemoryThatRunsOutInOpenJpeg) {
   ASSERT_TRUE(layout);
   const auto decodeUnderLimit = [&] {
     if (!Support::LeaveLittleAddressSpace(rlim_t{4} << 20)) _exit(3);
+    std::set_new_handler([] { _exit(4); });
     try {
       CDecodedImage::Decode(data, *layout, {.mostWholeSamples = UINT64_MAX});
     } catch (const std::bad_alloc&) {
