@@ -35,7 +35,9 @@ CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextStri
     return document.LoadParts(stream, password) ? document.GetPDFAIdentification() : CCompliance();
   } catch (const ZEB::CMissingLibraryError&) {
     throw;
-  } catch (const ZEB::IError&) {
+  } catch (const ZEB::IError& error) {
+    // Memory that runs out says nothing of the file, which would be taken for one that does not open.
+    if (error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE) throw;
     return {};
   }
 }

@@ -15,7 +15,8 @@ ZEB::CStreamPtr CopyToScratchStream(const ZEB::CStreamPtr& source);
 
 enum class TCollectionView : bool { Whole, InitialDocument };
 
-// The PDF/A level that a document claims, or else its PDF version; ePDFUnk if it does not open. Nothing is reported.
+// The PDF/A level that a document claims, or else its PDF version; ePDFUnk if it does not open. Nothing is reported;
+// memory that runs out is thrown.
 CCompliance ReadClaimedCompliance(const ZEB::CStreamPtr& stream, const CTextString& password, TCollectionView view);
 
 // Writes the linearized form of `plain`, a stream of its own, into `output`.
