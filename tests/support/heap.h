@@ -39,20 +39,22 @@ inline std::optional<int64_t> HeapInUse() {
 }
 
 // Makes an allocation that the system refuses fail in the death tests of the calling test, as it does with the C
-// library's heap: malloc returns null and operator new throws std::bad_alloc. AddressSanitizer's allocator ends the
-// process instead unless its runtime is told at start to let allocations fail (the test programs' operator new then
-// throws), and told so for a whole program it would no longer report a request beyond what any machine serves. So
-// under it each death test of the calling test runs in a process started anew with that option, and the rest of the
-// program keeps the report.
+// library's heap: malloc returns null and operator new throws std::bad_alloc. Each of those death tests runs in a
+// process started anew, whose heap holds none of the blocks that earlier tests gave back: the limit that a child sets
+// would not refuse those, so that a library's small allocations could succeed there and another one fail in their
+// place. AddressSanitizer's allocator ends the process instead of failing unless its runtime is told at start to let
+// allocations fail (the test programs' operator new then throws), and told so for a whole program it would no longer
+// report a request beyond what any machine serves. So under it those processes are started with that option, and the
+// rest of the program keeps the report.
 class CRefusedAllocationsFail {
  public:
   CRefusedAllocationsFail() {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
 #if defined(__SANITIZE_ADDRESS__)
     const char* options = std::getenv("ASAN_OPTIONS");
     if (options) m_options = options;
     const std::string failing = m_options ? *m_options + ":allocator_may_return_null=1" : "allocator_may_return_null=1";
     setenv("ASAN_OPTIONS", failing.c_str(), 1);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
 #endif
   }
   CRefusedAllocationsFail(const CRefusedAllocationsFail&) = delete;
