@@ -123,7 +123,9 @@ TEST_F(Failure, EachFailingCallOfACallersStreamFailsTheConversionOrChangesNothin
         } else {
           EXPECT_TRUE(FailedClearly(false)) << which;
           // Only the output's own failure may leave it holding what it took before it failed.
-          if (failing != &CStreamSet::output) EXPECT_EQ(streams.output.bytes, "") << which;
+          if (failing != &CStreamSet::output) {
+            EXPECT_EQ(streams.output.bytes, "") << which;
+          }
         }
         EXPECT_EQ(streams.input.writes, 0) << which;
         EXPECT_EQ(streams.input.bytes, pdf) << which;
