@@ -4641,13 +4641,14 @@ TEST_F(FontConversion, CodeZeroOfASymbolicTrueTypeSubsetOverAByteSubtableMovesWi
 
 // Readers find the glyphs of the letters that the Macintosh or symbol subtable of such a subset has no code for by
 // their names in WinAnsiEncoding. The output, which has no Encoding, leads those codes to the same glyphs, for which
-// the subtable alone has no code.
+// the subtable alone has no code. Codes 1 and 2, which WinAnsiEncoding does not name, read as the names that the
+// program gives their glyphs, "P" and "l", as MuPDF reads them in the input too, where poppler finds no text.
 TEST_F(FontConversion, SymbolicTrueTypeSubsetOverWinAnsiEncodingKeepsTheGlyphsOfItsNamedLetters) {
   for (const char* subtable : {"1, 0, 0, {1", "3, 0, 4, {0xF001"}) {
     SCOPED_TRACE(subtable);
     pdf = Support::CPdfBuilder();
     ShowInSymbolicSubset("(\\001\\002 AB\\351)", subtable);
-    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB\u00E9")); });
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "PlAB\u00E9"); });
   }
 }
 
@@ -5715,7 +5716,10 @@ TEST_F(FontConversion, APredefinedCMapThatAnEmbeddedOneUsesIsEmbeddedForPDFA1) {
               "<00410042E000>");
     ConvertAt1bAnd2b([&](TPDFCompliance target) {
       ExpectSameLook();
-      EXPECT_THAT(Support::ExtractText(output), HasSubstr("AB"));
+      // The ToUnicode map leaves out the code of CID 36, whose text the collection gives ("C"), and which poppler
+      // reads as none. PDF/A-1 writes the map anew over the CMap that it embeds, and so with that text; PDF/A-2
+      // keeps the map as it stands.
+      EXPECT_EQ(Letters(), target == ePDFA1b ? "ABC" : "AB");
       if (target == ePDFA1b) {
         EXPECT_THAT(Objects(),
                     AllOf(Not(HasSubstr("usecmap")), HasSubstr("<0020> <007E> 1\n"), HasSubstr("<E000> <E00")));
@@ -7130,14 +7134,15 @@ TEST_F(FontConversion, AFontWhoseTextIsInItsGlyphNamesByAdobesGlyphNamingReaches
     std::string text;
   } cases[] = {
       {[&] { return type3("f_f_i", "a.sc", ""); }, "ffia"},
-      // The map gives the first code no text; the second code's name gives its own.
+      // The map gives the first code an empty text, which poppler reads as none and MuPDF as the letter of its name;
+      // where readers differ the code keeps the letter. The second code's name gives its own.
       {[&] {
          return type3("a", "f_f_i",
                       "/ToUnicode " + pdf.AddStream("",
                                                     "1 begincodespacerange <00> <FF> endcodespacerange "
                                                     "1 beginbfchar <61> <> endbfchar"));
        },
-       "ffi"},
+       "affi"},
       {[&] {
          const std::string cff = CFFWithEncoding(kType1, {{97, "uni021A"}, {98, "uni0394"}});
          return "/Subtype/Type1/BaseFont/Sample" + Widths(600) +
@@ -7152,7 +7157,7 @@ TEST_F(FontConversion, AFontWhoseTextIsInItsGlyphNamesByAdobesGlyphNamingReaches
     EXPECT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
     EXPECT_THAT(log, Not(HasSubstr("downgraded")));
     EXPECT_THAT(Objects(), HasSubstr("/ToUnicode"));
-    EXPECT_THAT(Letters(), HasSubstr(text));
+    EXPECT_EQ(Letters(), text);
   }
 }
 
