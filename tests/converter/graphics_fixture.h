@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "converter/conversion_fixture.h"
+#include "fonts/installed/installed_font_collection.h"
+#include "fonts/installed/library.h"
 
 namespace PDF {
 
@@ -23,6 +27,22 @@ inline std::string OverruledN(int declared, std::string_view profile) {
   const int components = profile == "Gray.icc" ? 1 : 3;
   return "Corrupt: The value of the key N is " + std::to_string(declared) + " but must be " +
          std::to_string(components) + ".";
+}
+
+// The key of the font descriptor under which the installed face that stands in for the font of that name is embedded:
+// FontFile3 for CFF outlines in OpenType, FontFile2 for TrueType, FontFile for a Type 1 face. Which face it is depends
+// on the fonts installed; empty when none stands in.
+inline std::string KeyOfSubstituteFor(std::u16string_view name) {
+  const CInstalledFont* face = CLibrary::GetInstance().GetInstalledFontCollection().FindFont(name);
+  if (!face) return {};
+  std::string tag = Support::Text(face->GetFontData()).substr(0, 4);
+  if (tag.empty()) {
+    std::ifstream file(std::filesystem::path(face->GetFilePath()), std::ios::binary);
+    tag.resize(4);
+    file.read(tag.data(), 4);
+  }
+  if (tag == "OTTO") return "FontFile3";
+  return tag == std::string("\0\1\0\0", 4) || tag == "true" || tag == "ttcf" ? "FontFile2" : "FontFile";
 }
 
 // The first page of a converted file.

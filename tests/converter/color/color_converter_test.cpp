@@ -753,7 +753,9 @@ TEST(ColorSpaces, ACalibratedSpaceWithoutParametersIsWrittenWithThem) {
       for (const CObjectPtr& written : {out.Resource("ColorSpace", "C"), out.Resource("ColorSpace", "P")[1]}) {
         ASSERT_TRUE(written.IsArray()) << space << level;
         const CObjectPtr parameters = written[1];
-        EXPECT_TRUE(written[0].EqualsName("ICCBased") || parameters["WhitePoint"].GetSize() == 3) << space << level;
+        // The space of the components' kind stands in, with its white point.
+        EXPECT_TRUE(written[0].EqualsName(space.substr(2, space.find_first_of(" ]") - 2))) << space << level;
+        EXPECT_EQ(parameters["WhitePoint"].GetSize(), 3) << space << level;
         if (space == "[/Lab]") {
           EXPECT_EQ(parameters["WhitePoint"][2].GetRealValue(), 1) << level;
         }

@@ -496,7 +496,11 @@ TEST(ContentCopier, AShadingPatternTakesOnlyTheGraphicsStateEntriesOfAnObjectOfA
     const CObjectPtr copy = out.Resource("Font", "F");
     EXPECT_TRUE(copy["Type"].EqualsName("Font")) << content;
     const CObjectPtr descriptor = copy["FontDescriptor"];
-    EXPECT_TRUE(descriptor.Has("FontFile") || descriptor.Has("FontFile2") || descriptor.Has("FontFile3")) << content;
+    const std::string embedded = KeyOfSubstituteFor(u"Helvetica");
+    ASSERT_FALSE(embedded.empty());
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+      EXPECT_EQ(descriptor.Has(key), key == embedded) << key << " " << content;
+    }
   }
 }
 

@@ -314,8 +314,7 @@ TEST(AnnotationRules, EmbedTheFormFontsThatAnAppearanceDrawsWith) {
       const CConvertedPage page(pdf, target);
       EXPECT_TRUE(page.Succeeded()) << page.Log();
       const CObjectPtr font = page.Annotation()["AP"]["N"]["Resources"]["Font"]["Helv"];
-      EXPECT_TRUE(font["FontDescriptor"].Has("FontFile2") || font["FontDescriptor"].Has("FontFile3"))
-          << WithoutBlanks(SyntaxOf(font));
+      EXPECT_TRUE(font["FontDescriptor"].Has(KeyOfSubstituteFor(u"Helvetica"))) << WithoutBlanks(SyntaxOf(font));
     }
   }
 }
@@ -392,8 +391,7 @@ TEST(AnnotationRules, EmbedTheFontsOfAPopUpAppearanceThatIsKept) {
     EXPECT_TRUE(page.Succeeded()) << page.Log();
     const CObjectPtr copied = listed == TListed::Both ? page.Annotation(1) : page.Annotation(0)["Popup"];
     const CObjectPtr copy = copied["AP"]["N"]["Resources"]["Font"]["F1"];
-    EXPECT_TRUE(copy["FontDescriptor"].Has("FontFile2") || copy["FontDescriptor"].Has("FontFile3"))
-        << WithoutBlanks(SyntaxOf(copied));
+    EXPECT_TRUE(copy["FontDescriptor"].Has(KeyOfSubstituteFor(u"Helvetica"))) << WithoutBlanks(SyntaxOf(copied));
     if (listed == TListed::Both) {
       EXPECT_FALSE(IsBlank(page.Render()));
     }

@@ -175,7 +175,7 @@ TEST_F(FontConversion, EachCodeOfASimpleFontGetsItsOwnValue) {
   const std::vector<char16_t> unicodes = font.AssignUnicodesSimple(256);
   EXPECT_EQ(unicodes[2], 0x416);
   EXPECT_GE(unicodes[1], 0xE000);
-  EXPECT_TRUE(unicodes[3] == u'C' || unicodes[3] >= 0xE003);
+  EXPECT_EQ(unicodes[3], 0xE003);
   EXPECT_EQ(TextOf(*font.GetToUnicode(), 1), std::u16string(1, unicodes[1]));
 
   const auto cmap = CSfntJudge(Convert(font, {"", true, true})).GetCMap(kWindowsUnicode);
