@@ -450,6 +450,7 @@ TEST_F(FontConversion, StandardFontWithoutDescriptorIsEmbeddedAsSubset) {
   for (const TPDFCompliance target : kTargets) {
     ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
     EXPECT_THAT(Fonts(), ContainsRegex("[A-Z]{6}\\+.* yes +yes"));
+    EXPECT_EQ(Letters(), "Caféouvert");
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("Café ouvert"));
     EXPECT_THAT(log, HasSubstr("Embed font"));
   }
