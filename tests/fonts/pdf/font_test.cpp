@@ -181,17 +181,24 @@ TEST_F(Fonts, SimpleOnesTakeWidthsFromTheArrayOrFromAStandardFont) {
       "/FontDescriptor<</MissingWidth 250>>>>");
   const std::string extreme = pdf.Add("<</Subtype/Type1/FirstChar -2/LastChar 2147483647/Widths[1 2 3 4]>>");
   const std::string serif = pdf.Add("<</Subtype/Type1/BaseFont/Own-BoldItalic/FontDescriptor<</Flags 34>>>>");
-  // Names that the metrics lack take the width of the character that they name by its value, else that of others.
+  // Names that the metrics lack take the width of the one character that they name by its value or as a variant,
+  // else that of others: several characters, a character that the metrics lack, or none.
   const std::string named = pdf.Add(
-      "<</Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[65/uni0042/u0043/g36/uniD800/u1F600/uni0041.sc]>>>>");
+      "<</Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[65/uni0042/u0043/g36/uniD800/u1F600/uni0041.sc"
+      "/a.alt/W.sc/uni00410042/uni0416/A_W]>>>>");
+  const std::string namedSymbol =
+      pdf.Add("<</Subtype/Type1/BaseFont/Symbol/Encoding<</Differences[65/uni03B1/u03B2.alt/uni0041]>>>>");
   const std::string namedSerif = pdf.Add(
       "<</Subtype/Type1/BaseFont/Own-BoldItalic/FontDescriptor<</Flags "
       "34>>/Encoding<</Differences[65/uni0057/cid36]>>>>");
   const std::tuple<std::string, uint16_t, double> cases[] = {
-      {helvetica, 'A', 667}, {helvetica, 0x80, 556}, {helvetica, 1, 278}, {helvetica, 256, 0}, {array, 'A', 500},
-      {array, 'B', 0},       {array, 'D', 250},      {array, ' ', 250},   {extreme, 1, 2},     {extreme, 3, 4},
-      {serif, 'A', 667},     {serif, 'W', 889},      {serif, 1, 0},       {named, 'A', 667},   {named, 'B', 722},
-      {named, 'C', 278},     {named, 'D', 278},      {named, 'E', 278},   {named, 'F', 278},   {namedSerif, 'A', 889},
+      {helvetica, 'A', 667},   {helvetica, 0x80, 556},  {helvetica, 1, 278},     {helvetica, 256, 0},
+      {array, 'A', 500},       {array, 'B', 0},         {array, 'D', 250},       {array, ' ', 250},
+      {extreme, 1, 2},         {extreme, 3, 4},         {serif, 'A', 667},       {serif, 'W', 889},
+      {serif, 1, 0},           {named, 'A', 667},       {named, 'B', 722},       {named, 'C', 278},
+      {named, 'D', 278},       {named, 'E', 278},       {named, 'F', 667},       {named, 'G', 556},
+      {named, 'H', 944},       {named, 'I', 278},       {named, 'J', 278},       {named, 'K', 278},
+      {namedSymbol, 'A', 631}, {namedSymbol, 'B', 549}, {namedSymbol, 'C', 250}, {namedSerif, 'A', 889},
       {namedSerif, 'B', 0},
   };
   for (const auto& [font, code, width] : cases) EXPECT_EQ(Font(font)->GetWidth(code), width) << font << ' ' << code;
