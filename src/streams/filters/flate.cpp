@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "base/ascii.h"
@@ -344,6 +345,14 @@ bool CFlateEncodeFilter::OnFinish() {
     while (m_status != Z_STREAM_END && Deflate(Z_FINISH)) {
     }
     return FlushOutput() && m_status == Z_STREAM_END;
+  } catch (const std::bad_alloc&) {
+    // Memory that the target was refused is no fault of the data: the caller passes on the memory error.
+    m_writeFailed = true;
+    throw;
+  } catch (const IError& error) {
+    m_writeFailed = true;
+    if (error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE) throw;
+    return Check(Z_STREAM_ERROR, m_errorContext);
   } catch (...) {
     m_writeFailed = true;
     return Check(Z_STREAM_ERROR, m_errorContext);

@@ -318,6 +318,33 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
   EXPECT_EXIT(askUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
+// A target that the system refuses memory once `isRefusing` is set, as a memory stream throws where it cannot grow.
+class CRefusingStream final : public CMemoryStream {
+ public:
+  bool isRefusing = false;
+
+  size_t Write(std::span<const uint8_t> data) override {
+    if (isRefusing) GetOutOfMemoryError().Throw();
+    return CMemoryStream::Write(data);
+  }
+};
+
+// Memory that the target is refused while the encoder ends its data is no fault of the data: the encoder reports no
+// Flate error and tells its caller that memory ran out, which passes on the out-of-memory error.
+TEST(Flate, TellsOfMemoryThatRanOutWhileItEndsTheData) {
+  CErrorCollector errors;
+  const auto target = MakeObject<CRefusingStream>();
+  const auto encoder = MakeObject<CFlateEncodeFilter>(target, &errors);
+  std::mt19937 noise(7);
+  std::string data(4000, '\0');
+  for (char& byte : data) byte = static_cast<char>(noise());
+  ASSERT_TRUE(encoder->WriteAll(Bytes(data)));
+  target->isRefusing = true;
+  EXPECT_FALSE(encoder->Finish());
+  EXPECT_TRUE(encoder->HasRunOutOfMemory());
+  EXPECT_TRUE(errors.Codes().empty()) << errors.Codes().front();
+}
+
 // Decoders opened together, as the parts of one page's content are, hold zlib's state and an input buffer only while
 // each is read, and read the same again after a reset; what was left behind the end mark is still known.
 TEST(Flate, HoldsItsStateOnlyWhileItReads) {
