@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/c/callers_stream.h"
 #include "api/c/interface_fixture.h"
 #include "signers/signature_verifier.h"
 #include "support/command.h"
@@ -490,6 +491,25 @@ TEST_F(Signing, ALinearizedOutputIsSignedWhereItsPlaceholdersMoved) {
   QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
   ASSERT_TRUE(QuarnelConvertA(m_converter, input.c_str(), nullptr, m_folder.Path("out.pdf").c_str(), nullptr));
   ExpectLinearizedAndSigned(m_folder.Read("out.pdf"));
+}
+
+// A caller's stream, which gets the output only once it is delivered, gets it linearized and signed, whether or not it
+// can seek and read back what it took.
+TEST_F(Signing, ALinearizedOutputIsSignedIntoACallersStream) {
+  Enrol();
+  QuarnelSetLinearize(m_converter, 1);
+  QuarnelAddSignature(m_converter, m_signature);
+  for (const bool isSeekable : {true, false}) {
+    QuarnelSetSessionPropertyStringA(m_converter, "Password", "secret");
+    CCallersStream input{.bytes = Letter().Build()}, output;
+    const TQuarnelStreamDescriptor in = input.Describe();
+    TQuarnelStreamDescriptor out = output.Describe();
+    if (!isSeekable) out.pfSeek = nullptr;
+    ASSERT_TRUE(QuarnelConvertStreamA(m_converter, &in, nullptr, &out, nullptr))
+        << QuarnelGetErrorMessageA(m_converter);
+    ExpectLinearizedAndSigned(output.bytes);
+    EXPECT_EQ(CheckWithValidator(output.bytes), "") << isSeekable;
+  }
 }
 
 // A disk that fills up while the signed file is written, here a limit on the size of files, fails the conversion with
