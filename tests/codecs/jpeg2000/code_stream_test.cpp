@@ -233,8 +233,6 @@ TEST_F(CodeStream, AHugeClaimCostsABandOfRows) {
   EXPECT_LE(image->GetMostHeldSamples(), 2 * CDecodingLimits::kMostBandSamples);
 }
 
-// OpenJPEG tells of memory that it could not get by its message alone: that message, and no other, marks the codec's
-// failure as memory that ran out.
 // The code blocks of a tile cost OpenJPEG some hundred bytes each, however few bytes code them: a header whose blocks
 // or precincts are small enough for a tile to hold more than the allocation cap admits, in the main header or in that
 // of a tile-part, makes an image too large, as too many samples do, rather than one that takes the machine's memory.
@@ -276,6 +274,8 @@ TEST_F(CodeStream, TakesAnImageOfTooManyCodeBlocksInATileForTooLarge) {
   }
 }
 
+// OpenJPEG tells of memory that it could not get by its message alone: that message, and no other, marks the codec's
+// failure as memory that ran out.
 TEST(CodecErrors, TakeOnlyTheMessagesOfMemoryThatRanOut) {
   const struct {
     const char* message;
