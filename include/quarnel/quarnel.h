@@ -122,13 +122,13 @@ QUARNEL_API int32_t QuarnelConvertMemW(TQuarnelConverter* converter, const void*
                                        const char16_t* password, void** output, size_t* outputSize, void** log,
                                        size_t* logSize);
 
-/* The input must be seekable. The output is given the document only once the conversion delivers it, whole, and
- * nothing from a conversion that fails; it need not seek or read, like a pipe. The log may be NULL. Every stream is
- * released exactly once before the call returns. If any read of the input fails, so does the conversion, with
- * PDF_E_FILEOPEN, and so does an input that gives data beyond the length it tells or ends short of it. One stream (the
- * same handle with the same read or write callback) given as the input and as the output or the log, or as both the
- * output and the log, is refused with PDF_E_FILECREATE before any work, and so is an output that can seek and already
- * holds data, which keeps it. */
+/* The input must be seekable. The output is given the document only once the conversion delivers it, whole, and nothing
+ * from a conversion that fails; it need not seek or read, like a pipe. Until then the document waits in a temporary
+ * file. The log may be NULL. Every stream is released exactly once before the call returns. If any read of the input
+ * fails, so does the conversion, with PDF_E_FILEOPEN, and so does an input that gives data beyond the length it tells
+ * or ends short of it. One stream (the same handle with the same read or write callback) given as the input and as the
+ * output or the log, or as both the output and the log, is refused with PDF_E_FILECREATE before any work, and so is an
+ * output that can seek and already holds data, which keeps it. */
 QUARNEL_API int32_t QuarnelConvertStreamA(TQuarnelConverter* converter, const TQuarnelStreamDescriptor* input,
                                           const char* password, const TQuarnelStreamDescriptor* output,
                                           const TQuarnelStreamDescriptor* log);
