@@ -76,11 +76,12 @@ CObjectPtr MakeBlankProcedure(CFile& file, double width) {
 // The name of the procedure that paints nothing, for codes without a name beside one named .notdef.
 constexpr std::string_view kBlankGlyph = "notdef.blank";
 
-// ISO 32000-1, table 112: a Type 3 font has an encoding dictionary. Without one, or with a name that the analysis
-// refuses, readers differ on what its codes show, and the output names each used code's glyph.
+// ISO 32000-1, table 112: a Type 3 font has an encoding dictionary. Without one, with a name that the analysis
+// refuses, or with an entry of another type, which is read as none, readers differ on what its codes show, and the
+// output names each used code's glyph.
 bool LacksEncodingDictionary(CFont& font) {
   const CObjectPtr encoding = font["Encoding"];
-  return !encoding.IsDictionary() && (encoding.IsNull() || font.HasFontFlag(FontFlagEncodingDefect));
+  return !encoding.IsDictionary() && (!encoding.IsName() || font.HasFontFlag(FontFlagEncodingDefect));
 }
 
 // The output's encoding drops a BaseEncoding of StandardEncoding, which leaves other fonts their built-in encoding, and

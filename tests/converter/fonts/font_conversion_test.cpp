@@ -6718,10 +6718,12 @@ TEST_F(FontConversion, AType3GlyphWiderThanTheNumbersOfTheTargetAdvancesWithinTh
   }
 }
 
-// A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, or with a name that the analysis
-// refuses, the output names the glyphs of the codes it shows, here those of StandardEncoding, and draws them.
+// A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, with a name that the analysis
+// refuses, or with an entry of another type, which is read as none, the output names the glyphs of the codes it shows,
+// here those of StandardEncoding, and draws them, where it kept an entry of another type and failed its analysis.
 TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
-  for (const std::string encoding : {"", "/Encoding/StandardEncoding", "/Encoding/SymbolEncoding"}) {
+  for (const std::string encoding : {"", "/Encoding/StandardEncoding", "/Encoding/SymbolEncoding", "/Encoding[]",
+                                     "/Encoding 5", "/Encoding(WinAnsiEncoding)", "/Encoding 9999 0 R"}) {
     SCOPED_TRACE(encoding);
     pdf = Support::CPdfBuilder();
     const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
