@@ -2,12 +2,14 @@
 #include "fonts/pdf/simple_font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
 #include "base/unicode.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/pdf/font_descriptor.h"
+#include "pdf/objects/values.h"
 
 namespace PDF {
 namespace {
@@ -93,10 +95,12 @@ void CSimpleFont::LoadWidths() {
 // take it: Widths then starts at code 0, or runs to its end. A LastChar that is no integer is taken as absent too,
 // where a real read as the integer below it may end Widths before FirstChar. Read as they stood, a FirstChar of -1 or
 // 2^31 or a LastChar of 2.5 gave each code the width of its neighbour or none, and the output stacked the glyphs on
-// one another and lost their text at exit 0.
+// one another and lost their text at exit 0. A FirstChar that is a real is read as the nearest integer, half up, as
+// MuPDF reads it: truncated, 31.5 gave each code the width of the one before, as no reader places it.
 int64_t CSimpleFont::ReadFirstChar() {
   const CObjectPtr firstChar = (*this)["FirstChar"];
-  return firstChar.IsNumber() ? CodeOr(firstChar.GetIntegerValue(), 0) : 0;
+  if (firstChar.IsReal()) return CodeOr(TruncateReal(std::floor(firstChar.GetRealValue() + 0.5)), 0);
+  return firstChar.IsInteger() ? CodeOr(firstChar.GetInteger64Value(), 0) : 0;
 }
 
 int64_t CSimpleFont::ReadLastChar() {

@@ -2797,7 +2797,7 @@ TEST_F(FontConversion, FontWithUnusableLastCharTakesItsWidthsToTheEndOfWidths) {
 TEST_F(FontConversion, FontWithUnusableFirstCharPlacesItsWidthsFromCodeZero) {
   std::string widths;
   for (int code = 0; code <= 'b'; ++code) widths += code == 'a' ? " 300" : " 700";
-  for (const char* firstChar : {"2147483647", "-1", "/Bogus"}) {
+  for (const char* firstChar : {"2147483647", "4294967393", "-1", "/Bogus"}) {
     SCOPED_TRACE(firstChar);
     pdf = Support::CPdfBuilder();
     Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar ") + firstChar +
@@ -2807,6 +2807,25 @@ TEST_F(FontConversion, FontWithUnusableFirstCharPlacesItsWidthsFromCodeZero) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       ExpectSameLook();
+      EXPECT_THAT(Letters(), HasSubstr("abab"));
+    }
+  }
+}
+
+// A FirstChar that is a real places Widths from the nearest code, half up, as MuPDF places them (poppler from code 0).
+// Truncated, 96.5 gave each code the width of the one before and the output looked as in no reader.
+TEST_F(FontConversion, FontWithARealFirstCharPlacesItsWidthsFromTheNearestCode) {
+  for (const char* firstChar : {"97.0", "96.5", "97.4"}) {
+    SCOPED_TRACE(firstChar);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar ") + firstChar +
+             "/LastChar 98/Widths[300 700]" + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+         "(abab)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
       EXPECT_THAT(Letters(), HasSubstr("abab"));
     }
   }
