@@ -351,6 +351,8 @@ TEST(ContentCopier, KeepsThePlaceOfAnOperatorWithinAnArrayAsReadersDo) {
       // So is a bracket that closes nothing, where it stands and within an array within.
       {"9 w [24 >> 12] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[24 0 12 ] 0 d", false},
       {"9 w [24 [6 >> 3] 12] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[24 0 12 ] 0 d", false},
+      // A bracket closes only the innermost container, where it is of its kind, as readers nest them.
+      {"9 w [<</A [1 >> 2]>> 12 6] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[0 12 6 ] 0 d", false},
       // A word that is no operator is such an element too, and is reported.
       {"9 w [24 foo 12] 0 d 0 0 1 RG 20 100 m 280 100 l S", "[24 0 12 ] 0 d", true},
       {"/Span<</ActualText(AB)/K[1 foo 2]>>BDC 0 0 1 rg 20 20 50 50 re f EMC", "/K [1 null 2 ]>>BDC", true},

@@ -28,21 +28,23 @@ constexpr int kLastLineStyle = 2;
 constexpr int kLastRenderingMode = 7;
 constexpr int kUncoloredPaintType = 2;
 
-// Calls the visitor with each element of an array, from the last to the first: an array or a dictionary within is one
-// element, given by its opening bracket, whatever it holds; a bracket that closes nothing within the array is an
-// element of its own, as readers take any other entry that is no number.
+// Calls the visitor with each element of an array, from the first to the last, as readers nest them: an array or a
+// dictionary within is one element, given by its opening bracket, whatever it holds; a closing bracket closes the
+// innermost one only where it is of its kind, and one that closes nothing within the array is an element of its own,
+// as readers take any other entry that is no number.
 template <typename Visitor>
-void VisitElementsFromLast(std::span<CContentOperand> entries, Visitor&& visit) {
-  for (size_t end = entries.size(); end > 0;) {
-    const CContentOperand& last = entries[end - 1];
-    size_t taken = 1;
-    if (last.IsClosingBracket()) {
-      const Token opening = last.type == Token::ArrayEnd ? Token::ArrayBegin : Token::DictionaryBegin;
-      const auto span = static_cast<size_t>(std::max<int64_t>(last.integer, 1));
-      if (span <= end && entries[end - span].type == opening) taken = span;
+void VisitElements(std::span<CContentOperand> entries, Visitor&& visit) {
+  std::vector<Token> open;
+  for (CContentOperand& entry : entries) {
+    if (entry.IsClosingBracket()) {
+      const Token opening = entry.type == Token::ArrayEnd ? Token::ArrayBegin : Token::DictionaryBegin;
+      if (!open.empty()) {
+        if (open.back() == opening) open.pop_back();
+        continue;
+      }
     }
-    end -= taken;
-    visit(entries[end]);
+    if (open.empty()) visit(entry);
+    if (entry.type == Token::ArrayBegin || entry.type == Token::DictionaryBegin) open.push_back(entry.type);
   }
 }
 
@@ -433,14 +435,14 @@ void COperatorDispatcher::ExecuteDash() {
   // Readers read an element that is no number as 0, an array or a dictionary within as one such element.
   const std::span<CContentOperand> entries = ElementsBefore(m_stack.size() - 2);
   size_t count = 0;
-  VisitElementsFromLast(entries, [&count](const CContentOperand&) { ++count; });
+  VisitElements(entries, [&count](const CContentOperand&) { ++count; });
   std::array<double, CDashPattern::kMaxCount> lengths;
   if (count > lengths.size()) return Report(PDF_E_OPNDVALUE, {{"value", count}});
 
   const double phase = Number(1);
-  size_t index = count;
-  VisitElementsFromLast(entries, [this, &lengths, &index](CContentOperand& element) {
-    lengths[--index] = element.IsNumber() ? Limit(element) : 0.0;
+  size_t index = 0;
+  VisitElements(entries, [this, &lengths, &index](CContentOperand& element) {
+    lengths[index++] = element.IsNumber() ? Limit(element) : 0.0;
   });
   m_parser.SetDash(std::span(lengths).first(count), phase);
 }
@@ -734,15 +736,14 @@ std::span<CContentOperand> COperatorDispatcher::ElementsBefore(size_t closingBra
 std::span<CContentOperand> COperatorDispatcher::KeepStringsAndNumbers(std::span<CContentOperand> elements) {
   const auto isElement = [](const CContentOperand& entry) { return entry.IsString() || entry.IsNumber(); };
   if (std::ranges::all_of(elements, isElement)) return elements;
-  std::vector<CContentOperand*> kept;
-  VisitElementsFromLast(elements, [&kept, &isElement](CContentOperand& element) {
-    if (isElement(element)) kept.push_back(&element);
+  // Each element kept moves to a place at or before its own, which the walk has passed.
+  size_t kept = 0;
+  VisitElements(elements, [&elements, &kept, &isElement](CContentOperand& element) {
+    if (!isElement(element)) return;
+    if (&elements[kept] != &element) elements[kept] = std::move(element);
+    ++kept;
   });
-  size_t index = 0;
-  for (auto element = kept.rbegin(); element != kept.rend(); ++element, ++index) {
-    if (&elements[index] != *element) elements[index] = std::move(**element);
-  }
-  return elements.first(index);
+  return elements.first(kept);
 }
 
 double COperatorDispatcher::Limit(CContentOperand& operand) {
