@@ -89,4 +89,12 @@ const CError& GetOutOfMemoryError() {
   return kError;
 }
 
+namespace {
+
+// The error takes room for the properties of a report when it is made: made when the library loads, where first
+// asked for once memory has run out, it could not be made at all.
+[[maybe_unused]] const CError& g_outOfMemoryError = GetOutOfMemoryError();
+
+}  // namespace
+
 }  // namespace ZEB
