@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's runtime defines it; GCC ships no header that declares it.
@@ -91,6 +94,102 @@ inline bool LeaveLittleAddressSpace(rlim_t room) {
   statm >> pages;
   const rlimit limit{.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room, .rlim_max = RLIM_INFINITY};
   return statm && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Lets the death tests of the calling test have small blocks refused, with RefuseSmallBlocks. With the C library's heap
+// a limit on the address space does it. AddressSanitizer's allocator, which serves small blocks from space that the
+// limit has already counted, is told at the start of each such process to refuse every block while its resident
+// memory exceeds a limit a little above that of the calling process, which its runtime reads every tenth of a second.
+// Goes with CRefusedAllocationsFail, which lets the refused blocks fail rather than end the process.
+class CSmallBlocksRefusable {
+ public:
+  CSmallBlocksRefusable() {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options) m_options = options;
+    const std::string limit = "soft_rss_limit_mb=" + std::to_string((ResidentBytes() >> 20) + kMarginMb);
+    setenv("ASAN_OPTIONS", (m_options ? *m_options + ":" + limit : limit).c_str(), 1);
+#endif
+  }
+  CSmallBlocksRefusable(const CSmallBlocksRefusable&) = delete;
+  CSmallBlocksRefusable& operator=(const CSmallBlocksRefusable&) = delete;
+  ~CSmallBlocksRefusable() {
+#if defined(__SANITIZE_ADDRESS__)
+    if (m_options) {
+      setenv("ASAN_OPTIONS", m_options->c_str(), 1);
+    } else {
+      unsetenv("ASAN_OPTIONS");
+    }
+#endif
+  }
+
+  // The resident memory of the process, as the sanitizer's runtime reads it.
+  static size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  }
+
+ private:
+  static constexpr size_t kMarginMb = 32;
+
+  std::optional<std::string> m_options;
+};
+
+// In the child process of a death test of a test that holds a CSmallBlocksRefusable, takes memory until the
+// allocator refuses blocks of a KiB, and says whether it does. With the C library's heap the address space is
+// limited to what is mapped and the heap filled with blocks of 16 KiB, then of 1 KiB, and the last of those is given
+// back, for what the caller asks of the C library on its way. Under AddressSanitizer memory is filled until the
+// runtime has found its limit passed; from then on it refuses every block. What is taken is never given back: the
+// process is to end.
+inline bool RefuseSmallBlocks() {
+  const auto isRefused = [](size_t size) {
+    void* block = std::malloc(size);
+    std::free(block);
+    return block == nullptr;
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr size_t kBlock = size_t{1} << 20;
+  // The runtime reads the resident memory every tenth of a second, and refuses once it exceeds the limit by a MiB.
+  constexpr int kMostWaits = 500;
+  // The limit that the runtime took from the environment that the process began with, not the one that the test, run
+  // anew in the child, has set since.
+  std::ifstream environment("/proc/self/environ");
+  std::string options;
+  for (std::string entry; std::getline(environment, entry, '\0');) {
+    if (entry.starts_with("ASAN_OPTIONS=")) options = entry;
+  }
+  const std::string_view name = "soft_rss_limit_mb=";
+  const size_t at = options.rfind(name);
+  if (at == std::string::npos) return false;
+  const size_t limit = std::strtoull(options.c_str() + at + name.size(), nullptr, 10) << 20;
+  int waits = 0;
+  while (!isRefused(1024)) {
+    if (CSmallBlocksRefusable::ResidentBytes() <= limit + 2 * kBlock) {
+      void* block = std::malloc(kBlock);
+      if (!block) break;
+      std::memset(block, 1, kBlock);
+    } else if (++waits > kMostWaits) {
+      return false;
+    } else {
+      usleep(10000);
+    }
+  }
+  return isRefused(16);
+#else
+  if (!LeaveLittleAddressSpace(0)) return false;
+  void* blocks = nullptr;
+  for (const size_t size : {size_t{16 * 1024}, size_t{1024}}) {
+    while (void* block = std::malloc(size)) {
+      *static_cast<void**>(block) = blocks;
+      blocks = block;
+    }
+  }
+  std::free(std::exchange(blocks, *static_cast<void**>(blocks)));
+  return isRefused(8 * 1024);
+#endif
 }
 
 }  // namespace Support

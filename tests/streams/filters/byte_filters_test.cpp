@@ -283,8 +283,8 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
 
 // Whether Flate data that just stop are cut short is found on a copy of zlib's state: a copy that gets no memory ends
 // the work with the memory error, where the data were reported as cut short. In a child process, on a thread of its
-// own (which keeps no areas of zlib, and has not asked before), the heap is filled until the system refuses blocks of
-// a KiB, too little for the copy's state and window.
+// own (which keeps no areas of zlib, and has not asked before), the allocator refuses blocks of a KiB, too little for
+// the copy's state and window.
 TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
   const std::string data(kData.substr(0, 5000));
   const std::string encoded = Encode<CFlateEncodeFilter>(data);
@@ -295,15 +295,7 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
   const auto askUnderLimit = [&cutShort, &data] {
     std::thread([&cutShort, &data] {
       const auto decoder = MakeObject<CFlateDecodeFilter>(StreamOf(cutShort));
-      if (!data.starts_with(Drain(decoder)) || !LeaveLittleAddressSpace(0)) _exit(3);
-      void* blocks = nullptr;
-      for (const size_t size : {size_t{16 * 1024}, size_t{1024}}) {
-        while (void* block = std::malloc(size)) {
-          *static_cast<void**>(block) = blocks;
-          blocks = block;
-        }
-      }
-      std::free(std::exchange(blocks, *static_cast<void**>(blocks)));
+      if (!data.starts_with(Drain(decoder)) || !RefuseSmallBlocks()) _exit(3);
       try {
         _exit(decoder->IsCutShort() ? 2 : 5);
       } catch (const IError& error) {
@@ -313,8 +305,8 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
       }
     }).join();
   };
-  if (!kLimitRefusesSmallBlocks) GTEST_SKIP() << "A limit on the address space refuses no block of a few KiB here.";
   const CRefusedAllocationsFail refusedAllocationsFail;
+  const CSmallBlocksRefusable smallBlocksRefusable;
   EXPECT_EXIT(askUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
