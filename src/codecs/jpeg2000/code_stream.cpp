@@ -94,8 +94,14 @@ std::unique_ptr<CSession> OpenSession(std::span<const uint8_t> codeStream, size_
   opj_image_t* header = nullptr;
   const bool hasHeader = opj_read_header(session->stream.get(), session->codec.get(), &header);
   session->image.reset(header);
+  // OpenJPEG tells of every fault that it finds in a main header; it fails without a word only where it gets no memory
+  // for the image, the parameters of the tiles or their index. Where it gets none for the list of the components of
+  // the image that it gives, it gives one without components, which no header that it reads describes.
+  if (!hasHeader && !session->errors.hasFailed) throw std::bad_alloc();
   if (!hasHeader) session->errors.ThrowIfOutOfMemory();
-  if (!hasHeader || session->image->numcomps != components) return nullptr;
+  if (!hasHeader) return nullptr;
+  if (session->image->numcomps == 0) throw std::bad_alloc();
+  if (session->image->numcomps != components) return nullptr;
   return session;
 }
 
@@ -288,9 +294,10 @@ struct CTileGrid {
   uint32_t x0, y0, width, height, columns, rows;
 };
 
-std::optional<CTileGrid> ReadTileGrid(opj_codec_t& codec) {
+// OpenJPEG gives a codec that has read its header no information only where it gets no memory for it.
+CTileGrid ReadTileGrid(opj_codec_t& codec) {
   opj_codestream_info_v2_t* info = opj_get_cstr_info(&codec);
-  if (!info) return std::nullopt;
+  if (!info) throw std::bad_alloc();
   const CTileGrid grid{info->tx0, info->ty0, info->tdx, info->tdy, info->tw, info->th};
   opj_destroy_cstr_info(&info);
   return grid;
@@ -494,6 +501,7 @@ struct CDecodedImage::CTiles {
 
 void CCodecErrors::Note(const char* message, void* errors) noexcept {
   const std::string_view text = message ? message : "";
+  static_cast<CCodecErrors*>(errors)->hasFailed = true;
   for (const std::string_view start : kOutOfMemoryMessages) {
     if (text.starts_with(start)) static_cast<CCodecErrors*>(errors)->outOfMemory = true;
   }
@@ -789,27 +797,27 @@ std::optional<CDecodedImage> CDecodedImage::Decode(std::span<const uint8_t> code
                                                    const CDecodingLimits& limits) {
   std::unique_ptr<CSession> session = OpenSession(codeStream, layout.components.size());
   if (!session) return std::nullopt;
-  const std::optional<CTileGrid> grid = ReadTileGrid(*session->codec);
-  std::optional<std::vector<CPlane>> planes = grid ? DescribePlanes(*session->image, *grid, layout) : std::nullopt;
+  const CTileGrid grid = ReadTileGrid(*session->codec);
+  std::optional<std::vector<CPlane>> planes = DescribePlanes(*session->image, grid, layout);
   if (!planes) return std::nullopt;
   // A large image of small tiles is read tile by tile as its rows are asked for; one of a single tile or of large
   // tiles is decoded in bands.
   const opj_image_t& header = *session->image;
   const bool isLarge = uint64_t{layout.width} * layout.height * layout.components.size() > limits.mostWholeSamples;
-  const uint64_t tileSamples = uint64_t{std::min(grid->width, header.x1 - header.x0)} *
-                               std::min(grid->height, header.y1 - header.y0) * layout.components.size();
-  const bool isSingleTile = grid->columns == 1 && grid->rows == 1;
+  const uint64_t tileSamples = uint64_t{std::min(grid.width, header.x1 - header.x0)} *
+                               std::min(grid.height, header.y1 - header.y0) * layout.components.size();
+  const bool isSingleTile = grid.columns == 1 && grid.rows == 1;
   if (isLarge && (isSingleTile || tileSamples > limits.mostBandSamples)) {
     auto bands =
-        std::make_unique<CBands>(codeStream, std::move(session), *grid, std::move(*planes), limits.mostBandSamples);
+        std::make_unique<CBands>(codeStream, std::move(session), grid, std::move(*planes), limits.mostBandSamples);
     if (std::ranges::find(bands->hasTile, true) == bands->hasTile.end() || !bands->Hold(0)) return std::nullopt;
     return CDecodedImage(std::move(bands));
   }
 
-  auto tiles = std::make_unique<CTiles>(codeStream, std::move(session), *grid, std::move(*planes));
+  auto tiles = std::make_unique<CTiles>(codeStream, std::move(session), grid, std::move(*planes));
   tiles->isLazy = isLarge;
   if (tiles->isLazy) {
-    const std::vector<bool> found = FindTiles(codeStream, uint64_t{grid->columns} * grid->rows);
+    const std::vector<bool> found = FindTiles(codeStream, uint64_t{grid.columns} * grid.rows);
     if (std::ranges::find(found, true) == found.end() || !tiles->Reach(0)) return std::nullopt;
   } else {
     for (;;) {

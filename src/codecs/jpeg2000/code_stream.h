@@ -32,6 +32,8 @@ struct CCodecErrors {
   void ThrowIfOutOfMemory() const;
 
   bool outOfMemory = false;
+  // Whether it has told of any error.
+  bool hasFailed = false;
 };
 
 struct CImageLayout {

@@ -327,5 +327,97 @@ TEST_F(CodeStream, PassesOnMemoryThatRunsOutInOpenJpeg) {
   EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
+// A main header that OpenJPEG cannot read is damage, not memory that ran out, however it fails: it tells of each
+// fault that it finds there.
+TEST_F(CodeStream, ADamagedMainHeaderIsNoLackOfMemory) {
+  const std::vector<uint8_t> sound = ClaimHugeSize(64);
+  constexpr size_t kAfterSize = 45;  // The SOC and the SIZ marker of one component.
+  std::vector<uint8_t> noMarker = sound;
+  noMarker[kAfterSize] = 0x00;
+  std::vector<uint8_t> noCoding(sound.begin(), sound.begin() + kAfterSize);
+  noCoding.insert(noCoding.end(), {0xFF, 0x90});
+  const std::vector<uint8_t> cases[] = {
+      std::vector<uint8_t>(sound.begin(), sound.begin() + kAfterSize + 3),
+      noMarker,
+      noCoding,
+  };
+  for (const std::vector<uint8_t>& data : cases) {
+    SCOPED_TRACE(data.size());
+    const std::optional<CImageLayout> layout = ReadLayout(data);
+    ASSERT_TRUE(layout);
+    EXPECT_FALSE(CDecodedImage::Decode(data, *layout));
+  }
+  EXPECT_TRUE(CDecodedImage::Decode(sound, ReadLayout(sound).value()));
+}
+
+// However little memory is left, an image whose header is sound gives std::bad_alloc or is decoded, never nothing,
+// which passes for damage: OpenJPEG fails to read a main header without a word, gives an image without components, or
+// gives no information of the code stream, only where it gets no memory. The image claims 20,000 x 20,000 samples,
+// whose tile OpenJPEG cannot set up in the room given, so that the room runs out in the main header or in the tile's,
+// where OpenJPEG tells of it, not in the middle of decoding the tile, where it may fail for damaged data too without
+// saying why. In a child process the room grows from less than the header needs. With the C library's heap, the heap is
+// filled with blocks of a KiB and smaller ones, and those of a KiB are given back one at a time. Where a limit on the
+// address space refuses only blocks larger than 128 KiB, the image has 4,096 components, for which the header's image
+// and the information of the code stream take such blocks, and the limit grows by 64 KiB at a time.
+TEST_F(CodeStream, RunsOutOfMemoryOrDecodesHoweverLittleIsLeft) {
+  constexpr uint32_t kSide = 20000;
+  constexpr uint16_t kComponents = Support::kLimitRefusesSmallBlocks ? 1 : 4096;
+  // OpenJPEG is loaded before the room is taken.
+  const std::vector<uint8_t> sound = ClaimHugeSize(64);
+  ASSERT_TRUE(CDecodedImage::Decode(sound, ReadLayout(sound).value()));
+  std::vector<uint8_t> data = ClaimHugeSize(kSide);
+  // The SIZ marker's length and count of components come before the components' formats.
+  constexpr size_t kSizeLength = 4;
+  constexpr size_t kComponentCount = 40;
+  ZEB::CByteWriter claim;
+  claim.WriteBytes(std::span(data).first(kComponentCount + 2));
+  for (uint16_t component = 1; component < kComponents; ++component)
+    claim.WriteBytes(std::span(data).subspan(kComponentCount + 2, 3));
+  claim.WriteBytes(std::span(data).subspan(kComponentCount + 2));
+  claim.PatchUInt16(kSizeLength, static_cast<uint16_t>(38 + 3 * kComponents));
+  claim.PatchUInt16(kComponentCount, kComponents);
+  data = claim.TakeData();
+  const std::optional<CImageLayout> layout = ReadLayout(data);
+  ASSERT_TRUE(layout);
+  ASSERT_EQ(layout->components.size(), kComponents);
+  const auto decodes = [&] {
+    try {
+      return CDecodedImage::Decode(data, *layout, {.mostWholeSamples = UINT64_MAX}).has_value();
+    } catch (const std::bad_alloc&) {
+      return true;
+    }
+  };
+  const auto decodeUnderLimit = [&] {
+    if (Support::kLimitRefusesSmallBlocks) {
+      if (!Support::LeaveLittleAddressSpace(rlim_t{4} << 20)) _exit(3);
+      std::vector<void*> room;
+      room.reserve(2048);
+      while (room.size() < room.capacity()) {
+        void* block = std::malloc(1024);
+        if (!block) _exit(4);
+        room.push_back(block);
+      }
+      // Kept in a list, which the compiler cannot take for blocks that nothing uses.
+      void* small = nullptr;
+      while (void* block = std::malloc(64)) {
+        *static_cast<void**>(block) = small;
+        small = block;
+      }
+      for (; !room.empty(); room.pop_back()) {
+        if (!decodes()) _exit(2);
+        std::free(room.back());
+      }
+    } else {
+      for (rlim_t room = rlim_t{1} << 20; room <= rlim_t{32} << 20; room += 64 * 1024) {
+        if (!Support::LeaveLittleAddressSpace(room)) _exit(3);
+        if (!decodes()) _exit(2);
+      }
+    }
+    _exit(0);
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace JPX
