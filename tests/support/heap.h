@@ -41,28 +41,19 @@ inline std::optional<int64_t> HeapInUse() {
   return inUse();
 }
 
-// Makes an allocation that the system refuses fail in the death tests of the calling test, as it does with the C
-// library's heap: malloc returns null and operator new throws std::bad_alloc. Each of those death tests runs in a
-// process started anew, whose heap holds none of the blocks that earlier tests gave back: the limit that a child sets
-// would not refuse those, so that a library's small allocations could succeed there and another one fail in their
-// place. AddressSanitizer's allocator ends the process instead of failing unless its runtime is told at start to let
-// allocations fail (the test programs' operator new then throws), and told so for a whole program it would no longer
-// report a request beyond what any machine serves. So under it those processes are started with that option, and the
-// rest of the program keeps the report.
-class CRefusedAllocationsFail {
+// Adds an option of AddressSanitizer's runtime to the environment for as long as it lives, for the death tests'
+// processes started anew, which read it at their start; then puts back what stood there. Elsewhere it does nothing.
+class CSanitizerOption {
  public:
-  CRefusedAllocationsFail() {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  explicit CSanitizerOption([[maybe_unused]] const std::string& option) {
 #if defined(__SANITIZE_ADDRESS__)
-    const char* options = std::getenv("ASAN_OPTIONS");
-    if (options) m_options = options;
-    const std::string failing = m_options ? *m_options + ":allocator_may_return_null=1" : "allocator_may_return_null=1";
-    setenv("ASAN_OPTIONS", failing.c_str(), 1);
+    if (const char* options = std::getenv("ASAN_OPTIONS")) m_options = options;
+    setenv("ASAN_OPTIONS", (m_options ? *m_options + ":" + option : option).c_str(), 1);
 #endif
   }
-  CRefusedAllocationsFail(const CRefusedAllocationsFail&) = delete;
-  CRefusedAllocationsFail& operator=(const CRefusedAllocationsFail&) = delete;
-  ~CRefusedAllocationsFail() {
+  CSanitizerOption(const CSanitizerOption&) = delete;
+  CSanitizerOption& operator=(const CSanitizerOption&) = delete;
+  ~CSanitizerOption() {
 #if defined(__SANITIZE_ADDRESS__)
     if (m_options) {
       setenv("ASAN_OPTIONS", m_options->c_str(), 1);
@@ -74,6 +65,24 @@ class CRefusedAllocationsFail {
 
  private:
   std::optional<std::string> m_options;
+};
+
+// Makes an allocation that the system refuses fail in the death tests of the calling test, as it does with the C
+// library's heap: malloc returns null and operator new throws std::bad_alloc. Each of those death tests runs in a
+// process started anew, whose heap holds none of the blocks that earlier tests gave back: the limit that a child sets
+// would not refuse those, so that a library's small allocations could succeed there and another one fail in their
+// place. AddressSanitizer's allocator ends the process instead of failing unless its runtime is told at start to let
+// allocations fail (the test programs' operator new then throws), and told so for a whole program it would no longer
+// report a request beyond what any machine serves. So under it those processes are started with that option, and the
+// rest of the program keeps the report.
+class CRefusedAllocationsFail {
+ public:
+  CRefusedAllocationsFail() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  CRefusedAllocationsFail(const CRefusedAllocationsFail&) = delete;
+  CRefusedAllocationsFail& operator=(const CRefusedAllocationsFail&) = delete;
+
+ private:
+  CSanitizerOption m_option{"allocator_may_return_null=1"};
 };
 
 // Whether a limit on the address space refuses blocks of some KiB. AddressSanitizer's allocator serves a block of up
@@ -103,25 +112,9 @@ inline bool LeaveLittleAddressSpace(rlim_t room) {
 // Goes with CRefusedAllocationsFail, which lets the refused blocks fail rather than end the process.
 class CSmallBlocksRefusable {
  public:
-  CSmallBlocksRefusable() {
-#if defined(__SANITIZE_ADDRESS__)
-    const char* options = std::getenv("ASAN_OPTIONS");
-    if (options) m_options = options;
-    const std::string limit = "soft_rss_limit_mb=" + std::to_string((ResidentBytes() >> 20) + kMarginMb);
-    setenv("ASAN_OPTIONS", (m_options ? *m_options + ":" + limit : limit).c_str(), 1);
-#endif
-  }
+  CSmallBlocksRefusable() = default;
   CSmallBlocksRefusable(const CSmallBlocksRefusable&) = delete;
   CSmallBlocksRefusable& operator=(const CSmallBlocksRefusable&) = delete;
-  ~CSmallBlocksRefusable() {
-#if defined(__SANITIZE_ADDRESS__)
-    if (m_options) {
-      setenv("ASAN_OPTIONS", m_options->c_str(), 1);
-    } else {
-      unsetenv("ASAN_OPTIONS");
-    }
-#endif
-  }
 
   // The resident memory of the process, as the sanitizer's runtime reads it.
   static size_t ResidentBytes() {
@@ -135,7 +128,7 @@ class CSmallBlocksRefusable {
  private:
   static constexpr size_t kMarginMb = 32;
 
-  std::optional<std::string> m_options;
+  CSanitizerOption m_option{"soft_rss_limit_mb=" + std::to_string((ResidentBytes() >> 20) + kMarginMb)};
 };
 
 // In the child process of a death test of a test that holds a CSmallBlocksRefusable, takes memory until the
