@@ -21,6 +21,7 @@ class CFailingStream : public ZEB::CMemoryStream {
   size_t ReadSome(std::span<uint8_t>) override {
     ++reads;
     m_error.Throw();
+    return 0;  // Throw does not return, though the compiler cannot tell.
   }
 
   int reads = 0;
