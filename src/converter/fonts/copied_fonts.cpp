@@ -497,7 +497,7 @@ std::array<double, kSimpleCodeCount> CCopiedFont::GetWidthsAsRead() {
 std::array<double, kSimpleCodeCount> CCopiedFont::GetWidthsAsPlaced() {
   std::array<double, kSimpleCodeCount> widths = GetWidthsAsRead();
   if (HasFontFile() || FindStandardFontOf(m_font)) return widths;
-  const CStandardFont& standard = GetStandardFontFromName(m_font);
+  const CStandardFont& standard = GetStandardFontOfWidths(m_font);
   const CFontDescriptor* descriptor = m_font.GetFontDescriptor();
   const double missingWidth = descriptor ? descriptor->GetMissingWidth() : 0;
   const GlyphNames names = m_font.GetEncoding()->GetGlyphNames();
@@ -540,7 +540,7 @@ void CCopiedFont::StateStandardMetrics() {
   // program that is not there; the font is reported rather. A TrueType subset lists no glyphs.
   const bool wouldNeedCharSet = m_converter.IsPDFA1() && HasSubsetTag(name) && IsType1Subtype();
   if (descriptor.IsDictionary() || wouldNeedCharSet) return;
-  const CStandardFont& metrics = standard ? *standard : GetStandardFontFromName(m_font);
+  const CStandardFont& metrics = standard ? *standard : GetStandardFontOfWidths(m_font);
   const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
   m_target.AddEntry("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(MakeStandardFontDescriptor(
                                           m_target["BaseFont"], metrics, flags, m_font.GetWidth(0))));

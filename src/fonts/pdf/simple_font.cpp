@@ -64,6 +64,13 @@ const CStandardFont& GetStandardFontFromName(CFont& font) {
   return GetStandardFont(italic ? family.italic : family.regular);
 }
 
+// Without a descriptor there are no flags to go by, and poppler and MuPDF both place such a font at the widths of
+// Times-Roman, whatever its name: "MyArialFont" or "Courier-X" alike. Taken by the name, Helvetica moved each word
+// after the first.
+const CStandardFont& GetStandardFontOfWidths(CFont& font) {
+  return font.GetFontDescriptor() ? GetStandardFontFromName(font) : GetStandardFont(eTimesRoman);
+}
+
 std::unique_ptr<CEncoding> CSimpleFont::CreateEncoding() {
   const CObjectPtr entry = (*this)["Encoding"];
   std::unique_ptr<CEncoding> encoding;
@@ -87,7 +94,7 @@ void CSimpleFont::LoadWidths() {
   if (const CStandardFont* standard = FindStandardFont(GetNameW())) {
     TakeStandardWidths(*standard, standard->GetMetrics().front().width);
   } else {
-    TakeStandardWidths(GetStandardFontFromName(*this), 0);
+    TakeStandardWidths(GetStandardFontOfWidths(*this), 0);
   }
 }
 

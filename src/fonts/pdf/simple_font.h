@@ -15,6 +15,9 @@ namespace PDF {
 // The standard font that stands in best for a font, judging by its name and its descriptor's flags.
 const CStandardFont& GetStandardFontFromName(CFont& font);
 
+// The standard font by whose metrics a font without Widths is placed, where its name is not that of a standard font.
+const CStandardFont& GetStandardFontOfWidths(CFont& font);
+
 // A font whose codes are single bytes (ISO 32000-1, 9.6).
 class CSimpleFont : public CEncodedFont {
  public:

@@ -2640,6 +2640,9 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
        [&] { return "/Subtype/Type1/BaseFont/Sample/FirstChar 32" + Descriptor(kNonsymbolic, "FontFile", kType1); }},
       {"TrueType embedded under a standard name",
        [&] { return "/Subtype/TrueType/BaseFont/Times-Roman" + Descriptor(kNonsymbolic, "FontFile2", kTrueType); }},
+      // Without a descriptor, readers place it at the widths of Times-Roman, whatever its name.
+      {"Type 1 without descriptor", [] { return std::string("/Subtype/Type1/BaseFont/MyArialFont"); }},
+      {"TrueType without descriptor", [] { return std::string("/Subtype/TrueType/BaseFont/Courier-X"); }},
   };
   // Where the words begin, as poppler places them, each between spaces.
   const auto words = [](const std::string& pdf) {
