@@ -77,10 +77,11 @@ CObjectPtr MakeBlankProcedure(CFile& file, double width) {
 constexpr std::string_view kBlankGlyph = "notdef.blank";
 
 // ISO 32000-1, table 112: a Type 3 font has an encoding dictionary. Without one, with a name that the analysis
-// refuses, or with an entry of another type, which is read as none, readers differ on what its codes show, and the
-// output names each used code's glyph.
+// refuses, with a stream, whose dictionary is read as the encoding's, or with an entry of another type, which is read
+// as none, readers differ on what its codes show, and the output names each used code's glyph.
 bool LacksEncodingDictionary(CFont& font) {
   const CObjectPtr encoding = font["Encoding"];
+  if (encoding.IsStream()) return true;
   return !encoding.IsDictionary() && (!encoding.IsName() || font.HasFontFlag(FontFlagEncodingDefect));
 }
 

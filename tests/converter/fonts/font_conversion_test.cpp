@@ -6742,12 +6742,14 @@ TEST_F(FontConversion, AType3GlyphWiderThanTheNumbersOfTheTargetAdvancesWithinTh
 
 // A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, with a name that the analysis
 // refuses, or with an entry of another type, which is read as none, the output names the glyphs of the codes it shows,
-// here those of StandardEncoding, and draws them, where it kept an entry of another type and failed its analysis.
+// here those of StandardEncoding, and draws them, where it kept an entry of another type and failed its analysis. A
+// stream, whose dictionary is read as the encoding's, gives way to a dictionary that names the same glyphs.
 TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
-  for (const std::string encoding : {"", "/Encoding/StandardEncoding", "/Encoding/SymbolEncoding", "/Encoding[]",
-                                     "/Encoding 5", "/Encoding(WinAnsiEncoding)", "/Encoding 9999 0 R"}) {
-    SCOPED_TRACE(encoding);
+  for (const std::string entry : {"", "/Encoding/StandardEncoding", "/Encoding/SymbolEncoding", "/Encoding[]",
+                                  "/Encoding 5", "/Encoding(WinAnsiEncoding)", "/Encoding 9999 0 R", "stream"}) {
+    SCOPED_TRACE(entry);
     pdf = Support::CPdfBuilder();
+    const std::string encoding = entry == "stream" ? "/Encoding " + pdf.AddStream("/Differences[97/a/b]", "") : entry;
     const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
     Show("/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98" + encoding +
              "/Widths[600 600]/CharProcs<</a " + glyph + "/b " + glyph + ">>",
