@@ -7,6 +7,7 @@
 #include "base/string_table.h"
 #include "base/table_column.h"
 #include "fonts/formats/encodings/generated_tables.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/programs/font_program.h"
 
 namespace PDF {
@@ -151,6 +152,15 @@ std::span<const CStandardGlyphWidth> CStandardFont::GetMetrics() const {
 std::optional<uint16_t> CStandardFont::FindWidth(std::string_view glyphName) const {
   const auto metrics = GetMetrics();
   const auto found = std::ranges::find(metrics, CGlyphList::Find(glyphName), &CStandardGlyphWidth::glyphListIndex);
+  if (found == metrics.end()) return std::nullopt;
+  return found->width;
+}
+
+std::optional<uint16_t> CStandardFont::FindWidthOfCharacter(char16_t character) const {
+  const auto metrics = GetMetrics();
+  const auto found = std::ranges::find_if(metrics, [character](const CStandardGlyphWidth& glyph) {
+    return CGlyphList::GetUnicode(glyph.glyphListIndex) == character;
+  });
   if (found == metrics.end()) return std::nullopt;
   return found->width;
 }

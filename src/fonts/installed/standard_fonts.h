@@ -57,6 +57,9 @@ struct CStandardFont {
   // The encoded glyphs first, in the order of their codes.
   std::span<const CStandardGlyphWidth> GetMetrics() const;
   std::optional<uint16_t> FindWidth(std::string_view glyphName) const;
+  // The width of the first glyph whose listed name has this value, such as "Tcommaaccent" for U+0162, which the
+  // glyph list also names "Tcedilla".
+  std::optional<uint16_t> FindWidthOfCharacter(char16_t character) const;
   // Whether it is Symbol or ZapfDingbats.
   bool HasSymbolicEncoding() const { return index == eSymbol || index == eZapfDingbats; }
 };

@@ -125,17 +125,16 @@ void CSimpleFont::ReadWidthsArray(const CObjectPtr& widths) {
 }
 
 // A name that the metrics lack but that Adobe's glyph naming reads as one character, by its value ("uni0041",
-// "u0042") or as a variant ("A.sc", "uni0041.sc", "a.alt"), has the width of the character's listed name: the
-// program that takes the font's place draws that character, which the width of others drew over its neighbours.
-// A name of several characters or of one that the metrics lack keeps the width of others.
+// "u0042") or as a variant ("A.sc", "uni0041.sc", "a.alt"), has the width of the glyph that the metrics list for
+// that character under any of its names ("uni0162" that of "Tcommaaccent"): the program that takes the font's place
+// draws that character, which the width of others drew over its neighbours. A name of several characters or of one
+// that the metrics lack keeps the width of others.
 void CSimpleFont::TakeStandardWidths(const CStandardFont& standard, double widthOfOthers) {
   std::ranges::transform(GetEncoding()->GetGlyphNames(), m_widths.begin(), [&](std::string_view glyphName) {
     std::optional<uint16_t> width = standard.FindWidth(glyphName);
     if (!width) {
       if (const char16_t named = CGlyphList::GetCharacterOfName(glyphName)) {
-        if (const std::string_view listed = CUnicodeToGlyphMap::GetName(named); !listed.empty()) {
-          width = standard.FindWidth(listed);
-        }
+        width = standard.FindWidthOfCharacter(named);
       }
     }
     return width ? *width : widthOfOthers;

@@ -182,12 +182,13 @@ TEST_F(Fonts, SimpleOnesTakeWidthsFromTheArrayOrFromAStandardFont) {
   const std::string extreme = pdf.Add("<</Subtype/Type1/FirstChar -2/LastChar 2147483647/Widths[1 2 3 4]>>");
   const std::string serif = pdf.Add("<</Subtype/Type1/BaseFont/Own-BoldItalic/FontDescriptor<</Flags 34>>>>");
   // Names that the metrics lack take the width of the one character that they name by its value or as a variant,
-  // else that of others: several characters, a character that the metrics lack, or none.
+  // under whichever of its listed names the metrics have it (U+0162 is "Tcedilla" and "Tcommaaccent", U+2126 "Ohm"
+  // and "Omega"), else that of others: several characters, a character that the metrics lack, or none.
   const std::string named = pdf.Add(
       "<</Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[65/uni0042/u0043/g36/uniD800/u1F600/uni0041.sc"
-      "/a.alt/W.sc/uni00410042/uni0416/A_W]>>>>");
+      "/a.alt/W.sc/uni00410042/uni0416/A_W/uni0162/Tcedilla]>>>>");
   const std::string namedSymbol =
-      pdf.Add("<</Subtype/Type1/BaseFont/Symbol/Encoding<</Differences[65/uni03B1/u03B2.alt/uni0041]>>>>");
+      pdf.Add("<</Subtype/Type1/BaseFont/Symbol/Encoding<</Differences[65/uni03B1/u03B2.alt/uni0041/uni2126]>>>>");
   const std::string namedSerif = pdf.Add(
       "<</Subtype/Type1/BaseFont/Own-BoldItalic/FontDescriptor<</Flags "
       "34>>/Encoding<</Differences[65/uni0057/cid36]>>>>");
@@ -195,14 +196,15 @@ TEST_F(Fonts, SimpleOnesTakeWidthsFromTheArrayOrFromAStandardFont) {
   const std::string bare = pdf.Add("<</Subtype/Type1/BaseFont/MyArial-Bold/Encoding/WinAnsiEncoding>>");
   const std::string bareTrueType = pdf.Add("<</Subtype/TrueType/BaseFont/Courier-X/Encoding/WinAnsiEncoding>>");
   const std::tuple<std::string, uint16_t, double> cases[] = {
-      {bare, 'a', 444},        {bareTrueType, 'a', 444}, {bareTrueType, 1, 0},   {helvetica, 'A', 667},
-      {helvetica, 0x80, 556},  {helvetica, 1, 278},      {helvetica, 256, 0},    {array, 'A', 500},
-      {array, 'B', 0},         {array, 'D', 250},        {array, ' ', 250},      {extreme, 1, 2},
-      {extreme, 3, 4},         {serif, 'A', 667},        {serif, 'W', 889},      {serif, 1, 0},
-      {named, 'A', 667},       {named, 'B', 722},        {named, 'C', 278},      {named, 'D', 278},
-      {named, 'E', 278},       {named, 'F', 667},        {named, 'G', 556},      {named, 'H', 944},
-      {named, 'I', 278},       {named, 'J', 278},        {named, 'K', 278},      {namedSymbol, 'A', 631},
-      {namedSymbol, 'B', 549}, {namedSymbol, 'C', 250},  {namedSerif, 'A', 889}, {namedSerif, 'B', 0},
+      {bare, 'a', 444},        {bareTrueType, 'a', 444}, {bareTrueType, 1, 0},    {helvetica, 'A', 667},
+      {helvetica, 0x80, 556},  {helvetica, 1, 278},      {helvetica, 256, 0},     {array, 'A', 500},
+      {array, 'B', 0},         {array, 'D', 250},        {array, ' ', 250},       {extreme, 1, 2},
+      {extreme, 3, 4},         {serif, 'A', 667},        {serif, 'W', 889},       {serif, 1, 0},
+      {named, 'A', 667},       {named, 'B', 722},        {named, 'C', 278},       {named, 'D', 278},
+      {named, 'E', 278},       {named, 'F', 667},        {named, 'G', 556},       {named, 'H', 944},
+      {named, 'I', 278},       {named, 'J', 278},        {named, 'K', 278},       {named, 'L', 611},
+      {named, 'M', 611},       {namedSymbol, 'A', 631},  {namedSymbol, 'B', 549}, {namedSymbol, 'C', 250},
+      {namedSymbol, 'D', 768}, {namedSerif, 'A', 889},   {namedSerif, 'B', 0},
   };
   for (const auto& [font, code, width] : cases) EXPECT_EQ(Font(font)->GetWidth(code), width) << font << ' ' << code;
 }
