@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <span>
 #include <string>
@@ -348,6 +349,23 @@ TEST_F(CodeStream, ADamagedMainHeaderIsNoLackOfMemory) {
     EXPECT_FALSE(CDecodedImage::Decode(data, *layout));
   }
   EXPECT_TRUE(CDecodedImage::Decode(sound, ReadLayout(sound).value()));
+  // Nor is any byte of the main header changed, or the code stream cut short anywhere in it: each is read or damage.
+  const std::array<uint8_t, 2> tilePart = {0xFF, 0x90};
+  const size_t mainHeader = std::ranges::search(sound, tilePart).begin() - sound.begin();
+  ASSERT_LT(mainHeader, sound.size());
+  for (size_t at = 0; at < mainHeader; ++at) {
+    SCOPED_TRACE(at);
+    const uint8_t byte = sound[at];
+    std::vector<std::vector<uint8_t>> damaged(1, std::vector<uint8_t>(sound.begin(), sound.begin() + at));
+    for (const int value : {0x00, 0xFF, byte ^ 0x01, byte ^ 0x80}) {
+      damaged.push_back(sound);
+      damaged.back()[at] = static_cast<uint8_t>(value);
+    }
+    for (const std::vector<uint8_t>& data : damaged) {
+      const std::optional<CImageLayout> layout = ReadLayout(data);
+      if (layout && layout->FitsInMemory()) EXPECT_NO_THROW(CDecodedImage::Decode(data, *layout)) << data.size();
+    }
+  }
 }
 
 // However little memory is left, an image whose header is sound gives std::bad_alloc or is decoded, never nothing,
