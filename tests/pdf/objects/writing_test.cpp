@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <unistd.h>
 
+#include <random>
+#include <span>
+#include <string>
+
+#include "base/bytes.h"
+#include "base/error.h"
 #include "base/format.h"
 #include "open_file.h"
 #include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/signature_placeholders.h"
 #include "streams/file_stream.h"
+#include "streams/filters/flate.h"
+#include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/heap.h"
 #include "support/judges.h"
@@ -282,6 +290,45 @@ TEST(Writing, AStreamWhoseSourceIsGoneIsReported) {
   EXPECT_EQ(output.file.FindMappedObject(&input.file, 1), root);
   input.file.Close();
   EXPECT_FALSE(output.file.FindMappedObject(&input.file, 1));
+  root.Flush();
+  EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILECREATE});
+}
+
+// A memory stream that the system refuses memory once `isRefusing` is set, as a memory stream marks its data and
+// throws where it cannot grow.
+class CRefusingMemoryStream final : public ZEB::CMemoryStream {
+ public:
+  bool isRefusing = false;
+
+  size_t Write(std::span<const uint8_t> data) override {
+    m_hasRefused = m_hasRefused || isRefusing;
+    if (isRefusing) ZEB::GetOutOfMemoryError().Throw();
+    return CMemoryStream::Write(data);
+  }
+  bool HasWriteFailed() const override { return m_hasRefused || CMemoryStream::HasWriteFailed(); }
+
+ private:
+  bool m_hasRefused = false;
+};
+
+// An encoder whose last reference goes once memory has run out cannot throw, and leaves its data cut short: they are
+// not written as if they were whole, where the stream went out cut short without a word.
+TEST(Writing, AStreamWhoseDataWereCutShortIsReported) {
+  COutput output;
+  const auto data = ZEB::MakeObject<CRefusingMemoryStream>();
+  {
+    const auto encoder = ZEB::MakeObject<ZEB::CFlateEncodeFilter>(data, nullptr);
+    std::mt19937 noise(7);
+    std::string text(4000, '\0');
+    for (char& byte : text) byte = static_cast<char>(noise());
+    ASSERT_TRUE(encoder->WriteAll(ZEB::AsBytes(std::string_view(text))));
+    data->isRefusing = true;
+  }
+  const CObjectPtr root = output.file.CreateIndirectObject();
+  const CObjectPtr stream = output.file.CreateIndirectObject(MakeDictionary({{"Filter", MakeName("FlateDecode")}}));
+  ASSERT_TRUE(stream.Encode(data));
+  root.AddEntry("Data", stream);
+  output.file.SetRoot(root);
   root.Flush();
   EXPECT_EQ(output.errors.Codes(), Codes{PDF_E_FILECREATE});
 }

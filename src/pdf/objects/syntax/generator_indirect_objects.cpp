@@ -106,8 +106,10 @@ void CGenerator::EndObject(const CObjectPtr& object, int64_t position) {
 void CGenerator::WriteStream(const CObjectPtr& object) {
   const CObjectPtr streamObject = object.GetStreamObject();
   ZEB::CStreamPtr source = streamObject.GetRawStream();
-  bool isComplete = ZEB::IsUsable(source);
-  if (!isComplete) source = ZEB::MakeObject<ZEB::CMemoryStream>();
+  // Data that could not all be written where they are held, as where the system refused memory to the encoder that
+  // ended them when its last reference went, where nothing could be thrown, are not whole.
+  bool isComplete = ZEB::IsUsable(source) && !source->HasWriteFailed();
+  if (!ZEB::IsUsable(source)) source = ZEB::MakeObject<ZEB::CMemoryStream>();
 
   const auto sink = ZEB::MakeObject<CStreamDataSink>(m_output);
   const bool encrypts = m_encryptor && m_encryptor->EncryptsStream(object);
