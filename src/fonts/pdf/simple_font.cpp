@@ -94,7 +94,10 @@ void CSimpleFont::LoadWidths() {
   if (const CStandardFont* standard = FindStandardFont(GetNameW())) {
     TakeStandardWidths(*standard, standard->GetMetrics().front().width);
   } else {
-    TakeStandardWidths(GetStandardFontOfWidths(*this), 0);
+    // ISO 32000-1, table 122: MissingWidth is the width of the codes that Widths does not give, and poppler places
+    // a code that the standard font gives no width, as one below 32, by it. A symbolic font's codes are placed by
+    // the glyphs that readers name for them, which its own encoding does not.
+    TakeStandardWidths(GetStandardFontOfWidths(*this), IsSymbolicCached() ? 0 : GetMissingWidth());
   }
 }
 

@@ -2621,6 +2621,17 @@ TEST_F(FontConversion, FontWithoutWidthsKeepsItsText) {
   }
 }
 
+// Where the words begin, as poppler places them, each between spaces.
+std::string WordStarts(const std::string& pdf) {
+  std::string starts = " ";
+  const std::string boxes = Support::OutputOf("pdftotext -bbox - -", pdf);
+  const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>[^<]*</word>");
+  for (auto at = std::sregex_iterator(boxes.begin(), boxes.end(), word); at != std::sregex_iterator(); ++at) {
+    starts += (*at)[1].str() + ' ';
+  }
+  return starts;
+}
+
 // ISO 19005-1, 6.3.2, and -2, 6.2.11.2: a simple font other than the standard 14 states its widths, also where its
 // text is invisible (rendering mode 3), which needs no program and whose widths need not match one at PDF/A-1. Such a
 // font without Widths states those that it was read with, and its words stay where poppler places them in the input.
@@ -2644,21 +2655,11 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
       {"Type 1 without descriptor", [] { return std::string("/Subtype/Type1/BaseFont/MyArialFont"); }},
       {"TrueType without descriptor", [] { return std::string("/Subtype/TrueType/BaseFont/Courier-X"); }},
   };
-  // Where the words begin, as poppler places them, each between spaces.
-  const auto words = [](const std::string& pdf) {
-    std::string starts = " ";
-    const std::string boxes = Support::OutputOf("pdftotext -bbox - -", pdf);
-    const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>[^<]*</word>");
-    for (auto at = std::sregex_iterator(boxes.begin(), boxes.end(), word); at != std::sregex_iterator(); ++at) {
-      starts += (*at)[1].str() + ' ';
-    }
-    return starts;
-  };
   for (const auto& [name, font] : cases) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
     Show("/Encoding/WinAnsiEncoding" + font(), "3 Tr (Hello world)");
-    const std::string placed = words(pdf.Build());
+    const std::string placed = WordStarts(pdf.Build());
     ASSERT_EQ(Count(placed, " "), 3) << placed;
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
@@ -2666,9 +2667,31 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
       EXPECT_THAT(Objects(), ContainsRegex("/Widths *\\["));
       EXPECT_EQ(Letters(), "Helloworld");
       // A program that states other widths moves glyphs within a word, never the word.
-      const std::string starts = words(output);
+      const std::string starts = WordStarts(output);
       std::istringstream input(placed);
       for (std::string start; input >> start;) EXPECT_THAT(starts, HasSubstr(' ' + start + ' '));
+    }
+  }
+}
+
+// ISO 32000-1, table 122: MissingWidth is the width of the codes that Widths does not give. A font without Widths or
+// program places a code that its standard font gives no width, as one below 32, by it, as poppler does. The substitute
+// has no glyph for such a code, which goes, and the words after it stay where they were.
+TEST_F(FontConversion, SubstituteForAFontWithoutWidthsKeepsTheAdvanceOfACodeThatGoes) {
+  for (const std::string_view encoding : {"/Encoding/WinAnsiEncoding", ""}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/TrueType/BaseFont/Sample" + std::string(encoding) + "/FontDescriptor " +
+            pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics + "/Flags 32/MissingWidth 300>>"),
+        "(Hel\\001lo w\\037orld)");
+    const std::string placed = WordStarts(pdf.Build());
+    ASSERT_EQ(Count(placed, " "), 5) << placed;
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(log, HasSubstr("Substitute font 'Sample'"));
+      EXPECT_EQ(WordStarts(output), placed);
     }
   }
 }
