@@ -20,6 +20,7 @@
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
+#include "fonts/pdf/simple_font.h"
 #include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
@@ -381,6 +382,9 @@ void CGlyphRepair::CorrectWidths() {
   // Standard metrics stand in only for a Widths that is not there; a Widths without FirstChar places its widths from
   // code 0, and a code that it does not reach has the MissingWidth that readers give it.
   const bool hasStandardMetrics = !IsType3(m_font) && !m_font["Widths"].IsArray() && LacksWidths(m_font);
+  const CStandardFont* const standard = !m_font.IsComposite() && !IsType3(m_font) && !m_font["Widths"].IsArray()
+                                            ? FindStandardFont(m_font.GetNameW())
+                                            : nullptr;
   for (size_t code = 0; code < codeCount; ++code) {
     const int32_t target = m_record.GetRemap(code);
     if (target < 0 || !m_record.IsUsed(target)) continue;
@@ -397,7 +401,13 @@ void CGlyphRepair::CorrectWidths() {
     }
     // Where standard metrics do not know the glyph of a font without Widths, the glyph advances by its own width, as
     // readers that take the widths of the program have it, rather than not at all.
-    if (declared == 0 && hasStandardMetrics) {
+    // A standard font without Widths gives a glyph that its metrics do not know the width of its first glyph, and the
+    // face that stands in for it draws the glyph, as MuPDF does, at its own: "uni0416", Ж, held to the width of a
+    // space, was drawn over the letter after it.
+    const bool isUnknownToStandard =
+        standard && glyph != 0 &&
+        !FindStandardWidth(*standard, m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)));
+    if ((declared == 0 && hasStandardMetrics) || isUnknownToStandard) {
       m_font.GetWidths()[code] = static_cast<double>(actual);
       continue;
     }

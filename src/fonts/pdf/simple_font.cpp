@@ -64,6 +64,12 @@ const CStandardFont& GetStandardFontFromName(CFont& font) {
   return GetStandardFont(italic ? family.italic : family.regular);
 }
 
+std::optional<uint16_t> FindStandardWidth(const CStandardFont& standard, std::string_view glyphName) {
+  if (const std::optional<uint16_t> width = standard.FindWidth(glyphName)) return width;
+  if (const char16_t named = CGlyphList::GetCharacterOfName(glyphName)) return standard.FindWidthOfCharacter(named);
+  return std::nullopt;
+}
+
 // Without a descriptor there are no flags to go by, and poppler and MuPDF both place such a font at the widths of
 // Times-Roman, whatever its name: "MyArialFont" or "Courier-X" alike. Taken by the name, Helvetica moved each word
 // after the first.
@@ -134,12 +140,7 @@ void CSimpleFont::ReadWidthsArray(const CObjectPtr& widths) {
 // that the metrics lack keeps the width of others.
 void CSimpleFont::TakeStandardWidths(const CStandardFont& standard, double widthOfOthers) {
   std::ranges::transform(GetEncoding()->GetGlyphNames(), m_widths.begin(), [&](std::string_view glyphName) {
-    std::optional<uint16_t> width = standard.FindWidth(glyphName);
-    if (!width) {
-      if (const char16_t named = CGlyphList::GetCharacterOfName(glyphName)) {
-        width = standard.FindWidthOfCharacter(named);
-      }
-    }
+    const std::optional<uint16_t> width = FindStandardWidth(standard, glyphName);
     return width ? *width : widthOfOthers;
   });
 }

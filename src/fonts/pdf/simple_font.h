@@ -3,7 +3,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "fonts/formats/encodings/encoding_tables.h"
@@ -14,6 +16,10 @@ namespace PDF {
 
 // The standard font that stands in best for a font, judging by its name and its descriptor's flags.
 const CStandardFont& GetStandardFontFromName(CFont& font);
+
+// The width that the metrics of a standard font give a glyph name, also one that Adobe's glyph naming reads as one
+// character that they know, by its value ("uni0041") or as a variant ("A.sc"). None where they know neither.
+std::optional<uint16_t> FindStandardWidth(const CStandardFont& standard, std::string_view glyphName);
 
 // The standard font by whose metrics a font without Widths is placed, where its name is not that of a standard font.
 const CStandardFont& GetStandardFontOfWidths(CFont& font);

@@ -2696,6 +2696,25 @@ TEST_F(FontConversion, SubstituteForAFontWithoutWidthsKeepsTheAdvanceOfACodeThat
   }
 }
 
+// A standard font without Widths gives a glyph that its metrics do not know the width of its first glyph, a space's.
+// The face that stands in for it draws the glyph at its own width, as MuPDF places it; at the space's, Ж would cover
+// the letter after it, and poppler would read that letter elsewhere.
+TEST_F(FontConversion, StandardFontWithoutWidthsAdvancesAGlyphThatItsMetricsLackByItsOwn) {
+  for (const std::string_view name : {"uni0416", "uni03B1"}) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/" +
+             std::string(name) + "]>>",
+         "(xAz Hello)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr(name == "uni0416" ? "x\u0416z Hello" : "x\u03b1z Hello"));
+      EXPECT_THAT(Objects(), Not(HasSubstr("TJ")));
+    }
+  }
+}
+
 // Widths are numbers (ISO 32000-1, table 111). An entry that is none, as a name or null, is read as 0, as readers read
 // it; where no program rebuilds the widths, since the text is invisible and the font not embedded, the output states
 // that 0 and keeps the others.
