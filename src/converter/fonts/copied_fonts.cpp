@@ -91,6 +91,7 @@ class CCopiedFont {
   void RewriteFontFile();
   void RepairEncoding();
   bool IsBuiltInEncodingOfSymbolicTrueType() const;
+  bool IsSymbolicTrueTypeReadWithoutEncoding() const;
   void RepairSupplement();
   void RebuildWidths();
   void RebuildCIDWidths();
@@ -337,9 +338,20 @@ void CCopiedFont::RepairEncoding() {
     const CObjectPtr encoding = CreateEncoding(m_converter, *GetOutputEncoding(m_font), m_font);
     m_target.AddEntry("Encoding", encoding);
     if (m_descendant && encoding.Has("CIDSystemInfo")) SetInDescendant("CIDSystemInfo", encoding["CIDSystemInfo"]);
+  } else if (isFaulty && !GetProgram() && IsSymbolicTrueTypeReadWithoutEncoding()) {
+    m_target.DeleteEntry("Encoding");
   } else if (isFaulty && !GetProgram()) {
     m_target.AddEntry("Subtype", MakeName("Type1"));
   }
+}
+
+// A symbolic TrueType font whose Encoding names no encoding of its kind, as StandardEncoding, is read without one, by
+// poppler and MuPDF as by this library, and needs none without a program (ISO 19005-2, 6.2.11.6). Made a Type 1
+// font, it would read its codes through StandardEncoding: code 128 would show no glyph at all, and 233 "Oslash"
+// where poppler extracts "é".
+bool CCopiedFont::IsSymbolicTrueTypeReadWithoutEncoding() const {
+  return !m_font.IsComposite() && m_target["Subtype"].EqualsName("TrueType") && IsTreatedAsSymbolic(m_font) &&
+         CEncoding::IsReadAsNone(m_font["Encoding"]);
 }
 
 // ISO 19005-1, 6.3.7 and 19005-2, 6.2.11.6: a symbolic TrueType font has no Encoding. A standard font moved onto its

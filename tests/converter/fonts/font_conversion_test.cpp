@@ -3083,6 +3083,26 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOfInvisibleTextThatKeepsNoProgramName
   }
 }
 
+// A symbolic TrueType font whose Encoding names no encoding of its kind, StandardEncoding say, is read without one by
+// poppler and MuPDF alike, and its invisible text needs no program: the output goes without the entry (ISO 19005-2,
+// 6.2.11.6) and keeps the text that poppler extracts. Made a Type 1 font, it read its codes through StandardEncoding,
+// which names no glyph for code 128, and 233 "Oslash": its analysis refused it at PDF/A-2, and at PDF/A-1 its text
+// changed.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramWhoseEncodingReadsAsNoneGoesWithoutIt) {
+  for (const std::string_view encoding : {"/StandardEncoding", "<</BaseEncoding/StandardEncoding>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding" + std::string(encoding) + Widths(600) + Descriptor(kSymbolic),
+         "3 Tr (Hello world \\200\\351)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "Helloworld\u20ac\u00e9");
+      EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/Encoding")), ContainsRegex("/Subtype */TrueType")));
+    }
+  }
+}
+
 // The text layer of a Polish scan names letters that neither WinAnsiEncoding nor MacRomanEncoding holds. Without a
 // program a nonsymbolic TrueType font could keep them only by removing their codes, and their text with them: the font
 // takes an installed program instead, as if all fonts were embedded, with or without a map to Unicode.
