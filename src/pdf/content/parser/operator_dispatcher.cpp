@@ -43,8 +43,9 @@ void VisitElements(std::span<CContentOperand> entries, Visitor&& visit) {
         continue;
       }
     }
+    const Token type = entry.type;  // The visitor may move the entry away.
     if (open.empty()) visit(entry);
-    if (entry.type == Token::ArrayBegin || entry.type == Token::DictionaryBegin) open.push_back(entry.type);
+    if (type == Token::ArrayBegin || type == Token::DictionaryBegin) open.push_back(type);
   }
 }
 
