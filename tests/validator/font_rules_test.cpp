@@ -382,8 +382,9 @@ TEST(FontRules, SimpleEncodings) {
 
 TEST(FontRules, CMaps) {
   const auto embedded = [](const std::string& body, const std::string& entries = {},
-                           TPDFCompliance compliance = ePDFA2b) {
-    return Type0({.compliance = compliance, .font = "/Encoding 9 0 R", .text = "", .more = {CMap(body, entries)}});
+                           TPDFCompliance compliance = ePDFA2b, const std::string& collection = {}) {
+    return Type0({.compliance = compliance, .font = "/Encoding 9 0 R", .text = "", .more = {CMap(body, entries)}},
+                 collection);
   };
   const std::string all = "1 begincodespacerange<0000><FFFF>endcodespacerange ";
   const std::string mapping = "1 begincidrange<0000><00FF>0 endcidrange ";
@@ -461,6 +462,19 @@ TEST(FontRules, CMaps) {
       {"collection",
        embedded(all, "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 0>>"),
        {{PDF_E_VALREQ, "GB1 but must be Identity"}, {PDF_E_VALREQ, "Supplement is 0"}},
+       Fonts},
+      // A CIDFont whose collection is no dictionary or lacks its strings names none: not the CMap's.
+      {"collection of a CIDFont that names none",
+       embedded(all, {}, ePDFA2b, "/CIDSystemInfo[]"),
+       {{PDF_E_VALREQ, "Registry is Adobe"}, {PDF_E_VALREQ, "Ordering is Identity"}},
+       Fonts},
+      {"collection of a CIDFont without its strings in part 1",
+       embedded(all, {}, ePDFA1b, "/CIDSystemInfo<</Supplement 0>>"),
+       {{PDF_E_VALREQ, "Registry is Adobe"}, {PDF_E_VALREQ, "Ordering is Identity"}},
+       Fonts},
+      {"predefined of a CIDFont that names no collection",
+       named(ePDFA2b, "UniJIS-UCS2-H", "/CIDSystemInfo 5"),
+       {{PDF_E_VALREQ, "Registry"}, {PDF_E_VALREQ, "Ordering"}},
        Fonts},
   });
 }

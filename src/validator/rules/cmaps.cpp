@@ -170,8 +170,9 @@ void CValidator::CheckCMapName(std::string_view name, const CObjectPtr& font) {
 // another collection, as any CMap that is not predefined; the conversion lowers a later supplement to the CMap's.
 void CValidator::CheckPredefinedCMapCollection(std::string_view name, const CObjectPtr& font) {
   const CPredefinedCMap* cmap = CCJKTables::FindPredefinedCMap(name);
-  const CObjectPtr fontInfo = font["DescendantFonts"][0]["CIDSystemInfo"];
-  if (!cmap || fontInfo["Registry"].GetStringValue().empty() || fontInfo["Ordering"].GetStringValue().empty()) return;
+  const CObjectPtr descendant = font["DescendantFonts"][0];
+  if (!cmap || !descendant.IsDictionary()) return;
+  const CObjectPtr fontInfo = descendant["CIDSystemInfo"];
   const std::pair<std::string_view, std::string_view> expected[] = {{"Registry", "Adobe"},
                                                                     {"Ordering", cmap->ordering}};
   bool isSameCollection = true;
@@ -276,10 +277,11 @@ void CValidator::CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& p
     }
   };
   compareWith(programInfo);
-  const CObjectPtr fontInfo = font["DescendantFonts"][0]["CIDSystemInfo"];
-  if (!fontInfo["Registry"].GetStringValue().empty() && !fontInfo["Ordering"].GetStringValue().empty()) {
-    compareWith(fontInfo);
-  }
+  // The strings are the same in both (ISO 19005-2, 6.2.11.3.1), so a CIDFont that names no collection, or whose entry
+  // is no dictionary, names another one.
+  const CObjectPtr descendant = font["DescendantFonts"][0];
+  const CObjectPtr fontInfo = descendant["CIDSystemInfo"];
+  if (descendant.IsDictionary()) compareWith(fontInfo);
 
   const int supplement = info["Supplement"].GetIntegerValue();
   const int fontSupplement = fontInfo["Supplement"].GetIntegerValue();

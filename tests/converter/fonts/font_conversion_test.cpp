@@ -1540,6 +1540,32 @@ TEST_F(FontConversion, AFontUnderAnEmbeddedCMapOfACollectionGetsAToUnicodeMapAtL
   }
 }
 
+// The CIDFont under a CMap other than Identity names the CMap's collection (ISO 19005-2, 6.2.11.3.1): one whose entry
+// is no dictionary or lacks its strings takes the collection of the CMap that the output embeds.
+TEST_F(FontConversion, ACIDFontThatNamesNoCollectionTakesThatOfItsCMap) {
+  const std::string info = "/CIDSystemInfo<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
+  const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+  for (const bool isEmbedded : {true, false}) {
+    for (const std::string collection : {"/CIDSystemInfo[]", "/CIDSystemInfo<</Supplement 0>>", "/CIDSystemInfo 5"}) {
+      for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+        SCOPED_TRACE(testing::Message() << isEmbedded << collection << ' ' << target);
+        pdf = Support::CPdfBuilder();
+        ShowByCID(isEmbedded
+                      ? CMap("/Type/CMap/CMapName/Shared" + info,
+                             info + " def /CMapName /Shared def " + codeSpace + "1 begincidchar <0001> 36 endcidchar")
+                      : "/UniGB-UCS2-H",
+                  CMap("", codeSpace + "1 beginbfchar <0001> <0041> endbfchar"), collection, "<0001>");
+        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+        // In the CMap that the output embeds, and in the CIDFont.
+        const std::regex named(R"(/CIDSystemInfo <<\s*/Ordering \(GB1\)\s*/Registry \(Adobe\))");
+        const std::string objects = Objects();
+        EXPECT_EQ(std::distance(std::sregex_iterator(objects.begin(), objects.end(), named), std::sregex_iterator()),
+                  2);
+      }
+    }
+  }
+}
+
 // A TrueType font whose Differences name its ligatures by their characters ("uniFB01") becomes a CIDFont, whose map
 // is written anew: it gives the ligatures the letters that the font's own map gave them, as readers of the input took
 // them, and not the ligature characters that their names and the map's lookups take.
