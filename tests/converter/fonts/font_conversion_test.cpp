@@ -1639,6 +1639,22 @@ TEST_F(FontConversion, ARangeWhoseTextRunsPastItsLastByteIsWrittenAnew) {
   EXPECT_EQ(Letters(), "\xC3\xBE\xC3\xBF\xC4\x80");
 }
 
+// Readers end a range whose high code has another length than its low code at the value of the high code, and keep
+// the rest of the map. So does the conversion, where it took the font for one without a map and the output lost the
+// text of every code to that of the glyphs.
+TEST_F(FontConversion, ARangeWhoseCodesDifferInLengthKeepsTheTextOfTheMap) {
+  for (const std::string range :
+       {"<0024> <25> <0061> <0026> <0026> <0063>", "<0024> <25> [<0061> <0062>] <0026> <0026> <0063>"}) {
+    for (const TPDFCompliance target : {ePDFA2u, ePDFA2b}) {
+      SCOPED_TRACE(range);
+      pdf = Support::CPdfBuilder();
+      Show(IdentityTrueType("/CIDToGIDMap/Identity", kNonsymbolic) + ToUnicode(range), "<002400250026>");
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), "abc") << target;
+    }
+  }
+}
+
 // Viewers read a range whose codes run on into the next first byte as one; validators find those codes unmapped, and
 // so every code of a range whose array lacks strings for some. Beside other units, 0, U+FEFF and U+FFFE show nothing,
 // and PDF/A forbids them in a map (ISO 19005-2, 6.2.11.7.2). Each map is written anew, the text kept.

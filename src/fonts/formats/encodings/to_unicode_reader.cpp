@@ -82,7 +82,8 @@ class CToUnicodeReader {
     while (const std::optional<CCodeToken> low = ReadNextCode(m_scanner)) {
       const std::optional<CCodeToken> high = ReadNextCode(m_scanner);
       if (!high) break;
-      if (high->length != low->length) return false;
+      // A high code written with another number of bytes than the low one ("<42> <0043>") still ends the range at its
+      // value, as readers take it; refusing the whole map for it would lose the text of every other entry.
 
       m_scanner.NextToken();
       if (m_scanner.GetKind() == PS::Token::ArrayBegin) {

@@ -80,7 +80,33 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
   for (const auto& [program, code, text] : cases) {
     EXPECT_EQ(TextOf(*CToUnicode::Parse(Bytes(program), WinAnsi()), code), text) << program;
   }
-  EXPECT_FALSE(CToUnicode::Parse(Bytes("beginbfrange <01> <0002> <0041> endbfrange"), WinAnsi()));
+}
+
+// Readers end a range whose codes differ in length at the value of its high code, and keep the other entries.
+TEST(ToUnicodeReader, ARangeWhoseCodesDifferInLengthEndsAtTheValueOfItsHighCode) {
+  const struct {
+    std::string program;
+    uint16_t code;
+    std::u16string text;
+  } cases[] = {
+      {"beginbfchar <41> <0061> endbfchar beginbfrange <42> <0043> <0078> endbfrange", 0x43, u"y"},
+      {"beginbfchar <41> <0061> endbfchar beginbfrange <42> <0043> <0078> endbfrange", 0x41, u"a"},
+      {"beginbfrange <42> <0043> [<0078> <0079>] <41> <41> <0061> endbfrange", 0x43, u"y"},
+      {"beginbfrange <42> <0043> [<0078> <0079>] <41> <41> <0061> endbfrange", 0x41, u"a"},
+      {"beginbfrange <0042> <43> <0078> endbfrange", 0x43, u"y"},
+      // One that runs backwards maps nothing, and the map goes on after it.
+      {"beginbfrange <FFFF> <FF> <0020> <41> <41> <0061> endbfrange", 0x41, u"a"},
+      {"beginbfrange <FFFF> <FF> <0020> endbfrange", 0xFF, u"\u00FF"},
+  };
+  for (const auto& [program, code, text] : cases) {
+    const auto map = CToUnicode::Parse(Bytes(program), WinAnsi());
+    ASSERT_TRUE(map) << program;
+    EXPECT_EQ(TextOf(*map, code), text) << program;
+  }
+  const CStandardCMapEncoding identity;
+  const auto twoBytes = CToUnicode::Parse(Bytes("beginbfrange <0041> <42> <0078> endbfrange"), identity);
+  ASSERT_TRUE(twoBytes);
+  EXPECT_EQ(TextOf(*twoBytes, 0x42), u"y");
 }
 
 TEST(ToUnicodeReader, KeysAreCIDs) {
