@@ -3,12 +3,15 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "base/error_handler.h"
 #include "base/messages.h"
 #include "base/tls_error.h"
 #include "support/error_collector.h"
+#include "support/heap.h"
 #include "trace_capture.h"
 
 namespace ZEB {
@@ -30,6 +33,26 @@ class CPlace : public CBasicErrorContext {
  private:
   std::string_view m_name;
 };
+
+// The memory allocation error is made when the library loads: memory that has run out before it is first thrown still
+// gives it, where making it then threw std::bad_alloc. In a child process started anew, which has not asked for it,
+// the allocator refuses every block.
+TEST(Error, TheOutOfMemoryErrorIsThrownWhereNoMemoryIsLeft) {
+  const auto throwWithoutMemory = [] {
+    if (!Support::RefuseSmallBlocks()) _exit(3);
+    while (void* block = std::malloc(16)) *static_cast<volatile char*>(block) = 0;
+    try {
+      GetOutOfMemoryError().Throw();
+    } catch (const IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 4);
+    } catch (const std::bad_alloc&) {
+      _exit(5);
+    }
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  const Support::CSmallBlocksRefusable smallBlocksRefusable;
+  EXPECT_EXIT(throwWithoutMemory(), testing::ExitedWithCode(0), "");
+}
 
 TEST(Messages, ComeFromEachKindOfRow) {
   EXPECT_EQ(FindMessage(PDF_S_SUCCESS), u"The operation was completed successfully.");
