@@ -216,6 +216,7 @@ void CFontConverter::ConvertFonts() {
   IndexFonts();
   if (!settings.subsetFonts) ReplaceByInstalledFonts(*this);
   DropUnreadableText();
+  ReportFontsWithoutCMap();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) {
     std::vector<uint16_t> glyphs = RepairTrueTypeCMap(*font);
@@ -340,6 +341,24 @@ void CFontConverter::DropUnreadableText() {
     }
     GetFontRef(*font).dropText = true;
     font->ClearFontFlag(font->GetFontFlags());
+  }
+}
+
+// ISO 32000-1, table 121: a Type 0 font requires an Encoding, the name of a CMap or a CMap stream. Without one, or
+// with one of another type, readers show its text as nothing, or as codes of one byte in a font of their choice. The
+// output names Identity-H, which shows the glyphs that the program gives the codes read as two bytes: the input is
+// damaged, and the output looks other than it does in readers.
+void CFontConverter::ReportFontsWithoutCMap() {
+  for (CFont* font : m_fonts) {
+    if (!font->IsComposite() || !font->HasFontFlag(FontFlagShownText)) continue;
+    const CObjectPtr encoding = (*font)["Encoding"];
+    if (encoding.IsName() || encoding.IsStream()) continue;
+    const CFontContextDescription where(m_converter.GetContextStack(), font);
+    if (encoding.IsNull()) {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Encoding"}});
+    } else {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Encoding"}, {"type", "name or stream"}});
+    }
   }
 }
 

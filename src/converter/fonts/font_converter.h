@@ -83,6 +83,7 @@ class CFontConverter {
 
   void IndexFonts();
   void DropUnreadableText();
+  void ReportFontsWithoutCMap();
   void UniteFindings();
   void ShareRewrittenPrograms();
   void ShareUsedCodes();

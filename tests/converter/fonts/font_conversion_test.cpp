@@ -6231,8 +6231,9 @@ TEST_F(FontConversion, CIDToGIDMapOfACFFFontMovesIntoItsProgram) {
                  [&] { EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType0C"), Not(HasSubstr("/CIDToGIDMap")))); });
 }
 
-// ISO 32000-1, table 121 requires the Encoding of a Type 0 font. Some readers show nothing without one, others take it
-// to be Identity-H, as the font written anew from its program says.
+// ISO 32000-1, table 121 requires the Encoding of a Type 0 font. Without one poppler shows nothing and MuPDF the codes
+// read as single bytes in a font of its own; the font written anew from its program says Identity-H, and the
+// conversion says that the input is damaged.
 TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
   const auto make = [&](const std::string& encoding) {
     pdf = Support::CPdfBuilder();
@@ -6249,7 +6250,8 @@ TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
   make("");
   for (const TPDFCompliance target : kTargets) {
     SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("* Corrupt: The key Encoding is required but missing. (font 'Sample')"));
     EXPECT_THAT(Objects(), AllOf(HasSubstr("/CIDFontType0C"), HasSubstr("/Encoding /Identity-H")));
     EXPECT_EQ(Letters(), "xyz");
     EXPECT_TRUE(
@@ -6257,7 +6259,7 @@ TEST_F(FontConversion, RebuiltType0FontWithoutEncodingGetsIdentityH) {
   }
 }
 
-// So does a copied one whose Encoding is missing, leads to no object or is of no CMap's type.
+// So does a copied one whose Encoding is missing, leads to no object or is of no CMap's type, each said as such.
 TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
   const auto make = [&](const std::string& encoding, const std::string& width = "600") {
     pdf = Support::CPdfBuilder();
@@ -6270,11 +6272,22 @@ TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
     return pdf.Build();
   };
   const std::string named = make("/Encoding/Identity-H");
-  for (const std::string encoding : {"", "/Encoding 999 0 R", "/Encoding 5"}) {
+  const std::string missing = "* Corrupt: The key Encoding is required but missing. (font 'Sample')";
+  const std::string mistyped =
+      "* Corrupt: The value of the key Encoding must be of type name or stream. (font 'Sample')";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", missing},
+      {"/Encoding 999 0 R", missing},
+      {"/Encoding 5", mistyped},
+      {"/Encoding[]", mistyped},
+      {"/Encoding(Identity-H)", mistyped},
+  };
+  for (const auto& [encoding, line] : cases) {
     make(encoding);
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(encoding + " " + std::to_string(target));
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr(line));
       EXPECT_THAT(Objects(), HasSubstr("/Encoding /Identity-H"));
       EXPECT_EQ(Letters(), "ABC");
       EXPECT_TRUE(
@@ -6284,7 +6297,7 @@ TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
     make(encoding, "900");
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(encoding + " with other widths " + std::to_string(target));
-      EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
     }
   }
 }
