@@ -501,6 +501,24 @@ TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "AB"); });
 }
 
+// ISO 32000-1, 9.6.6.4 names the codes of a nonsymbolic TrueType font without an encoding by StandardEncoding. Readers
+// find the glyphs of one whose program has CFF outlines by those names, as of the Type 1 font that it is: code 0301
+// shows the grave accent and 0341 the ligature AE, where WinAnsiEncoding names A and a acute. So does the output.
+TEST_F(FontConversion, ATrueTypeFontOfCFFOutlinesWithoutEncodingNamesItsCodesByStandardEncoding) {
+  for (const std::string encoding : {"", "/Encoding/Bogus"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show(
+        "/Subtype/TrueType/BaseFont/Sample" + encoding + Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kOpenType),
+        "(A\301\341A)");
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
+      ExpectSameLook();
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    });
+  }
+}
+
 // Differences that are not an array are no differences to readers: the copy leaves them out, where the analysis of
 // the output would find the wrong type again. A Type 3 font whose names all have their procedures keeps its encoding.
 TEST_F(FontConversion, DifferencesThatAreNoArrayAreLeftOut) {

@@ -17,10 +17,13 @@ bool HasIntrinsicEncoding(CFont& font) {
 
 // Whether a font without an encoding of its own takes WinAnsiEncoding: a nonsymbolic TrueType font whose program is
 // embedded. ISO 32000-1, 9.6.6.4 fills its table from StandardEncoding, but MuPDF shows and extracts its codes as
-// WinAnsiEncoding, as poppler extracts them ("\351" as e acute, not O slash); without a program they differ.
+// WinAnsiEncoding, as poppler extracts them ("\351" as e acute, not O slash); without a program they differ. An
+// OpenType program of CFF outlines finds its glyphs by name, and readers name its codes by StandardEncoding, as they
+// do for the Type 1 font that it is.
 bool TakesWinAnsiCodes(CFont& font) {
-  return font.GetFontProgramFormat() == FontFormat::TrueType && !font.IsSymbolicCached() &&
-         font.GetFontProgramFromDescriptor();
+  if (font.GetFontProgramFormat() != FontFormat::TrueType || font.IsSymbolicCached()) return false;
+  const CFontProgram* program = font.GetFontProgramFromDescriptor();
+  return program && program->GetFormat() == FontFormat::TrueType;
 }
 
 }  // namespace
