@@ -160,6 +160,12 @@ void CEmbeddedFileConverter::ConvertEmbeddedPDF(CEmbeddedFileRecord& record, con
 
   ZEB::CStreamPtr converted;
   const TConversionResult result = ConvertDocumentSafely(*nested, data, password, converted);
+  // Memory that ran out says nothing of the file: it ends this conversion too, which would otherwise remove the file as
+  // one that cannot be converted.
+  const ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(m_converter.GetErrorContext());
+  if (result == TConversionResult::Aborted && handler && handler->GetLastCode() == ZEB_ERROR_MEMORY_ALLOCATE) {
+    ZEB::GetOutOfMemoryError().Throw();
+  }
   // PDF/A-3 can hold the original, which is better than a lossy conversion unless it falsely claims to be PDF/A.
   const bool acceptsLoss = !m_converter.IsPDFA3() || claim.isPdfA;
   if (result != TConversionResult::Success && !(result == TConversionResult::ConversionErrors && acceptsLoss)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "streams/filters/flate.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
+#include "support/heap.h"
 #include "validator/validator_fixture.h"
 
 namespace PDF {
@@ -413,6 +415,33 @@ TEST(EmbeddedFiles, NestOnlySoDeep) {
   const CConversion conversion(input);
   EXPECT_TRUE(conversion.Gave(ConversionErrors));
   EXPECT_TRUE(conversion.Logged("nested too deeply"));
+}
+
+// Memory that runs out while an embedded file is converted says nothing of the file: it ends the conversion of the
+// document with the memory error, where the file was removed as one that cannot be converted, and with its removal
+// accepted the document was called converted. The file's page shows a form of 32 MB of content, which its conversion
+// reads whole; the system's limit, 16 MB beyond what is mapped, is set in a child process.
+TEST(EmbeddedFiles, WhoseConversionRunsOutOfMemoryEndTheConversion) {
+  const auto convertUnderLimit = [] {
+    std::string content;
+    constexpr std::string_view kLine = "0 0 m 1 1 l S\n";
+    content.reserve(size_t{32} << 20);
+    while (content.size() + kLine.size() <= content.capacity()) content += kLine;
+    Support::CPdfBuilder inner;
+    const std::string form = inner.AddStream("/Subtype/Form/BBox[0 0 9 9]/Filter/FlateDecode", Deflate(content));
+    inner.AddPage("/X Do", "/XObject<</X " + form + ">>");
+    content = std::string();
+    const std::string outer = WithFiles({{"inner.pdf", inner.Build()}});
+    if (!Support::LeaveLittleAddressSpace(rlim_t{16} << 20)) _exit(3);
+    const CConversion conversion(outer, ePDFA2b, [](CConverter& converter) {
+      converter.GetSettings().conversionErrorMask &= ~uint32_t{ePDFConversionErrorEFRemoved};
+    });
+    if (conversion.Gave(Aborted) && conversion.ErrorCode() == ZEB_ERROR_MEMORY_ALLOCATE) _exit(0);
+    std::fputs(conversion.Log().c_str(), stderr);
+    _exit(1);
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(convertUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Attachments, GoToTheirPageOrElseToTheDocument) {
