@@ -317,7 +317,9 @@ bool CFile::InitSecurityHandler(const CTextString& password) {
     }
   } catch (const ZEB::CMissingLibraryError&) {
     throw;
-  } catch (const ZEB::IError&) {
+  } catch (const ZEB::IError& error) {
+    // Memory that runs out while the handler reads the file says nothing of its algorithm.
+    if (error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE) throw;
     ReportError(PDF_E_SECALGONIMP);
     return false;
   }

@@ -80,6 +80,10 @@ struct CHandMadeEncryption {
   // How the trailer gives its ID: as the array, as a reference to the array, or as an array of references.
   enum class TIdForm { Direct, Referenced, OfReferences };
   TIdForm idForm = TIdForm::Direct;
+  // Where not 0, the size of the second string of an ID that the trailer refers to, from which no key is made.
+  size_t idFiller = 0;
+  // Whether the encryption dictionary refers to its crypt filters, which then lie before the ID.
+  bool indirectCryptFilters = false;
 
   static constexpr std::string_view kContent = "BT /F 20 Tf 10 10 Td (Hello) Tj ET";
   static constexpr std::string_view kAttachment = "attached";
@@ -110,16 +114,21 @@ struct CHandMadeEncryption {
                  ? ""
                  : "/Filter[/Crypt]/DecodeParms[<</Type/CryptFilterDecodeParms/Name/" + attachmentCryptFilter + ">>]"),
         encrypt(attachmentFilter, kAttachment, kAttachmentNumber));
-    if (idForm == TIdForm::Referenced) pdf.AddToTrailer("/ID " + pdf.Add("[(0123456789abcdef)(0123456789abcdef)]"));
+    const std::string cryptFilters =
+        "<</StdCF<</CFM/" + method + "/AuthEvent/" + authEvent + "/Length " + std::to_string(keyLength) + ">>>>";
+    const std::string cryptFilterEntry = indirectCryptFilters ? pdf.Add(cryptFilters) : cryptFilters;
+    if (idForm == TIdForm::Referenced) {
+      const std::string second = idFiller == 0 ? "0123456789abcdef" : std::string(idFiller, 'f');
+      pdf.AddToTrailer("/ID " + pdf.Add("[(0123456789abcdef)(" + second + ")]"));
+    }
     if (idForm == TIdForm::OfReferences) {
       const std::string part = pdf.Add("(0123456789abcdef)");
       pdf.AddToTrailer("/ID[" + part + " " + part + "]");
     }
     pdf.AddToTrailer("/Encrypt " +
                      pdf.Add("<</Filter/Standard/V 4/R 4/Length " + std::to_string(keyLength * 8) + "/P -4/O" +
-                             Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) + "/CF<</StdCF<</CFM/" +
-                             method + "/AuthEvent/" + authEvent + "/Length " + std::to_string(keyLength) +
-                             ">>>>/StrF/" + stringFilter + "/StmF/" + streamFilter +
+                             Hex(Bytes(encryption.o)) + "/U" + Hex(Bytes(encryption.u)) + "/CF " + cryptFilterEntry +
+                             "/StrF/" + stringFilter + "/StmF/" + streamFilter +
                              (embeddedFileFilter.empty() ? "" : "/EFF/" + embeddedFileFilter) + ">>"));
     return pdf.Build();
   }
@@ -837,6 +846,45 @@ TEST(Encryption, TakesTheKeyFromAnIDThatTheTrailerRefersTo) {
 
 // ISO 32000-1, 7.3.10: a reference to an object that the file lacks is null; an Encrypt entry that is null is as if
 // it were not there (7.3.7). mutool clean writes such an entry.
+// A file whose reads throw once it is starved, as reads do where the memory that they need runs out.
+class CStarvedStream : public ZEB::CMemoryStream {
+ public:
+  using CMemoryStream::CMemoryStream;
+
+  size_t OnRead(std::span<uint8_t> buffer) override {
+    if (isStarved) ZEB::GetOutOfMemoryError().Throw();
+    return CMemoryStream::OnRead(buffer);
+  }
+
+  bool isStarved = false;
+};
+
+// Memory that runs out while the password is tried says nothing of the file's security handler: the memory error is
+// passed on, where the file was refused as one whose security algorithm is not implemented. The crypt filters lie
+// where nothing has read before, so that reading them is what throws.
+TEST(Encryption, PassesOnMemoryThatRunsOutWhileThePasswordIsTried) {
+  const std::string pdf =
+      CHandMadeEncryption{
+          .idForm = CHandMadeEncryption::TIdForm::Referenced, .idFiller = 1 << 16, .indirectCryptFilters = true}
+          .Build();
+  const auto stream = ZEB::MakeObject<CStarvedStream>(pdf);
+  CErrorCollector errors;
+  CFile file(&errors);
+  ASSERT_TRUE(file.Parse(stream, FileAccess::ReadOnly));
+  stream->isStarved = true;
+  try {
+    file.InitSecurityHandler(CTextString(""));
+    ADD_FAILURE() << "The password was tried without memory; reported " << testing::PrintToString(errors.Codes());
+  } catch (const ZEB::IError& error) {
+    EXPECT_EQ(error.GetCode(), ZEB_ERROR_MEMORY_ALLOCATE);
+  }
+  EXPECT_THAT(errors.Codes(), IsEmpty());
+
+  CInput input(pdf);
+  EXPECT_TRUE(input.file.InitSecurityHandler(CTextString("")));
+  EXPECT_EQ(Decoded(input.file.GetObject(CHandMadeEncryption::kContentNumber)), CHandMadeEncryption::kContent);
+}
+
 TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
   const Support::CTextCase kCases[] = {
       {"/Encrypt 99 0 R", "[/Standard]"},
