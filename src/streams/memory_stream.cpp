@@ -67,7 +67,10 @@ size_t CMemoryStream::Write(std::span<const uint8_t> data) {
       m_content->writeFailed = true;
       // Room within the allocation cap that the system refuses is no fault of the data, and a writer that does not
       // look back would keep what came before as if it were whole.
-      if (end <= kMaxAllocation) GetOutOfMemoryError().Throw();
+      if (end <= kMaxAllocation) {
+        m_content->ranOutOfMemory = true;
+        GetOutOfMemoryError().Throw();
+      }
       return 0;
     }
   }

@@ -36,6 +36,9 @@ class CMemoryStream : public IByteStream {
   size_t OnRead(std::span<uint8_t> buffer) override;
   size_t Write(std::span<const uint8_t> data) override;
   bool HasWriteFailed() const override { return m_content->writeFailed; }
+  // Whether a write failed because the system refused memory. The writer was told by the memory error, but one that
+  // wrote as it was released could not pass it on: whoever reads the content then does.
+  bool HasRunOutOfMemory() const { return m_content->ranOutOfMemory; }
   CStreamPtr Duplicate() override;
 
  private:
@@ -48,6 +51,7 @@ class CMemoryStream : public IByteStream {
     size_t capacity = 0;
     size_t size = 0;
     bool writeFailed = false;
+    bool ranOutOfMemory = false;
   };
 
   explicit CMemoryStream(std::shared_ptr<SContent> content) : m_content(std::move(content)) {}

@@ -385,6 +385,41 @@ TEST(Writing, AStreamWhoseCodecTheSystemRefusesMemoryEndsTheWork) {
   GTEST_FLAG_SET(death_test_style, style);
 }
 
+// An encoder writes its last bytes when it is released, where it cannot throw: memory refused to the data then is
+// found in them when they are written, and ends the work as memory that runs out anywhere does, where the stream went
+// out without those bytes. The data are made to fill all the room that they have, 4 MiB, so that the last bytes
+// need more; the system's limit refuses it, in a child process.
+TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
+  const auto writeUnderLimit = [] {
+    const CTempDir folder;
+    CMemoryFile output;
+    output.file.Open(ZEB::MakeObject<ZEB::CFileStream>(folder.Path("out.pdf"), ZEB::OpenMode::CreateReadWrite));
+    const CObjectPtr root = output.file.CreateIndirectObject();
+    const CObjectPtr stream = output.file.CreateIndirectObject(MakeDictionary());
+    ZEB::CStreamPtr encoder = stream.GetEncodeFilter("ASCIIHexDecode");
+    const ZEB::CStreamPtr data = stream.GetRawStream();
+    const std::string chunk(64, 'x');
+    constexpr int64_t kRoom = int64_t{4} << 20;
+    while (data->GetLength() < kRoom) encoder->WriteAll(Bytes(chunk));
+    if (data->GetLength() != kRoom) _exit(3);
+    encoder->WriteAll(Bytes(chunk));
+    root.AddEntry("Data", stream);
+    output.file.SetRoot(root);
+    if (!LeaveLittleAddressSpace(rlim_t{1} << 20)) _exit(3);
+    encoder = nullptr;
+    if (!data->HasWriteFailed()) _exit(3);
+    try {
+      root.Flush();
+      output.file.Close();
+    } catch (const ZEB::IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    }
+    _exit(2);
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
 bool IsLinearized(std::string_view pdf) {
   const CTempDir folder;
   return OutputOf("qpdf --check-linearization " + folder.Write("file.pdf", pdf))

@@ -107,7 +107,11 @@ void CGenerator::WriteStream(const CObjectPtr& object) {
   const CObjectPtr streamObject = object.GetStreamObject();
   ZEB::CStreamPtr source = streamObject.GetRawStream();
   // Data that could not all be written where they are held, as where the system refused memory to the encoder that
-  // ended them when its last reference went, where nothing could be thrown, are not whole.
+  // ended them when its last reference went, where nothing could be thrown, are not whole. Memory that a memory stream
+  // was refused ends the work here, as it would have there.
+  if (const auto data = ZEB::DynamicCast<ZEB::CMemoryStream>(source); data && data->HasRunOutOfMemory()) {
+    ZEB::GetOutOfMemoryError().Throw();
+  }
   bool isComplete = ZEB::IsUsable(source) && !source->HasWriteFailed();
   if (!ZEB::IsUsable(source)) source = ZEB::MakeObject<ZEB::CMemoryStream>();
 
