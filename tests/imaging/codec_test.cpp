@@ -22,6 +22,7 @@
 #include "imaging/gif/reader.h"
 #include "imaging/sample_rows.h"
 #include "support/command.h"
+#include "support/heap.h"
 
 namespace PDF {
 namespace {
@@ -326,6 +327,35 @@ size_t GetPeakMemory() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// zlib that the system refuses the memory for its state says nothing of a "JIF99a" image: the reader ends with the
+// memory error, where the image was taken for damaged data and loaded without its pixels.
+TEST_F(Codecs, ReadingAJIFImageThatZlibGetsNoMemoryForEndsWithTheMemoryError) {
+  const std::string file =
+      "JIF99a\3\0\2\0\0\0\0,\0\0\0\0\3\0\2\0\0\x08\x0E\x78\x9C\x63\x60\x64\x62\x66\x64\0\0\0\x1E\0\x08\0;"s;
+  const auto decodeUnderLimit = [&] {
+    std::vector<GIF::TStatus> statuses;
+    GIF::CReader reader(ZEB::AsBytes(file), [&](GIF::TStatus status) { statuses.push_back(status); });
+    if (reader.ReadScreenDescriptor() != GIF::TStatus::eSuccess || reader.NextBlock() != GIF::TBlock::eImage) _exit(3);
+    GIF::CDecodedImage image;
+    // Room for the pixels and the statuses beforehand: zlib's state, some KiB, is what the limit refuses.
+    image.pixels.reserve(64);
+    statuses.reserve(16);
+    if (!RefuseSmallBlocks()) _exit(3);
+    try {
+      reader.DecodeImage(image);
+    } catch (const ZEB::IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      // Under AddressSanitizer every block is refused, also the data that the image gathers before zlib is called.
+      _exit(kLimitRefusesSmallBlocks ? 4 : 0);
+    }
+    _exit(2);
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  const CSmallBlocksRefusable smallBlocksRefusable;
+  EXPECT_EXIT(decodeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 // Palette indices of hand-made GIF files: the screen grows to hold an image that lies beyond it, a code beyond the next

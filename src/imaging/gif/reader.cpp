@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/error.h"
 #include "imaging/gif/lzw.h"
 
 namespace GIF {
@@ -22,7 +23,10 @@ TStatus Inflate(std::span<const uint8_t> data, size_t limit, std::vector<uint8_t
   limit = std::min(limit, data.size() * kMaxInflationRatio);
   pixels.resize(limit);
   uLongf size = limit;
-  const bool inflated = uncompress(pixels.data(), &size, data.data(), data.size()) == Z_OK;
+  const int result = uncompress(pixels.data(), &size, data.data(), data.size());
+  // Memory that zlib was refused is no damage of the data.
+  if (result == Z_MEM_ERROR) ZEB::GetOutOfMemoryError().Throw();
+  const bool inflated = result == Z_OK;
   pixels.resize(inflated ? std::min<size_t>(size, limit) : 0);
   return inflated ? TStatus::eSuccess : TStatus::eDecodingError;
 }
