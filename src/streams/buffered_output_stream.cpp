@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "base/bytes.h"
+#include "base/checked_size.h"
+#include "base/error.h"
 
 namespace ZEB {
 
@@ -13,13 +15,19 @@ CBufferedOutputStream::CBufferedOutputStream(CStreamPtr target, TByteOrder byteO
     : CFilter(std::move(target)), m_byteOrder(byteOrder) {
   m_position = kUnknownLength;
   if (!IsUsable(m_stream)) return;
-  try {
-    const size_t capacity = m_stream->GetBlockSize();
-    m_buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    m_capacity = capacity;
-  } catch (const std::bad_alloc&) {
+  const size_t capacity = m_stream->GetBlockSize();
+  // A buffer beyond the allocation cap is not asked of the system, and nothing can be written; one that the cap admits
+  // and the system refuses is no fault of what is written.
+  if (capacity > kMaxAllocation) {
     m_writeFailed = true;
+    return;
   }
+  try {
+    m_buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  } catch (const std::bad_alloc&) {
+    GetOutOfMemoryError().Throw();
+  }
+  m_capacity = capacity;
 }
 
 CBufferedOutputStream::~CBufferedOutputStream() {

@@ -161,10 +161,10 @@ TEST(BufferedStreams, AreInvalidOverAStreamOfNoBlockSize) {
   EXPECT_EQ(ContentOf(target), "");
 }
 
-// A buffer or a block of a copy that the allocation cap admits (the cap itself, 2 GiB) and the system refuses is the
-// machine's failure, not the data's: the out-of-memory error is thrown. One a byte beyond the cap, which a file may ask
-// for, is not asked of the system: the stream is unusable and the copy fails, even where the system would give it. The
-// system's limit is set in a child process, which refuses both.
+// A buffer, for reading or for writing, or a block of a copy that the allocation cap admits (the cap itself, 2 GiB) and
+// the system refuses is the machine's failure, not the data's: the out-of-memory error is thrown. One a byte beyond the
+// cap, which a file may ask for, is not asked of the system: the stream is unusable and the copy fails, even where the
+// system would give it. The system's limit is set in a child process, which refuses both.
 TEST(BufferedStreams, ThrowTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
   constexpr size_t kAtTheCap = kMaxAllocation, kBeyondTheCap = kMaxAllocation + 1;
   const auto underLimit = [](const std::function<bool()>& action) {
@@ -178,13 +178,22 @@ TEST(BufferedStreams, ThrowTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
   const auto buffer = [](size_t blockSize) {
     return [blockSize] { return CBufferedInputStream(PipeOf("abc", {.blockSize = blockSize})).IsValid(); };
   };
+  const auto output = [](size_t blockSize) {
+    return [blockSize] {
+      const auto target = MakeObject<CUnreliableStream>();
+      target->blockSize = blockSize;
+      return CBufferedOutputStream(target).IsValid();
+    };
+  };
   const auto copy = [](size_t blockSize) {
     return [blockSize] { return MakeObject<CMemoryStream>()->CopyFrom(PipeOf("abc", {.blockSize = blockSize})); };
   };
   const CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(underLimit(buffer(kAtTheCap)), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(underLimit(output(kAtTheCap)), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(underLimit(copy(kAtTheCap)), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(underLimit(buffer(kBeyondTheCap)), testing::ExitedWithCode(4), "");
+  EXPECT_EXIT(underLimit(output(kBeyondTheCap)), testing::ExitedWithCode(4), "");
   EXPECT_EXIT(underLimit(copy(kBeyondTheCap)), testing::ExitedWithCode(4), "");
 }
 
