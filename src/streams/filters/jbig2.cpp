@@ -31,6 +31,10 @@ JBIG2::TStatus Guard(IErrorContext* context, Call call) {
   JBIG2::TStatus status = kCodecFailed;
   try {
     status = call();
+  } catch (const IError& error) {
+    // As the reads of the source throw it where their memory runs out.
+    if (error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE) throw;
+    ReportTo(context)("Fatal error decompressing stream.", JBIG2::TMessageLevel::Error);
   } catch (...) {
     ReportTo(context)("Fatal error decompressing stream.", JBIG2::TMessageLevel::Error);
   }

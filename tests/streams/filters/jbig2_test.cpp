@@ -51,9 +51,13 @@ TEST(Jbig2Filter, ReportsDataWithoutAPage) {
   EXPECT_THAT(errors.Codes(), testing::ElementsAre(ZEB_ERROR_JB2));
 }
 
-// A source that fails by throwing, as a stream of a damaged file might.
+// A source that fails by throwing, as a stream of a damaged file might, or as one whose memory runs out does.
 class CThrowingStream final : public IByteStream {
  public:
+  // How memory runs out: as the library's own allocations tell, or as the standard library's do.
+  enum class TFailure { Damage, MemoryError, BadAlloc };
+  explicit CThrowingStream(TFailure failure = TFailure::Damage) : m_failure(failure) {}
+
   bool IsValid() const override { return true; }
   int64_t GetLength() const override { return kUnknownLength; }
   bool IsSeekable() const override { return false; }
@@ -62,9 +66,16 @@ class CThrowingStream final : public IByteStream {
   int64_t Tell() const override { return 0; }
   bool Seek(int64_t) override { return false; }
   size_t GetBlockSize() const override { return kDefaultBlockSize; }
-  size_t OnRead(std::span<uint8_t>) override { throw std::runtime_error("unreadable"); }
+  size_t OnRead(std::span<uint8_t>) override {
+    if (m_failure == TFailure::MemoryError) GetOutOfMemoryError().Throw();
+    if (m_failure == TFailure::BadAlloc) throw std::bad_alloc();
+    throw std::runtime_error("unreadable");
+  }
   size_t ReadSome(std::span<uint8_t> buffer) override { return OnRead(buffer); }
   size_t Write(std::span<const uint8_t>) override { return 0; }
+
+ private:
+  TFailure m_failure;
 };
 
 TEST(Jbig2Filter, WhatEscapesTheCodecFailsTheStream) {
@@ -74,6 +85,25 @@ TEST(Jbig2Filter, WhatEscapesTheCodecFailsTheStream) {
   EXPECT_FALSE(filter->IsValid());
   ASSERT_THAT(errors.Codes(), testing::ElementsAre(ZEB_ERROR_JB2));
   EXPECT_EQ(errors.Errors()[0]->GetMessage(), u"The JB2 stream caused an error: 'Fatal error decompressing stream.'.");
+}
+
+// Memory that runs out while the data or the globals are read is no damage of them: the filter passes on the memory
+// error and reports nothing, where the codec's fatal error was reported and the page was lost.
+TEST(Jbig2Filter, PassesOnMemoryThatRunsOutWhileItReads) {
+  using enum CThrowingStream::TFailure;
+  for (const auto& [inGlobals, failure] : {std::pair{false, MemoryError}, {true, MemoryError}, {false, BadAlloc}}) {
+    SCOPED_TRACE(testing::Message() << (inGlobals ? "globals " : "data ") << static_cast<int>(failure));
+    Support::CErrorCollector errors;
+    const auto starved = MakeObject<CThrowingStream>(failure);
+    try {
+      MakeObject<CJBIG2DecodeFilter>(inGlobals ? CStreamPtr(MakeObject<CMemoryStream>(Encode())) : CStreamPtr(starved),
+                                     CJBIG2Parameters{inGlobals ? starved : nullptr}, &errors);
+      ADD_FAILURE() << "The data were read without memory.";
+    } catch (const IError& error) {
+      EXPECT_EQ(error.GetCode(), ZEB_ERROR_MEMORY_ALLOCATE);
+    }
+    EXPECT_THAT(errors.Codes(), testing::IsEmpty());
+  }
 }
 
 // The encoded page with the size of the page and of each region that it holds made `side` x `side` pixels, which gives
