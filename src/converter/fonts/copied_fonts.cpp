@@ -483,10 +483,14 @@ void CCopiedFont::StateWidthsAsRead() {
   if (!LacksWidths(m_font) && !(FindStandardFontOf(m_font) && HasFontFile())) return;
   const std::array<double, kSimpleCodeCount> widths = GetWidthsAsPlaced();
   // A code that it shows and was read without a width would put the glyphs after it upon it, where readers advance
-  // them by metrics of their own: such a font is left to the analysis of the output, which reports it.
+  // them by metrics of their own: such a font is left to the analysis of the output, which reports it. A program that
+  // the font keeps gives its glyphs their widths, as MuPDF places them and as the output states them where its
+  // widths have to match the program's (ISO 19005-2, 6.2.11.5).
   const std::span<const uint8_t> used = m_font.GetUsedFlags();
   for (size_t code = 0; code < std::min(used.size(), kSimpleCodeCount); ++code) {
-    if (used[code] && widths[code] == 0) return;
+    if (!used[code] || widths[code] != 0) continue;
+    if (HasFontFile() && m_shared && m_shared->program) RebuildWidths();
+    return;
   }
   WriteWidths(widths);
   if (!m_target["Widths"].IsArray()) WriteZeroWidth();

@@ -2775,6 +2775,28 @@ TEST_F(FontConversion, StandardFontWithoutWidthsAdvancesAGlyphThatItsMetricsLack
   }
 }
 
+// An embedded symbolic TrueType font without Widths names no glyph of a standard font for its codes, and is read
+// without widths. Where its text is invisible, its program gives the widths that the output states (ISO 19005-1,
+// 6.3.2), as MuPDF places the text, at PDF/A-1 as at PDF/A-2, where they have to be the program's: left without
+// widths at PDF/A-1, the output was refused by its analysis.
+TEST_F(FontConversion, InvisibleTextOfAnEmbeddedSymbolicFontWithoutWidthsStatesThoseOfItsProgram) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(3, 0, 4, {0xF000 + ord(c.encode('cp1252')): glyph for c, glyph in letters.items()})");
+  Show("/Subtype/TrueType/BaseFont/Sample" +
+           DescriptorWith(kSymbolic, "FontFile2", "/Length1 " + std::to_string(program.size()), program),
+       "3 Tr (Hello world)");
+  std::string placed;
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "Helloworld");
+    EXPECT_THAT(Objects(), ContainsRegex("/Widths *\\["));
+    const std::string starts = WordStarts(output);
+    if (placed.empty()) placed = starts;
+    EXPECT_EQ(starts, placed);
+  }
+}
+
 // Widths are numbers (ISO 32000-1, table 111). An entry that is none, as a name or null, is read as 0, as readers read
 // it; where no program rebuilds the widths, since the text is invisible and the font not embedded, the output states
 // that 0 and keeps the others.
