@@ -71,10 +71,13 @@ std::optional<uint16_t> FindStandardWidth(const CStandardFont& standard, std::st
 }
 
 // Without a descriptor there are no flags to go by, and poppler and MuPDF both place such a font at the widths of
-// Times-Roman, whatever its name: "MyArialFont" or "Courier-X" alike. Taken by the name, Helvetica moved each word
-// after the first.
+// Times-Roman, whatever its name: "MyArialFont", "Courier-X" or "ABCDEF+Helvetica" alike. Taken by the name, Helvetica
+// moved each word after the first. Symbol or ZapfDingbats under a subset tag reads its codes through the encoding of
+// its own, whose glyphs Times-Roman lacks: it keeps its own metrics, which the face taken for it draws them by.
 const CStandardFont& GetStandardFontOfWidths(CFont& font) {
-  return font.GetFontDescriptor() ? GetStandardFontFromName(font) : GetStandardFont(eTimesRoman);
+  if (font.GetFontDescriptor()) return GetStandardFontFromName(font);
+  const CStandardFont* own = FindStandardFont(font.GetUntaggedNameW());
+  return own && own->HasSymbolicEncoding() ? *own : GetStandardFont(eTimesRoman);
 }
 
 std::unique_ptr<CEncoding> CSimpleFont::CreateEncoding() {

@@ -195,22 +195,23 @@ TEST_F(Fonts, SimpleOnesTakeWidthsFromTheArrayOrFromAStandardFont) {
   // Without a descriptor, a font is placed at the widths of Times-Roman, whatever its name.
   const std::string bare = pdf.Add("<</Subtype/Type1/BaseFont/MyArial-Bold/Encoding/WinAnsiEncoding>>");
   const std::string bareTrueType = pdf.Add("<</Subtype/TrueType/BaseFont/Courier-X/Encoding/WinAnsiEncoding>>");
+  const std::string taggedSymbol = pdf.Add("<</Subtype/Type1/BaseFont/ABCDEF+Symbol>>");
   // A code that the standard font gives no width has the descriptor's MissingWidth, unless the font is symbolic.
   const std::string missing = pdf.Add(
       "<</Subtype/TrueType/BaseFont/Own/Encoding/WinAnsiEncoding/FontDescriptor<</Flags 32/MissingWidth 300>>>>");
   const std::string missingSymbolic =
       pdf.Add("<</Subtype/TrueType/BaseFont/Own/FontDescriptor<</Flags 4/MissingWidth 300>>>>");
   const std::tuple<std::string, uint16_t, double> cases[] = {
-      {missing, 1, 300},        {missing, 'a', 556},     {missingSymbolic, 1, 0}, {bare, 'a', 444},
-      {bareTrueType, 'a', 444}, {bareTrueType, 1, 0},    {helvetica, 'A', 667},   {helvetica, 0x80, 556},
-      {helvetica, 1, 278},      {helvetica, 256, 0},     {array, 'A', 500},       {array, 'B', 0},
-      {array, 'D', 250},        {array, ' ', 250},       {extreme, 1, 2},         {extreme, 3, 4},
-      {serif, 'A', 667},        {serif, 'W', 889},       {serif, 1, 0},           {named, 'A', 667},
-      {named, 'B', 722},        {named, 'C', 278},       {named, 'D', 278},       {named, 'E', 278},
-      {named, 'F', 667},        {named, 'G', 556},       {named, 'H', 944},       {named, 'I', 278},
-      {named, 'J', 278},        {named, 'K', 278},       {named, 'L', 611},       {named, 'M', 611},
-      {namedSymbol, 'A', 631},  {namedSymbol, 'B', 549}, {namedSymbol, 'C', 250}, {namedSymbol, 'D', 768},
-      {namedSerif, 'A', 889},   {namedSerif, 'B', 0},
+      {taggedSymbol, 'a', 631}, {missing, 1, 300},        {missing, 'a', 556},     {missingSymbolic, 1, 0},
+      {bare, 'a', 444},         {bareTrueType, 'a', 444}, {bareTrueType, 1, 0},    {helvetica, 'A', 667},
+      {helvetica, 0x80, 556},   {helvetica, 1, 278},      {helvetica, 256, 0},     {array, 'A', 500},
+      {array, 'B', 0},          {array, 'D', 250},        {array, ' ', 250},       {extreme, 1, 2},
+      {extreme, 3, 4},          {serif, 'A', 667},        {serif, 'W', 889},       {serif, 1, 0},
+      {named, 'A', 667},        {named, 'B', 722},        {named, 'C', 278},       {named, 'D', 278},
+      {named, 'E', 278},        {named, 'F', 667},        {named, 'G', 556},       {named, 'H', 944},
+      {named, 'I', 278},        {named, 'J', 278},        {named, 'K', 278},       {named, 'L', 611},
+      {named, 'M', 611},        {namedSymbol, 'A', 631},  {namedSymbol, 'B', 549}, {namedSymbol, 'C', 250},
+      {namedSymbol, 'D', 768},  {namedSerif, 'A', 889},   {namedSerif, 'B', 0},
   };
   for (const auto& [font, code, width] : cases) EXPECT_EQ(Font(font)->GetWidth(code), width) << font << ' ' << code;
 }
