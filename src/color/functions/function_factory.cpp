@@ -223,6 +223,15 @@ bool JoinsUnfitParts(const CObjectPtr& functions) {
   return false;
 }
 
+// ISO 32000-1, 7.10.4: a stitching function joins at least one function, with a bound between each two and a pair of
+// Encode for each. Readers refuse one with fewer; the copy cuts what is more, and completes an array of bounds only.
+bool LacksItsIntervals(const CObjectPtr& function) {
+  const int count = function["Functions"].GetSize();
+  const CObjectPtr encode = function["Encode"];
+  return count == 0 || !encode.IsArray() || encode.GetSize() < 2 * count ||
+         (count > 1 && !function["Bounds"].IsArray());
+}
+
 // ISO 32000-1, 7.10.2: a sampled function has a positive integer of Size for each input and a BitsPerSample of one of
 // the depths. Readers do not agree on a table of other dimensions (poppler paints nothing with a Size of 0, MuPDF
 // refuses a depth of 7), and the copy cannot tell what it should have been.
@@ -249,7 +258,7 @@ bool LacksEntriesOfItsType(const CObjectPtr& function) {
       return !function["N"].IsNumber() || HoldsOthersThanNumbers(function["C0"]) ||
              HoldsOthersThanNumbers(function["C1"]) || HasEndsOfDifferentLengths(function);
     case kStitching:
-      return !function["Functions"].IsArray() || JoinsUnfitParts(function["Functions"]);
+      return !function["Functions"].IsArray() || LacksItsIntervals(function) || JoinsUnfitParts(function["Functions"]);
     case kCalculator:
       return !function.IsStream() || !function["Range"].IsArray();
     default:

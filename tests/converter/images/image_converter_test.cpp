@@ -1089,6 +1089,21 @@ TEST(PatternRules,
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<</FunctionType 2/Domain[0 1]"
        "/N 1>> 5 <</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
        "The function is invalid."},
+      // A stitching function of no function, or short of the Encode pairs or the bounds of its functions, which
+      // readers refuse and the copy does not complete.
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[]/Encode[]/Functions[]>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[0.5]/Encode[0 1]/Functions[<</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>"
+       ">>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[]/Encode<<>>/Functions[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
+       "The function is invalid."},
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<<"
        "/FunctionType 2/Domain[0 1 0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>"
        ">>>>",
@@ -1709,6 +1724,20 @@ TEST(PatternRules, RepairBoxesAndBounds) {
   EXPECT_EQ(out.Resource("Pattern", "P")["BBox"].GetRealValues(), (std::vector<double>{0, -2147483648.0, 40000, 0}));
   EXPECT_TRUE(out.Logged("Clip number value")) << out.Log();
   EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3, 0.3}));
+}
+
+// A stitching function has a pair of Encode for each function it joins. MuPDF passes over more, where poppler paints
+// nothing: the output holds only those pairs, as the analysis wants, and paints as MuPDF did.
+TEST(PatternRules, ALongerEncodeOfAStitchingFunctionIsCut) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/S sh",
+              "/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 50 0]/Function<</FunctionType 3"
+              "/Domain[0 1]/Encode[1 0 0 1 0 1 0 1]/Bounds[0.5]/Functions[" +
+                  kInvert + kInvert + "]>>>>>>");
+  const CConvertedPage out(pdf, ePDFA2b);
+  EXPECT_TRUE(out.Succeeded()) << out.Log();
+  EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Encode"].GetRealValues(), (std::vector<double>{1, 0, 0, 1}));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
 }
 
 // A sampled function that has an Encode has a pair of it for each input: the output holds exactly these, as readers
