@@ -87,9 +87,11 @@ bool CMemoryStream::Reserve(size_t size) {
   size_t capacity = std::max({size, 2 * m_content->capacity, kMinCapacity});
   // Only what is written costs memory: the room beyond the content is neither cleared nor touched.
   std::shared_ptr<uint8_t[]> bytes(static_cast<uint8_t*>(std::malloc(capacity)), std::free);
-  if (!bytes && capacity > size) {
-    // Room to grow into is a saving, not a need: where the system refuses it, the stream takes just what it needs.
-    capacity = size;
+  // Room to grow into is a saving, not a need: where the system refuses it, the stream takes a quarter more than it
+  // held, so that the writes that follow still seldom copy the content, and failing that just what it needs.
+  for (const size_t smaller : {std::max(size, m_content->capacity + m_content->capacity / 4), size}) {
+    if (bytes || smaller >= capacity) continue;
+    capacity = smaller;
     bytes.reset(static_cast<uint8_t*>(std::malloc(capacity)), std::free);
   }
   if (!bytes) return false;

@@ -147,29 +147,35 @@ TEST(MemoryStream, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesToLetItGrow) {
   EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
-// Room to grow into is asked for on top of what a write needs; where the system refuses that room but would give
-// what the write needs, the write succeeds.
+// Room to grow into is asked for on top of what a write needs; where the system refuses twice the content, a quarter
+// more is asked for, so that the writes that follow do not copy the content each time, and where it refuses that too
+// but would give what the write needs, the write succeeds.
 TEST(MemoryStream, GrowsByWhatAWriteNeedsWhereTheSystemRefusesToDoubleIt) {
-  const auto growUnderLimit = [] {
+  const auto growUnderLimit = [](rlim_t room, bool hasRoomToGrow) {
     const std::string head(size_t{24} << 20, 'h');
     const std::string tail(size_t{1} << 20, 't');
     const auto output = StreamOf();
     if (output->Write(Bytes(head)) != head.size()) _exit(5);
-    // Twice the content, 48 MiB, is beyond what is left; the content and the tail, 25 MiB, are not.
-    if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
+    if (!LeaveLittleAddressSpace(room)) _exit(3);
     try {
       if (output->Write(Bytes(tail)) != tail.size()) _exit(2);
     } catch (const IError&) {
       _exit(1);
     }
     const std::span<const uint8_t> bytes = output->GetBytes();
-    _exit(bytes.size() == head.size() + tail.size() && bytes.front() == 'h' && bytes.back() == 't' &&
-                  bytes[head.size() - 1] == 'h' && bytes[head.size()] == 't'
-              ? 0
-              : 4);
+    if (!(bytes.size() == head.size() + tail.size() && bytes.front() == 'h' && bytes.back() == 't' &&
+          bytes[head.size() - 1] == 'h' && bytes[head.size()] == 't')) {
+      _exit(4);
+    }
+    if (!hasRoomToGrow) _exit(0);
+    if (output->Write(Bytes(tail)) != tail.size()) _exit(2);
+    _exit(output->GetBytes().data() == bytes.data() ? 0 : 6);
   };
   const CRefusedAllocationsFail refusedAllocationsFail;
-  EXPECT_EXIT(growUnderLimit(), testing::ExitedWithCode(0), "");
+  // Twice the content, 48 MiB, is beyond what is left in both; a quarter more, 30 MiB, only beyond the second; the
+  // content and the tail, 25 MiB, in neither.
+  EXPECT_EXIT(growUnderLimit(rlim_t{32} << 20, true), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(growUnderLimit(rlim_t{28} << 20, false), testing::ExitedWithCode(0), "");
 }
 
 TEST(MemoryStream, DuplicatesShareTheContentButNotThePosition) {
