@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <exception>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "base/checked_size.h"
+#include "base/error.h"
 #include "base/error_context.h"
 #include "base/trace.h"
 
@@ -36,6 +40,13 @@ bool Succeeds(Operation operation) noexcept {
   }
 }
 
+// The stream that libpng reads or writes, and the memory error that it threw, for the caller to have once libpng has
+// given up: memory that runs out is no fault of the file.
+struct CTransfer {
+  ZEB::IByteStream& stream;
+  std::exception_ptr memoryError;
+};
+
 void Report(png_structp png, uint32_t code, const char* message) {
   Succeeds([&] {
     ZEB::ReportError(static_cast<ZEB::IErrorContext*>(png_get_error_ptr(png)), code, {{"msg", message}});
@@ -44,20 +55,43 @@ void Report(png_structp png, uint32_t code, const char* message) {
 }
 
 [[noreturn]] void OnError(png_structp png, const char* message) {
-  Report(png, PNG_E_ERROR, message);
+  // A transfer that ran out of memory is passed on by the caller instead.
+  if (const auto* transfer = static_cast<const CTransfer*>(png_get_io_ptr(png)); !transfer || !transfer->memoryError) {
+    Report(png, PNG_E_ERROR, message);
+  }
   png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp png, const char* message) { Report(png, PNG_W_WARNING, message); }
 
-ZEB::IByteStream& StreamOf(png_structp png) { return *static_cast<ZEB::IByteStream*>(png_get_io_ptr(png)); }
+CTransfer& TransferOf(png_structp png) { return *static_cast<CTransfer*>(png_get_io_ptr(png)); }
+
+template <typename Operation>
+bool Transfers(png_structp png, Operation operation) noexcept {
+  CTransfer& transfer = TransferOf(png);
+  return Succeeds([&] {
+    try {
+      return operation(transfer.stream);
+    } catch (const std::bad_alloc&) {
+      transfer.memoryError = std::current_exception();
+    } catch (const ZEB::IError& error) {
+      if (error.GetCode() != ZEB_ERROR_MEMORY_ALLOCATE) throw;
+      transfer.memoryError = std::current_exception();
+    }
+    return false;
+  });
+}
 
 void OnRead(png_structp png, png_bytep buffer, size_t size) {
-  if (!Succeeds([&] { return StreamOf(png).ReadBlock({buffer, size}) == size; })) png_error(png, "Read Error");
+  if (!Transfers(png, [&](ZEB::IByteStream& stream) { return stream.ReadBlock({buffer, size}) == size; })) {
+    png_error(png, "Read Error");
+  }
 }
 
 void OnWrite(png_structp png, png_bytep data, size_t size) {
-  if (!Succeeds([&] { return StreamOf(png).WriteAll({data, size}); })) png_error(png, "Write Error");
+  if (!Transfers(png, [&](ZEB::IByteStream& stream) { return stream.WriteAll({data, size}); })) {
+    png_error(png, "Write Error");
+  }
 }
 
 // Reads the header, and has the pixels delivered in a layout that the description can express.
@@ -107,11 +141,12 @@ class CCodecPNG::CSession {
       : png((direction == TDirection::eRead ? png_create_read_struct : png_create_write_struct)(
             PNG_LIBPNG_VER_STRING, errorContext, OnError, OnWarning)),
         info(png_create_info_struct(png)),
-        m_direction(direction) {
+        m_direction(direction),
+        m_transfer{stream, nullptr} {
     if (direction == TDirection::eRead) {
-      png_set_read_fn(png, &stream, OnRead);
+      png_set_read_fn(png, &m_transfer, OnRead);
     } else {
-      png_set_write_fn(png, &stream, OnWrite, [](png_structp) {});
+      png_set_write_fn(png, &m_transfer, OnWrite, [](png_structp) {});
     }
   }
   CSession(const CSession&) = delete;
@@ -131,6 +166,7 @@ class CCodecPNG::CSession {
     if (!info || m_hasFailed) return false;
     if (setjmp(png_jmpbuf(png)) != 0) {
       m_hasFailed = true;
+      if (m_transfer.memoryError) std::rethrow_exception(std::exchange(m_transfer.memoryError, nullptr));
       return false;
     }
     calls();
@@ -142,6 +178,7 @@ class CCodecPNG::CSession {
 
  private:
   TDirection m_direction;
+  CTransfer m_transfer;
   bool m_hasFailed = false;
 };
 

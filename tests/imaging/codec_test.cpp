@@ -22,6 +22,7 @@
 #include "imaging/gif/reader.h"
 #include "imaging/sample_rows.h"
 #include "support/command.h"
+#include "support/error_collector.h"
 #include "support/heap.h"
 
 namespace PDF {
@@ -267,6 +268,39 @@ TEST_F(Codecs, DescribeTheirPages) {
   // libpng finds that the image data end early.
   const std::string png = Shell("pnmtopng c");
   EXPECT_FALSE(Load(png.substr(0, png.size() / 2)));
+}
+
+// A file whose reads throw once they reach `from`, as reads do where the memory that they need runs out.
+class CStarvedFile final : public ZEB::CMemoryStream {
+ public:
+  CStarvedFile(std::string_view bytes, int64_t from) : CMemoryStream(bytes), m_from(from) {}
+
+  size_t OnRead(std::span<uint8_t> buffer) override {
+    if (Tell() + static_cast<int64_t>(buffer.size()) > m_from) ZEB::GetOutOfMemoryError().Throw();
+    return CMemoryStream::OnRead(buffer);
+  }
+
+ private:
+  int64_t m_from;
+};
+
+// Memory that runs out while a PNG file is read says nothing of the file: the codec passes on the memory error, where
+// libpng was told of a read error and the image was refused as damaged.
+TEST_F(Codecs, PassOnMemoryThatRunsOutWhileAPNGFileIsRead) {
+  const std::string png = Shell("pnmtopng c");
+  for (const int64_t from : {int64_t{40}, static_cast<int64_t>(png.size()) - 20}) {
+    SCOPED_TRACE(from);
+    CErrorCollector errors;
+    const auto file = ZEB::MakeObject<CStarvedFile>(png, from);
+    CCodecPNG codec(&errors);
+    try {
+      const bool loaded = codec.Open(file) && codec.SelectPage(1);
+      ADD_FAILURE() << "The file was read without memory; loaded: " << loaded;
+    } catch (const ZEB::IError& error) {
+      EXPECT_EQ(error.GetCode(), ZEB_ERROR_MEMORY_ALLOCATE);
+    }
+    EXPECT_THAT(errors.Codes(), testing::IsEmpty());
+  }
 }
 
 TEST_F(Codecs, WriteSeveralPages) {
