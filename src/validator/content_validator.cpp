@@ -2,17 +2,12 @@
 #include "validator/content_validator.h"
 
 #include "pdf/document/document.h"
+#include "pdf/document/page.h"
 #include "streams/compound_stream.h"
 #include "validator/rules/stream_keys.h"
 #include "validator/validator.h"
 
 namespace PDF {
-namespace {
-
-// A line end, since a part may end within a comment.
-constexpr std::string_view kContentSeparator = "\n";
-
-}  // namespace
 
 std::optional<ZEB::CStreamPtr> CValidator::GetContentStream(const CObjectPtr& contents) {
   const CObjectNumberGuard guard(m_objectNumber, contents);
@@ -21,7 +16,7 @@ std::optional<ZEB::CStreamPtr> CValidator::GetContentStream(const CObjectPtr& co
   const ZEB::CDepthGuard depth(m_contentsDepth, ZEB::kMaxWalkDepth);
   if (m_contentsDepth == 1) m_memory.contentArrays = {};
   const CPathGuard onPath(*this, contents, "Contents");
-  const auto joined = ZEB::MakeObject<ZEB::CCompoundStream>(kContentSeparator);
+  const auto joined = ZEB::MakeObject<ZEB::CCompoundStream>(kContentPartSeparator);
   if (!onPath || !m_memory.contentArrays.Descend(contents, {})) return joined;
 
   for (const CObjectPtr& element : contents.Elements()) {

@@ -212,7 +212,7 @@ TEST(Stamper, CutsLegacyStampsOutOfThePageContent) {
     return std::string(ZEB::AsText(ZEB::ReadAll(stamper.GetPageContentWithoutLegacyStamps(contents)).value()));
   };
 
-  EXPECT_EQ(cut(MakeArray({content, legacy})), page + "\n1 0 0 rg 0 0 9 9 re f");
+  EXPECT_EQ(cut(MakeArray({content, legacy})), page + " 1 0 0 rg 0 0 9 9 re f");
   stamper.RemoveLegacyStamps({legacy});
   EXPECT_EQ(cut(MakeArray({content, legacy})), page);
   EXPECT_EQ(cut(content), "0 g 0 0 5 5 re f  0 0 1 rg");

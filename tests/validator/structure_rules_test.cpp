@@ -195,7 +195,7 @@ TEST(ContentRules, Frame) {
   };
   const auto withContents = [](const std::string& contents) {
     return CSample{.objects = {"<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>/Contents" + contents + ">>",
-                               Stream("", "q % comment"), Stream("", "Q")},
+                               Stream("", "q % comment\n"), Stream("", "Q")},
                    .pageTree = "<</Type/Pages/Count 1/Kids[6 0 R]>>"};
   };
   ExpectCases({

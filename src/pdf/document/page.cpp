@@ -14,8 +14,6 @@ namespace PDF {
 namespace {
 
 constexpr int kRectSize = 4;
-// A line end, unlike a blank, also ends a comment at the end of a stream.
-constexpr std::string_view kContentSeparator = "\n";
 
 CRect Translate(const CRect& rect, double dx, double dy) {
   return {rect.x1 + dx, rect.y1 + dy, rect.x2 + dx, rect.y2 + dy};
@@ -37,7 +35,7 @@ class CContentJoiner {
     for (const CObjectPtr& element : contents.Elements()) Append(element);
   }
 
-  ZEB::CObjectPtr<ZEB::CCompoundStream> m_joined = ZEB::MakeObject<ZEB::CCompoundStream>(kContentSeparator);
+  ZEB::CObjectPtr<ZEB::CCompoundStream> m_joined = ZEB::MakeObject<ZEB::CCompoundStream>(kContentPartSeparator);
   ZEB::CVisitedSet<CObjectPtr> m_visited;
   int m_depth = 0;
 };

@@ -25,6 +25,10 @@ CObjectPtr GetInheritedAttribute(const CObjectPtr& page, std::string_view key);
 // that the pages of a tree thousands of levels deep are not each climbed to the root. The entry is read from that node
 // each time.
 using CInheritedPageAttributes = CInheritedValues<CObjectPtr>;
+// What stands between two streams of a Contents array once they are joined: one blank, so that a comment at the end of
+// a stream runs on into the next up to its first line end, and the parts of a token cut between two streams stay apart
+// as readers keep them.
+inline constexpr std::string_view kContentPartSeparator = " ";
 // The decoded data of a Contents value, a stream or an array of streams, as one stream. Empty for anything else.
 ZEB::CStreamPtr GetPageContentStream(const CObjectPtr& contents);
 // The pop-ups that only the Popup of an annotation in Annots names, each once. ISO 32000-1, table 30, asks Annots to

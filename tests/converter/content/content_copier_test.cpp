@@ -418,6 +418,33 @@ TEST(ContentCopier, LeavesOutWhatBXAndEXBracketThatIsNoOperator) {
   }
 }
 
+// ISO 32000-1, 7.8.2: the streams of a Contents array are read as one. Readers keep the parts of a number or a word
+// cut between two streams apart, but a comment at the end of a stream runs on into the next up to a line end, and
+// so it does in the copy: the green square after it is drawn by neither poppler nor MuPDF.
+TEST(ContentCopier, ReadsTheStreamsOfAContentArrayAsOneJoinedByABlank) {
+  const struct {
+    std::string first, second, present, absent;
+  } cases[] = {
+      {"0 0 1 rg 10 10 50 50 re f %note", "0 1 0 rg 100 10 50 50 re f\n1 0 0 rg 200 10 50 50 re f", "200 10 50 50 re",
+       "100 10 50 50 re"},
+      {"0 0 1 rg 10 10 5", "0 50 re f 200 10 50 50 re f", "200 10 50 50 re", "10 10 50 50 re"},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [first, second, present, absent] : cases) {
+      SCOPED_TRACE(first);
+      CPdfBuilder pdf;
+      pdf.Set(pdf.AddPage(), "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 100]/Resources<<>>/Contents[" +
+                                 pdf.AddStream({}, first) + " " + pdf.AddStream({}, second) + "]>>");
+      const CConvertedPage out(pdf, target);
+      EXPECT_TRUE(out.Shows(present)) << out.Content();
+      EXPECT_EQ(Count(out.Content(), absent), 0) << out.Content();
+      const std::string input = pdf.Build();
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(input), out.Render()));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(input), Support::RenderWithMuPdf(out.Bytes())));
+    }
+  }
+}
+
 // Readers keep the line style in force where a graphics state gives a value of another kind or a dash pattern of
 // another shape, and take a flatness beyond its range as the nearest limit. The copy leaves the first out of the state,
 // keeps the second, and writes the flatness as an operator for PDF/A-2, so what it writes has to be what readers take.

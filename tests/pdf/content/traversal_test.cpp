@@ -45,7 +45,7 @@ TEST(DocTraverser, ReachesWhatIsUsedInReadingOrder) {
   const std::string outer = AddForm(pdf, "/X Do", "/Group<</Id/group>>/Resources<</XObject<</X " + inner + ">>>>");
   const std::string image = AddImage(pdf, "/Id/image/SMask " + AddImage(pdf, "/Id/mask"));
   const std::string tile = pdf.AddStream("/PatternType 1/Resources<</ExtGState<</G<</Id/tile>>>>>>", "/G gs");
-  const std::string parts = '[' + pdf.AddStream("", "/G gs % comment") + " 7[" +
+  const std::string parts = '[' + pdf.AddStream("", "/G gs % comment\n") + " 7[" +
                             pdf.AddStream("", "/X Do/I Do/Pattern cs/P scn/S sh/F 1 Tf/OC/off BDC/I Do/G gs EMC") +
                             "]]";
   const std::string page = pdf.Add("<</Type/Page/Parent 2 0 R/Contents" + parts +

@@ -245,14 +245,15 @@ TEST(Page, InheritsAndClipsItsBoxes) {
   EXPECT_EQ(document.GetPage(4).GetRotate(), -90);
 }
 
-TEST(Page, JoinsItsContentStreamsByLineEnds) {
+// A blank between two streams, as readers join them: the comment at the end of one runs on into the next.
+TEST(Page, JoinsItsContentStreamsByBlanks) {
   CPdfBuilder pdf = TreeOf("<</Kids[3 0 R 4 0 R]/Count 2>>",
                            {"<</Contents 5 0 R>>", "<</Contents 7>>", "[6 0 R null [7 0 R 5 0 R] 6 0 R]"});
   pdf.AddStream("", "q % note");
   pdf.AddStream("/Filter/ASCIIHexDecode", "51>");
   COpenDocument document(pdf);
   const CPage page = document.GetPage(1);
-  EXPECT_EQ(TextOf(page.GetContents()), "q % note\nQ\nq % note");
+  EXPECT_EQ(TextOf(page.GetContents()), "q % note Q q % note");
   EXPECT_EQ(page.GetContents(), page.GetContents());
   EXPECT_FALSE(document.GetPage(2).GetContents());
 }

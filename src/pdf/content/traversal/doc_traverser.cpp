@@ -10,6 +10,7 @@
 #include "pdf/content/parser/form_findings.h"
 #include "pdf/content/traversal/content_traverser.h"
 #include "pdf/document/document.h"
+#include "pdf/document/page.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/error.h"
 #include "streams/compound_stream.h"
@@ -199,8 +200,7 @@ std::optional<ZEB::CStreamPtr> CDocTraverser::GetContentStream(const CObjectPtr&
   const CStructureWalk::CLevel level(m_contentsWalk);
   if (!level || !m_contentsWalk.Visit(contents)) return ZEB::CStreamPtr();
 
-  // The line feed ends a comment at the end of a part.
-  const auto joined = ZEB::MakeObject<ZEB::CCompoundStream>("\n");
+  const auto joined = ZEB::MakeObject<ZEB::CCompoundStream>(kContentPartSeparator);
   for (const CObjectPtr& element : contents.Elements()) {
     const std::optional<ZEB::CStreamPtr> part = GetContentStream(element);
     if (!part) return std::nullopt;
