@@ -27,6 +27,13 @@ constexpr uint16_t kFirstC1Control = 0x80, kLastC1Control = 0x9F;
 bool HasByteFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatBytes; }
 bool HasSegmentFormat(const CCMapSubtable& subtable) { return subtable.format == CCMapSubtable::kFormatSegments; }
 
+// A subtable of the Unicode platform, which a font reads only where it has no (3,1) or (1,0) one, is keyed by
+// characters as a (3,1) one is.
+bool IsKeyedByCharacters(const CCMapSubtable& subtable) {
+  return subtable.Is(TTF::kWindowsUnicode) ||
+         (subtable.platformID == TTF::kPlatformUnicode && !HasByteFormat(subtable));
+}
+
 std::string_view GetWinAnsiName(uint16_t code) {
   return GetPredefinedGlyphName(TPredefinedEncoding::WinAnsi, static_cast<uint8_t>(code));
 }
@@ -72,7 +79,7 @@ std::u16string GetTextOfFirstComponent(std::string_view name) {
 // ligature, also one of several groups of digits ("uni00410042").
 std::optional<uint16_t> FindCodeOfFirstCharacter(const CCMapSubtable& subtable, std::string_view name) {
   const std::u16string text = GetTextOfFirstComponent(name);
-  if (text.empty() || ZEB::IsSurrogate(text.front()) || !subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
+  if (text.empty() || ZEB::IsSurrogate(text.front()) || !IsKeyedByCharacters(subtable)) return std::nullopt;
   if (!HasByteFormat(subtable)) return text.front();
   const uint32_t code = CWinAnsiEncoding::Shared().FindCode(text.front());
   return code != kNoCode ? std::optional<uint16_t>(code) : std::nullopt;
@@ -130,12 +137,12 @@ CCodeRangeMap InvertRanges(const CCodeRangeMap& ranges) {
 
 std::optional<uint16_t> CFontProgramTrueType::FindCodeOfName(const CCMapSubtable& subtable, std::string_view name) {
   if (subtable.Is(TTF::kMacRoman)) return TTF::FindMacOSRomanCode(name);
-  if (!subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
-  if (!HasByteFormat(subtable)) {
+  if (IsKeyedByCharacters(subtable) && !HasByteFormat(subtable)) {
     // Names such as "uni0041" tell their character by themselves; readers find the glyph of the character.
     const char16_t unicode = CGlyphList::GetUnicodeOrUniValue(name);
     return unicode != 0 ? std::optional<uint16_t>(unicode) : std::nullopt;
   }
+  if (!subtable.Is(TTF::kWindowsUnicode)) return std::nullopt;
   // "bullet" also stands in for the unused codes, some of which come before its own.
   const uint32_t code = CWinAnsiEncoding::Shared().GetCodeByName(name);
   return code != kNoCode ? std::optional<uint16_t>(code) : std::nullopt;

@@ -3840,6 +3840,31 @@ TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAUnicodeSubtableOfFormat0GetsO
                  [&] { EXPECT_THAT(SubtablesOfOutput(), AllOf(HasSubstr("(3, 1, 4)"), Not(HasSubstr("(3, 1, 0)")))); });
 }
 
+// A nonsymbolic font whose only subtable is a Unicode one of format 4 reads it as the (3,1) subtable that it stands
+// in for: a name finds the glyph of its character, also where the name is of the "uni" or "u" form or where the post
+// table has no names, and a variant ("n.alt") finds that of its first character. The output drew .notdef for each
+// such name. Where the names are of other characters than their
+// codes, MuPDF draws the glyphs of the codes and poppler those of the names, as the output does.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontOverAUnicodeSubtableOfFormat4FindsItsNamesThroughIt) {
+  const struct {
+    const char* differences;
+    const char* statements;
+    const char* text;
+  } cases[] = {
+      {"80/uni0050 97/uni0061/u0062 108/uni006C", "", "Plain"},
+      {"80/l 97/u0050 105/n.alt 108/uni0061", "font['post'].formatType = 3.0", "laPnn"},
+  };
+  for (const auto& [differences, statements, text] : cases) {
+    SCOPED_TRACE(differences);
+    const std::string program = TrueTypeWithOnlySubtable(
+        "subtable(0, 3, 4, {ord(c): glyph for c, glyph in letters.items()})", kTrueType, statements);
+    pdf = Support::CPdfBuilder();
+    ShowSample(kNonsymbolic, "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[" + std::string(differences) + "]>>",
+               program, "(Plain)");
+    ExpectFaithful(text, [&] { EXPECT_EQ(LooksAsTheInputInMuPdf(), std::string_view(text) == "Plain"); });
+  }
+}
+
 // A font flagged symbolic over MacRomanEncoding finds its names through the Unicode subtable, which gives "l" the glyph
 // of "x", where its widths are those of the glyphs of the Macintosh subtable; the output takes the widths of the glyphs
 // that it draws.
