@@ -26,6 +26,7 @@
 #include "fonts/installed/library.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
+#include "fonts/pdf/simple_font.h"
 #include "fonts/programs/opentype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "pdf/document/object_hasher.h"
@@ -113,6 +114,15 @@ CCodeRangeMap GetGlyphsByUnicode(CFontProgram& program) {
   glyphsByUnicode.SortByFirst();
   glyphsByUnicode.Normalize();
   return glyphsByUnicode;
+}
+
+// A font without Widths or program that is read at the widths of a standard font other than the one its name calls,
+// as "ABCDEF+Courier" without a descriptor is read at those of Times-Roman, as readers place it.
+bool IsReadAtWidthsOfAnotherStandardFont(CFont& font) {
+  if (font.IsComposite() || IsType3(font) || font["Widths"].IsArray() || GetEmbeddedProgram(font)) return false;
+  if (FindStandardFont(font.GetNameW())) return false;
+  const CStandardFont* named = FindStandardFontOf(font);
+  return named && &GetStandardFontOfWidths(font) != named;
 }
 
 // Type 0 fonts over one descendant share its used CIDs, while each tells the characters of those it shows: a CID that
@@ -655,7 +665,9 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
                     font.GetNameW());
     program->SetFontName(font.GetUntaggedNameW());
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FONTSUBSTMM, font);
-  } else if (nearest.flags & Substitution::kOtherFont) {
+  } else if ((nearest.flags & Substitution::kOtherFont) || IsReadAtWidthsOfAnotherStandardFont(font)) {
+    // The face of the font's name, at widths of its own, would place its glyphs where the font places them only by
+    // offsets between them, which readers take for spaces ("W W W" for "WWW"): it stands in at the widths read.
     Substitute(record, nearest, *program, shared);
   } else {
     // The other fonts of the descriptor come to share the program, and may show other codes.

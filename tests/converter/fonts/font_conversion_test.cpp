@@ -2734,6 +2734,25 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
   }
 }
 
+// A font without descriptor under the subset-tagged name of a standard font is read at the widths of Times-Roman, as
+// readers place it. The face of its name stands in at those widths: at its own, the output kept the glyphs in place
+// only by offsets between them, and readers took the gaps that Courier's 600 left in "WWW" for spaces.
+TEST_F(FontConversion, TaggedStandardFontWithoutDescriptorIsDrawnAtTheWidthsItIsReadAt) {
+  for (const std::string_view name : {"ABCDEF+Courier", "ABCDEF+Times-Bold", "ABCDEF+Arial,Bold"}) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/Encoding/WinAnsiEncoding/BaseFont/" + std::string(name), "(Hello WWW iiii)");
+    const std::string placed = WordStarts(pdf.Build());
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), Not(HasSubstr("TJ")));
+      EXPECT_EQ(WordStarts(output), placed);
+      EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello WWW iiii"));
+    }
+  }
+}
+
 // ISO 32000-1, table 122: MissingWidth is the width of the codes that Widths does not give. A font without Widths or
 // program places a code that its standard font gives no width, as one below 32, by it, as poppler does. The substitute
 // has no glyph for such a code, which goes, and the words after it stay where they were.
