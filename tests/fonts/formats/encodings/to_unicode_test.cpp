@@ -94,6 +94,12 @@ TEST(ToUnicodeReader, ARangeWhoseCodesDifferInLengthEndsAtTheValueOfItsHighCode)
       {"beginbfrange <42> <0043> [<0078> <0079>] <41> <41> <0061> endbfrange", 0x43, u"y"},
       {"beginbfrange <42> <0043> [<0078> <0079>] <41> <41> <0061> endbfrange", 0x41, u"a"},
       {"beginbfrange <0042> <43> <0078> endbfrange", 0x43, u"y"},
+      // A high code past the codes of the encoding ends the range at the last of them.
+      {"beginbfrange <41> <0143> <0061> endbfrange", 0xFF, u"\u011F"},
+      {"beginbfrange <41> <0143> <0061> endbfrange", 0x100, u""},
+      // Of a longer high code the last two bytes count, as of every code.
+      {"beginbfrange <0041> <010043> <0078> endbfrange", 0x43, u"z"},
+      {"beginbfrange <0041> <010043> <0078> endbfrange", 0x44, u"D"},
       // One that runs backwards maps nothing, and the map goes on after it.
       {"beginbfrange <FFFF> <FF> <0020> <41> <41> <0061> endbfrange", 0x41, u"a"},
       {"beginbfrange <FFFF> <FF> <0020> endbfrange", 0xFF, u"\u00FF"},
