@@ -332,9 +332,12 @@ void CCopiedFont::RepairEncoding() {
   // Identity-H, as readers that draw it draw it, and that is written.
   const CObjectPtr own = m_font["Encoding"];
   const bool lacksCMap = m_font.IsComposite() && !own.IsName() && !own.IsStream();
+  // A simple font's encoding is a name or a dictionary (ISO 32000-1, table 111): one kept as a stream, whose
+  // dictionary is read as the encoding's, is written as the dictionary of what was read.
+  const bool keepsStream = !m_font.IsComposite() && m_target["Encoding"].IsStream();
   if (IsBuiltInEncodingOfSymbolicTrueType()) {
     m_target.DeleteEntry("Encoding");
-  } else if (m_record->encoding || (isFaulty && m_font.IsComposite()) || lacksCMap) {
+  } else if (m_record->encoding || (isFaulty && m_font.IsComposite()) || lacksCMap || keepsStream) {
     const CObjectPtr encoding = CreateEncoding(m_converter, *GetOutputEncoding(m_font), m_font);
     m_target.AddEntry("Encoding", encoding);
     if (m_descendant && encoding.Has("CIDSystemInfo")) SetInDescendant("CIDSystemInfo", encoding["CIDSystemInfo"]);

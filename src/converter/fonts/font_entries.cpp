@@ -82,7 +82,8 @@ CObjectPtr CreateDifferences(CConverter& converter, const CDifferenceEncoding& e
   }
 
   const CObjectPtr& differences = entries.GetArray();
-  const bool namesBase = base && !dynamic_cast<const CStandardEncoding*>(base);
+  // A base that no name gives, such as the program's own encoding, is the one that an absent BaseEncoding implies.
+  const bool namesBase = base && CEncoding::IsSimpleFontEncodingName(base->GetName());
   const CObjectPtr baseName = namesBase ? MakeName(base->GetName()) : CObjectPtr();
   if (baseName && differences.GetSize() == 0) return baseName;
   return converter.GetOutputFile().CreateIndirectObject(MakeDictionary({

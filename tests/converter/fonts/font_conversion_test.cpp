@@ -2057,6 +2057,27 @@ TEST_F(FontConversion, AnEncodingOfAnotherTypeLeavesTheCodesToTheProgramsOwnEnco
   }
 }
 
+// An Encoding that is a stream is read by its dictionary, as MuPDF reads it (poppler reads none), and the output
+// writes that dictionary, without a base that no name gives, where it kept the stream and failed its analysis.
+TEST_F(FontConversion, AnEncodingStreamIsWrittenAsTheDictionaryItIsReadBy) {
+  const std::string type1 = Type1WithEncoding(kType1, {{65, "e"}, {66, "x"}});
+  ASSERT_FALSE(type1.empty());
+  for (const int flags : {kSymbolic, kNonsymbolic}) {
+    SCOPED_TRACE(flags);
+    pdf = Support::CPdfBuilder();
+    const std::string encoding = pdf.AddStream("/Differences[65/x]", "");
+    Show("/Subtype/Type1/BaseFont/Sample/Encoding " + encoding + Widths(600) +
+             DescriptorWith(flags, "FontFile", "", type1),
+         "(AB)");
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_EQ(Letters(), "xx");
+      EXPECT_THAT(Objects(), AllOf(HasSubstr("/Differences [\n    65\n    /x\n  ]"), Not(HasSubstr("BaseEncoding"))));
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+    });
+  }
+}
+
 // The first Type 1 program among the uncompressed objects of a file, as t1disasm reads it; empty when there is none.
 std::string DisassembledType1Program(const std::string& objects) {
   const size_t dictionary = objects.find("/Length1 ");
