@@ -217,6 +217,7 @@ void CFontConverter::ConvertFonts() {
   if (!settings.subsetFonts) ReplaceByInstalledFonts(*this);
   DropUnreadableText();
   ReportFontsWithoutCMap();
+  ReportFontsWithoutDescendant();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) {
     std::vector<uint16_t> glyphs = RepairTrueTypeCMap(*font);
@@ -358,6 +359,23 @@ void CFontConverter::ReportFontsWithoutCMap() {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Encoding"}});
     } else {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Encoding"}, {"type", "name or stream"}});
+    }
+  }
+}
+
+// ISO 32000-1, table 121: a Type 0 font requires DescendantFonts, an array of one CIDFont. Without that CIDFont its
+// glyphs have no widths, and the output, which keeps each glyph where the input places it, draws them upon each other,
+// where readers show the text as nothing, or as codes of one byte in a font of their choice: the input is damaged.
+void CFontConverter::ReportFontsWithoutDescendant() {
+  for (CFont* font : m_fonts) {
+    auto* const type0 = dynamic_cast<CType0Font*>(font);
+    if (!type0 || !font->HasFontFlag(FontFlagShownText) || type0->GetDescendantFont()) continue;
+    const CFontContextDescription where(m_converter.GetContextStack(), font);
+    if ((*font)["DescendantFonts"].IsNull()) {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "DescendantFonts"}});
+    } else {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                              {{"key", "DescendantFonts"}, {"type", "array of a CIDFont"}});
     }
   }
 }

@@ -84,6 +84,7 @@ class CFontConverter {
   void IndexFonts();
   void DropUnreadableText();
   void ReportFontsWithoutCMap();
+  void ReportFontsWithoutDescendant();
   void UniteFindings();
   void ShareRewrittenPrograms();
   void ShareUsedCodes();

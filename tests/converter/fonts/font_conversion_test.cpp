@@ -6407,6 +6407,51 @@ TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
   }
 }
 
+// ISO 32000-1, table 121: a Type 0 font has its glyphs and widths from the one CIDFont of DescendantFonts. Without a
+// usable one readers show its text as nothing, or as codes of one byte in a font of their own, and the output draws the
+// glyphs of a substitute upon each other, as the font gives them no widths: the input is damaged, and the conversion
+// says so. Readers take the first element of the array, as the conversion does.
+TEST_F(FontConversion, AType0FontWithoutAUsableDescendantIsReportedAsDamaged) {
+  const std::string missing = "* Corrupt: The key DescendantFonts is required but missing. (font 'Sample')";
+  const std::string mistyped =
+      "* Corrupt: The value of the key DescendantFonts must be of type array of a CIDFont. (font 'Sample')";
+  const auto descendant = [&](const std::string& subtype) {
+    return pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>/Subtype/" + subtype +
+                   "/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" + Descriptor(kSymbolic, "FontFile2", kTrueType) +
+                   ">>");
+  };
+  const std::function<std::string()> cases[] = {
+      [] { return std::string(); },
+      [] { return std::string("/DescendantFonts 999 0 R"); },
+      [] { return std::string("/DescendantFonts[]"); },
+      [] { return std::string("/DescendantFonts[null]"); },
+      [] { return std::string("/DescendantFonts/Sample"); },
+      [&] { return "/DescendantFonts " + descendant("CIDFontType2"); },
+      [] { return std::string("/DescendantFonts[999 0 R]"); },
+      [&] { return "/DescendantFonts[null " + descendant("CIDFontType2") + "]"; },
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    pdf = Support::CPdfBuilder();
+    const std::string entry = cases[i]();
+    SCOPED_TRACE(entry);
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding/UniJIS-UCS2-H" + entry + ToUnicode("<0041> <0043> <0041>"),
+         "<004100420043>");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr(i < 2 ? missing : mistyped));
+    }
+  }
+
+  // The same font with its CIDFont converts as it stands.
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding/UniJIS-UCS2-H/DescendantFonts[" + descendant("CIDFontType2") + "]" +
+           ToUnicode("<0041> <0043> <0041>"),
+       "<004100420043>");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(log, Not(HasSubstr("DescendantFonts")));
+}
+
 // The program keeps CID 0 for .notdef: the w of CID 0 moves to a CID of its own.
 TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   const std::string map = pdf.AddStream("", std::string("\0\x25\0\x24\0\x23\0\x22", 8));
