@@ -274,6 +274,23 @@ class FontConversion : public testing::Test {
 
   // A symbolic TrueType font over WinAnsiEncoding whose program is a subset that numbers the glyphs of "Plain" from 1
   // in its only subtable, by default a Macintosh one.
+  // A new document whose page shows "abab" in a simple font of the sample program, by WinAnsiEncoding, with these
+  // entries of its widths.
+  void ShowAbabWithWidths(const std::string& widths, const char* subtype = "TrueType", const char* key = "FontFile2",
+                          const char* path = kTrueType) {
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/") + subtype + "/BaseFont/Sample/Encoding/WinAnsiEncoding" + widths +
+             Descriptor(kNonsymbolic, key, path),
+         "(abab)");
+  }
+
+  // Shows the text in a simple font of the sample TrueType program, by WinAnsiEncoding with these Differences.
+  void ShowByDifferences(const std::string& differences, const std::string& text) {
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[" + differences +
+             "]>>" + Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
+         text);
+  }
+
   void ShowInSymbolicSubset(const std::string& text, const std::string& subtable = "1, 0, 0, {1") {
     const std::string program =
         TrueTypeWithOnlySubtable("subtable(" + subtable + " + i: letters[c] for i, c in enumerate('Plain')})");
@@ -344,6 +361,15 @@ class FontConversion : public testing::Test {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       check(target);
+    }
+  }
+
+  // Converts to every target; each conversion must succeed and its output pass the check.
+  void ConvertAtEachTarget(const std::function<void()>& check) {
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      check();
     }
   }
 
@@ -495,9 +521,7 @@ TEST_F(FontConversion, AFontNameAsLongAsANameMayBeStaysWithinTheLimitUnderItsSub
 // Readers pass over an element of Differences that is neither a code nor a name, such as the array or number that a
 // damaged encoding holds; the output keeps the codes and names only.
 TEST_F(FontConversion, DifferencesLoseWhatIsNeitherACodeNorAName) {
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/A[]2.5(x)<<>>/B]>>" +
-           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-       "(\\001\\002)");
+  ShowByDifferences("1/A[]2.5(x)<<>>/B", "(\\001\\002)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "AB"); });
 }
 
@@ -1222,9 +1246,7 @@ TEST_F(FontConversion, AnAbbreviatedFilterNameOfAUnicodeMapIsWrittenOut) {
 // ISO 32000-1, 9.6.6.4 leaves a code whose glyph name neither the glyph list nor the program knows to the reader, and
 // readers draw the glyph that the code has in the program's cmap. So does the output, which drew .notdef there.
 TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/xyz1/xyz2/xyz3]>>" +
-           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-       "(ABC)");
+  ShowByDifferences("65/xyz1/xyz2/xyz3", "(ABC)");
   // The names give the codes no text, which levels U and A ask for. What the codes read as is the character of the
   // glyph that they show, as readers of the input read them.
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA3b}) {
@@ -1239,11 +1261,7 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
 // them, where the output drew the glyph of the code ("A", "B"), the ligature "fi" or .notdef. A later component that
 // names no character ("0069") leaves the first to decide.
 TEST_F(FontConversion, AVariantOrLigatureNameShowsTheGlyphOfItsFirstCharacter) {
-  Show(
-      "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/f_i/a.sc 128/f_f_i"
-      "/T_h 67/uni0066_0069]>>" +
-          Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-      "(AB\\200\\201C)");
+  ShowByDifferences("65/f_i/a.sc 128/f_f_i/T_h 67/uni0066_0069", "(AB\\200\\201C)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "fiaffiThf"); });
 }
 
@@ -1251,22 +1269,14 @@ TEST_F(FontConversion, AVariantOrLigatureNameShowsTheGlyphOfItsFirstCharacter) {
 // of U+0000 names a character that the font lacks, which they draw as .notdef: the output drew the glyphs of the codes
 // ("C" for the ligature "BC", "A" for U+0000).
 TEST_F(FontConversion, AUniNameOfSeveralCharactersOrOfZeroIsNotTheGlyphOfItsCode) {
-  Show(
-      "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni0000 67/uni00420043]"
-      ">>" +
-          Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-      "(ABC)");
+  ShowByDifferences("65/uni0000 67/uni00420043", "(ABC)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "BBC"); });
 }
 
 // U+0000 as the character of a variant or the first of a ligature is no glyph of the font either, which readers draw as
 // .notdef: the output drew the glyphs of the codes ("A", "B").
 TEST_F(FontConversion, AVariantOrLigatureOfUni0000IsNotTheGlyphOfItsCode) {
-  Show(
-      "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni0000.alt"
-      "/uni0000_0042]>>" +
-          Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-      "(ABC)");
+  ShowByDifferences("65/uni0000.alt/uni0000_0042", "(ABC)");
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_EQ(Letters(), "C");
     EXPECT_THAT(Support::ExtractText(output), Not(HasSubstr("A")));
@@ -1276,9 +1286,7 @@ TEST_F(FontConversion, AVariantOrLigatureOfUni0000IsNotTheGlyphOfItsCode) {
 // A "uni" name of a surrogate tells no character either, and readers draw the glyph of the code for it too, and read
 // that glyph's character, where the output's map gave the lone surrogate, which reads as U+FFFD.
 TEST_F(FontConversion, AUniNameOfASurrogateKeepsTheGlyphOfItsCode) {
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/uniD800]>>" +
-           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-       "(ABC)");
+  ShowByDifferences("66/uniD800", "(ABC)");
   ConvertAt1bAnd2b([&](TPDFCompliance) {
     ExpectSameLook();
     EXPECT_EQ(Letters(), "ABC");
@@ -2927,16 +2935,11 @@ TEST_F(FontConversion, FontWithWidthsWithoutFirstCharKeepsItsGlyphsWhereReadersP
   } cases[] = {{"TrueType", "FontFile2", kTrueType}, {"Type1", "FontFile", kType1}};
   for (const auto& each : cases) {
     SCOPED_TRACE(each.subtype);
-    pdf = Support::CPdfBuilder();
-    Show(std::string("/Subtype/") + each.subtype + "/BaseFont/Sample/Encoding/WinAnsiEncoding/LastChar 255" +
-             "/Widths[600 600]" + Descriptor(kNonsymbolic, each.key, each.path),
-         "(abab)");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ShowAbabWithWidths("/LastChar 255/Widths[600 600]", each.subtype, each.key, each.path);
+    ConvertAtEachTarget([&] {
       ExpectSameLook();
       EXPECT_THAT(Letters(), AllOf(HasSubstr("a"), HasSubstr("b")));
-    }
+    });
   }
 }
 
@@ -2946,16 +2949,11 @@ TEST_F(FontConversion, FontWithWidthsWithoutFirstCharKeepsItsGlyphsWhereReadersP
 TEST_F(FontConversion, FontWithUnusableLastCharTakesItsWidthsToTheEndOfWidths) {
   for (const char* lastChar : {"/Bogus", "[]", "-1", "9999 0 R", "96.5"}) {
     SCOPED_TRACE(lastChar);
-    pdf = Support::CPdfBuilder();
-    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar 97/LastChar ") + lastChar +
-             "/Widths[600 600]" + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-         "(abab)");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ShowAbabWithWidths(std::string("/FirstChar 97/LastChar ") + lastChar + "/Widths[600 600]");
+    ConvertAtEachTarget([&] {
       ExpectSameLook();
       EXPECT_EQ(Letters(), "abab");
-    }
+    });
   }
 }
 
@@ -2966,16 +2964,11 @@ TEST_F(FontConversion, FontWithUnusableFirstCharPlacesItsWidthsFromCodeZero) {
   for (int code = 0; code <= 'b'; ++code) widths += code == 'a' ? " 300" : " 700";
   for (const char* firstChar : {"2147483647", "4294967393", "-1", "/Bogus"}) {
     SCOPED_TRACE(firstChar);
-    pdf = Support::CPdfBuilder();
-    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar ") + firstChar +
-             "/LastChar 98/Widths[" + widths + "]" + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-         "(abab)");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ShowAbabWithWidths(std::string("/FirstChar ") + firstChar + "/LastChar 98/Widths[" + widths + "]");
+    ConvertAtEachTarget([&] {
       ExpectSameLook();
       EXPECT_THAT(Letters(), HasSubstr("abab"));
-    }
+    });
   }
 }
 
@@ -2984,17 +2977,12 @@ TEST_F(FontConversion, FontWithUnusableFirstCharPlacesItsWidthsFromCodeZero) {
 TEST_F(FontConversion, FontWithARealFirstCharPlacesItsWidthsFromTheNearestCode) {
   for (const char* firstChar : {"97.0", "96.5", "97.4"}) {
     SCOPED_TRACE(firstChar);
-    pdf = Support::CPdfBuilder();
-    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding/FirstChar ") + firstChar +
-             "/LastChar 98/Widths[300 700]" + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-         "(abab)");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ShowAbabWithWidths(std::string("/FirstChar ") + firstChar + "/LastChar 98/Widths[300 700]");
+    ConvertAtEachTarget([&] {
       EXPECT_TRUE(
           Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
       EXPECT_THAT(Letters(), HasSubstr("abab"));
-    }
+    });
   }
 }
 
@@ -3130,9 +3118,7 @@ TEST_F(FontConversion, ACodeWithoutNameGainsNoLetterOfTheNewEncoding) {
 }
 
 TEST_F(FontConversion, TrueTypeFontBeyondTheStandardEncodingsBecomesCompositeForPDFA1) {
-  Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/alpha]>>" +
-           Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
-       "(Abc)");
+  ShowByDifferences("65/alpha", "(Abc)");
   ExpectFaithful("αbc");
   Convert(ePDFA1b);
   EXPECT_THAT(Fonts(), HasSubstr("CID TrueType"));
