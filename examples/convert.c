@@ -421,12 +421,16 @@ static enum TExit Quiet(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
+/* An option that names a file for the job to use once the options are read; an empty name is refused. */
+#define FILE_OPTION(Function, field, option)                        \
+  static enum TExit Function(struct CJob* job, const char* value) { \
+    if (!*value) return WrongUsage("no FILE for ", option);         \
+    job->field = value;                                             \
+    return kSuccess;                                                \
+  }
+
 /* The library takes an empty name for standard error, which the name does not say. */
-static enum TExit Log(struct CJob* job, const char* value) {
-  if (!*value) return WrongUsage("no FILE for ", "--log");
-  job->log = value;
-  return kSuccess;
-}
+FILE_OPTION(Log, log, "--log")
 
 static enum TExit Compliance(struct CJob* job, const char* value) {
   for (size_t i = 0; i < COUNT(kLevels); ++i) {
@@ -588,11 +592,7 @@ static enum TExit Attach(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
-static enum TExit Invoice(struct CJob* job, const char* value) {
-  if (!*value) return WrongUsage("no FILE for ", "--invoice");
-  job->invoice = value;
-  return kSuccess;
-}
+FILE_OPTION(Invoice, invoice, "--invoice")
 
 static enum TExit InvoiceType(struct CJob* job, const char* value) {
   if (!ParseNames(kInvoiceTypes, COUNT(kInvoiceTypes), value, &job->invoiceTypes))
@@ -659,11 +659,7 @@ static int FindWhyNoFileAt(const char* path) {
 }
 
 /* The export is made once the options are all read, since an analysis makes none. */
-static enum TExit ExportText(struct CJob* job, const char* value) {
-  if (!*value) return WrongUsage("no FILE for ", "--export-text");
-  job->textExport = value;
-  return kSuccess;
-}
+FILE_OPTION(ExportText, textExport, "--export-text")
 
 /* An analysis writes nothing, so it makes no text export either: a pipe or a device would take its header at once. */
 static enum TExit BeginTextExport(struct CJob* job) {
