@@ -10,11 +10,6 @@
 
 namespace ZEB {
 
-bool CBufferStream::Skip(int64_t count) {
-  const std::optional<int64_t> target = count == kToEnd ? GetLength() : OffsetPosition(Tell(), count);
-  return target && Seek(*target);
-}
-
 bool CBufferStream::Seek(int64_t position) {
   const auto target = static_cast<size_t>(ResolvePosition(position, GetLength()));
   if (target > m_buffer.size()) {

@@ -21,7 +21,7 @@ class CBufferStream final : public IByteStream {
   int64_t GetLength() const override { return static_cast<int64_t>(m_buffer.size()); }
   bool IsSeekable() const override { return true; }
   bool Reset() override { return Seek(0); }
-  bool Skip(int64_t count) override;
+  bool Skip(int64_t count) override { return SkipBySeeking(*this, count); }
   int64_t Tell() const override { return static_cast<int64_t>(m_position); }
   bool Seek(int64_t position) override;
   size_t OnRead(std::span<uint8_t> buffer) override;

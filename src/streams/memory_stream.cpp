@@ -34,11 +34,6 @@ int64_t CMemoryStream::Find(std::string_view pattern) const {
   return offset == std::string_view::npos ? -1 : static_cast<int64_t>(offset);
 }
 
-bool CMemoryStream::Skip(int64_t count) {
-  const std::optional<int64_t> target = count == kToEnd ? GetLength() : OffsetPosition(Tell(), count);
-  return target && Seek(*target);
-}
-
 bool CMemoryStream::Seek(int64_t position) {
   const auto target = static_cast<size_t>(ResolvePosition(position, GetLength()));
   if (target > m_content->size) {

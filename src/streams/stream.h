@@ -131,6 +131,12 @@ constexpr std::optional<int64_t> OffsetPosition(int64_t position, int64_t count)
   return sum;
 }
 
+// Skip for a stream that seeks to any position within its length: kToEnd is the end, and the rest is by OffsetPosition.
+inline bool SkipBySeeking(IByteStream& stream, int64_t count) {
+  const std::optional<int64_t> target = count == kToEnd ? stream.GetLength() : OffsetPosition(stream.Tell(), count);
+  return target && stream.Seek(*target);
+}
+
 // The refusals of one-way streams: they trace and return 0.
 size_t RefuseWrite();
 size_t RefuseRead();

@@ -7,11 +7,6 @@
 
 namespace ZEB {
 
-bool CViewStream::Skip(int64_t count) {
-  const std::optional<int64_t> target = count == kToEnd ? GetLength() : OffsetPosition(Tell(), count);
-  return target && Seek(*target);
-}
-
 bool CViewStream::Seek(int64_t position) {
   const int64_t target = ResolvePosition(position, GetLength());
   if (target > GetLength()) return false;

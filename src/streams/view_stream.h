@@ -17,7 +17,7 @@ class CViewStream : public IByteStream {
   int64_t GetLength() const override { return static_cast<int64_t>(m_bytes.size()); }
   bool IsSeekable() const override { return true; }
   bool Reset() override { return Seek(0); }
-  bool Skip(int64_t count) override;
+  bool Skip(int64_t count) override { return SkipBySeeking(*this, count); }
   int64_t Tell() const override { return static_cast<int64_t>(m_position); }
   // Not beyond the end, which a view cannot extend.
   bool Seek(int64_t position) override;
