@@ -161,17 +161,26 @@ std::string CIDKeyedCFFSubset() {
   return NotoCJKSubset(R"('\ud55c\uad6d\uc5b4\uc2dc\ud5d8ABC')", "font['CFF '].cff.compile(out, font)");
 }
 
+// The sfnt program at `path` as the lines of Python in `statements` change it, which see it as `font` and have io,
+// struct, sys, TTFont, subset and CmapSubtable at hand.
+std::string EditedProgram(const std::string& statements, const char* path = kTrueType) {
+  return Support::OutputOf("/usr/bin/python3 -", R"(
+import io, struct, sys
+from fontTools import subset
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+font = TTFont(')" + std::string(path) + R"(')
+)" + statements + R"(
+out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+)");
+}
+
 // A TrueType program with only the glyph .notdef and that of the space, as invisible text layers embed.
 std::string TrueTypeOfNoLetters() {
-  return Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools import subset
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  return EditedProgram(R"(
 subsetter = subset.Subsetter()
 subsetter.populate(text=' ')
 subsetter.subset(font)
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
@@ -179,19 +188,15 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // cmap and without glyph names, so that nothing in it leads a code or a character to a glyph.
 std::string SubsetWithoutCMapAndNames(bool withNotdefOutline = true) {
   const std::string notdefOutline = withNotdefOutline ? "True" : "False";
-  return Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools import subset
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  return EditedProgram(R"(
 options = subset.Options()
-options.notdef_outline = )" + notdefOutline + R"(
+options.notdef_outline = )" +
+                       notdefOutline + R"(
 subsetter = subset.Subsetter(options)
 subsetter.populate(text='Plain')
 subsetter.subset(font)
 del font['cmap']
 font['post'].formatType = 3.0
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
 }
 
@@ -199,21 +204,18 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // encoding, format, mapping) and letters, the glyph of each character of ASCII and of "é".
 std::string TrueTypeWithOnlySubtable(const std::string& expression, const char* path = kTrueType,
                                      const std::string& statements = {}) {
-  return Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(path) + R"(')
+  return EditedProgram(R"(
 unicode = font.getBestCmap()
 letters = {chr(u): unicode[u] for u in list(range(32, 127)) + [0xE9]}
 def subtable(platform, encoding, format, mapping):
     table = CmapSubtable.newSubtable(format)
     table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
     return table
-font['cmap'].tables = [)" + expression + R"(]
+font['cmap'].tables = [)" + expression +
+                           R"(]
 )" + statements + R"(
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
+)",
+                       path);
 }
 
 class FontConversion : public testing::Test {
@@ -400,9 +402,9 @@ class FontConversion : public testing::Test {
   }
 
   std::string Fonts() const { return Support::OutputOf("pdffonts -", output); }
-  // The glyph names that the (3,1) subtable of the output's program of font F gives the characters, a Python list;
-  // "None" without such a subtable.
-  std::string GlyphsOfUnicodeSubtable(const std::string& characters) const {
+  // What the lines of Python in `statements` print, which see the output's program of font F as `program` and have io
+  // and TTFont at hand.
+  std::string PrintedAboutOutputProgram(const std::string& statements) const {
     const Support::CTempDir folder;
     return Support::OutputOf("/usr/bin/python3 -", R"(
 import io, pikepdf
@@ -410,20 +412,22 @@ from fontTools.ttLib import TTFont
 pdf = pikepdf.open(')" + folder.Write("out.pdf", output) +
                                                        R"(')
 program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+)" + statements + R"(
+)");
+  }
+  // The glyph names that the (3,1) subtable of the output's program of font F gives the characters, a Python list;
+  // "None" without such a subtable.
+  std::string GlyphsOfUnicodeSubtable(const std::string& characters) const {
+    return PrintedAboutOutputProgram(R"(
 unicode = program['cmap'].getcmap(3, 1)
-print(unicode and [unicode.cmap.get(c) for c in [)" + characters +
-                                                       R"(]])
+print(unicode and [unicode.cmap.get(c) for c in [)" +
+                                     characters +
+                                     R"(]])
 )");
   }
   // The platform, encoding and format of each subtable of the output's program of font F, a Python list.
   std::string SubtablesOfOutput() const {
-    const Support::CTempDir folder;
-    return Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) +
-                                                       R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+    return PrintedAboutOutputProgram(R"(
 print([(t.platformID, t.platEncID, t.format) for t in program['cmap'].tables])
 )");
   }
@@ -856,12 +860,8 @@ TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTaken
 // A program of a CIDFont without cmap, whose post table still names its glyphs: the names tell the text that level u
 // needs, where the glyphs were drawn as outlines and the text was lost.
 TEST_F(FontConversion, ACIDFontProgramWithoutCMapTakesTheTextOfTheNamesOfItsGlyphs) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  const std::string program = EditedProgram(R"(
 del font['cmap']
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
   Show(Type0("Identity-H", "Identity",
              "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
@@ -922,13 +922,9 @@ TEST_F(FontConversion, ASymbolicTrueTypeFontWithoutTextReachesLevelUOnlyWhereIts
 // Widths rebuilt from a program whose glyph 0 is one em wide run against the default of 1000: a DW that said
 // otherwise goes, or the CIDs that W leaves out for being one em wide, B here, would take that width.
 TEST_F(FontConversion, RebuiltCIDWidthsRunAgainstTheDefaultWhenGlyphZeroIsOneEmWide) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  const std::string program = EditedProgram(R"(
 for glyph in (font.getGlyphOrder()[0], font.getBestCmap()[0x42]):
     font['hmtx'][glyph] = (font['head'].unitsPerEm, font['hmtx'][glyph][1])
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
   for (const std::string_view defaultWidth : {"0", "450.5"}) {
     SCOPED_TRACE(defaultWidth);
@@ -2436,6 +2432,13 @@ TEST_F(FontConversion, WithoutSubsettingAnIdentityFontWithoutProgramTakesTheInst
   }
 }
 
+// A copy of the sfnt font at `path` whose only name is `name`, changed further by the lines of Python in `change`,
+// which see it as `font`.
+std::string RenamedSfnt(const char* path, const std::string& name, const std::string& change = "") {
+  return EditedProgram("font['name'].names = []\nfont['name'].setName('" + name + "', 6, 3, 1, 0x409)\n" + change,
+                       path);
+}
+
 // A font named in Shift-JIS is renamed in UTF-8 for PDF/A-2 before its face is chosen. Its CIDs are still glyph
 // indexes of a program that is not at hand, so the face shows the glyphs that the text asks for, as it does for the
 // same font under a name that needs no change.
@@ -2443,15 +2446,8 @@ TEST_F(FontConversion, AnIdentityFontRenamedInUTF8ShowsTheGlyphsOfItsText) {
   static const Support::CTempDir folder;
   for (const auto& [file, postScriptName, fullName] : {std::tuple("native.ttf", "NativeNamed", "ＭＳ ゴシック"),
                                                        std::tuple("plain.ttf", "PlainNamed", "PlainNamed")}) {
-    folder.Write(file, Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kTrueType) + R"(')
-font['name'].names = []
-font['name'].setName(')" + postScriptName + R"(', 6, 3, 1, 0x409)
-font['name'].setName(')" + fullName + R"(', 4, 3, 1, 0x409)
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)"));
+    folder.Write(file, RenamedSfnt(kTrueType, postScriptName,
+                                   "font['name'].setName('" + std::string(fullName) + "', 4, 3, 1, 0x409)"));
   }
   CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
   const auto convert = [this](const std::string& name) {
@@ -2469,20 +2465,6 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
   const Support::PageImage plain = convert("PlainNamed");
   EXPECT_TRUE(Support::LookAlike(convert("#82l#82r#20#83S#83V#83b#83N"), plain));
   EXPECT_THAT(log, HasSubstr("ＭＳ ゴシック"));
-}
-
-// A copy of the sfnt font at `path` whose only name is `name`, changed further by the lines of Python in `change`,
-// which see it as `font`.
-std::string RenamedSfnt(const char* path, const std::string& name, const std::string& change = "") {
-  return Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(path) + R"(')
-font['name'].names = []
-font['name'].setName(')" + name + R"(', 6, 3, 1, 0x409)
-)" + change + R"(
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
 }
 
 // A PDF font draws the default instance of a variable TrueType font, with the outlines of its glyf table and the
@@ -2516,11 +2498,7 @@ gvar.variations['P'] = [TupleVariation({'wdth': (0, 1, 1)}, [(300, 0)] * points)
   ConvertAt1bAnd2b([&](TPDFCompliance) {
     EXPECT_THAT(log, HasSubstr("Embed font 'VariableSample'"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), instance));
-    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+    EXPECT_EQ(PrintedAboutOutputProgram(R"(
 for tag in program.keys(): program[tag]
 print('variations' if 'fvar' in program or 'gvar' in program else 'default instance')
 )"),
@@ -3724,18 +3702,13 @@ TEST_F(FontConversion, ASymbolicFontKeepsTheLettersOfTheLigatureNamesOfItsEncodi
 // WinAnsiEncoding ("\351" is "é"), and so does the ToUnicode map of level u, where the text was drawn as outlines.
 // A code that the font's own map gives a private-use value reads as that value, and level u gives it no letter.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyASymbolSubtableAndNoGlyphNamesKeepsTheTextOfItsCodes) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  const std::string program = EditedProgram(R"(
 unicode = font.getBestCmap()
 table = CmapSubtable.newSubtable(4)
 table.platformID, table.platEncID, table.language = 3, 0, 0
 table.cmap = {0xF000 + code: unicode[code] for code in list(range(32, 127)) + [0xE9] if code in unicode}
 font['cmap'].tables = [table]
 font['post'].formatType = 3.0
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
   ShowSample(kSymbolic, "", program, "(Plain caf\\351)");
   ExpectFaithful("Plain caf\u00e9");
@@ -3757,16 +3730,12 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 TEST_F(FontConversion, SymbolicTrueTypeFontWithoutCodeSubtableFindsItsGlyphsByTheirPostNames) {
   for (const std::string_view subtables : {"[]", "[variations]"}) {
     SCOPED_TRACE(subtables);
-    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+    const std::string program = EditedProgram(R"(
 variations = CmapSubtable.newSubtable(14)
 variations.platformID, variations.platEncID, variations.language = 0, 5, 0
 variations.cmap, variations.uvsDict = {}, {0xFE00: [(0x41, None)]}
-font['cmap'].tables = )" + std::string(subtables) + R"(
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+font['cmap'].tables = )" + std::string(subtables) +
+                                              R"(
 )");
     for (const std::string_view encoding : {"", "/Encoding<</Differences[80/W]>>"}) {
       SCOPED_TRACE(encoding);
@@ -3781,7 +3750,6 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 // none of them, MuPDF draws .notdef and poppler the glyphs of their post names, so the program keeps what its subtable
 // maps rather than a subtable built from those names ("P" at 0xF050).
 TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolOrMacSubtableThatMapsNoCodeKeepsIt) {
-  const Support::CTempDir folder;
   for (const std::string_view subtable :
        {"subtable(3, 0, 13, {0xF041: 'A'})", "subtable(1, 0, 12, {0x1F000 + ord(c): g for c, g in letters.items()})"}) {
     SCOPED_TRACE(subtable);
@@ -3789,16 +3757,12 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithASymbolOrMacSubtableThatMapsNoCod
     pdf = Support::CPdfBuilder();
     ShowSample(kSymbolic, "", program, "(Plain)");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-    EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+    EXPECT_EQ(
+        PrintedAboutOutputProgram(R"(
 tables = program['cmap'].tables
 print([(t.platformID, t.platEncID) for t in tables], [(t.cmap.get(0xF041), t.cmap.get(0xF050)) for t in tables])
 )"),
-              std::string(subtable.starts_with("subtable(3") ? "[(3, 0)] [('A', None)]\n"
-                                                             : "[(1, 0)] [(None, None)]\n"));
+        std::string(subtable.starts_with("subtable(3") ? "[(3, 0)] [('A', None)]\n" : "[(1, 0)] [(None, None)]\n"));
   }
 }
 
@@ -3945,11 +3909,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseOnlySubtableIsASymbolSubtableOfF
 // A subset with only a symbol subtable, whose post table names its glyphs by Adobe's glyph naming rather than by the
 // glyph list: "uni0416" and "a.sc" tell their letters, which keeps them as text at level u rather than as outlines.
 TEST_F(FontConversion, SymbolicTrueTypeFontTakesItsLettersFromGlyphNamesOutsideTheGlyphList) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  const std::string program = EditedProgram(R"(
 unicode = font.getBestCmap()
 names = {unicode[ord('P')]: 'uni0416', unicode[ord('l')]: 'l.alt', unicode[ord('a')]: 'uni0061.sc'}
 font.setGlyphOrder([names.get(name, name) for name in font.getGlyphOrder()])
@@ -3957,7 +3917,6 @@ table = CmapSubtable.newSubtable(4)
 table.platformID, table.platEncID, table.language = 3, 0, 0
 table.cmap = {0xF000 + code: names.get(unicode[code], unicode[code]) for code in range(32, 127) if code in unicode}
 font['cmap'].tables = [table]
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
   ShowSample(kSymbolic, "", program, "(Plain)");
   ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
@@ -4036,11 +3995,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontKeepsTheGlyphsThatTheNamesOfItsEncodi
                                       "[subtable(3, 0, {0xF000 + code: unicode[code] for code in range(32, 127)})]"}) {
     SCOPED_TRACE(subtables);
     pdf = Support::CPdfBuilder();
-    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+    const std::string program = EditedProgram(R"(
 names = {'a': 'a.sc'}
 font.setGlyphOrder([names.get(name, name) for name in font.getGlyphOrder()])
 unicode = {code: names.get(glyph, glyph) for code, glyph in font.getBestCmap().items() if code < 0x10000}
@@ -4049,7 +4004,6 @@ def subtable(platform, encoding, mapping):
     table.platformID, table.platEncID, table.language, table.cmap = platform, encoding, 0, mapping
     return table
 font['cmap'].tables = )" + subtables + R"(
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
     ShowSample(kSymbolic, "/Encoding<</Differences[1/a.sc]>>", program, "(\\001Pl)");
     ExpectSameLookAt1bAnd2b();
@@ -4058,12 +4012,8 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 
 // A symbolic font finds its glyphs through a (3,0) or a (1,0) subtable only.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithOnlyAUnicodeSubtableKeepsItsGlyphs) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  const std::string program = EditedProgram(R"(
 font['cmap'].tables = [t for t in font['cmap'].tables if (t.platformID, t.platEncID) == (3, 1)]
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
   Show("/Subtype/TrueType/BaseFont/Sample" + Widths(600) + "/FontDescriptor " +
            pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900"
@@ -4114,17 +4064,12 @@ TEST_F(FontConversion, TrueTypeFontWhoseOnlySubtablesHaveFormat12KeepsItsText) {
                  "",
                  "[(3, 0, 4)] True\n",
                  {"dict(best) | {0xF050: best[111]}", "{0xF000 + u: g for u, g in best.items() if u < 256}"}}};
-  const Support::CTempDir folder;
   for (const auto& [flags, encoding, written, mappings] : kKinds) {
     for (const std::string ids : {"(3, 10)", "(0, 4)", "(0, 6)", "(0, 4), (3, 10)"}) {
       for (const std::string& mapping : mappings) {
         SCOPED_TRACE(ids + encoding + mapping);
         pdf = Support::CPdfBuilder();
-        const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+        const std::string program = EditedProgram(R"(
 def groups(platform, encoding):
     table = CmapSubtable.newSubtable(12)
     table.platformID, table.platEncID = platform, encoding
@@ -4132,16 +4077,12 @@ def groups(platform, encoding):
     table.cmap[ord('Z')] = 'gid65000'
     return table
 best = font.getBestCmap()
-font['cmap'].tables = [groups(*ids) for ids in [)" + ids + R"(]]
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
+font['cmap'].tables = [groups(*ids) for ids in [)" +
+                                                  ids + R"(]]
 )");
         ShowSample(flags, encoding, program, "(Plain)");
         ExpectFaithful("Plain", [&] {
-          EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+          EXPECT_EQ(PrintedAboutOutputProgram(R"(
 glyphs = set(program.getGlyphOrder())
 tables = program['cmap'].tables
 print([(t.platformID, t.platEncID, t.format) for t in tables], all(set(t.cmap.values()) <= glyphs for t in tables))
@@ -4487,12 +4428,7 @@ TEST_F(FontConversion, TextTakenOutForOutlinesThatDrawNothingIsReported) {
 TEST_F(FontConversion, SymbolicTrueTypeFontOverASymbolSubtableDrawsNoGlyphOfAStandardEncodingName) {
   for (const std::string subtables :
        {"[symbol]", "[symbol, subtable(1, 0, {**{ord(c): c for c in 'Plain'}, 0xDE: 'fi'}, 0)]"}) {
-    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools import subset
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+    const std::string program = EditedProgram(R"(
 options = subset.Options()
 options.glyph_names = options.notdef_outline = True
 subsetter = subset.Subsetter(options)
@@ -4504,7 +4440,6 @@ def subtable(platform, encoding, mapping, format=4):
     return table
 symbol = subtable(3, 0, {0xF000 + ord(c): c for c in 'Plain'})
 font['cmap'].tables = )" + subtables + R"(
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )");
     const struct {
       int64_t flags;
@@ -4601,7 +4536,6 @@ TEST_F(FontConversion, CodeOnGlyphZeroOfATrueTypeProgramGetsAGlyphOfItsOwn) {
        "(setattr(font['post'], 'formatType', 3.0), "
        "subtable(1, 0, 6, {ord(c): letters[c] for c in 'abc'} | {ord('d'): '.notdef'}))[1]"},
   };
-  const Support::CTempDir folder;
   for (const auto& [flags, subtable] : cases) {
     SCOPED_TRACE(subtable);
     pdf = Support::CPdfBuilder();
@@ -4609,11 +4543,7 @@ TEST_F(FontConversion, CodeOnGlyphZeroOfATrueTypeProgramGetsAGlyphOfItsOwn) {
     const std::string entries = flags == kSymbolic ? ToUnicode("<61> <64> <0061>") : "/Encoding/WinAnsiEncoding";
     ShowSample(flags, entries, program, "(abdc)");
     ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-      EXPECT_EQ(Support::OutputOf("/usr/bin/python3 -", R"(
-import io, pikepdf
-from fontTools.ttLib import TTFont
-pdf = pikepdf.open(')" + folder.Write("out.pdf", output) + R"(')
-program = TTFont(io.BytesIO(pdf.pages[0].Resources.Font.F.FontDescriptor.FontFile2.read_bytes()))
+      EXPECT_EQ(PrintedAboutOutputProgram(R"(
 glyphs = [t.cmap.get(key) for t in program['cmap'].tables for key in (0x64, 0xF064)]
 print([program.getGlyphID(g) > 0 for g in glyphs if g])
 )"),
@@ -4986,14 +4916,11 @@ TEST_F(FontConversion, SubstitutedSymbolFontKeepsAMapThatLeavesOutOnlyCodesOfKno
 // and the independent validator, take the charstring's, so the declared width goes over to it and the text keeps its
 // place.
 TEST_F(FontConversion, OpenTypeWidthsAreThoseOfTheOutlines) {
-  const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-font = TTFont(')" + std::string(kOpenType) + R"(')
+  const std::string program = EditedProgram(R"(
 glyph = font.getBestCmap()[0x4F]
 font['hmtx'][glyph] = (730, font['hmtx'][glyph][1])
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
-)");
+)",
+                                            kOpenType);
   const std::string glyph = Support::OutputOf("/usr/bin/python3 -", R"(
 from fontTools.ttLib import TTFont
 font = TTFont(')" + std::string(kOpenType) + R"(')
@@ -7658,11 +7585,7 @@ TEST_F(FontConversion, AFaceTakenAsTheFontItselfNeedsNoGlyphForACodeThatTheOutpu
 TEST_F(FontConversion, AnInstalledSymbolicFontTakenAsTheFontItselfMustHaveEveryUsedCode) {
   // The folder stays for the process, whose installed fonts now have a face with glyphs for the codes A, B, C and a.
   static const Support::CTempDir folder;
-  folder.Write("symbolic.ttf", Support::OutputOf("/usr/bin/python3 -", R"(
-import io, sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
-font = TTFont(')" + std::string(kTrueType) + R"(')
+  folder.Write("symbolic.ttf", EditedProgram(R"(
 glyphs = font.getBestCmap()
 symbols = CmapSubtable.newSubtable(4)
 symbols.platformID, symbols.platEncID, symbols.language = 3, 0, 0
@@ -7670,7 +7593,6 @@ symbols.cmap = {0xF000 + code: glyphs[code] for code in b'ABCa'}
 font['cmap'].tables = [symbols]
 font['name'].names = []
 for id in (1, 4, 6): font['name'].setName('CodedSymbols', id, 3, 1, 0x409)
-out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
 )"));
   CLibrary::GetInstance().GetInstalledFontCollection().AddFontDirectory(ZEB::AnsiToWide(folder.Path()));
   const struct {
