@@ -366,6 +366,20 @@ class FontConversion : public testing::Test {
     }
   }
 
+  // Shows "AB" in a font of the sample Type 1 program, whose own encoding gives those codes "e" and "x", with this
+  // Encoding entry, flagged symbolic and not: the codes must show the glyphs of the program's own encoding.
+  void ExpectTheCodesOfTheProgramsOwnEncodingUnder(const std::string& encoding) {
+    const std::string type1 = Type1WithEncoding(kType1, {{65, "e"}, {66, "x"}});
+    ASSERT_FALSE(type1.empty());
+    for (const int flags : {kSymbolic, kNonsymbolic}) {
+      SCOPED_TRACE(flags);
+      pdf = Support::CPdfBuilder();
+      Show("/Subtype/Type1/BaseFont/Sample" + encoding + Widths(600) + DescriptorWith(flags, "FontFile", "", type1),
+           "(AB)");
+      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "ex"); });
+    }
+  }
+
   // Converts to every target; each conversion must succeed and its output pass the check.
   void ConvertAtEachTarget(const std::function<void()>& check) {
     for (const TPDFCompliance target : kTargets) {
@@ -2030,34 +2044,18 @@ TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUni
 // readers take it: the codes show the glyphs of the program's own encoding, not those of StandardEncoding, whose names
 // a subset may lack altogether.
 TEST_F(FontConversion, AnEncodingNameThatNoFontMayHaveLeavesTheCodesToTheProgramsOwnEncoding) {
-  const std::string type1 = Type1WithEncoding(kType1, {{65, "e"}, {66, "x"}});
-  ASSERT_FALSE(type1.empty());
   for (const char* name : {"StandardEncoding", "Symbol"}) {
-    for (const int flags : {kSymbolic, kNonsymbolic}) {
-      SCOPED_TRACE(std::string(name) + ' ' + std::to_string(flags));
-      pdf = Support::CPdfBuilder();
-      Show("/Subtype/Type1/BaseFont/Sample/Encoding/" + std::string(name) + Widths(600) +
-               DescriptorWith(flags, "FontFile", "", type1),
-           "(AB)");
-      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "ex"); });
-    }
+    SCOPED_TRACE(name);
+    ExpectTheCodesOfTheProgramsOwnEncodingUnder("/Encoding/" + std::string(name));
   }
 }
 
 // An Encoding of another type than a name or a dictionary is read as none, as readers read it: the codes show the
 // glyphs of the program's own encoding, and the output leaves the entry out, where it kept it and failed its analysis.
 TEST_F(FontConversion, AnEncodingOfAnotherTypeLeavesTheCodesToTheProgramsOwnEncoding) {
-  const std::string type1 = Type1WithEncoding(kType1, {{65, "e"}, {66, "x"}});
-  ASSERT_FALSE(type1.empty());
   for (const char* encoding : {"[]", "5", "(WinAnsiEncoding)"}) {
-    for (const int flags : {kSymbolic, kNonsymbolic}) {
-      SCOPED_TRACE(std::string(encoding) + ' ' + std::to_string(flags));
-      pdf = Support::CPdfBuilder();
-      Show("/Subtype/Type1/BaseFont/Sample/Encoding " + std::string(encoding) + Widths(600) +
-               DescriptorWith(flags, "FontFile", "", type1),
-           "(AB)");
-      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "ex"); });
-    }
+    SCOPED_TRACE(encoding);
+    ExpectTheCodesOfTheProgramsOwnEncodingUnder("/Encoding " + std::string(encoding));
   }
 }
 
