@@ -87,6 +87,14 @@ TEST(PageRendering, MatchesPopplerOnImages) {
   const auto one = [](const std::string& entries, const std::string& data, const std::string& extra = {}) {
     return [=](CPdfBuilder& pdf) { return "/XObject<</Im " + pdf.AddStream(entries, data) + extra + ">>"; };
   };
+  // An image whose mask, under the key given (SMask or Mask), is a stream of its own.
+  const auto masked = [](const std::string& maskEntries, const std::string& maskData, const std::string& key,
+                         const std::string& entries, const std::string& data) {
+    return [=](CPdfBuilder& pdf) {
+      const std::string mask = pdf.AddStream(maskEntries, maskData);
+      return "/XObject<</Im " + pdf.AddStream(entries + "/" + key + " " + mask, data) + ">>";
+    };
+  };
   const TCase cases[] = {
       {"rgb", "q 160 0 0 120 20 40 cm /Im Do Q",
        one(ImageEntries(2, 2, "/ColorSpace/DeviceRGB/BitsPerComponent 8"),
@@ -113,41 +121,18 @@ TEST(PageRendering, MatchesPopplerOnImages) {
                 "/Im2 " + pdf.AddStream(ImageEntries(2, 2, "/ImageMask true/Decode[1 0]"), Bytes({0x40, 0x80})) + ">>";
        }},
       {"soft-mask", "0 0 1 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
-       [](CPdfBuilder& pdf) {
-         const std::string mask =
-             pdf.AddStream(ImageEntries(16, 16, "/ColorSpace/DeviceGray/BitsPerComponent 8"), Gradient(16, 16, 1));
-         return "/XObject<</Im " +
-                pdf.AddStream(ImageEntries(2, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask " + mask),
-                              Bytes({255, 0, 0, 0, 200, 0})) +
-                ">>";
-       }},
+       masked(ImageEntries(16, 16, "/ColorSpace/DeviceGray/BitsPerComponent 8"), Gradient(16, 16, 1), "SMask",
+              ImageEntries(2, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8"), Bytes({255, 0, 0, 0, 200, 0}))},
       {"stencil-mask", "0 1 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
-       [](CPdfBuilder& pdf) {
-         const std::string mask = pdf.AddStream(ImageEntries(4, 4, "/ImageMask true"), Bytes({0x90, 0x60, 0x60, 0x90}));
-         return "/XObject<</Im " +
-                pdf.AddStream(ImageEntries(1, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask " + mask),
-                              Bytes({200, 0, 100})) +
-                ">>";
-       }},
+       masked(ImageEntries(4, 4, "/ImageMask true"), Bytes({0x90, 0x60, 0x60, 0x90}), "Mask",
+              ImageEntries(1, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8"), Bytes({200, 0, 100}))},
       // Colours premultiplied with a white matte come out as they were; a Mask of 4 bits acts as a soft mask.
       {"matte", "0 0 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
-       [](CPdfBuilder& pdf) {
-         const std::string mask = pdf.AddStream(
-             ImageEntries(2, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Matte[1 1 1]"), Bytes({255, 128}));
-         return "/XObject<</Im " +
-                pdf.AddStream(ImageEntries(2, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask " + mask),
-                              Bytes({255, 0, 0, 128, 128, 255})) +
-                ">>";
-       }},
+       masked(ImageEntries(2, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Matte[1 1 1]"), Bytes({255, 128}), "SMask",
+              ImageEntries(2, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8"), Bytes({255, 0, 0, 128, 128, 255}))},
       {"mask-of-4-bits", "0 0 1 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
-       [](CPdfBuilder& pdf) {
-         const std::string mask =
-             pdf.AddStream(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 4"), Bytes({0x0F, 0x8F}));
-         return "/XObject<</Im " +
-                pdf.AddStream(ImageEntries(1, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask " + mask),
-                              Bytes({255, 200, 0})) +
-                ">>";
-       }},
+       masked(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 4"), Bytes({0x0F, 0x8F}), "Mask",
+              ImageEntries(1, 1, "/ColorSpace/DeviceRGB/BitsPerComponent 8"), Bytes({255, 200, 0}))},
       {"color-key", "0 0 0 rg 0 0 200 100 re f q 160 0 0 160 20 20 cm /Im Do Q",
        one(ImageEntries(4, 1, "/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[0 10]"), Bytes({0, 5, 128, 255}))},
       // Decode arrays that do not just invert every component, and a colour key, which judges samples before Decode.
