@@ -776,13 +776,11 @@ TEST_F(FontConversion, AlikeStandardFontsWithoutDescriptorShareTheirProgram) {
   Show(kWinAnsi, "(Alpha)");
   Show(kWinAnsi, "(Omega)");
   Show("/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[1/eacute]>>", "(Caf\\001)");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAtEachTarget([&] {
     EXPECT_THAT(Support::ExtractText(output), AllOf(HasSubstr("Alpha"), HasSubstr("Omega"), HasSubstr("Café")));
     EXPECT_EQ(Count(Fonts(), " yes yes "), 3) << Fonts();
     EXPECT_EQ(Count(Objects(), "/FontFile"), 2);
-  }
+  });
 }
 
 TEST_F(FontConversion, StrayEntriesOfACIDFontAreRepaired) {
@@ -1616,12 +1614,10 @@ TEST_F(FontConversion, ARewrittenMapKeepsTheLettersThatItGaveALigature) {
       "/ToUnicode " +
           map + Widths(600) + Descriptor(kNonsymbolic, "FontFile2", kTrueType),
       "(xAyB)");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAtEachTarget([&] {
     EXPECT_THAT(Fonts(), HasSubstr("CID TrueType"));
     EXPECT_EQ(Letters(), "xfiyfl");
-  }
+  });
 }
 
 // At level U a map gives no code U+0000, U+FEFF or U+FFFE (ISO 19005-2, 6.2.11.7.2), also where another entry for the
@@ -2635,11 +2631,7 @@ TEST_F(FontConversion, StandardFontThatIsNotEmbeddedKeepsWidthsOfAnyCount) {
   Show("/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding/FirstChar 32/LastChar 126/Widths[" +
            Repeat("556 ", 100) + "]",
        "3 Tr (MMM)");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_EQ(Letters(), "MMM");
-  }
+  ConvertAtEachTarget([&] { EXPECT_EQ(Letters(), "MMM"); });
 }
 
 TEST_F(FontConversion, EmbeddedStandardFontGetsTheWidthsOfItsProgram) {
@@ -2996,12 +2988,10 @@ TEST_F(FontConversion, FontWithoutAUsableSubtypeIsWrittenAsTheKindItIsReadAs) {
                     ? DescriptorWith(kNonsymbolic, "FontFile2", "/Length1 " + std::to_string(trueType.size()), trueType)
                     : Descriptor(kNonsymbolic, "FontFile", kType1)),
            "(abab)");
-      for (const TPDFCompliance target : kTargets) {
-        SCOPED_TRACE(target);
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ConvertAtEachTarget([&] {
         EXPECT_THAT(Objects(), HasSubstr(isTrueType ? "/Subtype /TrueType" : "/Subtype /Type1"));
         EXPECT_EQ(Letters(), "abab");
-      }
+      });
     }
   }
 }
@@ -3153,9 +3143,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOfInvisibleTextThatKeepsNoProgramName
     SCOPED_TRACE(encoding);
     pdf = Support::CPdfBuilder();
     ShowSample(kSymbolic, std::string("/Encoding") + encoding, program, std::string("3 Tr ") + text);
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAtEachTarget([&] {
       EXPECT_THAT(Letters(), ::testing::StartsWith(letters));
       if (keepsProgram) {
         EXPECT_THAT(Objects(), HasSubstr("/FontFile2"));
@@ -3163,7 +3151,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOfInvisibleTextThatKeepsNoProgramName
       } else {
         EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/FontFile2")), ContainsRegex("/Encoding */WinAnsiEncoding")));
       }
-    }
+    });
   }
 }
 
@@ -3687,11 +3675,7 @@ TEST_F(FontConversion, ASymbolicFontKeepsTheLettersOfTheLigatureNamesOfItsEncodi
       Show("/Subtype/Type1/BaseFont/Sample/Encoding<</Differences[128" + std::string(names) + "]>>" + Widths(600) +
                Descriptor(kSymbolic, key, path) + map,
            shown);
-      for (const TPDFCompliance target : kTargets) {
-        SCOPED_TRACE(target);
-        ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-        EXPECT_EQ(Letters(), letters);
-      }
+      ConvertAtEachTarget([&] { EXPECT_EQ(Letters(), letters); });
     }
   }
 }
@@ -5419,15 +5403,13 @@ TEST_F(FontConversion, ACFFSubstituteKeepsTheTextsOfCodesOfCIDsBeyondTheLimit) {
                     "/ItalicAngle 0/Ascent 900/Descent -200/CapHeight 700/StemV 80>>>>") +
             "]",
         "<4142803045460000008100> Tj <44>");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAtEachTarget([&] {
       EXPECT_THAT(Objects(), HasSubstr("/FontFile3"));
       EXPECT_EQ(Letters(), "ABXEFZZZYD");
       // CID 36 of Adobe-Japan1 is a C.
       EXPECT_EQ(FirstInkedColumn(Support::RenderWithPoppler(output)),
                 FirstInkedColumn(Support::RenderWithPoppler(pdf.Build())));
-    }
+    });
   }
 }
 
@@ -5814,14 +5796,12 @@ TEST_F(FontConversion, AnEmbeddedCMapThatUsesAnUnknownCMapIsWrittenWithoutIt) {
                                      : usesUnknown;
     ShowByCID(encoding, CMap("", codeSpace + "1 beginbfrange <0001> <0003> <0041> endbfrange"), collection,
               "<000100020003>");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAtEachTarget([&] {
       EXPECT_EQ(Letters(), "ABC");
       ExpectSameLook();
       EXPECT_THAT(Objects(),
                   AllOf(Not(HasSubstr("UniJIS2004")), Not(HasSubstr("usecmap")), HasSubstr("<0001> <0002> 36")));
-    }
+    });
   }
 }
 
@@ -5914,15 +5894,13 @@ TEST_F(FontConversion, AnEmbeddedCMapThatOnlyUsesAnotherOneKeepsItsCodesAndText)
     Show("/Subtype/Type0/BaseFont/Sample/Encoding " + cmap + "/ToUnicode " + toUnicode + "/DescendantFonts[" +
              descendant + "]",
          "<002400250026>");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAtEachTarget([&] {
       if (row.encodingUsesItself || row.toUnicodeUsesItself) {
         EXPECT_THAT(Objects(), Not(HasSubstr("/UseCMap")));
       }
       // Poppler sets the glyphs apart where the CMap is kept, in the input too.
       EXPECT_THAT(Support::ExtractText(output), ContainsRegex("A ?B ?C"));
-    }
+    });
   }
 }
 
@@ -5953,13 +5931,11 @@ TEST_F(FontConversion, CodesOfThreeAndFourBytesInAnEmbeddedCMapKeepTheirGlyphs) 
                      Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
              "]",
          "<41E3808120E38082F0A8A780> Tj 20 Tw " + std::string(nextLine) + " Td <41E3808120E38082F0A8A780>");
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAtEachTarget([&] {
       EXPECT_EQ(Letters(), "ABCDABCD");
       EXPECT_THAT(Objects(), HasSubstr(*writingMode ? "/Identity-V" : "/Identity-H"));
       ExpectSameLook();
-    }
+    });
   }
 }
 
@@ -6017,12 +5993,10 @@ out = io.BytesIO(); font.save(out); sys.stdout.buffer.write(out.getvalue())
       ExpectFaithful("ABCDB");
       continue;
     }
-    for (const TPDFCompliance target : kTargets) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    ConvertAtEachTarget([&] {
       EXPECT_EQ(Letters(), "ABCDB");
       EXPECT_TRUE(LooksAsTheInputInMuPdf());
-    }
+    });
   }
 }
 
@@ -6525,13 +6499,11 @@ TEST_F(FontConversion, ASymbolicSimpleFontWhoseFaceHasCIDKeyedOutlinesTakesTheGl
                                  "/Widths[1000 1000]" +
                                  Descriptor(kSymbolic) + ToUnicode("<21> <21> <65E5> <22> <22> <672C>") + ">>") +
                          ">>");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAtEachTarget([&] {
     EXPECT_THAT(Fonts(), ContainsRegex("NotoSerifCJKjp-Regular.* CID Type 0C +Custom +yes +yes +yes"));
     EXPECT_EQ(Letters(), "日本");
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
-  }
+  });
 }
 
 // Latin text of a CJK office document in a simple font whose face is Noto CJK, whose outlines are CID-keyed: the font
@@ -6560,15 +6532,13 @@ TEST_F(FontConversion, ASimpleFontWhoseFaceHasCIDKeyedOutlinesBecomesCompositeAn
                   pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/MS-Mincho/Encoding/WinAnsiEncoding" + Widths(556) +
                           Descriptor(kNonsymbolic) + ">>") +
                   ">>");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+  ConvertAtEachTarget([&] {
     EXPECT_THAT(Fonts(), ContainsRegex("NotoSerifCJKjp-Regular.* CID Type 0C +Custom +yes +yes +yes"));
     EXPECT_THAT(Objects(), Not(HasSubstr("/Subtype /TrueType")));
     EXPECT_EQ(Letters(), "Aé€gß");
     EXPECT_THAT(Support::ExtractText(output), HasSubstr("A\né\n€\ng\nß"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(output, 1, 100), expected));
-  }
+  });
 
   // Two fonts of one descriptor whose codes stand for other characters cannot share one such program.
   pdf = Support::CPdfBuilder();
