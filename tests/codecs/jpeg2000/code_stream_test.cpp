@@ -363,7 +363,9 @@ TEST_F(CodeStream, ADamagedMainHeaderIsNoLackOfMemory) {
     }
     for (const std::vector<uint8_t>& data : damaged) {
       const std::optional<CImageLayout> layout = ReadLayout(data);
-      if (layout && layout->FitsInMemory()) EXPECT_NO_THROW(CDecodedImage::Decode(data, *layout)) << data.size();
+      if (layout && layout->FitsInMemory()) {
+        EXPECT_NO_THROW(CDecodedImage::Decode(data, *layout)) << data.size();
+      }
     }
   }
 }
