@@ -223,13 +223,13 @@ bool JoinsUnfitParts(const CObjectPtr& functions) {
   return false;
 }
 
-// ISO 32000-1, 7.10.4: a stitching function joins at least one function, with a bound between each two and a pair of
-// Encode for each. Readers refuse one with fewer; the copy cuts what is more, and completes an array of bounds only.
+// ISO 32000-1, 7.10.4: a stitching function joins at least one function, with an array of a bound between each two,
+// empty for one function, and a pair of Encode for each. Readers refuse one with fewer, or without the array of bounds;
+// the copy cuts what is more, and completes an array of bounds only.
 bool LacksItsIntervals(const CObjectPtr& function) {
   const int count = function["Functions"].GetSize();
   const CObjectPtr encode = function["Encode"];
-  return count == 0 || !encode.IsArray() || encode.GetSize() < 2 * count ||
-         (count > 1 && !function["Bounds"].IsArray());
+  return count == 0 || !encode.IsArray() || encode.GetSize() < 2 * count || !function["Bounds"].IsArray();
 }
 
 // ISO 32000-1, 7.10.2: a sampled function has a positive integer of Size for each input and a BitsPerSample of one of

@@ -1090,7 +1090,7 @@ TEST(PatternRules,
        "/N 1>> 5 <</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
        "The function is invalid."},
       // A stitching function of no function, or short of the Encode pairs or the bounds of its functions, which
-      // readers refuse and the copy does not complete.
+      // readers refuse and the copy does not complete: also one of one function without its empty Bounds.
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
        "/Bounds[]/Encode[]/Functions[]>>>>>>",
        "The function is invalid."},
@@ -1103,6 +1103,9 @@ TEST(PatternRules,
        "The function is invalid."},
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
        "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Encode[0 1]/Functions[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
        "The function is invalid."},
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[<<"
        "/FunctionType 2/Domain[0 1 0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>"
