@@ -193,19 +193,6 @@ void FitEncodeOfSampled(CDictionaryCopy& copy) {
   function.AddEntry("Encode", repaired);
 }
 
-// ISO 32000-1, 7.10.4: a stitching function has a pair of Encode for each function it joins. MuPDF passes over more
-// (poppler paints nothing with them): the copy keeps the pairs that MuPDF reads.
-void FitEncodeOfStitching(CDictionaryCopy& copy) {
-  const CObjectPtr& function = copy.target;
-  const CObjectPtr encode = function["Encode"];
-  const int count = function["Functions"].GetSize();
-  if (function["FunctionType"].GetIntegerValue(-1) != kStitchingFunction || !encode.IsArray() ||
-      encode.GetSize() <= 2 * count) {
-    return;
-  }
-  function.AddEntry("Encode", TakeFirstElements(encode, 2 * count));
-}
-
 // The components that the colours of a shading have: what its function gives, or what the pairs of Decode that follow
 // those of the coordinates map.
 int CountShadingComponents(const CObjectPtr& shading) {
@@ -335,7 +322,6 @@ void FitOutputsToDevice(const CObjectPtr& function, TDeviceRangeFit fit) {
 void FunctionPostStep(CDictionaryCopy& copy) {
   FitBounds(copy);
   FitEncodeOfSampled(copy);
-  FitEncodeOfStitching(copy);
   FitOutputsToDevice(copy.target, copy.converter.GetCopyState().deviceRangeFit);
 }
 

@@ -1730,17 +1730,18 @@ TEST(PatternRules, RepairBoxesAndBounds) {
 }
 
 // A stitching function has a pair of Encode for each function it joins. MuPDF passes over more, where poppler paints
-// nothing: the output holds only those pairs, as the analysis wants, and paints as MuPDF did.
-TEST(PatternRules, ALongerEncodeOfAStitchingFunctionIsCut) {
+// nothing: readers do not agree on what it shows, and the conversion keeps it and says that the output does not
+// conform, where it never calls such an output a success.
+TEST(PatternRules, ALongerEncodeOfAStitchingFunctionIsKeptAndTheOutputIsNotCalledConforming) {
   CPdfBuilder pdf;
   pdf.AddPage("/S sh",
               "/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 50 0]/Function<</FunctionType 3"
               "/Domain[0 1]/Encode[1 0 0 1 0 1 0 1]/Bounds[0.5]/Functions[" +
                   kInvert + kInvert + "]>>>>>>");
-  const CConvertedPage out(pdf, ePDFA2b);
-  EXPECT_TRUE(out.Succeeded()) << out.Log();
-  EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Encode"].GetRealValues(), (std::vector<double>{1, 0, 0, 1}));
-  EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(out.Result(), TConversionResult::PostAnalysisFailed) << out.Log();
+  }
 }
 
 // A sampled function that has an Encode has a pair of it for each input: the output holds exactly these, as readers
