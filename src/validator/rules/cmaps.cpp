@@ -262,6 +262,9 @@ void CValidator::CheckCMapRanges(const CObjectPtr& cmap, const CCMapParser& prog
 void CValidator::CheckCMapSystemInfo(const CObjectPtr& cmap, const CObjectPtr& programInfo, const CObjectPtr& font) {
   const CObjectPtr entry = cmap["CIDSystemInfo"];
   const CObjectPtr info = entry.IsArray() ? entry[0] : entry;
+  // The array of earlier versions of PDF is read by its first dictionary, but it is none (ISO 32000-1, table 120),
+  // which the key check reports: the CMap is written anew with that dictionary.
+  if (entry.IsArray()) SetFontFlag(font, FontFlagEncodingDefect);
   if (!info.IsDictionary()) {
     ReportEncodingDefect(font, PDF_E_VALTYPE, TIssue::PdfReference, {{"key", "CIDSystemInfo"}, {"type", "dictionary"}});
     return;

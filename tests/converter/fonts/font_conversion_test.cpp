@@ -1600,6 +1600,24 @@ TEST_F(FontConversion, ACIDFontThatNamesNoCollectionTakesThatOfItsCMap) {
   }
 }
 
+// An embedded CMap whose collection is an array, as earlier versions of PDF allowed, is written anew with the
+// dictionary that the array holds (ISO 32000-1, table 120), where the output kept the array and failed its analysis.
+TEST_F(FontConversion, AnEmbeddedCMapWhoseCollectionIsAnArrayIsWrittenWithItsDictionary) {
+  const std::string info = "<</Registry(Adobe)/Ordering(GB1)/Supplement 2>>";
+  const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+  ShowByCID(CMap("/Type/CMap/CMapName/Shared/CIDSystemInfo[" + info + "]",
+                 "/CIDSystemInfo " + info + " def /CMapName /Shared def " + codeSpace +
+                     "1 begincidchar <0001> 36 endcidchar"),
+            CMap("", codeSpace + "1 beginbfchar <0001> <0041> endbfchar"), "/CIDSystemInfo" + info, "<0001>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "A");
+    const std::string objects = Objects();
+    EXPECT_THAT(objects, AllOf(Not(HasSubstr("/CIDSystemInfo [")), HasSubstr("/CMapName /Shared")));
+  }
+}
+
 // A TrueType font whose Differences name its ligatures by their characters ("uniFB01") becomes a CIDFont, whose map
 // is written anew: it gives the ligatures the letters that the font's own map gave them, as readers of the input took
 // them, and not the ligature characters that their names and the map's lookups take.
