@@ -163,6 +163,32 @@ TEST_F(ContentParser, ChecksOperandsAndGoesOn) {
   });
 }
 
+// An operand that must be a small integer is reported with the value that it reads as: a real truncated, and one
+// beyond the integers, which has no truncated value, by the digits of the real it is, up to the largest real.
+TEST_F(ContentParser, ReportsAnOperandOutOfRangeAsItReads) {
+  const struct {
+    std::string content;
+    std::u16string message;
+  } cases[] = {
+      {"8 Tr", u"The value 8 of an operand is out of range."},
+      {"9.5 Tr", u"The value 9 of an operand is out of range."},
+      {"-9223372036854775808 J", u"The value -9223372036854775808 of an operand is out of range."},
+      {"1" + std::string(40, '0') + " Tr",
+       u"The value 1" + std::u16string(40, u'0') + u" of an operand is out of range."},
+      {"-1" + std::string(40, '0') + " j",
+       u"The value -1" + std::u16string(40, u'0') + u" of an operand is out of range."},
+      {"9300000000000000000 Tr", u"The value 9300000000000000000 of an operand is out of range."},
+      {"1" + std::string(400, '0') + " Tr",
+       u"The value 17976931348623157" + std::u16string(292, u'0') + u" of an operand is out of range."},
+  };
+  for (const auto& [content, message] : cases) {
+    SCOPED_TRACE(content);
+    EXPECT_EQ(Parse(content).calls, "");
+    ASSERT_EQ(document.Codes(), TCodes{PDF_E_OPNDVALUE});
+    EXPECT_EQ(document.Errors()[0]->GetMessage(), message);
+  }
+}
+
 // Content can open far more levels of q than memory holds: those beyond the limit are reported once, save nothing,
 // and their Q restores nothing, while the levels kept still restore what they saved.
 TEST_F(ContentParser, KeepsNoMoreLevelsOfSavedStateThanItsLimit) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -47,6 +49,24 @@ void VisitElements(std::span<CContentOperand> entries, Visitor&& visit) {
     if (open.empty()) visit(entry);
     if (type == Token::ArrayBegin || type == Token::DictionaryBegin) open.push_back(type);
   }
+}
+
+// The digits of a whole number beyond the integers, as the shortest digits that read back as it: 1e40 is a 1 and 40
+// zeros. Such a number is at least 2^63, so it has more digits than a double holds.
+std::string WriteWholeNumber(double value) {
+  std::array<char, 32> scientific{};
+  const char* end = std::to_chars(scientific.begin(), scientific.end(), value, std::chars_format::scientific).ptr;
+  const std::string_view text(scientific.data(), end);
+  const size_t mark = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, mark)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(text.data() + mark + (text[mark + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  const int significant = static_cast<int>(digits.size()) - (value < 0 ? 1 : 0);
+  if (exponent >= significant) digits.append(static_cast<size_t>(exponent - significant + 1), '0');
+  return digits;
 }
 
 }  // namespace
@@ -761,11 +781,19 @@ double COperatorDispatcher::NonNegativeNumber() {
   return std::max(Number(), 0.0);
 }
 
+// A real is taken truncated. One beyond the integers has no truncated value: the report gives all the digits it reads
+// as, which the log's form of a real would round or clip.
 bool COperatorDispatcher::ExpectIntegerUpTo(int last) {
-  const int64_t value = Operand(0).integer;
+  const CContentOperand& operand = Operand(0);
+  const int64_t value = operand.integer;
   const bool isValid = value >= 0 && value <= last;
-  if (!isValid) Report(PDF_E_OPNDVALUE, {{"value", value}});
-  return isValid;
+  if (isValid) return true;
+  if (static_cast<double>(value) == std::trunc(operand.real)) {
+    Report(PDF_E_OPNDVALUE, {{"value", value}});
+  } else {
+    Report(PDF_E_OPNDVALUE, {{"value", WriteWholeNumber(operand.real)}});
+  }
+  return false;
 }
 
 // The first operands of the operator, up to the count, are numbers.
