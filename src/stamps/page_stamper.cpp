@@ -202,6 +202,9 @@ CPageStamper::CLayer& CPageStamper::GetLayer(CXOStamp::TType type) {
 
   layer = std::make_unique<CLayer>(m_stamper.GetOutput(), m_file.CreateIndirectObject(), GetResources());
   contents.Insert(isForeground ? contents.GetSize() : 0, layer->stream);
+  // Readers run a comment at the end of a stream of the Contents on into the next, up to a line end: the stamps after
+  // the page's content begin with one.
+  if (isForeground) layer->writer.WriteText("\n");
   if (isStateChanged) {
     contents.Insert(0, m_stamper.GetSaveStateStream());
     layer->writer.CContentGenerator::RestoreGraphicsState();

@@ -101,6 +101,24 @@ TEST(Stamper, PlacesByTheDisplayedCornersOfAnyRotation) {
   }
 }
 
+// Readers run a comment at the end of the page's content on into a stream that follows it, up to a line end: the
+// restore and the stamps that follow the content are still read, and the stamp stays in its corner.
+TEST(Stamper, PlacesAfterContentThatEndsInAComment) {
+  constexpr Support::Rgb kRed{255, 0, 0};
+  for (const std::string_view content : {"3 0 0 3 0 0 cm % note", "q 3 0 0 3 0 0 cm % note", "3 0 0 3 0 0 cm"}) {
+    SCOPED_TRACE(content);
+    Support::CPdfBuilder pdf;
+    pdf.AddPage(content, "", "/MediaBox[50 50 250 150]");
+    const std::string stamped = Stamp(pdf.Build(),
+                                      "<stamp page='all' type='foreground' relativepos='-10 -10' size='40 "
+                                      "20'><fillrectangle color='1 0 0'/></stamp>");
+    for (const Support::PageImage& page : {Support::RenderWithPoppler(stamped), Support::RenderWithMuPdf(stamped)}) {
+      EXPECT_EQ(page.At(page.width - 48, 12), kRed);
+      EXPECT_EQ(page.At(page.width - 12, 28), kRed);
+    }
+  }
+}
+
 // A crop box of zeros stands for none.
 TEST(Stamper, PlacesOnTheMediaBoxOfAPageWithoutCropBox) {
   constexpr Support::Rgb kRed{255, 0, 0};

@@ -9,8 +9,9 @@
 namespace PDF {
 namespace {
 
-CObjectPtr WriteRepeated(CFile& file, std::string_view line, uint64_t count) {
-  std::string text;
+// A stream of the line `count` times, after `before`.
+CObjectPtr WriteRepeated(CFile& file, std::string_view line, uint64_t count, std::string_view before = {}) {
+  std::string text(before);
   for (uint64_t i = 0; i < count; ++i) text += line;
   const CObjectPtr stream = file.CreateIndirectObject();
   stream.Encode(ZEB::MakeObject<ZEB::CMemoryStream>(text));
@@ -41,7 +42,9 @@ bool CContentqQChecker::CheckPage(CDocument& document, const CPage& page) {
     const CObjectPtr contents = GetContentsArrayToChange(page);
     CFile& file = *document.GetFile();
     if (checker.m_unmatchedRestores > 0) contents.Insert(0, WriteRepeated(file, "q\n", checker.m_unmatchedRestores));
-    if (openSaves > 0) contents.Add(WriteRepeated(file, "Q\n", openSaves));
+    // Readers run a comment at the end of a stream of the Contents on into the next, up to a line end: one comes
+    // first, or a comment that ends the page's content would take the first Q.
+    if (openSaves > 0) contents.Add(WriteRepeated(file, "Q\n", openSaves, "\n"));
   }
   return checker.m_changed;
 }

@@ -543,9 +543,10 @@ TEST(SaveRestoreChecker, FindsChangesAndBalancesThePage) {
       {"0.5 g", true, ""},
       {"BT /F0 12 Tf ET", true, ""},
       {"q /GS0 gs 0.5 g 1 Tr Q", false, ""},
-      {"q 2 w", false, "q 2 w Q\n"},
-      {"Q Q q", false, "q\nq\n Q Q q Q\n"},
-      {Repeat("q ", kBeyondLimit), false, Repeat("q ", kBeyondLimit) + " " + Repeat("Q\n", kBeyondLimit)},
+      {"q 2 w", false, "q 2 w \nQ\n"},
+      {"q 2 w % note", false, "q 2 w % note \nQ\n"},
+      {"Q Q q", false, "q\nq\n Q Q q \nQ\n"},
+      {Repeat("q ", kBeyondLimit), false, Repeat("q ", kBeyondLimit) + " \n" + Repeat("Q\n", kBeyondLimit)},
   };
   for (const auto& row : cases) {
     CPdfBuilder pdf;
