@@ -454,15 +454,22 @@ TEST(DamagedInput, ABrokenTokenLosesOnlyItselfWhereverItStands) {
 
 // A page's content that is neither a stream nor an array of them, as where a reference lost its R to the number before
 // it ("4 0R" reads as two numbers), is content that no reader draws: the caller hears of it, and the streams of the
-// page are kept. A reference to an object that the file lacks is no content, and says nothing.
+// page are kept. A reference to an object that the file lacks is no content, and says nothing; as an element of the
+// array, or an array nested in it, readers differ on what the page shows, and the caller hears of it too.
 TEST(DamagedInput, PageContentOfAnotherKindIsReported) {
   const struct {
     std::string_view contents;  // {H} and {W} stand for streams that show "Hello" and "World", {h} for {H} glued to R.
     TConversionResult result;
     std::string_view kept;
   } kContents[] = {
-      {"{h}", ConversionErrors, ""},        {"[{h}]", ConversionErrors, ""}, {"[{h} {W}]", ConversionErrors, "World"},
-      {"[{H} {W}]", Success, "HelloWorld"}, {"99 0 R", Success, ""},
+      {"{h}", ConversionErrors, ""},
+      {"[{h}]", ConversionErrors, ""},
+      {"[{h} {W}]", ConversionErrors, "World"},
+      {"[{H} {W}]", Success, "HelloWorld"},
+      {"99 0 R", Success, ""},
+      {"[{H} 99 0 R {W}]", ConversionErrors, "HelloWorld"},
+      {"[{H} null {W}]", ConversionErrors, "HelloWorld"},
+      {"[[{H}] {W}]", ConversionErrors, "HelloWorld"},
   };
   for (const auto& [contents, result, kept] : kContents) {
     SCOPED_TRACE(contents);

@@ -147,16 +147,16 @@ CObjectPtr FindContentWithMetadata(const CPage& page) {
 }
 
 // ISO 32000-1, 7.7.3.3: a page's Contents is a stream or an array of them. Anything else there, such as the two
-// numbers that a reference whose R is glued to them reads as, is content that the page draws for no reader.
+// numbers that a reference whose R is glued to them reads as, is content that the page draws for no reader. So is an
+// element of the array that is no stream: poppler draws none of the page's content then, and MuPDF leaves the element
+// out, also an array whose streams the copy draws.
 bool HoldsUndrawableContent(const CObjectPtr& contents) {
   if (contents.IsNull() || contents.IsStream()) return false;
   if (!contents.IsArray()) return true;
-  return std::ranges::any_of(contents.Elements(), [](const CObjectPtr& element) {
-    return !element.IsNull() && !element.IsStream() && !element.IsArray();
-  });
+  return std::ranges::any_of(contents.Elements(), [](const CObjectPtr& element) { return !element.IsStream(); });
 }
 
-// Readers draw every stream of the page's contents, also those of arrays nested in its array.
+// The copy draws every stream of the page's contents, also those of arrays nested in its array.
 void ReportExternalContentData(CConverter& converter, const CObjectPtr& contents) {
   ZEB::CVisitedSet<CObjectPtr> arrays;
   int depth = 0;
