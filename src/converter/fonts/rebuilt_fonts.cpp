@@ -213,7 +213,9 @@ TMapExtent CFontBuilder::GetMapExtent() const { return IsSubset() ? TMapExtent::
 CObjectPtr MakeEncodingValue(CConverter& converter, const CObjectPtr& source, const CFontRef& record) {
   CFont& font = record.font;
   if (!font.IsComposite() && record.symbolic && record.GetProgram()->GetFormat() == FontFormat::TrueType) return {};
-  if (record.encoding ||
+  // A simple font's encoding is a name or a dictionary (ISO 32000-1, table 111): one that is a stream, whose dictionary
+  // is read as the encoding's, is written as the dictionary of what was read.
+  if (record.encoding || (!font.IsComposite() && source["Encoding"].IsStream()) ||
       (font.IsComposite() && (font.HasFontFlag(FontFlagEncodingDefect) || source["Encoding"].IsNull()))) {
     return CreateEncoding(converter, *GetOutputEncoding(font), font);
   }

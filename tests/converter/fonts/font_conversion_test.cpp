@@ -2094,6 +2094,25 @@ TEST_F(FontConversion, AnEncodingStreamIsWrittenAsTheDictionaryItIsReadBy) {
   }
 }
 
+// So is that of a standard font without a program, which is rebuilt over a face of its own: the codes that the
+// dictionary does not name show those of the font's built-in encoding, where Symbol and ZapfDingbats kept the stream
+// and failed their analysis.
+TEST_F(FontConversion, AnEncodingStreamOfAStandardFontWithoutProgramIsWrittenAsTheDictionaryItIsReadBy) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"Symbol", "/beta", "\u03B2\u0392"},
+      {"ZapfDingbats", "/a2", "\u2702\u2722"},
+  };
+  for (const auto& [font, name, letters] : cases) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type1/BaseFont/" + font + "/Encoding " + pdf.AddStream("/Differences[65" + name + "]", ""), "(AB)");
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_NE(Objects().find("/Differences [\n    65\n    " + name + "\n  ]"), std::string::npos);
+    });
+  }
+}
+
 // The first Type 1 program among the uncompressed objects of a file, as t1disasm reads it; empty when there is none.
 std::string DisassembledType1Program(const std::string& objects) {
   const size_t dictionary = objects.find("/Length1 ");
