@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <utility>
@@ -45,7 +46,17 @@ bool Succeeds(Operation operation) noexcept {
 struct CTransfer {
   ZEB::IByteStream& stream;
   std::exception_ptr memoryError;
+  // Whether the system refused libpng a block, which libpng reports as an error of the file.
+  bool isRefused = false;
 };
+
+png_voidp AllocateFor(png_structp png, png_alloc_size_t size) {
+  void* block = std::malloc(size);
+  if (!block) static_cast<CTransfer*>(png_get_mem_ptr(png))->isRefused = true;
+  return block;
+}
+
+void FreeFor(png_structp, png_voidp block) { std::free(block); }
 
 void Report(png_structp png, uint32_t code, const char* message) {
   Succeeds([&] {
@@ -55,8 +66,9 @@ void Report(png_structp png, uint32_t code, const char* message) {
 }
 
 [[noreturn]] void OnError(png_structp png, const char* message) {
-  // A transfer that ran out of memory is passed on by the caller instead.
-  if (const auto* transfer = static_cast<const CTransfer*>(png_get_io_ptr(png)); !transfer || !transfer->memoryError) {
+  // Memory that ran out is passed on by the caller instead.
+  if (const auto* transfer = static_cast<const CTransfer*>(png_get_mem_ptr(png));
+      !transfer || (!transfer->memoryError && !transfer->isRefused)) {
     Report(png, PNG_E_ERROR, message);
   }
   png_longjmp(png, 1);
@@ -134,15 +146,22 @@ void AddText(png_structp png, png_infop info, const char* key, const char* text)
 
 // The structures of libpng for one file.
 class CCodecPNG::CSession {
+  // Made first: libpng allocates its structures through it.
+  CTransfer m_transfer;
+
  public:
   enum class TDirection { eRead, eWrite };
 
   CSession(TDirection direction, ZEB::IByteStream& stream, ZEB::IErrorContext* errorContext)
-      : png((direction == TDirection::eRead ? png_create_read_struct : png_create_write_struct)(
-            PNG_LIBPNG_VER_STRING, errorContext, OnError, OnWarning)),
+      : m_transfer{stream, nullptr},
+        png((direction == TDirection::eRead ? png_create_read_struct_2 : png_create_write_struct_2)(
+            PNG_LIBPNG_VER_STRING, errorContext, OnError, OnWarning, &m_transfer, AllocateFor, FreeFor)),
         info(png_create_info_struct(png)),
-        m_direction(direction),
-        m_transfer{stream, nullptr} {
+        m_direction(direction) {
+    if (m_transfer.isRefused) {
+      Destroy();
+      ThrowIfRefused();
+    }
     if (direction == TDirection::eRead) {
       png_set_read_fn(png, &m_transfer, OnRead);
     } else {
@@ -152,13 +171,7 @@ class CCodecPNG::CSession {
   CSession(const CSession&) = delete;
   CSession& operator=(const CSession&) = delete;
 
-  ~CSession() {
-    if (m_direction == TDirection::eRead) {
-      png_destroy_read_struct(&png, &info, nullptr);
-    } else {
-      png_destroy_write_struct(&png, &info);
-    }
-  }
+  ~CSession() { Destroy(); }
 
   // An error leaves `calls` by longjmp, so it must own nothing that has a destructor. The session is then spent.
   template <typename Calls>
@@ -167,6 +180,7 @@ class CCodecPNG::CSession {
     if (setjmp(png_jmpbuf(png)) != 0) {
       m_hasFailed = true;
       if (m_transfer.memoryError) std::rethrow_exception(std::exchange(m_transfer.memoryError, nullptr));
+      ThrowIfRefused();
       return false;
     }
     calls();
@@ -177,8 +191,18 @@ class CCodecPNG::CSession {
   png_infop info;
 
  private:
+  void Destroy() {
+    if (m_direction == TDirection::eRead) {
+      png_destroy_read_struct(&png, &info, nullptr);
+    } else {
+      png_destroy_write_struct(&png, &info);
+    }
+  }
+  void ThrowIfRefused() {
+    if (std::exchange(m_transfer.isRefused, false)) ZEB::GetOutOfMemoryError().Throw();
+  }
+
   TDirection m_direction;
-  CTransfer m_transfer;
   bool m_hasFailed = false;
 };
 

@@ -303,6 +303,28 @@ TEST_F(Codecs, PassOnMemoryThatRunsOutWhileAPNGFileIsRead) {
   }
 }
 
+// Memory that the system refuses libpng says nothing of the file either, where libpng reported it as an error of the
+// file and the image was refused as damaged. The blocks are refused in a child process once the file is open.
+TEST_F(Codecs, PassOnMemoryThatTheSystemRefusesLibpng) {
+  const std::string png = Shell("pnmtopng c");
+  const auto loadUnderLimit = [&] {
+    CErrorCollector errors;
+    const auto file = FileOf(png);
+    CCodecPNG codec(&errors);
+    if (!codec.Open(file)) _exit(3);
+    if (!RefuseSmallBlocks()) _exit(3);
+    try {
+      codec.SelectPage(1);
+    } catch (const ZEB::IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && errors.Codes().empty() ? 0 : 1);
+    }
+    _exit(2);
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  const CSmallBlocksRefusable smallBlocksRefusable;
+  EXPECT_EXIT(loadUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Codecs, WriteSeveralPages) {
   const auto source = Load(Shell("cat b"));
   CCodecTIFF tiff(nullptr);
