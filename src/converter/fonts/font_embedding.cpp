@@ -665,14 +665,18 @@ void CFontEmbedder::InstallProgram(CFontRef& record, const CNearestFont& nearest
                     font.GetNameW());
     program->SetFontName(font.GetUntaggedNameW());
     ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FONTSUBSTMM, font);
-  } else if ((nearest.flags & Substitution::kOtherFont) || IsReadAtWidthsOfAnotherStandardFont(font)) {
-    // The face of the font's name, at widths of its own, would place its glyphs where the font places them only by
-    // offsets between them, which readers take for spaces ("W W W" for "WWW"): it stands in at the widths read.
+  } else if (nearest.flags & Substitution::kOtherFont) {
     Substitute(record, nearest, *program, shared);
   } else {
     // The other fonts of the descriptor come to share the program, and may show other codes.
     CheckOwnCoverage(m_converter, record, DrawnCodesOfDescriptor(record), face.GetName(), *program);
-    m_converter.ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", face.GetName()}});
+    if (IsReadAtWidthsOfAnotherStandardFont(font)) {
+      // The face of the font's name, at widths of its own, would place its glyphs where the font places them only by
+      // offsets between them, which readers take for spaces ("W W W" for "WWW"): it stands in at the widths read.
+      Substitute(record, nearest, *program, shared);
+    } else {
+      m_converter.ReportEvent(PDF_M_PDFA_EVNT_FONTEMB, {{"font", face.GetName()}});
+    }
   }
 
   const auto* type1 = dynamic_cast<const CFontProgramType1*>(program.get());
@@ -707,7 +711,8 @@ void CFontEmbedder::Substitute(CFontRef& record, const CNearestFont& nearest, CF
   CFont& font = record.font;
   const std::u16string& name = font.GetNameW();
   const std::u16string& substitute = nearest.font->GetName();
-  if (!(nearest.flags & kSimulatedStyles)) {
+  // The face of the font's own name has been held to the coverage of the font itself.
+  if ((nearest.flags & Substitution::kOtherFont) && !(nearest.flags & kSimulatedStyles)) {
     CheckCoverage(m_converter, record, m_fonts.GetFontsOfDescriptor(font), *nearest.font, program);
   }
 

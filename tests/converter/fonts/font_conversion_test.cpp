@@ -2770,12 +2770,15 @@ TEST_F(FontConversion, InvisibleTextOfAFontWithoutWidthsStatesTheWidthsItIsPlace
 
 // A font without descriptor under the subset-tagged name of a standard font is read at the widths of Times-Roman, as
 // readers place it. The face of its name stands in at those widths: at its own, the output kept the glyphs in place
-// only by offsets between them, and readers took the gaps that Courier's 600 left in "WWW" for spaces.
+// only by offsets between them, and readers took the gaps that Courier's 600 left in "WWW" for spaces. The face is
+// held to what the font itself needs: a code named g17, which no character tells, leaves it standing in.
 TEST_F(FontConversion, TaggedStandardFontWithoutDescriptorIsDrawnAtTheWidthsItIsReadAt) {
   for (const std::string_view name : {"ABCDEF+Courier", "ABCDEF+Times-Bold", "ABCDEF+Arial,Bold"}) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/Encoding/WinAnsiEncoding/BaseFont/" + std::string(name), "(Hello WWW iiii)");
+    const std::string font =
+        "/Subtype/Type1/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/g17]>>/BaseFont/" + std::string(name);
+    Show(font, "(Hello WWW iiii)");
     const std::string placed = WordStarts(pdf.Build());
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
@@ -2784,6 +2787,9 @@ TEST_F(FontConversion, TaggedStandardFontWithoutDescriptorIsDrawnAtTheWidthsItIs
       EXPECT_EQ(WordStarts(output), placed);
       EXPECT_THAT(Support::ExtractText(output), HasSubstr("Hello WWW iiii"));
     }
+    pdf = Support::CPdfBuilder();
+    Show(font, "(Hello\\001)");
+    EXPECT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
   }
 }
 
