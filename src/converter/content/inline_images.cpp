@@ -186,9 +186,9 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   }
 
   // Before its samples are read, as those of an image XObject are.
-  if (ReportMissingDepth(m_converter, CImage(image))) {
+  if (const std::optional<int> depth = ReportUnusableDepth(m_converter, CImage(image))) {
     image.DeleteEntry("BitsPerComponent");
-    image.AddEntry("BPC", MakeInteger(CImage::kMissingDepth));
+    image.AddEntry("BPC", MakeInteger(*depth));
   }
   const ZEB::CStreamPtr data = GetInlineData(image);
   if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) {

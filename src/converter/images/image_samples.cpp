@@ -114,14 +114,39 @@ CImage::CSamples OpenSamples(const CImage& image) {
   return samples;
 }
 
-bool ReportMissingDepth(CConverter& converter, const CImage& image) {
-  if (!image.LacksDepth()) return false;
-  if (image["BitsPerComponent"].IsNull() && image["BPC"].IsNull()) {
+namespace {
+
+// ISO 32000-1, table 89: the JBIG2Decode and CCITTFaxDecode filters always deliver samples of 1 bit, and DCTDecode
+// samples of 8 bits. The last filter of a chain delivers the samples.
+std::optional<int> GetDepthOfFilter(const CObjectPtr& image) {
+  const CObjectPtr filter = image.Has("Filter") ? image["Filter"] : image["F"];
+  const CObjectPtr last = filter.IsArray() ? filter[static_cast<int>(filter.GetSize()) - 1] : filter;
+  if (last.EqualsAnyName({"JBIG2Decode", "CCITTFaxDecode", "CCF"})) return 1;
+  if (last.EqualsAnyName({"DCTDecode", "DCT"})) return 8;
+  return std::nullopt;
+}
+
+// A depth of 1 to 16 bits is one that samples may have (those between the allowed ones are widened, see
+// HasDepthBetweenThoseAllowed); another is no depth of any samples.
+bool IsDepthOfSamples(int64_t depth) { return depth >= 1 && depth <= 16; }
+
+}  // namespace
+
+std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image) {
+  const CObjectPtr depth = image.Has("BitsPerComponent") ? image["BitsPerComponent"] : image["BPC"];
+  const std::optional<int> filtered = image.IsImageMask() ? std::nullopt : GetDepthOfFilter(image);
+  if (filtered && depth.IsInteger() && !IsDepthOfSamples(depth.GetInteger64Value())) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                          {{"key", "BitsPerComponent"}, {"v1", depth.GetInteger64Value()}, {"v2", *filtered}});
+    return filtered;
+  }
+  if (!image.LacksDepth()) return std::nullopt;
+  if (depth.IsNull()) {
     converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
   } else {
     converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "BitsPerComponent"}, {"type", "integer"}});
   }
-  return true;
+  return filtered.value_or(CImage::kMissingDepth);
 }
 
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {

@@ -157,7 +157,8 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
     }
     CImage::CSamples samples = OpenSoftMaskSamples(m_converter, image);
-    if (ReportMissingDepth(m_converter, image)) samples.info.bitsPerComponent = CImage::kMissingDepth;
+    if (const std::optional<int> depth = ReportUnusableDepth(m_converter, image))
+      samples.info.bitsPerComponent = *depth;
     mask = ConvertAlpha(image, samples, isOpaqueAtZero, range);
   }
   if (!mask) m_converter.ReportEvent(PDF_M_PDFA_EVNT_IMGSMASKRM);

@@ -351,8 +351,8 @@ void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
 // reads its samples (its colour key, its Matte, its recoding).
 void CompleteDepth(CDictionaryCopy& copy) {
   if (copy.role != RoleImage && copy.role != RoleSMask) return;
-  if (ReportMissingDepth(copy.converter, CImage(copy.source))) {
-    copy.source.AddEntry("BitsPerComponent", MakeInteger(CImage::kMissingDepth));
+  if (const std::optional<int> depth = ReportUnusableDepth(copy.converter, CImage(copy.source))) {
+    copy.source.AddEntry("BitsPerComponent", MakeInteger(*depth));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/standard_keys.h"
 #include "streams/filters/dct.h"
+#include "streams/filters/jbig2.h"
 #include "streams/filters/jpx.h"
 #include "streams/memory_stream.h"
 #include "support/command.h"
@@ -2449,6 +2450,47 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
     Draw(matte, image + "/SMask " + mask, "\x20\x20");
     EXPECT_EQ(DataOf(CConvertedPage(matte, ePDFA1b).Resource("XObject", "I")), "\x60\x20") << image;
   }
+}
+
+// ISO 32000-1, table 89: JBIG2 data have samples of 1 bit and DCT data samples of 8 bits. An image of such data
+// without a depth, or with one that no samples have, takes the depth of its data and is reported; read at 8 bits or
+// at the depth that it gave, its output did not conform. A depth that samples may have stays.
+TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
+  const std::string jbig2 =
+      Encode<ZEB::CJBIG2EncodeFilter>("\x0F\xF0"s, ZEB::CJBIG2Parameters{.width = 16, .height = 1});
+  const std::string jpeg = GrayJpeg();
+  const std::string gray = "/Subtype/Image/ColorSpace/DeviceGray";
+  const struct {
+    std::string entries, data, depth, logged;
+    int written;
+  } cases[] = {
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "", "The key BitsPerComponent is required but missing.", 1},
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent/One",
+       "The value of the key BitsPerComponent must be of type integer.", 1},
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent 0",
+       "The value of the key BitsPerComponent is 0 but must be 1.", 1},
+      {"/Width 16/Height 1/Filter[/JBIG2Decode]", jbig2, "/BitsPerComponent 2147483647",
+       "The value of the key BitsPerComponent is 2147483647 but must be 1.", 1},
+      {"/Width 16/Height 16/Filter/DCTDecode", jpeg, "/BitsPerComponent -1",
+       "The value of the key BitsPerComponent is -1 but must be 8.", 8},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.entries + c.depth + (target == ePDFA1b ? " 1b" : " 2b"));
+      CPdfBuilder declared;
+      Draw(declared, gray + c.entries + "/BitsPerComponent " + std::to_string(c.written), c.data);
+      CPdfBuilder damaged;
+      Draw(damaged, gray + c.entries + c.depth, c.data);
+      const CConvertedPage out(damaged, target);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: " + c.logged)) << out.Log();
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(declared.Build()), out.Render()));
+    }
+  }
+  // DCT data declared at 5 bits are not taken for data of another depth.
+  CPdfBuilder between;
+  Draw(between, gray + "/Width 16/Height 16/Filter/DCTDecode/BitsPerComponent 5", jpeg);
+  EXPECT_EQ(CConvertedPage(between).Result(), TConversionResult::PostAnalysisFailed);
 }
 
 // Samples of 3 bits, a depth that no part allows, become samples of 8 bits of the same share of their range, as
