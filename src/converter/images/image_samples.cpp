@@ -116,13 +116,15 @@ CImage::CSamples OpenSamples(const CImage& image) {
 
 namespace {
 
-// ISO 32000-1, table 89: the JBIG2Decode and CCITTFaxDecode filters always deliver samples of 1 bit, and DCTDecode
-// samples of 8 bits. The last filter of a chain delivers the samples.
+// ISO 32000-1, table 89: the CCITTFaxDecode and JBIG2Decode filters always deliver samples of 1 bit, and the
+// RunLengthDecode and DCTDecode filters samples of 8 bits. The last filter of a chain delivers the samples.
 std::optional<int> GetDepthOfFilter(const CObjectPtr& image) {
   const CObjectPtr filter = image.Has("Filter") ? image["Filter"] : image["F"];
   const CObjectPtr last = filter.IsArray() ? filter[static_cast<int>(filter.GetSize()) - 1] : filter;
-  if (last.EqualsAnyName({"JBIG2Decode", "CCITTFaxDecode", "CCF"})) return 1;
-  if (last.EqualsAnyName({"DCTDecode", "DCT"})) return 8;
+  if (!last.IsName()) return std::nullopt;
+  const std::string_view name = CFilterFactory::GetFullName(last.GetName());
+  if (name == "CCITTFaxDecode" || name == "JBIG2Decode") return 1;
+  if (name == "RunLengthDecode" || name == "DCTDecode") return 8;
   return std::nullopt;
 }
 

@@ -2452,13 +2452,15 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
   }
 }
 
-// ISO 32000-1, table 89: JBIG2 data have samples of 1 bit and DCT data samples of 8 bits. An image of such data
-// without a depth, or with one that no samples have, takes the depth of its data and is reported; read at 8 bits or
-// at the depth that it gave, its output did not conform. A depth that samples may have stays.
+// ISO 32000-1, table 89: JBIG2 data have samples of 1 bit, and run-length and DCT data samples of 8 bits. An image of
+// such data without a depth, or with one that no samples have, takes the depth of its data and is reported; read at 8
+// bits or at the depth that it gave, its output did not conform. A depth that samples may have stays.
 TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
   const std::string jbig2 =
       Encode<ZEB::CJBIG2EncodeFilter>("\x0F\xF0"s, ZEB::CJBIG2Parameters{.width = 16, .height = 1});
   const std::string jpeg = GrayJpeg();
+  // A literal run of 16 bytes, then the end of the data.
+  const std::string runs = "\x0F" + std::string(8, '\0') + std::string(8, '\xFF') + "\x80";
   const std::string gray = "/Subtype/Image/ColorSpace/DeviceGray";
   const struct {
     std::string entries, data, depth, logged;
@@ -2473,6 +2475,8 @@ TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
        "The value of the key BitsPerComponent is 2147483647 but must be 1.", 1},
       {"/Width 16/Height 16/Filter/DCTDecode", jpeg, "/BitsPerComponent -1",
        "The value of the key BitsPerComponent is -1 but must be 8.", 8},
+      {"/Width 16/Height 1/Filter/RunLengthDecode", runs, "/BitsPerComponent 0",
+       "The value of the key BitsPerComponent is 0 but must be 8.", 8},
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     for (const auto& c : cases) {
