@@ -90,6 +90,7 @@ class CCopiedFont {
   void NameDescendantSubtype();
   void RewriteFontFile();
   void RepairEncoding();
+  bool HoldsEncodingStream() const;
   bool IsBuiltInEncodingOfSymbolicTrueType() const;
   bool IsSymbolicTrueTypeReadWithoutEncoding() const;
   void RepairSupplement();
@@ -138,7 +139,7 @@ void CCopiedFont::Repair() {
     // A program that is copied as it stands names the kind all the same.
     RepairSubtype();
   }
-  if (m_shared || (m_record && m_record->encoding)) RepairEncoding();
+  if (m_shared || (m_record && m_record->encoding) || HoldsEncodingStream()) RepairEncoding();
   if (m_descendant) RepairSupplement();
   if (m_shared) {
     if (!m_font.HasFontFlag(FontFlagWidthMismatch)) {
@@ -326,18 +327,20 @@ void CCopiedFont::RewriteFontFile() {
   if (!m_descriptor.IsIndirect()) MarkDescendantChanged();
 }
 
+// A simple font's encoding is a name or a dictionary (ISO 32000-1, table 111): one kept as a stream, whose dictionary
+// is read as the encoding's, is written as the dictionary of what was read, also for a font without a program.
+bool CCopiedFont::HoldsEncodingStream() const { return !m_font.IsComposite() && m_target["Encoding"].IsStream(); }
+
 void CCopiedFont::RepairEncoding() {
   const bool isFaulty = m_font.HasFontFlag(FontFlagEncodingDefect);
   // ISO 32000-1, 9.7.6.1: a Type 0 font has a CMap. One that has none, or whose reference leads nowhere, is read as
   // Identity-H, as readers that draw it draw it, and that is written.
   const CObjectPtr own = m_font["Encoding"];
   const bool lacksCMap = m_font.IsComposite() && !own.IsName() && !own.IsStream();
-  // A simple font's encoding is a name or a dictionary (ISO 32000-1, table 111): one kept as a stream, whose
-  // dictionary is read as the encoding's, is written as the dictionary of what was read.
-  const bool keepsStream = !m_font.IsComposite() && m_target["Encoding"].IsStream();
   if (IsBuiltInEncodingOfSymbolicTrueType()) {
     m_target.DeleteEntry("Encoding");
-  } else if (m_record->encoding || (isFaulty && m_font.IsComposite()) || lacksCMap || keepsStream) {
+  } else if ((m_record && m_record->encoding) || (isFaulty && m_font.IsComposite()) || lacksCMap ||
+             HoldsEncodingStream()) {
     const CObjectPtr encoding = CreateEncoding(m_converter, *GetOutputEncoding(m_font), m_font);
     m_target.AddEntry("Encoding", encoding);
     if (m_descendant && encoding.Has("CIDSystemInfo")) SetInDescendant("CIDSystemInfo", encoding["CIDSystemInfo"]);

@@ -2094,18 +2094,19 @@ TEST_F(FontConversion, AnEncodingStreamIsWrittenAsTheDictionaryItIsReadBy) {
   }
 }
 
-// So is that of a standard font without a program, which is rebuilt over a face of its own: the codes that the
-// dictionary does not name show those of the font's built-in encoding, where Symbol and ZapfDingbats kept the stream
-// and failed their analysis.
-TEST_F(FontConversion, AnEncodingStreamOfAStandardFontWithoutProgramIsWrittenAsTheDictionaryItIsReadBy) {
-  const std::tuple<std::string, std::string, std::string> cases[] = {
-      {"Symbol", "/beta", "\u03B2\u0392"},
-      {"ZapfDingbats", "/a2", "\u2702\u2722"},
+// So is that of a standard font without a program, which is rebuilt over a face of its own, or of invisible text,
+// which keeps none: the codes that the dictionary does not name show those of the font's built-in encoding, where
+// Symbol, ZapfDingbats and the font of invisible text kept the stream and failed their analysis.
+TEST_F(FontConversion, AnEncodingStreamOfAFontWithoutProgramIsWrittenAsTheDictionaryItIsReadBy) {
+  const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+      {"/BaseFont/Symbol", "/beta", "(AB)", "\u03B2\u0392"},
+      {"/BaseFont/ZapfDingbats", "/a2", "(AB)", "\u2702\u2722"},
+      {"/BaseFont/Helvetica" + Widths(600), "/x", "3 Tr (AB)", "xB"},
   };
-  for (const auto& [font, name, letters] : cases) {
-    SCOPED_TRACE(font);
+  for (const auto& [font, name, text, letters] : cases) {
+    SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
-    Show("/Subtype/Type1/BaseFont/" + font + "/Encoding " + pdf.AddStream("/Differences[65" + name + "]", ""), "(AB)");
+    Show("/Subtype/Type1" + font + "/Encoding " + pdf.AddStream("/Differences[65" + name + "]", ""), text);
     ConvertAt1bAnd2b([&](TPDFCompliance) {
       EXPECT_EQ(Letters(), letters);
       EXPECT_NE(Objects().find("/Differences [\n    65\n    " + name + "\n  ]"), std::string::npos);
