@@ -65,16 +65,21 @@ void Report(png_structp png, uint32_t code, const char* message) {
   });
 }
 
+// Whether memory ran out, which the caller passes on instead of what libpng says of it.
+bool HasRunOutOfMemory(png_structp png) {
+  const auto* transfer = static_cast<const CTransfer*>(png_get_mem_ptr(png));
+  return transfer && (transfer->memoryError || transfer->isRefused);
+}
+
 [[noreturn]] void OnError(png_structp png, const char* message) {
-  // Memory that ran out is passed on by the caller instead.
-  if (const auto* transfer = static_cast<const CTransfer*>(png_get_mem_ptr(png));
-      !transfer || (!transfer->memoryError && !transfer->isRefused)) {
-    Report(png, PNG_E_ERROR, message);
-  }
+  if (!HasRunOutOfMemory(png)) Report(png, PNG_E_ERROR, message);
   png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp png, const char* message) { Report(png, PNG_W_WARNING, message); }
+// libpng warns "Out of memory" where it was refused a block, which the caller passes on as the memory error.
+void OnWarning(png_structp png, const char* message) {
+  if (!HasRunOutOfMemory(png)) Report(png, PNG_W_WARNING, message);
+}
 
 CTransfer& TransferOf(png_structp png) { return *static_cast<CTransfer*>(png_get_io_ptr(png)); }
 
