@@ -150,6 +150,16 @@ class CSimpleEncodingRebuild {
     return KeepsNamedText(named) && IsUsableUnicode(named, code);
   }
 
+  // Whether a used code that the encoding leaves without a name shows a glyph of the program.
+  bool ShowsGlyphsOfNamelessCodes() const {
+    const std::span<const uint16_t> glyphs = m_font.GetCodeToGIDMap();
+    for (size_t code = 0; code < std::min(m_record.codeCount, glyphs.size()); ++code) {
+      if (m_record.IsUsed(code) && IsBlankName(GetName(code)) && glyphs[code] != 0 && glyphs[code] != kNoGlyph)
+        return true;
+    }
+    return false;
+  }
+
   void MoveToBuiltInEncoding();
   void MoveToStandardEncoding();
   bool TryToMoveTo(std::string_view encodingName, bool keepsBlankNames);
@@ -181,9 +191,12 @@ void CSimpleEncodingRebuild::MoveToBuiltInEncoding() {
 // ISO 19005-1, 6.3.7: a non-symbolic TrueType font has one of these two, without Differences.
 void CSimpleEncodingRebuild::MoveToStandardEncoding() {
   if (m_encoding.GetName() == kWinAnsi || m_encoding.GetName() == kMacRoman) {
-    // The font may take its encoding without naming it, and the output names it.
+    // The font may take its encoding without naming it, and the output names it. Readers draw a code that the
+    // encoding leaves without a name by its glyph in the cmap only while the font names no encoding: such a font
+    // becomes a CIDFont.
     if (!m_font["Encoding"].EqualsName(m_encoding.GetName())) {
-      m_record.SetEncoding(CEncoding::CreateByName(m_encoding.GetName()));
+      m_record.toCIDFont = m_shared.program && ShowsGlyphsOfNamelessCodes();
+      if (!m_record.toCIDFont) m_record.SetEncoding(CEncoding::CreateByName(m_encoding.GetName()));
     }
     return;
   }

@@ -373,7 +373,7 @@ std::optional<CUnshownCode> FindUnshownCode(const CConverter& converter, const C
       if (glyph != kNoCode) byName[code] = static_cast<uint16_t>(glyph);
     }
   } else {
-    byName = program.GetCodeToGIDMapByNames(record.codeCount, symbolic ? CodeLookup::ByCode : CodeLookup::ByName,
+    byName = program.GetCodeToGIDMapByNames(record.codeCount, symbolic ? CodeLookup::ByCode : font.GetLookupByName(),
                                             font.GetEncoding()->GetGlyphNames());
   }
   // The codes of a symbolic font reach its glyphs by number, whether or not the encoding names them. Outlines keyed

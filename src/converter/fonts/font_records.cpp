@@ -72,7 +72,7 @@ void CFontRef::SetCodeToGlyph(std::span<const uint16_t> glyphs) {
 }
 
 std::vector<uint16_t> CFontRef::MapCodesByName(CFontProgram& program) const {
-  return program.GetCodeToGIDMapByNames(codeCount, symbolic ? CodeLookup::ByCode : CodeLookup::ByName,
+  return program.GetCodeToGIDMapByNames(codeCount, symbolic ? CodeLookup::ByCode : font.GetLookupByName(),
                                         GetOutputEncoding(font)->GetGlyphNames());
 }
 

@@ -360,8 +360,15 @@ std::span<const uint16_t> CFont::GetCodeToGIDMap() {
 
 std::vector<uint16_t> CFont::MapCodesToGlyphs(CFontProgram& program, size_t count) {
   const CEncoding* encoding = GetEncoding();
-  return program.GetCodeToGIDMapByNames(count, IsSymbolicCached() ? CodeLookup::ByCode : CodeLookup::ByName,
+  return program.GetCodeToGIDMapByNames(count, IsSymbolicCached() ? CodeLookup::ByCode : GetLookupByName(),
                                         encoding ? encoding->GetGlyphNames() : GlyphNames());
+}
+
+CodeLookup CFont::GetLookupByName() {
+  const CObjectPtr entry = (*this)["Encoding"];
+  const bool namesNone = !entry.IsDictionary() && !entry.EqualsAnyName({"WinAnsiEncoding", "MacRomanEncoding"});
+  return !IsComposite() && namesNone && GetFontProgramFormat() == FontFormat::TrueType ? CodeLookup::ByNameOrCode
+                                                                                       : CodeLookup::ByName;
 }
 
 std::span<uint8_t> CFont::GetUsedFlags() {

@@ -122,6 +122,10 @@ class CFont : public CFontBase {
   virtual std::span<const uint16_t> GetCodeToGIDMap();
   // The same for `count` codes and any program.
   std::vector<uint16_t> MapCodesToGlyphs(CFontProgram& program, size_t count);
+  // How a non-symbolic simple font finds the glyphs of its codes: readers draw a code that the encoding leaves without
+  // a name by its glyph in the cmap of a TrueType program while the font names neither WinAnsiEncoding nor
+  // MacRomanEncoding nor Differences.
+  CodeLookup GetLookupByName();
   // After a change of the program's cmap, the glyphs are looked up again.
   void DropCodeToGIDMap() { m_codeToGID.reset(); }
   // Zeroed on first use, and at least one byte long. Whoever shows text marks its codes here.

@@ -39,7 +39,9 @@ enum class FontLoad {
   Checked,  // The glyph data is checked as well, and a thrown error only makes the font unreadable.
 };
 
-enum class CodeLookup { ByName, ByCode };
+// ByNameOrCode finds a glyph by name and, for a code that the names leave empty, by the code itself in the subtable
+// that the names use.
+enum class CodeLookup { ByName, ByCode, ByNameOrCode };
 enum class CodeSpace { Glyphs, Bytes };
 enum class GlyphHints { Without, With };
 enum class GlyphMetrics { Without, With };

@@ -296,7 +296,7 @@ std::vector<uint16_t> CFontProgramTrueType::GetCodeToGIDMapByNames(size_t count,
     MapByName(*subtable, names, glyphs);
   }
   MapByPostName(names, glyphs);
-  if (lookup == CodeLookup::ByName) MapUnknownNamesByCode(*subtable, names, glyphs);
+  if (lookup != CodeLookup::ByCode) MapUnknownNamesByCode(*subtable, names, glyphs, lookup == CodeLookup::ByNameOrCode);
   // A subtable of a format that maps no code here, such as one of variation sequences, is as good as none where no
   // name finds a glyph either.
   if (!subtable->IsUsable() && std::ranges::all_of(glyphs, [](uint16_t glyph) { return glyph == kNoGlyph; })) return {};
@@ -357,10 +357,13 @@ void CFontProgramTrueType::MapByName(const CCMapSubtable& subtable, GlyphNames n
 // draw the glyph of the first character that Adobe's glyph naming reads in a variant or a ligature ("a.sc", "f_i"),
 // and for any other name the glyph that the code itself has in the subtable. A "uni" name of a surrogate tells no
 // character; one of U+0000 ("uni0000"), also as the first of a variant or a ligature, does, which the subtable lacks,
-// and readers draw .notdef for it.
+// and readers draw .notdef for it. A code without a name is left to them as well where the font asks so.
 void CFontProgramTrueType::MapUnknownNamesByCode(const CCMapSubtable& subtable, GlyphNames names,
-                                                 std::span<uint16_t> glyphs) const {
-  const auto isUnknown = [&](size_t code) { return glyphs[code] == kNoGlyph && IsLeftToTheReader(names[code]); };
+                                                 std::span<uint16_t> glyphs, bool namelessByCode) const {
+  const auto isUnknown = [&](size_t code) {
+    const bool isLeft = names[code].empty() ? namelessByCode : IsLeftToTheReader(names[code]);
+    return glyphs[code] == kNoGlyph && isLeft;
+  };
   bool anyUnknown = false;
   for (size_t code = 0; code < names.size(); ++code) {
     if (!isUnknown(code)) continue;

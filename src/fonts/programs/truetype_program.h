@@ -190,7 +190,8 @@ class CFontProgramTrueType final : public CFontProgram {
   void MapByCode(const TTF::CCMapSubtable& subtable, std::span<uint16_t> glyphs) const;
   void MapByName(const TTF::CCMapSubtable& subtable, GlyphNames names, std::span<uint16_t> glyphs) const;
   void MapByPostName(GlyphNames names, std::span<uint16_t> glyphs) const;
-  void MapUnknownNamesByCode(const TTF::CCMapSubtable& subtable, GlyphNames names, std::span<uint16_t> glyphs) const;
+  void MapUnknownNamesByCode(const TTF::CCMapSubtable& subtable, GlyphNames names, std::span<uint16_t> glyphs,
+                             bool namelessByCode) const;
 
   const COutline* BuildGlyphOutline(int glyph, int depth);
 

@@ -1265,6 +1265,27 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
   }
 }
 
+// A code of a nonsymbolic TrueType font that its encoding leaves without a name, as StandardEncoding leaves those below
+// 32, finds no glyph by name; readers draw the glyph that the code has in the (3,1) subtable, where the output showed
+// .notdef. So it does without Encoding and under StandardEncoding by name.
+TEST_F(FontConversion, ACodeWithoutAGlyphNameKeepsTheGlyphOfItsCode) {
+  const std::string program =
+      TrueTypeWithOnlySubtable("subtable(3, 1, 4, {1 + i: letters[c] for i, c in enumerate('Plain')})");
+  for (const std::string encoding : {"", "/Encoding/StandardEncoding"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    ShowSample(kNonsymbolic, encoding, program, "(\\001\\002\\003\\004\\005)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 200), Support::RenderWithMuPdf(output, 1, 200)));
+      EXPECT_EQ(Letters(), "Plain");
+    }
+  }
+}
+
 // Adobe's glyph naming reads a variant or a ligature as its characters, and readers draw the glyph of the first of
 // them, where the output drew the glyph of the code ("A", "B"), the ligature "fi" or .notdef. A later component that
 // names no character ("0069") leaves the first to decide.
