@@ -1266,8 +1266,9 @@ TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
 }
 
 // A code of a nonsymbolic TrueType font that its encoding leaves without a name, as StandardEncoding leaves those below
-// 32, finds no glyph by name; readers draw the glyph that the code has in the (3,1) subtable, where the output showed
-// .notdef. So it does without Encoding and under StandardEncoding by name.
+// 32, finds no glyph by name. While the font names no encoding, or one other than WinAnsiEncoding and MacRomanEncoding,
+// readers draw the glyph that the code has in the (3,1) subtable, and so does the output, which showed .notdef; under
+// PDF/A-1, which would have the simple font name WinAnsiEncoding, as a CIDFont.
 TEST_F(FontConversion, ACodeWithoutAGlyphNameKeepsTheGlyphOfItsCode) {
   const std::string program =
       TrueTypeWithOnlySubtable("subtable(3, 1, 4, {1 + i: letters[c] for i, c in enumerate('Plain')})");
