@@ -787,6 +787,16 @@ TEST(FontRules, GlyphsAndWidths) {
        Fonts},
       {"invisible .notdef by name in part 1",
        Type1({.compliance = ePDFA1b, .font = "/Encoding<</Differences[65/.notdef]>>", .text = "3 Tr(A)Tj"})},
+      // A font without a program, which invisible text needs none of, shows .notdef all the same where the encoding
+      // names it: only part 1 allows that (veraPDF reports 6.2.11.8-1).
+      {"invisible .notdef by name without a program",
+       Showing({.compliance = ePDFA2b, .text = "3 Tr(A)Tj"},
+               "/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[65/.notdef]>>", ""),
+       {{PDF_E_GLYPHMISSING, "character 65"}},
+       Fonts},
+      {"invisible .notdef by name without a program in part 1",
+       Showing({.compliance = ePDFA1b, .text = "3 Tr(A)Tj"},
+               "/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[65/.notdef]>>", "")},
       {".notdef in part 1", Type0({.compliance = ePDFA1b, .text = "<0000>Tj"})},
       // Another code that a CMap leads to CID 0 finds no glyph in part 1 either (veraPDF reports 6.3.5-1).
       {"another code on .notdef in part 1",

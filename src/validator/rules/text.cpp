@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "base/scoped_value.h"
+#include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/opentype_program.h"
@@ -208,7 +209,12 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
   for (const uint8_t code : bytes) {
     NoteShownCode(shown, code);
     if (!shown.program) {
-      if (needsGlyphs && lacksName(code)) ReportMissingGlyph(font, PDF_E_NOENCODING, code);
+      if (needsGlyphs && lacksName(code)) {
+        ReportMissingGlyph(font, PDF_E_NOENCODING, code);
+      } else if (isStrict && selectsByName && shown.encoding.GetGlyphName(code) == CGlyphList::kNotdef) {
+        // A code that the encoding names .notdef shows that glyph whatever font a reader draws it with.
+        ReportMissingGlyph(font, PDF_E_GLYPHMISSING, code);
+      }
     } else if (shown.glyphs.empty()) {
       ReportMissingGlyph(font, PDF_E_FONTPROG, 0);
     } else if (needsGlyphs) {

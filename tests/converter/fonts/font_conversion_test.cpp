@@ -3290,6 +3290,27 @@ TEST_F(FontConversion, UnembeddedFontOfAStandardFontsMetricsStatesThem) {
   }
 }
 
+// From PDF/A-2 on no text may show .notdef, not even invisible text in a font without a program (ISO 19005-2,
+// 6.2.11.8): a used code that the encoding names so leaves the string, and the text after it keeps its place. PDF/A-1
+// allows it.
+TEST_F(FontConversion, InvisibleCodeNamedNotdefOfAFontWithoutProgramLeavesTheTextFromPart2On) {
+  const std::string encoding = "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/.notdef]>>" + Widths(600);
+  for (const std::string& font : {"/Subtype/Type1/BaseFont/Helvetica" + encoding,
+                                  "/Subtype/TrueType/BaseFont/Arial" + encoding + Descriptor(kNonsymbolic)}) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show(font, "3 Tr (ABC)");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA3b}) {
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(Objects(), AllOf(HasSubstr("[(A)-600(C)] TJ"), Not(HasSubstr("/FontFile")))) << target;
+    }
+  }
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/Type1/BaseFont/Helvetica" + encoding, "3 Tr (ABC)");
+  ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+  EXPECT_THAT(Objects(), HasSubstr("(ABC) Tj"));
+}
+
 // A subset tag claims a program, whose CharSet PDF/A-1 asks for (ISO 19005-1, 6.3.5); a Type 1 font without one is
 // named without the tag there, as readers look it up. PDF/A-2 keeps the name. A multiple master font is one of them.
 TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPart1) {
