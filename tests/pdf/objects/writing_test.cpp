@@ -311,8 +311,8 @@ class CRefusingMemoryStream final : public ZEB::CMemoryStream {
   bool m_hasRefused = false;
 };
 
-// An encoder whose last reference goes once memory has run out cannot throw, and leaves its data cut short: they are
-// not written as if they were whole, where the stream went out cut short without a word.
+// An encoder whose last reference goes once memory has run out cannot throw, and leaves its data cut short: the
+// writer reports the file as one that could not be created rather than write the stream as if it were whole.
 TEST(Writing, AStreamWhoseDataWereCutShortIsReported) {
   COutput output;
   const auto data = ZEB::MakeObject<CRefusingMemoryStream>();

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -30,6 +31,21 @@ using testing::Not;
 
 const CEncoding& WinAnsi() { return CWinAnsiEncoding::Shared(); }
 
+// A map over WinAnsiEncoding and a code of it, with the text that the code reads as.
+struct CMappedCode {
+  std::string program;
+  uint16_t code;
+  std::u16string text;
+};
+
+void ExpectTexts(std::span<const CMappedCode> cases) {
+  for (const auto& [program, code, text] : cases) {
+    const auto map = CToUnicode::Parse(Bytes(program), WinAnsi());
+    ASSERT_TRUE(map) << program;
+    EXPECT_EQ(TextOf(*map, code), text) << program;
+  }
+}
+
 std::string Written(const CToUnicode& map, const CCMapWriteOptions& options = {}, std::u16string_view name = u"Font") {
   const auto output = ZEB::MakeObject<ZEB::CMemoryStream>();
   EXPECT_TRUE(map.WriteCMap(output, name, options));
@@ -37,11 +53,7 @@ std::string Written(const CToUnicode& map, const CCMapWriteOptions& options = {}
 }
 
 TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
-  const struct {
-    std::string program;
-    uint16_t code;
-    std::u16string text;
-  } cases[] = {
+  const CMappedCode cases[] = {
       {"beginbfchar <01> <00660069> endbfchar", 1, u"\uFB01"},
       {"beginbfchar <01> <006600660061> endbfchar", 1, u"ffa"},
       {"beginbfchar <0001> <41> <02> 66 endbfchar", 2, u"B"},
@@ -77,18 +89,12 @@ TEST(ToUnicodeReader, ReadsEveryFormOfEntry) {
       {"/" + std::string(72, 'x') + "-Japan1 usecmap", 34, u"A"},
       {"/" + std::string(73, 'x') + "-Japan1 usecmap", 34, u"\""},
   };
-  for (const auto& [program, code, text] : cases) {
-    EXPECT_EQ(TextOf(*CToUnicode::Parse(Bytes(program), WinAnsi()), code), text) << program;
-  }
+  ExpectTexts(cases);
 }
 
 // Readers end a range whose codes differ in length at the value of its high code, and keep the other entries.
 TEST(ToUnicodeReader, ARangeWhoseCodesDifferInLengthEndsAtTheValueOfItsHighCode) {
-  const struct {
-    std::string program;
-    uint16_t code;
-    std::u16string text;
-  } cases[] = {
+  const CMappedCode cases[] = {
       {"beginbfchar <41> <0061> endbfchar beginbfrange <42> <0043> <0078> endbfrange", 0x43, u"y"},
       {"beginbfchar <41> <0061> endbfchar beginbfrange <42> <0043> <0078> endbfrange", 0x41, u"a"},
       {"beginbfrange <42> <0043> [<0078> <0079>] <41> <41> <0061> endbfrange", 0x43, u"y"},
@@ -104,11 +110,7 @@ TEST(ToUnicodeReader, ARangeWhoseCodesDifferInLengthEndsAtTheValueOfItsHighCode)
       {"beginbfrange <FFFF> <FF> <0020> <41> <41> <0061> endbfrange", 0x41, u"a"},
       {"beginbfrange <FFFF> <FF> <0020> endbfrange", 0xFF, u"\u00FF"},
   };
-  for (const auto& [program, code, text] : cases) {
-    const auto map = CToUnicode::Parse(Bytes(program), WinAnsi());
-    ASSERT_TRUE(map) << program;
-    EXPECT_EQ(TextOf(*map, code), text) << program;
-  }
+  ExpectTexts(cases);
   const CStandardCMapEncoding identity;
   const auto twoBytes = CToUnicode::Parse(Bytes("beginbfrange <0041> <42> <0078> endbfrange"), identity);
   ASSERT_TRUE(twoBytes);
