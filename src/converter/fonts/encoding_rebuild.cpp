@@ -104,7 +104,8 @@ class CSimpleEncodingRebuild {
   }
   // The name of a code as readers take it. A program of Type 1 or CFF outlines that takes the place of a font without
   // encoding and program, and lacks the glyph of such a name, as one of symbols does, selects it by the name that its
-  // own encoding gives the code, as readers do.
+  // own encoding gives the code, as readers do. A symbolic font that stays without a program has no cmap to select
+  // by, and readers take its codes by those names also there.
   std::string_view GetName(size_t code) const {
     const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
     const bool isLeftToTheFont = dynamic_cast<const CIntrinsicEncoding*>(&m_encoding) ||
@@ -114,6 +115,7 @@ class CSimpleEncodingRebuild {
     if (m_shared.hadEmbeddedProgram || !isLeftToTheFont) return name;
     const std::string_view readersName = m_readersEncoding->GetGlyphName(static_cast<uint8_t>(code));
     CFontProgram* other = m_shared.newProgram.get();
+    if (!other && !m_shared.program) return readersName;
     if (!other || other->GetFormat() == FontFormat::TrueType) return m_record.symbolic ? name : readersName;
     const GlyphNames own = other->GetEncoding();
     if (code >= own.size() || IsBlankName(own[code])) return readersName;

@@ -3241,6 +3241,31 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramWhoseEncodingReadsAsNon
   }
 }
 
+// Readers take the codes that the encoding of a symbolic TrueType font without program leaves to a font called by a
+// standard name as that standard font's encoding names them. Moved onto that encoding, the codes keep those names and
+// their text, where they counted as nameless and went, and the text of the page with them.
+TEST_F(FontConversion, SymbolicTrueTypeFontOfAStandardNameWithoutProgramKeepsTheCodesItsEncodingLeavesToTheFont) {
+  const struct {
+    std::string_view encoding;
+    std::string_view letters;
+  } cases[] = {
+      {"/StandardEncoding", "HelloABC\u00d8"},
+      {"<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "HelloBBC\u00d8"},
+  };
+  for (const auto& [encoding, letters] : cases) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Arial/Encoding" + std::string(encoding) + Widths(600) + Descriptor(kSymbolic),
+         "3 Tr (Hello ABC \\351)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/Encoding")), ContainsRegex("/Subtype */TrueType")));
+    }
+  }
+}
+
 // The text layer of a Polish scan names letters that neither WinAnsiEncoding nor MacRomanEncoding holds. Without a
 // program a nonsymbolic TrueType font could keep them only by removing their codes, and their text with them: the font
 // takes an installed program instead, as if all fonts were embedded, with or without a map to Unicode.
