@@ -479,6 +479,11 @@ void CFontConverter::DropProgram(CFontRef& record) {
     record.symbolic = false;
     font.SetFontFlag(FontFlagEncodingDefect);
   }
+  // Differences stand only beside the (3,1) cmap of an embedded program (ISO 19005-2, 6.2.11.6).
+  if (!font.IsComposite() && font.GetFontProgramFormat() == FontFormat::TrueType &&
+      font["Encoding"]["Differences"].GetSize() > 0) {
+    font.SetFontFlag(FontFlagEncodingDefect);
+  }
   if (font.HasFontFlag(FontFlagGlyphMissing) && m_converter.IsPDFA2OrLater() && record.IsUsed(0)) {
     MoveCodeZeroWithoutProgram(record);
   }

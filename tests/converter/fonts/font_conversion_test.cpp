@@ -3188,6 +3188,35 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextHasNoDifferences) {
   }
 }
 
+// So does one whose program goes, as a program that lacks a glyph of the text does, or from PDF/A-2 on one that shows
+// .notdef for a code, where the output kept the Differences without the program and failed its analysis.
+TEST_F(FontConversion, TrueTypeFontOfInvisibleTextWhoseProgramGoesHasNoDifferences) {
+  const std::string program = EditedProgram(R"(
+subsetter = subset.Subsetter()
+subsetter.populate(text='AC')
+subsetter.subset(font)
+)");
+  const struct {
+    const char* encoding;
+    const char* letters;
+    std::vector<TPDFCompliance> targets;
+  } cases[] = {
+      {"<</BaseEncoding/WinAnsiEncoding/Differences[66/B]>>", "ABC", {ePDFA2b, ePDFA2u}},
+      {"<</BaseEncoding/WinAnsiEncoding/Differences[66/.notdef]>>", "AC", {ePDFA2b, ePDFA2u}},
+  };
+  for (const auto& [encoding, letters, targets] : cases) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    ShowSample(kNonsymbolic, std::string("/Encoding") + encoding, program, "3 Tr (ABC)");
+    for (const TPDFCompliance target : targets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/Differences")), Not(HasSubstr("/FontFile2"))));
+    }
+  }
+}
+
 // A symbolic TrueType font of invisible text whose program needs a repair keeps none, and is then written as
 // nonsymbolic: it names WinAnsiEncoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), where it went without the Encoding
 // that a symbolic font may not have. Its codes keep their text; names that WinAnsiEncoding lacks keep the program,
