@@ -103,6 +103,27 @@ bool HasUnknownCMap(CFont& font) {
   return (name.ends_with("-H") || name.ends_with("-V")) && !CCJKTables::FindPredefinedCMap(name);
 }
 
+// Adobe names the identity CMap of each character collection for it, by supplement: Adobe-Japan1-2, say. Readers that
+// hold those CMaps read such a name over a CIDFont of that collection as Identity-H, which is how it is read here.
+bool IsIdentityCMapOfItsCollection(CFont& font, std::string_view name) {
+  const CObjectPtr info = font["DescendantFonts"][0]["CIDSystemInfo"];
+  const CString registry = info["Registry"].GetStringValue();
+  const CString ordering = info["Ordering"].GetStringValue();
+  const std::string prefix =
+      std::string(std::string_view(registry)) + "-" + std::string(std::string_view(ordering)) + "-";
+  if (std::string_view(registry) != "Adobe" || std::string_view(ordering).empty() || !name.starts_with(prefix)) {
+    return false;
+  }
+  const std::string_view supplement = name.substr(prefix.size());
+  return !supplement.empty() && std::ranges::all_of(supplement, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A name that the tables do not know and that is read as Identity-H, though readers cannot read it.
+bool IsUnreadableCMapName(CFont& font) {
+  const std::string_view name = font["Encoding"].GetName();
+  return !CCJKTables::FindPredefinedCMap(name) && !HasUnknownCMap(font) && !IsIdentityCMapOfItsCollection(font, name);
+}
+
 bool HasPredefinedCMap(CFont& font) {
   const auto* cmap = dynamic_cast<const CStandardCMapEncoding*>(font.GetEncoding());
   return cmap && !cmap->GetName().starts_with("Identity-");
@@ -345,17 +366,21 @@ void CFontConverter::DropUnreadableText() {
   }
 }
 
-// ISO 32000-1, table 121: a Type 0 font requires an Encoding, the name of a CMap or a CMap stream. Without one, or
-// with one of another type, readers show its text as nothing, or as codes of one byte in a font of their choice. The
-// output names Identity-H, which shows the glyphs that the program gives the codes read as two bytes: the input is
-// damaged, and the output looks other than it does in readers.
+// ISO 32000-1, table 121: a Type 0 font requires an Encoding, the name of a CMap or a CMap stream. Without one, with
+// one of another type, or with a name that is neither a CMap of ISO 32000-1, table 118, nor one that readers hold,
+// readers show its text as nothing, or as codes of one byte in a font of their choice. The output names Identity-H,
+// which shows the glyphs that the program gives the codes read as two bytes: the input is damaged, and the output
+// looks other than it does in readers. A name that ends as a predefined one does loses its text instead.
 void CFontConverter::ReportFontsWithoutCMap() {
   for (CFont* font : m_fonts) {
     if (!font->IsComposite() || !font->HasFontFlag(FontFlagShownText)) continue;
     const CObjectPtr encoding = (*font)["Encoding"];
-    if (encoding.IsName() || encoding.IsStream()) continue;
+    if (encoding.IsStream() || (encoding.IsName() && !IsUnreadableCMapName(*font))) continue;
     const CFontContextDescription where(m_converter.GetContextStack(), font);
-    if (encoding.IsNull()) {
+    if (encoding.IsName()) {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                              {{"key", "Encoding"}, {"v1", encoding.GetName()}, {"v2", "a predefined CMap"}});
+    } else if (encoding.IsNull()) {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Encoding"}});
     } else {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Encoding"}, {"type", "name or stream"}});

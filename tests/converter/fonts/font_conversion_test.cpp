@@ -6526,13 +6526,48 @@ TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
   }
 }
 
-// An encoding whose name no predefined CMap bears is read as Identity-H, as readers read it, and its text stays.
+// The identity CMap that Adobe names for a collection and a supplement is read as Identity-H over a CIDFont of that
+// collection, as readers that hold it read it, and its text stays.
 TEST_F(FontConversion, AnEncodingNamedLikeNoCMapIsReadAsIdentityH) {
   Show(Type0("Adobe-Japan1-2", "Japan1",
              "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
                  Descriptor(kSymbolic, "FontFile2", kTrueType)),
        "<002400250026>");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(log, Not(HasSubstr("Remove invalid string"))); });
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(log, Not(HasSubstr("Corrupt"))); });
+}
+
+// ISO 19005-2, 6.2.11.3.3 and ISO 19005-1, 6.3.3.3 allow no CMap by name beyond those of ISO 32000-1, table 118. Under
+// a name that neither is one nor ends as one does, poppler shows nothing and MuPDF the codes in a font of its own; the
+// output reads it as Identity-H, which shows the program's glyphs, and the conversion says that the input is damaged.
+TEST_F(FontConversion, AnEncodingNamedLikeNoCMapThatReadersHoldIsReportedAsDamage) {
+  const auto make = [&](const std::string& cmap, const std::string& ordering) {
+    pdf = Support::CPdfBuilder();
+    Show(Type0(cmap, ordering,
+               "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    return pdf.Build();
+  };
+  const std::string named = make("Identity-H", "Identity");
+  const std::pair<const char*, const char*> cases[] = {
+      {"Bogus-X", "Identity"},   {"Identity-h", "Identity"},  {"Identity-V#20", "Identity"},
+      {"Adobe-Japan1-2", "GB1"}, {"Adobe-Japan1-", "Japan1"}, {"Adobe-Japan1-2x", "Japan1"},
+  };
+  for (const auto& [cmap, ordering] : cases) {
+    make(cmap, ordering);
+    const std::string name = std::string(cmap) == "Identity-V#20" ? "Identity-V " : cmap;
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(std::string(cmap) + " " + ordering + " " + std::to_string(target));
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr("* Corrupt: The value of the key Encoding is " + name +
+                                 " but must be a predefined CMap. (font 'Sample')"));
+      EXPECT_THAT(Objects(), Not(HasSubstr(std::string("/Encoding /") + cmap)));
+      EXPECT_EQ(Letters(), "ABC");
+      EXPECT_TRUE(
+          Support::LookAlike(Support::RenderWithPoppler(named, 1, 200), Support::RenderWithPoppler(output, 1, 200)));
+    }
+  }
 }
 
 // A code that the predefined CMap gives no CID (Hangul in a Japanese CMap) is removed, and the conversion says so; what
