@@ -128,8 +128,13 @@ void CConverterContentCopier::SetFont(std::string_view name, double size) {
   if (!font) return;
   // The default font that shows the text in its place is a change that readers of the input do not make, whether the
   // name leads to nothing or to something that is no font.
-  if (!GetResources().GetFont(&GetDocument(), name)) {
+  if (const CFont* named = GetResources().GetFont(&GetDocument(), name); !named) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKFONT, {{"name", std::string(name)}});
+  } else if (named->IsCIDFont()) {
+    // ISO 32000-1, 9.7.1: a CIDFont shows text only as the descendant of a Type 0 font. Named by Tf, readers take it
+    // as a simple font, with its program; the default font in its place looks otherwise.
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
+                            {{"key", "Subtype"}, {"val", std::string((*named)["Subtype"].GetName())}});
   }
   if (const CFontRef* record = font->GetFontRef(); record && (record->dropText || record->allCodesMarked)) return;
   const std::string given =

@@ -2339,6 +2339,32 @@ TEST(Text, AFontMissingFromTheResourcesIsReported) {
   }
 }
 
+// A CIDFont that Tf names itself, outside a Type 0 font, is read by readers as a simple font with its own program and
+// metrics. The default font that shows its text instead looks otherwise, and the log says so.
+TEST(Text, ACIDFontNamedByTfIsReported) {
+  for (const std::string subtype : {"CIDFontType0", "CIDFontType2"}) {
+    SCOPED_TRACE(subtype);
+    CPdfBuilder pdf;
+    pdf.AddPage("BT /C 20 Tf 20 100 Td (Times) Tj /F 20 Tf (Here) Tj ET",
+                "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>/C<</Type/Font/Subtype/" + subtype +
+                    "/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_TRUE(
+        out.Logged("Corrupt: The key Subtype has a value " + subtype + " which is prohibited. (content of page 1)"))
+        << out.Log();
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
+  }
+  // As the descendant of a Type 0 font it is no fault.
+  CPdfBuilder pdf;
+  pdf.AddPage(
+      "BT /T 20 Tf 20 100 Td <0041> Tj ET",
+      "/Font<</T<</Type/Font/Subtype/Type0/BaseFont/Times-Roman/Encoding/Identity-H/DescendantFonts[<</Type/Font"
+      "/Subtype/CIDFontType2/BaseFont/Times-Roman/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+      "/Supplement 0>>>>]>>>>");
+  const CConvertedPage out(pdf);
+  EXPECT_FALSE(out.Logged("The key Subtype")) << out.Log();
+}
+
 // A form's content starts with nothing written for the rendering mode, which it takes from where it is drawn. The
 // outline of a glyph that has no Unicode value is painted as that mode says: stroked under 1 Tr, and not drawn at all
 // under 3 Tr, where filling it would show text that the input hides.

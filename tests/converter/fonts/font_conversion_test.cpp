@@ -708,7 +708,8 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWhoseUnicodeCMapHoldsNoneOfItsNamesSh
   ConvertAt1bAnd2b([&](TPDFCompliance) { EXPECT_TRUE(LooksAsTheInputInMuPdf()); });
 }
 
-// A CIDFont that a form or a page selects as a font of its own has no CMap; it is converted like any other font.
+// A CIDFont that a form or a page selects as a font of its own has no CMap; it is converted like any other font. Page
+// content shows its text in the default font, where readers draw the font's own glyphs: that is said.
 TEST_F(FontConversion, ACIDFontSelectedAsAFontOfItsOwnIsConverted) {
   for (const bool inForm : {false, true}) {
     SCOPED_TRACE(inForm);
@@ -721,7 +722,9 @@ TEST_F(FontConversion, ACIDFontSelectedAsAFontOfItsOwnIsConverted) {
     } else {
       pdf.AddPage("BT /F 24 Tf 10 100 Td (a) Tj ET", "/Font<</F " + font + ">>");
     }
-    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    ASSERT_EQ(Convert(ePDFA2b), inForm ? TConversionResult::Success : TConversionResult::ConversionErrors) << log;
+    EXPECT_EQ(log.find("The key Subtype has a value CIDFontType0 which is prohibited.") != std::string::npos, !inForm)
+        << log;
     // The field's value is drawn in the font that its default appearance names: x is a bar in ZapfDingbats.
     EXPECT_EQ(Letters(), inForm ? "\u2758" : "a") << log;
   }
