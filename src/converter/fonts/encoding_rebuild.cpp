@@ -91,6 +91,17 @@ class CSimpleEncodingRebuild {
     return false;
   }
 
+  // Whether each used code that has a name finds it in WinAnsiEncoding, and at code 32 exactly where it is code 32.
+  bool FitsWinAnsiEncoding() const {
+    const std::unique_ptr<CEncoding> encoding = CEncoding::CreateByName(kWinAnsi);
+    for (size_t code = 0; code < m_record.codeCount; ++code) {
+      if (!m_record.IsUsed(code) || IsBlankName(GetName(code))) continue;
+      const uint32_t target = GetTarget(*encoding, code);
+      if (target == kNoCode || (code == ' ') != (target == ' ')) return false;
+    }
+    return true;
+  }
+
  private:
   enum class TNames { Any, Listed };
 
@@ -752,6 +763,13 @@ void RebuildEncoding(CConverter& converter, CFontRef& record) {
   } else {
     CSimpleEncodingRebuild(converter, record, *record.descRef).Run();
   }
+}
+
+bool FitsWinAnsiEncodingWithoutProgram(CConverter& converter, CFontRef& record) {
+  if (record.font.IsComposite()) return false;
+  const ZEB::CScopedValue<bool> nonsymbolic(record.symbolic, false);
+  const CFontDescRef none;
+  return CSimpleEncodingRebuild(converter, record, none).FitsWinAnsiEncoding();
 }
 
 bool LosesTextWithoutProgram(CConverter& converter, CFontRef& record) {

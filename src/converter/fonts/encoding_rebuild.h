@@ -28,5 +28,8 @@ void RebuildEncoding(CConverter& converter, CFontRef& record);
 // Whether a simple font would lose codes that carry text if its encoding were rebuilt without a program, as a
 // non-symbolic TrueType font does for the names that WinAnsiEncoding lacks.
 bool LosesTextWithoutProgram(CConverter& converter, CFontRef& record);
+// Whether every used code of a simple font that keeps no program, written as nonsymbolic, finds the name that readers
+// take it by in WinAnsiEncoding.
+bool FitsWinAnsiEncodingWithoutProgram(CConverter& converter, CFontRef& record);
 
 }  // namespace PDF

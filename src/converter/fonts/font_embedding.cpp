@@ -474,6 +474,18 @@ bool LeavesCodesWithoutNames(CFont& font) {
   return true;
 }
 
+// A symbolic TrueType font that is left without a program has no cmap to find glyphs by: readers take the codes that
+// its Differences name by those names, and the others as the base of its encoding, or their own choice, names them. A
+// symbolic font goes without Encoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), and the text of Differences with it.
+// Where WinAnsiEncoding has those names, such a font is written as nonsymbolic, as one whose program is dropped is,
+// and its codes move onto WinAnsiEncoding by them.
+bool IsSymbolicTrueTypeNamingCodesWithoutProgram(CConverter& converter, CFontRef& record) {
+  CFont& font = record.font;
+  if (font.IsComposite() || !record.symbolic || !font.IsSubtype("TrueType")) return false;
+  if (GetEmbeddedProgram(font) || (record.descRef && record.descRef->program)) return false;
+  return font["Encoding"]["Differences"].GetSize() > 0 && FitsWinAnsiEncodingWithoutProgram(converter, record);
+}
+
 bool DiffersFromStandardEncoding(CFont& font) {
   const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font.GetEncoding());
   return differences && dynamic_cast<const CStandardEncoding*>(differences->GetBaseEncoding());
@@ -535,6 +547,10 @@ void CFontEmbedder::Embed(CFont& font) {
   if (!record.descRef) record.descRef = MakeProgramRecord(record);
   if (!record.descRef) return;
   if (record.descRef->newProgram) AdaptToNewProgram(record);
+  if (IsSymbolicTrueTypeNamingCodesWithoutProgram(m_converter, record)) {
+    record.symbolic = false;
+    font.SetFontFlag(FontFlagEncodingDefect);
+  }
   if (font.HasFontFlag(FontFlagEncodingDefect) || NeedsIdentityCMap(font)) RebuildEncoding(m_converter, record);
 }
 

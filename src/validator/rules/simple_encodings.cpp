@@ -66,6 +66,11 @@ void CValidator::CheckEncodingName(std::string_view name, const CObjectPtr& font
 void CValidator::CheckTrueTypeEncoding(const CObjectPtr& font) {
   if (font["FontDescriptor"]["Flags"].GetIntegerValue() & FontFlag::kSymbolic) {
     ReportIfPresent(font, "Encoding", TIssue::Fonts);
+    // Without a program the names of Differences are all that tells what their codes show, and the entry that goes
+    // would take them along: the encoding is written anew.
+    if (font["Encoding"]["Differences"].GetSize() > 0 && !HasEmbeddedProgram(font)) {
+      SetFontFlag(font, FontFlagEncodingDefect);
+    }
     return;
   }
 

@@ -3282,7 +3282,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOfAStandardNameWithoutProgramKeepsThe
     std::string_view letters;
   } cases[] = {
       {"/StandardEncoding", "HelloABC\u00d8"},
-      {"<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "HelloBBC\u00d8"},
+      {"<</BaseEncoding/StandardEncoding>>", "HelloABC\u00d8"},
   };
   for (const auto& [encoding, letters] : cases) {
     SCOPED_TRACE(encoding);
@@ -3294,6 +3294,38 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOfAStandardNameWithoutProgramKeepsThe
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), letters);
       EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/Encoding")), ContainsRegex("/Subtype */TrueType")));
+    }
+  }
+}
+
+// The names of Differences are all that tells what the codes of a symbolic TrueType font without program show, and
+// its Encoding goes (ISO 19005-2, 6.2.11.6). Written as nonsymbolic, its codes move onto WinAnsiEncoding by the names
+// that readers take them by: Differences over the encoding of the standard font of its name, or over WinAnsiEncoding
+// for any other. Left symbolic, the Differences went with the entry and the text changed; made a Type 1 font, it read
+// its codes through StandardEncoding, which names none for code 128, and its analysis refused it at PDF/A-2.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfItsDifferences) {
+  const struct {
+    std::string_view name;
+    std::string_view encoding;
+    std::string_view letters;
+  } cases[] = {
+      {"Sample", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "HelloBBC\u20ac\u00e9"},
+      {"Sample", "<</Differences[65/B]>>", "HelloBBC\u20ac\u00e9"},
+      {"Arial", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "HelloBBC\u00d8"},
+      {"Arial", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>", "HelloBBC\u20ac\u00e9"},
+  };
+  for (const auto& [name, encoding, letters] : cases) {
+    SCOPED_TRACE(std::string(name) + std::string(encoding));
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/" + std::string(name) + "/Encoding" + std::string(encoding) + Widths(600) +
+             Descriptor(kSymbolic),
+         "3 Tr (Hello ABC \\200\\351)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_THAT(Objects(), AllOf(ContainsRegex("/Encoding */WinAnsiEncoding"), Not(HasSubstr("/Differences")),
+                                   ContainsRegex("/Subtype */TrueType")));
     }
   }
 }
