@@ -1128,6 +1128,22 @@ TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves
   EXPECT_EQ(info.file.GetInfo()["Title"].GetStringValue(), "direct");
 }
 
+// An update whose section reads but whose trailer was cut within Root, or lost its Prev with its end, gives no root of
+// its own: the catalog that the earlier trailer names is found, where a number left as the root gave no pages.
+TEST(Recovery, FindsTheRootThatAnUpdatesTrailerCutWithinItsRootLost) {
+  const std::string sound = Assemble({kCatalog, kStream});
+  const std::string object = "3 0 obj\n<</Title (t)>>\nendobj\n";
+  for (const std::string_view cut : {"/Root 1 0\n", "/Root 1\n", "/Root/Catalog>>\n"}) {
+    SCOPED_TRACE(cut);
+    const std::string update =
+        object + ZEB::FormatA("xref\n3 1\n%010d 00000 n \ntrailer\n<</Size 4", sound.size()) + std::string(cut);
+    CInput input(sound + update + ZEB::FormatA("startxref\n%d\n%%%%EOF\n", sound.size() + object.size()));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+  }
+}
+
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers
 // and their entries for the objects in object streams, which it cannot see: a file whose startxref is wrong, whose
 // offsets are all off since bytes were put after its header, or which was cut before its startxref.

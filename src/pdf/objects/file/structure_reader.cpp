@@ -100,7 +100,11 @@ bool CStructureReader::IsAcceptable(const CObjectPtr& trailer) const {
 void CStructureReader::MergeTrailer(const CObjectPtr& trailer) {
   const bool isNewest = !m_file.m_trailer;
   if (isNewest) m_file.m_trailer = trailer.Resolve();
-  if (!m_file.m_root) m_file.m_root = trailer["Root"];
+  // Root is a reference to the catalog (ISO 32000-1, 7.5.5). A trailer that damage cut within it, such as after its
+  // object number, gives a number, which leads to no object, and the root is found as if the trailer had none.
+  if (const CObjectPtr root = trailer["Root"]; !m_file.m_root && (root.IsIndirect() || root.IsDictionary())) {
+    m_file.m_root = root;
+  }
   if (!m_file.m_encrypt) m_file.m_encrypt = trailer["Encrypt"];
   if (!m_file.m_info) m_file.m_info = trailer["Info"];
   MergeFileID(trailer["ID"], isNewest);
