@@ -113,6 +113,19 @@ bool LosesKnownObject(const CXRefTable& table, std::span<const Subsection> subse
 }
 bool LosesKnownObject(const CCompressedEntrySink&, std::span<const Subsection>, int, int) { return true; }
 
+// ISO 32000-1, 7.5.8.2: the entries fill the data. Where the data end before the entries that Index or Size names and
+// an entry that they give has no known type, the widths are not those that the data were written with, and every entry
+// is misread: objects would be placed at random positions and numbers that the section changed would fall back to older
+// sections or be lost, so the section is taken as unread, and the objects are found as for a section that is lost.
+bool IsMisread(std::span<const uint8_t> entries, const Widths& widths) {
+  if (widths[0] == 0) return false;
+  const size_t size = widths[0] + widths[1] + widths[2];
+  for (size_t start = 0; start + size <= entries.size(); start += size) {
+    if (ZEB::CByteReader(entries.subspan(start, widths[0])).ReadUInt(widths[0]) > kCompressed) return true;
+  }
+  return false;
+}
+
 template <class Sink>
 XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
   using enum XRefSectionRead;
@@ -128,21 +141,34 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
 
   const auto input = ZEB::MakeObject<ZEB::CBufferedInputStream>(decoded);
   std::vector<uint8_t> entry((*widths)[0] + (*widths)[1] + (*widths)[2]);
+  // The entries are stored once it is known that the data fit the widths.
+  std::vector<uint8_t> entries;
+  const auto storeAll = [&] {
+    size_t start = 0;
+    for (const Subsection& subsection : *subsections) {
+      for (int i = 0; i < subsection.count && start < entries.size(); ++i, start += entry.size()) {
+        StoreEntry(sink, subsection.first + i, std::span(entries).subspan(start, entry.size()), *widths);
+      }
+    }
+  };
   bool hasProgress = false;
   for (auto subsection = subsections->begin(); subsection != subsections->end(); ++subsection) {
     for (int i = 0; i < subsection->count; ++i) {
       if (input->OnRead(entry) != entry.size()) {
         ZEB::TraceError(kComponent, "Stream is too short.");
+        if (IsMisread(entries, *widths)) return Unread;
+        storeAll();
         if (IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end())) return Complete;
         if (!hasProgress) return Unread;
         const std::span rest(subsection, subsections->end());
         return LosesKnownObject(sink, rest, i, stream.GetObjNumber()) ? Damaged : Short;
       }
-      StoreEntry(sink, subsection->first + i, entry, *widths);
+      entries.insert(entries.end(), entry.begin(), entry.end());
       hasProgress = true;
     }
     hasProgress = true;
   }
+  storeAll();
   // A Size that is too small leaves out entries that the data go on to give. Without an Index they follow on, and
   // those that say where an object is are taken, since nothing else finds an object that is in an object stream. A
   // free one says nothing that a table without it would not, and an entry of no known type ends them.
