@@ -102,6 +102,18 @@ class CSimpleEncodingRebuild {
     return true;
   }
 
+  // Whether a Type 1 or CFF font without a program would lose codes that carry text because they have no glyph name,
+  // or are named .notdef: from PDF/A-2 on no text may show them, not even invisible text (ISO 19005-2, 6.2.11.8), and
+  // a program gives them a glyph of their own. A TrueType font moves them onto WinAnsiEncoding instead (see
+  // LosesTextOnMove), and code 0 of a font whose program goes moves to the code of its text.
+  bool LosesTextOfNamelessCodes() const {
+    if (!m_converter.IsPDFA2OrLater() || m_font.GetFontProgramFormat() == FontFormat::TrueType) return false;
+    for (size_t code = 1; code < m_record.codeCount; ++code) {
+      if (m_record.IsUsed(code) && IsNameless(m_converter, GetName(code)) && HasText(code)) return true;
+    }
+    return false;
+  }
+
  private:
   enum class TNames { Any, Listed };
 
@@ -775,7 +787,8 @@ bool FitsWinAnsiEncodingWithoutProgram(CConverter& converter, CFontRef& record) 
 bool LosesTextWithoutProgram(CConverter& converter, CFontRef& record) {
   if (record.font.IsComposite()) return false;
   const CFontDescRef none;
-  return CSimpleEncodingRebuild(converter, record, none).LosesTextOnMove();
+  const CSimpleEncodingRebuild rebuild(converter, record, none);
+  return rebuild.LosesTextOnMove() || rebuild.LosesTextOfNamelessCodes();
 }
 
 }  // namespace PDF

@@ -26,7 +26,8 @@ void TakeIdentityCMap(CFontRef& record);
 void RebuildEncoding(CConverter& converter, CFontRef& record);
 
 // Whether a simple font would lose codes that carry text if its encoding were rebuilt without a program, as a
-// non-symbolic TrueType font does for the names that WinAnsiEncoding lacks.
+// non-symbolic TrueType font does for the names that WinAnsiEncoding lacks, or without a program at all, as codes
+// of a Type 1 font without a glyph name do from PDF/A-2 on.
 bool LosesTextWithoutProgram(CConverter& converter, CFontRef& record);
 // Whether every used code of a simple font that keeps no program, written as nonsymbolic, finds the name that readers
 // take it by in WinAnsiEncoding.

@@ -3400,6 +3400,37 @@ TEST_F(FontConversion, InvisibleCodeNamedNotdefOfAFontWithoutProgramLeavesTheTex
   EXPECT_THAT(Objects(), HasSubstr("(ABC) Tj"));
 }
 
+// Such a code, or one that the encoding leaves without a name, that has text by the ToUnicode map keeps it: the font
+// takes a program, which gives the code a glyph of its own, where the output showed .notdef and failed its analysis.
+// PDF/A-1 keeps the font without a program.
+TEST_F(FontConversion, InvisibleNamelessCodeWithTextOfAFontWithoutProgramTakesAProgramFromPart2On) {
+  const struct {
+    const char* encoding;
+    const char* texts;
+    const char* shown;
+    const char* letters;
+  } cases[] = {
+      {"<</BaseEncoding/WinAnsiEncoding/Differences[66/.notdef]>>", "<41> <0041> <42> <0042> <43> <0043>", "(ABC)",
+       "ABC"},
+      {"/StandardEncoding", "<01> <0058> <41> <0041> <42> <0042>", "(A\\001A)", "AXA"},
+  };
+  for (const auto& [encoding, texts, shown, letters] : cases) {
+    SCOPED_TRACE(shown);
+    pdf = Support::CPdfBuilder();
+    const std::string toUnicode =
+        CMap("", std::string("/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange 3 beginbfchar ") +
+                     texts + " endbfchar");
+    Show(std::string("/Subtype/Type1/BaseFont/Helvetica/Encoding") + encoding + "/ToUnicode " + toUnicode + Widths(600),
+         std::string("3 Tr ") + shown);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b, ePDFA2u}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_EQ(Objects().find("/FontFile") != std::string::npos, target != ePDFA1b);
+    }
+  }
+}
+
 // A subset tag claims a program, whose CharSet PDF/A-1 asks for (ISO 19005-1, 6.3.5); a Type 1 font without one is
 // named without the tag there, as readers look it up. PDF/A-2 keeps the name. A multiple master font is one of them.
 TEST_F(FontConversion, UnembeddedType1FontOfANameWithASubsetTagLosesTheTagForPart1) {
