@@ -474,16 +474,16 @@ bool LeavesCodesWithoutNames(CFont& font) {
   return true;
 }
 
-// A symbolic TrueType font that is left without a program has no cmap to find glyphs by: readers take the codes that
-// its Differences name by those names, and the others as the base of its encoding, or their own choice, names them. A
-// symbolic font goes without Encoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), and the text of Differences with it.
-// Where WinAnsiEncoding has those names, such a font is written as nonsymbolic, as one whose program is dropped is,
-// and its codes move onto WinAnsiEncoding by them.
+// A symbolic TrueType font that is left without a program has no cmap to find glyphs by: readers take the text of the
+// codes that its encoding names by those names (ISO 32000-1, 9.10.2), MacExpertEncoding's or those of Differences, and
+// the others as the base of its encoding, or their own choice, names them. A symbolic font goes without Encoding (ISO
+// 19005-1, 6.3.7, and -2, 6.2.11.6), and that text with it. Where WinAnsiEncoding has those names, such a font is
+// written as nonsymbolic, as one whose program is dropped is, and its codes move onto WinAnsiEncoding by them.
 bool IsSymbolicTrueTypeNamingCodesWithoutProgram(CConverter& converter, CFontRef& record) {
   CFont& font = record.font;
   if (font.IsComposite() || !record.symbolic || !font.IsSubtype("TrueType")) return false;
   if (GetEmbeddedProgram(font) || (record.descRef && record.descRef->program)) return false;
-  return font["Encoding"]["Differences"].GetSize() > 0 && FitsWinAnsiEncodingWithoutProgram(converter, record);
+  return !CEncoding::IsReadAsNone(font["Encoding"]) && FitsWinAnsiEncodingWithoutProgram(converter, record);
 }
 
 bool DiffersFromStandardEncoding(CFont& font) {

@@ -3298,28 +3298,34 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOfAStandardNameWithoutProgramKeepsThe
   }
 }
 
-// The names of Differences are all that tells what the codes of a symbolic TrueType font without program show, and
-// its Encoding goes (ISO 19005-2, 6.2.11.6). Written as nonsymbolic, its codes move onto WinAnsiEncoding by the names
-// that readers take them by: Differences over the encoding of the standard font of its name, or over WinAnsiEncoding
-// for any other. Left symbolic, the Differences went with the entry and the text changed; made a Type 1 font, it read
-// its codes through StandardEncoding, which names none for code 128, and its analysis refused it at PDF/A-2.
-TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfItsDifferences) {
+// The names of its encoding are all that tells the text of the codes of a symbolic TrueType font without program
+// (ISO 32000-1, 9.10.2), and its Encoding goes (ISO 19005-2, 6.2.11.6). Written as nonsymbolic, its codes move onto
+// WinAnsiEncoding by the names that readers take them by: Differences over the encoding of the standard font of its
+// name, or over WinAnsiEncoding for any other; MacExpertEncoding's. Left symbolic, the names went with the entry and
+// the text changed; made a Type 1 font, it read its codes through StandardEncoding, which names none for code 128,
+// and its analysis refused it at PDF/A-2.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextThatItsEncodingNames) {
   const struct {
     std::string_view name;
     std::string_view encoding;
+    std::string_view text;
     std::string_view letters;
   } cases[] = {
-      {"Sample", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "HelloBBC\u20ac\u00e9"},
-      {"Sample", "<</Differences[65/B]>>", "HelloBBC\u20ac\u00e9"},
-      {"Arial", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "HelloBBC\u00d8"},
-      {"Arial", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>", "HelloBBC\u20ac\u00e9"},
+      {"Sample", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)",
+       "HelloBBC\u20ac\u00e9"},
+      {"Sample", "<</Differences[65/B]>>", "(Hello ABC \\200\\351)", "HelloBBC\u20ac\u00e9"},
+      {"Arial", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)", "HelloBBC\u00d8"},
+      {"Arial", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)",
+       "HelloBBC\u20ac\u00e9"},
+      {"Arial", "<</BaseEncoding/WinAnsiEncoding>>", "(Hello ABC \\200\\351)", "HelloABC\u20ac\u00e9"},
+      {"Sample", "/MacExpertEncoding", "(HGI)", "\u00bd\u00bc\u00be"},
   };
-  for (const auto& [name, encoding, letters] : cases) {
+  for (const auto& [name, encoding, text, letters] : cases) {
     SCOPED_TRACE(std::string(name) + std::string(encoding));
     pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/" + std::string(name) + "/Encoding" + std::string(encoding) + Widths(600) +
              Descriptor(kSymbolic),
-         "3 Tr (Hello ABC \\200\\351)");
+         "3 Tr " + std::string(text));
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
