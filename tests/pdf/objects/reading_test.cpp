@@ -685,6 +685,7 @@ TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
       // Widths other than those the data were written with ([1 4 1]), which misread every entry: an entry of no known
       // type, and data that end before the stream's own entry.
       xrefStream("/W[2 4 1]/Index[2 2]", "\1" + offset(4) + "\0\1"s + offset(4) + "\0"s),
+      xrefStream("/W[1 2 1]/Index[2 2]", "\1" + offset(4) + "\0\1"s + offset(4) + "\0"s),
   };
   for (const std::string& pdf : kCases) {
     SCOPED_TRACE(pdf.substr(start.size(), 60));

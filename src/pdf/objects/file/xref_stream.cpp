@@ -113,10 +113,11 @@ bool LosesKnownObject(const CXRefTable& table, std::span<const Subsection> subse
 }
 bool LosesKnownObject(const CCompressedEntrySink&, std::span<const Subsection>, int, int) { return true; }
 
-// ISO 32000-1, 7.5.8.2: the entries fill the data. Where the data end before the entries that Index or Size names and
-// an entry that they give has no known type, the widths are not those that the data were written with, and every entry
-// is misread: objects would be placed at random positions and numbers that the section changed would fall back to older
-// sections or be lost, so the section is taken as unread, and the objects are found as for a section that is lost.
+// ISO 32000-1, 7.5.8.2: the entries fill the data. Where the data end before the entries that Index or Size names, or
+// go on after them, and an entry that they give has no known type, the widths are not those that the data were written
+// with, and every entry is misread: objects would be placed at random positions and numbers that the section changed
+// would fall back to older sections or be lost, so the section is taken as unread, and the objects are found as for a
+// section that is lost.
 bool IsMisread(std::span<const uint8_t> entries, const Widths& widths) {
   if (widths[0] == 0) return false;
   const size_t size = widths[0] + widths[1] + widths[2];
@@ -168,6 +169,8 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
     }
     hasProgress = true;
   }
+  // So do data that go on past them, where the data are not those of a Size that is too small (below).
+  if (input->PeekChar() != ZEB::CBufferedInputStream::kEndOfData && IsMisread(entries, *widths)) return Unread;
   storeAll();
   // A Size that is too small leaves out entries that the data go on to give. Without an Index they follow on, and
   // those that say where an object is are taken, since nothing else finds an object that is in an object stream. A
