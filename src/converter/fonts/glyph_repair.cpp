@@ -105,6 +105,18 @@ class CGlyphRepair {
   // so such a code gets a copy of it, which looks the same.
   bool LacksSimpleTrueTypeGlyph(size_t code) const { return LacksGlyph(code) || m_record.GetGlyph(code) == 0; }
 
+  // A code of an embedded non-symbolic TrueType font that the encoding it names leaves without a glyph name refers to
+  // no glyph (ISO 32000-1, 9.6.6.4): readers draw nothing or .notdef for it, and no code may show the latter
+  // (ISO 19005-2, 6.2.11.8; ISO 19005-1, 6.3.5). It leaves the text, rather than show .notdef as an outline or a copy.
+  bool FindsNoGlyphByName(size_t code) const {
+    if (m_font.IsComposite() || m_record.symbolic || m_font.GetFontProgramFormat() != FontFormat::TrueType ||
+        !GetEmbeddedProgram(m_font) || m_font.GetLookupByName() != CodeLookup::ByName || code > UINT8_MAX) {
+      return false;
+    }
+    const uint16_t glyph = m_record.GetGlyph(code);
+    return m_font.GetEncoding()->GetGlyphName(static_cast<uint8_t>(code)).empty() && (glyph == kNoGlyph || glyph == 0);
+  }
+
   // Validators find no glyph for a code other than 0 that a CMap leads to CID 0 of a TrueType program in PDF/A-1 too.
   // Under an identity CMap only code 0 leads there, which keeps its glyph.
   bool LacksCIDZeroInPart1() const {
@@ -165,7 +177,8 @@ uint16_t CGlyphRepair::AddGlyph(size_t code, std::string_view name, TNewGlyph ki
 void CGlyphRepair::MarkOrRemove(size_t code) {
   CFontProgram* embedded = GetEmbeddedProgram(m_font);
   const uint16_t glyph = m_record.GetGlyph(code);
-  if (embedded && embedded->HasGlyphOutline(glyph < embedded->GetNumGlyphs() ? glyph : 0)) {
+  if (embedded && !FindsNoGlyphByName(code) &&
+      embedded->HasGlyphOutline(glyph < embedded->GetNumGlyphs() ? glyph : 0)) {
     m_record.MarkCode(code);
   } else {
     m_record.RemoveCode(code);
@@ -237,6 +250,8 @@ void CGlyphRepair::AddMissingCIDs() {
     if (!m_record.IsUsed(cid)) continue;
     if (cid < beyond.size() && beyond[cid]) {
       m_record.SetGlyph(cid, AddGlyph(cid, {}, TNewGlyph::Empty));
+    } else if (FindsNoGlyphByName(cid) && !HasUsableText(cid)) {
+      m_record.RemoveCode(cid);
     } else if (LacksCIDGlyph(cid)) {
       GiveNewGlyph(cid);
     }

@@ -1290,6 +1290,28 @@ TEST_F(FontConversion, ACodeWithoutAGlyphNameKeepsTheGlyphOfItsCode) {
   }
 }
 
+// Under an encoding that the font names, such a code refers to no glyph (ISO 32000-1, 9.6.6.4): poppler draws nothing
+// for it, and the output drew .notdef as outlines or as copies in a CIDFont. The code leaves the string, and the text
+// after it keeps its place.
+TEST_F(FontConversion, ACodeWithoutAGlyphNameUnderANamedEncodingLeavesTheText) {
+  const std::string program = TrueTypeWithOnlySubtable(
+      "subtable(3, 1, 4, {0x41: letters['A'], **{1 + i: letters[c] for i, c in enumerate('Plain')}})");
+  for (const std::string encoding :
+       {"/Encoding/WinAnsiEncoding", "/Encoding/MacRomanEncoding", "/Encoding<</Differences[66/B]>>",
+        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/B]>>"}) {
+    SCOPED_TRACE(encoding);
+    pdf = Support::CPdfBuilder();
+    ShowSample(kNonsymbolic, encoding, program, "(A\\001\\002A)");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ExpectSameLook();
+      EXPECT_THAT(Objects(), HasSubstr("[(A)-1200(A)] TJ"));
+      EXPECT_EQ(Letters(), "AA");
+    }
+  }
+}
+
 // Adobe's glyph naming reads a variant or a ligature as its characters, and readers draw the glyph of the first of
 // them, where the output drew the glyph of the code ("A", "B"), the ligature "fi" or .notdef. A later component that
 // names no character ("0069") leaves the first to decide.
