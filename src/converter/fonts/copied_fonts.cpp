@@ -85,6 +85,7 @@ class CCopiedFont {
   void RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCount);
   bool LacksSimpleSubtype() const;
   void RepairSubtype();
+  void NameSimpleSubtype();
   void NameGlyphsOfSymbolicCodes();
   void RepairDescendantSubtype();
   void NameDescendantSubtype();
@@ -138,6 +139,8 @@ void CCopiedFont::Repair() {
   } else if (LacksSimpleSubtype() && GetProgram()) {
     // A program that is copied as it stands names the kind all the same.
     RepairSubtype();
+  } else if (LacksSimpleSubtype()) {
+    NameSimpleSubtype();
   }
   if (m_shared || (m_record && m_record->encoding) || HoldsEncodingStream()) RepairEncoding();
   if (m_descendant) RepairSupplement();
@@ -257,6 +260,15 @@ void CCopiedFont::RepairSubtype() {
   } else if (!isBare || !subtype.EqualsName("MMType1")) {
     m_target.AddEntry("Subtype", MakeName("Type1"));
   }
+}
+
+// A simple font without a program whose Subtype names no kind of font, or none, was read as a font of the kind of
+// its class, a Type 1 font but for a TrueType one, as readers read it; the output says which (ISO 32000-1, table 111).
+void CCopiedFont::NameSimpleSubtype() {
+  if (m_font.IsComposite() || m_font.IsCIDFont()) return;
+  const FontFormat format = m_font.GetFontProgramFormat();
+  if (format == FontFormat::Type3) return;
+  m_target.AddEntry("Subtype", MakeName(format == FontFormat::TrueType ? "TrueType" : "Type1"));
 }
 
 // ISO 19005-2, 6.2.11.4.1: the program is of the kind that the Subtype names. A symbolic TrueType font over CFF

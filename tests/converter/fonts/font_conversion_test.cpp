@@ -508,6 +508,25 @@ TEST_F(FontConversion, AFontWithoutWidthsThatOnlyATfSelectsIsLeftOut) {
   ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Fonts(), Not(HasSubstr("Sample"))); });
 }
 
+// A font without a program whose Subtype names no kind of font, or none, is read as a Type 1 font, as readers read it,
+// and the output names that kind, where it kept the Subtype and failed its analysis. Invisible text keeps its font
+// without a program.
+TEST_F(FontConversion, AFontWithoutAKnownSubtypeIsWrittenAsTheType1FontItIsReadAs) {
+  for (const std::string subtype : {"", "/Subtype/Bogus", "/Subtype(Type1)", "/Subtype 9999 0 R"}) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    pdf.AddPage(
+        "BT 3 Tr /U 24 Tf 10 100 Td (Hidden) Tj ET",
+        "/Font<</U " + pdf.Add("<</Type/Font" + subtype + "/BaseFont/Courier/Encoding/WinAnsiEncoding>>") + ">>");
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
+      const std::string objects = Objects();
+      EXPECT_TRUE(std::regex_search(objects, std::regex("/BaseFont /Courier[^>]*/Subtype /Type1"))) << Fonts();
+      EXPECT_EQ(objects.find("Bogus"), std::string::npos);
+      EXPECT_EQ(objects.find("(Type1)"), std::string::npos);
+    });
+  }
+}
+
 // A tiling pattern without resources of its own shows its text in the font of the page that selects it, which the
 // copy gives the pattern: that font is embedded though nothing else shows it.
 TEST_F(FontConversion, AFontThatOnlyAPatternWithoutResourcesShowsIsEmbedded) {
