@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/bytes.h"
 #include "base/checked_size.h"
@@ -37,7 +38,7 @@ int64_t CMemoryStream::Find(std::string_view pattern) const {
 bool CMemoryStream::Seek(int64_t position) {
   const auto target = static_cast<size_t>(ResolvePosition(position, GetLength()));
   if (target > m_content->size) {
-    if (target - m_content->size > kMaxAllocation || !Reserve(target)) return false;
+    if (!Reserve(target)) return false;
     std::memset(m_content->bytes.get() + m_content->size, 0, target - m_content->size);
     m_content->size = target;
   }
@@ -54,42 +55,59 @@ size_t CMemoryStream::OnRead(std::span<uint8_t> buffer) {
 
 size_t CMemoryStream::Write(std::span<const uint8_t> data) {
   if (data.empty()) return 0;
-  const size_t end = m_position + data.size();
+  // Content beyond the allocation cap is not asked of the system: it fails as data too large to hold.
+  const std::optional<uint64_t> end = CheckedAdd(m_position, data.size());
+  if (!end || *end > kMaxAllocation) {
+    m_content->writeFailed = true;
+    return 0;
+  }
   std::shared_ptr<uint8_t[]> outgrown;  // `data` may lie in it.
-  if (end > m_content->capacity) {
+  if (*end > m_content->capacity) {
     outgrown = m_content->bytes;
-    if (!Reserve(end)) {
-      m_content->writeFailed = true;
+    if (!Reserve(*end)) {
       // Room within the allocation cap that the system refuses is no fault of the data, and a writer that does not
       // look back would keep what came before as if it were whole.
-      if (end <= kMaxAllocation) {
-        m_content->ranOutOfMemory = true;
-        GetOutOfMemoryError().Throw();
-      }
-      return 0;
+      m_content->writeFailed = true;
+      m_content->ranOutOfMemory = true;
+      GetOutOfMemoryError().Throw();
     }
   }
   std::memmove(m_content->bytes.get() + m_position, data.data(), data.size());
-  m_position = end;
-  m_content->size = std::max(m_content->size, end);
+  m_position = *end;
+  m_content->size = std::max<size_t>(m_content->size, *end);
   return data.size();
 }
 
 CStreamPtr CMemoryStream::Duplicate() { return MakeObject<CDupMemoryStream>(*this); }
 
+// Room to grow into is a saving, not a need: where the system refuses it, the stream takes a quarter more than it
+// held, so that the writes that follow still seldom copy the content, and failing that just what it needs.
+std::array<size_t, 3> CMemoryStream::GetGrowthSteps(size_t size, size_t capacity) {
+  std::array<size_t, 3> steps{};
+  if (size > kMaxAllocation) return steps;
+  const auto withinCap = [](uint64_t room) { return static_cast<size_t>(std::min(room, kMaxAllocation)); };
+  const uint64_t held = capacity;
+  size_t count = 0;
+  for (const size_t step :
+       {std::max({size, withinCap(2 * held), kMinCapacity}), std::max(size, withinCap(held + held / 4)), size}) {
+    if (count == 0 || step < steps[count - 1]) steps[count++] = step;
+  }
+  return steps;
+}
+
 bool CMemoryStream::Reserve(size_t size) {
   if (size <= m_content->capacity) return true;
-  size_t capacity = std::max({size, 2 * m_content->capacity, kMinCapacity});
-  // Only what is written costs memory: the room beyond the content is neither cleared nor touched.
-  std::shared_ptr<uint8_t[]> bytes(static_cast<uint8_t*>(std::malloc(capacity)), std::free);
-  // Room to grow into is a saving, not a need: where the system refuses it, the stream takes a quarter more than it
-  // held, so that the writes that follow still seldom copy the content, and failing that just what it needs.
-  for (const size_t smaller : {std::max(size, m_content->capacity + m_content->capacity / 4), size}) {
-    if (bytes || smaller >= capacity) continue;
-    capacity = smaller;
-    bytes.reset(static_cast<uint8_t*>(std::malloc(capacity)), std::free);
+  uint8_t* block = nullptr;
+  size_t capacity = 0;
+  for (const size_t step : GetGrowthSteps(size, m_content->capacity)) {
+    if (step == 0) break;
+    // Only what is written costs memory: the room beyond the content is neither cleared nor touched.
+    block = static_cast<uint8_t*>(std::malloc(step));
+    capacity = step;
+    if (block) break;
   }
-  if (!bytes) return false;
+  if (!block) return false;
+  std::shared_ptr<uint8_t[]> bytes(block, std::free);
   CopyBytes(GetBytes(), bytes.get());
   m_content->bytes = std::move(bytes);
   m_content->capacity = capacity;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,6 +41,11 @@ class CMemoryStream : public IByteStream {
   // wrote as it was released could not pass it on: whoever reads the content then does.
   bool HasRunOutOfMemory() const { return m_content->ranOutOfMemory; }
   CStreamPtr Duplicate() override;
+
+  // The capacities that a content held in `capacity` bytes asks the system for, best first, where it needs `size`:
+  // twice what it holds, a quarter more, then just `size`, each one smaller than the one before and none beyond the
+  // allocation cap; 0 after the last. None where `size` is beyond the cap.
+  static std::array<size_t, 3> GetGrowthSteps(size_t size, size_t capacity);
 
  private:
   friend class CDupMemoryStream;

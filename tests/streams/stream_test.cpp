@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
+#include "base/checked_size.h"
 #include "base/error.h"
 #include "streams/buffer_stream.h"
 #include "streams/buffered_input_stream.h"
@@ -176,6 +179,30 @@ TEST(MemoryStream, GrowsByWhatAWriteNeedsWhereTheSystemRefusesToDoubleIt) {
   // content and the tail, 25 MiB, in neither.
   EXPECT_EXIT(growUnderLimit(rlim_t{32} << 20, true), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(growUnderLimit(rlim_t{28} << 20, false), testing::ExitedWithCode(0), "");
+}
+
+// The content is held in one block, which may not pass the allocation cap, 2 GiB: room to grow into stops there, and
+// a content that would pass it asks the system for nothing, where a system that granted more let the stream grow
+// beyond the cap.
+TEST(MemoryStream, AsksForRoomWithinTheAllocationCapOnly) {
+  constexpr size_t kCap = kMaxAllocation;
+  constexpr size_t kMiB = size_t{1} << 20;
+  const struct {
+    size_t size;
+    size_t capacity;
+    std::array<size_t, 3> steps;
+  } cases[] = {
+      {100, 0, {256, 100, 0}},
+      {5000, 4096, {8192, 5120, 5000}},
+      {1536 * kMiB + 1, 1536 * kMiB, {kCap, 1920 * kMiB, 1536 * kMiB + 1}},
+      {1800 * kMiB, 1700 * kMiB, {kCap, 1800 * kMiB, 0}},
+      {kCap, 1900 * kMiB, {kCap, 0, 0}},
+      {kCap + 1, 1024 * kMiB, {0, 0, 0}},
+      {SIZE_MAX, 0, {0, 0, 0}},
+  };
+  for (const auto& [size, capacity, steps] : cases) {
+    EXPECT_EQ(CMemoryStream::GetGrowthSteps(size, capacity), steps) << size << " in " << capacity;
+  }
 }
 
 TEST(MemoryStream, DuplicatesShareTheContentButNotThePosition) {
