@@ -2,8 +2,11 @@
 #include "pdf/objects/object_ptr.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/bytes.h"
+#include "base/error.h"
+#include "base/error_codes.h"
 #include "pdf/objects/indirect_object.h"
 #include "pdf/objects/stream_objects.h"
 #include "pdf/objects/values.h"
@@ -151,13 +154,19 @@ CObjectLockGuard::CObjectLockGuard(CObjectPtr object, Then then) : m_object(std:
   m_object.Load();
 }
 
-CObjectLockGuard::~CObjectLockGuard() {
+// Any other failed write the file has noted, and it refuses to save. Memory is no fault of the file: a run that went on
+// without the object would end as one whose output could not be created.
+CObjectLockGuard::~CObjectLockGuard() noexcept(false) {
   m_object.Unlock();
   if (m_then != Then::Flush) return;
+  const bool isUnwinding = std::uncaught_exceptions() > m_uncaughtExceptions;
   try {
     m_object.Flush();
+  } catch (const ZEB::IError& error) {
+    if (error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && !isUnwinding) throw;
+  } catch (const std::bad_alloc&) {
+    if (!isUnwinding) throw;
   } catch (...) {
-    // The file has noted the failed write and will refuse to save.
   }
 }
 

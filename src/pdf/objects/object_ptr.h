@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -251,18 +252,20 @@ CObjectPtr MakeDictionary(std::initializer_list<CDictionaryEntry> entries = {});
 // The data part of a stream, for SetStreamObject. The bytes are written as they are.
 CObjectPtr MakeStreamObject(const ZEB::CStreamPtr& data);
 
-// Keeps an indirect object loaded and locked for a scope.
+// Keeps an indirect object loaded and locked for a scope, and may write it out at the end. Memory that runs out
+// while it is written passes on from the end of the scope, unless another exception is already leaving it.
 class CObjectLockGuard {
  public:
   enum class Then : bool { Keep, Flush };
 
   explicit CObjectLockGuard(CObjectPtr object, Then then = Then::Keep);
   CObjectLockGuard(CObjectLockGuard&&) = default;
-  ~CObjectLockGuard();
+  ~CObjectLockGuard() noexcept(false);
 
  private:
   CObjectPtr m_object;
   Then m_then;
+  int m_uncaughtExceptions = std::uncaught_exceptions();
 };
 
 }  // namespace PDF

@@ -3,6 +3,7 @@
 
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "base/bytes.h"
@@ -418,6 +419,43 @@ TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
   };
   const CRefusedAllocationsFail refusedAllocationsFail;
   EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
+// A lock that writes its object at the end of its scope passes on the memory error of that write, where it was dropped
+// and the file, which noted the failed write, was refused as one that could not be created. An exception that is
+// already leaving the scope goes on as it was. The data are refused memory as in the test before.
+TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
+  const auto writeUnderLimit = [](bool isUnwinding) {
+    const CTempDir folder;
+    CMemoryFile output;
+    output.file.Open(ZEB::MakeObject<ZEB::CFileStream>(folder.Path("out.pdf"), ZEB::OpenMode::CreateReadWrite));
+    const CObjectPtr root = output.file.CreateIndirectObject();
+    const CObjectPtr stream = output.file.CreateIndirectObject(MakeDictionary());
+    root.AddEntry("Data", stream);
+    output.file.SetRoot(root);
+    try {
+      const CObjectLockGuard lock(stream, CObjectLockGuard::Then::Flush);
+      ZEB::CStreamPtr encoder = stream.GetEncodeFilter("ASCIIHexDecode");
+      const ZEB::CStreamPtr data = stream.GetRawStream();
+      const std::string chunk(64, 'x');
+      constexpr int64_t kRoom = int64_t{4} << 20;
+      while (data->GetLength() < kRoom) encoder->WriteAll(Bytes(chunk));
+      if (data->GetLength() != kRoom) _exit(3);
+      encoder->WriteAll(Bytes(chunk));
+      if (!LeaveLittleAddressSpace(rlim_t{1} << 20)) _exit(3);
+      encoder = nullptr;
+      if (!data->HasWriteFailed()) _exit(3);
+      if (isUnwinding) throw std::logic_error("another failure");
+    } catch (const ZEB::IError& error) {
+      _exit(!isUnwinding && error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    } catch (const std::logic_error&) {
+      _exit(isUnwinding ? 0 : 1);
+    }
+    _exit(2);
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(writeUnderLimit(false), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(writeUnderLimit(true), testing::ExitedWithCode(0), "");
 }
 
 bool IsLinearized(std::string_view pdf) {
