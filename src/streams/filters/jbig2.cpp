@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 #include "base/checked_size.h"
 #include "base/error.h"
@@ -35,6 +36,9 @@ JBIG2::TStatus Guard(IErrorContext* context, Call call) {
     // As the reads of the source throw it where their memory runs out.
     if (error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE) throw;
     ReportTo(context)("Fatal error decompressing stream.", JBIG2::TMessageLevel::Error);
+  } catch (const std::bad_alloc&) {
+    // As what the codec allocates outside its own guards, or the reports of its messages, throw it.
+    GetOutOfMemoryError().Throw();
   } catch (...) {
     ReportTo(context)("Fatal error decompressing stream.", JBIG2::TMessageLevel::Error);
   }

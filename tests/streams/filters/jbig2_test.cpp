@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
@@ -104,6 +106,30 @@ TEST(Jbig2Filter, PassesOnMemoryThatRunsOutWhileItReads) {
     }
     EXPECT_THAT(errors.Codes(), testing::IsEmpty());
   }
+}
+
+// Memory that runs out where the codec has no guard of its own, as when it reports damage or takes its document just
+// after the data are read, is no damage either: the filter passes on the memory error, where it reported the codec's
+// fatal error and the page was lost. Here the report of the damage is refused memory, once.
+TEST(Jbig2Filter, PassesOnMemoryThatRunsOutOutsideTheCodecsGuards) {
+  class CStarvedCollector final : public Support::CErrorCollector {
+   protected:
+    void Log(const CContextError& error) override {
+      if (!std::exchange(m_isRefused, true)) throw std::bad_alloc();
+      CErrorCollector::Log(error);
+    }
+
+   private:
+    bool m_isRefused = false;
+  };
+  CStarvedCollector errors;
+  try {
+    MakeObject<CJBIG2DecodeFilter>(MakeObject<CMemoryStream>("junk"), CJBIG2Parameters(), &errors);
+    ADD_FAILURE() << "The damage was reported without memory.";
+  } catch (const IError& error) {
+    EXPECT_EQ(error.GetCode(), ZEB_ERROR_MEMORY_ALLOCATE);
+  }
+  EXPECT_THAT(errors.Codes(), testing::IsEmpty());
 }
 
 // The encoded page with the size of the page and of each region that it holds made `side` x `side` pixels, which gives
