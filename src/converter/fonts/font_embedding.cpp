@@ -474,18 +474,6 @@ bool LeavesCodesWithoutNames(CFont& font) {
   return true;
 }
 
-// A symbolic TrueType font that is left without a program has no cmap to find glyphs by: readers take the text of the
-// codes that its encoding names by those names (ISO 32000-1, 9.10.2), MacExpertEncoding's or those of Differences, and
-// the others as the base of its encoding, or their own choice, names them. A symbolic font goes without Encoding (ISO
-// 19005-1, 6.3.7, and -2, 6.2.11.6), and that text with it. Where WinAnsiEncoding has those names, such a font is
-// written as nonsymbolic, as one whose program is dropped is, and its codes move onto WinAnsiEncoding by them.
-bool IsSymbolicTrueTypeNamingCodesWithoutProgram(CConverter& converter, CFontRef& record) {
-  CFont& font = record.font;
-  if (font.IsComposite() || !record.symbolic || !font.IsSubtype("TrueType")) return false;
-  if (GetEmbeddedProgram(font) || (record.descRef && record.descRef->program)) return false;
-  return !CEncoding::IsReadAsNone(font["Encoding"]) && FitsWinAnsiEncodingWithoutProgram(converter, record);
-}
-
 bool DiffersFromStandardEncoding(CFont& font) {
   const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font.GetEncoding());
   return differences && dynamic_cast<const CStandardEncoding*>(differences->GetBaseEncoding());
@@ -504,6 +492,7 @@ class CFontEmbedder {
   static bool IsBareFont(CFont& font) {
     return !font.IsComposite() && !font.GetFontDescriptor() && !GetEmbeddedProgram(font);
   }
+  void KeepNamesWithoutProgram(CFont& font);
   CFontDescRef* FindProgramRecord(CFont& font);
   CFontDescRef* FindRecordOfDictionary(CFont& font, CFontDescriptor& descriptor);
   CFontDescRef* MakeProgramRecord(CFontRef& record);
@@ -531,6 +520,7 @@ void CFontEmbedder::Embed(CFont& font) {
   const CFontDescriptor* descriptor = font.GetFontDescriptor();
   if (IsType3(font) || (font.GetFontRef() && font.GetFontRef()->dropText)) return;
   if (descriptor) font.SetFontFlag(m_defectsOfDescriptor[descriptor]);
+  KeepNamesWithoutProgram(font);
   if (!font.HasFontFlag(kFontDefects) && !(font.HasFontFlag(FontFlagShownText) && WantsOptionalProgram(font))) return;
   // Text that shows no glyph is written as the move of the text position alone, which selects no font.
   if (font.HasFontFlag(FontFlagShownText) && std::ranges::none_of(font.GetUsedFlags(), std::identity())) return;
@@ -547,11 +537,26 @@ void CFontEmbedder::Embed(CFont& font) {
   if (!record.descRef) record.descRef = MakeProgramRecord(record);
   if (!record.descRef) return;
   if (record.descRef->newProgram) AdaptToNewProgram(record);
-  if (IsSymbolicTrueTypeNamingCodesWithoutProgram(m_converter, record)) {
-    record.symbolic = false;
-    font.SetFontFlag(FontFlagEncodingDefect);
-  }
   if (font.HasFontFlag(FontFlagEncodingDefect) || NeedsIdentityCMap(font)) RebuildEncoding(m_converter, record);
+}
+
+// A symbolic TrueType font of invisible text that has no program has no cmap to find glyphs by: readers take the text
+// of the codes that its encoding names by those names (ISO 32000-1, 9.10.2), MacExpertEncoding's or those of
+// Differences, and the others as the base of its encoding, or their own choice, names them. A symbolic font goes
+// without Encoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), and that text with it. Where WinAnsiEncoding has those
+// names, such a font is written as nonsymbolic, as one whose program is dropped is, and its codes move onto
+// WinAnsiEncoding by them. WinAnsiEncoding and MacRomanEncoding by name are read as nonsymbolic already.
+void CFontEmbedder::KeepNamesWithoutProgram(CFont& font) {
+  if (font.IsComposite() || !font.IsSubtype("TrueType") || GetEmbeddedProgram(font)) return;
+  if (font.HasFontFlag(FontFlagVisibleText) || WantsOptionalProgram(font)) return;
+  const CObjectPtr encoding = font["Encoding"];
+  if (CEncoding::IsReadAsNone(encoding) || encoding.EqualsAnyName({"WinAnsiEncoding", "MacRomanEncoding"})) return;
+  // The record is made only for a font that is rewritten.
+  std::optional<CFontRef> scratch;
+  CFontRef& probe = font.GetFontRef() ? *font.GetFontRef() : scratch.emplace(font);
+  if (!probe.symbolic || !FitsWinAnsiEncodingWithoutProgram(m_converter, probe)) return;
+  m_fonts.GetFontRef(font).symbolic = false;
+  font.SetFontFlag(FontFlagEncodingDefect);
 }
 
 CFontDescRef* CFontEmbedder::FindProgramRecord(CFont& font) {

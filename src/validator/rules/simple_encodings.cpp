@@ -4,7 +4,6 @@
 
 #include "base/ascii.h"
 #include "base/format.h"
-#include "fonts/formats/encodings/encoding.h"
 #include "fonts/pdf/font_flags.h"
 #include "fonts/programs/font_program.h"
 #include "validator/validator.h"
@@ -67,13 +66,6 @@ void CValidator::CheckEncodingName(std::string_view name, const CObjectPtr& font
 void CValidator::CheckTrueTypeEncoding(const CObjectPtr& font) {
   if (font["FontDescriptor"]["Flags"].GetIntegerValue() & FontFlag::kSymbolic) {
     ReportIfPresent(font, "Encoding", TIssue::Fonts);
-    // Without a program the names of the encoding are all that tells what its codes show, and the entry that goes
-    // would take them along: the encoding is written anew. WinAnsiEncoding and MacRomanEncoding by name make the font
-    // read as nonsymbolic.
-    const CObjectPtr encoding = font["Encoding"];
-    const bool namesCodes =
-        !CEncoding::IsReadAsNone(encoding) && !encoding.EqualsAnyName({"WinAnsiEncoding", "MacRomanEncoding"});
-    if (namesCodes && !HasEmbeddedProgram(font)) SetFontFlag(font, FontFlagEncodingDefect);
     return;
   }
 
