@@ -360,6 +360,10 @@ bool CSimpleEncodingRebuild::HasEncodingEntry() const { return !CEncoding::IsRea
 // counts as a character. A Type 1 font leaves its codes to the encoding of its program, which readers take to be
 // StandardEncoding.
 void CSimpleEncodingRebuild::NoteRemoval(size_t code) {
+  // A record whose program went holds no used codes and so takes every code as used: only those that the text shows
+  // lose anything.
+  const std::span<const uint8_t> shown = m_font.GetUsedFlags();
+  if (m_record.usedCodes.empty() && (code >= shown.size() || !shown[code])) return;
   const auto* differences = dynamic_cast<const CDifferenceEncoding*>(&m_encoding);
   const bool isLeftToTheCMap =
       m_font.IsSubtype("TrueType") && !m_shared.hadEmbeddedProgram &&

@@ -590,8 +590,10 @@ CFontDescRef* CFontEmbedder::MakeProgramRecord(CFontRef& record) {
   if (font.GetNameW().empty()) ThrowMissingFont(font, "Unable to convert font that has no name.");
   const bool isRequired = font.HasFontFlag(FontFlagNoGlyphMap);
   // A font that would lose text without a program, if only invisible text, seeks one as if all fonts were embedded.
-  const bool searches = isRequired || WantsOptionalProgram(font) ||
-                        (!GetEmbeddedProgram(font) && LosesTextWithoutProgram(m_converter, record));
+  // One whose program went for its invisible text was weighed so before, by the codes that it shows.
+  const bool searches =
+      isRequired || WantsOptionalProgram(font) ||
+      (!GetEmbeddedProgram(font) && !record.programDropped && LosesTextWithoutProgram(m_converter, record));
   if (searches && IsBareFont(font)) {
     if (const auto known = m_programsOfBareFonts.find(MakeFontKey(font)); known != m_programsOfBareFonts.end()) {
       // Alike fonts of other pages may show other codes.

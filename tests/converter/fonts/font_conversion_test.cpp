@@ -3233,7 +3233,9 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextHasNoDifferences) {
 }
 
 // So does one whose program goes, as a program that lacks a glyph of the text does, or from PDF/A-2 on one that shows
-// .notdef for a code, where the output kept the Differences without the program and failed its analysis.
+// .notdef for a code, where the output kept the Differences without the program and failed its analysis. It takes no
+// installed program in its place, also where its encoding names codes that it does not show and that WinAnsiEncoding
+// lacks (fi, or MacRomanEncoding's), which moving onto WinAnsiEncoding takes away without a word.
 TEST_F(FontConversion, TrueTypeFontOfInvisibleTextWhoseProgramGoesHasNoDifferences) {
   const std::string program = EditedProgram(R"(
 subsetter = subset.Subsetter()
@@ -3241,22 +3243,27 @@ subsetter.populate(text='AC')
 subsetter.subset(font)
 )");
   const struct {
+    int flags;
     const char* encoding;
     const char* letters;
-    std::vector<TPDFCompliance> targets;
   } cases[] = {
-      {"<</BaseEncoding/WinAnsiEncoding/Differences[66/B]>>", "ABC", {ePDFA2b, ePDFA2u}},
-      {"<</BaseEncoding/WinAnsiEncoding/Differences[66/.notdef]>>", "AC", {ePDFA2b, ePDFA2u}},
+      {kNonsymbolic, "<</BaseEncoding/WinAnsiEncoding/Differences[66/B]>>", "ABC"},
+      {kNonsymbolic, "<</BaseEncoding/WinAnsiEncoding/Differences[66/.notdef]>>", "AC"},
+      {kNonsymbolic, "<</BaseEncoding/MacRomanEncoding/Differences[66/B]>>", "ABC"},
+      {kNonsymbolic, "<</BaseEncoding/WinAnsiEncoding/Differences[66/B 100/fi]>>", "ABC"},
+      {kSymbolic, "<</BaseEncoding/WinAnsiEncoding/Differences[66/B 100/fi]>>", "ABC"},
   };
-  for (const auto& [encoding, letters, targets] : cases) {
+  for (const auto& [flags, encoding, letters] : cases) {
     SCOPED_TRACE(encoding);
+    SCOPED_TRACE(flags);
     pdf = Support::CPdfBuilder();
-    ShowSample(kNonsymbolic, std::string("/Encoding") + encoding, program, "3 Tr (ABC)");
-    for (const TPDFCompliance target : targets) {
+    ShowSample(flags, std::string("/Encoding") + encoding, program, "3 Tr (ABC)");
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), letters);
       EXPECT_THAT(Objects(), AllOf(Not(HasSubstr("/Differences")), Not(HasSubstr("/FontFile2"))));
+      EXPECT_THAT(log, AllOf(Not(HasSubstr("Substitute")), Not(HasSubstr("Remove"))));
     }
   }
 }
