@@ -103,17 +103,19 @@ bool HasUnknownCMap(CFont& font) {
   return (name.ends_with("-H") || name.ends_with("-V")) && !CCJKTables::FindPredefinedCMap(name);
 }
 
-// Adobe names the identity CMap of each character collection for it, by supplement: Adobe-Japan1-2, say. Readers that
-// hold those CMaps read such a name over a CIDFont of that collection as Identity-H, which is how it is read here.
+// Adobe names the identity CMap of each of its character collections for it, by supplement: Adobe-Japan1-2, say.
+// Readers that hold those CMaps read such a name over a CIDFont of that collection as Identity-H, which is how it is
+// read here. The Identity ordering is no such collection: no reader holds a CMap Adobe-Identity-0.
 bool IsIdentityCMapOfItsCollection(CFont& font, std::string_view name) {
   const CObjectPtr info = font["DescendantFonts"][0]["CIDSystemInfo"];
   const CString registry = info["Registry"].GetStringValue();
   const CString ordering = info["Ordering"].GetStringValue();
   const std::string prefix =
       std::string(std::string_view(registry)) + "-" + std::string(std::string_view(ordering)) + "-";
-  if (std::string_view(registry) != "Adobe" || std::string_view(ordering).empty() || !name.starts_with(prefix)) {
-    return false;
-  }
+  const bool isCollection = std::ranges::any_of(CCJKTables::GetOrderings(), [&](const CCharacterCollection& known) {
+    return std::string_view(known.name) == std::string_view(ordering);
+  });
+  if (std::string_view(registry) != "Adobe" || !isCollection || !name.starts_with(prefix)) return false;
   const std::string_view supplement = name.substr(prefix.size());
   return !supplement.empty() && std::ranges::all_of(supplement, [](char c) { return c >= '0' && c <= '9'; });
 }

@@ -6671,8 +6671,9 @@ TEST_F(FontConversion, AnEncodingNamedLikeNoCMapThatReadersHoldIsReportedAsDamag
   };
   const std::string named = make("Identity-H", "Identity");
   const std::pair<const char*, const char*> cases[] = {
-      {"Bogus-X", "Identity"},   {"Identity-h", "Identity"},  {"Identity-V#20", "Identity"},
-      {"Adobe-Japan1-2", "GB1"}, {"Adobe-Japan1-", "Japan1"}, {"Adobe-Japan1-2x", "Japan1"},
+      {"Bogus-X", "Identity"},          {"Identity-h", "Identity"},  {"Identity-V#20", "Identity"},
+      {"Adobe-Japan1-2", "GB1"},        {"Adobe-Japan1-", "Japan1"}, {"Adobe-Japan1-2x", "Japan1"},
+      {"Adobe-Identity-0", "Identity"},
   };
   for (const auto& [cmap, ordering] : cases) {
     make(cmap, ordering);
