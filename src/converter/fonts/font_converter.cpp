@@ -103,21 +103,26 @@ bool HasUnknownCMap(CFont& font) {
   return (name.ends_with("-H") || name.ends_with("-V")) && !CCJKTables::FindPredefinedCMap(name);
 }
 
-// Adobe names the identity CMap of each of its character collections for it, by supplement: Adobe-Japan1-2, say.
-// Readers that hold those CMaps read such a name over a CIDFont of that collection as Identity-H, which is how it is
-// read here. The Identity ordering is no such collection: no reader holds a CMap Adobe-Identity-0.
+// Adobe names the identity CMap of each of its character collections for it, by supplement: Adobe-Japan1-2, say, up
+// to the last supplement that it published of the collection. Readers that hold those CMaps read such a name over a
+// CIDFont of that collection as Identity-H, which is how it is read here. No reader holds one of a later supplement, or
+// of the Identity ordering, which is no such collection.
 bool IsIdentityCMapOfItsCollection(CFont& font, std::string_view name) {
+  struct CCollection {
+    std::string_view ordering;
+    int lastSupplement;
+  };
+  static constexpr CCollection kCollections[] = {{"CNS1", 7}, {"GB1", 5}, {"Japan1", 7}, {"Korea1", 2}};
   const CObjectPtr info = font["DescendantFonts"][0]["CIDSystemInfo"];
   const CString registry = info["Registry"].GetStringValue();
   const CString ordering = info["Ordering"].GetStringValue();
-  const std::string prefix =
-      std::string(std::string_view(registry)) + "-" + std::string(std::string_view(ordering)) + "-";
-  const bool isCollection = std::ranges::any_of(CCJKTables::GetOrderings(), [&](const CCharacterCollection& known) {
-    return std::string_view(known.name) == std::string_view(ordering);
-  });
-  if (std::string_view(registry) != "Adobe" || !isCollection || !name.starts_with(prefix)) return false;
+  const auto* collection = std::ranges::find(kCollections, std::string_view(ordering), &CCollection::ordering);
+  if (std::string_view(registry) != "Adobe" || collection == std::end(kCollections)) return false;
+  const std::string prefix = "Adobe-" + std::string(collection->ordering) + "-";
+  if (!name.starts_with(prefix)) return false;
+  // A supplement is written as a single digit.
   const std::string_view supplement = name.substr(prefix.size());
-  return !supplement.empty() && std::ranges::all_of(supplement, [](char c) { return c >= '0' && c <= '9'; });
+  return supplement.size() == 1 && supplement[0] >= '0' && supplement[0] - '0' <= collection->lastSupplement;
 }
 
 // A name that the tables do not know and that is read as Identity-H, though readers cannot read it.

@@ -6646,14 +6646,22 @@ TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
   }
 }
 
-// The identity CMap that Adobe names for a collection and a supplement is read as Identity-H over a CIDFont of that
-// collection, as readers that hold it read it, and its text stays.
+// The identity CMap that Adobe names for a collection and a supplement, up to the last one of the collection, is read
+// as Identity-H over a CIDFont of that collection, as readers that hold it read it, and its text stays.
 TEST_F(FontConversion, AnEncodingNamedLikeNoCMapIsReadAsIdentityH) {
-  Show(Type0("Adobe-Japan1-2", "Japan1",
-             "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
-                 Descriptor(kSymbolic, "FontFile2", kTrueType)),
-       "<002400250026>");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(log, Not(HasSubstr("Corrupt"))); });
+  const std::pair<const char*, const char*> cases[] = {
+      {"Adobe-Japan1-2", "Japan1"}, {"Adobe-Japan1-7", "Japan1"}, {"Adobe-GB1-5", "GB1"},
+      {"Adobe-CNS1-7", "CNS1"},     {"Adobe-Korea1-2", "Korea1"}, {"Adobe-Korea1-0", "Korea1"},
+  };
+  for (const auto& [cmap, ordering] : cases) {
+    SCOPED_TRACE(cmap);
+    pdf = Support::CPdfBuilder();
+    Show(Type0(cmap, ordering,
+               "/Subtype/CIDFontType2/BaseFont/Sample/CIDToGIDMap/Identity" +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType)),
+         "<002400250026>");
+    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(log, Not(HasSubstr("Corrupt"))); });
+  }
 }
 
 // ISO 19005-2, 6.2.11.3.3 and ISO 19005-1, 6.3.3.3 allow no CMap by name beyond those of ISO 32000-1, table 118. Under
@@ -6671,9 +6679,10 @@ TEST_F(FontConversion, AnEncodingNamedLikeNoCMapThatReadersHoldIsReportedAsDamag
   };
   const std::string named = make("Identity-H", "Identity");
   const std::pair<const char*, const char*> cases[] = {
-      {"Bogus-X", "Identity"},          {"Identity-h", "Identity"},  {"Identity-V#20", "Identity"},
-      {"Adobe-Japan1-2", "GB1"},        {"Adobe-Japan1-", "Japan1"}, {"Adobe-Japan1-2x", "Japan1"},
-      {"Adobe-Identity-0", "Identity"},
+      {"Bogus-X", "Identity"},          {"Identity-h", "Identity"},   {"Identity-V#20", "Identity"},
+      {"Adobe-Japan1-2", "GB1"},        {"Adobe-Japan1-", "Japan1"},  {"Adobe-Japan1-2x", "Japan1"},
+      {"Adobe-Identity-0", "Identity"}, {"Adobe-Japan1-8", "Japan1"}, {"Adobe-Japan1-02", "Japan1"},
+      {"Adobe-GB1-6", "GB1"},           {"Adobe-CNS1-8", "CNS1"},     {"Adobe-Korea1-3", "Korea1"},
   };
   for (const auto& [cmap, ordering] : cases) {
     make(cmap, ordering);
