@@ -49,6 +49,11 @@ std::string DumpObjects(std::string_view pdf) {
 
 std::string ExtractText(std::string_view pdf) { return OutputOf("pdftotext - -", pdf); }
 
+std::string ExtractTextWithMuPdf(std::string_view pdf) {
+  const CTempDir dir;
+  return OutputOf("mutool draw -q -F txt -o - " + dir.Write("file.pdf", pdf));
+}
+
 Rgb PageImage::At(int x, int y) const {
   const auto pixel = Bytes(samples).subspan((static_cast<size_t>(y) * width + x) * 3, 3);
   return {pixel[0], pixel[1], pixel[2]};

@@ -21,6 +21,8 @@ std::string DumpObjects(std::string_view pdf);
 
 // The text, according to poppler.
 std::string ExtractText(std::string_view pdf);
+// The text, according to MuPDF.
+std::string ExtractTextWithMuPdf(std::string_view pdf);
 
 struct Rgb {
   uint8_t red, green, blue;

@@ -234,11 +234,11 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
     if (fills) ApplyRequested(Fill);
     return false;
   }
-  // Text at size 0 paints nothing and has no outline to clip with. Written as invisible text, readers still find it,
-  // and it needs no glyph program.
+  // Text at size 0 paints nothing and has no outline to clip with. A mode that fills or strokes is kept: MuPDF finds
+  // no text that is both invisible and of size 0. A clipping mode becomes invisible text, which needs no glyph program.
   if (GetState().fontSize == 0) {
     TakeFontSize();
-    generator.SetTextRenderingMode(TextMode::kInvisible);
+    generator.SetTextRenderingMode(clips ? TextMode::kInvisible : mode);
     return false;
   }
   if ((fills || strokes) && !(clips && strokes) && (!fills || IsInvisible(Fill)) && (!strokes || IsInvisible(Stroke))) {

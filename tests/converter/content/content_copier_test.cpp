@@ -2296,7 +2296,7 @@ TEST(Text, ACodeCutShortByItsStringLeavesTheNextStringAlone) {
 }
 
 // Text at size 0 paints nothing, but readers extract it; spacing that no TJ number can make up for leaves no number
-// behind.
+// behind. MuPDF finds no text that is both invisible and of size 0, so a mode that fills stays as it is.
 TEST(Text, ShownAtSizeZeroIsKeptForReadersToFind) {
   for (const std::string hidden : {"(Hidden) Tj", "2 Tw [(Hid) -50 (den too)] TJ", "(Hidden) '"}) {
     SCOPED_TRACE(hidden);
@@ -2306,13 +2306,24 @@ TEST(Text, ShownAtSizeZeroIsKeptForReadersToFind) {
                                           Repeat("900 ", 91) + "]>>>>"));
     ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
     // Spaced apart, the letters may come out as words of their own.
-    std::string text = Support::ExtractText(out.Bytes());
-    std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    EXPECT_NE(text.find("Hidden"), std::string::npos) << out.Content();
-    EXPECT_NE(text.find("Seen"), std::string::npos) << out.Content();
-    EXPECT_TRUE(out.Shows("3 Tr")) << out.Content();
+    for (std::string text : {Support::ExtractText(out.Bytes()), Support::ExtractTextWithMuPdf(out.Bytes())}) {
+      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_NE(text.find("Hidden"), std::string::npos) << text << " from " << out.Content();
+      EXPECT_NE(text.find("Seen"), std::string::npos) << text << " from " << out.Content();
+    }
+    EXPECT_FALSE(out.Shows("3 Tr")) << out.Content();
     for (const char* number : {"inf", "nan"}) EXPECT_EQ(out.Content().find(number), std::string::npos);
   }
+}
+
+// Glyphs of size 0 have no outline to clip with, so a clipping mode at size 0 is written as invisible text.
+TEST(Text, ShownAtSizeZeroInAClippingModeIsInvisible) {
+  const CConvertedPage out(PageWith("BT /F 0 Tf 7 Tr 20 100 Td (Hidden) Tj ET",
+                                    "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"));
+  ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+  EXPECT_TRUE(out.Shows("3 Tr")) << out.Content();
+  EXPECT_FALSE(out.Shows("7 Tr")) << out.Content();
+  EXPECT_NE(Support::ExtractText(out.Bytes()).find("Hidden"), std::string::npos);
 }
 
 // A font that shows text at size 0 alone is a used font all the same: from PDF/A-2u on its codes need Unicode values.
