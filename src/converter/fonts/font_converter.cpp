@@ -246,6 +246,7 @@ void CFontConverter::ConvertFonts() {
   DropUnreadableText();
   ReportFontsWithoutCMap();
   ReportFontsWithoutDescendant();
+  ReportType0FontsOfAnotherSubtype();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) {
     std::vector<uint16_t> glyphs = RepairTrueTypeCMap(*font);
@@ -409,6 +410,21 @@ void CFontConverter::ReportFontsWithoutDescendant() {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
                               {{"key", "DescendantFonts"}, {"type", "array of a CIDFont"}});
     }
+  }
+}
+
+// ISO 32000-1, 9.7.6.1: a composite font names Type0 as its Subtype. One that names a simple font is read as a Type 0
+// font by its DescendantFonts, which the output shows; readers take it as the simple font that it names and show its
+// codes one byte at a time: the input is damaged. One that names no kind, or none, readers take by its DescendantFonts.
+void CFontConverter::ReportType0FontsOfAnotherSubtype() {
+  for (CFont* font : m_fonts) {
+    auto* const type0 = dynamic_cast<CType0Font*>(font);
+    if (!type0 || !font->HasFontFlag(FontFlagShownText) || !type0->GetDescendantFont()) continue;
+    const CObjectPtr subtype = (*font)["Subtype"];
+    if (!subtype.EqualsAnyName({"Type1", "MMType1", "TrueType", "Type3"})) continue;
+    const CFontContextDescription where(m_converter.GetContextStack(), font);
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                            {{"key", "Subtype"}, {"v1", std::string(subtype.GetName())}, {"v2", "Type0"}});
   }
 }
 

@@ -85,6 +85,7 @@ class CFontConverter {
   void DropUnreadableText();
   void ReportFontsWithoutCMap();
   void ReportFontsWithoutDescendant();
+  void ReportType0FontsOfAnotherSubtype();
   void UniteFindings();
   void ShareRewrittenPrograms();
   void ShareUsedCodes();

@@ -6598,6 +6598,44 @@ TEST_F(FontConversion, AType0FontWithoutAUsableDescendantIsReportedAsDamaged) {
   EXPECT_THAT(log, Not(HasSubstr("DescendantFonts")));
 }
 
+// ISO 32000-1, 9.7.6.1: a composite font names Type0. One that names a simple font is read by its DescendantFonts, as
+// the output shows it; readers take it as that simple font and show its codes one byte at a time: the input is
+// damaged, and the conversion says so. (One that names no kind readers read by its DescendantFonts too: see
+// FontWithoutAUsableSubtypeIsWrittenAsTheKindItIsReadAs.)
+TEST_F(FontConversion, AType0FontOfAnotherSubtypeIsReportedAsDamaged) {
+  const auto descendant = [&] {
+    return "[<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/Subtype/CIDFontType2"
+           "/BaseFont/Sample/DW 600/CIDToGIDMap/Identity" +
+           Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>]";
+  };
+  const struct {
+    std::string subtype, message;
+  } cases[] = {
+      {"/Subtype/TrueType", "* Corrupt: The value of the key Subtype is TrueType but must be Type0. (font 'Sample')"},
+      {"/Subtype/Type1", "* Corrupt: The value of the key Subtype is Type1 but must be Type0. (font 'Sample')"},
+      {"/Subtype/Type3", "* Corrupt: The value of the key Subtype is Type3 but must be Type0. (font 'Sample')"},
+  };
+  for (const auto& [subtype, message] : cases) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    Show(subtype + "/BaseFont/Sample/Encoding/Identity-H/DescendantFonts" + descendant() +
+             ToUnicode("<0041> <0043> <0041>"),
+         "<004100420043>");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr(message));
+    }
+  }
+  // Named Type0, it converts as it stands.
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/DescendantFonts" + descendant() +
+           ToUnicode("<0041> <0043> <0041>"),
+       "<004100420043>");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_THAT(log, Not(HasSubstr("Subtype")));
+}
+
 // The program keeps CID 0 for .notdef: the w of CID 0 moves to a CID of its own.
 TEST_F(FontConversion, CIDZeroOfACFFFontKeepsItsGlyph) {
   const std::string map = pdf.AddStream("", std::string("\0\x25\0\x24\0\x23\0\x22", 8));
