@@ -1148,6 +1148,28 @@ TEST(Recovery, FindsTheRootThatAnUpdatesTrailerCutWithinItsRootLost) {
   }
 }
 
+// An update whose trailer was cut within Root, and whose section and Prev are read, may have written a catalog of its
+// own: its root is lost, and the file is recovered and reported as damaged, where the older trailer's catalog was taken
+// without a word and the pages that the update added were lost.
+TEST(Recovery, RecoversAFileWhoseNewestTrailerWasCutWithinItsRoot) {
+  const std::string sound = Assemble({kCatalog, kStream});
+  const std::string objects =
+      "3 0 obj\n<</Type/Catalog/Data 4 0 R>>\nendobj\n"
+      "4 0 obj\n<</Length 5>>\nstream\nLater\nendstream\nendobj\n";
+  const size_t second = sound.size() + objects.find("4 0 obj");
+  for (const std::string_view cut : {"/Root 3 0\n", "/Root 3\n", "/Root (3 0 R)>>\n"}) {
+    SCOPED_TRACE(cut);
+    const std::string update = objects +
+                               ZEB::FormatA("xref\n3 2\n%010d 00000 n \n%010d 00000 n \ntrailer\n<</Size 5/Prev %d",
+                                            sound.size(), second, sound.find("xref\n")) +
+                               std::string(cut);
+    CInput input(sound + update + ZEB::FormatA("startxref\n%d\n%%%%EOF\n", sound.size() + objects.size()));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_TRUE(input.file.GetRoot()["Type"].EqualsName("Catalog"));
+  }
+}
+
 // Where the way to the cross-reference streams is lost, the scan takes the dictionaries of those it meets as trailers
 // and their entries for the objects in object streams, which it cannot see: a file whose startxref is wrong, whose
 // offsets are all off since bytes were put after its header, or which was cut before its startxref.

@@ -100,11 +100,7 @@ bool CStructureReader::IsAcceptable(const CObjectPtr& trailer) const {
 void CStructureReader::MergeTrailer(const CObjectPtr& trailer) {
   const bool isNewest = !m_file.m_trailer;
   if (isNewest) m_file.m_trailer = trailer.Resolve();
-  // Root is a reference to the catalog (ISO 32000-1, 7.5.5). A trailer that damage cut within it, such as after its
-  // object number, gives a number, which leads to no object, and the root is found as if the trailer had none.
-  if (const CObjectPtr root = trailer["Root"]; !m_file.m_root && (root.IsIndirect() || root.IsDictionary())) {
-    m_file.m_root = root;
-  }
+  if (!m_file.m_root) m_file.m_root = trailer["Root"];
   if (!m_file.m_encrypt) m_file.m_encrypt = trailer["Encrypt"];
   if (!m_file.m_info) m_file.m_info = trailer["Info"];
   MergeFileID(trailer["ID"], isNewest);
@@ -248,6 +244,10 @@ void CStructureReader::FindObjectsLostFromTable() {
 
 bool CStructureReader::DoesRootResolve(const CFile& file) {
   const CObjectPtr& root = file.m_root;
+  // Root is a reference to the catalog (ISO 32000-1, 7.5.5). A trailer that damage cut within it, such as after its
+  // object number, leaves a number, which leads to no catalog: the file is recovered as one whose root is lost, since
+  // the catalog of an older trailer may be one that the damaged update replaced.
+  if (!root.IsIndirect() && !root.IsDictionary()) return false;
   if (file.m_encrypt && file.m_xref->GetObjectStreamNumber(root.GetObjNumber()) >= 0) return true;
   return !root.IsNull();
 }
