@@ -697,13 +697,22 @@ TEST(Recovery, TakesWhatAnUpdateWhoseSectionCannotBeReadDefines) {
   }
   // A stream need not list itself, and data that end before its own entry, the last, lose nothing; the trace still
   // says that they end early.
-  const CTraceCapture trace;
-  const CInput withoutOwnEntry(xrefStream("/W[1 4 1]/Index[2 2]", "\1" + offset(4) + "\0"s));
-  ASSERT_TRUE(withoutOwnEntry.isParsed);
-  EXPECT_EQ(Decoded(withoutOwnEntry.file.GetRoot()["Data"]), "Newer");
-  EXPECT_FALSE(withoutOwnEntry.file.IsRecovered());
-  EXPECT_THAT(withoutOwnEntry.errors.Codes(), IsEmpty());
-  EXPECT_THAT(trace.Read(), HasSubstr("Stream is too short."));
+  // So do those of a stream that gives an entry of a type that ISO 32000-1 does not define (7.5.8.3): they fit the
+  // widths.
+  const std::string kWithoutOwnEntry[] = {
+      xrefStream("/W[1 4 1]/Index[2 2]", "\1" + offset(4) + "\0"s),
+      xrefStream("/W[1 4 1]/Index[2 1 5 1 3 1]", "\1" + offset(4) + "\0\3"s + offset(4) + "\0"s),
+  };
+  for (const std::string& pdf : kWithoutOwnEntry) {
+    SCOPED_TRACE(pdf.substr(start.size(), 60));
+    const CTraceCapture trace;
+    const CInput withoutOwnEntry(pdf);
+    ASSERT_TRUE(withoutOwnEntry.isParsed);
+    EXPECT_EQ(Decoded(withoutOwnEntry.file.GetRoot()["Data"]), "Newer");
+    EXPECT_FALSE(withoutOwnEntry.file.IsRecovered());
+    EXPECT_THAT(withoutOwnEntry.errors.Codes(), IsEmpty());
+    EXPECT_THAT(trace.Read(), HasSubstr("Stream is too short."));
+  }
 }
 
 // Data that end before entries for numbers that no older section places leave nothing to load as it was before the

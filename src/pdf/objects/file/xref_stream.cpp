@@ -155,11 +155,13 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
   bool hasProgress = false;
   for (auto subsection = subsections->begin(); subsection != subsections->end(); ++subsection) {
     for (int i = 0; i < subsection->count; ++i) {
-      if (input->OnRead(entry) != entry.size()) {
+      if (const size_t read = input->OnRead(entry); read != entry.size()) {
         ZEB::TraceError(kComponent, "Stream is too short.");
-        if (IsMisread(entries, *widths)) return Unread;
+        const bool isOwnEntryLast = IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end());
+        // Data that end where the stream's own entry would begin fit the widths, whatever types the entries give.
+        if ((!isOwnEntryLast || read != 0) && IsMisread(entries, *widths)) return Unread;
         storeAll();
-        if (IsOwnEntryLast(stream, *subsection, i, subsection + 1 == subsections->end())) return Complete;
+        if (isOwnEntryLast) return Complete;
         if (!hasProgress) return Unread;
         const std::span rest(subsection, subsections->end());
         return LosesKnownObject(sink, rest, i, stream.GetObjNumber()) ? Damaged : Short;
