@@ -171,7 +171,8 @@ XRefSectionRead ReadEntries(const CObjectPtr& stream, Sink& sink) {
     }
     hasProgress = true;
   }
-  // So do data that go on past them, where the data are not those of a Size that is too small (below).
+  // Data that go on past them are misread too where an entry that they name has no known type; otherwise they may be
+  // those of a Size that is too small (below).
   if (input->PeekChar() != ZEB::CBufferedInputStream::kEndOfData && IsMisread(entries, *widths)) return Unread;
   storeAll();
   // A Size that is too small leaves out entries that the data go on to give. Without an Index they follow on, and
