@@ -18,6 +18,7 @@
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/font_facts.h"
 #include "converter/fonts/font_records.h"
+#include "converter/fonts/glyph_repair.h"
 #include "converter/fonts/program_finishing.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/difference_encoding.h"
@@ -104,11 +105,13 @@ class CSimpleEncodingRebuild {
 
   // Whether a Type 1 or CFF font without a program would lose codes that carry text because they have no glyph name,
   // or are named .notdef: from PDF/A-2 on no text may show them, not even invisible text (ISO 19005-2, 6.2.11.8), and
-  // a program gives them a glyph of their own. A TrueType font moves them onto WinAnsiEncoding instead (see
-  // LosesTextOnMove), and code 0 of a font whose program goes moves to the code of its text.
+  // a program gives them a glyph of their own. A TrueType font would lose them on its move onto WinAnsiEncoding, which
+  // LosesTextOnMove weighs. Code 0 of a font whose program goes moves to the code that the encoding gives its text,
+  // where there is one; that of a font without program stays where it is.
   bool LosesTextOfNamelessCodes() const {
     if (!m_converter.IsPDFA2OrLater() || m_font.GetFontProgramFormat() == FontFormat::TrueType) return false;
-    for (size_t code = 1; code < m_record.codeCount; ++code) {
+    const bool movesZero = GetEmbeddedProgram(m_font) && FindCodeOfTextOfZero(m_font) != kNoCode;
+    for (size_t code = movesZero ? 1 : 0; code < m_record.codeCount; ++code) {
       if (m_record.IsUsed(code) && IsNameless(m_converter, GetName(code)) && HasText(code)) return true;
     }
     return false;

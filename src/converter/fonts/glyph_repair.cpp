@@ -439,6 +439,11 @@ void MoveCodeZero(CFontRef& record, size_t target) {
   record.font.SetFontFlag(FontFlagWidthMismatch);
 }
 
+uint32_t FindCodeOfTextOfZero(CFont& font) {
+  const std::u16string text = GetCodeText(font.GetToUnicode(), 0);
+  return text.size() == 1 ? font.GetEncoding()->FindCode(text.front()) : kNoCode;
+}
+
 void MoveCodeZeroWithoutProgram(CFontRef& record) {
   CFont& font = record.font;
   const CEncoding& encoding = *font.GetEncoding();
@@ -446,7 +451,7 @@ void MoveCodeZeroWithoutProgram(CFontRef& record) {
   if (!IsUsableUnicode(text, 0)) return record.RemoveCode(0);
 
   if (!font.IsComposite()) {
-    const uint32_t target = text.size() == 1 ? encoding.FindCode(text.front()) : kNoCode;
+    const uint32_t target = FindCodeOfTextOfZero(font);
     if (target != kNoCode) record.RemapCode(0, static_cast<int32_t>(target));
   } else if (encoding.GetOrdering() == kIdentityOrdering) {
     const auto target = FindOrAppendCode(record, encoding, [&record](size_t code) { return !record.IsUsed(code); });

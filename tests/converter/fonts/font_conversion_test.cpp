@@ -3467,6 +3467,7 @@ TEST_F(FontConversion, InvisibleNamelessCodeWithTextOfAFontWithoutProgramTakesAP
       {"<</BaseEncoding/WinAnsiEncoding/Differences[66/.notdef]>>", "<41> <0041> <42> <0042> <43> <0043>", "(ABC)",
        "ABC"},
       {"/StandardEncoding", "<01> <0058> <41> <0041> <42> <0042>", "(A\\001A)", "AXA"},
+      {"/WinAnsiEncoding", "<00> <0058> <41> <0041> <42> <0042>", "(A\\000B)", "AXB"},
   };
   for (const auto& [encoding, texts, shown, letters] : cases) {
     SCOPED_TRACE(shown);
@@ -3482,6 +3483,33 @@ TEST_F(FontConversion, InvisibleNamelessCodeWithTextOfAFontWithoutProgramTakesAP
       EXPECT_EQ(Letters(), letters);
       EXPECT_EQ(Objects().find("/FontFile") != std::string::npos, target != ePDFA1b);
     }
+  }
+}
+
+// An embedded Type 1 program of invisible text that lacks a glyph goes, and code 0 moves to the code that the encoding
+// gives its text. Where the encoding has none (Ж in WinAnsiEncoding), the font keeps its program, which gives code 0
+// a glyph of its own, where the output showed .notdef and failed its analysis.
+TEST_F(FontConversion, InvisibleCodeZeroWithTextOfAType1FontWhoseProgramLacksAGlyph) {
+  const struct {
+    const char* text;
+    const char* letters;
+    bool keepsProgram;
+  } cases[] = {
+      {"<0058>", "AXB", false},
+      {"<0416>", "A\u0416B", true},
+  };
+  for (const auto& [text, letters, keepsProgram] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    const std::string toUnicode =
+        CMap("", std::string("/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange 3 beginbfchar <00> ") +
+                     text + " <41> <0041> <42> <0042> endbfchar");
+    Show("/Subtype/Type1/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/Bfoo]>>/ToUnicode " +
+             toUnicode + Widths(600) + DescriptorWith(kNonsymbolic, "FontFile", "", Support::ReadFile(kType1)),
+         "3 Tr (A\\000B)");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), letters);
+    EXPECT_EQ(Objects().find("/FontFile") != std::string::npos, keepsProgram);
   }
 }
 
