@@ -775,9 +775,30 @@ TEST(FontRules, GlyphsAndWidths) {
   const std::string codeOnGlyphZero = TrueTypeFile(
       "t = CmapSubtable.newSubtable(6); t.platformID, t.platEncID, t.language = 3, 1, 0\n"
       "t.cmap = {65: 'A', 66: 'B', 67: '.notdef'}; b.font['cmap'].tables = [t]");
+  const auto codeOneInAFontNamingNoEncoding = [](TPDFCompliance compliance, const std::string& text) {
+    const std::string file = TrueTypeFile(
+        "t = CmapSubtable.newSubtable(4); t.platformID, t.platEncID, t.language = 3, 1, 0\n"
+        "t.cmap = {1: 'A', 65: 'A'}; b.font['cmap'].tables = [t]");
+    return Showing({.compliance = compliance, .file = file, .text = text},
+                   "/Subtype/TrueType/FirstChar 1/LastChar 1/Widths[500]/FontDescriptor 7 0 R", "/FontFile2 8 0 R");
+  };
   ExpectCases({
       {"missing glyph", Type1({.text = "(C)Tj"}), {{PDF_E_GLYPHMISSING, "character 67"}}, Fonts},
       {"invisible in part 1", Type1({.compliance = ePDFA1b, .text = "3 Tr(C)Tj"})},
+      // Readers draw a code that a TrueType font naming no encoding leaves without a name by its (3,1) subtable, but
+      // ISO 32000-1, 9.6.6.4 gives it no glyph (veraPDF reports 6.2.11.4.1-2, and 6.3.5-1 in part 1).
+      {"no name in a TrueType font naming no encoding",
+       codeOneInAFontNamingNoEncoding(ePDFA2b, "<01>Tj"),
+       {{PDF_E_VALREQ, "Encoding"}, {PDF_E_NOENCODING, "code 1"}},
+       Fonts},
+      {"no name in a TrueType font naming no encoding in part 1",
+       codeOneInAFontNamingNoEncoding(ePDFA1b, "<01>Tj"),
+       {{PDF_E_VALREQ, "Encoding"}, {PDF_E_NOENCODING, "code 1"}},
+       Fonts},
+      {"invisible code without a name in a TrueType font naming no encoding in part 1",
+       codeOneInAFontNamingNoEncoding(ePDFA1b, "3 Tr<01>Tj"),
+       {{PDF_E_VALREQ, "Encoding"}},
+       Fonts},
       {"no name", Type1({.text = "<01>Tj"}), {{PDF_E_NOENCODING, "code 1"}}, Fonts},
       {".notdef", Type0({.text = "<0000>Tj"}), {{PDF_E_GLYPHMISSING, "character 0"}}, Fonts},
       // Validators find no glyph for a code that a Type 1 program shows with .notdef (veraPDF reports 6.3.5-1).

@@ -201,6 +201,9 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
   const bool needsGlyphs = isStrict || GetState().textRenderingMode != kInvisibleText;
   const bool selectsByName = font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached();
   const auto lacksName = [&](uint8_t code) { return selectsByName && shown.encoding.GetGlyphName(code).empty(); };
+  // Readers draw a code that a TrueType font naming no encoding leaves without a name by the code itself, which is
+  // not how ISO 32000-1, 9.6.6.4 maps it: there it has no glyph (ISO 19005-2, 6.2.11.4.1; ISO 19005-1, 6.3.5).
+  const bool mapsNamelessByCode = font.GetLookupByName() == CodeLookup::ByNameOrCode;
   // Glyph 0 of a TrueType program is the one shown for a character that the font lacks, whatever it draws or is
   // named, and glyph 0 of a Type 1 or CFF program is .notdef. Only from PDF/A-2 on may no code show it (ISO 19005-2,
   // 6.2.11.8), but validators find no glyph for a simple font's code that reaches it in PDF/A-1 too.
@@ -221,6 +224,8 @@ void CContentValidator::CheckSimpleCodes(CShownFont& shown, std::string_view byt
       const uint16_t glyph = code < shown.glyphs.size() ? shown.glyphs[code] : kNoGlyph;
       if (glyph == kNoGlyph || glyph == kNotdefGlyph) {
         ReportMissingGlyph(font, lacksName(code) ? PDF_E_NOENCODING : PDF_E_GLYPHMISSING, code);
+      } else if (mapsNamelessByCode && lacksName(code)) {
+        ReportMissingGlyph(font, PDF_E_NOENCODING, code);
       }
     }
   }
