@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/checked_size.h"
+#include "base/error_codes.h"
 #include "converter/converter.h"
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/encoding_rebuild.h"
@@ -63,7 +65,7 @@ std::optional<size_t> FindOrAppendCode(const CFontRef& record, const CEncoding& 
 
 class CGlyphRepair {
  public:
-  CGlyphRepair(const CConverter& converter, CFontRef& record)
+  CGlyphRepair(CConverter& converter, CFontRef& record)
       : m_converter(converter), m_record(record), m_font(record.font), m_program(record.GetProgram()) {}
 
   void Run() {
@@ -106,8 +108,9 @@ class CGlyphRepair {
   bool LacksSimpleTrueTypeGlyph(size_t code) const { return LacksGlyph(code) || m_record.GetGlyph(code) == 0; }
 
   // A code of an embedded non-symbolic TrueType font that the encoding it names leaves without a glyph name refers to
-  // no glyph (ISO 32000-1, 9.6.6.4): readers draw nothing or .notdef for it, and no code may show the latter
-  // (ISO 19005-2, 6.2.11.8; ISO 19005-1, 6.3.5). It leaves the text, rather than show .notdef as an outline or a copy.
+  // no glyph (ISO 32000-1, 9.6.6.4): poppler draws nothing for it, and no code may show .notdef (ISO 19005-2,
+  // 6.2.11.8; ISO 19005-1, 6.3.5). It leaves the text (RemoveCodeWithoutGlyph), rather than show .notdef as an
+  // outline or a copy.
   bool FindsNoGlyphByName(size_t code) const {
     if (m_font.IsComposite() || m_record.symbolic || m_font.GetFontProgramFormat() != FontFormat::TrueType ||
         !GetEmbeddedProgram(m_font) || m_font.GetLookupByName() != CodeLookup::ByName || code > UINT8_MAX) {
@@ -145,13 +148,20 @@ class CGlyphRepair {
   std::vector<bool> FindCIDsBeyondEmbeddedProgram() const;
   void GiveNewGlyph(size_t code, std::string_view name = {}) { m_record.SetGlyph(code, AddGlyph(code, name)); }
   void MarkOrRemove(size_t code);
+  void RemoveCodeWithoutGlyph(size_t code);
+  // Whether the glyph that the program's cmap gives the code itself has an outline.
+  bool DrawsGlyphOfCode(size_t code);
   void MoveCodeZero(size_t target) { PDF::MoveCodeZero(m_record, target); }
   void SetText(size_t code, const std::u16string& text, size_t formerCode);
 
-  const CConverter& m_converter;
+  CConverter& m_converter;
   CFontRef& m_record;
   CFont& m_font;
   CFontProgram* m_program;
+  // The glyphs of the codes of the embedded program by the names of the input's encoding, and by the code itself where
+  // it gives none; made on first need.
+  std::optional<std::vector<uint16_t>> m_glyphsOfCodes;
+  bool m_reportedDrawnRemoval = false;
 };
 
 uint16_t CGlyphRepair::AddGlyph(size_t code, std::string_view name, TNewGlyph kind) {
@@ -175,14 +185,33 @@ uint16_t CGlyphRepair::AddGlyph(size_t code, std::string_view name, TNewGlyph ki
 
 // What the embedded program draws for the code is kept as an outline.
 void CGlyphRepair::MarkOrRemove(size_t code) {
+  if (FindsNoGlyphByName(code)) return RemoveCodeWithoutGlyph(code);
   CFontProgram* embedded = GetEmbeddedProgram(m_font);
   const uint16_t glyph = m_record.GetGlyph(code);
-  if (embedded && !FindsNoGlyphByName(code) &&
-      embedded->HasGlyphOutline(glyph < embedded->GetNumGlyphs() ? glyph : 0)) {
+  if (embedded && embedded->HasGlyphOutline(glyph < embedded->GetNumGlyphs() ? glyph : 0)) {
     m_record.MarkCode(code);
   } else {
     m_record.RemoveCode(code);
   }
+}
+
+// MuPDF draws such a code by its entry in the program's cmap, a glyph that the output no longer shows: that is said.
+void CGlyphRepair::RemoveCodeWithoutGlyph(size_t code) {
+  m_record.RemoveCode(code);
+  const std::span<const uint8_t> drawn = m_font.GetDrawnFlags();
+  if (m_reportedDrawnRemoval || code >= drawn.size() || !drawn[code] || !DrawsGlyphOfCode(code)) return;
+  ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_TJCODES, m_font);
+  m_reportedDrawnRemoval = true;
+}
+
+bool CGlyphRepair::DrawsGlyphOfCode(size_t code) {
+  CFontProgram* embedded = GetEmbeddedProgram(m_font);
+  if (!m_glyphsOfCodes) {
+    m_glyphsOfCodes = embedded->GetCodeToGIDMapByNames(size_t{UINT8_MAX} + 1, CodeLookup::ByNameOrCode,
+                                                       m_font.GetEncoding()->GetGlyphNames());
+  }
+  const uint16_t glyph = code < m_glyphsOfCodes->size() ? (*m_glyphsOfCodes)[code] : kNoGlyph;
+  return glyph != 0 && glyph < embedded->GetNumGlyphs() && embedded->HasGlyphOutline(glyph);
 }
 
 // Where every code needs a text, a glyph that has none counts as a space.
@@ -251,7 +280,7 @@ void CGlyphRepair::AddMissingCIDs() {
     if (cid < beyond.size() && beyond[cid]) {
       m_record.SetGlyph(cid, AddGlyph(cid, {}, TNewGlyph::Empty));
     } else if (FindsNoGlyphByName(cid) && !HasUsableText(cid)) {
-      m_record.RemoveCode(cid);
+      RemoveCodeWithoutGlyph(cid);
     } else if (LacksCIDGlyph(cid)) {
       GiveNewGlyph(cid);
     }
@@ -461,6 +490,6 @@ void MoveCodeZeroWithoutProgram(CFontRef& record) {
   }
 }
 
-void RepairGlyphs(const CConverter& converter, CFontRef& record) { CGlyphRepair(converter, record).Run(); }
+void RepairGlyphs(CConverter& converter, CFontRef& record) { CGlyphRepair(converter, record).Run(); }
 
 }  // namespace PDF

@@ -22,6 +22,6 @@ uint32_t FindCodeOfTextOfZero(CFont& font);
 
 // Moves, removes or marks codes, adds glyphs to the program, and notes where the widths change. The record must have a
 // program record and, if that has a program, its code-to-glyph map.
-void RepairGlyphs(const CConverter& converter, CFontRef& record);
+void RepairGlyphs(CConverter& converter, CFontRef& record);
 
 }  // namespace PDF

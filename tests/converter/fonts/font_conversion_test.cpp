@@ -1311,21 +1311,39 @@ TEST_F(FontConversion, ACodeWithoutAGlyphNameKeepsTheGlyphOfItsCode) {
 
 // Under an encoding that the font names, such a code refers to no glyph (ISO 32000-1, 9.6.6.4): poppler draws nothing
 // for it, and the output drew .notdef as outlines or as copies in a CIDFont. The code leaves the string, and the text
-// after it keeps its place.
+// after it keeps its place. MuPDF draws the glyph that the program's cmap gives the code itself, which is lost: that is
+// said, unless the text is invisible or the cmap has no glyph for the code either.
 TEST_F(FontConversion, ACodeWithoutAGlyphNameUnderANamedEncodingLeavesTheText) {
   const std::string program = TrueTypeWithOnlySubtable(
       "subtable(3, 1, 4, {0x41: letters['A'], **{1 + i: letters[c] for i, c in enumerate('Plain')}})");
-  for (const std::string encoding :
-       {"/Encoding/WinAnsiEncoding", "/Encoding/MacRomanEncoding", "/Encoding<</Differences[66/B]>>",
-        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/B]>>"}) {
-    SCOPED_TRACE(encoding);
+  const std::string onlyA = TrueTypeWithOnlySubtable("subtable(3, 1, 4, {0x41: letters['A']})");
+  const std::string removal = "Remove invalid string in text-showing operator with font 'Sample'.";
+  struct CCase {
+    std::string encoding;
+    const std::string& program;
+    std::string text;
+    bool isSaid;
+  };
+  for (const CCase& shown : {
+           CCase{"/Encoding/WinAnsiEncoding", program, "(A\\001\\002A)", true},
+           CCase{"/Encoding/MacRomanEncoding", program, "(A\\001\\002A)", true},
+           CCase{"/Encoding<</Differences[66/B]>>", program, "(A\\001\\002A)", true},
+           CCase{"/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/B]>>", program, "(A\\001\\002A)", true},
+           CCase{"/Encoding/WinAnsiEncoding", program, "3 Tr (A\\001\\002A)", false},
+           CCase{"/Encoding/WinAnsiEncoding", onlyA, "(A\\001\\002A)", false},
+       }) {
+    SCOPED_TRACE(shown.encoding + ' ' + shown.text);
     pdf = Support::CPdfBuilder();
-    ShowSample(kNonsymbolic, encoding, program, "(A\\001\\002A)");
+    ShowSample(kNonsymbolic, shown.encoding, shown.program, shown.text);
     for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ASSERT_EQ(Convert(target), shown.isSaid ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << log;
+      EXPECT_EQ(Count(log, removal), shown.isSaid ? 1 : 0) << log;
       ExpectSameLook();
-      EXPECT_THAT(Objects(), HasSubstr("[(A)-1200(A)] TJ"));
+      // PDF/A-1 lets invisible text show codes without glyphs.
+      const bool isInvisibleInPart1 = shown.text.starts_with("3 Tr") && target == ePDFA1b;
+      EXPECT_THAT(Objects(), HasSubstr(isInvisibleInPart1 ? "<41010241> Tj" : "[(A)-1200(A)] TJ"));
       EXPECT_EQ(Letters(), "AA");
     }
   }
