@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/checked_size.h"
@@ -203,6 +205,28 @@ TEST(MemoryStream, AsksForRoomWithinTheAllocationCapOnly) {
   for (const auto& [size, capacity, steps] : cases) {
     EXPECT_EQ(CMemoryStream::GetGrowthSteps(size, capacity), steps) << size << " in " << capacity;
   }
+}
+
+// A write or a seek that would take the content past the cap is refused before anything is asked of the system or
+// copied: the stream keeps its content, size and position, and the write is noted as failed, not as memory that ran
+// out. The data written lie in address space that may not be touched, and no more than that is reserved.
+TEST(MemoryStream, RefusesContentBeyondTheAllocationCapAsItWas) {
+  const size_t length = kMaxAllocation;
+  void* const region = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  const auto stream = StreamOf("abc");
+  ASSERT_TRUE(stream->Seek(1));
+  try {
+    EXPECT_EQ(stream->Write(std::span(static_cast<const uint8_t*>(region), length)), 0u);
+  } catch (const IError& error) {
+    ADD_FAILURE() << "A write beyond the cap was reported as error " << error.GetCode();
+  }
+  munmap(region, length);
+  EXPECT_TRUE(stream->HasWriteFailed());
+  EXPECT_FALSE(stream->HasRunOutOfMemory());
+  EXPECT_FALSE(stream->Seek(static_cast<int64_t>(kMaxAllocation) + 1));
+  EXPECT_EQ(stream->Tell(), 1);
+  EXPECT_EQ(Text(stream->GetBytes()), "abc");
 }
 
 TEST(MemoryStream, DuplicatesShareTheContentButNotThePosition) {
