@@ -59,11 +59,14 @@ bool CCodecJBIG2::LoadPage(int page) {
   };
   if (!AllocatePage()) return false;
 
-  // A damaged page still counts, with what could be drawn.
-  JBIG2_Document_Decompress_Page(*m_document, {}, [this](std::span<const uint8_t> row, uint32_t index) {
-    if (std::cmp_greater_equal(index, m_description.height)) return;
-    std::copy_n(row.begin(), std::min(row.size(), m_rowBytes), GetPageRow(index).begin());
-  });
+  // A damaged page still counts, with what could be drawn; one whose bitmap the codec had no memory for has nothing
+  // drawn, and is no more read than one whose buffer could not be had.
+  const JBIG2::TStatus status =
+      JBIG2_Document_Decompress_Page(*m_document, {}, [this](std::span<const uint8_t> row, uint32_t index) {
+        if (std::cmp_greater_equal(index, m_description.height)) return;
+        std::copy_n(row.begin(), std::min(row.size(), m_rowBytes), GetPageRow(index).begin());
+      });
+  if (status == JBIG2::kOutOfMemory) return false;
   Complement(m_page);
   return true;
 }

@@ -325,6 +325,52 @@ TEST_F(Codecs, PassOnMemoryThatTheSystemRefusesLibpng) {
   EXPECT_EXIT(loadUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
+// A JBIG2 file whose page, `side` x `side` pixels, one generic region covers (T.88, annex D and 7.4.8, 7.4.6); its
+// coded data are a few bytes.
+std::string JBIG2FileOfSide(uint32_t side) {
+  ZEB::CByteWriter file;
+  file.WriteText("\x97JB2\r\n\x1A\n\x01"s);  // sequential, with the number of pages
+  file.WriteUInt32(1);
+  const auto segment = [&file](uint32_t number, uint8_t type, const ZEB::CByteWriter& data) {
+    file.WriteUInt32(number);
+    file.WriteUInt8(type);
+    file.WriteUInt8(0);  // no referred-to segments
+    file.WriteUInt8(1);  // page 1
+    file.WriteUInt32(static_cast<uint32_t>(data.GetSize()));
+    file.WriteBytes(data.GetData());
+  };
+  ZEB::CByteWriter page;
+  for (const uint32_t value : {side, side, 0u, 0u}) page.WriteUInt32(value);
+  page.WriteUInt8(0);
+  page.WriteUInt16(0);
+  segment(0, 48, page);
+  ZEB::CByteWriter region;
+  for (const uint32_t value : {side, side, 0u, 0u}) region.WriteUInt32(value);
+  region.WriteUInt8(0);     // OR
+  region.WriteUInt8(0x08);  // template 0, typical prediction
+  for (const uint8_t at : {3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE}) region.WriteUInt8(at);
+  region.WriteText("\xFF\xAC"s);
+  segment(1, 38, region);
+  segment(2, 49, ZEB::CByteWriter());
+  segment(3, 51, ZEB::CByteWriter());
+  return Text(file.TakeData());
+}
+
+// A JBIG2 page whose bitmap the system refuses the codec, after the page's own buffer was given, is not read, where it
+// was delivered as read, and blank. The limit is set in a child process, with the file open.
+TEST(Codec, RefusesAJBIG2PageThatTheCodecHadNoMemoryFor) {
+  const std::string jbig2 = JBIG2FileOfSide(20000);
+  const auto loadUnderLimit = [&] {
+    const auto file = FileOf(jbig2);
+    CCodecJBIG2 codec(nullptr);
+    if (!codec.Open(file)) _exit(3);
+    if (!LeaveLittleAddressSpace(rlim_t{64} << 20)) _exit(3);
+    _exit(codec.SelectPage(1) ? 2 : codec.GetDescription().width == 20000 ? 0 : 4);
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(loadUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Codecs, WriteSeveralPages) {
   const auto source = Load(Shell("cat b"));
   CCodecTIFF tiff(nullptr);
