@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/bytes.h"
 #include "base/error.h"
@@ -386,6 +387,19 @@ TEST(Writing, AStreamWhoseCodecTheSystemRefusesMemoryEndsTheWork) {
   GTEST_FLAG_SET(death_test_style, style);
 }
 
+// An encoder of `stream` that has filled its data to all the room that they have, 4 MiB, and holds a chunk more, which
+// needs more room when the encoder is released; and the data. Ends the process where the data are not that size.
+std::pair<ZEB::CStreamPtr, ZEB::CStreamPtr> FillAllTheRoomOf(const CObjectPtr& stream) {
+  ZEB::CStreamPtr encoder = stream.GetEncodeFilter("ASCIIHexDecode");
+  ZEB::CStreamPtr data = stream.GetRawStream();
+  const std::string chunk(64, 'x');
+  constexpr int64_t kRoom = int64_t{4} << 20;
+  while (data->GetLength() < kRoom) encoder->WriteAll(Bytes(chunk));
+  if (data->GetLength() != kRoom) _exit(3);
+  encoder->WriteAll(Bytes(chunk));
+  return {std::move(encoder), std::move(data)};
+}
+
 // An encoder writes its last bytes when it is released, where it cannot throw: memory refused to the data then is
 // found in them when they are written, and ends the work as memory that runs out anywhere does, where the stream went
 // out without those bytes. The data are made to fill all the room that they have, 4 MiB, so that the last bytes
@@ -397,13 +411,7 @@ TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
     output.file.Open(ZEB::MakeObject<ZEB::CFileStream>(folder.Path("out.pdf"), ZEB::OpenMode::CreateReadWrite));
     const CObjectPtr root = output.file.CreateIndirectObject();
     const CObjectPtr stream = output.file.CreateIndirectObject(MakeDictionary());
-    ZEB::CStreamPtr encoder = stream.GetEncodeFilter("ASCIIHexDecode");
-    const ZEB::CStreamPtr data = stream.GetRawStream();
-    const std::string chunk(64, 'x');
-    constexpr int64_t kRoom = int64_t{4} << 20;
-    while (data->GetLength() < kRoom) encoder->WriteAll(Bytes(chunk));
-    if (data->GetLength() != kRoom) _exit(3);
-    encoder->WriteAll(Bytes(chunk));
+    auto [encoder, data] = FillAllTheRoomOf(stream);
     root.AddEntry("Data", stream);
     output.file.SetRoot(root);
     if (!LeaveLittleAddressSpace(rlim_t{1} << 20)) _exit(3);
@@ -435,13 +443,7 @@ TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
     output.file.SetRoot(root);
     try {
       const CObjectLockGuard lock(stream, CObjectLockGuard::Then::Flush);
-      ZEB::CStreamPtr encoder = stream.GetEncodeFilter("ASCIIHexDecode");
-      const ZEB::CStreamPtr data = stream.GetRawStream();
-      const std::string chunk(64, 'x');
-      constexpr int64_t kRoom = int64_t{4} << 20;
-      while (data->GetLength() < kRoom) encoder->WriteAll(Bytes(chunk));
-      if (data->GetLength() != kRoom) _exit(3);
-      encoder->WriteAll(Bytes(chunk));
+      auto [encoder, data] = FillAllTheRoomOf(stream);
       if (!LeaveLittleAddressSpace(rlim_t{1} << 20)) _exit(3);
       encoder = nullptr;
       if (!data->HasWriteFailed()) _exit(3);
