@@ -234,11 +234,15 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
     if (fills) ApplyRequested(Fill);
     return false;
   }
-  // Text at size 0 paints nothing and has no outline to clip with. A mode that fills or strokes is kept: MuPDF finds
-  // no text that is both invisible and of size 0. A clipping mode becomes invisible text, which needs no glyph program.
+  // Text at size 0 paints nothing, and readers find it in the mode it is shown in: MuPDF finds no text that is both
+  // invisible and of size 0. In a clipping mode its glyphs, which enclose nothing, clip away what follows (ISO 32000-1,
+  // 9.3.6), as MuPDF draws it. So the mode stays as it is, and no colour is written for it.
   if (GetState().fontSize == 0) {
     TakeFontSize();
-    generator.SetTextRenderingMode(clips ? TextMode::kInvisible : mode);
+    if (generator.GetState().textRenderingMode != CGraphicsState::kUndefined) {
+      TakeRenderingMode();
+      generator.SetTextRenderingMode(mode);
+    }
     return false;
   }
   if ((fills || strokes) && !(clips && strokes) && (!fills || IsInvisible(Fill)) && (!strokes || IsInvisible(Stroke))) {

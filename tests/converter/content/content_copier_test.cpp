@@ -2316,14 +2316,42 @@ TEST(Text, ShownAtSizeZeroIsKeptForReadersToFind) {
   }
 }
 
-// Glyphs of size 0 have no outline to clip with, so a clipping mode at size 0 is written as invisible text.
-TEST(Text, ShownAtSizeZeroInAClippingModeIsInvisible) {
-  const CConvertedPage out(PageWith("BT /F 0 Tf 7 Tr 20 100 Td (Hidden) Tj ET",
-                                    "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"));
-  ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-  EXPECT_TRUE(out.Shows("3 Tr")) << out.Content();
-  EXPECT_FALSE(out.Shows("7 Tr")) << out.Content();
-  EXPECT_NE(Support::ExtractText(out.Bytes()).find("Hidden"), std::string::npos);
+// ISO 32000-1, 9.3.6: in a clipping mode the glyphs of text at size 0, which enclose nothing, clip away what follows,
+// as MuPDF draws it (poppler leaves the clip as it was); and MuPDF finds such text only in a mode other than 3. The
+// mode stays as it is, also in a form drawn from places whose modes differ, each of which gets the mode it gives.
+TEST(Text, ShownAtSizeZeroInAClippingModeKeepsItsClip) {
+  const std::string font = "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
+  const auto judge = [](const CPdfBuilder& pdf, const CConvertedPage& out) {
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())))
+        << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << out.Content();
+  };
+  for (const std::string mode : {"4 Tr", "7 Tr"}) {
+    SCOPED_TRACE(mode);
+    const CPdfBuilder pdf =
+        PageWith("BT /F 0 Tf " + mode + " 20 100 Td (Hidden) Tj ET 0 0 1 rg 0 0 200 200 re f", font);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      const CConvertedPage out(pdf, target);
+      ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      EXPECT_TRUE(out.Shows(mode)) << out.Content();
+      // MuPDF finds each glyph of size 0 on a line of its own.
+      std::string text = Support::ExtractTextWithMuPdf(out.Bytes());
+      std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      EXPECT_NE(text.find("Hidden"), std::string::npos) << out.Content();
+      judge(pdf, out);
+    }
+  }
+  for (const auto& [first, second] : {std::pair{"0 Tr", "7 Tr"}, {"7 Tr", "0 Tr"}}) {
+    SCOPED_TRACE(first);
+    CPdfBuilder pdf;
+    const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 100 200]/Resources<<" + font + ">>",
+                                           "BT /F 0 Tf 20 100 Td (Hidden) Tj ET 0 0 1 rg 0 0 100 200 re f");
+    pdf.AddPage(std::string("q BT ") + first + " ET /X Do Q BT " + second + " ET 1 0 0 1 100 0 cm /X Do",
+                "/XObject<</X " + form + ">>");
+    const CConvertedPage out(pdf);
+    ASSERT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    judge(pdf, out);
+  }
 }
 
 // A font that shows text at size 0 alone is a used font all the same: from PDF/A-2u on its codes need Unicode values.
