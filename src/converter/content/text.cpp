@@ -132,9 +132,12 @@ void CConverterContentCopier::SetFont(std::string_view name, double size) {
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKFONT, {{"name", std::string(name)}});
   } else if (named->IsCIDFont()) {
     // ISO 32000-1, 9.7.1: a CIDFont shows text only as the descendant of a Type 0 font. Named by Tf, readers take it
-    // as a simple font, with its program; the default font in its place looks otherwise.
-    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALPROHIB,
-                            {{"key", "Subtype"}, {"val", std::string((*named)["Subtype"].GetName())}});
+    // as a simple font, with its program; the default font in its place looks otherwise. The finding is the one that
+    // the analysis makes of a font of that Subtype.
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                            {{"key", "Subtype"},
+                             {"v1", std::string((*named)["Subtype"].GetName())},
+                             {"v2", "Type1 or MMType1 or TrueType or Type3 or Type0"}});
   }
   if (const CFontRef* record = font->GetFontRef(); record && (record->dropText || record->allCodesMarked)) return;
   const std::string given =

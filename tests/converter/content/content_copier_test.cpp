@@ -2388,8 +2388,8 @@ TEST(Text, ACIDFontNamedByTfIsReported) {
                 "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>/C<</Type/Font/Subtype/" + subtype +
                     "/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>>>");
     const CConvertedPage out(pdf);
-    EXPECT_TRUE(
-        out.Logged("Corrupt: The key Subtype has a value " + subtype + " which is prohibited. (content of page 1)"))
+    EXPECT_TRUE(out.Logged("Corrupt: The value of the key Subtype is " + subtype +
+                           " but must be Type1 or MMType1 or TrueType or Type3 or Type0. (content of page 1)"))
         << out.Log();
     EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors);
   }

@@ -742,7 +742,11 @@ TEST_F(FontConversion, ACIDFontSelectedAsAFontOfItsOwnIsConverted) {
       pdf.AddPage("BT /F 24 Tf 10 100 Td (a) Tj ET", "/Font<</F " + font + ">>");
     }
     ASSERT_EQ(Convert(ePDFA2b), inForm ? TConversionResult::Success : TConversionResult::ConversionErrors) << log;
-    EXPECT_EQ(log.find("The key Subtype has a value CIDFontType0 which is prohibited.") != std::string::npos, !inForm)
+    EXPECT_EQ(
+        log.find(
+            "Corrupt: The value of the key Subtype is CIDFontType0 but must be Type1 or MMType1 or TrueType or Type3 "
+            "or Type0.") != std::string::npos,
+        !inForm)
         << log;
     // The field's value is drawn in the font that its default appearance names: x is a bar in ZapfDingbats.
     EXPECT_EQ(Letters(), inForm ? "\u2758" : "a") << log;
