@@ -6664,6 +6664,7 @@ TEST_F(FontConversion, AType0FontOfAnotherSubtypeIsReportedAsDamaged) {
       {"/Subtype/TrueType", "* Corrupt: The value of the key Subtype is TrueType but must be Type0. (font 'Sample')"},
       {"/Subtype/Type1", "* Corrupt: The value of the key Subtype is Type1 but must be Type0. (font 'Sample')"},
       {"/Subtype/Type3", "* Corrupt: The value of the key Subtype is Type3 but must be Type0. (font 'Sample')"},
+      {"/Subtype/MMType1", "* Corrupt: The value of the key Subtype is MMType1 but must be Type0. (font 'Sample')"},
   };
   for (const auto& [subtype, message] : cases) {
     SCOPED_TRACE(subtype);
