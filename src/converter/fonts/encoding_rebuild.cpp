@@ -93,12 +93,17 @@ class CSimpleEncodingRebuild {
   }
 
   // Whether each used code that has a name finds it in WinAnsiEncoding, and at code 32 exactly where it is code 32.
+  // Codes that find one name share its code, which has one text: a ToUnicode map in the input that gives them two
+  // keeps them where they are.
   bool FitsWinAnsiEncoding() const {
     const std::unique_ptr<CEncoding> encoding = CEncoding::CreateByName(kWinAnsi);
+    std::map<uint32_t, size_t> firstOfTarget;
     for (size_t code = 0; code < m_record.codeCount; ++code) {
       if (!m_record.IsUsed(code) || IsBlankName(GetName(code))) continue;
       const uint32_t target = GetTarget(*encoding, code);
       if (target == kNoCode || (code == ' ') != (target == ' ')) return false;
+      const auto [first, isFirst] = firstOfTarget.try_emplace(target, code);
+      if (!isFirst && GetTextAt(*encoding, first->second, target) != GetTextAt(*encoding, code, target)) return false;
     }
     return true;
   }
@@ -157,6 +162,11 @@ class CSimpleEncodingRebuild {
     if (text.empty()) text = GetGlyphNameText(m_font, code);
     const std::string_view listed = text.size() == 1 ? CUnicodeToGlyphMap::GetName(text.front()) : "";
     return IsListedName(listed) ? listed : name;
+  }
+  // The text of a code that moves to the target: that of a ToUnicode map in the input, else the target's own.
+  std::u16string GetTextAt(const CEncoding& encoding, size_t code, uint32_t target) const {
+    std::u16string text = m_font.Has("ToUnicode") ? GetEnteredCodeText(m_font.GetToUnicode(), code) : u"";
+    return text.empty() ? GetCodeText(&encoding, target) : text;
   }
   // Otherwise the codes that do not fit are removed.
   bool CanBecomeCIDFont() const { return !m_font.IsFullyEmbedded() && m_shared.program; }

@@ -3406,6 +3406,34 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextThatItsEnco
   }
 }
 
+// Codes that their names move onto one code of WinAnsiEncoding share the text of that code. Where a ToUnicode map in
+// the input gives them two, the font stays symbolic, and the map keeps each code's own; where it gives them one, they
+// move. Moved anyway, the A that the map reads as X read as X in the output, and so did the B beside it.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramMovesNoCodesOntoOneThatItsToUnicodeMapReadsApart) {
+  const struct {
+    std::string_view text;
+    std::string_view letters;
+    bool isMoved;
+  } cases[] = {{"<0058>", "XBC", false}, {"<0042>", "BBC", true}};
+  for (const auto& [text, letters, isMoved] : cases) {
+    SCOPED_TRACE(text);
+    pdf = Support::CPdfBuilder();
+    const std::string map = CMap("",
+                                 "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                                 "1 beginbfchar <41> " +
+                                     std::string(text) + " endbfchar");
+    Show("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>" + Widths(600) +
+             Descriptor(kSymbolic) + "/ToUnicode " + map,
+         "3 Tr (ABC)");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_EQ(std::regex_search(Objects(), std::regex("/Encoding */WinAnsiEncoding")), isMoved);
+    }
+  }
+}
+
 // The text layer of a Polish scan names letters that neither WinAnsiEncoding nor MacRomanEncoding holds. Without a
 // program a nonsymbolic TrueType font could keep them only by removing their codes, and their text with them: the font
 // takes an installed program instead, as if all fonts were embedded, with or without a map to Unicode.
