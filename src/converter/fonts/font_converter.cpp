@@ -112,7 +112,7 @@ bool IsIdentityCMapOfItsCollection(CFont& font, std::string_view name) {
     std::string_view ordering;
     int lastSupplement;
   };
-  static constexpr CCollection kCollections[] = {{"CNS1", 7}, {"GB1", 5}, {"Japan1", 7}, {"Korea1", 2}};
+  static constexpr CCollection kCollections[] = {{"CNS1", 7}, {"GB1", 5}, {"Japan1", 7}, {"KR", 9}, {"Korea1", 2}};
   const CObjectPtr info = font["DescendantFonts"][0]["CIDSystemInfo"];
   const CString registry = info["Registry"].GetStringValue();
   const CString ordering = info["Ordering"].GetStringValue();

@@ -6767,8 +6767,8 @@ TEST_F(FontConversion, TextInACMapThatTheTablesLackIsRemovedWithAnEvent) {
 // as Identity-H over a CIDFont of that collection, as readers that hold it read it, and its text stays.
 TEST_F(FontConversion, AnEncodingNamedLikeNoCMapIsReadAsIdentityH) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Adobe-Japan1-2", "Japan1"}, {"Adobe-Japan1-7", "Japan1"}, {"Adobe-GB1-5", "GB1"},
-      {"Adobe-CNS1-7", "CNS1"},     {"Adobe-Korea1-2", "Korea1"}, {"Adobe-Korea1-0", "Korea1"},
+      {"Adobe-Japan1-2", "Japan1"}, {"Adobe-Japan1-7", "Japan1"}, {"Adobe-GB1-5", "GB1"}, {"Adobe-CNS1-7", "CNS1"},
+      {"Adobe-Korea1-2", "Korea1"}, {"Adobe-Korea1-0", "Korea1"}, {"Adobe-KR-9", "KR"},
   };
   for (const auto& [cmap, ordering] : cases) {
     SCOPED_TRACE(cmap);
@@ -6796,10 +6796,20 @@ TEST_F(FontConversion, AnEncodingNamedLikeNoCMapThatReadersHoldIsReportedAsDamag
   };
   const std::string named = make("Identity-H", "Identity");
   const std::pair<const char*, const char*> cases[] = {
-      {"Bogus-X", "Identity"},          {"Identity-h", "Identity"},   {"Identity-V#20", "Identity"},
-      {"Adobe-Japan1-2", "GB1"},        {"Adobe-Japan1-", "Japan1"},  {"Adobe-Japan1-2x", "Japan1"},
-      {"Adobe-Identity-0", "Identity"}, {"Adobe-Japan1-8", "Japan1"}, {"Adobe-Japan1-02", "Japan1"},
-      {"Adobe-GB1-6", "GB1"},           {"Adobe-CNS1-8", "CNS1"},     {"Adobe-Korea1-3", "Korea1"},
+      {"Bogus-X", "Identity"},
+      {"Identity-h", "Identity"},
+      {"Identity-V#20", "Identity"},
+      {"Adobe-Japan1-2", "GB1"},
+      {"Adobe-Japan1-", "Japan1"},
+      {"Adobe-Japan1-2x", "Japan1"},
+      {"Adobe-Identity-0", "Identity"},
+      {"Adobe-Japan1-8", "Japan1"},
+      {"Adobe-Japan1-02", "Japan1"},
+      {"Adobe-GB1-6", "GB1"},
+      {"Adobe-CNS1-8", "CNS1"},
+      {"Adobe-Korea1-3", "Korea1"},
+      {"Adobe-KR-10", "KR"},
+      {"Adobe-Japan2-0", "Japan2"},
   };
   for (const auto& [cmap, ordering] : cases) {
     make(cmap, ordering);
