@@ -132,12 +132,19 @@ std::optional<int> GetDepthOfFilter(const CObjectPtr& image) {
 // HasDepthBetweenThoseAllowed); another is no depth of any samples.
 bool IsDepthOfSamples(int64_t depth) { return depth >= 1 && depth <= 16; }
 
+// ISO 32000-1, 7.4.6 and 7.4.7: the BitsPerComponent of an image of CCITT or JBIG2 data shall be 1, the only depth
+// that their samples have; another one, which readers take for samples of that depth or draw nothing of, is unusable.
+// Data of 8 bits are read at a depth between the allowed ones as they are declared.
+bool IsUnusableDepthOfData(int64_t depth, int filtered) {
+  return filtered == 1 ? depth != 1 : !IsDepthOfSamples(depth);
+}
+
 }  // namespace
 
 std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image) {
   const CObjectPtr depth = image.Has("BitsPerComponent") ? image["BitsPerComponent"] : image["BPC"];
   const std::optional<int> filtered = image.IsImageMask() ? std::nullopt : GetDepthOfFilter(image);
-  if (filtered && depth.IsInteger() && !IsDepthOfSamples(depth.GetInteger64Value())) {
+  if (filtered && depth.IsInteger() && IsUnusableDepthOfData(depth.GetInteger64Value(), *filtered)) {
     converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
                           {{"key", "BitsPerComponent"}, {"v1", depth.GetInteger64Value()}, {"v2", *filtered}});
     return filtered;

@@ -47,8 +47,8 @@ bool HasDepthBetweenThoseAllowed(const CImage& image);
 
 // Readers differ on an image that lacks its depth: some draw nothing of it, others read its samples at 8 bits, the
 // depth that it then takes. Where its filter decodes samples of one depth, it takes that one, also in place of a
-// depth that no samples have (0, -1, 2^31 - 1). Reports such an image as corrupt, and gives the depth for the caller to
-// give it.
+// depth that no samples have (0, -1, 2^31 - 1) and, for CCITT or JBIG2 data of 1 bit, of any depth but 1. Reports such
+// an image as corrupt, and gives the depth for the caller to give it.
 std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image);
 
 // The samples of a soft mask that lacks its depth at that depth; true when it lacks it.

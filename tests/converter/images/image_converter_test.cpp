@@ -2454,7 +2454,8 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
 
 // ISO 32000-1, table 89: JBIG2 data have samples of 1 bit, and run-length and DCT data samples of 8 bits. An image of
 // such data without a depth, or with one that no samples have, takes the depth of its data and is reported; read at 8
-// bits or at the depth that it gave, its output did not conform. A depth that samples may have stays.
+// bits or at the depth that it gave, its output did not conform. So does JBIG2 data with any depth but 1, the only one
+// that the standard lets them declare. A depth that samples of 8 bits may have stays.
 TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
   const std::string jbig2 =
       Encode<ZEB::CJBIG2EncodeFilter>("\x0F\xF0"s, ZEB::CJBIG2Parameters{.width = 16, .height = 1});
@@ -2473,6 +2474,11 @@ TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
        "The value of the key BitsPerComponent is 0 but must be 1.", 1},
       {"/Width 16/Height 1/Filter[/JBIG2Decode]", jbig2, "/BitsPerComponent 2147483647",
        "The value of the key BitsPerComponent is 2147483647 but must be 1.", 1},
+      // JBIG2 data have no samples of 3 or 8 bits, depths that are otherwise widened or allowed.
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent 3",
+       "The value of the key BitsPerComponent is 3 but must be 1.", 1},
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent 8",
+       "The value of the key BitsPerComponent is 8 but must be 1.", 1},
       {"/Width 16/Height 16/Filter/DCTDecode", jpeg, "/BitsPerComponent -1",
        "The value of the key BitsPerComponent is -1 but must be 8.", 8},
       {"/Width 16/Height 1/Filter/RunLengthDecode", runs, "/BitsPerComponent 0",
