@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/checked_size.h"
+#include "base/format.h"
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
@@ -198,17 +201,43 @@ CObjectPtr ConvertElements(CConverter& converter, const CObjectPtr& array, TRole
 }
 
 // ISO 32000-1, 9.7.4.3: W and W2 are made of groups, a CID and an array or a range of CIDs and its metrics (a width,
-// or w1y, vx and vy). A group that the array's end cuts short gives no CID its metrics, and is left out.
+// or w1y, vx and vy). A group that the array's end cuts short gives no CID its metrics, and is left out. So is a group
+// with an element that is no number where one is due (null, a name): readers differ on it, taking it for 0 or reading
+// on from the next element, so that it is reported as damage.
 CObjectPtr ConvertCIDMetrics(CConverter& converter, const CObjectPtr& array, TRole role) {
   constexpr int kListGroupSize = 2;
   const int rangeGroupSize = role == RoleCIDWidths ? 3 : 5;
+  std::vector<int> groups;
   int complete = 0;
+  bool lacksNumbers = false;
   while (complete < array.GetSize()) {
-    const int size = array[complete + 1].IsArray() ? kListGroupSize : rangeGroupSize;
+    const bool isList = array[complete + 1].IsArray();
+    const int size = isList ? kListGroupSize : rangeGroupSize;
     if (array.GetSize() - complete < size) break;
+    int wrong = -1;
+    for (int i = complete; i < complete + (isList ? 1 : size) && wrong < 0; ++i) {
+      if (!array[i].IsNumber()) wrong = i;
+    }
+    if (wrong < 0) {
+      groups.push_back(complete);
+    } else if (!std::exchange(lacksNumbers, true)) {
+      // Positions count from 1, as the analysis gives them.
+      converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                            {{"key", ZEB::FormatA("%s[%d]", role == RoleCIDWidths ? "W" : "W2", wrong + 1)},
+                             {"type", wrong == complete + 1 ? "integer or array" : "integer"}});
+    }
     complete += size;
   }
-  return ConvertElements(converter, array, role, complete);
+  if (!lacksNumbers) return ConvertElements(converter, array, role, complete);
+  const CObjectPtr result = MakeArray();
+  for (const int first : groups) {
+    const int size = array[first + 1].IsArray() ? kListGroupSize : rangeGroupSize;
+    for (int i = first; i < first + size; ++i) {
+      const CObjectPtr element = array[i];
+      result.Add(converter.TraverseUnderKey(element, GetElementRole(role, element)));
+    }
+  }
+  return result;
 }
 
 }  // namespace

@@ -5853,6 +5853,47 @@ TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
   }
 }
 
+// A group of W or W2 with an element that is no number where one is due gives readers no agreed metrics: some take it
+// for 0, others read on from the next element. It is left out and reported as damage, where the output kept it and
+// failed its analysis; the groups around it stay.
+TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported) {
+  struct Row {
+    const char* entries;
+    const char* written;
+    const char* absent;
+    const char* logged;
+  };
+  for (const Row& row : {
+           Row{"/W[36[600]null[500]37 38 600]", "/W[36[600]3738600]", "[500]", "W[3] must be of type integer."},
+           // The output writes these widths anew, without the damaged group.
+           Row{"/W[36 36 600 37 38/x]", "", "/x", "W[6] must be of type integer."},
+           Row{"/W2[36 36 null 300 880 37[-1000 300 880]]", "/W2[37[-1000300880]]", "null",
+               "W2[3] must be of type integer."},
+       }) {
+    SCOPED_TRACE(row.entries);
+    pdf = Support::CPdfBuilder();
+    Show(Type0(row.entries[2] == '2' ? "Identity-V" : "Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + std::string(row.entries) + "/CIDToGIDMap/Identity" +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr(std::string("Corrupt: The value of the key ") + row.logged)) << log;
+      EXPECT_EQ(Letters(), "ABC");
+      std::string objects = Objects();
+      std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      // The CIDFont's dictionary.
+      const size_t at = objects.find("/BaseFont/Sample/CIDSystemInfo");
+      ASSERT_NE(at, std::string::npos);
+      const std::string font = objects.substr(at, objects.find("endobj", at) - at);
+      if (*row.written) EXPECT_THAT(font, HasSubstr(row.written));
+      EXPECT_THAT(font, Not(HasSubstr(row.absent)));
+    }
+  }
+}
+
 // A glyph index beyond the program, or a CID beyond the map whose own number is beyond the program, is none that the
 // program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). Readers draw nothing for the index beyond the program,
 // and the map leads it to an empty glyph added after the 2423 of the program. The font reads a CID beyond the map, on
