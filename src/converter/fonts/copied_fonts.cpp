@@ -106,6 +106,7 @@ class CCopiedFont {
   std::array<double, kSimpleCodeCount> GetWidthsAsRead();
   std::array<double, kSimpleCodeCount> GetWidthsAsPlaced();
   void StateStandardMetrics();
+  void DescribeDescendantWithoutProgram();
   void RewriteGlyphList();
   void RepairToUnicode();
   void DescribeAsNotEmbedded();
@@ -158,6 +159,7 @@ void CCopiedFont::Repair() {
   UntagFontWithoutProgram();
   StateWidthsAsRead();
   StateStandardMetrics();
+  DescribeDescendantWithoutProgram();
   if (m_descendant && m_converter.IsPDFA1()) FitMetricsToLimits();
   if (!m_descendant) SeparateSharedProgram();
 }
@@ -578,6 +580,17 @@ void CCopiedFont::StateStandardMetrics() {
   const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
   m_target.AddEntry("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(MakeStandardFontDescriptor(
                                           m_target["BaseFont"], metrics, flags, m_font.GetWidth(0))));
+}
+
+// ISO 32000-1, table 117: a CIDFont has a descriptor. One without, which keeps no program, as that of invisible text
+// does, gets that of the standard font nearest to its name, as a simple font does.
+void CCopiedFont::DescribeDescendantWithoutProgram() {
+  if (!m_descendant || m_descriptor.IsDictionary() || GetProgram()) return;
+  const CStandardFont* standard = FindStandardFontOf(m_font);
+  const CStandardFont& metrics = standard ? *standard : GetStandardFontOfWidths(m_font);
+  const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
+  SetInDescendant("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(
+                                        MakeStandardFontDescriptor(m_descendant["BaseFont"], metrics, flags, 0)));
 }
 
 // Once for a descriptor that the fonts of the record share; a direct one is each font's own, and so is its CIDSet.

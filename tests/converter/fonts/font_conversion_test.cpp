@@ -527,6 +527,30 @@ TEST_F(FontConversion, AFontWithoutAKnownSubtypeIsWrittenAsTheType1FontItIsReadA
   }
 }
 
+// ISO 32000-1, table 117: a CIDFont has a descriptor. Invisible text keeps a CIDFont without one, and without a
+// program, as it stands; the output gives it the descriptor of the standard font of its name, where it lacked one and
+// failed its analysis. The text stays as it was.
+TEST_F(FontConversion, ACIDFontWithoutADescriptorInInvisibleTextIsDescribed) {
+  for (const std::string subtype : {"CIDFontType0", "CIDFontType2"}) {
+    SCOPED_TRACE(subtype);
+    pdf = Support::CPdfBuilder();
+    pdf.AddPage(
+        "BT 3 Tr /T 24 Tf 10 100 Td <004100420043> Tj ET",
+        "/Font<</T " +
+            pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/Times-Roman/Encoding/Identity-H/DescendantFonts[<</Type"
+                    "/Font/Subtype/" +
+                    subtype +
+                    "/BaseFont/Times-Roman/DW 600/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+                    "/Supplement 0>>>>]" +
+                    ToUnicode("<0041> <0043> <0041>") + ">>") +
+            ">>");
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
+      EXPECT_TRUE(std::regex_search(Objects(), std::regex("/FontName /Times-Roman"))) << Objects();
+      EXPECT_EQ(Letters(), "ABC");
+    });
+  }
+}
+
 // A tiling pattern without resources of its own shows its text in the font of the page that selects it, which the
 // copy gives the pattern: that font is embedded though nothing else shows it.
 TEST_F(FontConversion, AFontThatOnlyAPatternWithoutResourcesShowsIsEmbedded) {
