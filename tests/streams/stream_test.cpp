@@ -184,8 +184,7 @@ TEST(MemoryStream, GrowsByWhatAWriteNeedsWhereTheSystemRefusesToDoubleIt) {
 }
 
 // The content is held in one block, which may not pass the allocation cap, 2 GiB: room to grow into stops there, and
-// a content that would pass it asks the system for nothing, where a system that granted more let the stream grow
-// beyond the cap.
+// a content that would pass it asks the system for nothing, whatever the system would grant.
 TEST(MemoryStream, AsksForRoomWithinTheAllocationCapOnly) {
   constexpr size_t kCap = kMaxAllocation;
   constexpr size_t kMiB = size_t{1} << 20;

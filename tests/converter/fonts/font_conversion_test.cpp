@@ -3279,7 +3279,7 @@ TEST_F(FontConversion, UnembeddedTrueTypeFontOfInvisibleTextHasNoDifferences) {
 }
 
 // So does one whose program goes, as a program that lacks a glyph of the text does, or from PDF/A-2 on one that shows
-// .notdef for a code, where the output kept the Differences without the program and failed its analysis. It takes no
+// .notdef for a code: the output keeps no Differences without the program, and passes its analysis. It takes no
 // installed program in its place, also where its encoding names codes that it does not show and that WinAnsiEncoding
 // lacks (fi, or MacRomanEncoding's), which moving onto WinAnsiEncoding takes away without a word.
 TEST_F(FontConversion, TrueTypeFontOfInvisibleTextWhoseProgramGoesHasNoDifferences) {
@@ -3369,7 +3369,7 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramWhoseEncodingReadsAsNon
 
 // Readers take the codes that the encoding of a symbolic TrueType font without program leaves to a font called by a
 // standard name as that standard font's encoding names them. Moved onto that encoding, the codes keep those names and
-// their text, where they counted as nameless and went, and the text of the page with them.
+// their text, and the page keeps its text with them.
 TEST_F(FontConversion, SymbolicTrueTypeFontOfAStandardNameWithoutProgramKeepsTheCodesItsEncodingLeavesToTheFont) {
   const struct {
     std::string_view encoding;
@@ -3529,8 +3529,8 @@ TEST_F(FontConversion, InvisibleCodeNamedNotdefOfAFontWithoutProgramLeavesTheTex
 }
 
 // Such a code, or one that the encoding leaves without a name, that has text by the ToUnicode map keeps it: the font
-// takes a program, which gives the code a glyph of its own, where the output showed .notdef and failed its analysis.
-// PDF/A-1 keeps the font without a program.
+// takes a program, which gives the code a glyph of its own, so that the output shows no .notdef and passes its
+// analysis. PDF/A-1 keeps the font without a program.
 TEST_F(FontConversion, InvisibleNamelessCodeWithTextOfAFontWithoutProgramTakesAProgramFromPart2On) {
   const struct {
     const char* encoding;
@@ -3562,7 +3562,7 @@ TEST_F(FontConversion, InvisibleNamelessCodeWithTextOfAFontWithoutProgramTakesAP
 
 // An embedded Type 1 program of invisible text that lacks a glyph goes, and code 0 moves to the code that the encoding
 // gives its text. Where the encoding has none (Ж in WinAnsiEncoding), the font keeps its program, which gives code 0
-// a glyph of its own, where the output showed .notdef and failed its analysis.
+// a glyph of its own, so that the output shows no .notdef and passes its analysis.
 TEST_F(FontConversion, InvisibleCodeZeroWithTextOfAType1FontWhoseProgramLacksAGlyph) {
   const struct {
     const char* text;
@@ -5878,8 +5878,8 @@ TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
 }
 
 // A group of W or W2 with an element that is no number where one is due gives readers no agreed metrics: some take it
-// for 0, others read on from the next element. It is left out and reported as damage, where the output kept it and
-// failed its analysis; the groups around it stay.
+// for 0, others read on from the next element. It is left out and reported as damage, and the output passes its
+// analysis; the groups around it stay.
 TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported) {
   struct Row {
     const char* entries;

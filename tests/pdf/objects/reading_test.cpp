@@ -1142,7 +1142,7 @@ TEST(Recovery, KeepsTheTrailerEntriesOfAnEarlierTrailerOverNumbersThatACutLeaves
 }
 
 // An update whose section reads but whose trailer was cut within Root, or lost its Prev with its end, gives no root of
-// its own: the catalog that the earlier trailer names is found, where a number left as the root gave no pages.
+// its own: the catalog that the earlier trailer names is found, and the cut trailer is reported.
 TEST(Recovery, FindsTheRootThatAnUpdatesTrailerCutWithinItsRootLost) {
   const std::string sound = Assemble({kCatalog, kStream});
   const std::string object = "3 0 obj\n<</Title (t)>>\nendobj\n";
@@ -1158,8 +1158,7 @@ TEST(Recovery, FindsTheRootThatAnUpdatesTrailerCutWithinItsRootLost) {
 }
 
 // An update whose trailer was cut within Root, and whose section and Prev are read, may have written a catalog of its
-// own: its root is lost, and the file is recovered and reported as damaged, where the older trailer's catalog was taken
-// without a word and the pages that the update added were lost.
+// own: its root is lost, and the file is recovered and reported as damaged.
 TEST(Recovery, RecoversAFileWhoseNewestTrailerWasCutWithinItsRoot) {
   const std::string sound = Assemble({kCatalog, kStream});
   const std::string objects =

@@ -429,9 +429,9 @@ TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
   EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
-// A lock that writes its object at the end of its scope passes on the memory error of that write, where it was dropped
-// and the file, which noted the failed write, was refused as one that could not be created. An exception that is
-// already leaving the scope goes on as it was. The data are refused memory as in the test before.
+// A lock that writes its object at the end of its scope passes on the memory error of that write: the run ends with
+// that error, not as a file that could not be created. An exception that is already leaving the scope goes on as it
+// was. The data are refused memory as in the test before.
 TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
   const auto writeUnderLimit = [](bool isUnwinding) {
     const CTempDir folder;

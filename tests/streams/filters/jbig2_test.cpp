@@ -109,8 +109,8 @@ TEST(Jbig2Filter, PassesOnMemoryThatRunsOutWhileItReads) {
 }
 
 // Memory that runs out where the codec has no guard of its own, as when it reports damage or takes its document just
-// after the data are read, is no damage either: the filter passes on the memory error, where it reported the codec's
-// fatal error and the page was lost. Here the report of the damage is refused memory, once.
+// after the data are read, is no damage either: the filter passes on the memory error, not the codec's fatal error.
+// Here the report of the damage is refused memory, once.
 TEST(Jbig2Filter, PassesOnMemoryThatRunsOutOutsideTheCodecsGuards) {
   class CStarvedCollector final : public Support::CErrorCollector {
    protected:
