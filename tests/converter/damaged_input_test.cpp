@@ -1083,6 +1083,59 @@ TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
   }
 }
 
+// Nor does any reader draw an image whose depth is that of no samples, where its data have none of their own, nor one
+// whose soft mask has no usable size or depth: kept, they would leave the output invalid.
+TEST(DamagedInput, AnImageOfNoDepthOrWithAnUnusableSoftMaskIsLeftOut) {
+  const std::string drawImage = "q 50 0 0 50 0 0 cm /I Do Q";
+  const std::string gray = "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1";
+  const struct {
+    std::string content, image, mask, absent, message;
+  } cases[] = {
+      {drawImage, "/BitsPerComponent -1", "", "Do",
+       "The value of the key BitsPerComponent is -1 but must be 1, 2, 4, 8 or 16."},
+      {drawImage, "/BitsPerComponent 2147483647/Filter/AHx", "", "Do",
+       "The value of the key BitsPerComponent is 2147483647 but must be 1, 2, 4, 8 or 16."},
+      {drawImage, "/BitsPerComponent 32/Filter/Bogus", "", "Do",
+       "The value of the key BitsPerComponent is 32 but must be 1, 2, 4, 8 or 16."},
+      {"q 50 0 0 50 0 0 cm BI /W 2/H 1/BPC 0/CS/G/F/AHx ID 6162>\nEI Q", "", "", "BI",
+       "The value of the key BitsPerComponent is 0 but must be 1, 2, 4, 8 or 16."},
+      {drawImage, "/BitsPerComponent 8", "/Width/Bogus/Height 1/BitsPerComponent 8", "Do",
+       "The value of the key Width must be of type integer."},
+      {drawImage, "/BitsPerComponent 8", "/Width 2/BitsPerComponent 8", "Do",
+       "The key Height is required but missing."},
+      {drawImage, "/BitsPerComponent 8", "/Width 2/Height 1/BitsPerComponent 0", "Do",
+       "The value of the key BitsPerComponent is 0 but must be 1, 2, 4, 8 or 16."},
+  };
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [content, image, mask, absent, message] : cases) {
+      SCOPED_TRACE(content + image + mask);
+      Support::CPdfBuilder pdf;
+      std::string resources;
+      if (!image.empty()) {
+        const std::string softMask =
+            mask.empty() ? "" : "/SMask " + pdf.AddStream("/Subtype/Image/ColorSpace/DeviceGray" + mask, "\xFF\x80");
+        resources = "/XObject<</I " + pdf.AddStream(gray + image + softMask, "ab") + ">>";
+      }
+      pdf.AddPage(content + " 0 0 1 rg 60 60 20 20 re f", resources);
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+      EXPECT_TRUE(page.Logged("* Corrupt: " + message)) << page.Log();
+      EXPECT_FALSE(page.Shows(absent));
+      EXPECT_TRUE(page.Shows("60 60 20 20 re f"));
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+    }
+  }
+  // A sound soft mask is kept, and so is the image.
+  Support::CPdfBuilder pdf;
+  const std::string softMask =
+      pdf.AddStream("/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1/BitsPerComponent 8", "\xFF\x80");
+  const std::string image = pdf.AddStream(gray + "/BitsPerComponent 8/SMask " + softMask, "ab");
+  pdf.AddPage(drawImage, "/XObject<</I " + image + ">>");
+  const CConvertedPage page(pdf);
+  EXPECT_TRUE(page.Gave(Success)) << page.Log();
+  EXPECT_TRUE(page.Resource("XObject", "I")["SMask"].IsStream());
+}
+
 // Readers take the size of an image given as a whole real number, and the copy writes that integer. They differ on one
 // with a fraction (poppler cuts it off, MuPDF rounds it), so such an image is left out and reported.
 TEST(DamagedInput, AnImageSizedByWholeRealNumbersIsDrawn) {

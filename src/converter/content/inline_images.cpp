@@ -163,8 +163,8 @@ void LimitInlineEntries(CConverter& converter, const CObjectPtr& dictionary) {
 void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   // As an image XObject, one that no reader shows stays unseen.
   if (IsSeeThrough(TPaintSide::Fill) && IsInvisible(TPaintSide::Fill)) return;
-  // So does one without a usable size, which no reader draws and which would leave the output malformed.
-  if (const std::optional<ZEB::CError> fault = FindUnusableSize(image)) {
+  // So does one without a usable size or depth, which no reader draws and which would leave the output malformed.
+  if (const std::optional<ZEB::CError> fault = FindUndrawnImage(image)) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
   }
   CObjectPtr space = GetEither(image, "CS", "ColorSpace");

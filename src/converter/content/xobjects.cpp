@@ -60,7 +60,7 @@ void CConverterContentCopier::DoXObject(std::string_view name) {
 }
 
 void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr& image) {
-  if (const std::optional<ZEB::CError> fault = FindUnusableSize(image)) {
+  if (const std::optional<ZEB::CError> fault = FindUndrawnImage(image)) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
   }
   // An image dictionary without a stream has no samples, which readers take for no image at all.

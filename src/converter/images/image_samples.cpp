@@ -195,6 +195,26 @@ std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image) {
   return std::nullopt;
 }
 
+std::optional<ZEB::CError> FindUnusableDepth(const CObjectPtr& image) {
+  const CImage read(image);
+  const CObjectPtr depth = image.Has("BitsPerComponent") ? image["BitsPerComponent"] : image["BPC"];
+  if (read.IsImageMask() || !depth.IsInteger() || IsDepthOfSamples(depth.GetInteger64Value())) return std::nullopt;
+  if (GetDepthOfFilter(image) || HasFilter(image.Has("Filter") ? image["Filter"] : image["F"], "JPXDecode")) {
+    return std::nullopt;
+  }
+  return ZEB::CError(PDF_E_VALREQ,
+                     {{"key", "BitsPerComponent"}, {"v1", depth.GetInteger64Value()}, {"v2", "1, 2, 4, 8 or 16"}});
+}
+
+std::optional<ZEB::CError> FindUndrawnImage(const CObjectPtr& image) {
+  if (std::optional<ZEB::CError> fault = FindUnusableSize(image)) return fault;
+  if (std::optional<ZEB::CError> fault = FindUnusableDepth(image)) return fault;
+  const CObjectPtr softMask = image["SMask"];
+  if (!softMask.IsStream() || CImage(image).IsImageMask()) return std::nullopt;
+  if (std::optional<ZEB::CError> fault = FindUnusableSize(softMask)) return fault;
+  return FindUnusableDepth(softMask);
+}
+
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image) {
   const ZEB::CStreamPtr data = image.GetDecodedStream();
   if (const auto size = GetDimensions<ZEB::CDCTDecodeFilter>(data)) return size;

@@ -67,6 +67,15 @@ CObjectPtr WidenDecode(const CObjectPtr& decode, const CImageInfo& format);
 // is wrong with the first of them that is unusable.
 std::optional<ZEB::CError> FindUnusableSize(const CObjectPtr& image);
 
+// ISO 32000-1, table 89: samples have 1, 2, 4, 8 or 16 bits. No reader draws an image that is no stencil mask whose
+// BitsPerComponent is no depth of any samples (0, -1, 32, 2^31 - 1) where its data have no depth of their own (see
+// ReportUnusableDepth; JPEG 2000 data tell theirs). What is wrong with it.
+std::optional<ZEB::CError> FindUnusableDepth(const CObjectPtr& image);
+
+// What is wrong with an image that no reader draws: one of an unusable size or depth, or one whose soft mask has such
+// a size or depth (some readers then draw nothing of the image, others nothing of the page).
+std::optional<ZEB::CError> FindUndrawnImage(const CObjectPtr& image);
+
 // What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image);
 
