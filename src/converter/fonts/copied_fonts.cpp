@@ -365,13 +365,13 @@ void CCopiedFont::RepairEncoding() {
   }
 }
 
-// A symbolic TrueType font whose Encoding names no encoding of its kind, as StandardEncoding, is read without one, by
-// poppler and MuPDF as by this library, and needs none without a program (ISO 19005-2, 6.2.11.6). Made a Type 1
-// font, it would read its codes through StandardEncoding: code 128 would show no glyph at all, and 233 "Oslash"
-// where poppler extracts "é".
+// A symbolic TrueType font without program is written without Encoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), as
+// one whose Encoding names no encoding of its kind, as StandardEncoding, is read already, by poppler and MuPDF as by
+// this library; the text that the names of its Encoding gave goes into its ToUnicode map. Made a Type 1 font, it
+// would read its codes through StandardEncoding: code 128 would show no glyph at all, and 233 "Oslash" where poppler
+// extracts "é".
 bool CCopiedFont::IsSymbolicTrueTypeReadWithoutEncoding() const {
-  return !m_font.IsComposite() && m_target["Subtype"].EqualsName("TrueType") && IsTreatedAsSymbolic(m_font) &&
-         CEncoding::IsReadAsNone(m_font["Encoding"]);
+  return !m_font.IsComposite() && m_target["Subtype"].EqualsName("TrueType") && IsTreatedAsSymbolic(m_font);
 }
 
 // ISO 19005-1, 6.3.7 and 19005-2, 6.2.11.6: a symbolic TrueType font has no Encoding. A standard font moved onto its

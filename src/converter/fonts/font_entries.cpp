@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,12 +153,32 @@ bool CanKeepToUnicode(const CConverter& converter, const CFont& font) {
 
 namespace {
 
+// A symbolic TrueType font without program is written without its Encoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6),
+// unless the font pass gave it one of its own. Readers took the text of the codes that the Encoding names by those
+// names (ISO 32000-1, 9.10.2), and without it take each code as the built-in encoding of the standard font of its
+// name reads it, or as WinAnsiEncoding does. Whether a used code has a name whose text they would lose so.
+bool LosesTextOfEncodingWithoutProgram(CFont& font, const CFontRef* record) {
+  if (!font.IsSubtype("TrueType") || !IsTreatedAsSymbolic(font) || (record && record->encoding)) return false;
+  const CObjectPtr entry = font["Encoding"];
+  if ((!entry.IsName() && !entry.IsDictionary()) || CEncoding::IsReadAsNone(entry)) return false;
+  const CStandardFont* standard = FindStandardFontOf(font);
+  const std::unique_ptr<CEncoding> readers = CEncoding::CreateByName(standard ? standard->encoding : "WinAnsiEncoding");
+  const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
+  for (size_t code = 0; code < used.size() && code <= UINT8_MAX; ++code) {
+    if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
+    const std::u16string named = GetGlyphNameText(font, code);
+    if (IsUsableUnicode(named, code) && named != GetCodeText(readers.get(), code)) return true;
+  }
+  return false;
+}
+
 // Readers find the text of a symbolic simple font in its encoding's glyph names, and that of a standard symbolic
 // font (ZapfDingbats, Symbol) in its name, whose built-in encoding its codes have whatever its flags say. A TrueType
 // program takes the encoding away, and an installed program written under its own name (D050000L for ZapfDingbats)
 // takes the name.
 bool LosesTextMeaning(CFont& font, const CFontRef* record, const CFontProgram* program) {
-  if (font.IsComposite() || !program) return false;
+  if (font.IsComposite()) return false;
+  if (!program) return !GetEmbeddedProgram(font) && LosesTextOfEncodingWithoutProgram(font, record);
   const CStandardFont* standard = FindStandardFontOf(font);
   if (!IsTreatedAsSymbolic(font) && !(standard && standard->HasSymbolicEncoding())) return false;
   CFontProgram* installed = record && record->descRef ? record->descRef->newProgram.get() : nullptr;
@@ -215,14 +237,14 @@ bool IsReadWithoutFontName(std::string_view name, std::u16string_view text) {
 // glyph names of an Encoding entry, and an installed standard font those of its built-in encoding, which still tell
 // readers the text of the names that they know without the font's name ("alpha" of Symbol). Whether the map of the
 // input leaves a shown code with a text of the encoding to it that readers would then lose.
-bool LeavesTextToTheEncoding(CFont& font, const CFontProgram& program) {
+bool LeavesTextToTheEncoding(CFont& font, const CFontProgram* program) {
   const auto* own = dynamic_cast<const CToUnicode*>(font.GetToUnicode());
   if (!own) return false;
   const CFontRef* record = font.GetFontRef();
   const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
   const CEncoding* encoding = GetOutputEncoding(font);
   const bool namesEncoding = font.Has("Encoding") || (record && record->encoding) || FindStandardFontOf(font);
-  const bool keepsNames = encoding && namesEncoding && program.GetFormat() != FontFormat::TrueType;
+  const bool keepsNames = encoding && namesEncoding && program && program->GetFormat() != FontFormat::TrueType;
   std::array<char16_t, IToUnicode::kMaxTextLength> text;
   for (size_t code = 0; code < used.size() && code <= UINT8_MAX; ++code) {
     if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
@@ -242,7 +264,7 @@ void KeepTextOfLostNames(const CConverter& converter, CFont& font, const CFontPr
     return;
   }
   if (!LosesTextMeaning(font, font.GetFontRef(), program)) return;
-  const bool leavesTextToTheEncoding = LeavesTextToTheEncoding(font, *program);
+  const bool leavesTextToTheEncoding = LeavesTextToTheEncoding(font, program);
   if (KeepTextOfGlyphNames(font) || leavesTextToTheEncoding) font.SetFontFlag(FontFlagToUnicodeDefect);
 }
 

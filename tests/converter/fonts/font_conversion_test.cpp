@@ -3430,6 +3430,41 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextThatItsEnco
   }
 }
 
+// A symbolic TrueType font without program whose names WinAnsiEncoding lacks stays symbolic and goes without its
+// Encoding: its ToUnicode map keeps the text that readers took from those names, by the glyph list or Adobe's glyph
+// naming, and the codes that the Encoding leaves to the font read as before. Without the map the output read "AB"
+// for "ŁB", and Symbol's codes by its built-in encoding; made a Type 1 font, the one over StandardEncoding read code
+// 128 as nothing and 233 as "Ø", and its analysis refused it at PDF/A-2.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfNamesThatWinAnsiEncodingLacks) {
+  const struct {
+    std::string_view name;
+    std::string_view encoding;
+    std::string_view text;
+    std::string_view letters;
+  } cases[] = {
+      {"Sample", "<</Differences[65/Lslash]>>", "(AB)", "\u0141B"},
+      {"Sample", "<</BaseEncoding/WinAnsiEncoding/Differences[65/Lslash 67/aogonek]>>", "(ABC)", "\u0141B\u0105"},
+      {"Sample", "<</BaseEncoding/StandardEncoding/Differences[65/B/alpha]>>", "(Hello ABC \\200\\351)",
+       "HelloB\u03b1C\u20ac\u00e9"},
+      {"Sample", "<</Differences[65/uni0141/u1F600]>>", "(ABC)", "\u0141\U0001F600C"},
+      {"Symbol", "<</Differences[97/beta/alpha]>>", "(ab)", "\u03b2\u03b1"},
+  };
+  for (const auto& [name, encoding, text, letters] : cases) {
+    SCOPED_TRACE(std::string(name) + std::string(encoding));
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/" + std::string(name) + "/Encoding" + std::string(encoding) + Widths(600) +
+             Descriptor(kSymbolic),
+         "3 Tr " + std::string(text));
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_THAT(Objects(), AllOf(ContainsRegex("/Subtype */TrueType"), HasSubstr("/Flags 4"), HasSubstr("/ToUnicode"),
+                                   Not(HasSubstr("/Encoding"))));
+    }
+  }
+}
+
 // Codes that their names move onto one code of WinAnsiEncoding share the text of that code. Where a ToUnicode map in
 // the input gives them two, the font stays symbolic, and the map keeps each code's own; where it gives them one, they
 // move. Moved anyway, the A that the map reads as X read as X in the output, and so did the B beside it.
