@@ -200,16 +200,39 @@ CObjectPtr ConvertElements(CConverter& converter, const CObjectPtr& array, TRole
   return ConvertElements(converter, array, role, array.GetSize());
 }
 
+// The first element of `list` that is no number, if any.
+std::optional<int> FindNonNumber(const CObjectPtr& list) {
+  for (int i = 0; i < list.GetSize(); ++i) {
+    if (!list[i].IsNumber()) return i;
+  }
+  return std::nullopt;
+}
+
+// A list of metrics whose elements that are no number read as 0, as the font reads them.
+CObjectPtr ConvertMetricsList(CConverter& converter, const CObjectPtr& list) {
+  const CObjectPtr result = MakeArray();
+  for (const CObjectPtr& value : list.Elements()) {
+    result.Add(value.IsNumber() ? converter.TraverseUnderKey(value, RoleNumber) : MakeInteger(0));
+  }
+  return result;
+}
+
 // ISO 32000-1, 9.7.4.3: W and W2 are made of groups, a CID and an array or a range of CIDs and its metrics (a width,
 // or w1y, vx and vy). A group that the array's end cuts short gives no CID its metrics, and is left out. So is a group
 // with an element that is no number where one is due (null, a name): readers differ on it, taking it for 0 or reading
-// on from the next element, so that it is reported as damage.
+// on from the next element, so that it is reported as damage. A list of metrics with such an element is damaged alike:
+// some readers take it for 0, as the font does and the output writes it, others give its metrics to the next CID.
 CObjectPtr ConvertCIDMetrics(CConverter& converter, const CObjectPtr& array, TRole role) {
   constexpr int kListGroupSize = 2;
   const int rangeGroupSize = role == RoleCIDWidths ? 3 : 5;
   std::vector<int> groups;
+  const char* const key = role == RoleCIDWidths ? "W" : "W2";
   int complete = 0;
-  bool lacksNumbers = false;
+  bool isDamaged = false;
+  const auto reportDamage = [&](std::string position, const char* type) {
+    if (std::exchange(isDamaged, true)) return;
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", key + position}, {"type", type}});
+  };
   while (complete < array.GetSize()) {
     const bool isList = array[complete + 1].IsArray();
     const int size = isList ? kListGroupSize : rangeGroupSize;
@@ -218,23 +241,27 @@ CObjectPtr ConvertCIDMetrics(CConverter& converter, const CObjectPtr& array, TRo
     for (int i = complete; i < complete + (isList ? 1 : size) && wrong < 0; ++i) {
       if (!array[i].IsNumber()) wrong = i;
     }
-    if (wrong < 0) {
+    // Positions count from 1, as the analysis gives them.
+    if (wrong >= 0) {
+      reportDamage(ZEB::FormatA("[%d]", wrong + 1), wrong == complete + 1 ? "integer or array" : "integer");
+    } else {
       groups.push_back(complete);
-    } else if (!std::exchange(lacksNumbers, true)) {
-      // Positions count from 1, as the analysis gives them.
-      converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
-                            {{"key", ZEB::FormatA("%s[%d]", role == RoleCIDWidths ? "W" : "W2", wrong + 1)},
-                             {"type", wrong == complete + 1 ? "integer or array" : "integer"}});
+      if (isList) {
+        if (const std::optional<int> value = FindNonNumber(array[complete + 1])) {
+          reportDamage(ZEB::FormatA("[%d][%d]", complete + 2, *value + 1), "number");
+        }
+      }
     }
     complete += size;
   }
-  if (!lacksNumbers) return ConvertElements(converter, array, role, complete);
+  if (!isDamaged) return ConvertElements(converter, array, role, complete);
   const CObjectPtr result = MakeArray();
   for (const int first : groups) {
     const int size = array[first + 1].IsArray() ? kListGroupSize : rangeGroupSize;
     for (int i = first; i < first + size; ++i) {
       const CObjectPtr element = array[i];
-      result.Add(converter.TraverseUnderKey(element, GetElementRole(role, element)));
+      result.Add(element.IsArray() ? ConvertMetricsList(converter, element)
+                                   : converter.TraverseUnderKey(element, GetElementRole(role, element)));
     }
   }
   return result;

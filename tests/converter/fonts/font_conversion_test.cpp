@@ -5914,7 +5914,8 @@ TEST_F(FontConversion, CIDMetricsThatAreCutShortAreMadeWholeOrLeftOut) {
 
 // A group of W or W2 with an element that is no number where one is due gives readers no agreed metrics: some take it
 // for 0, others read on from the next element. It is left out and reported as damage, and the output passes its
-// analysis; the groups around it stay.
+// analysis; the groups around it stay. A list of metrics with such an element is reported as damage too: readers that
+// read on give the metrics after it to the CIDs before them.
 TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported) {
   struct Row {
     const char* entries;
@@ -5928,6 +5929,9 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
            Row{"/W[36 36 600 37 38/x]", "", "/x", "W[6] must be of type integer."},
            Row{"/W2[36 36 null 300 880 37[-1000 300 880]]", "/W2[37[-1000300880]]", "null",
                "W2[3] must be of type integer."},
+           // In a list of metrics such an element reads as 0, as the output writes it.
+           Row{"/W[36[600 600 600/x]]", "/W[36[6006006000]]", "/x", "W[2][4] must be of type number."},
+           Row{"/W[36[600(a)600]]", "", "(a)", "W[2][2] must be of type number."},
        }) {
     SCOPED_TRACE(row.entries);
     pdf = Support::CPdfBuilder();
@@ -5947,7 +5951,9 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
       const size_t at = objects.find("/BaseFont/Sample/CIDSystemInfo");
       ASSERT_NE(at, std::string::npos);
       const std::string font = objects.substr(at, objects.find("endobj", at) - at);
-      if (*row.written) EXPECT_THAT(font, HasSubstr(row.written));
+      if (*row.written) {
+        EXPECT_THAT(font, HasSubstr(row.written));
+      }
       EXPECT_THAT(font, Not(HasSubstr(row.absent)));
     }
   }
