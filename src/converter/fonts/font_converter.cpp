@@ -247,6 +247,7 @@ void CFontConverter::ConvertFonts() {
   ReportFontsWithoutCMap();
   ReportFontsWithoutDescendant();
   ReportType0FontsOfAnotherSubtype();
+  ReportType3FontsWithoutEncoding();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) {
     std::vector<uint16_t> glyphs = RepairTrueTypeCMap(*font);
@@ -425,6 +426,24 @@ void CFontConverter::ReportType0FontsOfAnotherSubtype() {
     const CFontContextDescription where(m_converter.GetContextStack(), font);
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
                             {{"key", "Subtype"}, {"v1", std::string(subtype.GetName())}, {"v2", "Type0"}});
+  }
+}
+
+// ISO 32000-1, table 112: a Type 3 font requires an encoding dictionary. Without one, or with an entry of another
+// type, readers differ on what its codes show: some name them by StandardEncoding, as the output writes them, others
+// draw them in a font of their own, though they take the same text from them. Where the text is seen, the input is
+// damaged. (A name, or a stream, whose dictionary readers read as the encoding's, is read as the font's encoding.)
+void CFontConverter::ReportType3FontsWithoutEncoding() {
+  for (CFont* font : m_fonts) {
+    if (!dynamic_cast<CType3Font*>(font) || !font->HasFontFlag(FontFlagVisibleText)) continue;
+    const CObjectPtr encoding = (*font)["Encoding"];
+    if (encoding.IsDictionary() || encoding.IsName()) continue;
+    const CFontContextDescription where(m_converter.GetContextStack(), font);
+    if (encoding.IsNull()) {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Encoding"}});
+    } else {
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Encoding"}, {"type", "dictionary"}});
+    }
   }
 }
 

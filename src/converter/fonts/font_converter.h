@@ -86,6 +86,7 @@ class CFontConverter {
   void ReportFontsWithoutCMap();
   void ReportFontsWithoutDescendant();
   void ReportType0FontsOfAnotherSubtype();
+  void ReportType3FontsWithoutEncoding();
   void UniteFindings();
   void ShareRewrittenPrograms();
   void ShareUsedCodes();

@@ -7430,10 +7430,24 @@ TEST_F(FontConversion, AType3GlyphWiderThanTheNumbersOfTheTargetAdvancesWithinTh
 // A Type 3 font has an encoding dictionary (ISO 32000-1, table 112). Without one, with a name that the analysis
 // refuses, or with an entry of another type, which is read as none, the output names the glyphs of the codes it shows,
 // here those of StandardEncoding, and draws them, where it kept an entry of another type and failed its analysis. A
-// stream, whose dictionary is read as the encoding's, gives way to a dictionary that names the same glyphs.
+// stream, whose dictionary is read as the encoding's, gives way to a dictionary that names the same glyphs. Readers
+// differ on the look of a font without an encoding dictionary or name, which some show in a font of their own: that
+// input is damaged, and the conversion says so.
 TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
-  for (const std::string entry : {"", "/Encoding/StandardEncoding", "/Encoding/SymbolEncoding", "/Encoding[]",
-                                  "/Encoding 5", "/Encoding(WinAnsiEncoding)", "/Encoding 9999 0 R", "stream"}) {
+  const struct {
+    std::string entry;
+    std::string damage;
+  } cases[] = {
+      {"", "The key Encoding is required but missing."},
+      {"/Encoding/StandardEncoding", ""},
+      {"/Encoding/SymbolEncoding", ""},
+      {"/Encoding[]", "The value of the key Encoding must be of type dictionary."},
+      {"/Encoding 5", "The value of the key Encoding must be of type dictionary."},
+      {"/Encoding(WinAnsiEncoding)", "The value of the key Encoding must be of type dictionary."},
+      {"/Encoding 9999 0 R", "The key Encoding is required but missing."},
+      {"stream", ""},
+  };
+  for (const auto& [entry, damage] : cases) {
     SCOPED_TRACE(entry);
     pdf = Support::CPdfBuilder();
     const std::string encoding = entry == "stream" ? "/Encoding " + pdf.AddStream("/Differences[97/a/b]", "") : entry;
@@ -7442,11 +7456,25 @@ TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
              "/Widths[600 600]/CharProcs<</a " + glyph + "/b " + glyph + ">>",
          "(ab)");
     for (const TPDFCompliance target : kTargets) {
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ASSERT_EQ(Convert(target), damage.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+          << log;
+      if (!damage.empty()) {
+        EXPECT_THAT(log, HasSubstr("* Corrupt: " + damage)) << target;
+      }
       EXPECT_THAT(Objects(), HasSubstr("/Differences [\n    97\n    /a\n    /b\n  ]")) << target;
       EXPECT_EQ(Letters(), "ab") << target;
     }
   }
+  // Invisible text, whose text readers agree on, converts without a word.
+  pdf = Support::CPdfBuilder();
+  const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
+  Show(
+      "/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 98/Widths[600 600]"
+      "/CharProcs<</a " +
+          glyph + "/b " + glyph + ">>",
+      "3 Tr (ab)");
+  EXPECT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+  EXPECT_EQ(Letters(), "ab");
 }
 
 // For PDF/A-1 the constant alpha or the soft mask of a glyph is dropped. That of a glyph that no shown code selects
