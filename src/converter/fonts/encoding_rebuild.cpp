@@ -93,8 +93,9 @@ class CSimpleEncodingRebuild {
   }
 
   // Whether each used code that has a name finds it in WinAnsiEncoding, and at code 32 exactly where it is code 32.
-  // Codes that find one name share its code, which has one text: a ToUnicode map in the input that gives them two
-  // keeps them where they are.
+  // Codes that find one name share its code, which has one text and one width: a ToUnicode map in the input that gives
+  // them two texts, or widths that differ, keep them where they are, as the text would read otherwise or stand
+  // elsewhere.
   bool FitsWinAnsiEncoding() const {
     const std::unique_ptr<CEncoding> encoding = CEncoding::CreateByName(kWinAnsi);
     std::map<uint32_t, size_t> firstOfTarget;
@@ -103,7 +104,11 @@ class CSimpleEncodingRebuild {
       const uint32_t target = GetTarget(*encoding, code);
       if (target == kNoCode || (code == ' ') != (target == ' ')) return false;
       const auto [first, isFirst] = firstOfTarget.try_emplace(target, code);
-      if (!isFirst && GetTextAt(*encoding, first->second, target) != GetTextAt(*encoding, code, target)) return false;
+      if (!isFirst &&
+          (GetTextAt(*encoding, first->second, target) != GetTextAt(*encoding, code, target) ||
+           m_font.GetWidth(static_cast<uint16_t>(first->second)) != m_font.GetWidth(static_cast<uint16_t>(code)))) {
+        return false;
+      }
     }
     return true;
   }

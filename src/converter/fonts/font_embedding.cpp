@@ -493,6 +493,8 @@ class CFontEmbedder {
     return !font.IsComposite() && !font.GetFontDescriptor() && !GetEmbeddedProgram(font);
   }
   void KeepNamesWithoutProgram(CFont& font);
+  bool FitsNonsymbolicWithoutProgram(CFont& font);
+  bool SharesDescriptorWithSymbolicFont(CFont& font);
   CFontDescRef* FindProgramRecord(CFont& font);
   CFontDescRef* FindRecordOfDictionary(CFont& font, CFontDescriptor& descriptor);
   CFontDescRef* MakeProgramRecord(CFontRef& record);
@@ -543,20 +545,34 @@ void CFontEmbedder::Embed(CFont& font) {
 // A symbolic TrueType font of invisible text that has no program has no cmap to find glyphs by: readers take the text
 // of the codes that its encoding names by those names (ISO 32000-1, 9.10.2), MacExpertEncoding's or those of
 // Differences, and the others as the base of its encoding, or their own choice, names them. A symbolic font goes
-// without Encoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), and that text with it. Where WinAnsiEncoding has those
-// names, such a font is written as nonsymbolic, as one whose program is dropped is, and its codes move onto
-// WinAnsiEncoding by them. WinAnsiEncoding and MacRomanEncoding by name are read as nonsymbolic already.
+// without Encoding (ISO 19005-1, 6.3.7, and -2, 6.2.11.6), and its ToUnicode map keeps that text. Where
+// WinAnsiEncoding has those names, such a font is written as nonsymbolic, as one whose program is dropped is, and its
+// codes move onto WinAnsiEncoding by them; not where another font over its descriptor stays symbolic, as the one
+// descriptor tells both whether they are. WinAnsiEncoding and MacRomanEncoding by name are read as nonsymbolic already.
 void CFontEmbedder::KeepNamesWithoutProgram(CFont& font) {
-  if (font.IsComposite() || !font.IsSubtype("TrueType") || GetEmbeddedProgram(font)) return;
-  if (font.HasFontFlag(FontFlagVisibleText) || WantsOptionalProgram(font)) return;
+  if (!FitsNonsymbolicWithoutProgram(font) || SharesDescriptorWithSymbolicFont(font)) return;
+  m_fonts.GetFontRef(font).symbolic = false;
+  font.SetFontFlag(FontFlagEncodingDefect);
+}
+
+bool CFontEmbedder::FitsNonsymbolicWithoutProgram(CFont& font) {
+  if (font.IsComposite() || !font.IsSubtype("TrueType") || GetEmbeddedProgram(font)) return false;
+  if (font.HasFontFlag(FontFlagVisibleText) || WantsOptionalProgram(font)) return false;
   const CObjectPtr encoding = font["Encoding"];
-  if (CEncoding::IsReadAsNone(encoding) || encoding.EqualsAnyName({"WinAnsiEncoding", "MacRomanEncoding"})) return;
+  if (CEncoding::IsReadAsNone(encoding) || encoding.EqualsAnyName({"WinAnsiEncoding", "MacRomanEncoding"}))
+    return false;
   // The record is made only for a font that is rewritten.
   std::optional<CFontRef> scratch;
   CFontRef& probe = font.GetFontRef() ? *font.GetFontRef() : scratch.emplace(font);
-  if (!probe.symbolic || !FitsWinAnsiEncodingWithoutProgram(m_converter, probe)) return;
-  m_fonts.GetFontRef(font).symbolic = false;
-  font.SetFontFlag(FontFlagEncodingDefect);
+  return probe.symbolic && FitsWinAnsiEncodingWithoutProgram(m_converter, probe);
+}
+
+bool CFontEmbedder::SharesDescriptorWithSymbolicFont(CFont& font) {
+  const CFontDescriptor* descriptor = font.GetFontDescriptor();
+  if (!descriptor) return false;
+  return std::ranges::any_of(m_fonts.GetFontsOfDictionary(descriptor->GetObject()), [&](CFont* other) {
+    return other != &font && IsTreatedAsSymbolic(*other) && !FitsNonsymbolicWithoutProgram(*other);
+  });
 }
 
 CFontDescRef* CFontEmbedder::FindProgramRecord(CFont& font) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -161,13 +160,11 @@ bool LosesTextOfEncodingWithoutProgram(CFont& font, const CFontRef* record) {
   if (!font.IsSubtype("TrueType") || !IsTreatedAsSymbolic(font) || (record && record->encoding)) return false;
   const CObjectPtr entry = font["Encoding"];
   if ((!entry.IsName() && !entry.IsDictionary()) || CEncoding::IsReadAsNone(entry)) return false;
-  const CStandardFont* standard = FindStandardFontOf(font);
-  const std::unique_ptr<CEncoding> readers = CEncoding::CreateByName(standard ? standard->encoding : "WinAnsiEncoding");
   const std::span<const uint8_t> used = record ? std::span<const uint8_t>(record->usedCodes) : font.GetUsedFlags();
   for (size_t code = 0; code < used.size() && code <= UINT8_MAX; ++code) {
     if (!used[code] || (record && std::cmp_not_equal(record->GetRemap(code), code))) continue;
     const std::u16string named = GetGlyphNameText(font, code);
-    if (IsUsableUnicode(named, code) && named != GetCodeText(readers.get(), code)) return true;
+    if (IsUsableUnicode(named, code) && named != GetTextReadWithoutProgram(font, code)) return true;
   }
   return false;
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/fonts/font_facts.h"
 
+#include <memory>
 #include <string>
 
 #include "converter/converter.h"
+#include "converter/fonts/code_text.h"
 #include "converter/fonts/font_records.h"
 #include "converter/trace.h"
 #include "fonts/formats/encodings/encoding.h"
@@ -40,6 +42,13 @@ bool LacksWidths(CFont& font) {
 bool IsTreatedAsSymbolic(CFont& font) {
   const CFontRef* record = font.GetFontRef();
   return record ? record->symbolic : font.IsSymbolicCached();
+}
+
+std::u16string GetTextReadWithoutProgram(CFont& font, size_t code) {
+  const CStandardFont* standard = FindStandardFontOf(font);
+  const std::unique_ptr<CEncoding> encoding =
+      CEncoding::CreateByName(standard ? standard->encoding : "WinAnsiEncoding");
+  return GetCodeText(encoding.get(), code);
 }
 
 uint32_t WithSymbolicState(uint32_t flags, bool symbolic) {

@@ -33,6 +33,9 @@ std::string GetNameWithoutCMap(CFont& font);
 bool LacksWidths(CFont& font);
 // As the font's record has it, if there is one.
 bool IsTreatedAsSymbolic(CFont& font);
+// The text that readers give a code of a TrueType font without program that its encoding leaves without a name: the
+// character that the built-in encoding of the standard font of its name gives it, else that of WinAnsiEncoding.
+std::u16string GetTextReadWithoutProgram(CFont& font, size_t code);
 // Descriptor flags with exactly one of Symbolic and Nonsymbolic.
 uint32_t WithSymbolicState(uint32_t flags, bool symbolic);
 // The Flags entry of descriptor flags: the 32 bits as the integer that a file holds them in, so that flags whose high

@@ -39,16 +39,25 @@ std::vector<CShownCode> GetShownCodes(CFont& font) {
   return codes;
 }
 
+// Whether the font shows only invisible text and is written without program, as none was embedded or installed.
+bool StaysWithoutProgram(CFont& font) {
+  const CFontRef* record = font.GetFontRef();
+  return !font.GetFontProgramFromDescriptor() && !font.HasFontFlag(FontFlagVisibleText) &&
+         !(record && record->descRef && record->descRef->program);
+}
+
 // Readers take the text of a code of a symbolic TrueType font that reaches a glyph of its program, and that neither a
 // map nor a glyph name gives text, by WinAnsiEncoding: a subset whose glyphs have no names and whose symbol cmap
-// holds the codes reads so. Drawn as outlines, such text would be lost. A code that the font's own map gives a value,
-// even a private-use one, reads as that value.
+// holds the codes reads so. Without a program, as invisible text has none, they take it as GetTextReadWithoutProgram
+// says. Drawn as outlines, such text would be lost. A code that the font's own map gives a value, even a private-use
+// one, reads as that value.
 std::u16string GetSymbolicCodeText(CFont& font, size_t code) {
   if (font.IsComposite() || font.GetFontProgramFormat() != FontFormat::TrueType || !font.IsSymbolicCached() ||
-      code > UINT8_MAX || !font.GetFontProgramFromDescriptor()) {
+      code > UINT8_MAX || GivesOwnText(font.GetToUnicode(), code)) {
     return {};
   }
-  if (GivesOwnText(font.GetToUnicode(), code)) return {};
+  if (StaysWithoutProgram(font)) return GetTextReadWithoutProgram(font, code);
+  if (!font.GetFontProgramFromDescriptor()) return {};
   const std::span<const uint16_t> glyphs = font.GetCodeToGIDMap();
   if (code >= glyphs.size() || glyphs[code] == 0 || glyphs[code] == kNoGlyph) return {};
   return GetCodeText(&CWinAnsiEncoding::Shared(), code);

@@ -3455,13 +3455,69 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfNamesThat
     Show("/Subtype/TrueType/BaseFont/" + std::string(name) + "/Encoding" + std::string(encoding) + Widths(600) +
              Descriptor(kSymbolic),
          "3 Tr " + std::string(text));
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const TPDFCompliance target : kTargets) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), letters);
       EXPECT_THAT(Objects(), AllOf(ContainsRegex("/Subtype */TrueType"), HasSubstr("/Flags 4"), HasSubstr("/ToUnicode"),
                                    Not(HasSubstr("/Encoding"))));
+      EXPECT_THAT(log, Not(HasSubstr("outlines")));
     }
+  }
+}
+
+// At level u the codes of a symbolic TrueType font without program that no name gives a text take the letter that
+// readers read them by: by the encoding of the standard font of its name, or by WinAnsiEncoding. Drawn as outlines,
+// the text of the invisible words went, and nothing showed in its place.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfItsCodesAtLevelU) {
+  for (const std::string font : {"/BaseFont/Arial", "/BaseFont/Sample/Encoding<</Differences[65/Lslash]>>"}) {
+    SCOPED_TRACE(font);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType" + font + Widths(600) + Descriptor(kSymbolic), "3 Tr (Hello ABC)");
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    const std::string letters = font.ends_with(">>") ? "Hello\u0141BC" : "HelloABC";
+    EXPECT_EQ(Letters(), letters);
+    std::string mupdf = Support::ExtractTextWithMuPdf(output);
+    std::erase_if(mupdf, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_EQ(mupdf, letters);
+    EXPECT_THAT(log, Not(HasSubstr("outlines")));
+  }
+}
+
+// Two fonts without program over one descriptor, of which one names codes that fit WinAnsiEncoding and the other has
+// no Encoding, both stay symbolic, as the descriptor says, and keep their text. Written nonsymbolic, the first made the
+// descriptor nonsymbolic, and the second was a nonsymbolic TrueType font without encoding, which its analysis refused.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramStaysSymbolicBesideAnotherOverItsDescriptor) {
+  const std::string descriptor = Descriptor(kSymbolic);
+  const std::string first = pdf.Add(
+      "<</Type/Font/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>" +
+      Widths(600) + descriptor + ">>");
+  const std::string second = pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample" + Widths(600) + descriptor + ">>");
+  pdf.AddPage("BT 3 Tr /F 24 Tf 10 100 Td (ABC) Tj /G 24 Tf 0 -40 Td (ABC) Tj ET",
+              "/Font<</F " + first + "/G " + second + ">>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "BBCABC");
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/Flags 4"), Not(HasSubstr("/Encoding"))));
+  }
+}
+
+// Two codes whose names share one code of WinAnsiEncoding but whose widths differ keep their places, so that each
+// advances as before: moved, the B that stayed advanced by the width of the A that moved onto it.
+TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramMovesNoCodesOfUnlikeWidthsOntoOne) {
+  for (const auto& [widths, isMoved] : {std::pair("[200 900 300]", false), std::pair("[900 900 300]", true)}) {
+    SCOPED_TRACE(widths);
+    pdf = Support::CPdfBuilder();
+    Show(std::string("/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>"
+                     "/FirstChar 65/LastChar 67/Widths") +
+             widths + Descriptor(kSymbolic),
+         "3 Tr (ABC)");
+    ConvertAt1bAnd2b([&](TPDFCompliance target) {
+      EXPECT_EQ(Letters(), "BBC") << target;
+      EXPECT_EQ(Objects().find("/Encoding") != std::string::npos, isMoved) << target;
+      EXPECT_THAT(Objects(), HasSubstr(isMoved ? "(BBC) Tj" : "(ABC) Tj")) << target;
+    });
   }
 }
 
