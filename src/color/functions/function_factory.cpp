@@ -224,12 +224,14 @@ bool JoinsUnfitParts(const CObjectPtr& functions) {
 }
 
 // ISO 32000-1, 7.10.4: a stitching function joins at least one function, with an array of a bound between each two,
-// empty for one function, and a pair of Encode for each. Readers refuse one with fewer, or without the array of bounds;
-// the copy cuts what is more, and completes an array of bounds only.
+// empty for one function, and a pair of Encode for each. Readers refuse one with fewer, or without the array of bounds:
+// both poppler and MuPDF paint nothing where bounds are missing, so completing them would show what the input never
+// showed. The copy cuts what is more.
 bool LacksItsIntervals(const CObjectPtr& function) {
   const int count = function["Functions"].GetSize();
-  const CObjectPtr encode = function["Encode"];
-  return count == 0 || !encode.IsArray() || encode.GetSize() < 2 * count || !function["Bounds"].IsArray();
+  const CObjectPtr encode = function["Encode"], bounds = function["Bounds"];
+  return count == 0 || !encode.IsArray() || encode.GetSize() < 2 * count || !bounds.IsArray() ||
+         bounds.GetSize() < count - 1;
 }
 
 // ISO 32000-1, 7.10.2: a sampled function has a positive integer of Size for each input and a BitsPerSample of one of

@@ -100,8 +100,8 @@ bool ReportUnfitSpaceOrFunction(CConverter& converter, const CObjectPtr& shading
     converter.ReportError({TEventKind::Corrupt}, PDF_E_INVFUNC);
     return true;
   }
-  // One that cannot be built may be one that the copy repairs, as a stitching function short of bounds, but not one
-  // nested deeper, or made of more functions, than readers and the analysis go.
+  // One that cannot be built for a reason that the checks above do not name is kept for the copy to repair, but not
+  // one nested deeper, or made of more functions, than readers and the analysis go.
   const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(function);
   if (!built && !CFunction::IsBeyondReadLimits(function)) return false;
   const CDeviceFamily* declared = FindDeclaredDevice(converter, spaceObject);

@@ -1103,6 +1103,14 @@ TEST(PatternRules,
        "/Bounds[]/Encode<<>>/Functions[<</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
        "The function is invalid."},
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[]/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>"
+       ">>>>",
+       "The function is invalid."},
+      {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<<"
+       "/FunctionType 3/Domain[0 1]/Bounds[0.3]/Encode[0 1 0 1 0 1]/Functions[" +
+           kInvert + kInvert + kInvert + "]>>>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
        "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
        "The function is invalid."},
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
@@ -1722,12 +1730,12 @@ TEST(PatternRules, RepairBoxesAndBounds) {
   pdf.AddPage("/Pattern cs /P scn 0 0 50 50 re f /S sh",
               "/Pattern<</P " + tiling +
                   ">>/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 9 9]"
-                  "/Function<</FunctionType 3/Domain[0 1]/Encode[0 1 0 1 0 1]/Bounds[0.3]/Functions[" +
+                  "/Function<</FunctionType 3/Domain[0 1]/Encode[0 1 0 1 0 1]/Bounds[0.2 0.4 0.6]/Functions[" +
                   kInvert + kInvert + kInvert + "]>>>>>>");
   const CConvertedPage out(pdf, ePDFA1b);
   EXPECT_EQ(out.Resource("Pattern", "P")["BBox"].GetRealValues(), (std::vector<double>{0, -2147483648.0, 40000, 0}));
   EXPECT_TRUE(out.Logged("Clip number value")) << out.Log();
-  EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3, 0.3}));
+  EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.2, 0.4}));
 }
 
 // A stitching function has a pair of Encode for each function it joins. MuPDF passes over more, where poppler paints
