@@ -196,7 +196,10 @@ TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, con
     return value.IsNumber() && value.GetIntegerValue() >= low && value.GetIntegerValue() <= high;
   };
 
-  if (key == "CharSet" || key == "CIDSet") return CopyIf(copy.converter.IsPDFA1());
+  // Readers pass over a CharSet that is no string and a CIDSet that is no stream (ISO 32000-1, tables 122 and 124), so
+  // that one of another type, such as a CharSet given as a name, is no list of the glyphs for PDF/A-1 to hold either.
+  if (key == "CharSet") return CopyIf(copy.converter.IsPDFA1() && value.IsString());
+  if (key == "CIDSet") return CopyIf(copy.converter.IsPDFA1() && value.IsStream());
   // Readers take no program from the descriptor of a Type 3 font, and one there does not suit the font's type
   // (ISO 19005-2, 6.2.11.4.1).
   const bool isProgram = key == "FontFile" || key == "FontFile2" || key == "FontFile3";
