@@ -1136,6 +1136,37 @@ TEST(DamagedInput, AnImageOfNoDepthOrWithAnUnusableSoftMaskIsLeftOut) {
   EXPECT_TRUE(page.Resource("XObject", "I")["SMask"].IsStream());
 }
 
+// An image whose samples fall short of a size too large to pad them to is drawn by no reader either (some refuse the
+// page, others draw nothing of it), and is left out and reported; one that can be padded is kept.
+TEST(DamagedInput, AnImageTooLargeForItsShortSamplesIsLeftOut) {
+  const struct {
+    std::string size, message;
+  } cases[] = {
+      {"/Width 2147483647/Height 1",
+       "The image's sample stream's computed length 2147483647 is different to the actual length 2."},
+      {"/Width 1000/Height 1000000",
+       "The image's sample stream's computed length 1000000000 is different to the actual length 2."},
+      {"/Width 2/Height 2", ""},
+  };
+  for (const auto& [size, message] : cases) {
+    SCOPED_TRACE(size);
+    Support::CPdfBuilder pdf;
+    const std::string image =
+        pdf.AddStream("/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8" + size + "/Filter/AHx", "2040>");
+    pdf.AddPage("q 50 0 0 50 0 0 cm /I Do Q 0 0 1 rg 60 60 20 20 re f", "/XObject<</I " + image + ">>");
+    const CConvertedPage page(pdf);
+    EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+    EXPECT_TRUE(page.Shows("60 60 20 20 re f"));
+    if (message.empty()) {
+      EXPECT_TRUE(page.Shows("Do"));
+      continue;
+    }
+    EXPECT_TRUE(page.Logged("* Corrupt: " + message)) << page.Log();
+    EXPECT_FALSE(page.Shows("Do"));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
+  }
+}
+
 // Readers take the size of an image given as a whole real number, and the copy writes that integer. They differ on one
 // with a fraction (poppler cuts it off, MuPDF rounds it), so such an image is left out and reported.
 TEST(DamagedInput, AnImageSizedByWholeRealNumbersIsDrawn) {

@@ -63,6 +63,9 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
   if (const std::optional<ZEB::CError> fault = FindUndrawnImage(image)) {
     return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
   }
+  if (const std::optional<ZEB::CError> fault = FindUnpaddableSamples(m_converter, image)) {
+    return m_converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
+  }
   // An image dictionary without a stream has no samples, which readers take for no image at all.
   if (!image.IsStream()) {
     return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_IMAGEDATA,

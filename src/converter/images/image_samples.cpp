@@ -139,6 +139,15 @@ bool IsUnusableDepthOfData(int64_t depth, int filtered) {
   return filtered == 1 ? depth != 1 : !IsDepthOfSamples(depth);
 }
 
+// The depth that ReportUnusableDepth gives the image, where it gives one.
+std::optional<int> GetDepthTaken(const CImage& image) {
+  const CObjectPtr depth = image.Has("BitsPerComponent") ? image["BitsPerComponent"] : image["BPC"];
+  const std::optional<int> filtered = image.IsImageMask() ? std::nullopt : GetDepthOfFilter(image);
+  if (filtered && depth.IsInteger() && IsUnusableDepthOfData(depth.GetInteger64Value(), *filtered)) return filtered;
+  if (!image.LacksDepth()) return std::nullopt;
+  return filtered.value_or(CImage::kMissingDepth);
+}
+
 }  // namespace
 
 std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image) {
@@ -213,6 +222,26 @@ std::optional<ZEB::CError> FindUndrawnImage(const CObjectPtr& image) {
   if (!softMask.IsStream() || CImage(image).IsImageMask()) return std::nullopt;
   if (std::optional<ZEB::CError> fault = FindUnusableSize(softMask)) return fault;
   return FindUnusableDepth(softMask);
+}
+
+std::optional<ZEB::CError> FindUnpaddableSamples(const CConverter& converter, const CObjectPtr& image) {
+  if (!image.IsStream() || !converter.HasObjectMark(image, TObjectMark::ImageDataShort)) return std::nullopt;
+  const CImage read(image);
+  CImageInfo info = read.GetInfo();
+  // The samples are read at the depth that the copy gives an image whose own is unusable.
+  const std::optional<int> taken = GetDepthTaken(read);
+  if (taken) info.bitsPerComponent = *taken;
+  const int64_t expected = taken ? GetSampleDataSize(info) : read.GetDataSize();
+  if (expected <= kMaxPaddedImageSize) return std::nullopt;
+  // The data of a codec that tell a size of their own are read at that size, where it is smaller.
+  if (const std::optional<CImageDimensions> coded = GetImageFilterDimensions(image)) {
+    if (GetSampleDataSize({info.colorSpace, info.bitsPerComponent, coded->width, coded->height}) <=
+        kMaxPaddedImageSize) {
+      return std::nullopt;
+    }
+  }
+  const ZEB::CStreamPtr data = image.GetDecodedStream();
+  return ZEB::CError(PDF_E_IMAGEDATA, {{"l1", expected}, {"l2", CountBytes(data).value_or(0)}});
 }
 
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image) {

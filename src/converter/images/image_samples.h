@@ -76,6 +76,11 @@ std::optional<ZEB::CError> FindUnusableDepth(const CObjectPtr& image);
 // a size or depth (some readers then draw nothing of the image, others nothing of the page).
 std::optional<ZEB::CError> FindUndrawnImage(const CObjectPtr& image);
 
+// What is wrong with an image whose samples fall short of a size beyond kMaxPaddedImageSize, which the copy cannot
+// pad them to, as the analysis of the input found. Some readers refuse an image so large, others draw nothing of it;
+// kept, it would leave the output invalid. Data of a codec that tell a size small enough are read at that size.
+std::optional<ZEB::CError> FindUnpaddableSamples(const CConverter& converter, const CObjectPtr& image);
+
 // What the DCT, JPEG 2000 or JBIG2 data of an image say of its size.
 std::optional<CImageDimensions> GetImageFilterDimensions(const CObjectPtr& image);
 

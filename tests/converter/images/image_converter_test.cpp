@@ -3442,9 +3442,11 @@ TEST(ImageRecoding, RepairsShortData) {
   EXPECT_TRUE(recovered.Logged("Recover image dimensions"));
   EXPECT_EQ(recovered.Resource("XObject", "I")["Width"].GetIntegerValue(), 16);
 
+  // Samples too short of a size too large to pad them to leave out the image, which no reader draws.
   CPdfBuilder absurd;
   const CConvertedPage unpadded(Draw(absurd, kRGB + "/Width 2000000/Height 2000000", "abc"));
-  EXPECT_EQ(DataOf(unpadded.Resource("XObject", "I")), "abc");
+  EXPECT_FALSE(unpadded.Resource("XObject", "I"));
+  EXPECT_EQ(unpadded.Result(), TConversionResult::ConversionErrors) << unpadded.Log();
   EXPECT_TRUE(unpadded.Logged("actual length 3"));
 }
 
