@@ -541,7 +541,8 @@ bool IsPaletteOverNoSpace(const CObjectPtr& space) {
   const CObjectPtr array = space.Resolve();
   if (!array.IsArray() || !array[0].EqualsAnyName({"Indexed", "I"})) return false;
   const CObjectPtr base = array[1].Resolve();
-  return base.IsName() && !FindDeviceFamily(base.GetName());
+  if (base.IsName()) return !FindDeviceFamily(base.GetName());
+  return !base.IsArray() && !base.IsStream();
 }
 
 CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {

@@ -1655,20 +1655,22 @@ TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
   }
 }
 
-// ISO 32000-1, 8.6.6.3: readers cannot make a palette whose base is a name of no space, nor one without its lookup (a
-// string or a stream, which it requires). They paint on with the space before, and draw no image in it: its selection
-// and such an image are left out, and the damage reported.
+// ISO 32000-1, 8.6.6.3: readers cannot make a palette whose base is a name of no space, or no base or one of another
+// kind than a space (null, a dictionary), nor one without its lookup (a string or a stream, which it requires). They
+// paint on with the space before, and draw no image in it: its selection and such an image are left out, and the
+// damage reported.
 TEST(Colors, InAPaletteOverANameOfNoSpacePaintOnWithTheSpaceBefore) {
-  for (const std::string palette : {"[/Indexed/Foo 1<00FF>]", "[/Indexed/Pattern 1<00FF>]", "[/Indexed/DeviceGray 1]",
-                                    "[/Indexed/DeviceGray 1 5]", "[/I/G 1/Table]"}) {
+  for (const std::string palette :
+       {"[/Indexed/Foo 1<00FF>]", "[/Indexed/Pattern 1<00FF>]", "[/Indexed/DeviceGray 1]", "[/Indexed/DeviceGray 1 5]",
+        "[/I/G 1/Table]", "[/Indexed null 1<00FF>]", "[/Indexed<<>>1<00FF>]"}) {
     const CConvertedPage out(PageWith("1 0 0 rg /P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P" + palette + ">>"));
     EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << palette << out.Log();
     EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << palette << out.Log();
     EXPECT_FALSE(out.Shows("/P cs")) << palette << out.Content();
     EXPECT_TRUE(out.Shows("1 0 0 scn")) << palette << out.Content();
   }
-  for (const std::string palette :
-       {"[/Indexed/Foo 1<00FF>]", "[/Indexed/DeviceGray 1<00FF>]", "[/Indexed/DeviceGray 1]", "[/Indexed/G 1 null]"}) {
+  for (const std::string palette : {"[/Indexed/Foo 1<00FF>]", "[/Indexed/DeviceGray 1<00FF>]",
+                                    "[/Indexed/DeviceGray 1]", "[/Indexed/G 1 null]", "[/Indexed 99 0 R 1<00FF>]"}) {
     CPdfBuilder pdf;
     const std::string image = pdf.AddStream("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + palette,
                                             std::string("\0\1", 2));
