@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/color/unmade_spaces.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "base/error_codes.h"
@@ -20,7 +21,16 @@ namespace PDF {
 namespace {
 
 constexpr int kMaxSpaceDepth = 3;
-constexpr int kAlternateIndex = 2, kTintTransformIndex = 3;
+constexpr int kColorantsIndex = 1, kAlternateIndex = 2, kTintTransformIndex = 3;
+
+// ISO 32000-1, 8.6.6.5: the colorants of a DeviceN space are names; the copy names those written as strings. poppler
+// makes no space of one that is neither, such as a number, and MuPDF draws it as a colorant of its own.
+bool NamesColorantOfNoName(const CObjectPtr& colorants) {
+  const CObjectPtr names = colorants.Resolve();
+  return names.IsArray() && std::ranges::any_of(names.Elements(), [](const CObjectPtr& colorant) {
+           return !colorant.IsName() && !colorant.IsString();
+         });
+}
 
 // What readers cannot make in the space: its own tint transform or profile, a palette's lookup, or its base that is a
 // name of no space (ISO 32000-1, 8.6.6.3), or that of the space beneath it (the underlying space of a pattern space,
@@ -42,6 +52,7 @@ std::optional<uint32_t> FindUnmadePart(const CConverter& converter, const CObjec
   if (!onPath) return PDF_E_INVCS;
   if (depth == kMaxSpaceDepth) return std::nullopt;
   if (array[0].EqualsAnyName({"Indexed", "I"})) return FindUnmadePart(converter, array[1], path, depth + 1);
+  if (array[0].EqualsName("DeviceN") && NamesColorantOfNoName(array[kColorantsIndex])) return PDF_E_INVCS;
   if (array[0].EqualsAnyName({"Separation", "DeviceN"})) {
     return FindUnmadePart(converter, array[kAlternateIndex], path, depth + 1);
   }

@@ -998,6 +998,29 @@ TEST(Colorants, ASpaceWhoseAlternateIsNoSpaceIsReportedAndLeavesTheSpaceBeforeIt
   }
 }
 
+// ISO 32000-1, 8.6.6.5: the colorants of a DeviceN space are names (those written as strings are named). poppler makes
+// no space of one that names a colorant by a number, nor draws a shading in it; copied, the space failed the analysis.
+TEST(Colorants, ADeviceNSpaceWithAColorantOfNoNameIsReportedAndLeavesTheSpaceBeforeIt) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0.5 1]/N 1>>";
+  for (const std::string& space :
+       {"[/DeviceN[40]/DeviceRGB " + tint + "]", "[/Indexed[/DeviceN[/Spot 7]/DeviceRGB " + tint + "]1<00cc>]"}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(space);
+      CPdfBuilder pdf;
+      ExpectSpaceLeftOut(pdf, space, "0.4", level);
+    }
+  }
+  CPdfBuilder pdf;
+  pdf.AddPage("0 0 1 rg 0 0 99 99 re f q 10 10 50 50 re W n /Sh sh Q",
+              "/Shading<</Sh<</ShadingType 2/ColorSpace[/DeviceN[40]/DeviceRGB " + tint +
+                  "]/Coords[10 0 60 0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>>>");
+  const CConvertedPage out(pdf);
+  EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+  EXPECT_FALSE(out.Resource("Shading", "Sh"));
+  EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+}
+
 // Neither poppler nor MuPDF makes a space that holds itself as its alternate or base, however far beneath it; copied,
 // the loop failed the analysis. A fill goes on in the space selected before it, and an image in it paints nothing.
 TEST(Colorants, ASpaceThatHoldsItselfIsReportedAndLeavesTheSpaceBeforeIt) {
