@@ -218,6 +218,11 @@ std::optional<ZEB::CError> FindUnusableDepth(const CObjectPtr& image) {
 std::optional<ZEB::CError> FindUndrawnImage(const CObjectPtr& image) {
   if (std::optional<ZEB::CError> fault = FindUnusableSize(image)) return fault;
   if (std::optional<ZEB::CError> fault = FindUnusableDepth(image)) return fault;
+  const CObjectPtr space = image.Has("ColorSpace") ? image["ColorSpace"] : image["CS"];
+  if (space && !space.IsNull() && !space.IsName() && !space.IsArray() &&
+      HasFilter(image.Has("Filter") ? image["Filter"] : image["F"], "JPXDecode")) {
+    return ZEB::CError(PDF_E_INVCS);
+  }
   const CObjectPtr softMask = image["SMask"];
   if (!softMask.IsStream() || CImage(image).IsImageMask()) return std::nullopt;
   if (std::optional<ZEB::CError> fault = FindUnusableSize(softMask)) return fault;

@@ -2625,6 +2625,31 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
   EXPECT_NEAR(boxed.Render().At(50, 150).red, 0x40, 6);
 }
 
+// JPEG 2000 data bring a space of their own, yet readers draw nothing of an image of them whose ColorSpace is of
+// another kind than a space is written as: the image is left out, and the damage reported.
+TEST(ImageRules, AnImageOfJPEG2000DataWhoseColorSpaceIsNoSpaceIsLeftOut) {
+  ZEB::CJPXParameters layout;
+  layout.width = layout.height = 16;
+  layout.bitsPerComponent = 8;
+  layout.components = 1;
+  const std::string data = Encode<ZEB::CJPXEncodeFilter>(std::string(256, '\x40'), layout);
+  for (const std::string space : {"(12)", "5", "/DeviceGray", ""}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(space);
+      CPdfBuilder pdf;
+      Draw(pdf, "/Subtype/Image/Width 16/Height 16/Filter/JPXDecode" + (space.empty() ? "" : "/ColorSpace " + space),
+           data);
+      const CConvertedPage out(pdf, level);
+      const bool isSpace = space.empty() || space == "/DeviceGray";
+      EXPECT_EQ(out.Result(), isSpace ? TConversionResult::Success : TConversionResult::ConversionErrors) << out.Log();
+      EXPECT_EQ(static_cast<bool>(out.Resource("XObject", "I")), isSpace);
+      if (isSpace) continue;
+      EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << out.Log();
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
+  }
+}
+
 // JPEG data are at most 65500 samples wide or high: JPEG 2000 data beyond that are written with Flate for PDF/A-1,
 // where they failed to encode, were written plain and had the conversion reported as corrupt.
 TEST(ImageRecoding, JPEG2000DataTooWideForJPEGAreWrittenWithFlateForPDFA1) {
