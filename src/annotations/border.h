@@ -39,8 +39,9 @@ class CBaseAnnotBorder : public ZEB::CObject {
 
   // A negative width, which no line may have, is drawn as the w operator reads it: as 0. The file's value is kept.
   double GetWidth() const { return std::max(m_width, 0.0); }
-  // Whether it has the width 0, with which ISO 32000-1, 12.5.4, table 166, draws no border. A negative width is not 0.
-  bool HasNoWidth() const { return m_width == 0; }
+  // Whether it has the width 0, with which ISO 32000-1, 12.5.4, table 166, draws no border, or a negative one, which no
+  // border may have and with which readers draw none either.
+  bool HasNoWidth() const { return m_width <= 0; }
   std::span<const double> GetDashArray() const { return m_dashes; }
   // Drops values beyond kMaxDashCount, and marks the annotation as changed.
   virtual void SetDashArray(std::span<const double> dashes);
