@@ -494,6 +494,38 @@ TEST(DamagedInput, PageContentOfAnotherKindIsReported) {
   }
 }
 
+// A dictionary of a page's Annots whose Subtype is missing or no name is no annotation: the output leaves it out, with
+// the text and the appearance that it holds, and the caller hears of it. An element that is no dictionary held nothing,
+// and an annotation of a type the output keeps is no damage.
+TEST(DamagedInput, DictionaryOfAnnotsThatIsNoAnnotationIsReported) {
+  const struct {
+    std::string_view subtype;
+    std::string_view report;  // empty where the conversion succeeds
+  } kElements[] = {
+      {"", "* Corrupt: The key Subtype is required but missing. (page 1)"},
+      {"/Subtype null", "* Corrupt: The key Subtype is required but missing. (page 1)"},
+      {"/Subtype(Text)", "* Corrupt: The value of the key Subtype must be of type name. (page 1)"},
+      {"/Subtype<<>>", "* Corrupt: The value of the key Subtype must be of type name. (page 1)"},
+      {"/Subtype/Text", ""},
+  };
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const auto& [subtype, report] : kElements) {
+      SCOPED_TRACE(std::string(subtype) + " " + std::to_string(level));
+      Support::CPdfBuilder pdf;
+      const std::string appearance = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 20 20]", "0 0 20 20 re f");
+      pdf.AddPage({}, {},
+                  "/Annots[null 5 <</Type/Annot" + std::string(subtype) +
+                      "/Rect[10 10 30 30]/F 4/Contents(Note)/AP<</N " + appearance + ">>>>]");
+      const CConversion conversion(pdf, level);
+      EXPECT_TRUE(conversion.Gave(report.empty() ? Success : ConversionErrors)) << conversion.Log();
+      if (!report.empty()) {
+        EXPECT_TRUE(conversion.Logged(report)) << conversion.Log();
+      }
+      EXPECT_EQ(conversion.Page()["Annots"].GetSize(), report.empty() ? 1 : 0);
+    }
+  }
+}
+
 // Converts a page whose content is `content` followed by "Hello" in Helvetica: the conversion gives `result`, reports
 // the content as damaged unless it succeeds, keeps the text and writes the content as `written`, the first parts of
 // the numbers.

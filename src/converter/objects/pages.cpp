@@ -124,6 +124,18 @@ void CopyGroup(CConverter& converter, const CObjectPtr& target, const CObjectPtr
   }
 }
 
+// ISO 32000-1, 12.5.2, table 164: an annotation names its type by a Subtype that is a name. A dictionary of a page's
+// Annots without one is no annotation, which the pages leave out; what it holds, its text or an appearance that a
+// reader may still draw, is lost with it, and said to be.
+void ReportNonAnnotation(CConverter& converter, const CObjectPtr& dictionary) {
+  const CObjectPtr subtype = dictionary["Subtype"];
+  if (!subtype || subtype.IsNull()) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Subtype"}});
+  } else if (!subtype.IsName()) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Subtype"}, {"type", "name"}});
+  }
+}
+
 void CopyAnnotations(CConverter& converter, const CObjectPtr& target, const CObjectPtr& annotations) {
   if (!annotations.IsArray()) return;
   const CObjectPtr copy = converter.TraverseUnderKey(annotations.Resolve(), RoleAnnot);
@@ -243,6 +255,8 @@ bool CConverter::CopyPage(int number) {
     if (IsDropped(*this, source, key, value)) continue;
     CopyPageEntry(*this, target, key, IsPageBox(key) ? ClipBoxToMediaBox(value.Resolve(), media) : value);
   }
+  for (const CObjectPtr& element : GetInput().GetNonAnnotationsOfPage(source.GetObject().GetObjNumber()))
+    ReportNonAnnotation(*this, element);
   CopyBeads(*this, target, source["B"]);
   m_attachments->Associate(number, target, GetOutput());
   StampPage(number, target);
