@@ -97,6 +97,7 @@ class CCopiedFont {
   void RepairSupplement();
   void RebuildWidths();
   void RebuildCIDWidths();
+  std::vector<const CFontRef*> GetRecordsOverDescendant() const;
   void MoveWidths();
   void WriteWidths();
   void WriteWidths(std::span<const double, kSimpleCodeCount> read);
@@ -421,9 +422,13 @@ void CCopiedFont::RebuildCIDWidths() {
   const auto glyphCount = static_cast<size_t>(program.GetNumGlyphs());
   const size_t count = m_record->codeToGlyph.empty() && !isPastDrawnAsNotdef ? std::min(m_record->codeCount, glyphCount)
                                                                              : m_record->codeCount;
+  const std::vector<const CFontRef*> sharers = GetRecordsOverDescendant();
+  const auto isUsed = [&](size_t cid) {
+    return std::ranges::any_of(sharers, [cid](const CFontRef* record) { return record->IsUsed(cid); });
+  };
   const auto widthOf = [&](size_t cid) -> std::optional<int> {
     uint16_t glyph = m_record->GetGlyph(cid);
-    const bool isWanted = cid == 0 || m_record->IsUsed(cid) || m_font.IsFullyEmbedded();
+    const bool isWanted = cid == 0 || isUsed(cid) || m_font.IsFullyEmbedded();
     if (!isWanted) return std::nullopt;
     if (isPastDrawnAsNotdef && glyph >= glyphCount) glyph = 0;
     return glyph != kNoGlyph ? GetRoundedWidth(program, glyph) : defaultWidth;
@@ -436,6 +441,19 @@ void CCopiedFont::RebuildCIDWidths() {
     const CObjectPtr metrics = MakeVerticalMetrics(m_font, count, widthOf);
     SetInDescendant("W2", metrics.GetSize() != 0 ? metrics : CObjectPtr());
   }
+}
+
+// Type 0 fonts over one descendant write its widths in turn, and the last one stays: each writes those of the CIDs
+// that any of them shows. A CID that one font's text leaves without a character is drawn by that font as an outline,
+// and leaves its used codes, while another font of the descendant still shows it as text.
+std::vector<const CFontRef*> CCopiedFont::GetRecordsOverDescendant() const {
+  std::vector<const CFontRef*> records = {m_record};
+  const CObjectPtr descendant = m_font["DescendantFonts"][0];
+  for (CFont* other : m_shared->fonts) {
+    if (other == &m_font || !other->IsComposite() || !other->GetFontRef()) continue;
+    if ((*other)["DescendantFonts"][0] == descendant) records.push_back(other->GetFontRef());
+  }
+  return records;
 }
 
 // The widths follow their codes. One that has moved wins over that of the code whose place it takes.

@@ -8254,6 +8254,31 @@ TEST_F(FontConversion, TypeZeroFontsOverOneDescendantEachTellTheCharactersOfThei
   }
 }
 
+// Type 0 fonts over one embedded descendant without widths, each of whose maps tells only the CID that it shows, give
+// the descendant the program's widths of both CIDs (ISO 19005-2, 6.2.11.5), which the analysis of the output checks. At
+// PDF/A-2u each font takes the CID that its map leaves without a character out of its own, and the widths of the font
+// written last lacked the CID that the other font shows.
+TEST_F(FontConversion, TypeZeroFontsOverOneDescendantGiveItTheWidthsOfTheCIDsOfAll) {
+  constexpr char kSans[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  const std::string descendant = pdf.Add(
+      "<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+      "/Supplement 0>>" +
+      Descriptor(kNonsymbolic, "FontFile2", kSans) + ">>");
+  const auto font = [&](const std::string& mapping) {
+    return pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/DescendantFonts[" + descendant +
+                   "]" + ToUnicode(mapping) + ">>");
+  };
+  // Glyphs 36 and 37 of the program are A and B.
+  pdf.AddPage("BT /F0 24 Tf 10 100 Td <0024> Tj /F1 24 Tf <0025> Tj ET",
+              "/Font<</F0 " + font("<0024> <0024> <0041>") + "/F1 " + font("<0025> <0025> <0042>") + ">>");
+  for (const TPDFCompliance target : kTargets) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), "AB");
+    ExpectSameLook();
+  }
+}
+
 // A code without glyph name, such as a line feed in the string, shows no glyph in any font.
 TEST_F(FontConversion, ASubstituteNeedsNoCharacterForACodeWithoutName) {
   Show("/Subtype/TrueType/BaseFont/Unheard/Encoding/WinAnsiEncoding" + Widths(500) + Descriptor(kNonsymbolic),
