@@ -1157,6 +1157,39 @@ TEST(Recovery, FindsTheRootThatAnUpdatesTrailerCutWithinItsRootLost) {
   }
 }
 
+// A newest trailer that damage cut off before its >>, with its section and Prev read, has lost entries, or left one cut
+// within its value: the file is recovered and reported as damaged, where it was read as sound and the update's
+// document information, or its catalog and the pages it added, were lost without a word. An Info cut to its number
+// gives way to the older trailer's, and a lost Root to the catalog that the update wrote.
+TEST(Recovery, RecoversAFileWhoseNewestTrailerWasCutBeforeItsEnd) {
+  const std::string sound = Assemble({kCatalog, kStream, "3 0 obj\n<</Title (old)>>\nendobj\n"}, "/Info 3 0 R");
+  const std::string objects =
+      "4 0 obj\n<</Type/Catalog/Data 5 0 R>>\nendobj\n"
+      "5 0 obj\n<</Length 5>>\nstream\nLater\nendstream\nendobj\n"
+      "6 0 obj\n<</Title (new)>>\nendobj\n";
+  std::string rows;
+  for (const std::string_view object : {"4 0 obj"sv, "5 0 obj"sv, "6 0 obj"sv}) {
+    rows += ZEB::FormatA("%010d 00000 n \n", sound.size() + objects.find(object));
+  }
+  const std::string start =
+      sound + objects + "xref\n4 3\n" + rows + ZEB::FormatA("trailer\n<</Size 7/Prev %d", sound.find("xref\n"));
+  const std::string end = ZEB::FormatA("\nstartxref\n%d\n%%%%EOF\n", sound.size() + objects.size());
+  CInput whole(start + "/Root 4 0 R/Info 6 0 R>>" + end);
+  ASSERT_TRUE(whole.isParsed);
+  EXPECT_FALSE(whole.file.IsRecovered());
+  EXPECT_EQ(whole.file.GetInfo()["Title"].GetStringValue(), "new");
+  for (const std::string_view cut : {"/Root 4 0 R/Info 6 0", "/Root 4 0 R/Info 6", "/Root 4 0 R/Inf", "/Root 4 0 R",
+                                     "/Root 4 0", "/Root 4", "/Ro"}) {
+    SCOPED_TRACE(cut);
+    CInput input(start + std::string(cut) + end);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_TRUE(input.file.IsRecovered());
+    EXPECT_THAT(input.errors.Codes(), Contains(PDF_E_TRAILER));
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Later");
+    EXPECT_EQ(input.file.GetInfo()["Title"].GetStringValue(), "old");
+  }
+}
+
 // An update whose trailer was cut within Root, and whose section and Prev are read, may have written a catalog of its
 // own: its root is lost, and the file is recovered and reported as damaged.
 TEST(Recovery, RecoversAFileWhoseNewestTrailerWasCutWithinItsRoot) {

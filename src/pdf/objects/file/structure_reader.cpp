@@ -81,7 +81,11 @@ void CStructureReader::WalkSections(int64_t position) {
     const CObjectPtr trailer = position > 0 && visited.Visit(position) ? m_parser.ReadTrailerAt(position) : nullptr;
     if (!trailer) return Fail(PDF_E_XREF);
     if (!IsAcceptable(trailer)) return Fail(PDF_E_TRAILER);
-    MergeTrailer(trailer);
+    // A trailer that damage cut off before its end may have lost entries, and what it still gives may be cut within a
+    // value, such as the reference to an update's document information: the file is read as damaged, and reported so.
+    const bool isOpen = !trailer.IsIndirect() && m_parser.IsTrailerOpen();
+    if (isOpen) Fail(PDF_E_TRAILER);
+    MergeTrailer(trailer, isOpen);
     AddSection(position, trailer);
     position = trailer["Prev"].GetInteger64Value(kNoSection);
     if (const int64_t hybrid = trailer["XRefStm"].GetInteger64Value(); hybrid > 0) {
@@ -97,12 +101,19 @@ bool CStructureReader::IsAcceptable(const CObjectPtr& trailer) const {
   return trailer["Size"].IsInteger() || trailer["Prev"].IsInteger();
 }
 
-void CStructureReader::MergeTrailer(const CObjectPtr& trailer) {
+void CStructureReader::MergeTrailer(const CObjectPtr& trailer, bool isOpen) {
   const bool isNewest = !m_file.m_trailer;
   if (isNewest) m_file.m_trailer = trailer.Resolve();
-  if (!m_file.m_root) m_file.m_root = trailer["Root"];
+  // Root is a reference and Info one or a dictionary (ISO 32000-1, 7.5.5); in a trailer cut short, anything else is
+  // what the cut left of one, such as its object number, and the entry of an older trailer stands, as it does in the
+  // scan. An update that wrote a catalog of its own is then found by the scan.
+  const auto isCut = [isOpen](const CObjectPtr& value) {
+    return isOpen && !value.IsIndirect() && !value.IsDictionary();
+  };
+  if (isNewest) m_isNewestTrailerOpen = isOpen;
+  if (const CObjectPtr root = trailer["Root"]; !m_file.m_root && !isCut(root)) m_file.m_root = root;
   if (!m_file.m_encrypt) m_file.m_encrypt = trailer["Encrypt"];
-  if (!m_file.m_info) m_file.m_info = trailer["Info"];
+  if (const CObjectPtr info = trailer["Info"]; !m_file.m_info && !isCut(info)) m_file.m_info = info;
   MergeFileID(trailer["ID"], isNewest);
 }
 
@@ -205,7 +216,10 @@ bool CStructureReader::RecoverIfNeeded() {
   // The table has lost the page tree, which the scan may find where the file defines it. The table is kept for the
   // objects of object streams, which the scan does not see.
   if (!hasPageTree && !m_isBroken) return m_file.RecoverXRef(RecoveryMode::Complete, RecoveredTrailer::Ignore);
-  const RecoveredTrailer trailer = hasRoot ? RecoveredTrailer::Ignore : RecoveredTrailer::Take;
+  // What the newest trailer lost to a cut is taken from the trailers that the scan finds, and the catalog that its
+  // update may have written with them.
+  const RecoveredTrailer trailer =
+      hasRoot && !m_isNewestTrailerOpen ? RecoveredTrailer::Ignore : RecoveredTrailer::Take;
   if (!m_hasAppliedSection || !hasEntries) return m_file.RecoverXRef(RecoveryMode::Rebuild, trailer);
   // The table then holds an older revision, whose objects would load as they were before the update whose section
   // could not be read in full; the scan finds what the updates define, and their last definition wins.

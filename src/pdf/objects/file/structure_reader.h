@@ -32,7 +32,7 @@ class CStructureReader {
   void DetectLinearization();
   void WalkSections(int64_t position);
   bool IsAcceptable(const CObjectPtr& trailer) const;
-  void MergeTrailer(const CObjectPtr& trailer);
+  void MergeTrailer(const CObjectPtr& trailer, bool isOpen);
   void MergeFileID(const CObjectPtr& id, bool isNewest);
   void ReadFileIDOfReference();
   void AddSection(int64_t position, const CObjectPtr& trailer);
@@ -57,7 +57,8 @@ class CStructureReader {
   bool m_isBroken = false;
   bool m_hasLostRevision = false;  // Its "startxref" is gone, and an older one was found instead.
   bool m_hasAppliedSection = false;
-  bool m_hasLostUpdate = false;  // A section newer than one that was applied could not be read in full.
+  bool m_isNewestTrailerOpen = false;  // It was cut short before its end.
+  bool m_hasLostUpdate = false;        // A section newer than one that was applied could not be read in full.
 };
 
 }  // namespace PDF

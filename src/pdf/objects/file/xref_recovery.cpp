@@ -78,6 +78,9 @@ class CXRefRecovery {
 
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) m_file.RebindTrailerEntry(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
+    // The newest trailer, cut short, lost its Root: the update may have written a catalog of its own, which readers
+    // open as the last one that the table gives, and an older trailer names the one before it.
+    if (takesTrailer && m_hasLastTrailerLostRoot && (!m_mentionsEncrypt || m_file.m_encrypt)) TakeCatalog();
     if ((takesTrailer || m_keepsTrailer) && IsEncryptionLeftOver())
       ReadInTheClear(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
@@ -657,6 +660,7 @@ class CXRefRecovery {
         isCutShort = m_parser.IsCutShort();
       }
       if (!trailer) continue;
+      m_hasLastTrailerLostRoot = !isStream && m_parser.IsTrailerOpen() && !trailer["Root"].IsIndirect();
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
       isTaken = true;
       m_file.m_trailer = trailer.Resolve();
@@ -781,6 +785,7 @@ class CXRefRecovery {
   std::optional<size_t> m_cutShort;          // the index of the definition that the end of the file cuts short
   std::optional<size_t> m_lastDamagedXRefStream;
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
+  bool m_hasLastTrailerLostRoot = false;                   // which was cut short before its end
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
   std::unordered_map<int, Definition> m_movedDefinitions;  // those that entries of object streams replaced
   std::vector<Update> m_updatesThatLostEntries;

@@ -259,7 +259,8 @@ CObjectPtr CParser::ParseDictionary() {
   if (m_decryptor) KeepSignatureInClear(dictionary, firstString);
   // The broken token that ended an array inside has been passed over here: the array around the dictionary goes on.
   m_hasEndedAtStray = false;
-  if (m_scanner.GetType() == Token::DictionaryEnd) {
+  m_isDictionaryClosed = m_scanner.GetType() == Token::DictionaryEnd;
+  if (m_isDictionaryClosed) {
     m_scanner.NextToken();
   } else {
     m_isCutShort |= m_scanner.GetType() == Token::EndOfInput;

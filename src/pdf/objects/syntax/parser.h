@@ -109,6 +109,9 @@ class CParser : public ZEB::CBasicErrorContext {
   CObjectPtr ParseTrailerDictionary();
   // Whether the end of the data came within an array or dictionary of the last trailer dictionary or object read.
   bool IsCutShort() const { return m_isCutShort; }
+  // Whether the last trailer dictionary read ended without its >>, as one that damage cut off before the "startxref"
+  // after it does.
+  bool IsTrailerOpen() const { return m_isTrailerOpen; }
   // The trailer dictionary or cross-reference stream of a section; empty if there is none or it was read before.
   CObjectPtr ReadTrailerAt(int64_t position);
   // Both store the value in the object and return it, or nothing on failure.
@@ -181,6 +184,9 @@ class CParser : public ZEB::CBasicErrorContext {
   std::optional<int64_t> m_memberEnd;
   // Whether an array or dictionary read since it was cleared ran into the end of the data before its end.
   bool m_isCutShort = false;
+  // Whether the last dictionary read ended at its >>.
+  bool m_isDictionaryClosed = true;
+  bool m_isTrailerOpen = false;
   // Whether the object being read passed over a token, which held a value or an entry of it.
   bool m_hasDroppedToken = false;
   // Whether the array just read ended at a broken token for want of its ], so that the array around it ends there too.

@@ -143,11 +143,15 @@ CObjectPtr CParser::ParseTrailerDictionary() {
   ResetStrayBudget();
   m_isCutShort = false;
   const ZEB::CScopedValue nesting(m_nesting, m_nesting + 1);
-  return ParseDictionary();
+  m_isDictionaryClosed = true;
+  CObjectPtr trailer = ParseDictionary();
+  m_isTrailerOpen = !m_isDictionaryClosed;
+  return trailer;
 }
 
 CObjectPtr CParser::ReadTrailerAt(int64_t position) {
   if (position == 0) position = Tell();
+  m_isTrailerOpen = false;
   if (!Seek(position)) return {};
   m_scanner.NextToken();
 
