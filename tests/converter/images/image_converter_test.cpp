@@ -15,6 +15,7 @@
 #include "converter/graphics_fixture.h"
 #include "pdf/objects/crypt/ciphers.h"
 #include "pdf/objects/crypt/standard_keys.h"
+#include "streams/filters/ccitt_fax.h"
 #include "streams/filters/dct.h"
 #include "streams/filters/jbig2.h"
 #include "streams/filters/jpx.h"
@@ -2462,11 +2463,13 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
 
 // ISO 32000-1, table 89: JBIG2 data have samples of 1 bit, and run-length and DCT data samples of 8 bits. An image of
 // such data without a depth, or with one that no samples have, takes the depth of its data and is reported; read at 8
-// bits or at the depth that it gave, its output did not conform. So does JBIG2 data with any depth but 1, the only one
-// that the standard lets them declare. A depth that samples of 8 bits may have stays.
+// bits or at the depth that it gave, its output did not conform. So do JBIG2 and CCITT data with any depth but 1, the
+// only one that the standard lets them declare, also in an inline image. A depth that samples of 8 bits may have stays.
 TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
   const std::string jbig2 =
       Encode<ZEB::CJBIG2EncodeFilter>("\x0F\xF0"s, ZEB::CJBIG2Parameters{.width = 16, .height = 1});
+  const std::string fax =
+      Encode<ZEB::CCCITTFaxEncodeFilter>("\x0F\xF0"s, ZEB::CCCITTFaxParameters{.k = -1, .columns = 16});
   const std::string jpeg = GrayJpeg();
   // A literal run of 16 bytes, then the end of the data.
   const std::string runs = "\x0F" + std::string(8, '\0') + std::string(8, '\xFF') + "\x80";
@@ -2487,6 +2490,8 @@ TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
        "The value of the key BitsPerComponent is 3 but must be 1.", 1},
       {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent 8",
        "The value of the key BitsPerComponent is 8 but must be 1.", 1},
+      {"/Width 16/Height 1/Filter/CCITTFaxDecode/DecodeParms<</K -1/Columns 16>>", fax, "/BitsPerComponent 2",
+       "The value of the key BitsPerComponent is 2 but must be 1.", 1},
       {"/Width 16/Height 16/Filter/DCTDecode", jpeg, "/BitsPerComponent -1",
        "The value of the key BitsPerComponent is -1 but must be 8.", 8},
       {"/Width 16/Height 1/Filter/RunLengthDecode", runs, "/BitsPerComponent 0",
@@ -2504,6 +2509,16 @@ TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
       EXPECT_TRUE(out.Logged("Corrupt: " + c.logged)) << out.Log();
       EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(declared.Build()), out.Render()));
     }
+    const std::string inlined = "100 0 0 100 0 0 cm BI /W 16/H 1/CS/G/F/CCF/DP<</K -1/Columns 16>>";
+    CPdfBuilder declared;
+    declared.AddPage(inlined + "/BPC 1 ID " + fax + " EI");
+    CPdfBuilder damaged;
+    damaged.AddPage(inlined + "/BPC 2 ID " + fax + " EI");
+    const CConvertedPage out(damaged, target);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The value of the key BitsPerComponent is 2 but must be 1.")) << out.Log();
+    EXPECT_TRUE(out.Shows("/BPC 1")) << out.Content();
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(declared.Build()), out.Render()));
   }
   // DCT data declared at 5 bits are not taken for data of another depth.
   CPdfBuilder between;
