@@ -5993,6 +5993,8 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
            // In a list of metrics such an element reads as 0, as the output writes it.
            Row{"/W[36[600 600 600/x]]", "/W[36[6006006000]]", "/x", "W[2][4] must be of type number."},
            Row{"/W[36[600(a)600]]", "", "(a)", "W[2][2] must be of type number."},
+           Row{"/W2[36[-1000 300 880 -1000 300 null]]", "/W2[36[-1000300880-10003000]]", "null",
+               "W2[2][6] must be of type number."},
        }) {
     SCOPED_TRACE(row.entries);
     pdf = Support::CPdfBuilder();
