@@ -108,6 +108,7 @@ class CCopiedFont {
   std::array<double, kSimpleCodeCount> GetWidthsAsPlaced();
   void StateStandardMetrics();
   void DescribeDescendantWithoutProgram();
+  CObjectPtr DescribeAsNearestStandardFont(const CObjectPtr& name, double missingWidth) const;
   void RewriteGlyphList();
   void RepairToUnicode();
   void DescribeAsNotEmbedded();
@@ -594,21 +595,23 @@ void CCopiedFont::StateStandardMetrics() {
   // program that is not there; the font is reported rather. A TrueType subset lists no glyphs.
   const bool wouldNeedCharSet = m_converter.IsPDFA1() && HasSubsetTag(name) && IsType1Subtype();
   if (descriptor.IsDictionary() || wouldNeedCharSet) return;
-  const CStandardFont& metrics = standard ? *standard : GetStandardFontOfWidths(m_font);
-  const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
-  m_target.AddEntry("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(MakeStandardFontDescriptor(
-                                          m_target["BaseFont"], metrics, flags, m_font.GetWidth(0))));
+  m_target.AddEntry("FontDescriptor", DescribeAsNearestStandardFont(m_target["BaseFont"], m_font.GetWidth(0)));
 }
 
 // ISO 32000-1, table 117: a CIDFont has a descriptor. One without, which keeps no program, as that of invisible text
 // does, gets that of the standard font nearest to its name, as a simple font does.
 void CCopiedFont::DescribeDescendantWithoutProgram() {
   if (!m_descendant || m_descriptor.IsDictionary() || GetProgram()) return;
+  SetInDescendant("FontDescriptor", DescribeAsNearestStandardFont(m_descendant["BaseFont"], 0));
+}
+
+// A new descriptor under this name with the metrics of the standard font that the font is, or looks most like.
+CObjectPtr CCopiedFont::DescribeAsNearestStandardFont(const CObjectPtr& name, double missingWidth) const {
   const CStandardFont* standard = FindStandardFontOf(m_font);
   const CStandardFont& metrics = standard ? *standard : GetStandardFontOfWidths(m_font);
   const uint32_t flags = WithSymbolicState(metrics.flags, IsTreatedAsSymbolic(m_font));
-  SetInDescendant("FontDescriptor", m_converter.GetOutputFile().CreateIndirectObject(
-                                        MakeStandardFontDescriptor(m_descendant["BaseFont"], metrics, flags, 0)));
+  return m_converter.GetOutputFile().CreateIndirectObject(
+      MakeStandardFontDescriptor(name, metrics, flags, missingWidth));
 }
 
 // Once for a descriptor that the fonts of the record share; a direct one is each font's own, and so is its CIDSet.
