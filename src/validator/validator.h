@@ -561,6 +561,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
 
   // `font` is null if no font can be made of the dictionary.
   bool CheckFont(const CObjectPtr& dictionary, CFont* font);
+  void CheckEncodingOfFont(const CObjectPtr& dictionary, CFont* font);
   void SetFontFlag(const CObjectPtr& dictionary, uint32_t flag);
   // A standard 14 font whose program is not embedded may leave out its metrics, which a reader knows.
   bool IsUnembeddedStandardFont(const CObjectPtr& font) const;

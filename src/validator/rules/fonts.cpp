@@ -102,14 +102,7 @@ bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
   const CObjectPtr subtype = dictionary["Subtype"];
   const CFontHook* kind = std::ranges::find(kFontHooks, subtype.GetName(), &CFontHook::subtype);
   if (kind != std::end(kFontHooks)) {
-    if (const CObjectPtr encoding = dictionary["Encoding"]; !encoding.IsNull()) {
-      const CObjectNumberGuard encodingNumber(m_objectNumber, encoding);
-      if (font && font->IsComposite()) {
-        CheckCMap(encoding, dictionary);
-      } else {
-        CheckEncoding(encoding, dictionary);
-      }
-    }
+    CheckEncodingOfFont(dictionary, font);
     return (this->*kind->hook)(dictionary);
   }
 
@@ -121,7 +114,25 @@ bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
     Report(PDF_E_VALREQ, TIssue::PdfReference,
            {{"key", "Subtype"}, {"v1", subtype.GetName()}, {"v2", "Type1 or MMType1 or TrueType or Type3 or Type0"}});
   }
+  // The conversion writes a simple font of such a Subtype as the kind that it is read as, by its program, else as a
+  // Type 1 font, and repairs what that kind needs, which it has to be told.
+  if (m_switches.converterMode && font && !font->IsComposite() && !font->IsCIDFont() &&
+      font->GetFontProgramFormat() != FontFormat::Type3) {
+    CheckEncodingOfFont(dictionary, font);
+    return font->GetFontProgramFormat() == FontFormat::TrueType ? OnTrueTypeFont(dictionary) : OnType1Font(dictionary);
+  }
   return true;
+}
+
+void CValidator::CheckEncodingOfFont(const CObjectPtr& dictionary, CFont* font) {
+  const CObjectPtr encoding = dictionary["Encoding"];
+  if (encoding.IsNull()) return;
+  const CObjectNumberGuard encodingNumber(m_objectNumber, encoding);
+  if (font && font->IsComposite()) {
+    CheckCMap(encoding, dictionary);
+  } else {
+    CheckEncoding(encoding, dictionary);
+  }
 }
 
 void CValidator::SetFontFlag(const CObjectPtr& dictionary, uint32_t flag) {

@@ -551,6 +551,40 @@ TEST_F(FontConversion, ACIDFontWithoutADescriptorInInvisibleTextIsDescribed) {
   }
 }
 
+// A font with a program whose Subtype names no kind of font, or none, is read as the kind of its program, or else as a
+// Type 1 font, and the analysis checks it as such, so that the output, which names that kind, gets what the kind
+// needs, where the analysis stopped at the Subtype and the output failed its own: Differences that a TrueType font
+// cannot keep, an OpenType program under FontFile2.
+TEST_F(FontConversion, AFontWithAProgramAndWithoutAKnownSubtypeIsRepairedAsTheKindItIsReadAs) {
+  const struct {
+    std::string subtype;
+    bool isOpenType;
+    std::string written;
+  } cases[] = {
+      // A TrueType font cannot keep a name outside the glyph list and becomes a composite font.
+      {"/Subtype(TrueType)", false, "/Subtype /CIDFontType2"},
+      {"/Subtype/Bogus", false, "/Subtype /CIDFontType2"},
+      {"", false, "/Subtype /CIDFontType2"},
+      {"/Subtype null", true, "/FontFile3"},
+      {"/Subtype(TrueType)", true, "/FontFile3"},
+  };
+  for (const auto& [subtype, isOpenType, written] : cases) {
+    SCOPED_TRACE(subtype + (isOpenType ? " OpenType" : " TrueType"));
+    pdf = Support::CPdfBuilder();
+    const std::string descriptor =
+        DescriptorWith(kNonsymbolic, "FontFile2", "", Support::ReadFile(isOpenType ? kOpenType : kTrueType));
+    const std::string encoding = isOpenType ? "/Encoding/WinAnsiEncoding" : "/Encoding<</Differences[66/foo1]>>";
+    Show(subtype + "/BaseFont/Sample" + encoding + Widths(600) + descriptor, "(ABC)");
+    ConvertAt1bAnd2b([&](TPDFCompliance) {
+      const std::string objects = Objects();
+      EXPECT_NE(objects.find(written), std::string::npos) << Fonts();
+      EXPECT_EQ(objects.find("Bogus"), std::string::npos);
+      EXPECT_EQ(objects.find("(TrueType)"), std::string::npos);
+      EXPECT_EQ(Letters(), "ABC");
+    });
+  }
+}
+
 // A tiling pattern without resources of its own shows its text in the font of the page that selects it, which the
 // copy gives the pattern: that font is embedded though nothing else shows it.
 TEST_F(FontConversion, AFontThatOnlyAPatternWithoutResourcesShowsIsEmbedded) {
