@@ -19,6 +19,7 @@
 #include "converter/fonts/font_records.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/embedded_cmap_encoding.h"
+#include "fonts/formats/encodings/to_unicode.h"
 #include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
@@ -481,7 +482,11 @@ void MoveCodeZeroWithoutProgram(CFontRef& record) {
 
   if (!font.IsComposite()) {
     const uint32_t target = FindCodeOfTextOfZero(font);
-    if (target != kNoCode) record.RemapCode(0, static_cast<int32_t>(target));
+    if (target == kNoCode) return;
+    record.RemapCode(0, static_cast<int32_t>(target));
+    // A ToUnicode map has to give every code shown its text (ISO 19005-2, 6.2.11.7.2), where readers would take that
+    // of the new code from the encoding: the map that lacked it gets it.
+    if (dynamic_cast<const CToUnicode*>(font.GetToUnicode())) record.SetUnicode(target, text);
   } else if (encoding.GetOrdering() == kIdentityOrdering) {
     const auto target = FindOrAppendCode(record, encoding, [&record](size_t code) { return !record.IsUsed(code); });
     if (!target) return record.RemoveCode(0);

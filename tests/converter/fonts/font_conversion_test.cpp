@@ -3691,8 +3691,9 @@ TEST_F(FontConversion, InvisibleNamelessCodeWithTextOfAFontWithoutProgramTakesAP
 }
 
 // An embedded Type 1 program of invisible text that lacks a glyph goes, and code 0 moves to the code that the encoding
-// gives its text. Where the encoding has none (Ж in WinAnsiEncoding), the font keeps its program, which gives code 0
-// a glyph of its own, so that the output shows no .notdef and passes its analysis.
+// gives its text, which the ToUnicode map gets, as level u asks of a map that some code needs. Where the encoding has
+// none (Ж in WinAnsiEncoding), the font keeps its program, which gives code 0 a glyph of its own, so that the output
+// shows no .notdef and passes its analysis.
 TEST_F(FontConversion, InvisibleCodeZeroWithTextOfAType1FontWhoseProgramLacksAGlyph) {
   const struct {
     const char* text;
@@ -3711,9 +3712,12 @@ TEST_F(FontConversion, InvisibleCodeZeroWithTextOfAType1FontWhoseProgramLacksAGl
     Show("/Subtype/Type1/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[66/Bfoo]>>/ToUnicode " +
              toUnicode + Widths(600) + DescriptorWith(kNonsymbolic, "FontFile", "", Support::ReadFile(kType1)),
          "3 Tr (A\\000B)");
-    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
-    EXPECT_EQ(Letters(), letters);
-    EXPECT_EQ(Objects().find("/FontFile") != std::string::npos, keepsProgram);
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA2u}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_EQ(Objects().find("/FontFile") != std::string::npos, keepsProgram);
+    }
   }
 }
 
