@@ -92,25 +92,16 @@ class CSimpleEncodingRebuild {
     return false;
   }
 
-  // Whether each used code that has a name finds it in WinAnsiEncoding, and at code 32 exactly where it is code 32.
-  // Codes that find one name share its code, which has one text and one width: a ToUnicode map in the input that gives
-  // them two texts, or widths that differ, keep them where they are, as the text would read otherwise or stand
-  // elsewhere.
+  // Whether each used code that has a name finds it in WinAnsiEncoding, and at code 32 exactly where it is code 32, and
+  // no two codes of unlike texts or widths would share one code there.
   bool FitsWinAnsiEncoding() const {
     const std::unique_ptr<CEncoding> encoding = CEncoding::CreateByName(kWinAnsi);
-    std::map<uint32_t, size_t> firstOfTarget;
     for (size_t code = 0; code < m_record.codeCount; ++code) {
       if (!m_record.IsUsed(code) || IsBlankName(GetName(code))) continue;
       const uint32_t target = GetTarget(*encoding, code);
       if (target == kNoCode || (code == ' ') != (target == ' ')) return false;
-      const auto [first, isFirst] = firstOfTarget.try_emplace(target, code);
-      if (!isFirst &&
-          (GetTextAt(*encoding, first->second, target) != GetTextAt(*encoding, code, target) ||
-           m_font.GetWidth(static_cast<uint16_t>(first->second)) != m_font.GetWidth(static_cast<uint16_t>(code)))) {
-        return false;
-      }
     }
-    return true;
+    return !MovesUnlikeCodesOntoOne(*encoding, TWeighs::TextsAndWidths);
   }
 
   // Whether a Type 1 or CFF font without a program would lose codes that carry text because they have no glyph name,
@@ -129,6 +120,27 @@ class CSimpleEncodingRebuild {
 
  private:
   enum class TNames { Any, Listed };
+  enum class TWeighs { Texts, TextsAndWidths };
+
+  // Codes that find one name share its code, which has one text and one width. Whether two used codes would share one
+  // code of the encoding that a ToUnicode map in the input gives two texts, or, where widths are weighed, whose widths
+  // differ: the text would read otherwise, or stand elsewhere where no program's widths correct its place.
+  bool MovesUnlikeCodesOntoOne(const CEncoding& encoding, TWeighs weighs) const {
+    std::map<uint32_t, size_t> firstOfTarget;
+    for (size_t code = 0; code < m_record.codeCount; ++code) {
+      if (!m_record.IsUsed(code)) continue;
+      const uint32_t target = GetTarget(encoding, code);
+      if (target == kNoCode) continue;
+      const auto [first, isFirst] = firstOfTarget.try_emplace(target, code);
+      if (isFirst) continue;
+      if (GetTextAt(encoding, first->second, target) != GetTextAt(encoding, code, target)) return true;
+      if (weighs == TWeighs::TextsAndWidths &&
+          m_font.GetWidth(static_cast<uint16_t>(first->second)) != m_font.GetWidth(static_cast<uint16_t>(code))) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   // Readers take the codes of a TrueType font that has neither an encoding nor a program as WinAnsiEncoding, and so
   // the codes that Differences without a BaseEncoding leave to such a font, unless the font is called by a standard
@@ -249,6 +261,9 @@ void CSimpleEncodingRebuild::MoveToStandardEncoding() {
 
 bool CSimpleEncodingRebuild::TryToMoveTo(std::string_view encodingName, bool keepsBlankNames) {
   std::unique_ptr<CEncoding> encoding = CEncoding::CreateByName(encodingName);
+  // Two codes of two texts would read as one, and, where no program's widths correct the places of the text, two of
+  // two widths would advance as one. A font that no encoding takes so becomes a CIDFont, which keeps its codes apart.
+  if (MovesUnlikeCodesOntoOne(*encoding, m_shared.program ? TWeighs::Texts : TWeighs::TextsAndWidths)) return false;
   std::vector<std::pair<size_t, int32_t>> moves;
   for (size_t code = 0; code < m_record.codeCount; ++code) {
     if (!m_record.IsUsed(code)) continue;

@@ -3560,6 +3560,51 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramMovesNoCodesOfUnlikeWid
   }
 }
 
+// A nonsymbolic TrueType font without program moves onto WinAnsiEncoding by its names. Two codes that would share one
+// code there but read apart, by a ToUnicode map in the input, or advance apart, by their widths, keep their codes in a
+// CIDFont. Moved, the A that the map reads as X read as B, and the C after an A of 200 units moved onto the B of 900
+// stood 14 points to the left of where it stood.
+TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutProgramMovesNoCodesOfUnlikeTextsOrWidthsOntoOne) {
+  const struct {
+    std::string_view name;
+    std::string_view widths;
+    std::string_view text;
+    std::string_view letters;
+    bool isMoved;
+  } cases[] = {
+      {"unlike widths", "[200 900 300]", "", "BBC|", false},
+      {"unlike texts", "[600 600 600]", "<0058>", "XBC|", false},
+      {"alike", "[600 600 600]", "<0042>", "BBC|", true},
+  };
+  // Where poppler has the words begin and end.
+  const auto places = [](const std::string& file) {
+    return Support::OutputOf("pdftotext -bbox - - | grep -o 'xM[a-z]*=\"[0-9.]*\"'", file);
+  };
+  for (const auto& [name, widths, text, letters, isMoved] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    const std::string map =
+        text.empty() ? ""
+                     : "/ToUnicode " + CMap("",
+                                            "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                                            "1 beginbfchar <41> " +
+                                                std::string(text) + " endbfchar");
+    Show(
+        "/Subtype/TrueType/BaseFont/Sample/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>"
+        "/FirstChar 65/LastChar 67/Widths" +
+            std::string(widths) + Descriptor(kNonsymbolic) + map,
+        "3 Tr (ABC) Tj (|)");
+    const std::string placed = places(pdf.Build());
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), letters);
+      EXPECT_EQ(places(output), placed);
+      EXPECT_EQ(Objects().find("/Type0") == std::string::npos, isMoved);
+    }
+  }
+}
+
 // Codes that their names move onto one code of WinAnsiEncoding share the text of that code. Where a ToUnicode map in
 // the input gives them two, the font stays symbolic, and the map keeps each code's own; where it gives them one, they
 // move. Moved anyway, the A that the map reads as X read as X in the output, and so did the B beside it.
