@@ -3432,63 +3432,40 @@ TEST_F(FontConversion, SymbolicTrueTypeFontOfAStandardNameWithoutProgramKeepsThe
 }
 
 // The names of its encoding are all that tells the text of the codes of a symbolic TrueType font without program
-// (ISO 32000-1, 9.10.2), and its Encoding goes (ISO 19005-2, 6.2.11.6). Written as nonsymbolic, its codes move onto
-// WinAnsiEncoding by the names that readers take them by: Differences over the encoding of the standard font of its
-// name, or over WinAnsiEncoding for any other; MacExpertEncoding's. Left symbolic, the names went with the entry and
-// the text changed; made a Type 1 font, it read its codes through StandardEncoding, which names none for code 128,
-// and its analysis refused it at PDF/A-2.
+// (ISO 32000-1, 9.10.2), and its Encoding goes (ISO 19005-2, 6.2.11.6). Where WinAnsiEncoding has the names that
+// readers take its codes by (Differences over the encoding of the standard font of its name, or over WinAnsiEncoding
+// for any other; MacExpertEncoding's), it is written as nonsymbolic, and its codes move there by them. Where it lacks
+// one, the font stays symbolic and goes without its Encoding: its ToUnicode map keeps the text that readers took from
+// the names, by the glyph list or Adobe's glyph naming, and the codes that the Encoding leaves to the font read as
+// before. Left symbolic without the map, the names went with the entry and the text changed ("AB" for "ŁB", Symbol's
+// codes by its built-in encoding); made a Type 1 font, it read its codes through StandardEncoding, which names none
+// for code 128 and "Ø" for 233, and its analysis refused it at PDF/A-2.
 TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextThatItsEncodingNames) {
   const struct {
     std::string_view name;
     std::string_view encoding;
     std::string_view text;
     std::string_view letters;
+    bool staysSymbolic;
   } cases[] = {
       {"Sample", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)",
-       "HelloBBC\u20ac\u00e9"},
-      {"Sample", "<</Differences[65/B]>>", "(Hello ABC \\200\\351)", "HelloBBC\u20ac\u00e9"},
-      {"Arial", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)", "HelloBBC\u00d8"},
-      {"Arial", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)",
-       "HelloBBC\u20ac\u00e9"},
-      {"Arial", "<</BaseEncoding/WinAnsiEncoding>>", "(Hello ABC \\200\\351)", "HelloABC\u20ac\u00e9"},
-      {"Sample", "/MacExpertEncoding", "(HGI)", "\u00bd\u00bc\u00be"},
-  };
-  for (const auto& [name, encoding, text, letters] : cases) {
-    SCOPED_TRACE(std::string(name) + std::string(encoding));
-    pdf = Support::CPdfBuilder();
-    Show("/Subtype/TrueType/BaseFont/" + std::string(name) + "/Encoding" + std::string(encoding) + Widths(600) +
-             Descriptor(kSymbolic),
-         "3 Tr " + std::string(text));
-    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
-      EXPECT_EQ(Letters(), letters);
-      EXPECT_THAT(Objects(), AllOf(ContainsRegex("/Encoding */WinAnsiEncoding"), Not(HasSubstr("/Differences")),
-                                   ContainsRegex("/Subtype */TrueType")));
-    }
-  }
-}
-
-// A symbolic TrueType font without program whose names WinAnsiEncoding lacks stays symbolic and goes without its
-// Encoding: its ToUnicode map keeps the text that readers took from those names, by the glyph list or Adobe's glyph
-// naming, and the codes that the Encoding leaves to the font read as before. Without the map the output read "AB"
-// for "ŁB", and Symbol's codes by its built-in encoding; made a Type 1 font, the one over StandardEncoding read code
-// 128 as nothing and 233 as "Ø", and its analysis refused it at PDF/A-2.
-TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfNamesThatWinAnsiEncodingLacks) {
-  const struct {
-    std::string_view name;
-    std::string_view encoding;
-    std::string_view text;
-    std::string_view letters;
-  } cases[] = {
-      {"Sample", "<</Differences[65/Lslash]>>", "(AB)", "\u0141B"},
-      {"Sample", "<</BaseEncoding/WinAnsiEncoding/Differences[65/Lslash 67/aogonek]>>", "(ABC)", "\u0141B\u0105"},
+       "HelloBBC\u20ac\u00e9", false},
+      {"Sample", "<</Differences[65/B]>>", "(Hello ABC \\200\\351)", "HelloBBC\u20ac\u00e9", false},
+      {"Arial", "<</BaseEncoding/StandardEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)", "HelloBBC\u00d8",
+       false},
+      {"Arial", "<</BaseEncoding/WinAnsiEncoding/Differences[65/B]>>", "(Hello ABC \\200\\351)", "HelloBBC\u20ac\u00e9",
+       false},
+      {"Arial", "<</BaseEncoding/WinAnsiEncoding>>", "(Hello ABC \\200\\351)", "HelloABC\u20ac\u00e9", false},
+      {"Sample", "/MacExpertEncoding", "(HGI)", "\u00bd\u00bc\u00be", false},
+      {"Sample", "<</Differences[65/Lslash]>>", "(AB)", "\u0141B", true},
+      {"Sample", "<</BaseEncoding/WinAnsiEncoding/Differences[65/Lslash 67/aogonek]>>", "(ABC)", "\u0141B\u0105", true},
       {"Sample", "<</BaseEncoding/StandardEncoding/Differences[65/B/alpha]>>", "(Hello ABC \\200\\351)",
-       "HelloB\u03b1C\u20ac\u00e9"},
-      {"Sample", "<</Differences[65/uni0141/u1F600]>>", "(ABC)", "\u0141\U0001F600C"},
-      {"Symbol", "<</Differences[97/beta/alpha]>>", "(ab)", "\u03b2\u03b1"},
+       "HelloB\u03b1C\u20ac\u00e9", true},
+      {"Sample", "<</Differences[65/uni0141/u1F600]>>", "(ABC)", "\u0141\U0001F600C", true},
+      {"Sample", "<</Differences[65/a.sc/f_i/uni00410042]>>", "(ABC)", "afiAB", true},
+      {"Symbol", "<</Differences[97/beta/alpha]>>", "(ab)", "\u03b2\u03b1", true},
   };
-  for (const auto& [name, encoding, text, letters] : cases) {
+  for (const auto& [name, encoding, text, letters, staysSymbolic] : cases) {
     SCOPED_TRACE(std::string(name) + std::string(encoding));
     pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/" + std::string(name) + "/Encoding" + std::string(encoding) + Widths(600) +
@@ -3498,8 +3475,13 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfNamesThat
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_EQ(Letters(), letters);
-      EXPECT_THAT(Objects(), AllOf(ContainsRegex("/Subtype */TrueType"), HasSubstr("/Flags 4"), HasSubstr("/ToUnicode"),
-                                   Not(HasSubstr("/Encoding"))));
+      if (staysSymbolic) {
+        EXPECT_THAT(Objects(), AllOf(ContainsRegex("/Subtype */TrueType"), HasSubstr("/Flags 4"),
+                                     HasSubstr("/ToUnicode"), Not(HasSubstr("/Encoding"))));
+      } else {
+        EXPECT_THAT(Objects(), AllOf(ContainsRegex("/Encoding */WinAnsiEncoding"), Not(HasSubstr("/Differences")),
+                                     ContainsRegex("/Subtype */TrueType")));
+      }
       EXPECT_THAT(log, Not(HasSubstr("outlines")));
     }
   }
