@@ -1116,12 +1116,12 @@ TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
 }
 
 // Nor does any reader draw an image whose depth is that of no samples, where its data have none of their own, nor one
-// whose soft mask has no usable size or depth: kept, they would leave the output invalid.
+// whose soft mask or stencil mask has no usable size or depth: kept, they would leave the output invalid.
 TEST(DamagedInput, AnImageOfNoDepthOrWithAnUnusableSoftMaskIsLeftOut) {
   const std::string drawImage = "q 50 0 0 50 0 0 cm /I Do Q";
   const std::string gray = "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1";
   const struct {
-    std::string content, image, mask, absent, message;
+    std::string content, image, mask, absent, message, key = "SMask";
   } cases[] = {
       {drawImage, "/BitsPerComponent -1", "", "Do",
        "The value of the key BitsPerComponent is -1 but must be 1, 2, 4, 8 or 16."},
@@ -1137,15 +1137,20 @@ TEST(DamagedInput, AnImageOfNoDepthOrWithAnUnusableSoftMaskIsLeftOut) {
        "The key Height is required but missing."},
       {drawImage, "/BitsPerComponent 8", "/Width 2/Height 1/BitsPerComponent 0", "Do",
        "The value of the key BitsPerComponent is 0 but must be 1, 2, 4, 8 or 16."},
+      {drawImage, "/BitsPerComponent 8", "/ImageMask true/Width/Bogus/Height 1", "Do",
+       "The value of the key Width must be of type integer.", "Mask"},
+      {drawImage, "/BitsPerComponent 8", "/ImageMask true/Width 2", "Do", "The key Height is required but missing.",
+       "Mask"},
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    for (const auto& [content, image, mask, absent, message] : cases) {
-      SCOPED_TRACE(content + image + mask);
+    for (const auto& [content, image, mask, absent, message, key] : cases) {
+      SCOPED_TRACE(content + image + key + mask);
       Support::CPdfBuilder pdf;
       std::string resources;
       if (!image.empty()) {
         const std::string softMask =
-            mask.empty() ? "" : "/SMask " + pdf.AddStream("/Subtype/Image/ColorSpace/DeviceGray" + mask, "\xFF\x80");
+            mask.empty() ? ""
+                         : "/" + key + " " + pdf.AddStream("/Subtype/Image/ColorSpace/DeviceGray" + mask, "\xFF\x80");
         resources = "/XObject<</I " + pdf.AddStream(gray + image + softMask, "ab") + ">>";
       }
       pdf.AddPage(content + " 0 0 1 rg 60 60 20 20 re f", resources);
@@ -1162,10 +1167,13 @@ TEST(DamagedInput, AnImageOfNoDepthOrWithAnUnusableSoftMaskIsLeftOut) {
   const std::string softMask =
       pdf.AddStream("/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1/BitsPerComponent 8", "\xFF\x80");
   const std::string image = pdf.AddStream(gray + "/BitsPerComponent 8/SMask " + softMask, "ab");
-  pdf.AddPage(drawImage, "/XObject<</I " + image + ">>");
+  const std::string stencil = pdf.AddStream("/Subtype/Image/ImageMask true/Width 2/Height 1", "\x80");
+  const std::string masked = pdf.AddStream(gray + "/BitsPerComponent 8/Mask " + stencil, "ab");
+  pdf.AddPage(drawImage + " /J Do", "/XObject<</I " + image + "/J " + masked + ">>");
   const CConvertedPage page(pdf);
   EXPECT_TRUE(page.Gave(Success)) << page.Log();
   EXPECT_TRUE(page.Resource("XObject", "I")["SMask"].IsStream());
+  EXPECT_TRUE(page.Resource("XObject", "J")["Mask"].IsStream());
 }
 
 // An image whose samples fall short of a size too large to pad them to is drawn by no reader either (some refuse the

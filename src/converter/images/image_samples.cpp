@@ -223,10 +223,15 @@ std::optional<ZEB::CError> FindUndrawnImage(const CObjectPtr& image) {
       HasFilter(image.Has("Filter") ? image["Filter"] : image["F"], "JPXDecode")) {
     return ZEB::CError(PDF_E_INVCS);
   }
-  const CObjectPtr softMask = image["SMask"];
-  if (!softMask.IsStream() || CImage(image).IsImageMask()) return std::nullopt;
-  if (std::optional<ZEB::CError> fault = FindUnusableSize(softMask)) return fault;
-  return FindUnusableDepth(softMask);
+  if (CImage(image).IsImageMask()) return std::nullopt;
+  // A soft mask, or a stencil mask given as a stream (an array is a colour key).
+  for (const std::string_view key : {"SMask", "Mask"}) {
+    const CObjectPtr mask = image[key];
+    if (!mask.IsStream()) continue;
+    if (std::optional<ZEB::CError> fault = FindUnusableSize(mask)) return fault;
+    if (std::optional<ZEB::CError> fault = FindUnusableDepth(mask)) return fault;
+  }
+  return std::nullopt;
 }
 
 std::optional<ZEB::CError> FindUnpaddableSamples(const CConverter& converter, const CObjectPtr& image) {

@@ -74,8 +74,8 @@ std::optional<ZEB::CError> FindUnusableDepth(const CObjectPtr& image);
 
 // What is wrong with an image that no reader draws: one of an unusable size or depth, one of JPEG 2000 data whose
 // ColorSpace, which their own space gives way to, is of another kind than a space is written as (a string, a number),
-// or one whose soft mask has such a size or depth (some readers then draw nothing of the image, others nothing of the
-// page).
+// or one whose soft mask or stencil mask has such a size or depth (some readers then draw nothing of the image, others
+// nothing of the page).
 std::optional<ZEB::CError> FindUndrawnImage(const CObjectPtr& image);
 
 // What is wrong with an image whose samples fall short of a size beyond kMaxPaddedImageSize, which the copy cannot
