@@ -8,6 +8,7 @@
 #include "converter/color/color_converter.h"
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
+#include "converter/images/image_samples.h"
 #include "converter/objects/content_streams.h"
 #include "converter/objects/holder_entries.h"
 #include "converter/objects/page_boxes.h"
@@ -100,10 +101,11 @@ bool KeepsStructParents(CConverter& converter, const CPage& page, const CObjectP
   return (entry.IsArray() || entry.IsDictionary()) && !converter.HasObjectMark(page, TObjectMark::StructParentsUnused);
 }
 
-// ISO 32000-1, 12.3.4 and table 89: a thumbnail without its size in integers draws nothing, and one whose samples fall
-// short of its size draws what it does not hold. Readers make a thumbnail of their own of such a page.
+// ISO 32000-1, 12.3.4 and table 89: a thumbnail without its size in integers or of a depth of no samples draws
+// nothing, and one whose samples fall short of its size draws what it does not hold. Readers make a thumbnail of their
+// own of such a page.
 bool IsThumbnailUndrawable(const CConverter& converter, const CObjectPtr& thumbnail) {
-  return !thumbnail["Width"].IsInteger() || !thumbnail["Height"].IsInteger() ||
+  return !thumbnail["Width"].IsInteger() || !thumbnail["Height"].IsInteger() || FindUnusableDepth(thumbnail) ||
          converter.HasObjectMark(thumbnail, TObjectMark::ImageDataShort);
 }
 

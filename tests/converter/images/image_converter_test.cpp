@@ -3800,21 +3800,26 @@ TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDevice
   }
 }
 
-// A thumbnail without its size in integers draws nothing: the page goes without it, as readers make one of their own,
-// where the copy failed the analysis of the output for the size that it lacks.
+// A thumbnail without its size in integers, or of a depth of no samples, draws nothing: the page goes without it, as
+// readers make one of their own, where the copy failed the analysis of the output for the size or depth that it lacks.
 TEST(ImageRecoding, AThumbnailWithoutItsSizeIsLeftOut) {
   const struct {
     std::string size;
     bool isKept;
   } cases[] = {
-      {"/Width 2/Height 2", true},    {"/Height 2", false}, {"/Width 2", false}, {"", false},
+      {"/Width 2/Height 2", true},
+      {"/Height 2", false},
+      {"/Width 2", false},
+      {"", false},
       {"/Width 2.0/Height 2", false},
+      {"/Width 2/Height 2/BitsPerComponent 0", false},
+      {"/Width 2/Height 2/BitsPerComponent -1", false},
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     for (const auto& [size, isKept] : cases) {
       CPdfBuilder pdf;
-      const std::string thumbnail =
-          pdf.AddStream(size + "/BitsPerComponent 8/ColorSpace/DeviceGray", "\x10\x20\x30\x40"s);
+      const std::string depth = size.find("BitsPer") == std::string::npos ? "/BitsPerComponent 8" : "";
+      const std::string thumbnail = pdf.AddStream(depth + size + "/ColorSpace/DeviceGray", "\x10\x20\x30\x40"s);
       pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
       const CConvertedPage out(pdf, target);
       EXPECT_EQ(out.Result(), TConversionResult::Success) << size << out.Log();
