@@ -1205,6 +1205,43 @@ TEST(DamagedInput, AnImageTooLargeForItsShortSamplesIsLeftOut) {
     EXPECT_FALSE(page.Shows("Do"));
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), page.Render()));
   }
+  // So is an inline image.
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    Support::CPdfBuilder pdf;
+    pdf.AddPage("q 50 0 0 50 0 0 cm BI /W 1000000/H 1000/BPC 8/CS/G/F/AHx ID 2040>\nEI Q 0 0 1 rg 60 60 20 20 re f");
+    const CConvertedPage page(pdf, target);
+    EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+    EXPECT_TRUE(
+        page.Logged("* Corrupt: The image's sample stream's computed length 1000000000 is different to the "
+                    "actual length 2."))
+        << page.Log();
+    EXPECT_FALSE(page.Shows("BI"));
+    EXPECT_TRUE(page.Shows("60 60 20 20 re f"));
+  }
+}
+
+// A soft mask or stencil mask whose samples fall short of a size too large to pad them to cannot be kept either; the
+// image goes without it, as poppler draws it (MuPDF refuses the page), where the output failed its analysis.
+TEST(DamagedInput, AMaskTooLargeForItsShortSamplesIsLeftOut) {
+  const std::string message =
+      "* Corrupt: The image's sample stream's computed length 1000000000 is different to the actual length 2.";
+  for (const std::string key : {"SMask", "Mask"}) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(key);
+      Support::CPdfBuilder pdf;
+      const std::string entries = key == "Mask" ? "/ImageMask true/Width 8000000/Height 1000"
+                                                : "/ColorSpace/DeviceGray/BitsPerComponent 8/Width 1000000/Height 1000";
+      const std::string mask = pdf.AddStream("/Subtype/Image" + entries, "\xFF\x80");
+      const std::string image = pdf.AddStream(
+          "/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8/Width 2/Height 1/" + key + " " + mask, "ab");
+      pdf.AddPage("q 50 0 0 50 0 0 cm /I Do Q", "/XObject<</I " + image + ">>");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+      EXPECT_TRUE(page.Shows("Do"));
+      EXPECT_FALSE(page.Resource("XObject", "I")[key]) << page.Log();
+      if (target == ePDFA2b || key == "Mask") EXPECT_TRUE(page.Logged(message)) << page.Log();
+    }
+  }
 }
 
 // Readers take the size of an image given as a whole real number, and the copy writes that integer. They differ on one

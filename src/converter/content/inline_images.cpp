@@ -191,6 +191,7 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     image.AddEntry("BPC", MakeInteger(*depth));
   }
   const ZEB::CStreamPtr data = GetInlineData(image);
+  if (!data) return;
   if (image["IM"].GetBooleanValue() || image["ImageMask"].GetBooleanValue()) {
     image.DeleteEntry("CS");
     PrepareToPaint(TPaintSide::Fill);
@@ -212,7 +213,8 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   GetGenerator().WriteInlineImage(image, SeparateFromEndOfImage(image, data));
 }
 
-// The data as they stand if they may, and otherwise the plain samples, for which the dictionary loses its filters.
+// The data as they stand if they may, and otherwise the plain samples, for which the dictionary loses its filters;
+// none for samples that cannot be padded to their size, which the image is left out for.
 ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& dictionary) {
   const CImage image(dictionary, &GetDocument().GetColorSpaceStore());
   const CObjectPtr filters = GetEither(dictionary, "F", "Filter");
@@ -229,7 +231,11 @@ ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& diction
   }
 
   CImage::CSamples samples = OpenSamples(image);
-  if (!FitSamples(m_converter, samples)) ReportUnpaddedSamples(m_converter, samples);
+  // Samples that fall short of a size too large to pad them to, as those of an image XObject, no reader draws.
+  if (!FitSamples(m_converter, samples)) {
+    ReportUnpaddedSamples(m_converter, samples);
+    return nullptr;
+  }
   for (const std::string_view key : {"F", "Filter", "DP", "DecodeParms"}) dictionary.DeleteEntry(key);
   if (isBetweenDepths) {
     for (const std::string_view key : {"D", "Decode"}) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "pdf/content/number_limits.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/limits.h"
+#include "streams/stream_error_handler.h"
 
 namespace PDF {
 namespace {
@@ -193,6 +195,14 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
   if (std::ranges::count(kMaskKeys, key) > 0 && IsStencilMask(copy)) return Skip;
   if (key == "Intent") return FindRenderingIntent(value.GetName()) ? Copy : Skip;
   if (key == "Name") return value.IsName() ? Copy : Skip;
+  // A mask whose samples fall short of a size too large to pad them to cannot be kept: the image goes without it, as
+  // some readers draw it, where others refuse the page (PDF/A-1 makes a stencil mask of a soft mask, or none).
+  if ((key == "Mask" || (key == "SMask" && !copy.converter.IsPDFA1())) && value.IsStream()) {
+    if (const std::optional<ZEB::CError> fault = FindUnpaddableSamples(copy.converter, value)) {
+      copy.converter.AddMessage({TEventKind::Corrupt}, ZEB::GetBoundedMessage(*fault));
+      return Skip;
+    }
+  }
   // As in a graphics state, some writers say /None, and a null, as a reference to an object that the file lacks, is no
   // entry at all (ISO 32000-1, 7.3.7). A soft mask is an image (ISO 32000-1, table 89), and readers pass over any other
   // value, which PDF/A-1 reports as it removes it, another name as well.
