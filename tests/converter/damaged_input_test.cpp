@@ -526,6 +526,28 @@ TEST(DamagedInput, DictionaryOfAnnotsThatIsNoAnnotationIsReported) {
   }
 }
 
+// Pages that damage left without an object number of their own, direct dictionaries of the Kids, each report only the
+// dictionaries of their own Annots that are no annotation, as indirect pages do.
+TEST(DamagedInput, DictionaryOfAnnotsThatIsNoAnnotationIsReportedOnItsOwnPage) {
+  Support::CPdfBuilder pdf;
+  const std::string lost = "/Annots[<</Type/Annot/Rect[10 10 30 30]/F 4/Contents(Note)>>]";
+  const auto page = [](std::string_view entries) {
+    return "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]" + std::string(entries) + ">>";
+  };
+  const std::string first = pdf.Add(page(""));
+  const std::string fourth = pdf.Add(page(lost));
+  pdf.Set("2 0 R", "<</Type/Pages/Count 5/Kids[" + first + " " + page(lost) + " " + page("") + " " + fourth + " " +
+                       page(lost) + "]>>");
+  const CConversion conversion(pdf);
+  EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+  for (const int number : {1, 2, 3, 4, 5}) {
+    const bool isDamaged = number == 2 || number == 4 || number == 5;
+    EXPECT_EQ(conversion.Logged("Subtype is required but missing. (page " + std::to_string(number) + ")"), isDamaged)
+        << number << ":\n"
+        << conversion.Log();
+  }
+}
+
 // Converts a page whose content is `content` followed by "Hello" in Helvetica: the conversion gives `result`, reports
 // the content as damaged unless it succeeds, keeps the text and writes the content as `written`, the first parts of
 // the numbers.

@@ -257,7 +257,7 @@ bool CConverter::CopyPage(int number) {
     if (IsDropped(*this, source, key, value)) continue;
     CopyPageEntry(*this, target, key, IsPageBox(key) ? ClipBoxToMediaBox(value.Resolve(), media) : value);
   }
-  for (const CObjectPtr& element : GetInput().GetNonAnnotationsOfPage(source.GetObject().GetObjNumber()))
+  for (const CObjectPtr& element : GetInput().GetNonAnnotationsOfPage(source.GetObject()))
     ReportNonAnnotation(*this, element);
   CopyBeads(*this, target, source["B"]);
   m_attachments->Associate(number, target, GetOutput());

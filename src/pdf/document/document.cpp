@@ -122,6 +122,27 @@ CPage_new* CDocument::GetPageOf(const CObjectPtr& dictionary) {
   return found == m_pages.end() ? nullptr : found->second.Get();
 }
 
+namespace {
+
+bool IsSamePage(const CObjectPtr& page, const CObjectPtr& other) {
+  const int number = page.GetObjNumber();
+  return number != 0 ? number == other.GetObjNumber() : other.GetObjNumber() == 0 && page.Get() == other.Get();
+}
+
+}  // namespace
+
+std::vector<CObjectPtr> CDocument::GetNonAnnotationsOfPage(const CObjectPtr& page) const {
+  std::vector<CObjectPtr> found;
+  for (const auto& [holder, dictionary] : m_nonAnnotationsByPage)
+    if (IsSamePage(holder, page)) found.push_back(dictionary);
+  return found;
+}
+
+void CDocument::NoteNonAnnotationOfPage(const CObjectPtr& page, const CObjectPtr& dictionary) {
+  m_nonAnnotationsOfPages.push_back(dictionary);
+  m_nonAnnotationsByPage.emplace_back(page, dictionary);
+}
+
 void CDocument::ReleasePage(const CPage& page) {
   if (!page || page.IsLocked() || page.IsDirty()) return;
   m_pages.erase(page.Get());

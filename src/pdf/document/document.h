@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,16 +153,11 @@ class CDocument {
   static int GetPageAnnotationCount(const CPage& page);
   static CAnnotation* GetPageAnnotation(const CPage& page, int index);
   // The dictionaries that the pages' Annots held and that are no annotation, which loading a page's annotations
-  // removed from its Annots: of every page, and of the page with the given object number.
+  // removed from its Annots: of every page, and of the given page. A page that is no indirect object, as damage may
+  // leave one, is told from another such by its dictionary, as its object number 0 tells none apart.
   const std::vector<CObjectPtr>& GetNonAnnotationsOfPages() const { return m_nonAnnotationsOfPages; }
-  std::span<const CObjectPtr> GetNonAnnotationsOfPage(int pageNumber) const {
-    const auto found = m_nonAnnotationsByPage.find(pageNumber);
-    return found == m_nonAnnotationsByPage.end() ? std::span<const CObjectPtr>() : found->second;
-  }
-  void NoteNonAnnotationOfPage(int pageNumber, const CObjectPtr& dictionary) {
-    m_nonAnnotationsOfPages.push_back(dictionary);
-    m_nonAnnotationsByPage[pageNumber].push_back(dictionary);
-  }
+  std::vector<CObjectPtr> GetNonAnnotationsOfPage(const CObjectPtr& page) const;
+  void NoteNonAnnotationOfPage(const CObjectPtr& page, const CObjectPtr& dictionary);
 
   // Pages and annotations by object number. The cache owns nothing, and ignores number 0.
   CDocumentObject* FindCachedObject(int number) const;
@@ -304,7 +298,7 @@ class CDocument {
   std::unordered_map<int, CDocumentObject*> m_objectCache;
   std::unordered_map<const CObject*, ZEB::CObjectPtr<CPage_new>> m_pages;
   std::vector<CObjectPtr> m_nonAnnotationsOfPages;
-  std::unordered_map<int, std::vector<CObjectPtr>> m_nonAnnotationsByPage;
+  std::vector<std::pair<CObjectPtr, CObjectPtr>> m_nonAnnotationsByPage;
   COptionalContent m_optionalContent;
   ZEB::CObjectPtr<CSemanticObject> m_formFieldRoot;
   std::vector<int> m_signatureFields;

@@ -28,7 +28,7 @@ void CPage_new::LoadAnnotations() {
     const CObjectPtr element = m_annotationArray[index];
     ZEB::CObjectPtr<CAnnotation> annotation = CAnnotation::FromObject(element, this);
     if (!annotation) {
-      if (m_document && element.IsDictionary()) m_document->NoteNonAnnotationOfPage(m_object.GetObjNumber(), element);
+      if (m_document && element.IsDictionary()) m_document->NoteNonAnnotationOfPage(m_object, element);
       continue;
     }
     MoveToPage(*annotation, *this);
