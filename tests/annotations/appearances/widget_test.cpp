@@ -240,8 +240,10 @@ TEST(WidgetAppearance, DrawsItsBorderInItsWidthAndStyle) {
       {"/BS<</W 3/S/D/D[3 2]>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 3 w [3 2 ] 0 d 1.5 1.5 97 17 re S Q "},
       {"/BS<</W 2/S/U>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G q 2 w 0 1 m 100 1 l S Q "},
       {"/BS<</W 0>>/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f "},
-      // A negative width, in BS or in Border, draws no border, as readers draw none.
+      // A negative width, in BS or in Border, draws no border, as readers draw none, underlined or dashed too.
       {"/BS<</W -3>>/MK<</BC[0]>>", "0 0 100 20 re W n "},
+      {"/BS<</W -1/S/U>>/MK<</BC[0]>>", "0 0 100 20 re W n "},
+      {"/BS<</W -0.5/S/D/D[3 2]>>/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f "},
       {"/Border[0 0 -2]/MK<</BC[0]/BG[1]>>", "0 0 100 20 re W n 0 G 1 g 0 0 100 20 re f "},
       // A width that is no number is the default one.
       {"/BS<</W(3)>>/MK<</BC[0]>>", "0 0 100 20 re W n 0 G 0 0 100 20 re S "},
