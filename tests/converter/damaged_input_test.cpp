@@ -142,6 +142,32 @@ TEST(DamagedInput, PageThatCannotBeReadIsReported) {
   }
 }
 
+// A tree that promised pages and whose kids are all no pages, as the numbers that damage left of the reference to its
+// only page, junk, or a reference to an object that is lost, holds none that can be read: the file's objects of Type
+// Page take their place, as readers show them, where blank pages stood for them or the document was refused; the
+// analysis checks them as it checks the pages of a tree.
+TEST(DamagedInput, TreeWhoseKidsAreAllNoPagesTakesThePagesByTheirType) {
+  for (const std::string kids : {"4 0", "4", "\x01\xfe", "3 0 R", ""}) {
+    SCOPED_TRACE(kids);
+    const CConversion conversion(
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Count 1/Kids[" +
+        kids +
+        "]>>endobj\n3 0 obj null endobj\n"
+        "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R"
+        "/Resources<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>>endobj\n"
+        "5 0 obj<</Length 21>>stream\nBT /F 9 Tf (a) Tj ET \nendstream endobj\ntrailer<</Root 1 0 R>>");
+    EXPECT_TRUE(conversion.Gave(ConversionErrors)) << conversion.Log();
+    EXPECT_TRUE(conversion.Logged("* Corrupt: The page tree node has a missing or invalid \"Kids\""));
+    EXPECT_FALSE(conversion.Logged("* Corrupt: The page is missing or invalid."));
+    // The analysis checks the pages taken, so that their font is embedded.
+    EXPECT_TRUE(conversion.Logged("Embed font"));
+    EXPECT_EQ(conversion.Page(1)["MediaBox"][2].GetIntegerValue(), 99);
+    EXPECT_TRUE(conversion.Page(1)["Contents"]);
+    EXPECT_FALSE(conversion.Page(2));
+  }
+}
+
 // The page's font, its content stream, the catalog or an annotation (which has a text Contents, and a pop-up a
 // Parent) listed as a kid stands for a page that is lost: an empty page keeps its place, and the font stays a font.
 TEST(DamagedInput, KidThatIsAnObjectOfAnotherKindIsNoPage) {

@@ -293,10 +293,10 @@ CBTree::CBTree(CFile& file, const CCompliance* compliance) : m_file(file), m_com
   CPageWalk walk(m_file, CPageWalk::TMode::Recount, std::bind_front(&CBTree::AddToIndex, this));
   walk.Visit(root);
   m_skippedNodes = walk.GetSkippedNodes();
-  if (walk.MetNodeWithoutKids()) TakePagesByType();
+  m_unreadablePages = walk.GetUnreadablePages();
+  if (walk.MetNodeWithoutKids() || LeadsToNoReadablePage(false)) TakePagesByType();
   root.AddEntry("Count", MakeInteger(static_cast<int>(m_pages.size())));
   m_repairedParents = walk.GetRepairedParents();
-  m_unreadablePages = walk.GetUnreadablePages();
 }
 
 void CBTree::BuildObjectIndex() {
@@ -311,16 +311,24 @@ void CBTree::BuildObjectIndex() {
   m_skippedNodes = walk.GetSkippedNodes();
   m_repairedParents = walk.GetRepairedParents();
   m_unreadablePages = walk.GetUnreadablePages();
-  if (walk.MetNodeWithoutKids()) TakePagesByType();
+  if (walk.MetNodeWithoutKids() || LeadsToNoReadablePage(root["Count"].GetIntegerValue() > 0)) TakePagesByType();
+}
+
+// ISO 32000-1, 7.7.3.2: Kids holds references to the nodes and pages below. A tree that promised pages, by its Count or
+// by kids that stand for pages, and that leads to none that can be read, as when damage left of the reference to its
+// only page a number, or nothing, has lost them, as a tree without Kids has.
+bool CBTree::LeadsToNoReadablePage(bool isCounted) const {
+  return std::ssize(m_pages) == m_unreadablePages && (isCounted || m_unreadablePages > 0);
 }
 
 // ISO 32000-1, 7.7.3.3: the pages are the leaves of the tree. Where a tree that is lost, or whose nodes lost their
 // Kids, leads to no page, readers show the objects of Type Page that the file defines; so does this, in the order in
 // which the file defines them, which keeps the first page of a linearized file first where the end that held its tree
 // was cut off, and counts the tree as a node left out, which tells of the damage. A tree whose Kids are all arrays
-// holds what they list, and an empty one no page.
+// holds what they list, and an empty one no page unless it promised some. The empty pages that stand for kids which are
+// no pages give way to those that the file defines.
 void CBTree::TakePagesByType() {
-  if (!m_pages.empty() || !m_file.IsParsed()) return;
+  if (std::ssize(m_pages) > m_unreadablePages || !m_file.IsParsed()) return;
   const CXRefTable& table = m_file.GetXRefTable();
   struct SPlacedPage {
     // That of its definition, or that of its object stream and its index there.
@@ -339,9 +347,19 @@ void CBTree::TakePagesByType() {
       found.push_back({placeOf(number), object});
     }
   }
+  if (found.empty()) return;
   std::ranges::stable_sort(found, {}, &SPlacedPage::place);
+  m_pages.clear();
+  m_pageNumbers.clear();
+  m_unreadablePages = 0;
+  m_isTakenByType = true;
   for (const SPlacedPage& placed : found) AddToIndex(placed.page);
   if (!m_pages.empty()) ++m_skippedNodes;
+}
+
+bool CBTree::IsTakenByType() {
+  BuildObjectIndex();
+  return m_isTakenByType;
 }
 
 int CBTree::GetSkippedNodeCount() {

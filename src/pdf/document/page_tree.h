@@ -39,6 +39,8 @@ class CBTree {
   // The pages that are no page: a reference to an object that is missing or damaged, a number, or an object of another
   // kind, which an empty page stands for.
   int GetUnreadablePageCount();
+  // Whether the pages are the objects of Type Page that the file defines, in place of those of a tree that led to none.
+  bool IsTakenByType();
 
   // The locked, still empty page that stands for a page of another file.
   // `group` is the object-stream group of a new page object.
@@ -51,6 +53,7 @@ class CBTree {
  private:
   void AddToIndex(const CObjectPtr& page);
   void TakePagesByType();
+  bool LeadsToNoReadablePage(bool isCounted) const;
   bool Insert(const CObjectPtr& node, int level, const CObjectPtr& page);
   CObjectPtr CreateNode();
   CObjectPtr AppendNode(const CObjectPtr& parent);
@@ -66,6 +69,7 @@ class CBTree {
   int m_skippedNodes = 0;
   int m_repairedParents = 0;
   int m_unreadablePages = 0;
+  bool m_isTakenByType = false;
 };
 
 }  // namespace PDF

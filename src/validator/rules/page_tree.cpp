@@ -42,6 +42,9 @@ bool CValidator::CheckPageTree(const CObjectPtr& root) {
   ReportRepairedPageTree();
 
   int pageCount = 0;
+  // Kids that are all no pages lead to none either, though a walk of them would count a page for each.
+  CBTree* const tree = GetDocument().GetPageTree();
+  if (tree && tree->IsTakenByType()) return CheckPagesFoundByType(pageCount);
   if (root["Kids"].IsArray()) {
     if (!CheckPageTreeKids(root, pageCount)) return false;
   } else if (root["Type"].EqualsName("Page")) {
