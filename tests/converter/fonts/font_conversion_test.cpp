@@ -8321,28 +8321,50 @@ TEST_F(FontConversion, TypeZeroFontsOverOneDescendantEachTellTheCharactersOfThei
   }
 }
 
-// Type 0 fonts over one embedded descendant without widths, each of whose maps tells only the CID that it shows, give
-// the descendant the program's widths of both CIDs (ISO 19005-2, 6.2.11.5), which the analysis of the output checks. At
-// PDF/A-2u each font takes the CID that its map leaves without a character out of its own, and the widths of the font
-// written last lacked the CID that the other font shows.
+// Type 0 fonts over one embedded descendant without widths, each of whose maps tells only the CIDs that it shows, give
+// the descendant the program's widths of all of them (ISO 19005-2, 6.2.11.5), which the analysis of the output checks.
+// At PDF/A-2u each font takes the CIDs that its map leaves without a character out of its own, and the widths of the
+// font written last lacked those that the other font shows, also where that one writes vertically.
 TEST_F(FontConversion, TypeZeroFontsOverOneDescendantGiveItTheWidthsOfTheCIDsOfAll) {
   constexpr char kSans[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-  const std::string descendant = pdf.Add(
-      "<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
-      "/Supplement 0>>" +
-      Descriptor(kNonsymbolic, "FontFile2", kSans) + ">>");
-  const auto font = [&](const std::string& mapping) {
-    return pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/DescendantFonts[" + descendant +
-                   "]" + ToUnicode(mapping) + ">>");
+  struct Case {
+    const char* secondEncoding;
+    const char* firstMap;  // bfchar lines; the second font tells B for CID 37
+    const char* content;
+    const char* letters;
   };
-  // Glyphs 36 and 37 of the program are A and B.
-  pdf.AddPage("BT /F0 24 Tf 10 100 Td <0024> Tj /F1 24 Tf <0025> Tj ET",
-              "/Font<</F0 " + font("<0024> <0024> <0041>") + "/F1 " + font("<0025> <0025> <0042>") + ">>");
-  for (const TPDFCompliance target : kTargets) {
-    SCOPED_TRACE(target);
-    EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
-    EXPECT_EQ(Letters(), "AB");
-    ExpectSameLook();
+  // Glyphs 36, 37 and 38 of the program are A, B and C.
+  const Case cases[] = {
+      {"Identity-H", "<0024> <0041>", "BT /F0 24 Tf 10 100 Td <0024> Tj /F1 24 Tf <0025> Tj ET", "AB"},
+      {"Identity-V", "<0024> <0041> <0026> <0043>",
+       "BT /F1 24 Tf 200 180 Td <0025> Tj ET BT /F0 24 Tf 10 100 Td <00240026> Tj ET", "BAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondEncoding);
+    pdf = Support::CPdfBuilder();
+    const std::string descendant = pdf.Add(
+        "<</Type/Font/Subtype/CIDFontType2/BaseFont/Sample/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+        "/Supplement 0>>" +
+        Descriptor(kNonsymbolic, "FontFile2", kSans) + ">>");
+    const auto font = [&](const std::string& encoding, const std::string& chars) {
+      const size_t count = std::ranges::count(chars, '<') / 2;
+      const std::string map = pdf.AddStream(
+          "",
+          "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange "
+          "<0000> <FFFF> endcodespacerange " +
+              std::to_string(count) + " beginbfchar " + chars +
+              " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
+      return pdf.Add("<</Type/Font/Subtype/Type0/BaseFont/Sample/Encoding/" + encoding + "/DescendantFonts[" +
+                     descendant + "]/ToUnicode " + map + ">>");
+    };
+    pdf.AddPage(c.content, "/Font<</F0 " + font("Identity-H", c.firstMap) + "/F1 " +
+                               font(c.secondEncoding, "<0025> <0042>") + ">>");
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_EQ(Letters(), c.letters);
+      ExpectSameLook();
+    }
   }
 }
 
