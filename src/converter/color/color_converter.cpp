@@ -542,7 +542,12 @@ bool IsPaletteOverNoSpace(const CObjectPtr& space) {
   if (!array.IsArray() || !array[0].EqualsAnyName({"Indexed", "I"})) return false;
   const CObjectPtr base = array[1].Resolve();
   if (base.IsName()) return !FindDeviceFamily(base.GetName());
-  return !base.IsArray() && !base.IsStream();
+  if (!base.IsArray()) return !base.IsStream();
+  // ISO 32000-1, 8.6.3: an array names its family first; one that names none, or no family, is no space either.
+  const CObjectPtr family = base[0];
+  return !family.IsName() || (!FindDeviceFamily(family.GetName()) &&
+                              !family.EqualsAnyName({"CalGray", "CalRGB", "CalCMYK", "Lab", "ICCBased", "Indexed", "I",
+                                                     "Pattern", "Separation", "DeviceN"}));
 }
 
 CObjectPtr CColorConverter::ConvertIndexed(const CObjectPtr& source) {

@@ -51,7 +51,7 @@ CObjectPtr FindKeptDefaultSpace(const CConverter& converter, const CObjectPtr& r
 bool IsUnreadableDefaultSpace(const CConverter& converter, const CObjectPtr& space, const CDeviceFamily& device);
 // ISO 32000-1, 8.6.6.3: the base of a palette is a colour space, and the only ones that a bare name gives are the
 // device spaces. A palette over a name of none is no space, which readers draw nothing in; nor is one over no base, or
-// over one of another kind than a space is written as, such as a dictionary.
+// over one of another kind than a space is written as, such as a dictionary, or over an array that names no family.
 bool IsPaletteOverNoSpace(const CObjectPtr& space);
 // The components that a function, or an array of functions, gives; 0 if it is no usable function.
 int CountFunctionOutputs(const CObjectPtr& function);

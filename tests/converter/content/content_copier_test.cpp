@@ -1656,21 +1656,23 @@ TEST(Colors, ThatNameASpaceTheResourcesLackPaintOnWithTheSpaceBefore) {
 }
 
 // ISO 32000-1, 8.6.6.3: readers cannot make a palette whose base is a name of no space, or no base or one of another
-// kind than a space (null, a dictionary), nor one without its lookup (a string or a stream, which it requires). They
-// paint on with the space before, and draw no image in it: its selection and such an image are left out, and the
-// damage reported.
+// kind than a space (null, a dictionary, an array that names no family), nor one without its lookup (a string or a
+// stream, which it requires). They paint on with the space before, and draw no image in it: its selection and such an
+// image are left out, and the damage reported.
 TEST(Colors, InAPaletteOverANameOfNoSpacePaintOnWithTheSpaceBefore) {
   for (const std::string palette :
        {"[/Indexed/Foo 1<00FF>]", "[/Indexed/Pattern 1<00FF>]", "[/Indexed/DeviceGray 1]", "[/Indexed/DeviceGray 1 5]",
-        "[/I/G 1/Table]", "[/Indexed null 1<00FF>]", "[/Indexed<<>>1<00FF>]"}) {
+        "[/I/G 1/Table]", "[/Indexed null 1<00FF>]", "[/Indexed<<>>1<00FF>]", "[/Indexed[]1<00FF>]",
+        "[/Indexed[/Foo]1<00FF>]", "[/Indexed[5]1<00FF>]"}) {
     const CConvertedPage out(PageWith("1 0 0 rg /P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P" + palette + ">>"));
     EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << palette << out.Log();
     EXPECT_TRUE(out.Logged("Corrupt: The color space is invalid.")) << palette << out.Log();
     EXPECT_FALSE(out.Shows("/P cs")) << palette << out.Content();
     EXPECT_TRUE(out.Shows("1 0 0 scn")) << palette << out.Content();
   }
-  for (const std::string palette : {"[/Indexed/Foo 1<00FF>]", "[/Indexed/DeviceGray 1<00FF>]",
-                                    "[/Indexed/DeviceGray 1]", "[/Indexed/G 1 null]", "[/Indexed 99 0 R 1<00FF>]"}) {
+  for (const std::string palette :
+       {"[/Indexed/Foo 1<00FF>]", "[/Indexed/DeviceGray 1<00FF>]", "[/Indexed/DeviceGray 1]", "[/Indexed/G 1 null]",
+        "[/Indexed 99 0 R 1<00FF>]", "[/Indexed[/Foo]1<00FF>]"}) {
     CPdfBuilder pdf;
     const std::string image = pdf.AddStream("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + palette,
                                             std::string("\0\1", 2));
@@ -1681,9 +1683,12 @@ TEST(Colors, InAPaletteOverANameOfNoSpacePaintOnWithTheSpaceBefore) {
     EXPECT_EQ(out.Shows("/I Do"), isSpace) << palette << out.Content();
     EXPECT_TRUE(out.Shows("20 20 100 100 re")) << palette << out.Content();
   }
-  const CConvertedPage device(PageWith("/P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P[/Indexed/G 1<00FF>]>>"));
-  EXPECT_EQ(device.Result(), TConversionResult::Success) << device.Log();
-  EXPECT_TRUE(device.Shows("/P cs")) << device.Content();
+  for (const std::string palette :
+       {"[/Indexed/G 1<00FF>]", "[/Indexed[/CalGray<</WhitePoint[0.9505 1 1.089]>>]1<00FF>]"}) {
+    const CConvertedPage kept(PageWith("/P cs 1 sc 20 20 100 100 re f", "/ColorSpace<</P" + palette + ">>"));
+    EXPECT_EQ(kept.Result(), TConversionResult::Success) << palette << kept.Log();
+    EXPECT_TRUE(kept.Shows("/P cs")) << palette << kept.Content();
+  }
 }
 
 // So do colour operators: a colour of the N of the profile stream is one of the device space of N, and a colour of the
