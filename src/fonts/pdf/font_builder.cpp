@@ -150,7 +150,9 @@ CCodeRangeMap CollectUnicodeRanges(std::span<const char16_t> unicodes) {
 
 CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount,
                                std::span<const CSupplementaryText> supplementary) {
-  const size_t lastCode = std::clamp<size_t>(codeCount, 1, UINT16_MAX + 1) - 1;
+  size_t lastCode = std::clamp<size_t>(codeCount, 1, UINT16_MAX + 1) - 1;
+  // A code space bounds each byte by itself: <0000> <0103> would leave out <0050>.
+  if (lastCode > UINT8_MAX) lastCode |= UINT8_MAX;
   std::string text =
       GetToUnicodeHeader(name) + ZEB::FormatA("1 begincodespacerange\n<0000> <%04X>\nendcodespacerange\n", lastCode);
   while (!ranges.empty()) {

@@ -69,7 +69,8 @@ struct CSupplementaryText {
 };
 
 // A new stream with a ToUnicode CMap of these ranges, and of the codes that stand for characters beyond the Basic
-// Multilingual Plane (written as surrogate pairs), over a code space of `codeCount` two-byte codes.
+// Multilingual Plane (written as surrogate pairs), over a code space of two-byte codes that holds the first
+// `codeCount` codes.
 CObjectPtr CreateToUnicodeCMap(CFile& file, CodeRanges ranges, std::u16string_view name, size_t codeCount,
                                std::span<const CSupplementaryText> supplementary = {});
 // Writes the font's own Unicode map as its ToUnicode entry, or removes the entry if that fails.

@@ -66,10 +66,10 @@ TEST(InstalledFontCreation, MapsEveryGlyphToText) {
               testing::ElementsAre(first + 1, first + 2, first + 3, first + 4));
   const unsigned glyphs = CountGlyphs(Support::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   ASSERT_GT(glyphs, 256u);
-  EXPECT_THAT(
-      TextOf((*font)["ToUnicode"].GetDecodedStream()),
-      testing::AllOf(HasSubstr("/Registry (DejaVuSans) /Ordering (UCS)"),
-                     HasSubstr(ZEB::FormatA("1 begincodespacerange\n<0000> <%04X>\nendcodespacerange\n", glyphs - 1))));
+  EXPECT_THAT(TextOf((*font)["ToUnicode"].GetDecodedStream()),
+              testing::AllOf(HasSubstr("/Registry (DejaVuSans) /Ordering (UCS)"),
+                             HasSubstr(ZEB::FormatA("1 begincodespacerange\n<0000> <%04X>\nendcodespacerange\n",
+                                                    (glyphs - 1) | 0xFF))));
   EXPECT_THAT(GetToUnicodeHeader(u"A(b)\\c"), HasSubstr("/Registry (A\\(b\\)\\\\c) /Ordering"));
 }
 
@@ -80,7 +80,7 @@ TEST(InstalledFontCreation, WritesTheRangesInBlocks) {
   for (uint16_t code = 0; code < 500; code += 2) ranges.push_back({code, code, 'A'});
   const auto blockSizes = [&](CodeRanges written) {
     const std::string text = TextOf(CreateToUnicodeCMap(*document.GetFile(), written, u"F", 1000).GetDecodedStream());
-    EXPECT_THAT(text, HasSubstr("<0000> <03E7>\nendcodespacerange"));
+    EXPECT_THAT(text, HasSubstr("<0000> <03FF>\nendcodespacerange"));
     std::vector<int> sizes;
     for (size_t at = text.find("beginbfrange"); at != std::string::npos; at = text.find("beginbfrange", at + 1)) {
       sizes.push_back(std::stoi(text.substr(text.rfind('\n', at) + 1)));
@@ -89,6 +89,47 @@ TEST(InstalledFontCreation, WritesTheRangesInBlocks) {
   };
   EXPECT_THAT(blockSizes(CodeRanges(ranges).first(128)), testing::ElementsAre(100, 28));
   EXPECT_THAT(blockSizes(ranges), testing::ElementsAre(100, 28, 100, 22));
+}
+
+// A code space bounds each byte of a code by itself, as CMaps define it: under <0000> <03E7> the code <0050> lies
+// outside, and a reader that keeps to the code space finds no text for it.
+TEST(InstalledFontCreation, TheCodeSpaceHoldsEveryCodeOfTheMap) {
+  CNewDocument document(ePDF17);
+  const auto bytesOf = [](std::string_view hex) {
+    std::vector<int> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      bytes.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+  };
+  for (const size_t codeCount : {1, 0x64, 0x100, 0x101, 0x3E8, 0xA3C, 0x10000}) {
+    SCOPED_TRACE(codeCount);
+    std::vector<CCodeRange> ranges;
+    for (size_t code = 0; code < codeCount; code += 0x31) {
+      ranges.push_back({static_cast<uint16_t>(code), static_cast<uint16_t>(code), 'A'});
+    }
+    if ((codeCount - 1) % 0x31 != 0) {
+      ranges.push_back({static_cast<uint16_t>(codeCount - 1), static_cast<uint16_t>(codeCount - 1), 'B'});
+    }
+    const std::string text =
+        TextOf(CreateToUnicodeCMap(*document.GetFile(), ranges, u"F", codeCount).GetDecodedStream());
+    const size_t spaceAt = text.find("begincodespacerange\n<");
+    ASSERT_NE(spaceAt, std::string::npos);
+    const std::vector<int> low = bytesOf(text.substr(spaceAt + 21, 4));
+    const std::vector<int> high = bytesOf(text.substr(spaceAt + 28, 4));
+    ASSERT_EQ(text.substr(spaceAt + 32, 19), ">\nendcodespacerange");
+    size_t codes = 0;
+    for (size_t at = text.find("endcodespacerange"); (at = text.find("\n<", at)) != std::string::npos; ++at) {
+      for (const size_t offset : {2, 9}) {
+        const std::vector<int> code = bytesOf(text.substr(at + offset, 4));
+        ASSERT_EQ(code.size(), 2u);
+        for (size_t i = 0; i < code.size(); ++i) {
+          EXPECT_TRUE(low[i] <= code[i] && code[i] <= high[i]) << text.substr(at + 1, 20);
+        }
+        ++codes;
+      }
+    }
+    EXPECT_EQ(codes, 2 * ranges.size());
+  }
 }
 
 }  // namespace
