@@ -958,6 +958,20 @@ TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTaken
   }
 }
 
+// At PDF/A-1 a simple TrueType font gets no CharSet or CIDSet of the conversion's own, so one of another type than its
+// key takes, which readers pass over, is left out as any other entry of the descriptor: a CharSet given as a name was
+// kept, and the output failed its analysis.
+TEST_F(FontConversion, ACharSetOrCIDSetOfAnotherTypeInASimpleFontIsLeftOutAtPDFA1) {
+  for (const std::string entry : {"/CharSet/Bogus", "/CIDSet(Bogus)"}) {
+    SCOPED_TRACE(entry);
+    metrics = "/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80" + entry;
+    ShowAbabWithWidths(Widths(600));
+    ASSERT_EQ(Convert(ePDFA1b), TConversionResult::Success) << log;
+    EXPECT_THAT(Objects(), Not(HasSubstr("Bogus")));
+    EXPECT_EQ(Letters(), "abab");
+  }
+}
+
 // A program of a CIDFont without cmap, whose post table still names its glyphs: the names tell the text that level u
 // needs, where the glyphs were drawn as outlines and the text was lost.
 TEST_F(FontConversion, ACIDFontProgramWithoutCMapTakesTheTextOfTheNamesOfItsGlyphs) {
