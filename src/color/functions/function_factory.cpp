@@ -226,7 +226,7 @@ bool JoinsUnfitParts(const CObjectPtr& functions) {
 // ISO 32000-1, 7.10.4: a stitching function joins at least one function, with an array of a bound between each two,
 // empty for one function, and a pair of Encode for each. Readers refuse one with fewer, or without the array of bounds:
 // both poppler and MuPDF paint nothing where bounds are missing, so completing them would show what the input never
-// showed. The copy cuts what is more.
+// showed. The copy cuts bounds beyond those.
 bool LacksItsIntervals(const CObjectPtr& function) {
   const int count = function["Functions"].GetSize();
   const CObjectPtr encode = function["Encode"], bounds = function["Bounds"];

@@ -1092,7 +1092,8 @@ TEST(PatternRules,
        "/N 1>> 5 <</FunctionType 2/Domain[0 1]/N 1>>]>>>>",
        "The function is invalid."},
       // A stitching function of no function, or short of the Encode pairs or the bounds of its functions, which
-      // readers refuse and the copy does not complete: also one of one function without its empty Bounds.
+      // readers refuse and the copy does not complete: also one of one function without its empty Bounds, and one that
+      // another joins.
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
        "/Bounds[]/Encode[]/Functions[]>>>>>>",
        "The function is invalid."},
@@ -1110,6 +1111,10 @@ TEST(PatternRules,
       {"/Pattern<</P<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<<"
        "/FunctionType 3/Domain[0 1]/Bounds[0.3]/Encode[0 1 0 1 0 1]/Functions[" +
            kInvert + kInvert + kInvert + "]>>>>>>>>",
+       "The function is invalid."},
+      {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
+       "/Bounds[]/Encode[0 1]/Functions[<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1 0 1]/Functions[" +
+           kInvert + kInvert + "]>>]>>>>>>",
        "The function is invalid."},
       {"/Shading<</S<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function<</FunctionType 3/Domain[0 1]"
        "/Encode[0 1 0 1]/Functions[<</FunctionType 2/Domain[0 1]/N 1>><</FunctionType 2/Domain[0 1]/N 1>>]>>>>>>",
