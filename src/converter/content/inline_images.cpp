@@ -231,10 +231,15 @@ ZEB::CStreamPtr CConverterContentCopier::GetInlineData(const CObjectPtr& diction
   }
 
   CImage::CSamples samples = OpenSamples(image);
-  // Samples that fall short of a size too large to pad them to, as those of an image XObject, no reader draws.
+  // Samples that fall short of a size too large to pad them to, as those of an image XObject, no reader draws; those
+  // that fill it are kept as they are.
   if (!FitSamples(m_converter, samples)) {
-    ReportUnpaddedSamples(m_converter, samples);
-    return nullptr;
+    const std::optional<int64_t> length = CountBytes(samples.stream);
+    samples.stream->Reset();
+    if (!length || *length < GetSampleDataSize(samples.info)) {
+      ReportUnpaddedSamples(m_converter, samples);
+      return nullptr;
+    }
   }
   for (const std::string_view key : {"F", "Filter", "DP", "DecodeParms"}) dictionary.DeleteEntry(key);
   if (isBetweenDepths) {
