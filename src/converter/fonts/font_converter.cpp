@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -429,15 +431,44 @@ void CFontConverter::ReportType0FontsOfAnotherSubtype() {
   }
 }
 
-// ISO 32000-1, table 112: a Type 3 font requires an encoding dictionary. Without one, or with an entry of another
-// type, readers differ on what its codes show: some name them by StandardEncoding, as the output writes them, others
-// draw them in a font of their own, though they take the same text from them. Where the text is seen, the input is
-// damaged. (A name, or a stream, whose dictionary readers read as the encoding's, is read as the font's encoding.)
+namespace {
+
+// The first code that a Type 3 font draws whose glyph name its Encoding leaves to StandardEncoding, which leads to a
+// procedure: neither its Differences nor a base encoding names it, or the entry is a name of no encoding. Some readers
+// name such a code by StandardEncoding and draw that procedure, as the output does, others give it no name and draw
+// nothing.
+std::optional<uint8_t> FindCodeNamedByDefault(CFont& font) {
+  const CObjectPtr encoding = font["Encoding"];
+  const CObjectPtr base = encoding.IsName() ? encoding : encoding["BaseEncoding"];
+  if (CEncoding::NamesSimpleFontEncoding(base) || base.EqualsName("StandardEncoding")) return std::nullopt;
+  const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font.GetEncoding());
+  const std::span<const uint8_t> drawn = font.GetDrawnFlags();
+  for (size_t code = 0; code < std::min(drawn.size(), kSimpleCodeCount); ++code) {
+    const auto byte = static_cast<uint8_t>(code);
+    if (!drawn[code] || (differences && differences->NamesCode(byte))) continue;
+    const std::string_view name = font.GetEncoding()->GetGlyphName(byte);
+    if (!name.empty() && font["CharProcs"][name].IsStream()) return byte;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ISO 32000-1, table 112: a Type 3 font requires an encoding dictionary, whose Differences give the complete encoding.
+// Without one, or with an entry of another type, readers differ on what its codes show: some name them by
+// StandardEncoding, as the output writes them, others draw them in a font of their own, though they take the same text
+// from them. Where the text is seen, the input is damaged. (A name, or a stream, whose dictionary readers read as the
+// encoding's, is read as the font's encoding.) So is one whose encoding leaves the name of a code drawn to the default.
 void CFontConverter::ReportType3FontsWithoutEncoding() {
   for (CFont* font : m_fonts) {
     if (!dynamic_cast<CType3Font*>(font) || !font->HasFontFlag(FontFlagVisibleText)) continue;
     const CObjectPtr encoding = (*font)["Encoding"];
-    if (encoding.IsDictionary() || encoding.IsName()) continue;
+    if (encoding.IsDictionary() || encoding.IsName()) {
+      if (const std::optional<uint8_t> code = FindCodeNamedByDefault(*font)) {
+        m_converter.ReportError({TEventKind::Corrupt}, PDF_E_NOENCODING, {{"code", *code}, {"font", font->GetNameW()}});
+      }
+      continue;
+    }
     const CFontContextDescription where(m_converter.GetContextStack(), font);
     if (encoding.IsNull()) {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Encoding"}});

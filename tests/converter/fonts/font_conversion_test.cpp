@@ -357,11 +357,14 @@ class FontConversion : public testing::Test {
                                    Support::RenderWithPoppler(output, 1, 200)));
   }
 
-  // Converts to PDF/A-1b and -2b; each conversion must succeed and its output pass the check.
-  void ConvertAt1bAnd2b(const std::function<void(TPDFCompliance)>& check) {
+  // Converts to PDF/A-1b and -2b; each conversion must succeed, or report this damage of the input, and its output
+  // pass the check.
+  void ConvertAt1bAnd2b(const std::function<void(TPDFCompliance)>& check, const std::string& damage = {}) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
-      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      ASSERT_EQ(Convert(target), damage.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+          << log;
+      if (!damage.empty()) EXPECT_THAT(log, HasSubstr("* Corrupt: " + damage));
       check(target);
     }
   }
@@ -390,11 +393,14 @@ class FontConversion : public testing::Test {
   }
 
   // Converts to PDF/A-1b and -2b; each output must look like the input and pass the check.
-  void ExpectSameLookAt1bAnd2b(const std::function<void(TPDFCompliance)>& check = [](TPDFCompliance) {}) {
-    ConvertAt1bAnd2b([&](TPDFCompliance target) {
-      ExpectSameLook();
-      check(target);
-    });
+  void ExpectSameLookAt1bAnd2b(
+      const std::function<void(TPDFCompliance)>& check = [](TPDFCompliance) {}, const std::string& damage = {}) {
+    ConvertAt1bAnd2b(
+        [&](TPDFCompliance target) {
+          ExpectSameLook();
+          check(target);
+        },
+        damage);
   }
 
   // Converts to every target. The text is what poppler has to extract.
@@ -7574,19 +7580,27 @@ TEST_F(FontConversion, AType3GlyphWiderThanTheNumbersOfTheTargetAdvancesWithinTh
 // here those of StandardEncoding, and draws them, where it kept an entry of another type and failed its analysis. A
 // stream, whose dictionary is read as the encoding's, gives way to a dictionary that names the same glyphs. Readers
 // differ on the look of a font without an encoding dictionary or name, which some show in a font of their own: that
-// input is damaged, and the conversion says so.
+// input is damaged, and the conversion says so. So is one whose encoding leaves the name of a code shown to
+// StandardEncoding, through no Differences entry and no base encoding or a name of none, which some readers draw as
+// nothing at all.
 TEST_F(FontConversion, AType3FontWithoutAnEncodingDictionaryGetsOne) {
+  const std::string unnamedA = "The encoding for character code 97 in font 'Unknown' is missing.";
   const struct {
     std::string entry;
     std::string damage;
   } cases[] = {
       {"", "The key Encoding is required but missing."},
       {"/Encoding/StandardEncoding", ""},
-      {"/Encoding/SymbolEncoding", ""},
+      {"/Encoding/SymbolEncoding", unnamedA},
+      {"/Encoding/Bogus", unnamedA},
+      {"/Encoding<<>>", unnamedA},
+      {"/Encoding<</BaseEncoding/Bogus>>", unnamedA},
+      {"/Encoding<</BaseEncoding/StandardEncoding>>", ""},
+      {"/Encoding<</Differences[97/a]>>", "The encoding for character code 98 in font 'Unknown' is missing."},
+      {"/Encoding 9999 0 R", "The key Encoding is required but missing."},
       {"/Encoding[]", "The value of the key Encoding must be of type dictionary."},
       {"/Encoding 5", "The value of the key Encoding must be of type dictionary."},
       {"/Encoding(WinAnsiEncoding)", "The value of the key Encoding must be of type dictionary."},
-      {"/Encoding 9999 0 R", "The key Encoding is required but missing."},
       {"stream", ""},
   };
   for (const auto& [entry, damage] : cases) {
@@ -7955,9 +7969,11 @@ TEST_F(FontConversion, AFontThatShowsNoGlyphNeedsNoProgram) {
 }
 
 // Names such as "uni0041" and "u0042" are no glyph list entries, but they name their characters, so the new ToUnicode
-// map gives them. A code that the Differences leave without a name takes the name of the standard encoding.
+// map gives them. A code that the Differences leave without a name takes the name of the standard encoding, which not
+// every reader draws: the input is damaged.
 TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUnicodeMapForLevelU) {
-  for (const std::string differences : {"65/uni0041/u0042/uni0043", "65/uni0041 67/uni0043"}) {
+  for (const auto& [differences, isDamaged] : std::initializer_list<std::pair<std::string, bool>>{
+           {"65/uni0041/u0042/uni0043", false}, {"65/uni0041 67/uni0043", true}}) {
     SCOPED_TRACE(differences);
     pdf = Support::CPdfBuilder();
     const std::string glyph = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
@@ -7967,7 +7983,8 @@ TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUni
             differences + "]>>/CharProcs<</uni0041 " + glyph + "/u0042 " + glyph + "/uni0043 " + glyph + "/B " + glyph +
             ">>",
         "(ABC)");
-    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    ASSERT_EQ(Convert(ePDFA2u), isDamaged ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+    if (isDamaged) EXPECT_THAT(log, HasSubstr("* Corrupt: The encoding for character code 66 in font 'Unknown'"));
     const std::string objects = Objects();
     EXPECT_THAT(objects, HasSubstr("<41> <43> <0041>"));
     EXPECT_EQ(Letters(), "ABC");
@@ -8687,22 +8704,28 @@ TEST_F(FontConversion, Type3FontMatrixWrittenWithExponentsShowsNothing) {
 }
 
 // A Type 3 font has no base encoding of its own: what the standard encoding would name is written out, also where a
-// BaseEncoding names it, or names no encoding and is read as it, which the output drops.
+// BaseEncoding names it, or names no encoding and is read as it, which the output drops. Where no BaseEncoding names
+// it, some readers draw nothing for a code that the Differences leave out ("A"): the input is damaged.
 TEST_F(FontConversion, Type3FontNamesEveryCodeItShows) {
-  for (const std::string encoding :
-       {"<</Differences[66/B]>>", "<</BaseEncoding/StandardEncoding>>",
-        "<</BaseEncoding/StandardEncoding/Differences[66/B]>>", "<</BaseEncoding/Unheard>>"}) {
+  const std::string unnamedA = "The encoding for character code 65 in font 'Unknown' is missing.";
+  for (const auto& [encoding, damage] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"<</Differences[66/B]>>", unnamedA},
+           {"<</BaseEncoding/StandardEncoding>>", ""},
+           {"<</BaseEncoding/StandardEncoding/Differences[66/B]>>", ""},
+           {"<</BaseEncoding/Unheard>>", unnamedA}}) {
     SCOPED_TRACE(encoding);
     pdf = Support::CPdfBuilder();
     const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
     Show("/Subtype/Type3/FontBBox[0 0 500 500]/FontMatrix[.001 0 0 .001 0 0]/Encoding" + encoding + "/CharProcs<</A " +
              square + "/B " + square + ">>/FirstChar 65/LastChar 66/Widths[600 600]",
          "(AB B)");
-    ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-      std::string objects = Objects();
-      std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-      EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
-    });
+    ExpectSameLookAt1bAnd2b(
+        [&](TPDFCompliance) {
+          std::string objects = Objects();
+          std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+          EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
+        },
+        damage);
   }
 }
 
@@ -8879,11 +8902,13 @@ TEST_F(FontConversion, Type3GlyphNamedByTheStandardEncodingKeepsTheAdvanceOfItsC
     content += "BT " + name + " 24 Tf 10 " + std::to_string(units / 10) + " Td (AB BA) Tj ET ";
   }
   pdf.AddPage(content, "/Font<<" + fonts + ">>");
-  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) {
-    std::string objects = Objects();
-    std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
-  });
+  ExpectSameLookAt1bAnd2b(
+      [&](TPDFCompliance) {
+        std::string objects = Objects();
+        std::erase_if(objects, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+        EXPECT_THAT(objects, HasSubstr("/Differences[32/space65/A/B]"));
+      },
+      "The encoding for character code 32 in font 'Unknown' is missing.");
 }
 
 TEST_F(FontConversion, DirectType3FontThatShowsItselfComesToAnEnd) {
