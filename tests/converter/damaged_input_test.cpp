@@ -144,8 +144,7 @@ TEST(DamagedInput, PageThatCannotBeReadIsReported) {
 
 // A tree that promised pages and whose kids are all no pages, as the numbers that damage left of the reference to its
 // only page, junk, or a reference to an object that is lost, holds none that can be read: the file's objects of Type
-// Page take their place, as readers show them, where blank pages stood for them or the document was refused; the
-// analysis checks them as it checks the pages of a tree.
+// Page take their place, as readers show them, and the analysis checks them as it checks the pages of a tree.
 TEST(DamagedInput, TreeWhoseKidsAreAllNoPagesTakesThePagesByTheirType) {
   for (const std::string kids : {"4 0", "4", "\x01\xfe", "3 0 R", ""}) {
     SCOPED_TRACE(kids);
@@ -1268,8 +1267,9 @@ TEST(DamagedInput, AnImageTooLargeForItsShortSamplesIsLeftOut) {
   }
 }
 
-// A soft mask or stencil mask whose samples fall short of a size too large to pad them to cannot be kept either; the
-// image goes without it, as poppler draws it (MuPDF refuses the page), where the output failed its analysis.
+// A soft mask or stencil mask whose samples fall short of a size too large to pad them to can neither be padded nor be
+// kept short, which the analysis of the output refuses: the image goes without it, as poppler draws it (MuPDF refuses
+// the page).
 TEST(DamagedInput, AMaskTooLargeForItsShortSamplesIsLeftOut) {
   const std::string message =
       "* Corrupt: The image's sample stream's computed length 1000000000 is different to the actual length 2.";

@@ -999,7 +999,8 @@ TEST(Colorants, ASpaceWhoseAlternateIsNoSpaceIsReportedAndLeavesTheSpaceBeforeIt
 }
 
 // ISO 32000-1, 8.6.6.5: the colorants of a DeviceN space are names (those written as strings are named). poppler makes
-// no space of one that names a colorant by a number, nor draws a shading in it; copied, the space failed the analysis.
+// no space of one that names a colorant by a number, nor draws a shading in it, so the space is reported as one that
+// readers cannot make, and what it selects is left out.
 TEST(Colorants, ADeviceNSpaceWithAColorantOfNoNameIsReportedAndLeavesTheSpaceBeforeIt) {
   const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0.5 1]/N 1>>";
   for (const std::string& space :

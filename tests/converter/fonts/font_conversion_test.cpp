@@ -558,9 +558,9 @@ TEST_F(FontConversion, ACIDFontWithoutADescriptorInInvisibleTextIsDescribed) {
 }
 
 // A font with a program whose Subtype names no kind of font, or none, is read as the kind of its program, or else as a
-// Type 1 font, and the analysis checks it as such, so that the output, which names that kind, gets what the kind
-// needs, where the analysis stopped at the Subtype and the output failed its own: Differences that a TrueType font
-// cannot keep, an OpenType program under FontFile2.
+// Type 1 font, and the analysis checks it as such, so that the conversion repairs what that kind needs and the output,
+// which names that kind, passes its own analysis: Differences that a TrueType font cannot keep, an OpenType program
+// under FontFile2.
 TEST_F(FontConversion, AFontWithAProgramAndWithoutAKnownSubtypeIsRepairedAsTheKindItIsReadAs) {
   const struct {
     std::string subtype;
@@ -3526,8 +3526,9 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramKeepsTheTextOfItsCodesA
 }
 
 // Two fonts without program over one descriptor, of which one names codes that fit WinAnsiEncoding and the other has
-// no Encoding, both stay symbolic, as the descriptor says, and keep their text. Written nonsymbolic, the first made the
-// descriptor nonsymbolic, and the second was a nonsymbolic TrueType font without encoding, which its analysis refused.
+// no Encoding, both stay symbolic, as the descriptor says, and keep their text. Written nonsymbolic, the first would
+// make the descriptor nonsymbolic, and the second would be a nonsymbolic TrueType font without encoding, which PDF/A
+// forbids (ISO 19005-2, 6.2.11.6).
 TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramStaysSymbolicBesideAnotherOverItsDescriptor) {
   const std::string descriptor = Descriptor(kSymbolic);
   const std::string first = pdf.Add(
@@ -3564,8 +3565,8 @@ TEST_F(FontConversion, SymbolicTrueTypeFontWithoutProgramMovesNoCodesOfUnlikeWid
 
 // A nonsymbolic TrueType font without program moves onto WinAnsiEncoding by its names. Two codes that would share one
 // code there but read apart, by a ToUnicode map in the input, or advance apart, by their widths, keep their codes in a
-// CIDFont. Moved, the A that the map reads as X read as B, and the C after an A of 200 units moved onto the B of 900
-// stood 14 points to the left of where it stood.
+// CIDFont. Moved, the A that the map reads as X would read as B, and the C after an A of 200 units moved onto the B of
+// 900 would stand 14 points to the left of where it stands.
 TEST_F(FontConversion, NonsymbolicTrueTypeFontWithoutProgramMovesNoCodesOfUnlikeTextsOrWidthsOntoOne) {
   const struct {
     std::string_view name;
@@ -8354,8 +8355,9 @@ TEST_F(FontConversion, TypeZeroFontsOverOneDescendantEachTellTheCharactersOfThei
 
 // Type 0 fonts over one embedded descendant without widths, each of whose maps tells only the CIDs that it shows, give
 // the descendant the program's widths of all of them (ISO 19005-2, 6.2.11.5), which the analysis of the output checks.
-// At PDF/A-2u each font takes the CIDs that its map leaves without a character out of its own, and the widths of the
-// font written last lacked those that the other font shows, also where that one writes vertically.
+// At PDF/A-2u each font takes the CIDs that its map leaves without a character out of its own, so the descendant's
+// widths are those of the CIDs that any font over it shows, not those of the font written last, also where one of them
+// writes vertically.
 TEST_F(FontConversion, TypeZeroFontsOverOneDescendantGiveItTheWidthsOfTheCIDsOfAll) {
   constexpr char kSans[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
   struct Case {

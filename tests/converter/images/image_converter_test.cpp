@@ -3806,7 +3806,7 @@ TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDevice
 }
 
 // A thumbnail without its size in integers, or of a depth of no samples, draws nothing: the page goes without it, as
-// readers make one of their own, where the copy failed the analysis of the output for the size or depth that it lacks.
+// readers make one of their own; kept, it would lack the size or depth that the analysis of the output asks of it.
 TEST(ImageRecoding, AThumbnailWithoutItsSizeIsLeftOut) {
   const struct {
     std::string size;

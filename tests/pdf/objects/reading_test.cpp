@@ -1158,9 +1158,9 @@ TEST(Recovery, FindsTheRootThatAnUpdatesTrailerCutWithinItsRootLost) {
 }
 
 // A newest trailer that damage cut off before its >>, with its section and Prev read, has lost entries, or left one cut
-// within its value: the file is recovered and reported as damaged, where it was read as sound and the update's
-// document information, or its catalog and the pages it added, were lost without a word. An Info cut to its number
-// gives way to the older trailer's, and a lost Root to the catalog that the update wrote.
+// within its value: the file is recovered and reported as damaged, since what the update wrote may have gone with the
+// cut. An Info cut to its number gives way to the older trailer's, and a lost Root to the catalog that the update
+// wrote, with the pages it added.
 TEST(Recovery, RecoversAFileWhoseNewestTrailerWasCutBeforeItsEnd) {
   const std::string sound = Assemble({kCatalog, kStream, "3 0 obj\n<</Title (old)>>\nendobj\n"}, "/Info 3 0 R");
   const std::string objects =
