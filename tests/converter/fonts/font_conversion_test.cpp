@@ -965,8 +965,8 @@ TEST_F(FontConversion, DescriptorAndCIDFontEntriesOfAnotherTypeAreLeftOutOrTaken
 }
 
 // At PDF/A-1 a simple TrueType font gets no CharSet or CIDSet of the conversion's own, so one of another type than its
-// key takes, which readers pass over, is left out as any other entry of the descriptor: a CharSet given as a name was
-// kept, and the output failed its analysis.
+// key takes, which readers pass over, is left out as any other entry of the descriptor: kept, a CharSet given as a name
+// would fail the analysis of the output.
 TEST_F(FontConversion, ACharSetOrCIDSetOfAnotherTypeInASimpleFontIsLeftOutAtPDFA1) {
   for (const std::string entry : {"/CharSet/Bogus", "/CIDSet(Bogus)"}) {
     SCOPED_TRACE(entry);
