@@ -445,8 +445,8 @@ void CCopiedFont::RebuildCIDWidths() {
 }
 
 // Type 0 fonts over one descendant write its widths in turn, and the last one stays: each writes those of the CIDs
-// that any of them shows. A CID that one font's text leaves without a character is drawn by that font as an outline,
-// and leaves its used codes, while another font of the descendant still shows it as text.
+// that any of them shows. At level u a font takes out of its used codes each CID that its map gives no text, also one
+// that only another font of the descendant shows, with the text that that font's map gives it.
 std::vector<const CFontRef*> CCopiedFont::GetRecordsOverDescendant() const {
   std::vector<const CFontRef*> records = {m_record};
   const CObjectPtr descendant = m_font["DescendantFonts"][0];
