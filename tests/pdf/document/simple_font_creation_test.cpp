@@ -92,7 +92,8 @@ TEST(InstalledFontCreation, WritesTheRangesInBlocks) {
 }
 
 // A code space bounds each byte of a code by itself, as CMaps define it: under <0000> <03E7> the code <0050> lies
-// outside, and a reader that keeps to the code space finds no text for it.
+// outside, and a reader that keeps to the code space finds no text for it. Up to 256 codes the space ends at the
+// last code, as it always did.
 TEST(InstalledFontCreation, TheCodeSpaceHoldsEveryCodeOfTheMap) {
   CNewDocument document(ePDF17);
   const auto bytesOf = [](std::string_view hex) {
@@ -101,7 +102,10 @@ TEST(InstalledFontCreation, TheCodeSpaceHoldsEveryCodeOfTheMap) {
       bytes.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return bytes;
   };
-  for (const size_t codeCount : {1, 0x64, 0x100, 0x101, 0x3E8, 0xA3C, 0x10000}) {
+  const std::pair<size_t, std::string_view> kCases[] = {{1, "0000"},      {0x64, "0063"},  {0x100, "00FF"},
+                                                        {0x101, "01FF"},  {0x3E8, "03FF"}, {0xA3C, "0AFF"},
+                                                        {0x10000, "FFFF"}};
+  for (const auto& [codeCount, lastCode] : kCases) {
     SCOPED_TRACE(codeCount);
     std::vector<CCodeRange> ranges;
     for (size_t code = 0; code < codeCount; code += 0x31) {
@@ -117,6 +121,7 @@ TEST(InstalledFontCreation, TheCodeSpaceHoldsEveryCodeOfTheMap) {
     const std::vector<int> low = bytesOf(text.substr(spaceAt + 21, 4));
     const std::vector<int> high = bytesOf(text.substr(spaceAt + 28, 4));
     ASSERT_EQ(text.substr(spaceAt + 32, 19), ">\nendcodespacerange");
+    EXPECT_EQ(text.substr(spaceAt + 20, 13), ZEB::FormatA("<0000> <%s>", lastCode));
     size_t codes = 0;
     for (size_t at = text.find("endcodespacerange"); (at = text.find("\n<", at)) != std::string::npos; ++at) {
       for (const size_t offset : {2, 9}) {
