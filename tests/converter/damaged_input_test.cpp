@@ -144,14 +144,19 @@ TEST(DamagedInput, PageThatCannotBeReadIsReported) {
 
 // A tree that promised pages and whose kids are all no pages, as the numbers that damage left of the reference to its
 // only page, junk, or a reference to an object that is lost, holds none that can be read: the file's objects of Type
-// Page take their place, as readers show them, and the analysis checks them as it checks the pages of a tree.
+// Page take their place, as readers show them, and the analysis checks them as it checks the pages of a tree. A tree
+// without a Count, which is counted anew, promises them by its kids.
 TEST(DamagedInput, TreeWhoseKidsAreAllNoPagesTakesThePagesByTheirType) {
-  for (const std::string kids : {"4 0", "4", "\x01\xfe", "3 0 R", ""}) {
-    SCOPED_TRACE(kids);
+  const std::pair<std::string, std::string> trees[] = {
+      {"/Count 1", "4 0"}, {"/Count 1", "4"}, {"/Count 1", "\x01\xfe"}, {"/Count 1", "3 0 R"}, {"/Count 1", ""},
+      {"", "4 0"},         {"", "3 0 R"},
+  };
+  for (const auto& [count, kids] : trees) {
+    SCOPED_TRACE(count + kids);
     const CConversion conversion(
         "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-        "2 0 obj<</Type/Pages/Count 1/Kids[" +
-        kids +
+        "2 0 obj<</Type/Pages" +
+        count + "/Kids[" + kids +
         "]>>endobj\n3 0 obj null endobj\n"
         "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R"
         "/Resources<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>>endobj\n"
