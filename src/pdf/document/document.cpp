@@ -124,23 +124,25 @@ CPage_new* CDocument::GetPageOf(const CObjectPtr& dictionary) {
 
 namespace {
 
-bool IsSamePage(const CObjectPtr& page, const CObjectPtr& other) {
+// A page that is no indirect object, as damage may leave one, is told from another such by its dictionary, as its
+// object number 0 tells none apart.
+std::pair<int, const CObject*> GetPageKey(const CObjectPtr& page) {
   const int number = page.GetObjNumber();
-  return number != 0 ? number == other.GetObjNumber() : other.GetObjNumber() == 0 && page.Get() == other.Get();
+  return {number, number != 0 ? nullptr : page.Get()};
 }
 
 }  // namespace
 
-std::vector<CObjectPtr> CDocument::GetNonAnnotationsOfPage(const CObjectPtr& page) const {
-  std::vector<CObjectPtr> found;
-  for (const auto& [holder, dictionary] : m_nonAnnotationsByPage)
-    if (IsSamePage(holder, page)) found.push_back(dictionary);
-  return found;
+std::span<const CObjectPtr> CDocument::GetNonAnnotationsOfPage(const CObjectPtr& page) const {
+  const auto found = m_nonAnnotationsByPage.find(GetPageKey(page));
+  return found == m_nonAnnotationsByPage.end() ? std::span<const CObjectPtr>() : found->second.dictionaries;
 }
 
 void CDocument::NoteNonAnnotationOfPage(const CObjectPtr& page, const CObjectPtr& dictionary) {
   m_nonAnnotationsOfPages.push_back(dictionary);
-  m_nonAnnotationsByPage.emplace_back(page, dictionary);
+  CNonAnnotationsOfPage& ofPage = m_nonAnnotationsByPage[GetPageKey(page)];
+  ofPage.page = page;
+  ofPage.dictionaries.push_back(dictionary);
 }
 
 void CDocument::ReleasePage(const CPage& page) {

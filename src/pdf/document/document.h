@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -156,7 +157,7 @@ class CDocument {
   // removed from its Annots: of every page, and of the given page. A page that is no indirect object, as damage may
   // leave one, is told from another such by its dictionary, as its object number 0 tells none apart.
   const std::vector<CObjectPtr>& GetNonAnnotationsOfPages() const { return m_nonAnnotationsOfPages; }
-  std::vector<CObjectPtr> GetNonAnnotationsOfPage(const CObjectPtr& page) const;
+  std::span<const CObjectPtr> GetNonAnnotationsOfPage(const CObjectPtr& page) const;
   void NoteNonAnnotationOfPage(const CObjectPtr& page, const CObjectPtr& dictionary);
 
   // Pages and annotations by object number. The cache owns nothing, and ignores number 0.
@@ -298,7 +299,12 @@ class CDocument {
   std::unordered_map<int, CDocumentObject*> m_objectCache;
   std::unordered_map<const CObject*, ZEB::CObjectPtr<CPage_new>> m_pages;
   std::vector<CObjectPtr> m_nonAnnotationsOfPages;
-  std::vector<std::pair<CObjectPtr, CObjectPtr>> m_nonAnnotationsByPage;
+  // By the page's object number, and for a page without one by its dictionary, which the entry keeps.
+  struct CNonAnnotationsOfPage {
+    CObjectPtr page;
+    std::vector<CObjectPtr> dictionaries;
+  };
+  std::map<std::pair<int, const CObject*>, CNonAnnotationsOfPage> m_nonAnnotationsByPage;
   COptionalContent m_optionalContent;
   ZEB::CObjectPtr<CSemanticObject> m_formFieldRoot;
   std::vector<int> m_signatureFields;
