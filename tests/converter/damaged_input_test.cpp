@@ -1292,7 +1292,9 @@ TEST(DamagedInput, AMaskTooLargeForItsShortSamplesIsLeftOut) {
       EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
       EXPECT_TRUE(page.Shows("Do"));
       EXPECT_FALSE(page.Resource("XObject", "I")[key]) << page.Log();
-      if (target == ePDFA2b || key == "Mask") EXPECT_TRUE(page.Logged(message)) << page.Log();
+      if (target == ePDFA2b || key == "Mask") {
+        EXPECT_TRUE(page.Logged(message)) << page.Log();
+      }
     }
   }
 }
