@@ -364,7 +364,9 @@ class FontConversion : public testing::Test {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), damage.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
           << log;
-      if (!damage.empty()) EXPECT_THAT(log, HasSubstr("* Corrupt: " + damage));
+      if (!damage.empty()) {
+        EXPECT_THAT(log, HasSubstr("* Corrupt: " + damage));
+      }
       check(target);
     }
   }
@@ -7985,7 +7987,9 @@ TEST_F(FontConversion, AType3FontWhoseNamesGiveTheirCharactersGetsThemInItsToUni
             ">>",
         "(ABC)");
     ASSERT_EQ(Convert(ePDFA2u), isDamaged ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
-    if (isDamaged) EXPECT_THAT(log, HasSubstr("* Corrupt: The encoding for character code 66 in font 'Unknown'"));
+    if (isDamaged) {
+      EXPECT_THAT(log, HasSubstr("* Corrupt: The encoding for character code 66 in font 'Unknown'"));
+    }
     const std::string objects = Objects();
     EXPECT_THAT(objects, HasSubstr("<41> <43> <0041>"));
     EXPECT_EQ(Letters(), "ABC");
