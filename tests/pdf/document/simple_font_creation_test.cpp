@@ -93,7 +93,7 @@ TEST(InstalledFontCreation, WritesTheRangesInBlocks) {
 
 // A code space bounds each byte of a code by itself, as CMaps define it: under <0000> <03E7> the code <0050> lies
 // outside, and a reader that keeps to the code space finds no text for it. Up to 256 codes the space ends at the
-// last code, as it always did.
+// last code, as their first byte is 0 and the last code bounds their second.
 TEST(InstalledFontCreation, TheCodeSpaceHoldsEveryCodeOfTheMap) {
   CNewDocument document(ePDF17);
   const auto bytesOf = [](std::string_view hex) {
