@@ -9,7 +9,8 @@
 
 namespace ZEB {
 
-// A stream over a vector that its owner may read, fill or take directly.
+// A stream over a vector that its owner may read, fill or take directly. Growth that the system refuses throws the
+// out-of-memory error; content beyond the allocation cap is a failed write.
 class CBufferStream final : public IByteStream {
  public:
   explicit CBufferStream(size_t initialCapacity = 0) { m_buffer.reserve(initialCapacity); }
@@ -29,6 +30,8 @@ class CBufferStream final : public IByteStream {
   bool HasWriteFailed() const override { return m_writeFailed; }
 
  private:
+  void Grow(size_t size);
+
   std::vector<uint8_t> m_buffer;
   size_t m_position = 0;
   bool m_writeFailed = false;

@@ -132,24 +132,27 @@ TEST(MemoryStream, SeekingPastTheEndExtendsWithZeros) {
 }
 
 // Growth that the system refuses ends the work with the out-of-memory error rather than cutting short what is written,
-// such as the output of an encoder, whose writer might keep the beginning as if it were whole. The system's limit is
-// set in a child process.
+// such as the output of an encoder, whose writer might keep the beginning as if it were whole; so does a seek past the
+// end of a buffer stream, which fills the bytes up to there. The system's limit is set in a child process.
 TEST(MemoryStream, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesToLetItGrow) {
   const std::string block(size_t{1} << 20, 'x');
-  const auto writeUnderLimit = [&block] {
+  enum class Growth { Write, Seek };
+  const auto growUnderLimit = [&block](const CStreamPtr& output, Growth growth) {
     if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);
-    const auto output = StreamOf();
     try {
-      for (int i = 0; i < 256; ++i) {
-        if (output->Write(Bytes(block)) != block.size()) _exit(2);
+      for (int i = 1; i <= 256; ++i) {
+        if (growth == Growth::Write && output->Write(Bytes(block)) != block.size()) _exit(2);
+        if (growth == Growth::Seek && !output->Seek(int64_t{i} << 20)) _exit(2);
       }
     } catch (const IError& error) {
-      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && output->HasWriteFailed() ? 0 : 1);
     }
     _exit(4);
   };
   const CRefusedAllocationsFail refusedAllocationsFail;
-  EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(growUnderLimit(StreamOf(), Growth::Write), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(growUnderLimit(MakeObject<CBufferStream>(), Growth::Write), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(growUnderLimit(MakeObject<CBufferStream>(), Growth::Seek), testing::ExitedWithCode(0), "");
 }
 
 // Room to grow into is asked for on top of what a write needs; where the system refuses twice the content, a quarter
@@ -213,19 +216,23 @@ TEST(MemoryStream, RefusesContentBeyondTheAllocationCapAsItWas) {
   const size_t length = kMaxAllocation;
   void* const region = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(region, MAP_FAILED);
-  const auto stream = StreamOf("abc");
-  ASSERT_TRUE(stream->Seek(1));
-  try {
-    EXPECT_EQ(stream->Write(std::span(static_cast<const uint8_t*>(region), length)), 0u);
-  } catch (const IError& error) {
-    ADD_FAILURE() << "A write beyond the cap was reported as error " << error.GetCode();
+  const auto memory = StreamOf("abc");
+  const CStreamPtr buffer = MakeObject<CBufferStream>(std::vector<uint8_t>{'a', 'b', 'c'});
+  for (const CStreamPtr& stream : {CStreamPtr(memory), buffer}) {
+    ASSERT_TRUE(stream->Seek(1));
+    try {
+      EXPECT_EQ(stream->Write(std::span(static_cast<const uint8_t*>(region), length)), 0u);
+    } catch (const IError& error) {
+      ADD_FAILURE() << "A write beyond the cap was reported as error " << error.GetCode();
+    }
+    EXPECT_TRUE(stream->HasWriteFailed());
+    EXPECT_FALSE(stream->Seek(static_cast<int64_t>(kMaxAllocation) + 1));
+    EXPECT_EQ(stream->Tell(), 1);
+    EXPECT_EQ(stream->GetLength(), 3);
   }
   munmap(region, length);
-  EXPECT_TRUE(stream->HasWriteFailed());
-  EXPECT_FALSE(stream->HasRunOutOfMemory());
-  EXPECT_FALSE(stream->Seek(static_cast<int64_t>(kMaxAllocation) + 1));
-  EXPECT_EQ(stream->Tell(), 1);
-  EXPECT_EQ(Text(stream->GetBytes()), "abc");
+  EXPECT_FALSE(memory->HasRunOutOfMemory());
+  EXPECT_EQ(Text(memory->GetBytes()), "abc");
 }
 
 TEST(MemoryStream, DuplicatesShareTheContentButNotThePosition) {
