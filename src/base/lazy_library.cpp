@@ -30,6 +30,11 @@ void* CLazyLibrary::Resolve(size_t index) {
 // copy with this one. Every function is found before any slot changes, so that a library is used whole or not at all.
 void CLazyLibrary::Load() {
   const Platform::TLoadResult library = Platform::LoadSharedLibrary(m_soname, Platform::TUnloading::Never);
+  // The library is there; the call that needed it fails as any other that memory cut short.
+  if (library.isOutOfMemory) {
+    TraceError(kComponent, "Cannot load %s for want of memory: %s", m_soname, library.error);
+    GetOutOfMemoryError().Throw();
+  }
   if (!library.module) Fail(FormatW(u"Cannot load %S: %S", m_soname, library.error));
   std::vector<void*> functions;
   for (size_t begin = 0, end; (end = m_names.find('\0', begin)) != std::string_view::npos; begin = end + 1) {

@@ -38,8 +38,9 @@ class CLazyLibrary {
       : m_soname(soname), m_names(names), m_slots(slots) {}
 
   // The address of the function with this index. Any thread may ask. Where the library or any of its functions cannot
-  // be found, it throws CMissingLibraryError, which names the library and gives the loader's reason, and leaves every
-  // slot as it was, so that the next call tries again.
+  // be found, it throws CMissingLibraryError, which names the library and gives the loader's reason, and where memory
+  // ran out as it was loaded, the out-of-memory error; either leaves every slot as it was, so that the next call tries
+  // again.
   void* Resolve(size_t index);
 
  private:

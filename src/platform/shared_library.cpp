@@ -2,6 +2,11 @@
 #include "platform/shared_library.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace Platform {
 namespace {
@@ -12,6 +17,22 @@ std::string TakeLoaderError() {
   return error ? error : "";
 }
 
+// Whether the loader failed for want of memory. Where it says so itself, it adds the system's text for ENOMEM, or
+// "out of memory" when it could not even make its message. A mapping of the library that the system refused comes
+// without the reason, which may also be a file system that allows no code to run: there the process must also be
+// refused a block of writable memory that is larger than most libraries, for memory to be the cause.
+bool IsOutOfMemory(std::string_view error) {
+  if (error.find(std::strerror(ENOMEM)) != std::string_view::npos || error.find("out of memory") != error.npos) {
+    return true;
+  }
+  if (error.find("failed to map segment") == std::string_view::npos) return false;
+  constexpr size_t kProbeSize = size_t{1} << 20;
+  void* const probe = mmap(nullptr, kProbeSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return errno == ENOMEM;
+  munmap(probe, kProbeSize);
+  return false;
+}
+
 }  // namespace
 
 TLoadResult LoadSharedLibrary(const std::string& path, TUnloading unloading) {
@@ -19,7 +40,9 @@ TLoadResult LoadSharedLibrary(const std::string& path, TUnloading unloading) {
   if (path.empty()) return {nullptr, "The path is empty."};
   const int flags = RTLD_NOW | RTLD_LOCAL | (unloading == TUnloading::Never ? RTLD_NODELETE : 0);
   if (void* module = dlopen(path.c_str(), flags)) return {module, {}};
-  return {nullptr, TakeLoaderError()};
+  std::string error = TakeLoaderError();
+  const bool isOutOfMemory = IsOutOfMemory(error);
+  return {nullptr, std::move(error), isOutOfMemory};
 }
 
 void* FindExport(void* module, const std::string& name) { return dlsym(module, name.c_str()); }

@@ -7,7 +7,8 @@ namespace Platform {
 
 struct TLoadResult {
   void* module = nullptr;
-  std::string error;  // The loader's words, when there is no module.
+  std::string error;           // The loader's words, when there is no module.
+  bool isOutOfMemory = false;  // Whether the library could not be loaded for want of memory.
 };
 
 struct TExportResult {

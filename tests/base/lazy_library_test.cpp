@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "base/lazy_library.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <span>
@@ -12,6 +15,7 @@
 
 #include "base/unicode.h"
 #include "lazy_probe.h"
+#include "support/heap.h"
 
 namespace ZEB {
 namespace {
@@ -71,6 +75,33 @@ TEST(LazyLibrary, AMissingLibraryOrFunctionFailsEveryCallWithTheLoadersReason) {
               "object file: No such file or directory");
   }
   EXPECT_EQ(slots[0], nullptr);
+}
+
+// A library that the system has no memory to map is not missing: the call that needed it fails as any other that
+// memory cut short, and the next call, with memory to spare, loads it. The limit is set in a child process, which has
+// not loaded the library, one of the JPEG 2000 codec's, before.
+TEST(LazyLibrary, ALibraryThatMemoryCannotHoldFailsWithTheOutOfMemoryError) {
+  static constexpr const char* kLibrary = "libopenjp2.so.7";
+  const auto loadUnderLimit = [] {
+    if (dlopen(kLibrary, RTLD_LAZY | RTLD_NOLOAD)) _exit(5);
+    constexpr std::string_view kNames = "opj_version\0"sv;
+    void* slots[] = {nullptr};
+    CLazyLibrary library(kLibrary, kNames, slots);
+    rlimit unlimited{};
+    if (getrlimit(RLIMIT_AS, &unlimited) != 0 || !Support::LeaveLittleAddressSpace(0)) _exit(3);
+    try {
+      library.Resolve(0);
+      _exit(4);
+    } catch (const CMissingLibraryError&) {
+      _exit(2);
+    } catch (const IError& error) {
+      if (error.GetCode() != ZEB_ERROR_MEMORY_ALLOCATE || slots[0] != nullptr) _exit(1);
+    }
+    if (setrlimit(RLIMIT_AS, &unlimited) != 0) _exit(3);
+    _exit(library.Resolve(0) != nullptr && slots[0] == dlsym(dlopen(kLibrary, RTLD_LAZY), "opj_version") ? 0 : 6);
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(loadUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 #ifdef QUARNEL_TEST_MISSING_LIBRARY
