@@ -12,6 +12,7 @@
 #include "base/bit_writer.h"
 #include "base/bytes.h"
 #include "base/checked_size.h"
+#include "base/error.h"
 #include "imaging/sample_rows.h"
 #include "streams/buffer_stream.h"
 #include "streams/buffered_input_stream.h"
@@ -21,13 +22,15 @@ namespace {
 
 constexpr double kMinResolution = 12;
 
-// A file decides how much memory these operations take, so running out of it is one of their ordinary failures.
+// A page that a file declares beyond the allocation cap is refused before its memory is asked for (SetRowLayout), and
+// so are the other sizes that it dictates. Memory that the system refuses within the cap says nothing of the file: it
+// ends the work with the out-of-memory error, as the library's own allocations do.
 template <typename Operation>
 bool WithinMemory(Operation operation) {
   try {
     return operation();
   } catch (const std::bad_alloc&) {
-    return false;
+    throw ZEB::GetOutOfMemoryError();
   }
 }
 
@@ -176,6 +179,13 @@ bool CCodec::Close() {
   m_isWritingPage = false;
   ReleaseBuffers();
   return closed;
+}
+
+void CCodec::CloseOnDestruction() noexcept {
+  try {
+    Close();
+  } catch (...) {
+  }
 }
 
 bool CCodec::HasRow(int row, size_t bufferSize) const {

@@ -18,7 +18,8 @@ namespace PDF {
 
 // Reads or writes an image file of some format, page by page, in one description and one sample layout: rows from the
 // top, each starting at a byte boundary, components interleaved with alpha last and the most significant bit first.
-// Every failure is a false or null answer.
+// Every failure is a false or null answer, but for memory that the system refuses, which throws the out-of-memory
+// error.
 class CCodec {
  public:
   // In dots per inch, where a file has no plausible resolution.
@@ -73,6 +74,10 @@ class CCodec {
   bool FinishPage();
 
  protected:
+  // For the destructors of codecs that hold what a close must finish or release. A close that no one asked for has no
+  // one to tell that it failed, nor that memory ran out.
+  void CloseOnDestruction() noexcept;
+
   static constexpr double kMetresPerInch = 0.0254;
   static constexpr double kInchesPerMetre = 39.37007874015748;
 

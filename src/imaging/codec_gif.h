@@ -14,7 +14,7 @@ namespace PDF {
 class CCodecGIF final : public CPageBufferCodec {
  public:
   explicit CCodecGIF(ZEB::IErrorContext* errorContext) : CPageBufferCodec(errorContext) {}
-  ~CCodecGIF() override { Close(); }
+  ~CCodecGIF() override { CloseOnDestruction(); }
 
   std::string_view GetFormatName() const override { return "GIF"; }
   bool Probe(const ZEB::CStreamPtr& stream) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/checked_size.h"
+#include "base/error.h"
 #include "base/trace.h"
 #include "imaging/sample_rows.h"
 #include "imaging/stream_callbacks.h"
@@ -16,6 +17,12 @@ namespace {
 using JBIG2::TProperty;
 
 constexpr std::string_view kComponent = "JBig2 Codec";
+
+// Memory that the codec could not get says nothing of the file, as with the library's own allocations.
+JBIG2::TStatus PassOnMemory(JBIG2::TStatus status) {
+  if (status == JBIG2::kOutOfMemory) ZEB::GetOutOfMemoryError().Throw();
+  return status;
+}
 
 void TraceMessage(std::string_view text, JBIG2::TMessageLevel level) {
   if (text.empty()) return;
@@ -42,13 +49,13 @@ double CCodecJBIG2::GetResolution(TProperty property) const {
 }
 
 bool CCodecJBIG2::OpenReader() {
-  if (JBIG2_Document_Start(m_document, ReadFrom(m_input), TraceMessage) < 0) return false;
+  if (PassOnMemory(JBIG2_Document_Start(m_document, ReadFrom(m_input), TraceMessage)) < 0) return false;
   m_pageCount = static_cast<int>(GetProperty(TProperty::PageCount));
   return true;
 }
 
 bool CCodecJBIG2::LoadPage(int page) {
-  if (JBIG2_Document_Set_Page(*m_document, page - 1) < 0) return false;
+  if (PassOnMemory(JBIG2_Document_Set_Page(*m_document, page - 1)) < 0) return false;
   m_description = {
       .width = static_cast<int>(GetProperty(TProperty::Width)),
       .height = static_cast<int>(GetProperty(TProperty::Height)),
@@ -59,14 +66,11 @@ bool CCodecJBIG2::LoadPage(int page) {
   };
   if (!AllocatePage()) return false;
 
-  // A damaged page still counts, with what could be drawn; one whose bitmap the codec had no memory for has nothing
-  // drawn, and is no more read than one whose buffer could not be had.
-  const JBIG2::TStatus status =
-      JBIG2_Document_Decompress_Page(*m_document, {}, [this](std::span<const uint8_t> row, uint32_t index) {
-        if (std::cmp_greater_equal(index, m_description.height)) return;
-        std::copy_n(row.begin(), std::min(row.size(), m_rowBytes), GetPageRow(index).begin());
-      });
-  if (status == JBIG2::kOutOfMemory) return false;
+  // A damaged page still counts, with what could be drawn.
+  PassOnMemory(JBIG2_Document_Decompress_Page(*m_document, {}, [this](std::span<const uint8_t> row, uint32_t index) {
+    if (std::cmp_greater_equal(index, m_description.height)) return;
+    std::copy_n(row.begin(), std::min(row.size(), m_rowBytes), GetPageRow(index).begin());
+  }));
   Complement(m_page);
   return true;
 }
@@ -80,22 +84,22 @@ bool CCodecJBIG2::BeginPage() {
       {TProperty::YResolution, ToDotsPerMetre(m_description.resolutionY)},
   };
   const auto apply = [this](const JBIG2::CSetting& setting) {
-    return JBIG2_Compress_Set_Property(*m_compressor, setting.property, setting.value) >= 0;
+    return PassOnMemory(JBIG2_Compress_Set_Property(*m_compressor, setting.property, setting.value)) >= 0;
   };
-  return JBIG2_Compress_Start(m_compressor, nullptr) >= 0 && std::ranges::all_of(page, apply) &&
+  return PassOnMemory(JBIG2_Compress_Start(m_compressor, nullptr)) >= 0 && std::ranges::all_of(page, apply) &&
          std::ranges::all_of(JBIG2::kLosslessSettings, apply);
 }
 
 bool CCodecJBIG2::WriteRow(int, std::span<const uint8_t> data) {
   std::vector<uint8_t> row(data.begin(), data.end());
   Complement(row);
-  return JBIG2_Compress_Line(*m_compressor, row) >= 0;
+  return PassOnMemory(JBIG2_Compress_Line(*m_compressor, row)) >= 0;
 }
 
 bool CCodecJBIG2::EndPage() {
   JBIG2::TDocumentHandle page;
-  if (JBIG2_Compress_End(m_compressor, &page) < 0) return false;
-  if (m_document) return JBIG2_Document_Insert_Page(*m_document, m_pageCount, *page, 0) >= 0;
+  if (PassOnMemory(JBIG2_Compress_End(m_compressor, &page)) < 0) return false;
+  if (m_document) return PassOnMemory(JBIG2_Document_Insert_Page(*m_document, m_pageCount, *page, 0)) >= 0;
   m_document = std::move(page);
   return true;
 }
@@ -105,7 +109,7 @@ bool CCodecJBIG2::CloseFormat() {
   m_compressor.reset();
   CPageBufferCodec::CloseFormat();
   return !m_output || !document ||
-         JBIG2_Document_Export_Document(*document, WriteTo(m_output), JBIG2::TExportFormat::File) >= 0;
+         PassOnMemory(JBIG2_Document_Export_Document(*document, WriteTo(m_output), JBIG2::TExportFormat::File)) >= 0;
 }
 
 }  // namespace PDF

@@ -10,7 +10,7 @@ namespace PDF {
 class CCodecJBIG2 final : public CPageBufferCodec {
  public:
   explicit CCodecJBIG2(ZEB::IErrorContext* errorContext) : CPageBufferCodec(errorContext) {}
-  ~CCodecJBIG2() override { Close(); }
+  ~CCodecJBIG2() override { CloseOnDestruction(); }
 
   std::string_view GetFormatName() const override { return "JBIG2"; }
   bool Probe(const ZEB::CStreamPtr& stream) override { return ContinuesWith(stream, "\x97JB2\r\n\x1A\n"); }

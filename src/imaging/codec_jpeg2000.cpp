@@ -9,6 +9,7 @@
 #include "base/bit_reader.h"
 #include "base/bytes.h"
 #include "base/checked_size.h"
+#include "base/error.h"
 #include "base/trace.h"
 #include "color/cms/cms.h"
 #include "imaging/sample_rows.h"
@@ -28,6 +29,13 @@ constexpr std::string_view kStartOfCodeStream = "\xFF\x4F";
 constexpr uint32_t kPaletteSpace = JPX::eRGB + JPX::kWithPalette;
 constexpr size_t kMaxPaletteSize = 256;
 constexpr int kLosslessQuality = 100;
+
+// Memory that the codec could not get says nothing of the file, as with the library's own allocations. Where the image
+// is too large for the codec, it says so otherwise.
+JPX::TStatus PassOnMemory(JPX::TStatus status) {
+  if (status == JPX::kOutOfMemory) ZEB::GetOutOfMemoryError().Throw();
+  return status;
+}
 
 uint32_t GetProperty(const JPX::CDecompressor& decompressor, TProperty property, uint32_t component = 0) {
   uint32_t value = 0;
@@ -145,9 +153,11 @@ bool CCodecJPEG2000::OpenReader() {
 bool CCodecJPEG2000::LoadPage(int) {
   m_decompressor.reset();
   JPX::TDecompressorHandle decompressor;
-  if (JPX_Decompress_Start(decompressor, ReadFrom(m_input)) < 0) return false;
+  if (PassOnMemory(JPX_Decompress_Start(decompressor, ReadFrom(m_input))) < 0) return false;
   // An empty region has the whole image decoded.
-  if (!Describe(*decompressor) || !SetRowLayout() || JPX_Decompress_Region(*decompressor, {}, {}) < 0) return false;
+  if (!Describe(*decompressor) || !SetRowLayout() || PassOnMemory(JPX_Decompress_Region(*decompressor, {}, {})) < 0) {
+    return false;
+  }
   m_isYCbCr = GetProperty(*decompressor, TProperty::ColorSpace) == JPX::eYCbCr;
   m_decompressor = std::move(decompressor);
   if (m_isYCbCr) m_decodeOnly = true;
@@ -187,7 +197,7 @@ bool CCodecJPEG2000::ReadRow(int row, std::span<uint8_t> buffer) {
   };
   const auto y = static_cast<uint32_t>(row);
   const JPX::CRegion region{0, static_cast<uint32_t>(m_description.width), y, y + 1};
-  if (JPX_Decompress_Region(*m_decompressor, region, store) < 0) return false;
+  if (PassOnMemory(JPX_Decompress_Region(*m_decompressor, region, store)) < 0) return false;
   if (m_isYCbCr) ConvertYCbCrToRGB(buffer, m_description.components);
   return true;
 }
@@ -204,8 +214,8 @@ ZEB::CStreamPtr CCodecJPEG2000::GetEncodedData() {
 }
 
 bool CCodecJPEG2000::BeginPage() {
-  return m_pageCount == 0 && AllocatePage() && JPX_Compress_Start(m_compressor, m_description.components) >= 0 &&
-         ConfigureCompressor();
+  return m_pageCount == 0 && AllocatePage() &&
+         PassOnMemory(JPX_Compress_Start(m_compressor, m_description.components)) >= 0 && ConfigureCompressor();
 }
 
 bool CCodecJPEG2000::ConfigureCompressor() {
@@ -241,7 +251,7 @@ bool CCodecJPEG2000::EndPage() {
     }
   };
   const JPX::TCompressorHandle compressor = std::move(m_compressor);
-  return JPX_Compress(*compressor, getSamples, WriteTo(m_output)) >= 0;
+  return PassOnMemory(JPX_Compress(*compressor, getSamples, WriteTo(m_output))) >= 0;
 }
 
 bool CCodecJPEG2000::CloseFormat() {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
 
+#include "base/error.h"
 #include "color/color_fixture.h"
 #include "imaging/codec.h"
+#include "support/heap.h"
 
 namespace PDF {
 namespace {
@@ -115,6 +118,25 @@ TEST(Codec, RefusesPagesWithoutPixelsOrBeyondMemory) {
     ASSERT_TRUE(codec.Open(kFile));
     EXPECT_FALSE(codec.SelectPage(1));
   }
+}
+
+// Samples that the system refuses the memory for, within the allocation cap, say nothing of the file: the codec ends
+// with the memory error, where it gave no samples, as for an image it could not read. The limit is set in a child
+// process, with the page selected.
+TEST(Codec, EndsWithTheMemoryErrorWhereTheSystemRefusesTheSamplesMemory) {
+  const auto readUnderLimit = [] {
+    CGivenCodec codec({.width = 1 << 14, .height = 1 << 14, .bitsPerComponent = 8, .components = 1},
+                      std::vector<TBytes>(1 << 14));
+    if (!codec.Open(kFile) || !codec.SelectPage(1)) _exit(3);
+    if (!Support::LeaveLittleAddressSpace(rlim_t{64} << 20)) _exit(3);
+    try {
+      _exit(codec.GetSamples() ? 2 : 4);
+    } catch (const ZEB::IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    }
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(readUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 // A gray row whose histogram is near the reference one: one pixel at each level from 10 to 254, one at black, one at

@@ -356,19 +356,48 @@ std::string JBIG2FileOfSide(uint32_t side) {
   return Text(file.TakeData());
 }
 
-// A JBIG2 page whose bitmap the system refuses the codec, after the page's own buffer was given, is not read, where it
-// was delivered as read, and blank. The limit is set in a child process, with the file open.
-TEST(Codec, RefusesAJBIG2PageThatTheCodecHadNoMemoryFor) {
-  const std::string jbig2 = JBIG2FileOfSide(20000);
-  const auto loadUnderLimit = [&] {
-    const auto file = FileOf(jbig2);
-    CCodecJBIG2 codec(nullptr);
-    if (!codec.Open(file)) _exit(3);
-    if (!LeaveLittleAddressSpace(rlim_t{64} << 20)) _exit(3);
-    _exit(codec.SelectPage(1) ? 2 : codec.GetDescription().width == 20000 ? 0 : 4);
+// The code stream of a JPEG 2000 image `side` x `side` samples of the middle value, which code as nothing at all: a
+// 64 x 64 image whose image and tile sizes are changed (ISO/IEC 15444-1, A.5.1: Xsiz and Ysiz at bytes 8 and 12,
+// XTsiz and YTsiz at 24 and 28).
+std::string JPEG2000CodeStreamOfSide(const std::string& maker, uint32_t side) {
+  ZEB::CByteWriter claim;
+  claim.WriteText(maker);
+  for (const size_t at : {8, 12, 24, 28}) claim.PatchUInt32(at, side);
+  return Text(claim.TakeData());
+}
+
+// A page whose memory the system refuses a codec, after the page's own buffer was given or before it is asked for,
+// says nothing of the file: selecting it ends with the memory error, with the page's size known. The limit is set in a
+// child process, with the file open. OpenJPEG takes its memory from malloc, so that an operator new of ours that ran
+// out in its place ends the child with a code of its own.
+TEST_F(Codecs, EndSelectingAPageThatTheCodecHadNoMemoryForWithTheMemoryError) {
+  const struct {
+    std::string file;
+    rlim_t room;
+    bool isOursToCount;
+  } cases[] = {
+      {JBIG2FileOfSide(20000), rlim_t{64} << 20, false},
+      {JPEG2000CodeStreamOfSide(Shell("pgmmake 0.5 64 64 >g.pgm; opj_compress -i g.pgm -o g.j2k >log; cat g.j2k"),
+                                20000),
+       rlim_t{4} << 20, true},
   };
-  const CRefusedAllocationsFail refusedAllocationsFail;
-  EXPECT_EXIT(loadUnderLimit(), testing::ExitedWithCode(0), "");
+  for (const auto& [bytes, room, isOursToCount] : cases) {
+    const auto loadUnderLimit = [&] {
+      const auto file = FileOf(bytes);
+      const std::unique_ptr<CCodec> codec = CCodec::Create(nullptr, file);
+      if (!codec || !codec->Open(file)) _exit(3);
+      if (!LeaveLittleAddressSpace(room)) _exit(3);
+      if (isOursToCount) std::set_new_handler([] { _exit(5); });
+      try {
+        if (codec->SelectPage(1)) _exit(2);
+      } catch (const ZEB::IError& error) {
+        _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE && codec->GetDescription().width == 20000 ? 0 : 1);
+      }
+      _exit(4);
+    };
+    const CRefusedAllocationsFail refusedAllocationsFail;
+    EXPECT_EXIT(loadUnderLimit(), testing::ExitedWithCode(0), "") << bytes.substr(0, 4);
+  }
 }
 
 TEST_F(Codecs, WriteSeveralPages) {
