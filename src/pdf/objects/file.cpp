@@ -129,9 +129,11 @@ void CFile::ApplyCatalogVersion() {
   if ((isUnknown || exceedsTarget) && ZEB::IsReported(this, PDF_I_VERSION)) ReportError(PDF_I_VERSION);
 }
 
+// An output that memory cut short is refused as such, not as one that could not be written, also where the memory
+// error itself could not be passed on.
 bool CFile::Save() {
   if (!m_writer || m_writer->Save()) return true;
-  ReportError(PDF_E_FILECREATE);
+  ReportError(m_writer->HasRunOutOfMemory() ? ZEB_ERROR_MEMORY_ALLOCATE : PDF_E_FILECREATE);
   return false;
 }
 

@@ -431,7 +431,8 @@ TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
 
 // A lock that writes its object at the end of its scope passes on the memory error of that write: the run ends with
 // that error, not as a file that could not be created. An exception that is already leaving the scope goes on as it
-// was. The data are refused memory as in the test before.
+// was, and the file, saved after it, is refused for the memory that ran out. The data are refused memory as in the
+// test before.
 TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
   const auto writeUnderLimit = [](bool isUnwinding) {
     const CTempDir folder;
@@ -451,7 +452,8 @@ TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
     } catch (const ZEB::IError& error) {
       _exit(!isUnwinding && error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
     } catch (const std::logic_error&) {
-      _exit(isUnwinding ? 0 : 1);
+      if (!isUnwinding) _exit(1);
+      _exit(!output.file.Save() && output.errors.Codes() == std::vector<uint32_t>{ZEB_ERROR_MEMORY_ALLOCATE} ? 0 : 4);
     }
     _exit(2);
   };

@@ -2,8 +2,10 @@
 #include "pdf/objects/file/file_writer.h"
 
 #include <algorithm>
+#include <new>
 #include <ranges>
 
+#include "base/error.h"
 #include "base/scoped_value.h"
 #include "base/trace.h"
 #include "pdf/objects/file.h"
@@ -44,13 +46,23 @@ void CFileWriter::WriteOwnHeader(std::string_view header) {
   Write([&] { m_generator.WriteText(header); });
 }
 
-// Every writing goes through here. An exception leaves half an object behind, so it counts as a failed write.
+// Every writing goes through here. An exception leaves half an object behind, so it counts as a failed write; one of
+// memory is remembered as such, as it may not reach the caller, such as where it ends the scope of a lock while
+// another exception leaves it.
 template <class Action>
 bool CFileWriter::Write(Action action) {
   m_hasPendingWrites = true;
   try {
     if (!std::exchange(m_started, true)) m_isUpdate ? m_generator.WriteNewline() : m_generator.WriteHeader();
     action();
+  } catch (const ZEB::IError& error) {
+    m_failed = true;
+    m_hasRunOutOfMemory |= error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE;
+    throw;
+  } catch (const std::bad_alloc&) {
+    m_failed = true;
+    m_hasRunOutOfMemory = true;
+    throw;
   } catch (...) {
     m_failed = true;
     throw;

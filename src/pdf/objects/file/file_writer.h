@@ -29,6 +29,8 @@ class CFileWriter {
   void WriteOwnHeader(std::string_view header);
   bool WriteObject(const CObjectPtr& object, WriteMode mode);
   bool Save();
+  // Whether a write failed because memory ran out.
+  bool HasRunOutOfMemory() const { return m_hasRunOutOfMemory; }
 
   // Whether the output has changed since the previous call.
   bool TakeChanged() { return std::exchange(m_changed, false); }
@@ -62,6 +64,7 @@ class CFileWriter {
   bool m_hasPendingWrites = false;
   bool m_changed = false;
   bool m_failed = false;
+  bool m_hasRunOutOfMemory = false;
   int m_objectStreamCount = 0;
   int64_t m_savedBytes = 0;
   std::array<ZEB::CObjectPtr<CObjectStream>, kGroupCount> m_openStreams;
