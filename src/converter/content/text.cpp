@@ -30,13 +30,6 @@ constexpr int kMaxAdjustmentParts = 4;
 
 bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
 
-// The mode as it acts on a font: the glyphs of a Type 3 font are painted in their own way, or not at all.
-int GetEffectiveMode(const CGraphicsState& state) {
-  const int mode = state.textRenderingMode;
-  if (!IsType3(*state.font)) return mode;
-  return TextMode::Fills(mode) || TextMode::Strokes(mode) ? TextMode::kFill : TextMode::kInvisible;
-}
-
 // Whether a glyph procedure strokes a path, which the stroke alpha governs rather than the fill alpha.
 class CStrokeSearch final : public CContentParser {
  public:
@@ -155,7 +148,7 @@ void CConverterContentCopier::ShowTextArray(TOperands elements) {
   // Text that OCR removes moves the position all the same.
   if (const CInputScaling scaling(GetState(), m_pendingHorizontalScaling); !KeepText(elements)) return;
   TakeFont();
-  const int mode = GetEffectiveMode(GetState());
+  const int mode = GetState().textRenderingMode;
   // ISO 19005-2, 6.2.11.4.1: validators take the font of every text operator as used for rendering, also where the
   // operator shows no glyph, and such a font is not embedded. Showing nothing, the operator only moves the text
   // position, and so does the output. In a clipping mode it adds nothing to the clip: readers leave the clipping path
@@ -221,20 +214,26 @@ void CConverterContentCopier::PassHiddenText(TOperands elements) {
 bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
   CContentGeneratorEx& generator = GetGenerator();
   CFont& font = *GetState().font;
-  const int mode = GetEffectiveMode(GetState());
+  const int mode = GetState().textRenderingMode;
   const bool fills = TextMode::Fills(mode), strokes = TextMode::Strokes(mode), clips = TextMode::Clips(mode);
 
   if (IsType3(font)) {
+    // Readers do not agree on what the mode does to the glyphs of a Type 3 font: poppler runs their procedures in any
+    // mode that paints and never clips with them, MuPDF paints them in the stroking colour where the mode strokes and
+    // clips with them where it clips. So the mode stays as it is, with both colours, and each reader draws the output
+    // as it drew the input.
     TakeRenderingMode();
+    const bool paints = fills || strokes;
     // Glyphs that their fill alpha hid, which the target removes, stay hidden, unless one of them strokes with an
     // alpha that shows it.
-    if (fills && IsSeeThrough(Fill) && IsInvisible(Fill) &&
+    if (paints && IsSeeThrough(Fill) && IsInvisible(Fill) &&
         (IsInvisible(Stroke) || !ShowsStrokedGlyph(GetDocument(), font, elements))) {
-      generator.SetTextRenderingMode(TextMode::kInvisible);
+      generator.SetTextRenderingMode(TextMode::kInvisible + (clips ? TextMode::kClip : 0));
       return false;
     }
     generator.SetTextRenderingMode(mode);
-    if (fills) ApplyRequested(Fill);
+    if (strokes) ApplyRequested(Stroke);
+    if (paints) ApplyRequested(Fill);
     return false;
   }
   // Text at size 0 paints nothing, and readers find it in the mode it is shown in: MuPDF finds no text that is both
@@ -343,7 +342,7 @@ void CConverterContentCopier::WriteRecodedText(TOperands elements, const CFontRe
   }
 
   const TOperands kept = m_recoder.GetOperands();
-  if (TextMode::Clips(GetEffectiveMode(state))) NoteClipGlyphs(!kept.empty());
+  if (TextMode::Clips(state.textRenderingMode)) NoteClipGlyphs(!kept.empty());
   if (kept.empty() || m_recoder.UsesSpacing() || !m_recoder.GetOutlinedGlyphs().empty()) TakeTextPlacement();
   const bool isOutlined = DrawOutlines(m_recoder.GetOutlinedGlyphs());
   // A code taken out of the text for its outline is no text any longer, also where that outline draws nothing (an

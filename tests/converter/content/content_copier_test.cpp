@@ -2462,8 +2462,31 @@ TEST(Text, AnUncoloredGlyphKeepsItsFirstMetricsAndNoColors) {
   const CConvertedPage out(pdf);
 
   EXPECT_EQ(ContentOf(out.Resource("Font", "F")["CharProcs"]["a"]), "10 0 0 0 10 10 d1 0 0 10 10 re f");
-  EXPECT_FALSE(out.Shows("1 Tr"));
-  EXPECT_TRUE(out.Shows("3 Tr"));
+  EXPECT_TRUE(out.Shows("1 Tr"));
+  EXPECT_TRUE(out.Shows("7 Tr"));
+}
+
+// Text in a Type 3 font keeps its mode and both its colours, which readers apply to the glyphs each in its own way: in
+// every mode, glyphs that fill or choose their own colour look in the output as in the input, to poppler and to MuPDF,
+// and so does what a clipping mode lets show of what is painted after the text.
+TEST(Text, AType3GlyphIsDrawnInEachModeAsReadersDrewIt) {
+  for (const std::string glyph : {"10 0 0 0 10 10 d1 0 0 10 10 re f", "10 0 d0 0 1 1 rg 0 0 10 10 re f"}) {
+    for (int mode = 0; mode < 8; ++mode) {
+      CPdfBuilder pdf;
+      const std::string font = AddType3Font(pdf, glyph);
+      const std::string after = mode >= 4 ? " 0 1 0 rg 0 0 200 200 re f" : "";
+      pdf.AddPage("1 0 0 rg 0 0 1 RG 2 w BT /F 40 Tf " + std::to_string(mode) + " Tr 20 100 Td (aaa) Tj ET" + after,
+                  "/Font<</F " + font + ">>");
+      for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+        const CConvertedPage out(pdf, target);
+        ASSERT_EQ(out.Result(), TConversionResult::Success) << glyph << " mode " << mode << out.Log();
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()))
+            << glyph << " mode " << mode << " target " << target;
+        EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())))
+            << glyph << " mode " << mode << " target " << target;
+      }
+    }
+  }
 }
 
 // A glyph that shows text in its own font, itself or in the group of a soft mask that it sets, never ends. That text is
