@@ -298,25 +298,28 @@ TEST(ContentCopier, DropsTheOperandsThatAnOperatorLeavesAsReadersDo) {
 }
 
 // ISO 32000-1, 7.8.2: an operator stands after its operands, not within them. Readers take one inside an array or a
-// dictionary for an element of it, which TJ or BDC passes over, and carry out none of it, so that the numbers before it
-// stay adjustments of the text, or values of the property list. Carried out, it would space or scale the text as no
-// reader shows it, or take a value of the list, whose entries would then pair otherwise.
+// dictionary for an element of it, which BDC passes over, and carry out none of it, so that the numbers before it stay
+// values of the property list. Carried out, it would take a value of the list, whose entries would then pair
+// otherwise. Within the array of TJ poppler passes over it and MuPDF shows nothing of the operator: the numbers before
+// it stay adjustments of the text, which would otherwise be spaced or scaled as no reader shows it, and the input is
+// reported as corrupt.
 TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayOrADictionaryAsReadersDo) {
   const std::string text = "BT /F 20 Tf 10 100 Td ";
   const struct {
     std::string content, written, absent;
+    bool isReported;
   } cases[] = {
-      {text + "[<0024> 0 Tc -250 <0025> 0 Tc -250 <0026>] TJ ET", "[<0024>-250<0025>-250<0026>] TJ", "Tc"},
-      {text + "[<00240025> 9 Tc -250 <00260027>] TJ ET", "[<00240025>-241<00260027>] TJ", "Tc"},
-      {text + "[<00240025> 40 Tz <00260027>] TJ ET", "[<00240025>40<00260027>] TJ", "Tz"},
-      {text + "[<00240025> q -250 <00260027>] TJ ET", "[<00240025>-250<00260027>] TJ", "q"},
+      {text + "[<0024> 0 Tc -250 <0025> 0 Tc -250 <0026>] TJ ET", "[<0024>-250<0025>-250<0026>] TJ", "Tc", true},
+      {text + "[<00240025> 9 Tc -250 <00260027>] TJ ET", "[<00240025>-241<00260027>] TJ", "Tc", true},
+      {text + "[<00240025> 40 Tz <00260027>] TJ ET", "[<00240025>40<00260027>] TJ", "Tz", true},
+      {text + "[<00240025> q -250 <00260027>] TJ ET", "[<00240025>-250<00260027>] TJ", "q", true},
       {"/Span<</ActualText(AB)/Lang 5 Tc/E(x)>>BDC " + text + "<00240025> Tj ET EMC",
-       "<</ActualText (AB)/Lang 5 /E (x)>>BDC", "Tc"},
+       "<</ActualText (AB)/Lang 5 /E (x)>>BDC", "Tc", false},
       {"/Span<</Alt 40 Tz/ActualText(AB)>>BDC " + text + "<00240025> Tj ET EMC", "<</Alt 40 /ActualText (AB)>>BDC",
-       "Tz"},
-      {"/Span<</Alt q/ActualText(AB)>>BDC " + text + "<00240025> Tj ET EMC", "/ActualText (AB)>>BDC", "q"},
+       "Tz", false},
+      {"/Span<</Alt q/ActualText(AB)>>BDC " + text + "<00240025> Tj ET EMC", "/ActualText (AB)>>BDC", "q", false},
   };
-  for (const auto& [content, written, absent] : cases) {
+  for (const auto& [content, written, absent, isReported] : cases) {
     SCOPED_TRACE(content);
     CPdfBuilder pdf;
     const std::string program =
@@ -328,7 +331,8 @@ TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayOrADictionaryAsReadersDo) {
                 "/FontBBox[0 -300 600 900]/ItalicAngle 0/Ascent 900/Descent -300/CapHeight 700/StemV 80/FontFile2 " +
                     program + ">>>>]>>>>");
     const CConvertedPage out(pdf);
-    EXPECT_TRUE(out.Succeeded()) << out.Log();
+    EXPECT_EQ(out.Result(), isReported ? TConversionResult::ConversionErrors : TConversionResult::Success) << out.Log();
+    EXPECT_EQ(bool(out.Logged("* Corrupt: The operand must be a string.")), isReported) << out.Log();
     EXPECT_TRUE(out.Shows(written)) << out.Content();
     EXPECT_FALSE(out.Shows(" " + absent)) << out.Content();
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << out.Content();
@@ -2275,6 +2279,29 @@ TEST(Text, ALongTextArrayIsShownInArraysThatReadersTake) {
     }
     const std::vector<size_t> lengths = StringLengthsIn(out.Content());
     EXPECT_EQ(std::accumulate(lengths.begin(), lengths.end(), size_t{0}), 24000u);
+  }
+}
+
+// A TJ array that holds an entry other than a string or a number is one that readers do not agree on: poppler shows
+// its strings, MuPDF nothing of it. The output shows the strings as poppler does, and the input is reported as corrupt.
+TEST(Text, ATextArrayWithAnEntryOfAnotherKindIsShownWithoutItAndReported) {
+  const auto page = [](const std::string& entry) {
+    CPdfBuilder pdf;
+    pdf.AddPage("BT /F 24 Tf 20 100 Td [(Hello) " + entry + " (World) -500 (Again)] TJ ET",
+                "/Font<</F <</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+    return pdf;
+  };
+  for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+    const CConvertedPage plain(page(""), target);
+    ASSERT_EQ(plain.Result(), TConversionResult::Success) << plain.Log();
+    for (const std::string entry : {"<</A 1>>", "/Foo", "null", "true", "[(XY) 5]"}) {
+      CPdfBuilder pdf = page(entry);
+      const CConvertedPage out(pdf, target);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << entry << out.Log();
+      EXPECT_TRUE(out.Logged("* Corrupt: The operand must be a string. (content of page 1)")) << entry << out.Log();
+      EXPECT_EQ(Support::ExtractText(out.Bytes()), Support::ExtractText(pdf.Build())) << entry;
+      EXPECT_EQ(out.Render(), plain.Render()) << entry;
+    }
   }
 }
 

@@ -155,7 +155,7 @@ TEST_F(ContentParser, ChecksOperandsAndGoesOn) {
       {"/T<</A[1<</B null>>]/C(x)>>DP /U MP", "DP T 2;DP U 0;"},
       {"/T<</A 1 2>>DP", "DP T 0;", {PDF_E_OPERATOR}},
       {"/T<</A" + Repeat("[", 5000) + Repeat("]", 5000) + ">>DP", "DP T 0;", {PDF_E_OPERATOR}},
-      {"BT/F 10 Tf[(a)[1000 1000](b)]TJ ET", "a@0,0;b@5,0;"},
+      {"BT/F 10 Tf[(a)[1000 1000](b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPNDSTRING}},
       {"BT/F 10 Tf(a)(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPNDSTACK}},
       {"q q Q Q Q", "", {PDF_E_GSUF}},
       {"/No gs/No cs 1 sc", "", {PDF_E_UNKGS, PDF_E_UNKCOLORSPACE, PDF_E_OPERANDS}},
@@ -281,7 +281,7 @@ TEST_F(ContentParser, TakesANumberThatRunsOnIntoLettersForAWord) {
   Check({
       {"0 0 m 4e2 0 l 5 5 l n", "m 0 0;l 0 0;l 5 5;n;", {PDF_E_OPERATOR, PDF_E_OPERANDS}},
       {"1E5 w 2 w 12abc 3 w", "w 2;w 3;", {PDF_E_OPERATOR, PDF_E_OPERANDS, PDF_E_OPERATOR}},
-      {"BT/F 10 Tf[(a)1e3(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPERATOR}},
+      {"BT/F 10 Tf[(a)1e3(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPERATOR, PDF_E_OPNDSTRING}},
       {"1.5.5 w 2-3 w", "w 1.5;w 2;", {PDF_E_TOKEN, PDF_E_TOKEN}},
       // A delimiter ends a number as before; a number run into an operator draws nothing, reported.
       {"[3 1]0 d/T<</MCID 1>>DP 0 0 5 5re 2 w", "d 2 0;DP T 1;w 2;", {PDF_E_OPERATOR}},
@@ -298,7 +298,7 @@ TEST_F(ContentParser, PassesOverABrokenTokenInsideAnOperand) {
       {"/T<</Lang<4G>/ActualText(Hello)/MCID 0>>DP", "DP T 2;", {PDF_E_TOKEN}},
       {"/T<</A[1]/B zork/E 1>>DP", "DP T 2;", {PDF_E_TOKEN}},
       {"/T<</C<</D<zz> >>/E 1>>DP", "DP T 2;", {PDF_E_TOKEN}},
-      {"BT/F 10 Tf[(a)<4G>(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_TOKEN}},
+      {"BT/F 10 Tf[(a)<4G>(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_TOKEN, PDF_E_OPNDSTRING}},
       // Outside them the operands before it are lost, as before.
       {"/T<</A 1>> <4G> DP 2 w", "w 2;", {PDF_E_TOKEN, PDF_E_OPERANDS}},
       {"[1 2] zork 3 w", "w 3;", {PDF_E_TOKEN}},
@@ -337,9 +337,9 @@ TEST_F(ContentParser, MovesThePen) {
       {"BT/U 10 Tf 9 Tw<20E38081>Tj(x)Tj ET", " \xE3\x80\x81@0,0;x@21.5,0;"},
       {"BT/Unknown 10 Tf(i)Tj(x)Tj ET", "i@0,0;x@2.22,0;"},
       // Only strings and numbers are elements: an array or a dictionary among them is passed over with all it holds.
-      {"BT/F 10 Tf[(a)[(b)1000]/n<</K(c)>>true 100(d)]TJ ET", "a@0,0;d@4,0;"},
-      {"BT/F 10 Tf[[(b)]]TJ(e)Tj ET", "e@0,0;"},
-      {"BT/F 10 Tf[(a)[(b)>>(c)]>>(d)]TJ ET", "a@0,0;d@5,0;"},
+      {"BT/F 10 Tf[(a)[(b)1000]/n<</K(c)>>true 100(d)]TJ ET", "a@0,0;d@4,0;", {PDF_E_OPNDSTRING}},
+      {"BT/F 10 Tf[[(b)]]TJ(e)Tj ET", "e@0,0;", {PDF_E_OPNDSTRING}},
+      {"BT/F 10 Tf[(a)[(b)>>(c)]>>(d)]TJ ET", "a@0,0;d@5,0;", {PDF_E_OPNDSTRING}},
   });
   for (const char* content : {"BT(a)Tj ET", "BT/F 0 Tf(a)Tj ET", "BT/F 1 Tf()Tj[]TJ ET"}) {
     EXPECT_TRUE(Parse(content).IsNothingPainted()) << content;
