@@ -153,13 +153,19 @@ TEntryVerdict FunctionValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return ignored ? Skip : Copy;
 }
 
-// ISO 32000-1, 7.10.4: there is a bound between each two functions.
+// ISO 32000-1, 7.10.4: there is a bound between each two functions. Readers do not agree on more bounds: MuPDF reads
+// those that it needs, which the copy keeps, and poppler paints nothing with the function. So the input is reported
+// as corrupt.
 void FitBounds(CDictionaryCopy& copy) {
   const CObjectPtr bounds = copy.target["Bounds"];
   if (copy.target["FunctionType"].GetIntegerValue() != kStitchingFunction || !bounds.IsArray()) return;
   const int count = std::max(copy.target["Functions"].GetSize() - 1, 0);
   const int given = bounds.GetSize();
   if (given == count) return;
+  if (given > count) {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_ARRAYSIZE,
+                               {{"name", "Bounds"}, {"n1", given}, {"n2", count}});
+  }
 
   const double last = given > 0 ? bounds[given - 1].GetRealValue() : 0;
   const CObjectPtr repaired = MakeArray();

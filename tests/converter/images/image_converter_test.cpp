@@ -1744,6 +1744,23 @@ TEST(PatternRules, RepairBoxesAndBounds) {
   EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.2, 0.4}));
 }
 
+// A stitching function of more bounds than its functions need is one that readers do not agree on: MuPDF reads the
+// first of them, poppler paints nothing. The output keeps those that MuPDF reads, and the input is reported as corrupt.
+TEST(PatternRules, MoreBoundsOfAStitchingFunctionAreCutAndReported) {
+  CPdfBuilder pdf;
+  pdf.AddPage("/S sh",
+              "/Shading<</S<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 200 0]/Function<</FunctionType 3"
+              "/Domain[0 1]/Encode[0 1 0 1]/Bounds[0.3 0.6]/Functions[<</FunctionType 2/Domain[0 1]/C0[1 0 0]"
+              "/C1[0 0 1]/N 1>><</FunctionType 2/Domain[0 1]/C0[0 1 0]/C1[1 1 0]/N 1>>]>>>>>>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    const CConvertedPage out(pdf, target);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("* Corrupt: The Bounds array has 2 but must have 1 elements.")) << out.Log();
+    EXPECT_EQ(out.Resource("Shading", "S")["Function"]["Bounds"].GetRealValues(), (std::vector{0.3}));
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
+  }
+}
+
 // A stitching function has a pair of Encode for each function it joins. MuPDF passes over more, where poppler paints
 // nothing: readers do not agree on what it shows, and the conversion keeps it and says that the output does not
 // conform, where it never calls such an output a success.
