@@ -56,6 +56,7 @@ bool CConverterContentCopier::Copy(CParserContext& source, CGeneratorContext& ta
 
 void CConverterContentCopier::BeginCopy(CParserContext* source) {
   SetNumberChecks(false);
+  m_paintingsAtStrayRestore.reset();
   m_namesOfCopies.clear();
   m_lastCopyNumbers.clear();
   // PDF/A-1 allows no array of more than 8191 elements (ISO 19005-1, 6.1.12). At every level readers of content, the
@@ -69,6 +70,15 @@ void CConverterContentCopier::BeginCopy(CParserContext* source) {
   for (const TPaintSide side : {TPaintSide::Stroke, TPaintSide::Fill}) {
     const CColorSpace* inherited = source->initialState.GetPaint(side).colorSpace;
     if (inherited && inherited != GetDocument().GetDeviceGray()) AddDefaultColorSpaces(inherited->GetObject());
+  }
+}
+
+// A Q without its q changes nothing for MuPDF, which draws what the content paints after it, as the output does;
+// poppler draws nothing of the content from there on. So the input is reported as corrupt where something is painted
+// after it.
+void CConverterContentCopier::EndCopy() {
+  if (m_paintingsAtStrayRestore && CountPaintings() > *m_paintingsAtStrayRestore) {
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_GSUF);
   }
 }
 
@@ -171,7 +181,10 @@ bool CConverterContentCopier::CanRestartLevel() const {
 }
 
 void CConverterContentCopier::RestoreGraphicsState() {
-  if (GetSavedStates().empty()) return;
+  if (GetSavedStates().empty()) {
+    if (!m_paintingsAtStrayRestore) m_paintingsAtStrayRestore = CountPaintings();
+    return;
+  }
   m_pendingHorizontalScaling.reset();
   if (!m_saveLevels.empty()) {
     const CSaveLevel level = std::move(m_saveLevels.back());

@@ -120,6 +120,7 @@ class CConverterContentCopier : public COCRContentProcessor {
  protected:
   size_t ExecuteOperator(Token op) override;
   void BeginCopy(CParserContext* source) override;
+  void EndCopy() override;
   // They are copied only as the content turns out to need them.
   CObjectPtr CopyDefaultColorSpace(std::string_view /*name*/, const CObjectPtr& /*space*/) override { return {}; }
   CObjectPtr CopyExtGState(const CObjectPtr& state) override;
@@ -307,6 +308,8 @@ class CConverterContentCopier : public COCRContentProcessor {
   // One for each q that was written.
   std::vector<CActualGraphicsState> m_savedActual;
   std::vector<CSaveLevel> m_saveLevels;
+  // What had been painted at the first Q without its q, if there was one.
+  std::optional<uint64_t> m_paintingsAtStrayRestore;
   std::optional<double> m_pendingHorizontalScaling;
 
   // By the names of the input.

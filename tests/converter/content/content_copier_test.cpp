@@ -339,6 +339,37 @@ TEST(ContentCopier, PassesOverAnOperatorWithinAnArrayOrADictionaryAsReadersDo) {
   }
 }
 
+// A Q without its q is passed over as MuPDF passes over it, which draws what follows; poppler draws nothing from there
+// on. Where something is painted after it the input is reported as corrupt, and otherwise the output looks the same to
+// both. Either way the output is that of the content without it.
+TEST(ContentCopier, ReportsAQWithoutItsQWherePaintingFollows) {
+  const struct {
+    std::string content, withoutIt;
+    bool isReported;
+  } cases[] = {
+      {"Q 1 0 0 rg 10 10 100 100 re f", "1 0 0 rg 10 10 100 100 re f", true},
+      {"q Q Q BT /F 24 Tf 20 100 Td (Hi) Tj ET", "q Q BT /F 24 Tf 20 100 Td (Hi) Tj ET", true},
+      {"BT /F 24 Tf 20 100 Td Q (Hi) Tj ET", "BT /F 24 Tf 20 100 Td (Hi) Tj ET", true},
+      {"1 0 0 rg 10 10 100 100 re f Q", "1 0 0 rg 10 10 100 100 re f", false},
+      {"q 1 0 0 rg 10 10 100 100 re f Q Q 0 0 1 rg", "q 1 0 0 rg 10 10 100 100 re f Q 0 0 1 rg", false},
+  };
+  const std::string resources = "/Font<</F <</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
+  for (const auto& [content, withoutIt, isReported] : cases) {
+    CPdfBuilder pdf, plainPdf;
+    pdf.AddPage(content, resources);
+    plainPdf.AddPage(withoutIt, resources);
+    for (const TPDFCompliance target : {ePDFA2b, ePDFA1b}) {
+      const CConvertedPage out(pdf, target), plain(plainPdf, target);
+      EXPECT_EQ(out.Result(), isReported ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << content << out.Log();
+      EXPECT_EQ(bool(out.Logged("* Corrupt: A graphics state stack underflow occurred. (content of page 1)")),
+                isReported)
+          << content << out.Log();
+      EXPECT_EQ(out.Render(), plain.Render()) << content;
+    }
+  }
+}
+
 // Readers take an operator inside an array for an element that is no number, which a dash array reads as 0, so that
 // the copy keeps its place there with a null rather than closing up the dashes after it.
 TEST(ContentCopier, KeepsThePlaceOfAnOperatorWithinAnArrayAsReadersDo) {

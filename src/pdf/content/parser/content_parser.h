@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,7 +72,12 @@ class CContentParser : public CContentParserBase {
   // False inside optional content that is off.
   bool IsVisible() const { return m_hiddenLevel == 0; }
   bool IsNothingPainted() const { return m_nothingPainted; }
-  void MarkPainted() { m_nothingPainted = false; }
+  void MarkPainted() {
+    m_nothingPainted = false;
+    ++m_paintingCount;
+  }
+  // How often something has been painted so far.
+  uint64_t CountPaintings() const { return m_paintingCount; }
 
   // Settings.
 
@@ -264,6 +270,7 @@ class CContentParser : public CContentParserBase {
   int m_markedContentDepth = 0;
   int m_hiddenLevel = 0;  // The outermost level that is hidden; 0 for none.
   bool m_nothingPainted = true;
+  uint64_t m_paintingCount = 0;
 
   bool m_showAllOptionalContent = false;
   bool m_showTextOfSizeZero = false;
