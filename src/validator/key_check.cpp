@@ -138,9 +138,10 @@ bool CValidator::CheckValueType(const CKeyRule& rule, const CObjectPtr& value, T
   }
   if (value.IsArray()) return CheckArrayValue(rule, value, category);
   if (!value.IsNumber()) return true;
+  // A real where an integer belongs is held to the limits of reals (ISO 19005-2, 6.1.13) by the walk over every number.
   if (rule.HasAny(Number | TolerantNumber)) {
     CheckNumberValue(value, GetRange(rule, TolerantNumber));
-  } else {
+  } else if (value.IsInteger()) {
     CheckIntegerValue(value);
   }
   return true;

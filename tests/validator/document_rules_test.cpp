@@ -67,6 +67,10 @@ TEST(DocumentRules, NumbersKeepWithinTheLimitsUnderEveryKey) {
       {{.compliance = ePDFA1b, .page = "/Private 40000.5"}, {{PDF_W_REALVAL2}}},
       {{.page = "/Private[40000.5 3000000000.5 -2147483648]"}, {}},
       {{.compliance = ePDFA1b, .page = "/Private[40000 -2147483648]"}, {}},
+      // A real under a key that holds an integer keeps to the limits of reals.
+      {{.page = "/StructParents 3000000000.5"}, {}},
+      {{.page = "/StructParents 3000000000"}, {{PDF_W_INTEGERVAL}, {PDF_W_INTEGERVAL}}},
+      {{.compliance = ePDFA1b, .page = "/StructParents 40000.5"}, {{PDF_W_REALVAL2}}},
       // ISO 19005-2, 6.1.13: no real closer to 0 than 1.175e-38 but 0 itself, in content as well.
       {{.page = "/Private 0.000000000000000000000000000000000000001"}, {{PDF_W_REALVAL2}}},
       {{.objects = {"<</Small[1 -0.000000000000000000000000000000000000001]>>"}}, {{PDF_W_REALVAL2}}},
