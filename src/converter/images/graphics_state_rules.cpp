@@ -24,8 +24,7 @@ using enum TEntryVerdict;
 constexpr std::string_view kDroppedKeys[] = {"HT", "HTP", "BG", "BG2", "UCR", "UCR2", "Font"};
 
 // Of an array, a reader takes the first mode that it knows (ISO 32000-1, 11.3.5): [/Screen /Normal] blends. A value
-// that is neither a name nor an array readers pass over, as they do in an annotation, and blend normally, as they do
-// with a name of no standard mode.
+// that is neither a name nor an array readers pass over, as they do in an annotation, and keep the mode they had.
 bool IsNormalBlendMode(const CObjectPtr& value) {
   if (!value.IsName() && !value.IsArray()) return true;
   CGraphicsState probe;
@@ -56,10 +55,12 @@ constexpr CTransparencyKey kTransparencyKeys[] = {
 
 TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   CConverter& converter = copy.converter;
-  // A blend mode of another type is written as Normal, by the rules below; a soft mask of another type is removed
-  // with a report at PDF/A-1, as any other.
+  // A null entry is an absent one (ISO 32000-1, 7.3.9), as is one that refers to no object: readers keep the
+  // parameter as an earlier state set it, where an alpha of 1 or a mode of Normal would set it anew.
+  if (value.Resolve().IsNull()) return Skip;
+  // A soft mask of another type is removed with a report at PDF/A-1, as any other.
   const bool isPDFA1SoftMask = key == "SMask" && converter.IsPDFA1();
-  if (key != "BM" && !isPDFA1SoftMask && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
+  if (!isPDFA1SoftMask && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (transparency->isHarmless(value)) return Skip;

@@ -104,10 +104,10 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
       // Nor do they know a mode that is not standard: they blend normally. A soft mask named otherwise than None is
       // removed with a report all the same.
       {ePDFA1b, "/BM/Foo/SMask/Foo", "", "Remove transparency soft mask"},
-      // Readers blend normally where the mode is neither a name nor an array.
+      // Readers keep the mode they had where the value is neither a name nor an array.
       {ePDFA1b, "/BM(Multiply)", "", ""},
       {ePDFA1b, "/BM 1/SMask/None", "", ""},
-      {ePDFA2b, "/BM(Multiply)", "/BM/Normal", ""},
+      {ePDFA2b, "/BM(Multiply)", "", ""},
       {ePDFA2b, "/BM[/Foo/Multiply]/OPM 1/HT/Default", "/BM/Multiply", ""},
       // Only the first mode is written, as readers use no other.
       {ePDFA2b, "/BM[/Compatible/Screen]", "/BM/Normal", ""},
@@ -131,6 +131,21 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
     const CConvertedPage out(pdf, target);
     EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("ExtGState", "G"))), WithoutBlanks("<<" + kept + ">>")) << entry;
     EXPECT_TRUE(event.empty() ? out.Result() == TConversionResult::Success : bool(out.Logged(event))) << entry;
+  }
+}
+
+// A blend mode or an alpha that is null, or refers to no object, or a mode that is neither a name nor an array, leaves
+// the parameter as an earlier state set it: the entry is left out, and what is drawn after it blends as before.
+TEST(GraphicsStateRules, AParameterThatIsNullOrOfAnotherKindKeepsTheEarlierState) {
+  for (const std::string entry : {"/BM 99 0 R", "/BM null", "/BM(Normal)", "/BM 5", "/BM 99 0 R/ca 99 0 R/CA null"}) {
+    CPdfBuilder pdf;
+    pdf.AddPage("/M gs 1 0 0 rg 10 10 100 100 re f /G gs 0 1 0 rg 60 60 100 100 re f",
+                "/ExtGState<</M<</BM/Multiply/ca 0.5>>/G<<" + entry + ">>>>");
+    const CConvertedPage out(pdf, ePDFA2b);
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(WithoutBlanks(SyntaxOf(out.Resource("ExtGState", "G"))), "<<>>");
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
   }
 }
 
