@@ -568,6 +568,7 @@ class CValidator : public CDocTraverser, public CFileEventListener {
   static bool HasEmbeddedProgram(const CObjectPtr& font);
   void CheckSimpleFontKeys(const CObjectPtr& font, TKeyTable table);
   bool CheckDescriptorOf(const CObjectPtr& owner, const CObjectPtr& font, TCIDKeyed cidKeyed, TFontKind kind);
+  bool CheckDescendantOfOtherSubtype(const CObjectPtr& descendant, const CObjectPtr& font);
   void CheckEncoding(const CObjectPtr& encoding, const CObjectPtr& font);
   void CheckEncodingName(std::string_view name, const CObjectPtr& font);
   void CheckTrueTypeEncoding(const CObjectPtr& font);

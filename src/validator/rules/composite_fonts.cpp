@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Type 0 fonts and their descendants (ISO 32000-1, 9.7).
 #include "base/format.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font_flags.h"
+#include "fonts/pdf/type0_font.h"
 #include "validator/validator.h"
 
 namespace PDF {
@@ -55,10 +57,22 @@ bool CValidator::OnType0Font(const CObjectPtr& font) {
   } else {
     Report(PDF_E_VALREQ, TIssue::PdfReference,
            {{"key", "Subtype"}, {"v1", subtype.GetName()}, {"v2", "CIDFontType0 or CIDFontType2"}});
+    if (!CheckDescendantOfOtherSubtype(descendant, font)) return false;
   }
   CheckMetricsArray(descendant["W"], "W", kWidthsPerRange);
   CheckMetricsArray(descendant["W2"], "W2", kVerticalMetricsPerRange);
   return true;
+}
+
+// A descendant of another Subtype is read as the CIDFont of its program's kind, and the conversion names that
+// Subtype: its program is checked as one of that kind, so that a program of another kind is found and written anew.
+bool CValidator::CheckDescendantOfOtherSubtype(const CObjectPtr& descendant, const CObjectPtr& font) {
+  auto* type0 = dynamic_cast<CType0Font*>(CFont::Create(GetDocument(), font));
+  const CCIDFont* cidFont = type0 ? type0->GetDescendantFont() : nullptr;
+  if (!cidFont) return true;
+  const CObjectNumberGuard number(m_objectNumber, descendant);
+  const bool isTrueType = dynamic_cast<const CCIDType2Font*>(cidFont) != nullptr;
+  return CheckDescriptorOf(descendant, font, TCIDKeyed::Yes, isTrueType ? TFontKind::TrueType : TFontKind::Composite);
 }
 
 bool CValidator::OnCIDFontType0(const CObjectPtr& descendant, const CObjectPtr& font) {

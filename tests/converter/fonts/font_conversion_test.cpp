@@ -1249,6 +1249,9 @@ TEST_F(FontConversion, ADescendantWithoutASubtypeIsTheCIDFontOfItsProgram) {
        "CIDFontType2"},
       {"CFF, Type1", "/Subtype/Type1", "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset(), "<002200230024>",
        "CIDFontType0"},
+      // The program decides, also where the font file is that of a TrueType program.
+      {"CFF as TrueType, TrueType", "/Subtype/TrueType", "FontFile2", "", CIDKeyedCFFSubset(), "<002200230024>",
+       "CIDFontType0"},
   };
   for (const auto& test : tests) {
     SCOPED_TRACE(test.name);
