@@ -21,8 +21,9 @@ constexpr uint32_t kNumberLimitWarnings[] = {PDF_W_INTEGERVAL, PDF_W_REALVAL, PD
 
 }  // namespace
 
-// What a content stream or an embedded file decodes to before its filter fails is all that the output holds of it, so
-// that the rest is lost. A checksum that does not match comes after the last byte, which has all been decoded.
+// What a content stream, an embedded file or a map of a font decodes to before its filter fails is all that the output
+// holds of it, so that the rest is lost. A checksum that does not match comes after the last byte, which has all been
+// decoded.
 bool CErrorObserver::LosesContent(const ZEB::CContextError& error) const {
   return m_converter.GetCopyState().decodingContent && !error.FindProperty(ZEB::kFlateChecksumProperty);
 }

@@ -14,6 +14,7 @@
 #include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "converter/converter.h"
+#include "converter/error_observer.h"
 #include "converter/fonts/cmap_repair.h"
 #include "converter/fonts/code_text.h"
 #include "converter/fonts/encoding_rebuild.h"
@@ -24,7 +25,9 @@
 #include "converter/fonts/type3_fonts.h"
 #include "converter/fonts/unicode_completion.h"
 #include "fonts/formats/encodings/cjk_tables.h"
+#include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
+#include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/difference_encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/intrinsic_encoding.h"
@@ -94,6 +97,23 @@ bool LacksMetrics(CFont& font) {
 // A font that the content selects but shows no text with is given no program, so nothing states the widths that it
 // lacks (ISO 32000-1, table 111), and validators judge it by its Tf. Leaving it out loses nothing.
 bool IsSelectedOnlyWithoutWidths(CFont& font) { return !font.HasFontFlag(FontFlagShownText) && LacksWidths(font); }
+
+// The map read from the font's ToUnicode stream, where one could be read, maps at least one code.
+bool GivesAnyText(CFont& font) {
+  const auto* map = dynamic_cast<const CToUnicode*>(font.GetToUnicode());
+  return map && map->HasMappings();
+}
+
+// Readers take the mappings from the blocks that a ToUnicode program holds, whatever stands around them. A program that
+// holds such blocks but is not well-formed is damaged where it gives nothing.
+bool HoldsDamagedMappingBlocks(std::span<const uint8_t> program) {
+  const std::string_view text(reinterpret_cast<const char*>(program.data()), program.size());
+  if (text.find("beginbfchar") == std::string_view::npos && text.find("beginbfrange") == std::string_view::npos) {
+    return false;
+  }
+  CToUnicodeParser parser(program);
+  return !parser.Parse() || !parser.GetDefinedResource();
+}
 
 // A predefined CMap is named for its writing mode, its name ending in -H or -V. The codes of such a CMap that the
 // tables lack cannot be read: taken for those of Identity-H, they would show other characters, or none. Another name
@@ -248,6 +268,7 @@ void CFontConverter::ConvertFonts() {
   DropUnreadableText();
   ReportFontsWithoutCMap();
   ReportFontsWithoutDescendant();
+  ReportDamagedTextMaps();
   ReportType0FontsOfAnotherSubtype();
   ReportType3FontsWithoutEncoding();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
@@ -412,6 +433,33 @@ void CFontConverter::ReportFontsWithoutDescendant() {
     } else {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
                               {{"key", "DescendantFonts"}, {"type", "array of a CIDFont"}});
+    }
+  }
+}
+
+// ISO 32000-1, 9.10.3 and 9.7.4.2: the ToUnicode map gives the text of the codes of a font, and the CIDToGIDMap of a
+// CIDFontType2 the glyphs of its CIDs. What such a stream decodes to before its filter fails is all that the output
+// holds of it, and a ToUnicode map whose mapping blocks cannot be read is written anew from the encoding: the text of
+// the font, or its look, is then not what the input gives it, and the input is damaged.
+void CFontConverter::ReportDamagedTextMaps() {
+  for (CFont* font : m_fonts) {
+    if (!font->HasFontFlag(FontFlagShownText)) continue;
+    const CFontContextDescription where(m_converter.GetContextStack(), font);
+    const CObjectPtr toUnicode = (*font)["ToUnicode"];
+    const CObjectPtr descendant = font->IsComposite() ? (*font)["DescendantFonts"][0] : CObjectPtr();
+    const CObjectPtr glyphMap =
+        descendant["Subtype"].EqualsName("CIDFontType2") ? descendant["CIDToGIDMap"] : CObjectPtr();
+    std::optional<std::vector<uint8_t>> program;
+    {
+      const CErrorObserver observer(m_converter);
+      const ZEB::CScopedValue decoding(m_converter.GetCopyState().decodingContent, true);
+      if (toUnicode.IsStream()) program = ReadCMapProgram(toUnicode);
+      if (glyphMap.IsStream()) ReadGlyphIndexes(glyphMap);
+    }
+    if (program && !GivesAnyText(*font) && HoldsDamagedMappingBlocks(*program)) {
+      m_converter.ReportError(
+          {TEventKind::Corrupt}, PDF_E_VALREQ,
+          {{"key", "ToUnicode"}, {"v1", "invalid"}, {"v2", "compliant to the ToUnicode CMap format"}});
     }
   }
 }

@@ -85,6 +85,7 @@ class CFontConverter {
   void DropUnreadableText();
   void ReportFontsWithoutCMap();
   void ReportFontsWithoutDescendant();
+  void ReportDamagedTextMaps();
   void ReportType0FontsOfAnotherSubtype();
   void ReportType3FontsWithoutEncoding();
   void UniteFindings();

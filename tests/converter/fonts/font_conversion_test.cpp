@@ -1365,6 +1365,60 @@ TEST_F(FontConversion, AnAbbreviatedFilterNameOfAUnicodeMapIsWrittenOut) {
   }
 }
 
+// ISO 32000-1, 9.10.3: readers take the text of the codes from the mapping blocks of a ToUnicode map. A map whose
+// blocks cannot be read, as after a string that never ends, is written anew from the encoding, and the conversion says
+// that the input is damaged; a map that is well-formed is kept, an empty one too.
+TEST_F(FontConversion, AUnicodeMapWhoseBlocksCannotBeReadIsReportedAsDamage) {
+  const std::string blocks =
+      "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0024> <0026> <0041> "
+      "endbfrange";
+  const struct {
+    std::string_view name;
+    std::string body;
+    bool isDamaged;
+  } cases[] = {
+      {"sound", "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def " + blocks, false},
+      {"string without end", "/CIDSystemInfo << /Registry (Adob() /Ordering (UCS) /Supplement 0 >> def " + blocks,
+       true},
+      {"empty", "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange 0 beginbfchar endbfchar",
+       false},
+  };
+  for (const auto& [name, body, isDamaged] : cases) {
+    SCOPED_TRACE(name);
+    pdf = Support::CPdfBuilder();
+    Show(IdentityTrueType("/CIDToGIDMap/Identity", kSymbolic) + "/ToUnicode " + CMap("", body), "<002400250026>");
+    ASSERT_EQ(Convert(ePDFA2b), isDamaged ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+    EXPECT_EQ(log.find("* Corrupt: The value of the key ToUnicode is invalid but must be compliant to the ToUnicode "
+                       "CMap format. (font 'Sample')") != log.npos,
+              isDamaged)
+        << log;
+    if (name == "sound") {
+      EXPECT_EQ(Letters(), "ABC");
+    }
+  }
+}
+
+// ISO 32000-1, 9.7.4.2: the CIDToGIDMap of a CIDFontType2 gives the glyphs of its CIDs. What the stream decodes to
+// before its filter fails is all that the output holds of it, and the conversion says that the input is damaged.
+TEST_F(FontConversion, ACIDToGIDMapWhoseFilterFailsIsReportedAsDamage) {
+  std::string glyphs;
+  for (int cid = 0; cid < 0x30; ++cid) glyphs += {'\0', static_cast<char>(cid)};
+  const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(glyphs));
+  const std::string flate = Support::Text(target->GetBytes());
+  // The last block, of the reserved type 3.
+  for (const std::string& data : {flate, flate.substr(0, 2) + '\x07' + flate.substr(2)}) {
+    const bool isDamaged = data != flate;
+    SCOPED_TRACE(isDamaged);
+    pdf = Support::CPdfBuilder();
+    Show(IdentityTrueType("/CIDToGIDMap " + pdf.AddStream("/Filter/FlateDecode", data), kSymbolic) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    ASSERT_EQ(Convert(ePDFA2b), isDamaged ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+    EXPECT_EQ(log.find("* Corrupt: Error in Flate stream: data error. (font 'Sample')") != log.npos, isDamaged) << log;
+  }
+}
+
 // ISO 32000-1, 9.6.6.4 leaves a code whose glyph name neither the glyph list nor the program knows to the reader, and
 // readers draw the glyph that the code has in the program's cmap. So does the output, which drew .notdef there.
 TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
