@@ -363,14 +363,8 @@ ZEB::CStreamPtr CEmbeddedFileConverter::DecodeCarriedOver(const CEmbeddedFileRec
   const ZEB::CScopedValue decoding(m_converter.GetCopyState().decodingContent, true);
   const ZEB::CStreamPtr decoded = record.source.GetDecodedStream();
   ZEB::CStreamPtr data = CopyToScratchStream(decoded);
-  for (const ZEB::IByteStream* stream = decoded.Get(); stream;) {
-    const auto* filter = dynamic_cast<const ZEB::CFilter*>(stream);
-    if (!filter) break;
-    if (const auto* flate = dynamic_cast<const ZEB::CFlateDecodeFilter*>(filter); flate && flate->IsCutShort()) {
-      ZEB::ReportError(m_converter.GetErrorContext(), ZEB::CFlateError(ZEB::CFlateDecodeFilter::GetCutShortStatus()));
-      break;
-    }
-    stream = filter->GetWrappedStream().Get();
+  if (ZEB::HasFlateDataCutShort(decoded.Get())) {
+    ZEB::ReportError(m_converter.GetErrorContext(), ZEB::CFlateError(ZEB::CFlateDecodeFilter::GetCutShortStatus()));
   }
   return data;
 }

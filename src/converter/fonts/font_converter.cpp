@@ -2,6 +2,7 @@
 #include "converter/fonts/font_converter.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -41,6 +42,8 @@
 #include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
+#include "streams/filters/flate.h"
+#include "streams/filters/flate_error.h"
 
 namespace PDF {
 namespace {
@@ -97,6 +100,22 @@ bool LacksMetrics(CFont& font) {
 // A font that the content selects but shows no text with is given no program, so nothing states the widths that it
 // lacks (ISO 32000-1, table 111), and validators judge it by its Tf. Leaving it out loses nothing.
 bool IsSelectedOnlyWithoutWidths(CFont& font) { return !font.HasFontFlag(FontFlagShownText) && LacksWidths(font); }
+
+// Reads the data of the stream to their end, so that its filters report what damage they meet, and says whether its
+// Flate data stop before their end mark, which fails nothing.
+bool DecodesCutShort(const CObjectPtr& stream) {
+  const ZEB::CStreamPtr decoded = stream.GetDecodedStream();
+  if (!ZEB::IsUsable(decoded) || !decoded->Reset()) return false;
+  std::array<uint8_t, ZEB::kDefaultBlockSize> buffer;
+  while (decoded->OnRead(buffer) != 0) {
+  }
+  return ZEB::HasFlateDataCutShort(decoded.Get());
+}
+
+bool EndsTheMap(const std::vector<uint8_t>& program) {
+  return std::string_view(reinterpret_cast<const char*>(program.data()), program.size()).find("endcmap") !=
+         std::string_view::npos;
+}
 
 // The map read from the font's ToUnicode stream, where one could be read, maps at least one code.
 bool GivesAnyText(CFont& font) {
@@ -438,9 +457,9 @@ void CFontConverter::ReportFontsWithoutDescendant() {
 }
 
 // ISO 32000-1, 9.10.3 and 9.7.4.2: the ToUnicode map gives the text of the codes of a font, and the CIDToGIDMap of a
-// CIDFontType2 the glyphs of its CIDs. What such a stream decodes to before its filter fails is all that the output
-// holds of it, and a ToUnicode map whose mapping blocks cannot be read is written anew from the encoding: the text of
-// the font, or its look, is then not what the input gives it, and the input is damaged.
+// CIDFontType2 the glyphs of its CIDs. What such a stream decodes to before its filter fails, or before its Flate data
+// stop, is all that the output holds of it, and a ToUnicode map whose mapping blocks cannot be read is written anew
+// from the encoding: the text of the font, or its look, is then not what the input gives it, and the input is damaged.
 void CFontConverter::ReportDamagedTextMaps() {
   for (CFont* font : m_fonts) {
     if (!font->HasFontFlag(FontFlagShownText)) continue;
@@ -453,8 +472,13 @@ void CFontConverter::ReportDamagedTextMaps() {
     {
       const CErrorObserver observer(m_converter);
       const ZEB::CScopedValue decoding(m_converter.GetCopyState().decodingContent, true);
+      // A map is read up to its end, and what follows it loses nothing.
       if (toUnicode.IsStream()) program = ReadCMapProgram(toUnicode);
-      if (glyphMap.IsStream()) ReadGlyphIndexes(glyphMap);
+      const bool isCutShort = (program && !EndsTheMap(*program) && DecodesCutShort(toUnicode)) ||
+                              (glyphMap.IsStream() && DecodesCutShort(glyphMap));
+      if (isCutShort) {
+        ZEB::ReportError(m_converter.GetErrorContext(), ZEB::CFlateError(ZEB::CFlateDecodeFilter::GetCutShortStatus()));
+      }
     }
     if (program && !GivesAnyText(*font) && HoldsDamagedMappingBlocks(*program)) {
       m_converter.ReportError(

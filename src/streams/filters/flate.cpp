@@ -306,6 +306,16 @@ void CFlateDecodeFilter::Inflate() {
   }
 }
 
+bool HasFlateDataCutShort(const IByteStream* decoded) {
+  for (const IByteStream* stream = decoded; stream;) {
+    const auto* filter = dynamic_cast<const CFilter*>(stream);
+    if (!filter) return false;
+    if (const auto* flate = dynamic_cast<const CFlateDecodeFilter*>(filter); flate && flate->IsCutShort()) return true;
+    stream = filter->GetWrappedStream().Get();
+  }
+  return false;
+}
+
 CFlateEncodeFilter::CFlateEncodeFilter(CStreamPtr target, IErrorContext* errorContext, FlateFormat format,
                                        FlateLevel level)
     : CEncodeFilter(std::move(target), errorContext) {

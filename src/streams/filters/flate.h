@@ -65,6 +65,10 @@ class CFlateDecodeFilter final : public CDecodeFilter {
   bool m_isInflating = false;
 };
 
+// Whether a Flate decoder in the chain of filters that ends in this stream has read its data to their end and found
+// them cut short (CFlateDecodeFilter::IsCutShort).
+bool HasFlateDataCutShort(const IByteStream* decoded);
+
 class CFlateEncodeFilter final : public CEncodeFilter {
  public:
   explicit CFlateEncodeFilter(CStreamPtr target, IErrorContext* errorContext = nullptr,

@@ -1406,16 +1406,55 @@ TEST_F(FontConversion, ACIDToGIDMapWhoseFilterFailsIsReportedAsDamage) {
   const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
   ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(glyphs));
   const std::string flate = Support::Text(target->GetBytes());
-  // The last block, of the reserved type 3.
-  for (const std::string& data : {flate, flate.substr(0, 2) + '\x07' + flate.substr(2)}) {
-    const bool isDamaged = data != flate;
-    SCOPED_TRACE(isDamaged);
+  const struct {
+    std::string_view name;
+    std::string data;
+    std::string_view error;
+  } cases[] = {
+      {"sound", flate, ""},
+      // The last block, of the reserved type 3.
+      {"damaged", flate.substr(0, 2) + '\x07' + flate.substr(2), "data error"},
+      {"cut short", flate.substr(0, flate.size() / 2), "buffer error"},
+  };
+  for (const auto& [name, data, error] : cases) {
+    SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
     Show(IdentityTrueType("/CIDToGIDMap " + pdf.AddStream("/Filter/FlateDecode", data), kSymbolic) +
              ToUnicode("<0024> <0026> <0041>"),
          "<002400250026>");
-    ASSERT_EQ(Convert(ePDFA2b), isDamaged ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
-    EXPECT_EQ(log.find("* Corrupt: Error in Flate stream: data error. (font 'Sample')") != log.npos, isDamaged) << log;
+    ASSERT_EQ(Convert(ePDFA2b), error.empty() ? TConversionResult::Success : TConversionResult::ConversionErrors)
+        << log;
+    if (!error.empty()) {
+      EXPECT_THAT(log, HasSubstr("* Corrupt: Error in Flate stream: " + std::string(error) + ". (font 'Sample')"));
+    }
+  }
+}
+
+// Flate data of a ToUnicode map that stop before the map ends lose the rest of it, and the conversion says that the
+// input is damaged; where they stop behind its end, the map is whole.
+TEST_F(FontConversion, AUnicodeMapWhoseFlateDataStopBeforeItsEndIsReportedAsDamage) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 begincodespacerange <0000> "
+      "<FFFF> endcodespacerange 1 beginbfrange <0024> <0026> <0041> endbfrange endcmap CMapName currentdict /CMap "
+      "defineresource pop end end" +
+      std::string(4000, ' ');
+  const auto target = ZEB::MakeObject<ZEB::CMemoryStream>();
+  ZEB::MakeObject<ZEB::CFlateEncodeFilter>(target)->WriteAll(Support::Bytes(map));
+  const std::string flate = Support::Text(target->GetBytes());
+  for (const size_t kept : {flate.size() / 3, flate.size() - 8}) {
+    const bool isCutInTheMap = kept < flate.size() / 2;
+    SCOPED_TRACE(isCutInTheMap);
+    pdf = Support::CPdfBuilder();
+    Show(IdentityTrueType("/CIDToGIDMap/Identity", kSymbolic) + "/ToUnicode " +
+             pdf.AddStream("/Filter/FlateDecode", flate.substr(0, kept)),
+         "<002400250026>");
+    ASSERT_EQ(Convert(ePDFA2b), isCutInTheMap ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << log;
+    if (isCutInTheMap) {
+      EXPECT_THAT(log, HasSubstr("* Corrupt: Error in Flate stream: buffer error. (font 'Sample')"));
+    } else {
+      EXPECT_EQ(Letters(), "ABC");
+    }
   }
 }
 
