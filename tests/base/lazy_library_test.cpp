@@ -79,16 +79,18 @@ TEST(LazyLibrary, AMissingLibraryOrFunctionFailsEveryCallWithTheLoadersReason) {
 
 // A library that the system has no memory to map is not missing: the call that needed it fails as any other that
 // memory cut short, and the next call, with memory to spare, loads it. The limit is set in a child process, which has
-// not loaded the library, one of the JPEG 2000 codec's, before.
+// not loaded the library, one of the JPEG 2000 codec's, before; it leaves less room than the library takes, but some,
+// which AddressSanitizer's runtime needs for mappings of its own while the library is loaded.
 TEST(LazyLibrary, ALibraryThatMemoryCannotHoldFailsWithTheOutOfMemoryError) {
   static constexpr const char* kLibrary = "libopenjp2.so.7";
+  static constexpr rlim_t kRoom = 64 * 1024;
   const auto loadUnderLimit = [] {
     if (dlopen(kLibrary, RTLD_LAZY | RTLD_NOLOAD)) _exit(5);
     constexpr std::string_view kNames = "opj_version\0"sv;
     void* slots[] = {nullptr};
     CLazyLibrary library(kLibrary, kNames, slots);
     rlimit unlimited{};
-    if (getrlimit(RLIMIT_AS, &unlimited) != 0 || !Support::LeaveLittleAddressSpace(0)) _exit(3);
+    if (getrlimit(RLIMIT_AS, &unlimited) != 0 || !Support::LeaveLittleAddressSpace(kRoom)) _exit(3);
     try {
       library.Resolve(0);
       _exit(4);
