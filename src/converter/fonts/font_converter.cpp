@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/format.h"
 #include "base/scoped_value.h"
 #include "base/unicode.h"
 #include "converter/converter.h"
@@ -33,6 +35,7 @@
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
 #include "fonts/pdf/font_file.h"
@@ -289,6 +292,7 @@ void CFontConverter::ConvertFonts() {
   ReportFontsWithoutDescendant();
   ReportDamagedTextMaps();
   ReportType0FontsOfAnotherSubtype();
+  ReportRealCIDsOfMetrics();
   ReportType3FontsWithoutEncoding();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) {
@@ -500,6 +504,62 @@ void CFontConverter::ReportType0FontsOfAnotherSubtype() {
     const CFontContextDescription where(m_converter.GetContextStack(), font);
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
                             {{"key", "Subtype"}, {"v1", std::string(subtype.GetName())}, {"v2", "Type0"}});
+  }
+}
+
+namespace {
+
+// The position (from 0) of the first CID of a W or W2 array that is a real number, of a group that reaches a CID the
+// font shows. The CIDs of a group are integers (ISO 32000-1, 9.7.4.3). The library reads a real one truncated, some
+// readers round it, others leave the whole group out and give its CIDs the default: the group reaches the CIDs from
+// the lowest of these readings to the highest.
+std::optional<int> FindShownRealCID(const CObjectPtr& array, int valuesPerRange, std::span<const uint8_t> used) {
+  const auto isShown = [used](double low, double high) {
+    const double first = std::max(std::floor(low), 0.0);
+    const double last =
+        std::min({std::ceil(high), static_cast<double>(kLastCID), static_cast<double>(used.size()) - 1});
+    for (double cid = first; cid <= last; ++cid) {
+      if (used[static_cast<size_t>(cid)]) return true;
+    }
+    return false;
+  };
+  const int size = array.IsArray() ? array.GetSize() : 0;
+  for (int i = 0; i + 1 < size;) {
+    const CObjectPtr first = array[i];
+    const CObjectPtr second = array[i + 1];
+    if (second.IsArray()) {
+      const double count = second.GetSize() / valuesPerRange;
+      if (first.IsReal() && count > 0 && isShown(first.GetRealValue(), first.GetRealValue() + count - 1)) return i;
+      i += 2;
+      continue;
+    }
+    const bool isReal = first.IsReal() || second.IsReal();
+    if (isReal && first.IsNumber() && second.IsNumber() && isShown(first.GetRealValue(), second.GetRealValue())) {
+      return first.IsReal() ? i : i + 1;
+    }
+    i += 2 + valuesPerRange;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A W or W2 group whose CIDs are real numbers gives other CIDs their metrics in each reader, so that the output, which
+// keeps the reading of the library, places the text of those CIDs other than some readers do: the input is damaged.
+void CFontConverter::ReportRealCIDsOfMetrics() {
+  constexpr std::pair<std::string_view, int> kMetrics[] = {{"W", 1}, {"W2", 3}};
+  for (CFont* font : m_fonts) {
+    auto* const type0 = dynamic_cast<CType0Font*>(font);
+    if (!type0 || !font->HasFontFlag(FontFlagShownText) || !type0->GetDescendantFont()) continue;
+    for (const auto& [key, valuesPerRange] : kMetrics) {
+      const CObjectPtr array = (*type0->GetDescendantFont())[key];
+      const std::optional<int> position = FindShownRealCID(array, valuesPerRange, font->GetUsedFlags());
+      if (!position) continue;
+      const CFontContextDescription where(m_converter.GetContextStack(), font);
+      // Positions count from 1, as the analysis gives them.
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                              {{"key", ZEB::FormatA("%s[%d]", key, *position + 1)}, {"type", "integer"}});
+    }
   }
 }
 

@@ -87,6 +87,7 @@ class CFontConverter {
   void ReportFontsWithoutDescendant();
   void ReportDamagedTextMaps();
   void ReportType0FontsOfAnotherSubtype();
+  void ReportRealCIDsOfMetrics();
   void ReportType3FontsWithoutEncoding();
   void UniteFindings();
   void ShareRewrittenPrograms();

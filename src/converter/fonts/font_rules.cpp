@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "converter/converter.h"
 #include "converter/embedded_files.h"
@@ -341,9 +342,37 @@ TEntryVerdict DescriptorValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return FontNameValueRule(copy, entry);
 }
 
+// ISO 32000-1, 9.7.4.3: the CIDs of the groups of W and W2 are integers. The font reads a real one truncated, and the
+// copy writes it so; where that decides what text shows, the font pass reports the damage. Null where all are integers.
+CObjectPtr WithIntegerCIDs(const CObjectPtr& array, int valuesPerRange) {
+  const int size = array.IsArray() ? array.GetSize() : 0;
+  std::vector<int> cidPositions;
+  for (int i = 0; i < size;) {
+    cidPositions.push_back(i);
+    if (array[i + 1].IsArray()) {
+      i += 2;
+      continue;
+    }
+    cidPositions.push_back(i + 1);
+    i += 2 + valuesPerRange;
+  }
+  if (std::ranges::none_of(cidPositions, [&](int i) { return array[i].IsReal(); })) return {};
+  const CObjectPtr result = MakeArray();
+  for (int i = 0; i < size; ++i) {
+    const CObjectPtr element = array[i];
+    const bool isCID = element.IsReal() && std::ranges::binary_search(cidPositions, i);
+    result.Add(isCID ? MakeInteger(element.GetIntegerValue()) : element);
+  }
+  return result;
+}
+
 TEntryVerdict FontValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "DW2" && !IsWholeDefaultVerticalMetrics(entry.value))
     entry.replacement = CompleteDefaultVerticalMetrics(entry.value);
+  if ((entry.key == "W" || entry.key == "W2") &&
+      copy.source["Subtype"].EqualsAnyName({"CIDFontType0", "CIDFontType2"})) {
+    if (const CObjectPtr metrics = WithIntegerCIDs(entry.value, entry.key == "W" ? 1 : 3)) entry.value = metrics;
+  }
   return FontNameValueRule(copy, entry);
 }
 

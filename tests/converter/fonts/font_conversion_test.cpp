@@ -6206,6 +6206,47 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
   }
 }
 
+// The CIDs of a W or W2 group are integers. A real one is read truncated, which some readers take rounded and others
+// leave out with its group: where the group reaches a CID that is shown, the input is damaged. The numbers of the
+// metrics themselves may be real.
+TEST_F(FontConversion, CIDMetricsGroupsOfRealCIDsAreReportedWhereTheyReachShownCIDs) {
+  struct Row {
+    const char* entries;
+    const char* logged;
+  };
+  for (const Row& row : {
+           Row{"/W[36.0[600 700 800]]", "W[1] must be of type integer."},
+           Row{"/W[35.5[600 700 800]]", "W[1] must be of type integer."},
+           Row{"/W[30 35.5 600]", "W[2] must be of type integer."},
+           Row{"/W[36.0 38.0 600]", "W[1] must be of type integer."},
+           Row{"/W[20[500]38.2[600]]", "W[3] must be of type integer."},
+           Row{"/W2[36.0[-1000 300 880]]", "W2[1] must be of type integer."},
+           // Groups that reach no CID shown, whose CIDs are written as read, truncated; real metrics.
+           Row{"/W[36[600.5 700 800]100.0[500]]", nullptr},
+           Row{"/W[0 30.5 600 39.0[500]]", nullptr},
+           Row{"/W2[36 38 -1000.5 300 880]", nullptr},
+       }) {
+    SCOPED_TRACE(row.entries);
+    pdf = Support::CPdfBuilder();
+    Show(Type0(row.entries[2] == '2' ? "Identity-V" : "Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + std::string(row.entries) + "/CIDToGIDMap/Identity" +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      if (row.logged) {
+        EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+        EXPECT_THAT(log, HasSubstr(std::string("Corrupt: The value of the key ") + row.logged)) << log;
+      } else {
+        EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+        EXPECT_THAT(log, Not(HasSubstr("Corrupt:"))) << log;
+      }
+      EXPECT_EQ(Letters(), "ABC");
+    }
+  }
+}
+
 // A glyph index beyond the program, or a CID beyond the map whose own number is beyond the program, is none that the
 // program defines (ISO 19005-1, 6.3.5; veraPDF reports 6.3.5-1). Readers draw nothing for the index beyond the program,
 // and the map leads it to an empty glyph added after the 2423 of the program. The font reads a CID beyond the map, on
