@@ -6,6 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/unicode.h"
+#include "converter/fonts/font_facts.h"
 #include "fonts/formats/encodings/encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/to_unicode.h"
@@ -75,10 +76,14 @@ std::u16string GetSimpleCodeText(CFont& font, size_t code) {
 std::u16string GetCharacterNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding || code > UINT8_MAX) return {};
-  // As for the guesses, "uni" counts in any letter case; the "u" of a character only as readers take it, in lower
-  // case: "U0048" names no text.
+  // Readers take "uni" and the "u" of a character in lower case only: "Uni0141" and "U0048" name no text, and a
+  // program finds no glyph by them. The guesses of the text of a symbolic font, which stand in for the map that it
+  // lacks, and of a Type 3 font, whose names lead to procedures, take "uni" in any letter case.
   std::string name(encoding->GetGlyphName(static_cast<uint8_t>(code)));
-  if (ZEB::ToLower(std::string_view(name).substr(0, 3)) == "uni") name.replace(0, 3, "uni");
+  const bool isGuessed = IsTreatedAsSymbolic(font) || IsType3(font);
+  if (isGuessed && ZEB::ToLower(std::string_view(name).substr(0, 3)) == "uni") {
+    name.replace(0, 3, "uni");
+  }
   const std::optional<char16_t> named = CGlyphList::ParseCharacterName(name);
   // Adobe's glyph naming gives the surrogates no character: "uniD800" names no text.
   return named && *named != 0 && !ZEB::IsSurrogate(*named) ? std::u16string(1, *named) : std::u16string();

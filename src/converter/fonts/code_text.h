@@ -28,7 +28,8 @@ std::u16string GetLigatureCodeText(const IToUnicode* map, size_t code);
 // ligature the character of that ligature, as a single code with those letters has it. False where the map has none.
 bool GetCodeUnicodes(const IToUnicode& map, std::span<char16_t> unicodes);
 // The text of a simple font's code in its Unicode source, else the character that a glyph name of the form "uni" and
-// four hexadecimal digits names, which readers take as its text although the glyph list does not hold the name.
+// four hexadecimal digits names, which readers take as its text although the glyph list does not hold the name ("uni"
+// in lower case, but in any case for a symbolic or a Type 3 font, as their guessed text takes it).
 std::u16string GetSimpleCodeText(CFont& font, size_t code);
 // Only the character that such a name of the code gives; empty for any other name.
 std::u16string GetCharacterNameText(CFont& font, size_t code);

@@ -1608,6 +1608,38 @@ TEST_F(FontConversion, AnUpperCaseUOrUniOfAGlyphNameFindsNoGlyphOfATrueTypeProgr
   ExpectSameLook();
 }
 
+// A non-symbolic font without program has no guessed text: readers and the installed program that takes its place
+// read "uni" only in lower case. With "Uni0141" readers draw and read the letter of the code, or nothing, and the
+// substitute cannot show a text that the font does not have: the conversion fails, where the output drew "A" and read
+// it as "Ł". In invisible text the code goes, as one of another name that nothing knows does.
+TEST_F(FontConversion, AnUpperCaseUniNameGivesANonsymbolicFontWithoutProgramNoText) {
+  const struct {
+    const char* name;
+    const char* mode;
+    TConversionResult result;
+    const char* letters;
+  } rows[] = {
+      {"uni0141", "", TConversionResult::Success, "\u0141B"},
+      {"Uni0141", "", TConversionResult::Aborted, nullptr},
+      {"UNI0141", "", TConversionResult::Aborted, nullptr},
+      {"uni0141", "3 Tr ", TConversionResult::Success, "\u0141B"},
+      {"Uni0141", "3 Tr ", TConversionResult::Success, "B"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.mode) + row.name);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/TrueType/BaseFont/Unknown" + Widths(600) + "/Encoding<</Differences[65/" + row.name + "/B]>>" +
+             Descriptor(kNonsymbolic),
+         std::string(row.mode) + "(AB)");
+    ASSERT_EQ(Convert(ePDFA2b), row.result) << log;
+    if (row.letters) {
+      EXPECT_EQ(Letters(), row.letters);
+    } else {
+      EXPECT_THAT(log, HasSubstr("Font 'Unknown' required but missing in font directories.")) << log;
+    }
+  }
+}
+
 // A font without program whose Differences give a name that nothing knows: readers draw it each in their own way,
 // with no glyph or with the glyph of the code at its own width, and the installed program that takes its place, of
 // TrueType or Type 1 outlines, has no glyph of that name. The code goes at every level, and the log says so, where it
