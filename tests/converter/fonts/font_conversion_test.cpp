@@ -274,6 +274,17 @@ class FontConversion : public testing::Test {
                 "/Font<</F " + pdf.Add("<</Type/Font" + font + ">>") + ">>");
   }
 
+  // "ABC" in a new document, by a Type 0 font over the sample TrueType program whose CIDFont has these W or W2
+  // entries, written vertically for W2.
+  void ShowWithCIDMetrics(const std::string& entries) {
+    pdf = Support::CPdfBuilder();
+    Show(Type0(entries.starts_with("/W2") ? "Identity-V" : "Identity-H", "Identity",
+               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + entries + "/CIDToGIDMap/Identity" +
+                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
+             ToUnicode("<0024> <0026> <0041>"),
+         "<002400250026>");
+  }
+
   // A symbolic TrueType font over WinAnsiEncoding whose program is a subset that numbers the glyphs of "Plain" from 1
   // in its only subtable, by default a Macintosh one.
   // A new document whose page shows "abab" in a simple font of the sample program, by WinAnsiEncoding, with these
@@ -6213,12 +6224,7 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
                "W2[2][6] must be of type number."},
        }) {
     SCOPED_TRACE(row.entries);
-    pdf = Support::CPdfBuilder();
-    Show(Type0(row.entries[2] == '2' ? "Identity-V" : "Identity-H", "Identity",
-               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + std::string(row.entries) + "/CIDToGIDMap/Identity" +
-                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
-             ToUnicode("<0024> <0026> <0041>"),
-         "<002400250026>");
+    ShowWithCIDMetrics(row.entries);
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
@@ -6259,12 +6265,7 @@ TEST_F(FontConversion, CIDMetricsGroupsOfRealCIDsAreReportedWhereTheyReachShownC
            Row{"/W2[36 38 -1000.5 300 880]", nullptr},
        }) {
     SCOPED_TRACE(row.entries);
-    pdf = Support::CPdfBuilder();
-    Show(Type0(row.entries[2] == '2' ? "Identity-V" : "Identity-H", "Identity",
-               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + std::string(row.entries) + "/CIDToGIDMap/Identity" +
-                   Descriptor(kSymbolic, "FontFile2", kTrueType)) +
-             ToUnicode("<0024> <0026> <0041>"),
-         "<002400250026>");
+    ShowWithCIDMetrics(row.entries);
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       if (row.logged) {
