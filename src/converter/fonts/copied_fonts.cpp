@@ -238,9 +238,12 @@ void CCopiedFont::RepairGlyphIndexes(std::vector<uint16_t> glyphs, size_t cidCou
 }
 
 // ISO 32000-1, table 111: a simple font names its kind. Readers draw one that does not by its program, and so it
-// takes the kind of the program that it keeps.
+// takes the kind of the program that it keeps; so does one that says Type3 and is read as a font of its program.
 bool CCopiedFont::LacksSimpleSubtype() const {
-  return !m_descendant && !m_target["Subtype"].EqualsAnyName({"Type1", "MMType1", "TrueType", "Type3"});
+  if (m_descendant) return false;
+  const CObjectPtr subtype = m_target["Subtype"];
+  if (subtype.EqualsName("Type3")) return m_font.GetFontProgramFormat() != FontFormat::Type3;
+  return !subtype.EqualsAnyName({"Type1", "MMType1", "TrueType"});
 }
 
 void CCopiedFont::RepairSubtype() {

@@ -48,8 +48,9 @@ FontKind ChooseKind(const CObjectPtr& dictionary, const FontSubtype& declared) {
   // Some writers leave an empty array in the descendant itself.
   const CObjectPtr descendants = dictionary["DescendantFonts"];
   if (declared.isCIDFont ? descendants.GetSize() != 0 : !descendants.IsNull()) return FontKind::Type0;
-  // A Type 3 font draws with its glyph procedures; a program that its descriptor names does not draw it.
-  if (declared.kind == FontKind::Type3) return FontKind::Type3;
+  // A Type 3 font draws with its glyph procedures; a program that its descriptor names does not draw it. Without any
+  // procedures, readers draw it with that program, as a font of the program's kind.
+  if (declared.kind == FontKind::Type3 && dictionary["CharProcs"].IsDictionary()) return FontKind::Type3;
   const CObjectPtr descriptor = dictionary["FontDescriptor"];
   for (const std::string_view key : {"FontFile2", "FontFile3", "FontFile"}) {
     if (const CObjectPtr file = descriptor[key]; !file.IsNull()) {

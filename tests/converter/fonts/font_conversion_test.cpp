@@ -604,6 +604,24 @@ TEST_F(FontConversion, AFontWithAProgramAndWithoutAKnownSubtypeIsRepairedAsTheKi
   }
 }
 
+// A font that says Type3 and has no glyph procedures is drawn with the program of its descriptor, as a font of the
+// program's kind, and is written as one.
+TEST_F(FontConversion, AType3FontWithoutGlyphProceduresIsTheFontOfItsProgram) {
+  for (const auto& [key, path, written] :
+       {std::tuple("FontFile", kType1, "/Subtype /Type1"), std::tuple("FontFile2", kTrueType, "/Subtype /TrueType")}) {
+    SCOPED_TRACE(key);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type3/BaseFont/Sample/Encoding/WinAnsiEncoding" + Widths(600) + Descriptor(kNonsymbolic, key, path),
+         "(ABC)");
+    ExpectFaithful("ABC", [&] {
+      const std::string objects = Objects();
+      EXPECT_THAT(objects, HasSubstr(written));
+      EXPECT_THAT(objects, Not(HasSubstr("/Type3")));
+      EXPECT_THAT(objects, Not(HasSubstr("/CharProcs")));
+    });
+  }
+}
+
 // A tiling pattern without resources of its own shows its text in the font of the page that selects it, which the
 // copy gives the pattern: that font is embedded though nothing else shows it.
 TEST_F(FontConversion, AFontThatOnlyAPatternWithoutResourcesShowsIsEmbedded) {
