@@ -143,6 +143,12 @@ bool CObjectLoader::ReadFromObjectStream(CIndirectObject& object, int streamNumb
   const ZEB::CObjectPtr<CObjectStream> stream = GetObjectStream(streamNumber);
   if (!stream || !stream->GetObject(&object, index)) return false;
   object.SetObjectStreamGroup(ObjectStreamGroup::First);
+  // Which of the members stands where is then a guess, which the file's users hear of as the repair of a damaged
+  // file, once for each stream.
+  if (stream->HasOffsetsOutOfOrder() && m_streamsReportedDamaged.insert(streamNumber).second) {
+    m_file.ReportError(PDF_W_CORRUPT);
+    m_file.NotifyRepaired();
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <list>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/objects/file/object_stream.h"
@@ -53,6 +54,7 @@ class CObjectLoader {
   StreamList m_streams;  // The most recent first.
   std::unordered_map<int, StreamList::iterator> m_streamsByNumber;
   size_t m_streamBytes = 0;
+  std::unordered_set<int> m_streamsReportedDamaged;
   std::unordered_map<std::string_view, CNamePtr> m_names;
 };
 

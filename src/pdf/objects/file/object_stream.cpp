@@ -49,6 +49,7 @@ bool CObjectStream::Load() {
     return false;
   }
   FindMemberEnds();
+  m_hasOffsetsOutOfOrder = !AreOffsetsIncreasing();
   m_loaded = true;
   return true;
 }
@@ -93,6 +94,17 @@ void CObjectStream::FindMemberEnds() {
     const auto next = std::ranges::upper_bound(offsets, member.offset);
     member.end = next == offsets.end() ? dataEnd : *next;
   }
+}
+
+// A member whose offset cannot be read stands nowhere, and leaves the order of the others alone.
+bool CObjectStream::AreOffsetsIncreasing() const {
+  int64_t previous = -1;
+  for (const Member& member : m_members) {
+    if (member.offset < 0) continue;
+    if (member.offset <= previous) return false;
+    previous = member.offset;
+  }
+  return true;
 }
 
 std::vector<int> CObjectStream::GetMemberNumbers() const {

@@ -31,6 +31,9 @@ class CObjectStream : public ZEB::CObject {
   CObjectPtr GetObject(const CObjectPtr& object, int index);
   // The object numbers that the index lists, in its order, after a load; -1 where a member cannot be read.
   std::vector<int> GetMemberNumbers() const;
+  // Whether the index, after a load, gives offsets that do not increase from pair to pair, as ISO 32000-1, 7.5.7
+  // requires: a member may then be read from the place of another.
+  bool HasOffsetsOutOfOrder() const { return m_hasOffsetsOutOfOrder; }
 
   // Writes the value of a changed object into the collected data, and enters that in the cross-reference table.
   bool Add(const CObjectPtr& object);
@@ -49,6 +52,7 @@ class CObjectStream : public ZEB::CObject {
   void ReadIndex();
   void ReadPairsBeforeFirst(CScanner& scanner);
   void FindMemberEnds();
+  bool AreOffsetsIncreasing() const;
   void RemoveMember(int number);
   std::vector<uint8_t> TakeMembersOnly();
 
@@ -58,6 +62,7 @@ class CObjectStream : public ZEB::CObject {
   int m_count = 0;
   int64_t m_first = 0;
   std::vector<Member> m_members;
+  bool m_hasOffsetsOutOfOrder = false;
   // Collected data that holds an earlier value of an object that was added again.
   bool m_hasStaleData = false;
   ZEB::CObjectPtr<ZEB::CMemoryStream> m_data;
