@@ -76,11 +76,13 @@ class CXRefRecovery {
       m_file.m_recoveryAwaitingKey = CFile::CRecoveryRequest{mode, trailer};
     }
 
+    KeepEncryptionOutsideStreams(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
     for (CObjectPtr* entry : {&m_file.m_root, &m_file.m_encrypt, &m_file.m_info}) m_file.RebindTrailerEntry(*entry);
     const bool takesTrailer = trailer == RecoveredTrailer::Take && TakeTrailers();
     // The newest trailer, cut short, lost its Root: the update may have written a catalog of its own, which readers
     // open as the last one that the table gives, and an older trailer names the one before it.
     if (takesTrailer && m_hasLastTrailerLostRoot && (!m_mentionsEncrypt || m_file.m_encrypt)) TakeCatalog();
+    KeepEncryptionOutsideStreams(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
     if ((takesTrailer || m_keepsTrailer) && IsEncryptionLeftOver())
       ReadInTheClear(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
     if (changesTable || takesTrailer) m_file.NotifyRepaired();
@@ -680,6 +682,19 @@ class CXRefRecovery {
       }
     }
     return isTaken;
+  }
+
+  // ISO 32000-1, 7.5.7: the encryption dictionary is never a member of an object stream, whose data it decrypts. An
+  // entry that places it in one, as that of a cross-reference stream read for other numbers than it was written for
+  // does, gives way to its last definition outside streams, in the file's table too, before anything loads it.
+  void KeepEncryptionOutsideStreams(CXRefTable& table) {
+    if (!m_file.m_encrypt.IsIndirect()) return;
+    const int number = m_file.m_encrypt.GetObjNumber();
+    const auto found = std::ranges::find(m_definitions | std::views::reverse, number, &Definition::number);
+    if (found == m_definitions.rend()) return;
+    for (CXRefTable* entries : {m_file.m_xref.get(), &table}) {
+      if (entries->FindEntry(number).kind == CXRefEntry::Kind::Compressed) Store(*entries, *found);
+    }
   }
 
   // ISO 32000-1, 7.6.1: a file is encrypted where its trailer names an encryption dictionary. Where the trailers that
