@@ -82,6 +82,9 @@ class CXRefRecovery {
     // The newest trailer, cut short, lost its Root: the update may have written a catalog of its own, which readers
     // open as the last one that the table gives, and an older trailer names the one before it.
     if (takesTrailer && m_hasLastTrailerLostRoot && (!m_mentionsEncrypt || m_file.m_encrypt)) TakeCatalog();
+    // A trailer that names an encryption dictionary by what is no reference leaves it to the one that the file
+    // defines.
+    if (takesTrailer && m_trailerNamesEncrypt && !m_file.m_encrypt) TakeEncryptionOfItsOwn();
     KeepEncryptionOutsideStreams(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
     if ((takesTrailer || m_keepsTrailer) && IsEncryptionLeftOver())
       ReadInTheClear(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
@@ -753,16 +756,16 @@ class CXRefRecovery {
 
   // ISO 32000-2, 7.6.4.3.3: the key of the standard security handler of revision 5 and 6 does not depend on the file
   // identifier, so the last encryption dictionary that the file defines gives it without the trailer; the key of the
-  // earlier revisions is lost with the ID.
+  // earlier revisions (7.6.4.3.2) is lost with the ID, unless a trailer that lost its Encrypt entry, such as one that
+  // the end of the file cuts within the reference, kept the ID.
   bool TakeEncryptionOfItsOwn() {
     constexpr int kIdentifierFreeVersion = 5;
     if (!m_encryptCandidate) return false;
     const Definition& place = m_definitions[*m_encryptCandidate];
     if (!IsGivenByTable(place)) return false;
     CObjectPtr encrypt = m_file.GetObject(place.number, place.generation);
-    if (!encrypt["Filter"].EqualsName("Standard") || encrypt["V"].GetIntegerValue() != kIdentifierFreeVersion) {
-      return false;
-    }
+    const bool isKeyKnowable = encrypt["V"].GetIntegerValue() == kIdentifierFreeVersion || !m_file.m_fileId[0].empty();
+    if (!encrypt["Filter"].EqualsName("Standard") || !isKeyKnowable) return false;
     m_file.m_encrypt = std::move(encrypt);
     return true;
   }
