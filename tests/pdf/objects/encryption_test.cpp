@@ -204,6 +204,48 @@ TEST(Encryption, ReadsAFileThatLostItsRootOrItsTrailerWhereTheKeyIsKnown) {
   }
 }
 
+// A trailer that the end of the file cuts within its Encrypt reference has kept the ID: the encryption dictionary that
+// the file defines gives the key with it, also where the key depends on the ID.
+TEST(Encryption, ReadsAFileWhoseTrailerIsCutWithinItsEncryptEntry) {
+  for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(encryption);
+    const std::string pdf = EncryptWithQpdf(encryption);
+    const size_t entry = pdf.rfind("/Encrypt ");
+    ASSERT_NE(entry, std::string::npos);
+    ASSERT_LT(pdf.rfind("/ID"), entry);
+    CInput input(pdf.substr(0, pdf.find(" 0 R", entry)));
+    ASSERT_TRUE(input.isParsed);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+  }
+}
+
+// ISO 32000-1, 7.5.7: the encryption dictionary is never in an object stream. A cross-reference stream whose Index
+// starts at another number than it was written for places it in one; it is read where the file defines it.
+TEST(Encryption, ReadsTheEncryptionDictionaryThatAShiftedIndexPlacesInAnObjectStream) {
+  for (const char* encryption : {"128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(encryption);
+    const std::string pdf = EncryptWithQpdf(encryption, "--object-streams=generate");
+    CInput sound(pdf);
+    ASSERT_TRUE(sound.file.InitSecurityHandler(CTextString("üser")));
+    const int encrypt = sound.file.GetTrailer()["Encrypt"].GetObjNumber();
+    const int page = sound.file.GetRoot()["Pages"]["Kids"][0].GetObjNumber();
+    ASSERT_GE(sound.file.GetXRefTable().GetObjectStreamNumber(page), 1);
+    ASSERT_GT(encrypt, page);
+    const size_t type = pdf.rfind("/Type /XRef");
+    ASSERT_NE(type, std::string::npos);
+    const std::string shifted = pdf.substr(0, type) +
+                                ZEB::FormatA("/Index [%d %d] ", encrypt - page, sound.file.GetObjectCount()) +
+                                pdf.substr(type);
+    CInput input(shifted);
+    ASSERT_TRUE(input.isParsed);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+  }
+}
+
 // An update whose entry places a member of an encrypted object stream past the stream's last member leaves it to the
 // stream's own index, which the key that the password gives reads once the file is open.
 TEST(Encryption, ReadsAMemberThatAnUpdateMisplacesThroughTheIndexOfItsObjectStream) {

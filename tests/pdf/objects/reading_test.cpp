@@ -582,6 +582,43 @@ TEST(Reading, ADictionaryEndInPlaceOfAValueCountsToTheEndOfAnObjectStreamMember)
   EXPECT_EQ(input.file.GetRoot()["Other"]["B"].GetIntegerValue(), 1);
 }
 
+// ISO 32000-1, 7.5.7: the offsets of an object stream increase from pair to pair. Where they do not, a member may be
+// read from the place of another, and the file is reported as damaged and repaired, once for the stream.
+TEST(Reading, AnObjectStreamWhoseOffsetsDoNotIncreaseIsReportedOnce) {
+  struct CListener : CFileEventListener {
+    void OnRepaired(CFile&) override { ++repairs; }
+    int repairs = 0;
+  };
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/A 2 0 R/B 4 0 R/C 5 0 R>>\nendobj\n";
+  const std::string members = "(first) (second) (third) ";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1\2\3\2"s;
+  const struct {
+    std::string_view index;
+    std::string_view a, b;
+    int repairs;
+  } kCases[] = {
+      {"2 0 4 8 5 17 ", "first", "second", 0},
+      {"2 8 4 0 5 17 ", "second", "first", 1},
+      {"2 0 4 0 5 17 ", "first", "first", 1},
+      {"2 0 4 17 5 8 ", "first", "third", 1},
+  };
+  for (const auto& [index, a, b, repairs] : kCases) {
+    SCOPED_TRACE(index);
+    const std::string body = WithObjectStream(start, std::string(index), members, 3);
+    CListener listener;
+    CErrorCollector errors;
+    CFile file(&errors);
+    file.AddListener(&listener);
+    ASSERT_TRUE(file.Parse(Memory(WithXRefStream(body, "/Size 6/W[1 1 1]", rows))));
+    EXPECT_EQ(file.GetRoot()["A"].GetStringValue(), a);
+    EXPECT_EQ(file.GetRoot()["B"].GetStringValue(), b);
+    EXPECT_EQ(file.GetRoot()["C"].IsString(), true);
+    EXPECT_EQ(listener.repairs, repairs);
+    EXPECT_EQ(std::ranges::count(errors.Codes(), PDF_W_CORRUPT), repairs);
+    file.RemoveListener(&listener);
+  }
+}
+
 // A trailer, read before any object, ends such an array at its broken token as an object does.
 TEST(Reading, ATrailerArrayThatIsNotClosedEndsAtItsBrokenToken) {
   const CInput input(Assemble({kCatalog, kStream}, "/ID[<41> <4G> /Next 7"));
