@@ -316,6 +316,7 @@ class CFile : public ZEB::CBasicErrorContext {
   int64_t m_lastXRefPosition = 0;
   // The tables of hybrid updates whose cross-reference stream could not be read where XRefStm says.
   std::vector<int64_t> m_tablesWithoutHybridPart;
+  std::vector<int64_t> m_misnumberedXRefStreams;  // positions of those whose entries place them under another number
   CRevisionEnds m_revisionEnds;
 
   CObjectPtr m_trailer;

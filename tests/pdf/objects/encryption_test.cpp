@@ -222,27 +222,50 @@ TEST(Encryption, ReadsAFileWhoseTrailerIsCutWithinItsEncryptEntry) {
 }
 
 // ISO 32000-1, 7.5.7: the encryption dictionary is never in an object stream. A cross-reference stream whose Index
-// starts at another number than it was written for places it in one; it is read where the file defines it.
+// starts at another number than it was written for places it in one; it is read where the file defines it, whether
+// the stream lists itself, which tells of the shift, or not.
 TEST(Encryption, ReadsTheEncryptionDictionaryThatAShiftedIndexPlacesInAnObjectStream) {
   for (const char* encryption : {"128 --use-aes=y", "256"}) {
     SCOPED_TRACE(encryption);
     const std::string pdf = EncryptWithQpdf(encryption, "--object-streams=generate");
     CInput sound(pdf);
     ASSERT_TRUE(sound.file.InitSecurityHandler(CTextString("üser")));
-    const int encrypt = sound.file.GetTrailer()["Encrypt"].GetObjNumber();
+    const CObjectPtr& trailer = sound.file.GetTrailer();
+    const int encrypt = trailer["Encrypt"].GetObjNumber();
     const int page = sound.file.GetRoot()["Pages"]["Kids"][0].GetObjNumber();
     ASSERT_GE(sound.file.GetXRefTable().GetObjectStreamNumber(page), 1);
     ASSERT_GT(encrypt, page);
+    const size_t xrefPosition = std::stoul(pdf.substr(pdf.rfind("startxref") + 10));
+    const int xref = std::stoi(pdf.substr(xrefPosition));
+    // The rows of every object but the stream itself, as qpdf wrote them.
+    std::string rows;
+    for (int number = 1; number < xref; ++number) {
+      const CXRefEntry& entry = sound.file.GetXRefTable().FindEntry(number);
+      rows += static_cast<char>(entry.kind);
+      for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>(entry.first >> shift);
+      rows += {static_cast<char>(entry.second >> 8), static_cast<char>(entry.second)};
+    }
+    const std::string id =
+        Hex(Bytes(sound.file.GetStoredFileID()[0])) + Hex(Bytes(sound.file.GetStoredFileID()[1]));
+    const std::string withoutItself =
+        pdf.substr(0, xrefPosition) + ZEB::FormatA("%d 0 obj\n", xref) +
+        CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Size %d/W[1 4 2]/Index[%d %d]/Root %d 0 R/Encrypt %d 0 R/ID[",
+                                         xref + 1, 1 + encrypt - page, xref - 1, sound.file.GetRoot().GetObjNumber(),
+                                         encrypt) +
+                                id + "]",
+                            rows) +
+        "\nendobj\nstartxref\n" + std::to_string(xrefPosition) + "\n%%EOF\n";
     const size_t type = pdf.rfind("/Type /XRef");
     ASSERT_NE(type, std::string::npos);
-    const std::string shifted = pdf.substr(0, type) +
-                                ZEB::FormatA("/Index [%d %d] ", encrypt - page, sound.file.GetObjectCount()) +
-                                pdf.substr(type);
-    CInput input(shifted);
-    ASSERT_TRUE(input.isParsed);
-    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
-    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
-    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+    const std::string listingItself =
+        pdf.substr(0, type) + ZEB::FormatA("/Index [%d %d] ", encrypt - page, xref + 1) + pdf.substr(type);
+    for (const std::string* shifted : {&withoutItself, &listingItself}) {
+      CInput input(*shifted);
+      ASSERT_TRUE(input.isParsed);
+      ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+      EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+    }
   }
 }
 

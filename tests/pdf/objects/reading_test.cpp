@@ -801,6 +801,44 @@ TEST(Recovery, CompletesTheTableOnlyWhereTheLackingEntriesOfAnUpdateStandForKnow
   }
 }
 
+// A cross-reference stream whose entries place it under another number than its own, as one whose Index is shifted
+// does, is read for other numbers than it was written for: the update is left to the recovery, which finds what it
+// defines, as it does for an update whose section cannot be read. One that does not list itself is read as it is.
+TEST(Recovery, LeavesACrossReferenceStreamThatListsItselfUnderAnotherNumberToTheScan) {
+  const std::string base = Assemble({kCatalog, kStream});
+  const std::string update = "2 0 obj\n<</Length 5>>\nstream\nNewer\nendstream\nendobj\n";
+  const std::string start = base + update;
+  const auto row = [](size_t position) {
+    std::string bytes = "\1";
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(position >> shift);
+    return bytes + '\0';
+  };
+  const struct {
+    std::string_view index;
+    bool listsItself;
+    bool isSound;
+  } kCases[] = {
+      {"[2 2]", true, true},
+      {"[3 2]", true, false},
+      {"[1 2]", true, false},
+      {"[2 1]", false, true},
+  };
+  for (const auto& [index, listsItself, isSound] : kCases) {
+    SCOPED_TRACE(index);
+    const std::string rows = row(base.size()) + (listsItself ? row(start.size()) : "");
+    const std::string pdf =
+        start + "3 0 obj\n" +
+        CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 5/W[1 4 1]/Index" + std::string(index) + "/Prev " +
+                                std::to_string(base.find("xref\n")),
+                            rows) +
+        "\nendobj\nstartxref\n" + std::to_string(start.size()) + "\n%%EOF\n";
+    const CInput input(pdf);
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Newer");
+    EXPECT_EQ(std::ranges::count(input.errors.Codes(), PDF_E_XREF), isSound ? 0 : 1);
+  }
+}
+
 // ISO 32000-2, 7.5.8.3: an entry of another type than 0, 1 and 2 is a reference to the null object, which leaves the
 // section sound, and the entries after it keep their numbers.
 TEST(Reading, ACrossReferenceEntryOfAnotherTypeStandsForNull) {

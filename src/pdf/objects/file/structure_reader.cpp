@@ -37,6 +37,7 @@ bool CStructureReader::ReadBody() {
   m_file.m_recoveryDone = m_file.m_isInfoLookedFor = false;
 
   m_file.m_tablesWithoutHybridPart.clear();
+  m_file.m_misnumberedXRefStreams.clear();
   if (const std::optional<int64_t> position = m_parser.ReadStartXRef()) {
     m_file.m_lastXRefPosition = *position;
     // What the older revisions say still counts for the objects that the newest one leaves alone.
@@ -171,6 +172,14 @@ void CStructureReader::ApplySections() {
   const ZEB::CScopedValue noRecovery(m_file.m_recoveryDone, true);
   for (const Section& section : m_sections | std::views::reverse) {
     if (section.isHybridPart) table.SetHybridMode(Hide);
+    // Such a section is not applied, as one that cannot be read is not, and what its update wrote is left to the
+    // recovery.
+    if (IsNumberedOtherwise(section)) {
+      table.SetHybridMode(Normal);
+      m_file.m_misnumberedXRefStreams.push_back(section.position);
+      if (m_hasAppliedSection) m_hasLostUpdate = true;
+      return Fail(PDF_E_XREF);
+    }
     const XRefSectionRead read = ReadSection(section, table);
     const bool isApplied = read != XRefSectionRead::Unread;
     table.SetHybridMode(section.isHybridPart && isApplied ? Protect : Normal);
@@ -187,6 +196,24 @@ void CStructureReader::ApplySections() {
 XRefSectionRead CStructureReader::ReadSection(const Section& section, CXRefTable& table) {
   if (section.stream) return m_parser.ParseXRefStream(section.stream, table);
   return m_parser.ParseXRefTable(section.position, table) ? XRefSectionRead::Complete : XRefSectionRead::Unread;
+}
+
+// A cross-reference stream whose entries place it under another number than its own has been read for other numbers
+// than it was written for, as one whose Index is shifted: each of its entries may stand for another object.
+bool CStructureReader::IsNumberedOtherwise(const Section& section) const {
+  if (!section.stream) return false;
+  const int number = section.stream.GetObjNumber();
+  CXRefTable table(&m_file);
+  if (table.ReadXRefStream(section.stream) == XRefSectionRead::Unread) return false;
+  const auto isHere = [&](int listed) {
+    const CXRefEntry& entry = table.FindEntry(listed);
+    return entry.kind == CXRefEntry::Kind::InUse && entry.first == section.position;
+  };
+  if (isHere(number)) return false;
+  for (int listed = 1; listed < table.GetSize(); ++listed) {
+    if (listed != number && isHere(listed)) return true;
+  }
+  return false;
 }
 
 void CStructureReader::CheckXRefStream(const Section& section) {

@@ -40,6 +40,7 @@ class CStructureReader {
   void ApplySections();
   XRefSectionRead ReadSection(const Section& section, CXRefTable& table);
   void CheckXRefStream(const Section& section);
+  bool IsNumberedOtherwise(const Section& section) const;
   void Fail(uint32_t code);
 
   bool ReadWithoutHeader();

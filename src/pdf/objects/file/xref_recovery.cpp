@@ -256,6 +256,13 @@ class CXRefRecovery {
         continue;
       }
       m_xrefStreams.push_back(definition.position);
+      // Its entries may each stand for another object, and what its update wrote is left to the scan and to the
+      // indices of the object streams.
+      if (std::ranges::find(m_file.m_misnumberedXRefStreams, definition.position) !=
+          m_file.m_misnumberedXRefStreams.end()) {
+        NoteLostEntries(definition.position);
+        continue;
+      }
       entries.clear();
       if (ReadCompressedEntries(stream, entries) != XRefSectionRead::Complete) NoteLostEntries(definition.position);
       for (const CCompressedEntry& entry : entries) {
