@@ -803,7 +803,8 @@ TEST(Recovery, CompletesTheTableOnlyWhereTheLackingEntriesOfAnUpdateStandForKnow
 
 // A cross-reference stream whose entries place it under another number than its own, as one whose Index is shifted
 // does, is read for other numbers than it was written for: the update is left to the recovery, which finds what it
-// defines, as it does for an update whose section cannot be read. One that does not list itself is read as it is.
+// defines, as it does for an update whose section cannot be read. One that does not list itself is read as it is, and
+// so is one whose own header names a number whose entry gives a definition of it: that header is what is damaged.
 TEST(Recovery, LeavesACrossReferenceStreamThatListsItselfUnderAnotherNumberToTheScan) {
   const std::string base = Assemble({kCatalog, kStream});
   const std::string update = "2 0 obj\n<</Length 5>>\nstream\nNewer\nendstream\nendobj\n";
@@ -817,17 +818,19 @@ TEST(Recovery, LeavesACrossReferenceStreamThatListsItselfUnderAnotherNumberToThe
     std::string_view index;
     bool listsItself;
     bool isSound;
+    std::string_view header = "3 0 obj";
   } kCases[] = {
       {"[2 2]", true, true},
       {"[3 2]", true, false},
       {"[1 2]", true, false},
       {"[2 1]", false, true},
+      {"[2 2]", true, true, "2 0 obj"},
   };
-  for (const auto& [index, listsItself, isSound] : kCases) {
-    SCOPED_TRACE(index);
+  for (const auto& [index, listsItself, isSound, header] : kCases) {
+    SCOPED_TRACE(std::string(index) + std::string(header));
     const std::string rows = row(base.size()) + (listsItself ? row(start.size()) : "");
     const std::string pdf =
-        start + "3 0 obj\n" +
+        start + std::string(header) + "\n" +
         CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 5/W[1 4 1]/Index" + std::string(index) + "/Prev " +
                                 std::to_string(base.find("xref\n")),
                             rows) +

@@ -2,6 +2,7 @@
 #include "pdf/objects/file/structure_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <ranges>
 
 #include "base/scoped_value.h"
@@ -199,7 +200,8 @@ XRefSectionRead CStructureReader::ReadSection(const Section& section, CXRefTable
 }
 
 // A cross-reference stream whose entries place it under another number than its own has been read for other numbers
-// than it was written for, as one whose Index is shifted: each of its entries may stand for another object.
+// than it was written for, as one whose Index is shifted: each of its entries may stand for another object. Where the
+// entry for its own number gives a definition of that number, it is the stream's own header that is damaged.
 bool CStructureReader::IsNumberedOtherwise(const Section& section) const {
   if (!section.stream) return false;
   const int number = section.stream.GetObjNumber();
@@ -209,11 +211,20 @@ bool CStructureReader::IsNumberedOtherwise(const Section& section) const {
     const CXRefEntry& entry = table.FindEntry(listed);
     return entry.kind == CXRefEntry::Kind::InUse && entry.first == section.position;
   };
-  if (isHere(number)) return false;
+  const CXRefEntry& own = table.FindEntry(number);
+  if (isHere(number) || (own.kind == CXRefEntry::Kind::InUse && BeginsDefinition(own.first, number))) return false;
   for (int listed = 1; listed < table.GetSize(); ++listed) {
     if (listed != number && isHere(listed)) return true;
   }
   return false;
+}
+
+bool CStructureReader::BeginsDefinition(int64_t position, int number) const {
+  CScanner& scanner = m_parser.GetScanner();
+  const auto nextIs = [&scanner](Token type) { return scanner.NextToken() && scanner.GetType() == type; };
+  const std::optional<int64_t> absolute = ZEB::OffsetPosition(m_file.GetHeader().offset, position);
+  return absolute && scanner.GetInput()->Seek(*absolute) && nextIs(Token::Integer) &&
+         scanner.GetInteger() == number && nextIs(Token::Integer) && nextIs(Token::Obj);
 }
 
 void CStructureReader::CheckXRefStream(const Section& section) {

@@ -41,6 +41,7 @@ class CStructureReader {
   XRefSectionRead ReadSection(const Section& section, CXRefTable& table);
   void CheckXRefStream(const Section& section);
   bool IsNumberedOtherwise(const Section& section) const;
+  bool BeginsDefinition(int64_t position, int number) const;
   void Fail(uint32_t code);
 
   bool ReadWithoutHeader();
