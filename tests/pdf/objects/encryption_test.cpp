@@ -245,15 +245,14 @@ TEST(Encryption, ReadsTheEncryptionDictionaryThatAShiftedIndexPlacesInAnObjectSt
       for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>(entry.first >> shift);
       rows += {static_cast<char>(entry.second >> 8), static_cast<char>(entry.second)};
     }
-    const std::string id =
-        Hex(Bytes(sound.file.GetStoredFileID()[0])) + Hex(Bytes(sound.file.GetStoredFileID()[1]));
+    const std::string id = Hex(Bytes(sound.file.GetStoredFileID()[0])) + Hex(Bytes(sound.file.GetStoredFileID()[1]));
     const std::string withoutItself =
         pdf.substr(0, xrefPosition) + ZEB::FormatA("%d 0 obj\n", xref) +
-        CPdfBuilder::Stream(ZEB::FormatA("/Type/XRef/Size %d/W[1 4 2]/Index[%d %d]/Root %d 0 R/Encrypt %d 0 R/ID[",
-                                         xref + 1, 1 + encrypt - page, xref - 1, sound.file.GetRoot().GetObjNumber(),
-                                         encrypt) +
-                                id + "]",
-                            rows) +
+        CPdfBuilder::Stream(
+            ZEB::FormatA("/Type/XRef/Size %d/W[1 4 2]/Index[%d %d]/Root %d 0 R/Encrypt %d 0 R/ID[", xref + 1,
+                         1 + encrypt - page, xref - 1, sound.file.GetRoot().GetObjNumber(), encrypt) +
+                id + "]",
+            rows) +
         "\nendobj\nstartxref\n" + std::to_string(xrefPosition) + "\n%%EOF\n";
     const size_t type = pdf.rfind("/Type /XRef");
     ASSERT_NE(type, std::string::npos);

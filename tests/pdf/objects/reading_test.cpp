@@ -820,21 +820,17 @@ TEST(Recovery, LeavesACrossReferenceStreamThatListsItselfUnderAnotherNumberToThe
     bool isSound;
     std::string_view header = "3 0 obj";
   } kCases[] = {
-      {"[2 2]", true, true},
-      {"[3 2]", true, false},
-      {"[1 2]", true, false},
-      {"[2 1]", false, true},
-      {"[2 2]", true, true, "2 0 obj"},
+      {"[2 2]", true, true},  {"[3 2]", true, false},           {"[1 2]", true, false},
+      {"[2 1]", false, true}, {"[2 2]", true, true, "2 0 obj"},
   };
   for (const auto& [index, listsItself, isSound, header] : kCases) {
     SCOPED_TRACE(std::string(index) + std::string(header));
     const std::string rows = row(base.size()) + (listsItself ? row(start.size()) : "");
-    const std::string pdf =
-        start + std::string(header) + "\n" +
-        CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 5/W[1 4 1]/Index" + std::string(index) + "/Prev " +
-                                std::to_string(base.find("xref\n")),
-                            rows) +
-        "\nendobj\nstartxref\n" + std::to_string(start.size()) + "\n%%EOF\n";
+    const std::string pdf = start + std::string(header) + "\n" +
+                            CPdfBuilder::Stream("/Type/XRef/Root 1 0 R/Size 5/W[1 4 1]/Index" + std::string(index) +
+                                                    "/Prev " + std::to_string(base.find("xref\n")),
+                                                rows) +
+                            "\nendobj\nstartxref\n" + std::to_string(start.size()) + "\n%%EOF\n";
     const CInput input(pdf);
     ASSERT_TRUE(input.isParsed);
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Newer");

@@ -223,8 +223,8 @@ bool CStructureReader::BeginsDefinition(int64_t position, int number) const {
   CScanner& scanner = m_parser.GetScanner();
   const auto nextIs = [&scanner](Token type) { return scanner.NextToken() && scanner.GetType() == type; };
   const std::optional<int64_t> absolute = ZEB::OffsetPosition(m_file.GetHeader().offset, position);
-  return absolute && scanner.GetInput()->Seek(*absolute) && nextIs(Token::Integer) &&
-         scanner.GetInteger() == number && nextIs(Token::Integer) && nextIs(Token::Obj);
+  return absolute && scanner.GetInput()->Seek(*absolute) && nextIs(Token::Integer) && scanner.GetInteger() == number &&
+         nextIs(Token::Integer) && nextIs(Token::Obj);
 }
 
 void CStructureReader::CheckXRefStream(const Section& section) {
