@@ -173,8 +173,8 @@ void CStructureReader::ApplySections() {
   const ZEB::CScopedValue noRecovery(m_file.m_recoveryDone, true);
   for (const Section& section : m_sections | std::views::reverse) {
     if (section.isHybridPart) table.SetHybridMode(Hide);
-    // Such a section is not applied, as one that cannot be read is not, and what its update wrote is left to the
-    // recovery.
+    // A cross-reference stream read for other numbers than it was written for is not applied, as one that cannot be
+    // read is not, and what its update wrote is left to the recovery.
     if (IsNumberedOtherwise(section)) {
       table.SetHybridMode(Normal);
       m_file.m_misnumberedXRefStreams.push_back(section.position);
