@@ -619,6 +619,35 @@ TEST(Reading, AnObjectStreamWhoseOffsetsDoNotIncreaseIsReportedOnce) {
   }
 }
 
+// ISO 32000-1, 7.5.7: white space alone separates the members of an object stream. An offset into the middle of an
+// object reads a value that other tokens follow before the next member: what the object held is lost, as that of an
+// object in the file which no endobj follows, and so is the one before, which such tokens follow too. An endobj that
+// a writer put after a member is no such token.
+TEST(Reading, AMemberThatOtherTokensFollowWithinItsPlaceIsALoss) {
+  const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/A 2 0 R/B 4 0 R>>\nendobj\n";
+  const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1"s;
+  const struct {
+    std::string members;
+    std::string_view target;  // where the index places object 4
+    bool isLost;
+  } kCases[] = {
+      {"(a) <</K 9 0 R/V(b)>> ", "<<", false},
+      {"(a) <</K 9 0 R/V(b)>> ", "9 0 R", true},
+      {"(a) <</K 9 0 R/V(b)>> ", "(b)", true},
+      {"(a) endobj <</V(b)>> endobj ", "<<", false},
+  };
+  for (const auto& [members, target, isLost] : kCases) {
+    SCOPED_TRACE(members + std::string(target));
+    const std::string index = ZEB::FormatA("2 0 4 %d ", members.find(target));
+    const CInput input(WithXRefStream(WithObjectStream(start, index, members, 2), "/Size 5/W[1 1 1]", rows));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(input.file.GetRoot()["A"].GetStringValue(), "a");
+    EXPECT_TRUE(input.file.GetRoot()["B"].GetValueObject());
+    EXPECT_EQ(std::ranges::count(input.file.GetObjectLosses(), PDF_E_ENDOBJ), isLost ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(input.errors.Codes(), PDF_E_ENDOBJ) != 0, isLost);
+  }
+}
+
 // A trailer, read before any object, ends such an array at its broken token as an object does.
 TEST(Reading, ATrailerArrayThatIsNotClosedEndsAtItsBrokenToken) {
   const CInput input(Assemble({kCatalog, kStream}, "/ID[<41> <4G> /Next 7"));

@@ -128,6 +128,7 @@ class CParser : public ZEB::CBasicErrorContext {
   void SkipContainer();
   // Reports a token that the value being read passes over, and marks the object being read as damaged by it.
   void ReportDroppedToken();
+  bool IsFollowedWithinMember(int64_t end) const;
   void SkipStrayEntries();
   bool IsStrayEntry();
   bool IsStrayDictionaryEnd();

@@ -298,13 +298,21 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
   if (!value && !isNullKeyword) return {};
   // A member has no "endobj" to show where it ends; one that the data ends inside has lost what followed, as an
   // object cut short in the file has, and is kept as far as it was read.
-  if (m_isCutShort) {
+  if (m_isCutShort || IsFollowedWithinMember(end)) {
     ReportError(PDF_E_ENDOBJ);
     m_file->NoteObjectLoss(PDF_E_ENDOBJ);
   }
   if (m_hasDroppedToken) target->StoreReadError(PDF_E_TOKEN);
   target->StoreValue(value);
   return object;
+}
+
+// ISO 32000-1, 7.5.7: white space alone separates the members. A token after the value and before the next member
+// begins tells that the offset points into the middle of an object, whose value the reading has not seen whole, as an
+// object in the file that no endobj follows; an endobj there is only one that a writer put in.
+bool CParser::IsFollowedWithinMember(int64_t end) const {
+  const Token type = m_scanner.GetType();
+  return type != Token::EndOfInput && type != Token::EndObj && m_scanner.GetTokenPosition() < end;
 }
 
 bool CParser::ReadSignatureRanges(const CObjectPtr& signature, CByteRangeObject& byteRange) {
