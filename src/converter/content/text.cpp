@@ -218,22 +218,33 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
   const bool fills = TextMode::Fills(mode), strokes = TextMode::Strokes(mode), clips = TextMode::Clips(mode);
 
   if (IsType3(font)) {
-    // Readers do not agree on what the mode does to the glyphs of a Type 3 font: poppler runs their procedures in any
-    // mode that paints and never clips with them, MuPDF paints them in the stroking colour where the mode strokes and
-    // clips with them where it clips. So the mode stays as it is, with both colours, and each reader draws the output
-    // as it drew the input.
+    // Readers do not agree on what the mode does to the glyphs of a Type 3 font: poppler runs their procedures in every
+    // mode but 3 and never clips with them, MuPDF paints them in the stroking colour where the mode strokes and clips
+    // with them where it clips. So the mode stays as it is, with both colours, and each reader draws the output as it
+    // drew the input.
     TakeRenderingMode();
-    const bool paints = fills || strokes;
+    const bool runs = mode != TextMode::kInvisible;
+    const bool hidesFill = IsSeeThrough(Fill) && IsInvisible(Fill);
+    const bool hidesStroke = IsSeeThrough(Stroke) && IsInvisible(Stroke);
+    const bool strokesWithin = runs && (hidesFill || hidesStroke) && ShowsStrokedGlyph(GetDocument(), font, elements);
     // Glyphs that their fill alpha hid, which the target removes, stay hidden, unless one of them strokes with an
-    // alpha that shows it.
-    if (paints && IsSeeThrough(Fill) && IsInvisible(Fill) &&
-        (IsInvisible(Stroke) || !ShowsStrokedGlyph(GetDocument(), font, elements))) {
-      generator.SetTextRenderingMode(TextMode::kInvisible + (clips ? TextMode::kClip : 0));
+    // alpha that shows it. Only mode 3 hides them from poppler; what MuPDF showed of them in the stroking colour, or
+    // clipped with them, is then lost.
+    if (runs && hidesFill && (IsInvisible(Stroke) || !strokesWithin)) {
+      if (clips || (strokes && !IsInvisible(Stroke))) m_converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPCA);
+      generator.SetTextRenderingMode(TextMode::kInvisible);
       return false;
     }
-    generator.SetTextRenderingMode(mode);
-    if (strokes) ApplyRequested(Stroke);
-    if (paints) ApplyRequested(Fill);
+    // A stroke that its alpha hid is left out of a mode that also fills, which both readers then draw as before. Where
+    // the mode only strokes, poppler fills the glyphs and MuPDF showed nothing; and the alphas of what the procedures
+    // paint themselves go with the target.
+    const bool dropsStroke = strokes && hidesStroke && fills;
+    if ((strokes && hidesStroke && !fills) || strokesWithin) {
+      m_converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPCA);
+    }
+    generator.SetTextRenderingMode(dropsStroke ? mode - TextMode::kFillStroke : mode);
+    if (strokes && !dropsStroke) ApplyRequested(Stroke);
+    if (runs) ApplyRequested(Fill);
     return false;
   }
   // Text at size 0 paints nothing, and readers find it in the mode it is shown in: MuPDF finds no text that is both
