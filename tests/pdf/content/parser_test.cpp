@@ -339,6 +339,7 @@ TEST_F(ContentParser, MovesThePen) {
       // Only strings and numbers are elements: an array or a dictionary among them is passed over with all it holds.
       {"BT/F 10 Tf[(a)[(b)1000]/n<</K(c)>>true 100(d)]TJ ET", "a@0,0;d@4,0;", {PDF_E_OPNDSTRING}},
       {"BT/F 10 Tf[[(b)]]TJ(e)Tj ET", "e@0,0;", {PDF_E_OPNDSTRING}},
+      {"BT/F 10 Tf[(a)>>(b)]TJ ET", "a@0,0;b@5,0;", {PDF_E_OPNDSTRING}},
       {"BT/F 10 Tf[(a)[(b)>>(c)]>>(d)]TJ ET", "a@0,0;d@5,0;", {PDF_E_OPNDSTRING}},
   });
   for (const char* content : {"BT(a)Tj ET", "BT/F 0 Tf(a)Tj ET", "BT/F 1 Tf()Tj[]TJ ET"}) {

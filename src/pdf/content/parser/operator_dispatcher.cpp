@@ -145,7 +145,6 @@ class COperatorDispatcher {
     return CTransformMatrix{Number(0), Number(1), Number(2), Number(3), Number(4), Number(5)};
   }
   std::span<CContentOperand> ElementsBefore(size_t closingBracket);
-  static bool HoldsObjectsOfOtherKinds(std::span<CContentOperand> elements);
   static std::span<CContentOperand> KeepStringsAndNumbers(std::span<CContentOperand> elements);
   double Limit(CContentOperand& operand);
   double NonNegativeNumber();
@@ -550,10 +549,10 @@ void COperatorDispatcher::ExecuteTextShowing() {
   if (m_operator == Token::TJ) {
     if (!Expect(last, Token::ArrayEnd, PDF_E_OPNDARRAY)) return;
     const std::span<CContentOperand> given = ElementsBefore(m_stack.size() - 1);
-    // MuPDF shows nothing of such an operator, and poppler all of it but those entries. A broken token among them
-    // stands as a null, and so counts too.
-    if (HoldsObjectsOfOtherKinds(given)) Report(PDF_E_OPNDSTRING);
     const std::span<CContentOperand> elements = KeepStringsAndNumbers(given);
+    // MuPDF shows nothing of an operator with an entry of another kind, and poppler all of it but those entries. A
+    // broken token among them stands as a null, and so counts too.
+    if (elements.size() != given.size()) Report(PDF_E_OPNDSTRING);
     for (CContentOperand& element : elements) Limit(element);
     if (BeginsShowing(!elements.empty())) {
       m_parser.ShowTextArray(elements);
@@ -759,17 +758,6 @@ std::span<CContentOperand> COperatorDispatcher::ElementsBefore(size_t closingBra
 // Each element of a TJ array is a string or a number (ISO 32000-1, 9.4.3). Any other entry shows nothing and moves
 // nothing, and an array or dictionary among the elements counts as one such entry, whatever it holds. Those kept move
 // to the front, in their order.
-// Whether an array holds a null, a boolean, a name, an array or a dictionary among its elements.
-bool COperatorDispatcher::HoldsObjectsOfOtherKinds(std::span<CContentOperand> elements) {
-  constexpr Token kOtherKinds[] = {Token::Null, Token::False,      Token::True,
-                                   Token::Name, Token::ArrayBegin, Token::DictionaryBegin};
-  bool holds = false;
-  VisitElements(elements, [&holds, &kOtherKinds](const CContentOperand& element) {
-    holds = holds || std::ranges::count(kOtherKinds, element.type) > 0;
-  });
-  return holds;
-}
-
 std::span<CContentOperand> COperatorDispatcher::KeepStringsAndNumbers(std::span<CContentOperand> elements) {
   const auto isElement = [](const CContentOperand& entry) { return entry.IsString() || entry.IsNumber(); };
   if (std::ranges::all_of(elements, isElement)) return elements;
