@@ -62,12 +62,23 @@ std::optional<uint32_t> FindUnmadePart(const CConverter& converter, const CObjec
 // ISO 32000-1, 8.6.6.4: a tint transform takes a value for each colorant and gives the components of the alternate
 // space, or those of the N of its profile stream, which the copy writes in its place. Readers do not agree on one of
 // other counts (poppler goes on in the space selected before it, MuPDF paints with what it gives). An NChannel space
-// mixes its colorants itself.
+// mixes its colorants itself. The colour layer paints the colorants All and None by a ramp of its own, where readers
+// and the analysis take the tint transform of the array.
 bool FitsItsTintTransform(const CConverter& converter, const CColorSpace& space) {
   const auto* tint = dynamic_cast<const DOC::ITintColorSpace*>(&space);
-  if (!tint || tint->GetTintTransform() || dynamic_cast<const CNChannelColorSpace*>(&space)) return true;
-  const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(space.GetObject()[kTintTransformIndex]);
-  const CDeviceFamily* declared = FindDeclaredDevice(converter, space.GetObject()[kAlternateIndex]);
+  if (!tint || dynamic_cast<const CNChannelColorSpace*>(&space)) return true;
+  const CObjectPtr& array = space.GetObject();
+  const CDeviceFamily* declared = FindDeclaredDevice(converter, array[kAlternateIndex]);
+  if (space.GetFamily() == DOC::TColorSpaceFamily::eSeparation &&
+      array[kColorantsIndex].EqualsAnyName({"All", "None"})) {
+    std::unique_ptr<CFunction> own = CFunction::CreateWithoutSamples(array[kTintTransformIndex]);
+    if (!own) own = CFunction::Create(array[kTintTransformIndex]);
+    const CColorSpace* alternate = CColorSpace::Create(converter.GetInput(), array[kAlternateIndex]);
+    const int components = declared ? declared->components : alternate ? alternate->GetComponentCount() : 0;
+    return !own || components == 0 || (own->GetInputCount() == 1 && own->GetOutputCount() == components);
+  }
+  if (tint->GetTintTransform()) return true;
+  const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(array[kTintTransformIndex]);
   return built && declared && built->GetInputCount() == space.GetComponentCount() &&
          built->GetOutputCount() == declared->components;
 }

@@ -966,6 +966,28 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
   }
 }
 
+// ISO 32000-1, 8.6.6.5: the colour layer paints All and None by a ramp of its own, but readers, and the analysis of
+// the output, take the tint transform of the array. One whose outputs do not fit the alternate is reported, and the
+// space is left out as any other tint space of that kind.
+TEST(Colorants, AllOrNoneWhoseTintTransformDoesNotFitIsReportedAndLeftOut) {
+  for (const std::string colorant : {"All", "None"}) {
+    for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string space =
+          "[/Separation/" + colorant + "/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1 1 1 1 1]/C1[0 0 0 0 0]/N 1>>]";
+      const std::string image =
+          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace" + space, "A");
+      pdf.AddPage(Fill("/S cs 1 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
+                  "/ColorSpace<</S" + space + ">>/XObject<</I " + image + ">>");
+      const CConvertedPage out(pdf, level);
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << colorant << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The function is invalid.")) << colorant << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "S")) << colorant;
+      EXPECT_FALSE(out.Resource("XObject", "I")) << colorant;
+    }
+  }
+}
+
 // ISO 32000-1, 8.6.6.4: colorants are drawn in the alternate space that the array names; neither poppler nor MuPDF
 // makes a colorant space whose alternate is missing, null or no space, though the colour layer makes one up from the
 // outputs of the tint transform. A fill goes on in the space selected before it, and an image in it paints nothing;
