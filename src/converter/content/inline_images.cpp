@@ -201,6 +201,9 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     return;
   }
   if (GetTargetDocument().GetPDFAIdentification().isPdfA) {
+    if (image["I"].GetBooleanValue() || image["Interpolate"].GetBooleanValue()) {
+      m_converter.ReportEvent(PDF_M_PDFA_EVNT_NOINTERPOLATE);
+    }
     image.DeleteEntry("I");
     image.DeleteEntry("Interpolate");
     if (!FindRenderingIntent(image["Intent"].GetName())) image.DeleteEntry("Intent");

@@ -174,6 +174,9 @@ void DropMetadataOfAlternates(CConverter& converter, const CObjectPtr& alternate
 
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (std::ranges::count(kDroppedKeys, key) > 0) {
+    if (key == "Interpolate" && value.GetBooleanValue() && (copy.role == RoleImage || copy.role == RoleSMask)) {
+      copy.converter.ReportEvent(PDF_M_PDFA_EVNT_NOINTERPOLATE);
+    }
     if (key == "OPI") DropMetadataOfOPI(copy.converter, value);
     if (key == "Alternates") DropMetadataOfAlternates(copy.converter, value);
     // The file that a reference XObject stands for a page of, and the high-resolution original of an OPI proxy or an

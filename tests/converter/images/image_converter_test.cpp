@@ -327,6 +327,65 @@ TEST(GraphicsStateRules, TheGroupOfALuminosityMaskNamesItsSubtype) {
   EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
 }
 
+// ISO 19005-2, 6.2.8: no image is interpolated. Wherever an image is drawn, the output leaves Interpolate out and the
+// log says so; an image that asks for none is written as it was, without a word.
+TEST(ImageRules, TurningOffInterpolationIsSaid) {
+  const struct {
+    std::string name;
+    std::function<void(CPdfBuilder&, const std::string&)> page;
+  } cases[] = {
+      {"image", [](CPdfBuilder& pdf, const std::string& flag) { Draw(pdf, kRGB + "/Width 1/Height 1" + flag, "abc"); }},
+      {"stencil mask",
+       [](CPdfBuilder& pdf, const std::string& flag) {
+         Draw(pdf, "/Subtype/Image/Width 8/Height 1/ImageMask true" + flag, "\x0F");
+       }},
+      {"mask",
+       [](CPdfBuilder& pdf, const std::string& flag) {
+         const std::string mask = pdf.AddStream("/Subtype/Image/Width 8/Height 1/ImageMask true" + flag, "\x0F");
+         Draw(pdf, kRGB + "/Width 1/Height 1/Mask " + mask, "abc");
+       }},
+      {"soft mask",
+       [](CPdfBuilder& pdf, const std::string& flag) {
+         const std::string mask = pdf.AddStream(kGray + "/Width 2/Height 1" + flag, "\x00\xFF"s);
+         Draw(pdf, kRGB + "/Width 1/Height 1/SMask " + mask, "abc");
+       }},
+      {"inline image",
+       [](CPdfBuilder& pdf, const std::string& flag) {
+         pdf.AddPage("q 100 0 0 100 0 0 cm BI /W 1/H 1/BPC 8/CS/RGB"s + (flag.empty() ? "" : "/I true") +
+                     " ID abc EI Q");
+       }},
+      {"image of a pattern",
+       [](CPdfBuilder& pdf, const std::string& flag) {
+         const std::string image = pdf.AddStream(kRGB + "/Width 1/Height 1" + flag, "abc");
+         const std::string tiling =
+             AddTiling(pdf, "/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<</XObject<</I " + image + ">>>>",
+                       "q 10 0 0 10 0 0 cm /I Do Q");
+         pdf.AddPage("/Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P " + tiling + ">>");
+       }},
+      {"image of an appearance",
+       [](CPdfBuilder& pdf, const std::string& flag) {
+         const std::string image = pdf.AddStream(kRGB + "/Width 1/Height 1" + flag, "abc");
+         const std::string form =
+             pdf.AddStream("/Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</I " + image + ">>>>", "/I Do");
+         pdf.AddPage({}, {}, "/Annots[<</Type/Annot/Subtype/Square/F 4/Rect[0 0 50 50]/AP<</N " + form + ">>>>]");
+       }},
+  };
+  for (const auto& [name, page] : cases) {
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      for (const bool interpolated : {true, false}) {
+        SCOPED_TRACE(name + (target == ePDFA1b ? " at 1b" : " at 2b") + (interpolated ? "" : " without"));
+        CPdfBuilder pdf;
+        page(pdf, interpolated ? "/Interpolate true" : "");
+        const CConvertedPage out(pdf, target);
+        EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+        EXPECT_EQ(out.Logged("- Turn off image interpolation."), interpolated) << out.Log();
+        EXPECT_FALSE(out.Shows("/I true")) << out.Log();
+        EXPECT_EQ(out.Bytes().find("/Interpolate"), std::string::npos);
+      }
+    }
+  }
+}
+
 TEST(ImageRules, KeepAColorKeyCutToTheSamples) {
   const struct {
     std::string mask, kept;
