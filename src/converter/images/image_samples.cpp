@@ -139,32 +139,64 @@ bool IsUnusableDepthOfData(int64_t depth, int filtered) {
   return filtered == 1 ? depth != 1 : !IsDepthOfSamples(depth);
 }
 
-// The depth that ReportUnusableDepth gives the image, where it gives one.
-std::optional<int> GetDepthTaken(const CImage& image) {
+// ISO 32000-1, table 89: BitsPerComponent is an integer. poppler draws nothing of an image whose depth is a real, MuPDF
+// draws it at the whole part of that number, which the copy takes. Beyond any depth, the part is cut to 32 bits.
+int64_t TruncateDepth(double depth) {
+  constexpr double kLimit = std::numeric_limits<int32_t>::max();
+  return static_cast<int64_t>(std::trunc(std::clamp(depth, -kLimit, kLimit)));
+}
+
+// What is wrong with the depth of an image, and the depth that the copy gives it.
+enum class TDepthFault { NotAnInteger, NotOfTheData, Missing };
+struct CDepthRepair {
+  int depth;
+  TDepthFault fault;
+  int64_t declared = 0;
+  int filtered = 0;
+};
+
+std::optional<CDepthRepair> FindDepthRepair(const CImage& image) {
+  using enum TDepthFault;
   const CObjectPtr depth = image.Has("BitsPerComponent") ? image["BitsPerComponent"] : image["BPC"];
   const std::optional<int> filtered = image.IsImageMask() ? std::nullopt : GetDepthOfFilter(image);
-  if (filtered && depth.IsInteger() && IsUnusableDepthOfData(depth.GetInteger64Value(), *filtered)) return filtered;
+  // Data that tell their own depth have 0 here.
+  const int ofFilter = filtered.value_or(0);
+  if (depth.IsNumber() && !depth.IsInteger() && !image.IsImageMask()) {
+    const int64_t whole = TruncateDepth(depth.GetRealValue());
+    const bool ofTheData = ofFilter == 0 || !IsUnusableDepthOfData(whole, ofFilter);
+    return CDepthRepair{ofTheData ? static_cast<int>(whole) : ofFilter, NotAnInteger};
+  }
+  if (ofFilter != 0 && depth.IsInteger() && IsUnusableDepthOfData(depth.GetInteger64Value(), ofFilter)) {
+    return CDepthRepair{ofFilter, NotOfTheData, depth.GetInteger64Value(), ofFilter};
+  }
   if (!image.LacksDepth()) return std::nullopt;
-  return filtered.value_or(CImage::kMissingDepth);
+  return CDepthRepair{ofFilter != 0 ? ofFilter : CImage::kMissingDepth, depth.IsNull() ? Missing : NotAnInteger};
+}
+
+// The depth that ReportUnusableDepth gives the image, where it gives one.
+std::optional<int> GetDepthTaken(const CImage& image) {
+  const std::optional<CDepthRepair> repair = FindDepthRepair(image);
+  return repair ? std::optional(repair->depth) : std::nullopt;
 }
 
 }  // namespace
 
 std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image) {
-  const CObjectPtr depth = image.Has("BitsPerComponent") ? image["BitsPerComponent"] : image["BPC"];
-  const std::optional<int> filtered = image.IsImageMask() ? std::nullopt : GetDepthOfFilter(image);
-  if (filtered && depth.IsInteger() && IsUnusableDepthOfData(depth.GetInteger64Value(), *filtered)) {
-    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
-                          {{"key", "BitsPerComponent"}, {"v1", depth.GetInteger64Value()}, {"v2", *filtered}});
-    return filtered;
+  const std::optional<CDepthRepair> repair = FindDepthRepair(image);
+  if (!repair) return std::nullopt;
+  switch (repair->fault) {
+    case TDepthFault::NotAnInteger:
+      converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "BitsPerComponent"}, {"type", "integer"}});
+      break;
+    case TDepthFault::NotOfTheData:
+      converter.ReportError({TEventKind::Corrupt}, PDF_E_VALREQ,
+                            {{"key", "BitsPerComponent"}, {"v1", repair->declared}, {"v2", repair->filtered}});
+      break;
+    case TDepthFault::Missing:
+      converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
+      break;
   }
-  if (!image.LacksDepth()) return std::nullopt;
-  if (depth.IsNull()) {
-    converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "BitsPerComponent"}});
-  } else {
-    converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "BitsPerComponent"}, {"type", "integer"}});
-  }
-  return filtered.value_or(CImage::kMissingDepth);
+  return repair->depth;
 }
 
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {

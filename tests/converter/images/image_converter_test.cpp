@@ -2561,6 +2561,8 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
 // such data without a depth, or with one that no samples have, takes the depth of its data and is reported; read at 8
 // bits or at the depth that it gave, its output did not conform. So do JBIG2 and CCITT data with any depth but 1, the
 // only one that the standard lets them declare, also in an inline image. A depth that samples of 8 bits may have stays.
+// A depth that is a real, which poppler draws nothing of, is read as MuPDF reads it, at its whole part, or at the depth
+// of the data, and reported.
 TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
   const std::string jbig2 =
       Encode<ZEB::CJBIG2EncodeFilter>("\x0F\xF0"s, ZEB::CJBIG2Parameters{.width = 16, .height = 1});
@@ -2588,6 +2590,17 @@ TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
        "The value of the key BitsPerComponent is 8 but must be 1.", 1},
       {"/Width 16/Height 1/Filter/CCITTFaxDecode/DecodeParms<</K -1/Columns 16>>", fax, "/BitsPerComponent 2",
        "The value of the key BitsPerComponent is 2 but must be 1.", 1},
+      // A depth that is a real, of which poppler draws nothing.
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent 2.0",
+       "The value of the key BitsPerComponent must be of type integer.", 1},
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent 1.0",
+       "The value of the key BitsPerComponent must be of type integer.", 1},
+      {"/Width 16/Height 1/Filter/JBIG2Decode", jbig2, "/BitsPerComponent 1.5",
+       "The value of the key BitsPerComponent must be of type integer.", 1},
+      {"/Width 2/Height 1", "\x20\xE0", "/BitsPerComponent 8.0",
+       "The value of the key BitsPerComponent must be of type integer.", 8},
+      {"/Width 2/Height 1", "\x20\xE0", "/BitsPerComponent 8.5",
+       "The value of the key BitsPerComponent must be of type integer.", 8},
       {"/Width 16/Height 16/Filter/DCTDecode", jpeg, "/BitsPerComponent -1",
        "The value of the key BitsPerComponent is -1 but must be 8.", 8},
       {"/Width 16/Height 1/Filter/RunLengthDecode", runs, "/BitsPerComponent 0",
@@ -2615,6 +2628,13 @@ TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
     EXPECT_TRUE(out.Logged("Corrupt: The value of the key BitsPerComponent is 2 but must be 1.")) << out.Log();
     EXPECT_TRUE(out.Shows("/BPC 1")) << out.Content();
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(declared.Build()), out.Render()));
+    CPdfBuilder real;
+    real.AddPage(inlined + "/BPC 1.0 ID " + fax + " EI");
+    const CConvertedPage wholeOut(real, target);
+    EXPECT_EQ(wholeOut.Result(), TConversionResult::ConversionErrors) << wholeOut.Log();
+    EXPECT_TRUE(wholeOut.Logged("Corrupt: The value of the key BitsPerComponent must be of type integer."))
+        << wholeOut.Log();
+    EXPECT_TRUE(wholeOut.Shows("/BPC 1")) << wholeOut.Content();
   }
   // DCT data declared at 5 bits are not taken for data of another depth.
   CPdfBuilder between;
