@@ -302,9 +302,9 @@ TEntryVerdict XObjectValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     if (verdict == Copy && IsOfATypeReadersIgnore(GetFormXObjectKeys(), entry.key, entry.value)) return Skip;
     return verdict;
   }
+  // The post-step makes an image of whatever is copied as one, also of a dictionary without Subtype.
   if (copy.role == RoleImage && entry.key == "Mask") {
     const CImage image(copy.object);
-    if (!image.IsImage()) return Copy;
     if (!entry.value.IsArray()) return CheckStencilMask(copy, entry.value);
     entry.replacement = FitColorKey(entry.value, image.GetInfo());
     return entry.replacement ? Copy : Skip;

@@ -831,6 +831,22 @@ TEST(ImageRules, AStencilMaskHasNoMask) {
   }
 }
 
+// An XObject without Subtype that has a Width is copied as an image, whose Mask is checked as any image's.
+TEST(ImageRules, AMaskOfTheWrongKindIsLeftOutOfAnImageWithoutSubtype) {
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    CPdfBuilder pdf;
+    const std::string mask = pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0");
+    const CConvertedPage out(Draw(pdf, "/ColorSpace/DeviceGray/BitsPerComponent 8/Width 1/Height 1/Mask " + mask, "a"),
+                             target);
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The key ImageMask is inconsistent with the key Mask of referring image."))
+        << out.Log();
+    const CObjectPtr image = out.Resource("XObject", "I");
+    EXPECT_TRUE(image["Subtype"].EqualsName("Image"));
+    EXPECT_FALSE(image.Has("Mask"));
+  }
+}
+
 // A Mask that is an image but no stencil mask is left out; readers apply it as a soft mask, so that is reported unless
 // a soft mask of the image overrides it. A soft mask that is no image, which readers pass over, is left out in silence.
 TEST(ImageRules, AMaskOfTheWrongKindIsLeftOut) {
