@@ -225,6 +225,13 @@ TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const 
     }
     return Skip;
   }
+  // Nor are the masks of any other soft mask applied: of its Mask only a stencil mask is kept, for the same image drawn
+  // as one, and copied as a stencil mask; another image, which the analysis refuses there, is left out, as its SMask.
+  if (key == "Mask" && copy.role == RoleSMask && value.IsStream()) {
+    if (CImage(value).IsImageMask()) copy.target.AddEntry("Mask", copy.converter.TraverseUnderKey(value, RoleImage));
+    return Skip;
+  }
+  if (key == "SMask" && copy.role == RoleSMask) return Skip;
   // ISO 32000-1, 8.10.3: a group names its subtype. Readers draw the form as one of no group where it does not, or
   // where the group is no dictionary.
   if (key == "Group" && !value["S"].IsName()) {

@@ -831,6 +831,42 @@ TEST(ImageRules, AStencilMaskHasNoMask) {
   }
 }
 
+// ISO 32000-1, 11.6.5.3: neither the Mask nor the SMask of a soft mask is applied. A stencil mask stays, copied as one;
+// any other mask is left out, without a word, for nothing that readers draw changes.
+TEST(ImageRules, TheMasksOfASoftMaskAreLeftOutButAStencilMask) {
+  const struct {
+    std::string masks;
+    bool keepsMask;
+  } cases[] = {
+      {"/Mask {gray}", false},
+      {"/SMask {rgb}", false},
+      {"/Mask {stencil}", true},
+  };
+  for (const auto& [masks, keepsMask] : cases) {
+    CPdfBuilder pdf;
+    std::string entries = masks;
+    for (const auto& [name, mask] : {
+             std::pair<std::string, std::string>{"{gray}", pdf.AddStream(kGray + "/Width 2/Height 1", "\x20\xE0")},
+             {"{rgb}", pdf.AddStream(kRGB + "/Width 1/Height 1", "abc")},
+             {"{stencil}",
+              pdf.AddStream("/Subtype/Image/Width 8/Height 1/ImageMask true/BitsPerComponent 2", "\x0F\x0F")},
+         }) {
+      for (size_t at; (at = entries.find(name)) != std::string::npos;) entries.replace(at, name.size(), mask);
+    }
+    const std::string softMask = pdf.AddStream(kGray + "/Width 2/Height 1" + entries, "\x00\xFF"s);
+    const CConvertedPage out(Draw(pdf, kRGB + "/Width 1/Height 1/SMask " + softMask, "abc"), ePDFA2b);
+    EXPECT_EQ(out.Result(), TConversionResult::Success) << masks << out.Log();
+    const CObjectPtr written = out.Resource("XObject", "I")["SMask"];
+    EXPECT_FALSE(written.Has("SMask")) << masks;
+    EXPECT_EQ(written.Has("Mask"), keepsMask) << masks;
+    if (keepsMask) {
+      EXPECT_TRUE(written["Mask"]["ImageMask"].GetBooleanValue()) << masks;
+      EXPECT_EQ(written["Mask"]["BitsPerComponent"].GetIntegerValue(), 1) << masks;
+    }
+    EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << masks;
+  }
+}
+
 // An XObject without Subtype that has a Width is copied as an image, whose Mask is checked as any image's.
 TEST(ImageRules, AMaskOfTheWrongKindIsLeftOutOfAnImageWithoutSubtype) {
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
