@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -55,10 +56,16 @@ class CImageConverter {
     return drawn == m_drawnInForms.end() ? std::vector<CMaskedDraw>() : drawn->second;
   }
 
+  // An image whose samples fall short of the size at the depth that the copy gave it, which the analysis of the input
+  // measured at another one.
+  void NoteShortOfTakenDepth(int image) { m_shortOfTakenDepth.insert(image); }
+  bool IsShortOfTakenDepth(int image) const { return m_shortOfTakenDepth.contains(image); }
+
   void Reset() {
     m_masks.clear();
     m_madeFor.clear();
     m_drawnInForms.clear();
+    m_shortOfTakenDepth.clear();
   }
 
  private:
@@ -74,6 +81,7 @@ class CImageConverter {
   // The resolution on the page of each dithered mask where it was made, by its object number.
   std::map<int, CImage::CResolution> m_madeFor;
   std::map<int, std::vector<CMaskedDraw>> m_drawnInForms;
+  std::set<int> m_shortOfTakenDepth;
 };
 
 }  // namespace PDF

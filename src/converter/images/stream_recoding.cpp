@@ -118,6 +118,10 @@ class CStreamRecoder {
  private:
   bool RecodeCalculatorProgram();
   bool HasMark(TObjectMark mark) const { return m_converter.HasObjectMark(m_source, mark); }
+  bool IsShort() const {
+    return HasMark(TObjectMark::ImageDataShort) ||
+           m_converter.GetImages().IsShortOfTakenDepth(m_source.GetObject().GetObjNumber());
+  }
   // ISO 32000-1, table 145: its space is DeviceGray, whatever the source says.
   bool IsSoftMask() const { return m_converter.GetImages().IsSoftMaskCopy(m_source, m_role); }
   // Whether the target is the copy that the source is mapped to, rather than a copy apart for one use or state.
@@ -169,8 +173,7 @@ class CStreamRecoder {
 
 // ISO 19005-1, 6.1.10 forbids LZW, and PDF 1.4 knows no JPEG 2000.
 bool CStreamRecoder::MustRecode() const {
-  return HasForbiddenJPX() || HasFilter(m_filters, "LZWDecode") || HasMark(TObjectMark::ImageDataShort) ||
-         HasMark(TObjectMark::StreamError);
+  return HasForbiddenJPX() || HasFilter(m_filters, "LZWDecode") || IsShort() || HasMark(TObjectMark::StreamError);
 }
 
 // The last filter of the source, where it is allowed and can encode samples of this format.
@@ -338,7 +341,7 @@ CImage::CSamples& CStreamRecoder::GetSamples() {
   if (m_samples) return *m_samples;
   CImage::CSamples& samples =
       m_samples.emplace(IsSoftMask() ? OpenSoftMaskSamples(m_converter, m_source) : OpenSamples(m_source));
-  const bool isShort = HasMark(TObjectMark::ImageDataShort);
+  const bool isShort = IsShort();
   if (isShort || HasMismatchedProfile()) RecoverComponentCount(samples.info);
   if (isShort) RecoverDimensions(samples.info);
   m_hasExactSize = FitSamples(m_converter, samples);

@@ -373,6 +373,11 @@ void CompleteDepth(CDictionaryCopy& copy) {
   if (copy.role != RoleImage && copy.role != RoleSMask) return;
   if (const std::optional<int> depth = ReportUnusableDepth(copy.converter, CImage(copy.source))) {
     copy.source.AddEntry("BitsPerComponent", MakeInteger(*depth));
+    // Padded as any short samples are.
+    const CObjectPtr image = copy.GetObjectOrSource();
+    if (image.IsStream() && CountBytes(image.GetDecodedStream()).value_or(0) < CImage(copy.source).GetDataSize()) {
+      copy.converter.GetImages().NoteShortOfTakenDepth(image.GetObjNumber());
+    }
   }
 }
 

@@ -2565,6 +2565,25 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
       EXPECT_EQ(softMasked.Resource("XObject", "I")["SMask"]["BitsPerComponent"].GetIntegerValue(), 8);
     }
 
+    // Samples whole at the default depth of 1 bit but short of 8, as an image or a soft mask, are padded, as any short
+    // samples are.
+    for (const bool asSoftMask : {false, true}) {
+      CPdfBuilder shortOf;
+      const std::string image = "/Subtype/Image/ColorSpace/DeviceGray/Width 8/Height 8";
+      const std::string samples(8, '\x0F');
+      if (asSoftMask) {
+        Draw(shortOf, kGray + "/Width 1/Height 1/SMask " + shortOf.AddStream(image, samples), "\0"s);
+      } else {
+        Draw(shortOf, image, samples);
+      }
+      const CConvertedPage padded(shortOf, target);
+      EXPECT_EQ(padded.Result(), TConversionResult::ConversionErrors) << level << asSoftMask << padded.Log();
+      EXPECT_TRUE(padded.Logged(kLogged)) << level << padded.Log();
+      EXPECT_TRUE(
+          padded.Logged("Corrupt: The image's sample stream's computed length 64 is different to the actual length 8."))
+          << level << padded.Log();
+    }
+
     // A stencil mask has bits of its own.
     CPdfBuilder stencil;
     Draw(stencil, "/Subtype/Image/ImageMask true/Width 2/Height 1", "\x40");
