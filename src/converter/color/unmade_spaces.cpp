@@ -59,23 +59,31 @@ std::optional<uint32_t> FindUnmadePart(const CConverter& converter, const CObjec
   return std::nullopt;
 }
 
+// Whether the tint transform of the array takes a value for each colorant and gives a component for each of the
+// alternate space; a function that cannot be read is judged elsewhere.
+bool FitsOwnTintTransform(const CConverter& converter, const CColorSpace& space, const CDeviceFamily* declared) {
+  const CObjectPtr& array = space.GetObject();
+  std::unique_ptr<CFunction> own = CFunction::CreateWithoutSamples(array[kTintTransformIndex]);
+  if (!own) own = CFunction::Create(array[kTintTransformIndex]);
+  const CColorSpace* alternate = CColorSpace::Create(converter.GetInput(), array[kAlternateIndex]);
+  const int components = declared ? declared->components : alternate ? alternate->GetComponentCount() : 0;
+  return !own || components == 0 ||
+         (own->GetInputCount() == space.GetComponentCount() && own->GetOutputCount() == components);
+}
+
 // ISO 32000-1, 8.6.6.4: a tint transform takes a value for each colorant and gives the components of the alternate
 // space, or those of the N of its profile stream, which the copy writes in its place. Readers do not agree on one of
-// other counts (poppler goes on in the space selected before it, MuPDF paints with what it gives). An NChannel space
-// mixes its colorants itself. The colour layer paints the colorants All and None by a ramp of its own, where readers
-// and the analysis take the tint transform of the array.
+// other counts (poppler goes on in the space selected before it, MuPDF paints with what it gives). The colour layer
+// mixes the colorants of an NChannel space itself, and paints All and None by a ramp of its own, where readers and the
+// analysis take the tint transform of the array.
 bool FitsItsTintTransform(const CConverter& converter, const CColorSpace& space) {
   const auto* tint = dynamic_cast<const DOC::ITintColorSpace*>(&space);
-  if (!tint || dynamic_cast<const CNChannelColorSpace*>(&space)) return true;
+  if (!tint) return true;
   const CObjectPtr& array = space.GetObject();
   const CDeviceFamily* declared = FindDeclaredDevice(converter, array[kAlternateIndex]);
-  if (space.GetFamily() == DOC::TColorSpaceFamily::eSeparation &&
-      array[kColorantsIndex].EqualsAnyName({"All", "None"})) {
-    std::unique_ptr<CFunction> own = CFunction::CreateWithoutSamples(array[kTintTransformIndex]);
-    if (!own) own = CFunction::Create(array[kTintTransformIndex]);
-    const CColorSpace* alternate = CColorSpace::Create(converter.GetInput(), array[kAlternateIndex]);
-    const int components = declared ? declared->components : alternate ? alternate->GetComponentCount() : 0;
-    return !own || components == 0 || (own->GetInputCount() == 1 && own->GetOutputCount() == components);
+  if (dynamic_cast<const CNChannelColorSpace*>(&space) || (space.GetFamily() == DOC::TColorSpaceFamily::eSeparation &&
+                                                           array[kColorantsIndex].EqualsAnyName({"All", "None"}))) {
+    return FitsOwnTintTransform(converter, space, declared);
   }
   if (tint->GetTintTransform()) return true;
   const std::unique_ptr<CFunction> built = CFunction::CreateWithoutSamples(array[kTintTransformIndex]);

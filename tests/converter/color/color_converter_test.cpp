@@ -966,24 +966,32 @@ TEST(Colorants, ASpaceWhoseTintTransformIsOfNoKnownTypeIsReportedAndLeavesTheSpa
   }
 }
 
-// ISO 32000-1, 8.6.6.5: the colour layer paints All and None by a ramp of its own, but readers, and the analysis of
-// the output, take the tint transform of the array. One whose outputs do not fit the alternate is reported, and the
-// space is left out as any other tint space of that kind.
-TEST(Colorants, AllOrNoneWhoseTintTransformDoesNotFitIsReportedAndLeftOut) {
-  for (const std::string colorant : {"All", "None"}) {
+// ISO 32000-1, 8.6.6.5: the colour layer paints All and None by a ramp of its own, and mixes the colorants of an
+// NChannel space itself, but readers, and the analysis of the output, take the tint transform of the array. One that
+// does not fit the colorants or the alternate is reported, and the space is left out as any other tint space of that
+// kind.
+TEST(Colorants, ASpaceThatThePaintLayerMixesItselfIsLeftOutWhereItsTintTransformDoesNotFit) {
+  const std::string spaces[] = {
+      "[/Separation/All/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1 1 1 1 1]/C1[0 0 0 0 0]/N 1>>]",
+      "[/Separation/None/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1 1 1 1 1]/C1[0 0 0 0 0]/N 1>>]",
+      "[/DeviceN[/Cyan/Magenta]/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[1 1 0 0]/N 1>>"
+      "<</Subtype/NChannel/Process<</ColorSpace/DeviceCMYK/Components[/Cyan/Magenta/Yellow/Black]>>>>]",
+  };
+  for (const std::string& space : spaces) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+      // NChannel is a space of PDF/A-2.
+      if (level == ePDFA1b && space.find("NChannel") != std::string::npos) continue;
       CPdfBuilder pdf;
-      const std::string space =
-          "[/Separation/" + colorant + "/DeviceGray<</FunctionType 2/Domain[0 1]/C0[1 1 1 1 1]/C1[0 0 0 0 0]/N 1>>]";
+      const std::string samples = space.starts_with("[/DeviceN") ? "AB" : "A";
       const std::string image =
-          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace" + space, "A");
-      pdf.AddPage(Fill("/S cs 1 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
+          pdf.AddStream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace" + space, samples);
+      pdf.AddPage(Fill(space.starts_with("[/DeviceN") ? "/S cs 1 1 sc" : "/S cs 1 sc") + "q 20 0 0 20 70 70 cm /I Do Q",
                   "/ColorSpace<</S" + space + ">>/XObject<</I " + image + ">>");
       const CConvertedPage out(pdf, level);
-      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << colorant << out.Log();
-      EXPECT_TRUE(out.Logged("Corrupt: The function is invalid.")) << colorant << out.Log();
-      EXPECT_FALSE(out.Resource("ColorSpace", "S")) << colorant;
-      EXPECT_FALSE(out.Resource("XObject", "I")) << colorant;
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << space << out.Log();
+      EXPECT_TRUE(out.Logged("Corrupt: The function is invalid.")) << space << out.Log();
+      EXPECT_FALSE(out.Resource("ColorSpace", "S")) << space;
+      EXPECT_FALSE(out.Resource("XObject", "I")) << space;
     }
   }
 }
