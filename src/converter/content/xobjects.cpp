@@ -9,6 +9,7 @@
 #include "base/scoped_value.h"
 #include "color/images/image.h"
 #include "color/spaces/color_space.h"
+#include "converter/color/device_families.h"
 #include "converter/content/content_copier.h"
 #include "converter/converter.h"
 #include "converter/images/image_converter.h"
@@ -72,10 +73,16 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
                                    {{"l1", CImage(image).GetDataSize()}, {"l2", int64_t{0}}});
   }
   const bool isMask = CImage(image).IsImageMask();
-  // Readers draw no image in a space that they cannot make.
+  // Readers draw no image in a space that they cannot make, nor one of JPEG 2000 data whose space is a name of none,
+  // but Pattern, which poppler passes over (elsewhere the copy gives such an image DeviceGray).
   if (!isMask &&
       ReportSpaceReadersCannotMake(m_converter, CColorSpace::Create(m_converter.GetInput(), image["ColorSpace"]))) {
     return;
+  }
+  if (const CObjectPtr space = image["ColorSpace"]; !isMask && space.IsName() && !FindDeviceFamily(space.GetName()) &&
+                                                    !space.EqualsName("Pattern") &&
+                                                    HasFilter(image["Filter"], "JPXDecode")) {
+    return m_converter.ReportError({TEventKind::Corrupt}, PDF_E_INVCS);
   }
   if (isMask) {
     PrepareToPaint(TPaintSide::Fill);

@@ -2828,14 +2828,15 @@ TEST(ImageRecoding, ReplacesForbiddenFilters) {
 }
 
 // JPEG 2000 data bring a space of their own, yet readers draw nothing of an image of them whose ColorSpace is of
-// another kind than a space is written as: the image is left out, and the damage reported.
+// another kind than a space is written as, or a name of no device space: the image is left out, and the damage
+// reported.
 TEST(ImageRules, AnImageOfJPEG2000DataWhoseColorSpaceIsNoSpaceIsLeftOut) {
   ZEB::CJPXParameters layout;
   layout.width = layout.height = 16;
   layout.bitsPerComponent = 8;
   layout.components = 1;
   const std::string data = Encode<ZEB::CJPXEncodeFilter>(std::string(256, '\x40'), layout);
-  for (const std::string space : {"(12)", "5", "/DeviceGray", ""}) {
+  for (const std::string space : {"(12)", "5", "/Lab", "/DeviceGray", ""}) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(space);
       CPdfBuilder pdf;
