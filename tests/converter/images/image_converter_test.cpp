@@ -3496,6 +3496,23 @@ TEST(ImageRecoding, APaletteColumnBeyondTheColoursIsNoPartOfTheLookup) {
   EXPECT_EQ(shown.At(75, 150), (Support::Rgb{0, 255, 0}));
 }
 
+// Of a stencil mask given as a soft mask whose depth is not 1, poppler reads the samples at that depth, where MuPDF
+// and the copy take it for a stencil: that is reported. One of 1 bit readers draw alike.
+TEST(SoftMasks, AStencilMaskGivenAsASoftMaskOfAnotherDepthIsReported) {
+  for (const int depth : {1, 8}) {
+    CPdfBuilder pdf;
+    const std::string mask =
+        pdf.AddStream("/Subtype/Image/Width 2/Height 1/ImageMask true/ColorSpace/DeviceGray/BitsPerComponent " +
+                          std::to_string(depth),
+                      "\x40\x40"s);
+    Draw(pdf, kRGB + "/Width 1/Height 1/SMask " + mask, "\xFF\0\0"s);
+    const CConvertedPage page(pdf, ePDFA2b);
+    EXPECT_EQ(page.Logged("Corrupt: The key ImageMask is inconsistent with the key BitsPerComponent."), depth != 1)
+        << depth << page.Log();
+    EXPECT_FALSE(page.Resource("XObject", "I")["SMask"].Has("ImageMask")) << depth;
+  }
+}
+
 // A stencil mask given as the soft mask of an image lets the image through where it would paint, by either Decode: at
 // PDF/A-2 it becomes a gray soft mask that says so, at PDF/A-1 a stencil mask of the same bits.
 TEST(SoftMasks, AStencilMaskGivenAsASoftMaskShowsTheImageWhereItPaints) {
