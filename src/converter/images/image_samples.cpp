@@ -199,6 +199,14 @@ std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& imag
   return repair->depth;
 }
 
+void ReportStencilSoftMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& softMask) {
+  if (!CImage(softMask).IsImageMask()) return;
+  if (const CObjectPtr depth = softMask["BitsPerComponent"]; depth && depth.GetIntegerValue() != 1) {
+    converter.ReportError({TEventKind::Corrupt}, PDF_W_INCONSISTENCY,
+                          {{"key1", "ImageMask"}, {"key2", "BitsPerComponent"}});
+  }
+}
+
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {
   if (!softMask.LacksDepth()) return false;
   samples.info.bitsPerComponent = CImage::kMissingDepth;

@@ -50,6 +50,9 @@ bool HasDepthBetweenThoseAllowed(const CImage& image);
 // depth that no samples have (0, -1, 2^31 - 1) and, for CCITT or JBIG2 data of 1 bit, of any depth but 1. Reports such
 // an image as corrupt, and gives the depth for the caller to give it.
 std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image);
+// ISO 32000-1, 11.6.5.2: a stencil mask given as a soft mask is none. Of one whose depth is not 1, poppler reads the
+// samples at that depth, where MuPDF and the copy take it for a stencil: readers differ, which is reported.
+void ReportStencilSoftMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& softMask);
 
 // The samples of a soft mask that lacks its depth at that depth; true when it lacks it.
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples);

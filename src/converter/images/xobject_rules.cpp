@@ -355,13 +355,9 @@ void GiveColorSpace(CDictionaryCopy& copy) {
 }
 
 // ISO 32000-1, 11.6.5.2: a soft mask is a gray image, and a stencil mask given as one is none. Readers that take it
-// for a stencil let the image through where it would paint, which the gray samples of the copy keep. Of one whose
-// depth is not 1, poppler reads the samples at that depth instead, so readers differ, which is reported.
+// for a stencil let the image through where it would paint, which the gray samples of the copy keep.
 void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
-  if (const CObjectPtr depth = copy.source["BitsPerComponent"]; depth && depth.GetIntegerValue() != 1) {
-    copy.converter.ReportError({TEventKind::Corrupt}, PDF_W_INCONSISTENCY,
-                               {{"key1", "ImageMask"}, {"key2", "BitsPerComponent"}});
-  }
+  ReportStencilSoftMaskOfAnotherDepth(copy.converter, copy.source);
   copy.target.DeleteEntry("ImageMask");
   copy.target.AddEntry("BitsPerComponent", MakeInteger(1));
   const CObjectPtr decode = CImage(copy.source).GetDecode();

@@ -3497,19 +3497,23 @@ TEST(ImageRecoding, APaletteColumnBeyondTheColoursIsNoPartOfTheLookup) {
 }
 
 // Of a stencil mask given as a soft mask whose depth is not 1, poppler reads the samples at that depth, where MuPDF
-// and the copy take it for a stencil: that is reported. One of 1 bit readers draw alike.
+// and the copy take it for a stencil: that is reported, also where PDF/A-1 makes a stencil mask of it. One of 1 bit
+// readers draw alike.
 TEST(SoftMasks, AStencilMaskGivenAsASoftMaskOfAnotherDepthIsReported) {
-  for (const int depth : {1, 8}) {
-    CPdfBuilder pdf;
-    const std::string mask =
-        pdf.AddStream("/Subtype/Image/Width 2/Height 1/ImageMask true/ColorSpace/DeviceGray/BitsPerComponent " +
-                          std::to_string(depth),
-                      "\x40\x40"s);
-    Draw(pdf, kRGB + "/Width 1/Height 1/SMask " + mask, "\xFF\0\0"s);
-    const CConvertedPage page(pdf, ePDFA2b);
-    EXPECT_EQ(page.Logged("Corrupt: The key ImageMask is inconsistent with the key BitsPerComponent."), depth != 1)
-        << depth << page.Log();
-    EXPECT_FALSE(page.Resource("XObject", "I")["SMask"].Has("ImageMask")) << depth;
+  for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
+    for (const int depth : {1, 8}) {
+      CPdfBuilder pdf;
+      const std::string mask = pdf.AddStream("/Subtype/Image/Width 2/Height 1/ImageMask true/ColorSpace/DeviceGray" +
+                                                 ("/BitsPerComponent " + std::to_string(depth)),
+                                             "\x40\x40"s);
+      Draw(pdf, kRGB + "/Width 1/Height 1/SMask " + mask, "\xFF\0\0"s);
+      const CConvertedPage page(pdf, level);
+      EXPECT_EQ(page.Logged("Corrupt: The key ImageMask is inconsistent with the key BitsPerComponent."), depth != 1)
+          << depth << page.Log();
+      if (level == ePDFA2b) {
+        EXPECT_FALSE(page.Resource("XObject", "I")["SMask"].Has("ImageMask")) << depth;
+      }
+    }
   }
 }
 
