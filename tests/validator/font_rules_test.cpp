@@ -297,6 +297,16 @@ TEST(FontRules, Dictionaries) {
        {{PDF_E_ARRAYSIZE, "FontBBox array has 3 but must have 4 elements"}},
        PdfReference},
       {"CIDToGIDMap", Type0({}, "/CIDToGIDMap 99 0 R"), {{PDF_E_KEYREQ, "CIDToGIDMap"}}, Fonts},
+      // A CIDFont is a dictionary (ISO 32000-1, 9.7.4.1; veraPDF reports 6.2.11.2-1 of a stream).
+      {"CIDFont that is a stream",
+       Showing({.file = TrueTypeFile(),
+                .text = "<0001>Tj",
+                .more = {Stream("/Type/Font/Subtype/CIDFontType2/BaseFont/F/CIDSystemInfo<</Registry(Adobe)"
+                                "/Ordering(Identity)/Supplement 1>>/FontDescriptor 7 0 R/DW 500/CIDToGIDMap/Identity",
+                                "x")}},
+               "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[9 0 R]", "/FontFile2 8 0 R"),
+       {{PDF_E_VALNTYPE, "DescendantFonts must not be of type stream"}},
+       PdfReference},
       {"CIDToGIDMap of another kind",
        Type0({}, "/CIDToGIDMap 5"),
        {{PDF_E_VALNTYPE, "CIDToGIDMap"}, {PDF_E_VALREQ, "CIDToGIDMap is 5 but"}},

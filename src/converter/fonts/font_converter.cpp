@@ -27,6 +27,7 @@
 #include "converter/fonts/program_finishing.h"
 #include "converter/fonts/type3_fonts.h"
 #include "converter/fonts/unicode_completion.h"
+#include "converter/objects/roles.h"
 #include "fonts/formats/encodings/cjk_tables.h"
 #include "fonts/formats/encodings/cmap_checkers.h"
 #include "fonts/formats/encodings/cmap_encoding.h"
@@ -291,6 +292,7 @@ void CFontConverter::ConvertFonts() {
   ReportFontsWithoutCMap();
   ReportFontsWithoutDescendant();
   ReportDamagedTextMaps();
+  ReportFontsReadAsStreams();
   ReportType0FontsOfAnotherSubtype();
   ReportRealCIDsOfMetrics();
   ReportType3FontsWithoutEncoding();
@@ -456,6 +458,26 @@ void CFontConverter::ReportFontsWithoutDescendant() {
     } else {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
                               {{"key", "DescendantFonts"}, {"type", "array of a CIDFont"}});
+    }
+  }
+}
+
+// The copy writes a font, its CIDFont or a descriptor that is a stream as its dictionary
+// (IsFontDictionaryReadAsStream): readers that take no stream there show the text otherwise, or none of it, and the
+// input is damaged.
+void CFontConverter::ReportFontsReadAsStreams() {
+  for (CFont* font : m_fonts) {
+    if (!font->HasFontFlag(FontFlagShownText)) continue;
+    const CObjectPtr dictionary = font->GetObject();
+    const CObjectPtr descendant = font->IsComposite() ? dictionary["DescendantFonts"][0] : CObjectPtr();
+    const std::pair<std::string_view, CObjectPtr> parts[] = {{"Font", dictionary},
+                                                             {"FontDescriptor", dictionary["FontDescriptor"]},
+                                                             {"DescendantFonts", descendant},
+                                                             {"FontDescriptor", descendant["FontDescriptor"]}};
+    for (const auto& [key, part] : parts) {
+      if (!IsFontDictionaryReadAsStream(part)) continue;
+      const CFontContextDescription where(m_converter.GetContextStack(), font);
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALNTYPE, {{"key", std::string(key)}, {"type", "stream"}});
     }
   }
 }

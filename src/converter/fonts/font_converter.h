@@ -86,6 +86,7 @@ class CFontConverter {
   void ReportFontsWithoutCMap();
   void ReportFontsWithoutDescendant();
   void ReportDamagedTextMaps();
+  void ReportFontsReadAsStreams();
   void ReportType0FontsOfAnotherSubtype();
   void ReportRealCIDsOfMetrics();
   void ReportType3FontsWithoutEncoding();

@@ -247,6 +247,14 @@ void CompleteDictionary(CConverter& converter, const CObjectPtr& source, const C
   }
 }
 
+constexpr bool IsFontRole(TRole role) {
+  return role == RoleFont || role == RoleType3Font || role == RoleFontDescriptor;
+}
+
+void DropStreamEntries(const CObjectPtr& dictionary) {
+  for (const std::string_view key : {"Length", "Filter", "DecodeParms", "DL"}) dictionary.DeleteEntry(key);
+}
+
 void FillObject(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target) {
   CCopyState& state = converter.GetCopyState();
   const TRole role = state.role;
@@ -264,7 +272,9 @@ void FillObject(CConverter& converter, const CObjectPtr& source, const CObjectPt
   }
   if (!target.IsDictionary()) return;
 
-  if (source.IsStream()) {
+  if (IsFontRole(role) && IsFontDictionaryReadAsStream(source)) {
+    DropStreamEntries(target);
+  } else if (source.IsStream()) {
     target.SetStreamObject(source.GetStreamObject());
     if (role == RoleForm || role == RoleTilingPattern) {
       ConvertStreamContent(converter, source, target, role);

@@ -259,6 +259,12 @@ TRole ClassifyObject(const CObjectPtr& object) {
   return role != RoleNone ? role : bySubtype.Find(object["Subtype"].GetName());
 }
 
+bool IsFontDictionaryReadAsStream(const CObjectPtr& object) {
+  if (!object.IsStream()) return false;
+  const TRole kind = ClassifyObject(object);
+  return kind == RoleFont || kind == RoleFontDescriptor;
+}
+
 bool IsOfAnotherKind(const CObjectPtr& object, TRole role) {
   if (role != RoleFileSpec && role != RoleOCG && role != RoleField && role != RoleAcroForm) return false;
   const TRole kind = object["Type"].EqualsName("Pages") ? RolePage : ClassifyObject(object);

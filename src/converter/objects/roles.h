@@ -66,6 +66,12 @@ TRole RefinePattern(const CObjectPtr& pattern);
 // The role that Type or Subtype suggests, for an object whose place does not tell.
 TRole ClassifyObject(const CObjectPtr& object);
 
+// ISO 32000-1, 9.6.1, 9.7.4.1 and 9.8.1: a font, a CIDFont and a font descriptor are dictionaries. A stream whose Type
+// or Subtype makes it one, as where a string that never ends runs on to the stream of a later object, is one all the
+// same, and is written as its dictionary: its data mean nothing there, and readers that take no stream there would show
+// none of the text, or show it otherwise.
+bool IsFontDictionaryReadAsStream(const CObjectPtr& object);
+
 // Pages, their annotations and the catalog are copied in their own places. Named where a file specification, an
 // optional content group or a field belongs, they are none, and are left out there: copied as one first, a link would
 // lose its place on its page, and met as one later, the copy of a page would stand in that place, or become a field's

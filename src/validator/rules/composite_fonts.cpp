@@ -47,6 +47,10 @@ bool CValidator::OnType0Font(const CObjectPtr& font) {
   CheckKeys(kType0FontKeys, font);
   const CObjectPtr descendant = font["DescendantFonts"][0];
   if (!descendant.IsDictionary()) return true;
+  // ISO 32000-1, 9.7.4.1: a CIDFont is a dictionary. Readers that take no stream there show its text otherwise.
+  if (descendant.IsStream()) {
+    Report(PDF_E_VALNTYPE, TIssue::PdfReference, {{"key", "DescendantFonts"}, {"type", "stream"}});
+  }
   CheckNameEncoding(descendant["BaseFont"]);
 
   const CObjectPtr subtype = descendant["Subtype"];

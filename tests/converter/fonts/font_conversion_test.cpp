@@ -1487,6 +1487,36 @@ TEST_F(FontConversion, AUnicodeMapWhoseFlateDataStopBeforeItsEndIsReportedAsDama
   }
 }
 
+// ISO 32000-1, 9.6.1, 9.7.4.1 and 9.8.1: a font, its CIDFont and its descriptor are dictionaries, and poppler shows
+// nothing of a font that is a stream. The conversion writes each as its dictionary and says that the input is damaged.
+TEST_F(FontConversion, AFontOrDescriptorThatIsAStreamIsWrittenAsItsDictionary) {
+  const auto dictionaryOrStream = [&](bool isStream, const std::string& entries) {
+    return isStream ? pdf.AddStream(entries, "(stream data)") : pdf.Add("<<" + entries + ">>");
+  };
+  for (const std::string_view key : {"Font", "DescendantFonts", "FontDescriptor"}) {
+    SCOPED_TRACE(key);
+    pdf = Support::CPdfBuilder();
+    const std::string descriptor =
+        dictionaryOrStream(key == "FontDescriptor", "/Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics +
+                                                        "/Flags " + std::to_string(kSymbolic) + "/FontFile2 " +
+                                                        pdf.AddStream("", Support::ReadFile(kTrueType)));
+    const std::string cidFont =
+        dictionaryOrStream(key == "DescendantFonts",
+                           "/Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity"
+                           "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " +
+                               descriptor);
+    const std::string font = dictionaryOrStream(
+        key == "Font", "/Type/Font/Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/DescendantFonts[" + cidFont + "]" +
+                           ToUnicode("<0024> <0026> <0041>"));
+    pdf.AddPage("BT /F 24 Tf 10 100 Td <002400250026> Tj ET", "/Font<</F " + font + ">>");
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("* Corrupt: The value of the key " + std::string(key) +
+                               " must not be of type stream. (font 'Sample')"));
+    EXPECT_EQ(Objects().find("(stream data)"), std::string::npos);
+    EXPECT_THAT(Support::ExtractText(output), HasSubstr("ABC"));
+  }
+}
+
 // ISO 32000-1, 9.6.6.4 leaves a code whose glyph name neither the glyph list nor the program knows to the reader, and
 // readers draw the glyph that the code has in the program's cmap. So does the output, which drew .notdef there.
 TEST_F(FontConversion, AGlyphNameThatNothingKnowsKeepsTheGlyphOfItsCode) {
