@@ -111,11 +111,18 @@ class CSimpleEncodingRebuild {
   // where there is one; that of a font without program stays where it is.
   bool LosesTextOfNamelessCodes() const {
     if (!m_converter.IsPDFA2OrLater() || m_font.GetFontProgramFormat() == FontFormat::TrueType) return false;
-    const bool movesZero = GetEmbeddedProgram(m_font) && FindCodeOfTextOfZero(m_font) != kNoCode;
+    const bool movesZero = GetEmbeddedProgram(m_font) && FindCodeOfTextOfZero(m_record) != kNoCode;
     for (size_t code = movesZero ? 1 : 0; code < m_record.codeCount; ++code) {
       if (m_record.IsUsed(code) && IsNameless(m_converter, GetName(code)) && HasText(code)) return true;
     }
     return false;
+  }
+
+  // Whether code 0, without glyph, would lose its text where the program goes: from PDF/A-2 on no text may show it, and
+  // no code of the encoding takes it where none has its text or the one that has it is shown at another width.
+  bool LosesTextOfCodeZero() const {
+    if (!m_converter.IsPDFA2OrLater() || !m_font.HasFontFlag(FontFlagGlyphMissing) || !m_record.IsUsed(0)) return false;
+    return IsUsableUnicode(GetCodeText(m_font.GetToUnicode(), 0), 0) && FindCodeOfTextOfZero(m_record) == kNoCode;
   }
 
  private:
@@ -825,7 +832,7 @@ bool LosesTextWithoutProgram(CConverter& converter, CFontRef& record) {
   if (record.font.IsComposite()) return false;
   const CFontDescRef none;
   const CSimpleEncodingRebuild rebuild(converter, record, none);
-  return rebuild.LosesTextOnMove() || rebuild.LosesTextOfNamelessCodes();
+  return rebuild.LosesTextOnMove() || rebuild.LosesTextOfNamelessCodes() || rebuild.LosesTextOfCodeZero();
 }
 
 }  // namespace PDF

@@ -469,9 +469,12 @@ void MoveCodeZero(CFontRef& record, size_t target) {
   record.font.SetFontFlag(FontFlagWidthMismatch);
 }
 
-uint32_t FindCodeOfTextOfZero(CFont& font) {
+uint32_t FindCodeOfTextOfZero(const CFontRef& record) {
+  CFont& font = record.font;
   const std::u16string text = GetCodeText(font.GetToUnicode(), 0);
-  return text.size() == 1 ? font.GetEncoding()->FindCode(text.front()) : kNoCode;
+  const uint32_t target = text.size() == 1 ? font.GetEncoding()->FindCode(text.front()) : kNoCode;
+  if (target == kNoCode || target > UINT8_MAX || !record.IsUsed(target)) return target;
+  return font.GetWidth(0) == font.GetWidth(static_cast<uint16_t>(target)) ? target : kNoCode;
 }
 
 void MoveCodeZeroWithoutProgram(CFontRef& record) {
@@ -481,7 +484,7 @@ void MoveCodeZeroWithoutProgram(CFontRef& record) {
   if (!IsUsableUnicode(text, 0)) return record.RemoveCode(0);
 
   if (!font.IsComposite()) {
-    const uint32_t target = FindCodeOfTextOfZero(font);
+    const uint32_t target = FindCodeOfTextOfZero(record);
     if (target == kNoCode) return;
     record.RemapCode(0, static_cast<int32_t>(target));
     // A ToUnicode map has to give every code shown its text (ISO 19005-2, 6.2.11.7.2), where readers would take that

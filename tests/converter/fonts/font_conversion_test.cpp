@@ -8805,6 +8805,47 @@ TEST_F(FontConversion, CodeZeroOfADroppedProgramTakesItsWidthAlong) {
   EXPECT_EQ(Letters(), "BA");
 }
 
+// Code 0 of a font that loses its program takes the code of its text only where no code shown there has another
+// width, which the move would give it; else, as where no code of the encoding has that text, the font keeps a program
+// that gives code 0 a glyph of its own. Each word stays where it was, and reads as it did.
+TEST_F(FontConversion, CodeZeroOfADroppedProgramTakesNoCodeShownAtAnotherWidth) {
+  const struct {
+    const char* text;
+    const char* shown;
+    const char* letters;
+    bool dropsProgram;
+  } rows[] = {
+      {"0042", "<00>-1000<41>-1000<00>", "BAB", true},
+      {"0042", "<00>-1000<41>-1000<42>-1000<00>", "BABB", false},
+      {"0416", "<00>-1000<41>-1000<00>", "\u0416A\u0416", false},
+  };
+  // Where poppler has the words begin.
+  const auto starts = [](const std::string& pdf) {
+    return Support::OutputOf("pdftotext -bbox - - | grep -o 'xMin=\"[0-9.]*\"'", pdf);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown);
+    pdf = Support::CPdfBuilder();
+    const std::string descriptor =
+        pdf.Add("<</Type/FontDescriptor/Flags 32/FontFile2 " + pdf.AddStream("", "junk") + ">>");
+    std::string widths = "/FirstChar 0/LastChar 255/Widths[300";
+    for (int code = 1; code < 256; ++code) widths += " 500";
+    Show("/Subtype/TrueType/BaseFont/ABCDEF+Hidden/Encoding/WinAnsiEncoding/FontDescriptor " + descriptor + widths +
+             "]/ToUnicode " +
+             pdf.AddStream("",
+                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def 1 "
+                           "begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <00> <" +
+                               std::string(row.text) +
+                               "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"),
+         std::string("3 Tr [") + row.shown + "] TJ");
+    settings.conversionErrorMask = 0;
+    ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
+    EXPECT_EQ(Letters(), row.letters);
+    EXPECT_EQ(starts(output), starts(pdf.Build()));
+    EXPECT_EQ(Objects().find("/FontFile2") == std::string::npos, row.dropsProgram);
+  }
+}
+
 TEST_F(FontConversion, Type3FontGetsTheWidthsOfItsProcedures) {
   const std::string square = pdf.AddStream("", "600 0 0 0 500 500 d1 0 0 500 500 re f");
   Show(
