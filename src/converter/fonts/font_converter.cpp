@@ -568,12 +568,15 @@ std::optional<int> FindShownRealCID(const CObjectPtr& array, int valuesPerRange,
 
 // A W or W2 group whose CIDs are real numbers gives other CIDs their metrics in each reader, so that the output, which
 // keeps the reading of the library, places the text of those CIDs other than some readers do: the input is damaged.
+// W2 places only text written vertically (ISO 32000-1, 9.7.4.3).
 void CFontConverter::ReportRealCIDsOfMetrics() {
   constexpr std::pair<std::string_view, int> kMetrics[] = {{"W", 1}, {"W2", 3}};
   for (CFont* font : m_fonts) {
     auto* const type0 = dynamic_cast<CType0Font*>(font);
     if (!type0 || !font->HasFontFlag(FontFlagShownText) || !type0->GetDescendantFont()) continue;
+    const bool isVertical = font->GetEncoding() && font->GetEncoding()->IsVertical();
     for (const auto& [key, valuesPerRange] : kMetrics) {
+      if (key == "W2" && !isVertical) continue;
       const CObjectPtr array = (*type0->GetDescendantFont())[key];
       const std::optional<int> position = FindShownRealCID(array, valuesPerRange, font->GetUsedFlags());
       if (!position) continue;

@@ -275,10 +275,11 @@ class FontConversion : public testing::Test {
   }
 
   // "ABC" in a new document, by a Type 0 font over the sample TrueType program whose CIDFont has these W or W2
-  // entries, written vertically for W2.
-  void ShowWithCIDMetrics(const std::string& entries) {
+  // entries, written vertically for W2 unless the CMap is given.
+  void ShowWithCIDMetrics(const std::string& entries, std::string cmap = {}) {
     pdf = Support::CPdfBuilder();
-    Show(Type0(entries.starts_with("/W2") ? "Identity-V" : "Identity-H", "Identity",
+    if (cmap.empty()) cmap = entries.starts_with("/W2") ? "Identity-V" : "Identity-H";
+    Show(Type0(cmap, "Identity",
                "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + entries + "/CIDToGIDMap/Identity" +
                    Descriptor(kSymbolic, "FontFile2", kTrueType)) +
              ToUnicode("<0024> <0026> <0041>"),
@@ -6299,6 +6300,7 @@ TEST_F(FontConversion, CIDMetricsGroupsOfRealCIDsAreReportedWhereTheyReachShownC
   struct Row {
     const char* entries;
     const char* logged;
+    const char* cmap = "";
   };
   for (const Row& row : {
            Row{"/W[36.0[600 700 800]]", "W[1] must be of type integer."},
@@ -6311,9 +6313,11 @@ TEST_F(FontConversion, CIDMetricsGroupsOfRealCIDsAreReportedWhereTheyReachShownC
            Row{"/W[36[600.5 700 800]100.0[500]]", nullptr},
            Row{"/W[0 30.5 600 39.0[500]]", nullptr},
            Row{"/W2[36 38 -1000.5 300 880]", nullptr},
+           // Text written horizontally, which W2 does not place.
+           Row{"/W2[36.0[-1000 300 880]]", nullptr, "Identity-H"},
        }) {
     SCOPED_TRACE(row.entries);
-    ShowWithCIDMetrics(row.entries);
+    ShowWithCIDMetrics(row.entries, row.cmap);
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       if (row.logged) {
