@@ -3265,21 +3265,17 @@ TEST_F(FontConversion, InvisibleTextOfASymbolicFontWithoutWidthsStatesTheWidthsT
       {"with a name that the metrics lack and MissingWidth",
        [&] { return "/Encoding<</Differences[72/g17]>>" + withMissingWidth(kSymbolic); }, "(Hello world)", 2},
   };
-  // Where poppler has the words begin.
-  const auto starts = [](const std::string& pdf) {
-    return Support::OutputOf("pdftotext -bbox - - | grep -o 'xMin=\"[0-9.]*\"'", pdf);
-  };
   for (const auto& [name, font, text, words] : cases) {
     SCOPED_TRACE(name);
     pdf = Support::CPdfBuilder();
     Show("/Subtype/TrueType/BaseFont/Sample" + font(), std::string("3 Tr ") + text);
-    const std::string placed = starts(pdf.Build());
-    ASSERT_EQ(Count(placed, "xMin"), words) << placed;
+    const std::string placed = WordStarts(pdf.Build());
+    ASSERT_EQ(Count(placed, " ") - 1, words) << placed;
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
       ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
       EXPECT_THAT(Objects(), ContainsRegex("/Widths *\\["));
-      EXPECT_EQ(starts(output), placed);
+      EXPECT_EQ(WordStarts(output), placed);
     }
   }
 }
@@ -8823,10 +8819,6 @@ TEST_F(FontConversion, CodeZeroOfADroppedProgramTakesNoCodeShownAtAnotherWidth) 
       {"0042", "<00>-1000<41>-1000<42>-1000<00>", "BABB", false},
       {"0416", "<00>-1000<41>-1000<00>", "\u0416A\u0416", false},
   };
-  // Where poppler has the words begin.
-  const auto starts = [](const std::string& pdf) {
-    return Support::OutputOf("pdftotext -bbox - - | grep -o 'xMin=\"[0-9.]*\"'", pdf);
-  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.shown);
     pdf = Support::CPdfBuilder();
@@ -8845,7 +8837,7 @@ TEST_F(FontConversion, CodeZeroOfADroppedProgramTakesNoCodeShownAtAnotherWidth) 
     settings.conversionErrorMask = 0;
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     EXPECT_EQ(Letters(), row.letters);
-    EXPECT_EQ(starts(output), starts(pdf.Build()));
+    EXPECT_EQ(WordStarts(output), WordStarts(pdf.Build()));
     EXPECT_EQ(Objects().find("/FontFile2") == std::string::npos, row.dropsProgram);
   }
 }
