@@ -103,7 +103,11 @@ TConversionResult CConverter::ConvertDocument(const ZEB::CStreamPtr& output) {
   // The signing saves the document, so the history tells of the linearizing before it.
   if (GetLinearize()) document.GetMetadata().AddHistoryEvent(u"linearized");
   if (GetSignature() && !SignDocument(TSignedOutput::Converted)) return TConversionResult::Aborted;
-  if (!document.Close()) ZEB::ThrowWriteFailure(output, PDF_E_STOPPED);
+  if (!document.Close()) {
+    // An output that memory cut short ends the run as memory that runs out anywhere does.
+    if (GetOutputFile().HasRunOutOfMemory()) ZEB::GetOutOfMemoryError().Throw();
+    ZEB::ThrowWriteFailure(output, PDF_E_STOPPED);
+  }
   return TConversionResult::Success;
 }
 

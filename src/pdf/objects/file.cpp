@@ -75,6 +75,7 @@ void CFile::BeginReading() {
   m_newObjectGroup = ObjectStreamGroup::None;
   m_lastXRefPosition = 0;
   m_parser = std::make_unique<CParser>(this);
+  m_hasRunOutOfMemory = false;
   if (IsWritable()) m_writer = std::make_unique<CFileWriter>(*this, CFileWriter::Target::Update);
 }
 
@@ -85,6 +86,7 @@ void CFile::BeginWriting() {
   m_xref->Clear();
   m_repairXRef->Clear();
   m_parser = std::make_unique<CParser>(this);
+  m_hasRunOutOfMemory = false;
   m_writer = std::make_unique<CFileWriter>(*this, CFileWriter::Target::NewFile);
 }
 
@@ -133,7 +135,8 @@ void CFile::ApplyCatalogVersion() {
 // error itself could not be passed on.
 bool CFile::Save() {
   if (!m_writer || m_writer->Save()) return true;
-  ReportError(m_writer->HasRunOutOfMemory() ? ZEB_ERROR_MEMORY_ALLOCATE : PDF_E_FILECREATE);
+  m_hasRunOutOfMemory = m_writer->HasRunOutOfMemory();
+  ReportError(m_hasRunOutOfMemory ? ZEB_ERROR_MEMORY_ALLOCATE : PDF_E_FILECREATE);
   return false;
 }
 

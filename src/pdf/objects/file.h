@@ -114,6 +114,9 @@ class CFile : public ZEB::CBasicErrorContext {
   virtual bool Parse(ZEB::CStreamPtr stream, FileAccess access = FileAccess::ReadOnly);
   // Finishes a revision, if anything was written since the last. False if any write has failed.
   bool Save();
+  // Whether the last save failed because memory ran out, also where the memory error could not be passed on. It
+  // outlasts Close, for whoever decides how the work ends.
+  bool HasRunOutOfMemory() const { return m_hasRunOutOfMemory; }
   // Saves, linearizes if asked to, and releases everything. The file's objects read as null from then on.
   virtual bool Close();
   bool AttachFile(const ZEB::CStreamPtr& stream, FileAccess access);
@@ -325,6 +328,7 @@ class CFile : public ZEB::CBasicErrorContext {
   CObjectPtr m_encryptWithoutObject;
   CObjectPtr m_info;
   bool m_isInfoLookedFor = false;
+  bool m_hasRunOutOfMemory = false;
   CObjectPtr m_linearizationDictionary;
   FileID m_fileId;
 

@@ -431,8 +431,8 @@ TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
 
 // A lock that writes its object at the end of its scope passes on the memory error of that write: the run ends with
 // that error, not as a file that could not be created. An exception that is already leaving the scope goes on as it
-// was, and the file, saved after it, is refused for the memory that ran out. The data are refused memory as in the
-// test before.
+// was, and the file, saved after it, is refused for the memory that ran out, which it still tells once it is closed.
+// The data are refused memory as in the test before.
 TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
   const auto writeUnderLimit = [](bool isUnwinding) {
     const CTempDir folder;
@@ -453,7 +453,8 @@ TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
       _exit(!isUnwinding && error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
     } catch (const std::logic_error&) {
       if (!isUnwinding) _exit(1);
-      _exit(!output.file.Save() && output.errors.Codes() == std::vector<uint32_t>{ZEB_ERROR_MEMORY_ALLOCATE} ? 0 : 4);
+      if (output.file.Save() || output.errors.Codes() != std::vector<uint32_t>{ZEB_ERROR_MEMORY_ALLOCATE}) _exit(4);
+      _exit(!output.file.Close() && output.file.HasRunOutOfMemory() ? 0 : 6);
     }
     _exit(2);
   };
