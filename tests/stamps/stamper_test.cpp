@@ -20,6 +20,7 @@
 #include "streams/memory_stream.h"
 #include "support/error_collector.h"
 #include "support/files.h"
+#include "support/heap.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
 
@@ -58,6 +59,7 @@ class CStampingCopier : public CStamper {
     ResetObjectMap();
     PrepareObjectMap();
     SetStampDescription(StreamOf(Description(stamps)));
+    if (beforePreparing) beforePreparing();
     if (!PrepareStamps(mode)) return std::nullopt;
 
     EXPECT_TRUE(mode == TStampMode::InPlace || (CopyDocumentMetadata() && CopyPages(1, -1) && CopyDocumentCatalog()));
@@ -74,6 +76,7 @@ class CStampingCopier : public CStamper {
     return std::string(ZEB::AsText(output->GetBytes()));
   }
 
+  std::function<void()> beforePreparing;
   std::function<void()> beforeClose;
   std::optional<TPDFCompliance> compliance;  // Of the output.
   std::string xmp;                           // As the last run left it.
@@ -357,6 +360,34 @@ TEST(StampContent, ShowsAnImageTurnedAsItsFileAsks) {
     EXPECT_EQ(page.At(x, 25), (Support::Rgb{255, 0, 0})) << x;
     EXPECT_EQ(page.At(x, 75), (Support::Rgb{0, 0, 255})) << x;
   }
+}
+
+// An image whose samples the system refuses the memory for, within the allocation cap, says nothing of its file: the
+// stamping ends with the memory error rather than as a stamp whose image could not be created. The limit is set in a
+// child process, with the description given.
+TEST(StampContent, EndsWithTheMemoryErrorWhereTheSystemRefusesTheImagesMemory) {
+  const Support::CTempDir folder;
+  // A GIF of 16384 x 16384 pixels, whose coded data end at once (a clear code and the end code).
+  using namespace std::string_literals;
+  const std::string file =
+      folder.Write("large.gif", "GIF89a\0\x40\0\x40\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\0\x40\0\x40\0\x02\x01\x2C\0;"s);
+  const std::string stamps =
+      "<stamp page='1' type='foreground' size='200 100'><image src='" + file + "' rect='0 0 200 100'/></stamp>";
+  const auto stampUnderLimit = [&] {
+    CStampingCopier copier(nullptr);
+    copier.beforePreparing = [] {
+      if (!Support::LeaveLittleAddressSpace(rlim_t{64} << 20)) _exit(3);
+    };
+    try {
+      copier.Stamp(BlankPage(), stamps, TStampMode::Copy);
+      _exit(2);
+    } catch (const ZEB::IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    }
+    _exit(4);
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(stampUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(StampDescription, ReadsTheAttributesOfStamps) {
