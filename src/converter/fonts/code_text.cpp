@@ -76,9 +76,10 @@ std::u16string GetSimpleCodeText(CFont& font, size_t code) {
 std::u16string GetCharacterNameText(CFont& font, size_t code) {
   const CEncoding* encoding = font.GetEncoding();
   if (!encoding || code > UINT8_MAX) return {};
-  // Readers take "uni" and the "u" of a character in lower case only: "Uni0141" and "U0048" name no text, and a
-  // program finds no glyph by them. The guesses of the text of a symbolic font, which stand in for the map that it
-  // lacks, and of a Type 3 font, whose names lead to procedures, take "uni" in any letter case.
+  // Readers take "uni" and the "u" of a character in lower case only: "Uni0141" and "U0048" name no text, and an
+  // installed program that takes the place of the font finds no glyph by them. The guesses of the text of a symbolic
+  // font, which stand in for the map that it lacks, and of a Type 3 font, whose names lead to procedures, take "uni"
+  // in any letter case.
   std::string name(encoding->GetGlyphName(static_cast<uint8_t>(code)));
   const bool isGuessed = IsTreatedAsSymbolic(font) || IsType3(font);
   if (isGuessed && ZEB::ToLower(std::string_view(name).substr(0, 3)) == "uni") {

@@ -1670,8 +1670,8 @@ TEST_F(FontConversion, AnUpperCaseUOrUniOfAGlyphNameFindsNoGlyphOfATrueTypeProgr
 
 // A non-symbolic font without program has no guessed text: readers and the installed program that takes its place
 // read "uni" only in lower case. With "Uni0141" readers draw and read the letter of the code, or nothing, and the
-// substitute cannot show a text that the font does not have: the conversion fails, where the output drew "A" and read
-// it as "Ł". In invisible text the code goes, as one of another name that nothing knows does.
+// substitute cannot show a text that the font does not have: the conversion fails. In invisible text the code goes, as
+// one of another name that nothing knows does.
 TEST_F(FontConversion, AnUpperCaseUniNameGivesANonsymbolicFontWithoutProgramNoText) {
   const struct {
     const char* name;
