@@ -221,6 +221,22 @@ TEST(Encryption, ReadsAFileWhoseTrailerIsCutWithinItsEncryptEntry) {
   }
 }
 
+// The last standard security handler's dictionary that the file defines stands for the one that such a trailer lost.
+// One that does not fit the file gives no password a key, and the file is not read in the clear either.
+TEST(Encryption, RefusesEveryPasswordWhereTheLastStandardDictionaryDoesNotFitTheFile) {
+  const std::string other = "99 0 obj\n<</Filter/Standard/V 1/R 2/O<" + std::string(64, '1') + ">/U<" +
+                            std::string(64, '2') + ">/P -4>>\nendobj\n";
+  for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(encryption);
+    std::string pdf = EncryptWithQpdf(encryption);
+    pdf.insert(pdf.rfind("\nxref") + 1, other);
+    CInput input(pdf.substr(0, pdf.find(" 0 R", pdf.rfind("/Encrypt "))));
+    ASSERT_TRUE(input.isParsed);
+    for (const char* password : {"üser", "owner", ""})
+      EXPECT_FALSE(input.file.InitSecurityHandler(CTextString(password)));
+  }
+}
+
 // ISO 32000-1, 7.5.7: the encryption dictionary is never in an object stream. A cross-reference stream whose Index
 // starts at another number than it was written for places it in one; it is read where the file defines it, whether
 // the stream lists itself, which tells of the shift, or not.
