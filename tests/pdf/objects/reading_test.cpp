@@ -622,7 +622,7 @@ TEST(Reading, AnObjectStreamWhoseOffsetsDoNotIncreaseIsReportedOnce) {
 // ISO 32000-1, 7.5.7: white space alone separates the members of an object stream. An offset into the middle of an
 // object reads a value that other tokens follow before the next member: what the object held is lost, as that of an
 // object in the file which no endobj follows, and so is the one before, which such tokens follow too. An endobj that
-// a writer put after a member is no such token.
+// a writer put after a member is no such token, nor is a comment; the data of a stream, which no member may be, are.
 TEST(Reading, AMemberThatOtherTokensFollowWithinItsPlaceIsALoss) {
   const std::string start = "%PDF-1.5\n1 0 obj\n<</Type/Catalog/A 2 0 R/B 4 0 R>>\nendobj\n";
   const std::string rows = "\0\0\0\1\11\0\2\3\0\1"s + static_cast<char>(start.size()) + "\0\2\3\1"s;
@@ -631,10 +631,12 @@ TEST(Reading, AMemberThatOtherTokensFollowWithinItsPlaceIsALoss) {
     std::string_view target;  // where the index places object 4
     bool isLost;
   } kCases[] = {
-      {"(a) <</K 9 0 R/V(b)>> ", "<<", false},
-      {"(a) <</K 9 0 R/V(b)>> ", "9 0 R", true},
-      {"(a) <</K 9 0 R/V(b)>> ", "(b)", true},
-      {"(a) endobj <</V(b)>> endobj ", "<<", false},
+      {"(a) <</K 9 0 R/V(b)>> ", "<<", false},               // at its start
+      {"(a) <</K 9 0 R/V(b)>> ", "9 0 R", true},             // at a value within it
+      {"(a) <</K 9 0 R/V(b)>> ", "(b)", true},               // at its last value
+      {"(a) endobj <</V(b)>> endobj ", "<<", false},         // after a writer's endobj
+      {"(a) % a note\n<</V(b)>> %\n", "<<", false},          // after a comment
+      {"(a) <</V(b)>> stream\nxy\nendstream ", "<<", true},  // at a stream
   };
   for (const auto& [members, target, isLost] : kCases) {
     SCOPED_TRACE(members + std::string(target));
