@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,29 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace ZEB {
+
+// Runs a work once for all threads, as std::call_once does: one that throws leaves with its exception and is run again
+// by the next call. Its exception leaves through this library's frames alone; std::call_once unwinds through the C
+// library's, whose unwinder is loaded as the first exception passes it, and where memory has run out, that ends the
+// process in place of the exception.
+class COnce {
+ public:
+  template <class Work>
+  void Call(Work&& work) {
+    if (m_done.load(std::memory_order_acquire)) return;
+    const std::scoped_lock lock(m_running);
+    if (m_done.load(std::memory_order_relaxed)) return;
+    std::forward<Work>(work)();
+    m_done.store(true, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<bool> m_done = false;
+  std::mutex m_running;
+};
 
 // A lock that its holder may enter again.
 class CCriticalSection {

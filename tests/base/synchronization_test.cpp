@@ -2,14 +2,61 @@
 #include "base/synchronization.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "base/error.h"
+#include "support/heap.h"
 
 namespace ZEB {
 namespace {
+
+// A work that throws leaves with its exception and runs again at the next call; one that returns runs no more, also
+// where many threads call at once.
+TEST(Once, RunsAWorkUntilItReturns) {
+  COnce once;
+  std::atomic<int> runs = 0;
+  const auto failing = [&] {
+    ++runs;
+    throw std::runtime_error("not yet");
+  };
+  EXPECT_THROW(once.Call(failing), std::runtime_error);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { once.Call([&] { ++runs; }); });
+  for (std::thread& thread : threads) thread.join();
+  once.Call([&] { ++runs; });
+  EXPECT_EQ(runs, 2);
+}
+
+// The memory error of a work leaves as an exception also where the process has no memory left to give, in a process
+// that no exception has left a work of before.
+TEST(Once, PassesOnTheMemoryErrorWhereMemoryHasRunOut) {
+  const auto callUnderLimit = [] {
+    COnce once;
+    // Not a block is left, however small, for the C library to take on its way.
+    if (!Support::RefuseSmallBlocks()) _exit(3);
+    void* blocks = nullptr;
+    while (void* block = std::malloc(sizeof(void*))) {
+      *static_cast<void**>(block) = std::exchange(blocks, block);
+    }
+    try {
+      once.Call([] { GetOutOfMemoryError().Throw(); });
+    } catch (const IError& error) {
+      _exit(error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 1);
+    }
+    _exit(2);
+  };
+  const Support::CSmallBlocksRefusable smallBlocksRefusable;
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  EXPECT_EXIT(callUnderLimit(), testing::ExitedWithCode(0), "");
+}
 
 TEST(Event, OnlyAManualOneStaysSet) {
   for (const CEvent::TReset reset : {CEvent::TReset::Automatic, CEvent::TReset::Manual}) {

@@ -81,7 +81,7 @@ CLibrary::CLibrary(std::string moduleFolder, const std::string& systemColorFolde
 CLibrary::~CLibrary() { ZEB::TraceInfo(kComponent, "Uninitialized Velmora PDF Library"); }
 
 CInstalledFontCollection& CLibrary::GetInstalledFontCollection() {
-  std::call_once(m_collectionCreated, [this] {
+  m_collectionCreated.Call([this] {
     CFontSources sources = CFontSources::ForSystem();
     sources.folders.push_back(m_moduleFolder + "/Fonts");
     sources.mapping = GetFontMapping();
@@ -91,7 +91,7 @@ CInstalledFontCollection& CLibrary::GetInstalledFontCollection() {
 }
 
 const ZEB::CIniFile* CLibrary::GetFontMapping() {
-  std::call_once(m_mappingLoaded, [this] {
+  m_mappingLoaded.Call([this] {
     if (const ZEB::CStreamPtr file = OpenIfPresent(m_moduleFolder + "/Fonts/fonts.ini"))
       m_mapping = ZEB::CIniFile::Load(file);
   });

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "base/object.h"
+#include "base/synchronization.h"
 
 namespace DOC {
 class CCMS;
@@ -58,9 +58,9 @@ class CLibrary {
   const std::string m_moduleFolder;
   const std::string m_rgbProfilePath;
   const std::string m_cmykProfilePath;
-  std::once_flag m_mappingLoaded;
+  ZEB::COnce m_mappingLoaded;
   ZEB::CObjectPtr<ZEB::CIniFile> m_mapping;
-  std::once_flag m_collectionCreated;
+  ZEB::COnce m_collectionCreated;
   std::unique_ptr<CInstalledFontCollection> m_collection;
 };
 

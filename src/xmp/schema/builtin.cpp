@@ -2,11 +2,11 @@
 #include "xmp/schema/builtin.h"
 
 #include <array>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "base/synchronization.h"
 #include "xmp/schema/schema_table.h"
 
 namespace XMP {
@@ -148,11 +148,11 @@ CBuiltinSchemaPools::CBuiltinSchemaPools(XML::CUriPool& uris) {
 const CSchemaDescriptionPool* CBuiltinSchemaPools::Get(TSchemaSet set) const {
   const auto index = static_cast<size_t>(set);
   if (index >= kSetCount) return nullptr;
-  static std::array<std::once_flag, kSetCount> built;
+  static std::array<ZEB::COnce, kSetCount> built;
   // Taken apart when the library is unloaded, so that a program that unloads it gets all of its memory back. The
   // descriptions hold the namespaces that they name by reference, whichever of the two statics goes first.
   static std::array<ZEB::CObjectPtr<const CSchemaDescriptionPool>, kSetCount> pools;
-  std::call_once(built[index], [&] { pools[index] = BuildSet(set, *this); });
+  built[index].Call([&] { pools[index] = BuildSet(set, *this); });
   return pools[index].Get();
 }
 
