@@ -400,6 +400,31 @@ TEST(Reading, ABrokenTokenDoesNotEndADictionary) {
   }
 }
 
+// An endobj or endstream that more entries or the >> of the dictionary follow stands among its entries, as readers
+// read it, and only the keyword is lost; one that follows where the >> is lost ends the object, as the keyword says.
+TEST(Reading, AnObjectEndAmongTheEntriesDoesNotEndADictionary) {
+  const struct {
+    std::string_view entries;
+    int next;  // The value of /Next in the catalog.
+    int strays;
+  } kCases[] = {
+      {" endobj/Next 7>>", 7, 1},
+      {"/Data endstream /Next 7>>", 7, 1},
+      {"/Data<</A 1 endobj>> /Next 7>>", 7, 1},
+      {"/Next 7 endstream>>", 7, 1},
+      {"/Next 7", 7, 0},
+      {"/Data 1 endobj 7 0 obj<</Next 8>>", 0, 0},
+  };
+  for (const auto& [entries, next, strays] : kCases) {
+    SCOPED_TRACE(entries);
+    const CInput input(Assemble({"1 0 obj\n<</Type/Catalog" + std::string(entries) + "\nendobj\n"}));
+    ASSERT_TRUE(input.isParsed);
+    EXPECT_EQ(input.file.GetRoot()["Next"].GetIntegerValue(), next);
+    EXPECT_TRUE(input.file.GetRoot()["Type"].EqualsName("Catalog"));
+    EXPECT_EQ(std::ranges::count(input.errors.Codes(), PDF_E_TOKEN), strays);
+  }
+}
+
 // In an array, too, only the broken token or the stray word is lost.
 TEST(Reading, ABrokenTokenDoesNotEndAnArray) {
   // The array, its size and its last element.

@@ -357,7 +357,21 @@ void CParser::SkipStrayEntries() {
 
 // A dictionary cut short where the next object begins, with its >> and endobj lost, ends there: passed over, that
 // object would be taken into it, and a stream after it would make the dictionary a stream.
-bool CParser::IsStrayEntry() { return IsStrayInDictionary(m_scanner.GetType()) && !IsNextObject(); }
+bool CParser::IsStrayEntry() {
+  return (IsStrayInDictionary(m_scanner.GetType()) || IsStrayObjectEnd()) && !IsNextObject();
+}
+
+// An endobj or endstream that more entries of the dictionary or its >> follow stands among the entries, as readers
+// take it: ending the dictionary there would lose the entries after it, such as a page's Contents.
+bool CParser::IsStrayObjectEnd() {
+  const Token type = m_scanner.GetType();
+  if (!m_readsFileObjects || (type != Token::EndObj && type != Token::EndStream)) return false;
+  const CSavedToken keyword = m_scanner.GetToken();
+  m_scanner.NextToken();
+  const Token next = m_scanner.GetType();
+  m_scanner.SetToken(keyword);
+  return next == Token::Name || next == Token::DictionaryEnd;
+}
 
 // So does an array cut short with it, such as a MediaBox, and the dictionaries around it.
 bool CParser::IsNextObject() { return m_readsFileObjects && m_scanner.IsObjectHeaderAhead(); }
