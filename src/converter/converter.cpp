@@ -12,6 +12,7 @@
 #include "converter/fonts/font_converter.h"
 #include "converter/images/image_converter.h"
 #include "fonts/pdf/font.h"
+#include "pdf/objects/indirect_object.h"
 #include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 #include "streams/stream_error_handler.h"
@@ -136,6 +137,23 @@ void CConverter::ReportEvent(uint32_t messageCode, ZEB::TErrorProperties propert
 
 void CConverter::ReportExternalData(const CObjectPtr& stream) {
   if (stream.IsStream() && stream.Has("F")) ReportEvent(PDF_M_PDFA_EVNT_EXTSTM);
+}
+
+// The reading of such an object passed over a broken token, such as a value without its key or a word among its keys:
+// what the token held is lost, and readers disagree on what the object holds.
+void CConverter::ReportDamagedObject(const CObjectPtr& source) {
+  const CIndirectObject* object = CIndirectObject::From(source);
+  if (!object || object->GetReadError() != PDF_E_TOKEN) return;
+  ReportError({TEventKind::Corrupt}, PDF_E_TOKEN);
+  m_progress.reportedDamage.insert(object->GetObjNumber());
+}
+
+void CConverter::ReportUnsaidDamage() {
+  for (const auto& [number, generation] : GetInputFile().GetDamagedObjects()) {
+    if (m_progress.reportedDamage.contains(number)) continue;
+    const CIndirectObject* object = CIndirectObject::From(GetInputFile().GetObject(number, generation));
+    if (object && object->GetReadError() == PDF_E_TOKEN) return ReportError({TEventKind::Corrupt}, PDF_E_TOKEN);
+  }
 }
 
 void CConverter::ReportError(CEventType type, uint32_t messageCode, ZEB::TErrorProperties properties) {

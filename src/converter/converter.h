@@ -66,6 +66,8 @@ struct CInputAnalysis {
 
 // What one step of the copy leaves for a later one.
 struct CCopyProgress {
+  // The input objects whose damage has been reported where they were copied.
+  std::unordered_set<int> reportedDamage;
   // The forms that Do operators are copying, outermost first.
   std::vector<CObjectPtr> formXObjectStack;
   // The copy of the OCGs array.
@@ -260,6 +262,11 @@ class CConverter : public CSigner, private CFileEventListener {
   // for its data, the output holds the bytes of the stream itself, which readers that follow the file ignore
   // (ISO 32000-1, 7.3.8.2).
   void ReportExternalData(const CObjectPtr& stream);
+  // For an input object that the copy takes over, which may have lost parts of itself to damage.
+  void ReportDamagedObject(const CObjectPtr& source);
+  // For the damaged objects that the analysis read and the copy did not take over, or took over where it could not
+  // say so.
+  void ReportUnsaidDamage();
   // For a signed widget of a page that no field of the form leads to, whose signature the copy loses all the same.
   void ReportUnlistedSignature(const CObjectPtr& widget);
   // Whether a signature dictionary is yet to be named in a report of removed signatures, which it now is; a direct one

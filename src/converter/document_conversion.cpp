@@ -231,6 +231,7 @@ bool CConverter::CopyConvertedDocument() {
   }
   ReportDamagedPageTree();
   if (!CopyPages(1, GetInput().GetPageCount()) || !CopyDocumentParts()) return false;
+  ReportUnsaidDamage();
   ReportSignaturesOfNoPage();
   ReportDroppedMetadata();
   return true;
@@ -254,10 +255,7 @@ void CConverter::ReportDamagedPageTree() {
 
 // A token that the reading of the Info dictionary passed over was an entry of it, or the value of one, such as a Title
 // whose hexadecimal string holds a byte that is no digit. Neither side of the metadata can keep it.
-void CConverter::ReportDamagedInfo() {
-  const CIndirectObject* info = CIndirectObject::From(GetInputFile().GetInfo());
-  if (info && info->GetReadError() == PDF_E_TOKEN) GetInputFile().ReportError(PDF_E_TOKEN);
-}
+void CConverter::ReportDamagedInfo() { ReportDamagedObject(GetInputFile().GetInfo()); }
 
 void CConverter::AddConversionHistory() {
   std::u16string text = u"Converted to " + std::u16string(GetCompliance().GetNameW());

@@ -445,7 +445,7 @@ TEST(DamagedInput, ABrokenTokenInsideAnInlineImagesValueLosesOnlyItself) {
 
 // One broken token in each place that holds values, of the file and of a content stream: it alone is lost, what stands
 // after it is kept, and the analysis of the input tells of it. Where the place is an array of the file that is not
-// closed, the array ends at the token and the entries after it are the page's. In content, the copy says it too.
+// closed, the array ends at the token and the entries after it are the page's. The copy says it too.
 TEST(DamagedInput, ABrokenTokenLosesOnlyItselfWhereverItStands) {
   const std::string marked = "/Span<</Lang <4G> /ActualText(Hello World)>>BDC BT /F 20 Tf 9 99 Td (Hxllo) Tj ET EMC";
   const struct {
@@ -454,9 +454,10 @@ TEST(DamagedInput, ABrokenTokenLosesOnlyItselfWhereverItStands) {
     std::string entries;  // Where {H} and {W} stand for streams that show "Hello" and "World".
     TConversionResult result;
   } kPlaces[] = {
-      {"a closed array of the file", "", "/MediaBox[0 0 300 200]/Contents[{H} <4G> {W}]", Success},
-      {"an array of the file not closed", "", "/MediaBox[0 0 300 200 <4G> /Contents[{H} {W}]", Success},
-      {"a value of a dictionary of the file", "", "/MediaBox[0 0 300 200]/Rotate <4G> /Contents[{H} {W}]", Success},
+      {"a closed array of the file", "", "/MediaBox[0 0 300 200]/Contents[{H} <4G> {W}]", ConversionErrors},
+      {"an array of the file not closed", "", "/MediaBox[0 0 300 200 <4G> /Contents[{H} {W}]", ConversionErrors},
+      {"a value of a dictionary of the file", "", "/MediaBox[0 0 300 200]/Rotate <4G> /Contents[{H} {W}]",
+       ConversionErrors},
       {"an array operand", "BT /F 20 Tf 9 99 Td [(Hello) <4G> ( World)] TJ ET", "/MediaBox[0 0 300 200]",
        ConversionErrors},
       {"a dictionary operand", marked, "/MediaBox[0 0 300 200]", ConversionErrors},
@@ -655,6 +656,56 @@ TEST(DamagedInput, InfoThatLostAnEntryToABrokenTokenIsReported) {
     EXPECT_EQ(conversion.Logged("* Corrupt: An unexpected token was found. (document metadata)"), result != Success);
     const std::string metadata = Support::Text(conversion.Catalog()["Metadata"].GetDecodedData().value());
     EXPECT_NE(metadata.find("Ann"), std::string::npos) << metadata;
+  }
+}
+
+// Any object whose reading passed over a broken token has lost what the token held, and readers disagree on what it
+// holds, as on a FreeText annotation whose DA lost its parentheses: the copy tells of it where it takes the object
+// over, and keeps the entries after the token. Of one that it does not take over as it stands, such as the resources
+// of a page, it tells without saying where.
+TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
+  const struct {
+    std::string_view place;
+    std::string_view report;  // empty where the file is sound
+  } kPlaces[] = {
+      {"page", "* Corrupt: An unexpected token was found. (page 1)"},
+      {"catalog", "* Corrupt: An unexpected token was found. (catalog)"},
+      {"annotation", "* Corrupt: An unexpected token was found. (free text annotation on page 1)"},
+      {"font", "* Corrupt: An unexpected token was found. (content of page 1)"},
+      {"graphics state", "* Corrupt: An unexpected token was found. (content of page 1)"},
+      {"outline item", "* Corrupt: An unexpected token was found. (outlines)"},
+      {"resources", "* Corrupt: An unexpected token was found.\n"},
+      {"none", ""},
+  };
+  for (const auto& [place, report] : kPlaces) {
+    SCOPED_TRACE(place);
+    const auto stray = [&place](std::string_view at, std::string_view token) {
+      return place == at ? std::string(token) : std::string();
+    };
+    Support::CPdfBuilder pdf;
+    const std::string font = pdf.Add("<</Type/Font/Subtype/Type1" + stray("font", "]") + "/BaseFont/Helvetica>>");
+    const std::string state = pdf.Add("<</Type/ExtGState" + stray("graphics state", "<4G>") + "/LW 2>>");
+    const std::string da = place == "annotation" ? "/Helv 12 Tf 0 g" : "(/Helv 12 Tf 0 g)";
+    const std::string annotation =
+        pdf.Add("<</Type/Annot/Subtype/FreeText/Rect[10 10 90 40]/F 4/DA " + da + "/Contents(free text)>>");
+    const std::string resources =
+        pdf.Add("<</Font<</F " + font + ">>" + stray("resources", "/Qz obj") + "/ExtGState<</G " + state + ">>>>");
+    pdf.AddPage("/G gs BT /F 12 Tf 9 60 Td (Hello) Tj ET", {},
+                "/Resources " + resources + "/Annots[" + annotation + "]" + stray("page", " endobj") + "/Rotate 90");
+    const std::string outlines = pdf.Reserve();
+    const std::string item = pdf.Add("<</Title(One)" + stray("outline item", "(x)") + "/Parent " + outlines + ">>");
+    pdf.Set(outlines, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
+    pdf.AddToCatalog("/Outlines " + outlines + stray("catalog", " 12") + "/Lang(de)");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(report.empty() ? Success : ConversionErrors));
+    if (!report.empty()) {
+      EXPECT_TRUE(conversion.Logged(report));
+    }
+    EXPECT_EQ(conversion.Page()["Rotate"].GetIntegerValue(), 90);
+    EXPECT_EQ(conversion.Page()["Annots"][0]["Contents"].GetText(), u"free text");
+    EXPECT_EQ(conversion.Catalog()["Lang"].GetText(), u"de");
+    EXPECT_EQ(conversion.Catalog()["Outlines"]["First"]["Title"].GetText(), u"One");
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
   }
 }
 

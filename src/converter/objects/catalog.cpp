@@ -189,6 +189,7 @@ bool CConverter::CopyDocumentParts() {
   const CObjectPtr& source = GetInput().GetCatalog();
   const CObjectPtr& catalog = output.GetCatalog();
   const ZEB::CScopedValue holder(m_state.holder, source);
+  ReportDamagedObject(source);
 
   for (const auto& [key, value] : source.Entries()) {
     if (IsDropped(*this, key)) {

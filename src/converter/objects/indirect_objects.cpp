@@ -260,6 +260,7 @@ void FillObject(CConverter& converter, const CObjectPtr& source, const CObjectPt
   const TRole role = state.role;
   const CObjectLockGuard sourceLock(source);
   const std::unique_ptr<CContextDescription> where = DescribeObject(converter.GetContextStack(), source, role);
+  converter.ReportDamagedObject(source);
   if (role == RoleOutlines && source.IsDictionary()) return CopyOutlineItem(converter, source, target);
 
   const ZEB::CScopedValue object(state.object, source.IsDictionary() ? source : nullptr);

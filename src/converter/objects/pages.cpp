@@ -231,6 +231,7 @@ bool CConverter::CopyPage(int number) {
   const ZEB::CScopedValue holder(m_state.afHolder, target);
   const ZEB::CScopedValue sourceHolder(m_state.holder, source.GetObject());
   const ZEB::CScopedValue role(m_state.role, RolePage);
+  ReportDamagedObject(source.GetObject());
   const ZEB::CScopedValue pageResources(m_state.pageResources, source.GetResources());
 
   // A box is copied as the array that it holds, never as the object that holds it: an array that the page shares with

@@ -62,6 +62,7 @@ enum class TOutlineNode { Root, Item };
 
 void CopyItemEntries(CConverter& converter, const CObjectPtr& source, const CObjectPtr& target, TOutlineNode node) {
   const ZEB::CScopedValue holder(converter.GetCopyState().holder, source);
+  converter.ReportDamagedObject(source);
   // Dest is not permitted beside A (ISO 32000-1, table 153). The destination is what the item does, as the link
   // annotation reads it, and the action stands only where the destination leads nowhere.
   const bool hasBoth = source.Has("Dest") && source.Has("A");

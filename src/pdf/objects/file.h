@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -129,6 +130,9 @@ class CFile : public ZEB::CBasicErrorContext {
   // The errors of the objects found lost so far, each once, in the order met: compressed objects that the table places
   // in object streams that do not hold them, or whose data ends inside them, and an Encrypt object that is damaged.
   const std::vector<uint32_t>& GetObjectLosses() const { return m_objectLosses; }
+  // The numbers and generations of the objects whose reading passed over a broken token, and so lost what it held.
+  // Read again, such an object may be whole, as where the input failed only once.
+  const std::map<int, int>& GetDamagedObjects() const { return m_damagedObjects; }
   bool HasPendingWrites() const;
 
   // Objects.
@@ -314,6 +318,7 @@ class CFile : public ZEB::CBasicErrorContext {
   };
   std::optional<CRecoveryRequest> m_recoveryAwaitingKey;
   std::vector<uint32_t> m_objectLosses;
+  std::map<int, int> m_damagedObjects;
   // The size of the table as its sections left it, before any object that they lack was asked for.
   int m_listedObjectCount = 0;
   int64_t m_lastXRefPosition = 0;

@@ -64,6 +64,8 @@ bool CObjectLoader::Load(CIndirectObject& object) {
     m_file.ReportError(PDF_W_XREFOFF);
   }
   object.DropEndlessReference();
+  if (object.GetReadError() == PDF_E_TOKEN)
+    m_file.m_damagedObjects.emplace(object.GetObjNumber(), object.GetGenNumber());
   Remember(object);
   return true;
 }
