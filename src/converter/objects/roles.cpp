@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "converter/objects/roles.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <unordered_map>
@@ -261,8 +262,11 @@ TRole ClassifyObject(const CObjectPtr& object) {
 
 bool IsFontDictionaryReadAsStream(const CObjectPtr& object) {
   if (!object.IsStream()) return false;
+  // Readers know a simple font or a CIDFont in its place by its Subtype alone, without a Type.
+  constexpr std::string_view kFontSubtypes[] = {"TrueType", "MMType1", "CIDFontType0", "CIDFontType2"};
   const TRole kind = ClassifyObject(object);
-  return kind == RoleFont || kind == RoleFontDescriptor;
+  return kind == RoleFont || kind == RoleFontDescriptor ||
+         std::ranges::count(kFontSubtypes, object["Subtype"].GetName()) > 0;
 }
 
 bool IsOfAnotherKind(const CObjectPtr& object, TRole role) {

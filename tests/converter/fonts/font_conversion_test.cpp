@@ -1489,13 +1489,18 @@ TEST_F(FontConversion, AUnicodeMapWhoseFlateDataStopBeforeItsEndIsReportedAsDama
 }
 
 // ISO 32000-1, 9.6.1, 9.7.4.1 and 9.8.1: a font, its CIDFont and its descriptor are dictionaries, and poppler shows
-// nothing of a font that is a stream. The conversion writes each as its dictionary and says that the input is damaged.
+// nothing of a font that is a stream. The conversion writes each as its dictionary and says that the input is damaged,
+// also where a font that is a stream is known by its Subtype alone.
 TEST_F(FontConversion, AFontOrDescriptorThatIsAStreamIsWrittenAsItsDictionary) {
   const auto dictionaryOrStream = [&](bool isStream, const std::string& entries) {
     return isStream ? pdf.AddStream(entries, "(stream data)") : pdf.Add("<<" + entries + ">>");
   };
-  for (const std::string_view key : {"Font", "DescendantFonts", "FontDescriptor"}) {
-    SCOPED_TRACE(key);
+  using namespace std::string_view_literals;
+  for (const auto& [key, fontType] : {std::pair{"Font"sv, "/Type/Font"sv},
+                                      {"DescendantFonts"sv, "/Type/Font"sv},
+                                      {"DescendantFonts"sv, ""sv},
+                                      {"FontDescriptor"sv, "/Type/Font"sv}}) {
+    SCOPED_TRACE(std::string(key) + std::string(fontType));
     pdf = Support::CPdfBuilder();
     const std::string descriptor =
         dictionaryOrStream(key == "FontDescriptor", "/Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics +
@@ -1503,8 +1508,9 @@ TEST_F(FontConversion, AFontOrDescriptorThatIsAStreamIsWrittenAsItsDictionary) {
                                                         pdf.AddStream("", Support::ReadFile(kTrueType)));
     const std::string cidFont =
         dictionaryOrStream(key == "DescendantFonts",
-                           "/Type/Font/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity"
-                           "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " +
+                           std::string(fontType) +
+                               "/Subtype/CIDFontType2/BaseFont/Sample/DW 600/CIDToGIDMap/Identity"
+                               "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " +
                                descriptor);
     const std::string font = dictionaryOrStream(
         key == "Font", "/Type/Font/Subtype/Type0/BaseFont/Sample/Encoding/Identity-H/DescendantFonts[" + cidFont + "]" +
