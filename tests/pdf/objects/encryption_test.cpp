@@ -204,20 +204,22 @@ TEST(Encryption, ReadsAFileThatLostItsRootOrItsTrailerWhereTheKeyIsKnown) {
   }
 }
 
-// A trailer that the end of the file cuts within its Encrypt reference has kept the ID: the encryption dictionary that
-// the file defines gives the key with it, also where the key depends on the ID.
-TEST(Encryption, ReadsAFileWhoseTrailerIsCutWithinItsEncryptEntry) {
+// A trailer that the end of the file cuts within or before its Encrypt entry, after the ID, has kept the ID: the
+// encryption dictionary that the file defines gives the key with it, also where the key depends on the ID.
+TEST(Encryption, ReadsAFileWhoseTrailerIsCutWithinOrBeforeItsEncryptEntry) {
   for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
-    SCOPED_TRACE(encryption);
     const std::string pdf = EncryptWithQpdf(encryption);
     const size_t entry = pdf.rfind("/Encrypt ");
     ASSERT_NE(entry, std::string::npos);
     ASSERT_LT(pdf.rfind("/ID"), entry);
-    CInput input(pdf.substr(0, pdf.find(" 0 R", entry)));
-    ASSERT_TRUE(input.isParsed);
-    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
-    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
-    EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+    for (const size_t end : {pdf.find(" 0 R", entry), entry + 5, entry}) {
+      SCOPED_TRACE(std::string(encryption) + " cut at " + pdf.substr(entry, end - entry));
+      CInput input(pdf.substr(0, end));
+      ASSERT_TRUE(input.isParsed);
+      ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+      EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+    }
   }
 }
 

@@ -82,9 +82,11 @@ class CXRefRecovery {
     // The newest trailer, cut short, lost its Root: the update may have written a catalog of its own, which readers
     // open as the last one that the table gives, and an older trailer names the one before it.
     if (takesTrailer && m_hasLastTrailerLostRoot && (!m_mentionsEncrypt || m_file.m_encrypt)) TakeCatalog();
-    // A trailer that names an encryption dictionary by what is no reference leaves it to the one that the file
-    // defines.
-    if (takesTrailer && m_trailerNamesEncrypt && !m_file.m_encrypt) TakeEncryptionOfItsOwn();
+    // A trailer that names an encryption dictionary by what is no reference, or that the end of the file cuts short
+    // where its Encrypt entry may have stood, leaves it to the one that the file defines.
+    if (takesTrailer && (m_trailerNamesEncrypt || m_isLastTrailerCutShort) && !m_file.m_encrypt) {
+      TakeEncryptionOfItsOwn();
+    }
     KeepEncryptionOutsideStreams(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
     if ((takesTrailer || m_keepsTrailer) && IsEncryptionLeftOver())
       ReadInTheClear(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
@@ -673,6 +675,7 @@ class CXRefRecovery {
       }
       if (!trailer) continue;
       m_hasLastTrailerLostRoot = !isStream && m_parser.IsTrailerOpen() && !trailer["Root"].IsIndirect();
+      m_isLastTrailerCutShort = isCutShort;
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
       isTaken = true;
       m_file.m_trailer = trailer.Resolve();
@@ -764,7 +767,7 @@ class CXRefRecovery {
   // ISO 32000-2, 7.6.4.3.3: the key of the standard security handler of revision 5 and 6 does not depend on the file
   // identifier, so the last encryption dictionary that the file defines gives it without the trailer; the key of the
   // earlier revisions (7.6.4.3.2) is lost with the ID, unless a trailer that lost its Encrypt entry, such as one that
-  // the end of the file cuts within the reference, kept the ID.
+  // the end of the file cuts within or before the entry, kept the ID.
   bool TakeEncryptionOfItsOwn() {
     constexpr int kIdentifierFreeVersion = 5;
     if (!m_encryptCandidate) return false;
@@ -811,6 +814,7 @@ class CXRefRecovery {
   std::optional<size_t> m_lastDamagedXRefStream;
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
   bool m_hasLastTrailerLostRoot = false;                   // which was cut short before its end
+  bool m_isLastTrailerCutShort = false;                    // by the end of the file
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
   std::unordered_map<int, Definition> m_movedDefinitions;  // those that entries of object streams replaced
   std::vector<Update> m_updatesThatLostEntries;
