@@ -23,10 +23,8 @@ using enum TEntryVerdict;
 // Device-dependent, or written as an operator by the copy of the content.
 constexpr std::string_view kDroppedKeys[] = {"HT", "HTP", "BG", "BG2", "UCR", "UCR2", "Font"};
 
-// Of an array, a reader takes the first mode that it knows (ISO 32000-1, 11.3.5): [/Screen /Normal] blends. A value
-// that is neither a name nor an array readers pass over, as they do in an annotation, and keep the mode they had.
+// Of an array, a reader takes the first mode that it knows (ISO 32000-1, 11.3.5): [/Screen /Normal] blends.
 bool IsNormalBlendMode(const CObjectPtr& value) {
-  if (!value.IsName() && !value.IsArray()) return true;
   CGraphicsState probe;
   probe.SetBlendMode(value);
   return probe.blendMode == TBlendMode::Normal;
@@ -61,6 +59,9 @@ TEntryVerdict KeyRule(CDictionaryCopy& copy, std::string_view key, const CObject
   // A soft mask of another type is removed with a report at PDF/A-1, as any other.
   const bool isPDFA1SoftMask = key == "SMask" && converter.IsPDFA1();
   if (!isPDFA1SoftMask && IsOfATypeReadersIgnore(GetExtGStateKeys(), key, value)) return Skip;
+  // Readers pass over a blend mode that is neither a name nor an array, as they do in an annotation, and so over an
+  // array whose first element is no name: they keep the mode they had.
+  if (key == "BM" && value.IsArray() && value.GetSize() != 0 && !value[0].IsName()) return Skip;
   if (const auto* transparency = std::ranges::find(kTransparencyKeys, key, &CTransparencyKey::key);
       transparency != std::end(kTransparencyKeys) && converter.IsPDFA1()) {
     if (transparency->isHarmless(value)) return Skip;

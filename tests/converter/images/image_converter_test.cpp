@@ -134,10 +134,12 @@ TEST(GraphicsStateRules, DropWhatTheTargetForbidsAndTellOfWhatShows) {
   }
 }
 
-// A blend mode or an alpha that is null, or refers to no object, or a mode that is neither a name nor an array, leaves
-// the parameter as an earlier state set it: the entry is left out, and what is drawn after it blends as before.
+// A blend mode or an alpha that is null, or refers to no object, or a mode that is neither a name nor an array nor one
+// that starts with a name, leaves the parameter as an earlier state set it: the entry is left out, and what is drawn
+// after it blends as before.
 TEST(GraphicsStateRules, AParameterThatIsNullOrOfAnotherKindKeepsTheEarlierState) {
-  for (const std::string entry : {"/BM 99 0 R", "/BM null", "/BM(Normal)", "/BM 5", "/BM 99 0 R/ca 99 0 R/CA null"}) {
+  for (const std::string entry : {"/BM 99 0 R", "/BM null", "/BM(Normal)", "/BM 5", "/BM 99 0 R/ca 99 0 R/CA null",
+                                  "/BM[(Normal)]", "/BM[5/Normal]"}) {
     CPdfBuilder pdf;
     pdf.AddPage("/M gs 1 0 0 rg 10 10 100 100 re f /G gs 0 1 0 rg 60 60 100 100 re f",
                 "/ExtGState<</M<</BM/Multiply/ca 0.5>>/G<<" + entry + ">>>>");
