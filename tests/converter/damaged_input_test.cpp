@@ -1218,6 +1218,36 @@ TEST(DamagedInput, WhatNoReaderDrawsIsLeftOut) {
   }
 }
 
+// A depth between 8 and 16 bits is allowed in no part and is not widened: the image is left out, also where it is a
+// soft mask, or inline, with a report, and the output conforms.
+TEST(DamagedInput, AnImageOfADepthBetweenEightAndSixteenIsLeftOut) {
+  const std::string gray = "/Subtype/Image/ColorSpace/DeviceGray/Width 2/Height 1";
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const std::string depth : {"9", "12", "15"}) {
+      const std::string message =
+          "* Corrupt: The value of the key BitsPerComponent is " + depth + " but must be 1, 2, 4, 8 or 16.";
+      SCOPED_TRACE(depth);
+      for (const bool isSoftMask : {false, true}) {
+        Support::CPdfBuilder pdf;
+        const std::string mask = pdf.AddStream(gray + "/BitsPerComponent " + depth, "\xFF\x80\x00");
+        const std::string image = isSoftMask ? pdf.AddStream(gray + "/BitsPerComponent 8/SMask " + mask, "ab") : mask;
+        pdf.AddPage("q 50 0 0 50 0 0 cm /I Do Q 0 0 1 rg 60 60 20 20 re f", "/XObject<</I " + image + ">>");
+        const CConvertedPage page(pdf, target);
+        EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+        EXPECT_TRUE(page.Logged(message)) << page.Log();
+        EXPECT_FALSE(page.Shows("Do"));
+        EXPECT_TRUE(page.Shows("60 60 20 20 re f"));
+      }
+      Support::CPdfBuilder pdf;
+      pdf.AddPage("q 50 0 0 50 0 0 cm BI /W 2/H 1/BPC " + depth + "/CS/G/F/AHx ID FF8000> EI Q");
+      const CConvertedPage page(pdf, target);
+      EXPECT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+      EXPECT_TRUE(page.Logged(message)) << page.Log();
+      EXPECT_FALSE(page.Shows("BI"));
+    }
+  }
+}
+
 // Nor does any reader draw an image whose depth is that of no samples, where its data have none of their own, nor one
 // whose soft mask or stencil mask has no usable size or depth: kept, they would leave the output invalid.
 TEST(DamagedInput, AnImageOfNoDepthOrWithAnUnusableSoftMaskIsLeftOut) {

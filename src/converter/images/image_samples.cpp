@@ -128,9 +128,9 @@ std::optional<int> GetDepthOfFilter(const CObjectPtr& image) {
   return std::nullopt;
 }
 
-// A depth of 1 to 16 bits is one that samples may have (those between the allowed ones are widened, see
-// HasDepthBetweenThoseAllowed); another is no depth of any samples.
-bool IsDepthOfSamples(int64_t depth) { return depth >= 1 && depth <= 16; }
+// A depth of 1 to 8 bits is one that samples may have (those between the allowed ones are widened, see
+// HasDepthBetweenThoseAllowed), and so is 16; another, such as 12, is no depth that the copy can write or widen.
+bool IsDepthOfSamples(int64_t depth) { return (depth >= 1 && depth <= 8) || depth == 16; }
 
 // ISO 32000-1, 7.4.6 and 7.4.7: the BitsPerComponent of an image of CCITT or JBIG2 data shall be 1, the only depth
 // that their samples have; another one, which readers take for samples of that depth or draw nothing of, is unusable.

@@ -2678,6 +2678,9 @@ TEST(ImageRules, OfDataOfOneDepthTakeItWhereTheirsIsUnusable) {
        "The value of the key BitsPerComponent is -1 but must be 8.", 8},
       {"/Width 16/Height 1/Filter/RunLengthDecode", runs, "/BitsPerComponent 0",
        "The value of the key BitsPerComponent is 0 but must be 8.", 8},
+      // Nor have they samples of a depth beyond 8 that is not allowed.
+      {"/Width 16/Height 16/Filter/DCTDecode", jpeg, "/BitsPerComponent 12",
+       "The value of the key BitsPerComponent is 12 but must be 8.", 8},
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
     for (const auto& c : cases) {
