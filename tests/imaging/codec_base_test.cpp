@@ -121,7 +121,7 @@ TEST(Codec, RefusesPagesWithoutPixelsOrBeyondMemory) {
 }
 
 // Samples that the system refuses the memory for, within the allocation cap, say nothing of the file: the codec ends
-// with the memory error, where it gave no samples, as for an image it could not read. The limit is set in a child
+// with the memory error, not with the false answer of an image it could not read. The limit is set in a child
 // process, with the page selected.
 TEST(Codec, EndsWithTheMemoryErrorWhereTheSystemRefusesTheSamplesMemory) {
   const auto readUnderLimit = [] {
