@@ -30,7 +30,8 @@ constexpr int kMaxAdjustmentParts = 4;
 
 bool IsType3(CFont& font) { return font.GetFontProgramFormat() == FontFormat::Type3; }
 
-// Whether a glyph procedure strokes a path, which the stroke alpha governs rather than the fill alpha.
+// Whether a coloured glyph procedure strokes a path, which the stroke alpha governs rather than the fill alpha. Readers
+// paint an uncoloured glyph (d1) as a mask in the colour and alpha of the text (ISO 32000-1, 9.6.5).
 class CStrokeSearch final : public CContentParser {
  public:
   CStrokeSearch(CDocument& document, const ZEB::CStreamPtr& content) : CContentParser(document, content) {}
@@ -38,14 +39,16 @@ class CStrokeSearch final : public CContentParser {
   bool Strokes() {
     CParserContext context(nullptr, {});
     Parse(&context);
-    return m_strokes;
+    return m_strokes && !m_isUncolored;
   }
 
+  void SetGlyphWidthAndBBox(double, double, double, double, double, double) override { m_isUncolored = true; }
   void StrokePath() override { m_strokes = true; }
   void FillStrokePath() override { m_strokes = true; }
 
  private:
   bool m_strokes = false;
+  bool m_isUncolored = false;
 };
 
 bool ShowsStrokedGlyph(CDocument& document, CFont& font, TOperands elements) {
@@ -226,12 +229,17 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
     const bool runs = mode != TextMode::kInvisible;
     const bool hidesFill = IsSeeThrough(Fill) && IsInvisible(Fill);
     const bool hidesStroke = IsSeeThrough(Stroke) && IsInvisible(Stroke);
-    const bool strokesWithin = runs && (hidesFill || hidesStroke) && ShowsStrokedGlyph(GetDocument(), font, elements);
+    const bool strokesWithin = (hidesFill || hidesStroke) && ShowsStrokedGlyph(GetDocument(), font, elements);
+    // MuPDF runs the procedures of coloured glyphs also in mode 3, where a stroke that its alpha hid shows once the
+    // alpha goes.
+    const bool showsHiddenStroke = hidesStroke && strokesWithin;
     // Glyphs that their fill alpha hid, which the target removes, stay hidden, unless one of them strokes with an
     // alpha that shows it. Only mode 3 hides them from poppler; what MuPDF showed of them in the stroking colour, or
     // clipped with them, is then lost.
     if (runs && hidesFill && (IsInvisible(Stroke) || !strokesWithin)) {
-      if (clips || (strokes && !IsInvisible(Stroke))) m_converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPCA);
+      if (clips || (strokes && !IsInvisible(Stroke)) || showsHiddenStroke) {
+        m_converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPCA);
+      }
       generator.SetTextRenderingMode(TextMode::kInvisible);
       return false;
     }
@@ -239,7 +247,7 @@ bool CConverterContentCopier::ChooseTextPainting(TOperands elements) {
     // the mode only strokes, poppler fills the glyphs and MuPDF showed nothing; and the alphas of what the procedures
     // paint themselves go with the target.
     const bool dropsStroke = strokes && hidesStroke && fills;
-    if ((strokes && hidesStroke && !fills) || strokesWithin) {
+    if ((strokes && hidesStroke && !fills) || (runs ? strokesWithin : showsHiddenStroke)) {
       m_converter.ReportTransparencyLoss(PDF_M_PDFA_EVNT_TRANSPCA);
     }
     generator.SetTextRenderingMode(dropsStroke ? mode - TextMode::kFillStroke : mode);

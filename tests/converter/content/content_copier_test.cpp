@@ -3091,26 +3091,44 @@ TEST(Text, AType3GlyphThatItsFillAlphaHidStaysHiddenWhereTheAlphaIsRemoved) {
 // Where PDF/A-1 removes the alpha that hid one side of Type 3 text, the mode loses that side: a hidden stroke leaves a
 // mode that also fills, which both readers then draw as before, and a hidden fill makes the text invisible, as poppler
 // drew it. What MuPDF then drew otherwise, a glyph painted in the stroking colour or a clip with the glyphs, and glyphs
-// that poppler fills where MuPDF only strokes them, are reported as transparency removed.
+// that poppler fills where MuPDF only strokes them, are reported as transparency removed. So is a stroke of a coloured
+// glyph that its alpha hid, which MuPDF draws also in mode 3; an uncoloured glyph takes the alpha of the text's mode,
+// whatever its procedure paints.
 TEST(Text, AType3TextWhoseAlphaIsRemovedLosesTheHiddenSideOfItsMode) {
+  constexpr char kStrokedUncolored[] = "10 0 0 0 10 10 d1 1 1 8 8 re S";
+  constexpr char kStrokedColored[] = "10 0 d0 0 0 1 RG 1 1 8 8 re S";
   const struct {
     const char *fillAlpha, *strokeAlpha;
     int mode;
     const char* written;
     bool isReported;
+    const char* procedure = "10 0 0 0 10 10 d1 0 0 10 10 re f";
   } rows[] = {
-      {"1", "0", 2, "", false},     {"1", "0", 6, "4 Tr", false}, {"0", "0", 1, "3 Tr", false},
-      {"0", "1", 0, "3 Tr", false}, {"0", "1", 1, "3 Tr", true},  {"0", "1", 4, "3 Tr", true},
-      {"0", "1", 7, "3 Tr", true},  {"1", "0", 1, "1 Tr", true},
+      {"1", "0", 2, "", false},
+      {"1", "0", 6, "4 Tr", false},
+      {"0", "0", 1, "3 Tr", false},
+      {"0", "1", 0, "3 Tr", false},
+      {"0", "1", 1, "3 Tr", true},
+      {"0", "1", 4, "3 Tr", true},
+      {"0", "1", 7, "3 Tr", true},
+      {"1", "0", 1, "1 Tr", true},
+      {"0", "1", 0, "3 Tr", false, kStrokedUncolored},
+      {"1", "0", 0, "", false, kStrokedUncolored},
+      {"1", "0", 6, "4 Tr", false, kStrokedUncolored},
+      {"1", "0", 3, "3 Tr", true, kStrokedColored},
+      {"0", "0", 0, "3 Tr", true, kStrokedColored},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.fillAlpha) + " " + row.strokeAlpha + " mode " + std::to_string(row.mode));
+    SCOPED_TRACE(std::string(row.fillAlpha) + " " + row.strokeAlpha + " mode " + std::to_string(row.mode) + " " +
+                 row.procedure);
     CPdfBuilder pdf;
-    const std::string font = AddType3Font(pdf, "10 0 0 0 10 10 d1 0 0 10 10 re f");
-    pdf.AddPage("/G gs 1 0 0 rg 0 0 1 RG 2 w BT /F 40 Tf " + std::to_string(row.mode) +
-                    " Tr 20 100 Td (aaa) Tj ET /O gs 0 1 0 rg 0 0 200 200 re f",
-                "/Font<</F " + font + ">>/ExtGState<</G<</ca " + row.fillAlpha + "/CA " + row.strokeAlpha +
-                    ">>/O<</ca 1/CA 1>>>>");
+    const std::string font = AddType3Font(pdf, row.procedure);
+    // What a clipping mode lets show of what is painted after the text.
+    const std::string after = row.mode >= 4 ? " /O gs 0 1 0 rg 0 0 200 200 re f" : "";
+    pdf.AddPage(
+        "/G gs 1 0 0 rg 0 0 1 RG 2 w BT /F 40 Tf " + std::to_string(row.mode) + " Tr 20 100 Td (aaa) Tj ET" + after,
+        "/Font<</F " + font + ">>/ExtGState<</G<</ca " + row.fillAlpha + "/CA " + row.strokeAlpha +
+            ">>/O<</ca 1/CA 1>>>>");
     const CConvertedPage out(pdf, ePDFA1b);
     EXPECT_EQ(out.Result(), row.isReported ? TConversionResult::ConversionErrors : TConversionResult::Success)
         << out.Log();
