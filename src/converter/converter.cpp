@@ -2,6 +2,8 @@
 #include "converter/converter.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 #include "color/cms/lcms_profile.h"
 #include "converter/attachments.h"
@@ -13,6 +15,7 @@
 #include "converter/images/image_converter.h"
 #include "fonts/pdf/font.h"
 #include "pdf/objects/indirect_object.h"
+#include "pdf/objects/traverser.h"
 #include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 #include "streams/stream_error_handler.h"
@@ -148,9 +151,35 @@ void CConverter::ReportDamagedObject(const CObjectPtr& source) {
   m_progress.reportedDamage.insert(object->GetObjNumber());
 }
 
+namespace {
+
+// The numbers of the objects that the trailer and the catalog lead to: the others, which the analysis may read, are no
+// part of the document, and the copy loses nothing of them.
+class CReachedObjects : public CObjectTraverser {
+ public:
+  explicit CReachedObjects(CConverter& converter) {
+    Traverse(converter.GetInputFile().GetTrailer());
+    Traverse(converter.GetInput().GetCatalog());
+  }
+  bool Contains(int number) const { return m_numbers.contains(number); }
+
+  CObjectPtr OnIndirect(const CObjectPtr& object) override {
+    m_numbers.insert(object.GetObjNumber());
+    return CObjectTraverser::OnIndirect(object);
+  }
+
+ private:
+  std::unordered_set<int> m_numbers;
+};
+
+}  // namespace
+
 void CConverter::ReportUnsaidDamage() {
+  std::optional<CReachedObjects> reached;
   for (const auto& [number, generation] : GetInputFile().GetDamagedObjects()) {
     if (m_progress.reportedDamage.contains(number)) continue;
+    if (!reached) reached.emplace(*this);
+    if (!reached->Contains(number)) continue;
     const CIndirectObject* object = CIndirectObject::From(GetInputFile().GetObject(number, generation));
     if (object && object->GetReadError() == PDF_E_TOKEN) return ReportError({TEventKind::Corrupt}, PDF_E_TOKEN);
   }

@@ -662,7 +662,7 @@ TEST(DamagedInput, InfoThatLostAnEntryToABrokenTokenIsReported) {
 // Any object whose reading passed over a broken token has lost what the token held, and readers disagree on what it
 // holds, as on a FreeText annotation whose DA lost its parentheses: the copy tells of it where it takes the object
 // over, and keeps the entries after the token. Of one that it does not take over as it stands, such as the resources
-// of a page, it tells without saying where.
+// of a page, it tells without saying where; of one that nothing in the document leads to, nothing.
 TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
   const struct {
     std::string_view place;
@@ -675,6 +675,7 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
       {"graphics state", "* Corrupt: An unexpected token was found. (content of page 1)"},
       {"outline item", "* Corrupt: An unexpected token was found. (outlines)"},
       {"resources", "* Corrupt: An unexpected token was found.\n"},
+      {"object of no page or part", ""},
       {"none", ""},
   };
   for (const auto& [place, report] : kPlaces) {
@@ -684,6 +685,7 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
     };
     Support::CPdfBuilder pdf;
     const std::string font = pdf.Add("<</Type/Font/Subtype/Type1" + stray("font", "]") + "/BaseFont/Helvetica>>");
+    pdf.Add("<</Type/Font/Subtype/Type1" + stray("object of no page or part", "]") + "/BaseFont/Courier>>");
     const std::string state = pdf.Add("<</Type/ExtGState" + stray("graphics state", "<4G>") + "/LW 2>>");
     const std::string da = place == "annotation" ? "/Helv 12 Tf 0 g" : "(/Helv 12 Tf 0 g)";
     const std::string annotation =
