@@ -401,8 +401,9 @@ TEST(Reading, ABrokenTokenDoesNotEndADictionary) {
 }
 
 // An endobj or endstream that more entries or the >> of the dictionary follow stands among its entries, as readers
-// read it, and only the keyword is lost; one that follows where the >> is lost ends the object, as the keyword says.
-TEST(Reading, AnObjectEndAmongTheEntriesDoesNotEndADictionary) {
+// read it, and only the keyword is lost; so does one that more elements or the ] of an array follow. One that
+// follows where the >> is lost, or that the next object follows, ends the object, as the keyword says.
+TEST(Reading, AnObjectEndInsideADictionaryOrArrayDoesNotEndIt) {
   const struct {
     std::string_view entries;
     int next;  // The value of /Next in the catalog.
@@ -414,6 +415,10 @@ TEST(Reading, AnObjectEndAmongTheEntriesDoesNotEndADictionary) {
       {"/Next 7 endstream>>", 7, 1},
       {"/Next 7", 7, 0},
       {"/Data 1 endobj 7 0 obj<</Next 8>>", 0, 0},
+      {"/Data[1 endobj 2 0 R]/Next 7>>", 7, 1},
+      {"/Data[[1] endstream [2]]/Next 7>>", 7, 1},
+      {"/Data[1 2 endobj]/Next 7>>", 7, 1},
+      {"/Data[1 endobj 7 0 obj<</Next 8>>", 0, 0},
   };
   for (const auto& [entries, next, strays] : kCases) {
     SCOPED_TRACE(entries);

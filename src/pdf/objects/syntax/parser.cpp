@@ -193,7 +193,7 @@ CObjectPtr CParser::ParseArray() {
       if (addsPlace) array->Add(CObjectPtr());
       endsAtStray = std::exchange(m_hasEndedAtStray, false);
       if (endsAtStray) break;
-    } else if (IsStray(m_scanner.GetType())) {
+    } else if (IsStray(m_scanner.GetType()) || IsStrayObjectEnd(Container::Array)) {
       // As in a dictionary, only the broken token is lost: the elements after it, such as the second stream of a
       // page's Contents, are read, as readers read them. It leaves no null in its place, which an array of numbers
       // such as a Decode would carry into the output, where no number may be null.
@@ -358,19 +358,22 @@ void CParser::SkipStrayEntries() {
 // A dictionary cut short where the next object begins, with its >> and endobj lost, ends there: passed over, that
 // object would be taken into it, and a stream after it would make the dictionary a stream.
 bool CParser::IsStrayEntry() {
-  return (IsStrayInDictionary(m_scanner.GetType()) || IsStrayObjectEnd()) && !IsNextObject();
+  return (IsStrayInDictionary(m_scanner.GetType()) || IsStrayObjectEnd(Container::Dictionary)) && !IsNextObject();
 }
 
 // An endobj or endstream that more entries of the dictionary or its >> follow stands among the entries, as readers
-// take it: ending the dictionary there would lose the entries after it, such as a page's Contents.
-bool CParser::IsStrayObjectEnd() {
+// take it: ending the dictionary there would lose the entries after it, such as a page's Contents. So does one that
+// more elements of an array or its ] follow, unless they begin the next object.
+bool CParser::IsStrayObjectEnd(Container container) {
   const Token type = m_scanner.GetType();
   if (!m_readsFileObjects || (type != Token::EndObj && type != Token::EndStream)) return false;
   const CSavedToken keyword = m_scanner.GetToken();
   m_scanner.NextToken();
   const Token next = m_scanner.GetType();
+  const bool beginsObject = m_scanner.IsObjectHeaderAhead();
   m_scanner.SetToken(keyword);
-  return next == Token::Name || next == Token::DictionaryEnd;
+  if (container == Container::Dictionary) return next == Token::Name || next == Token::DictionaryEnd;
+  return !beginsObject && (next == Token::ArrayEnd || StartsValue(next));
 }
 
 // So does an array cut short with it, such as a MediaBox, and the dictionaries around it.

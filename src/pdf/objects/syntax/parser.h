@@ -131,7 +131,8 @@ class CParser : public ZEB::CBasicErrorContext {
   bool IsFollowedWithinMember(int64_t end) const;
   void SkipStrayEntries();
   bool IsStrayEntry();
-  bool IsStrayObjectEnd();
+  enum class Container { Dictionary, Array };
+  bool IsStrayObjectEnd(Container container);
   bool IsStrayDictionaryEnd();
   // At the start of an object or trailer: the returns and look-aheads of another are not its own.
   void ResetStrayBudget();
