@@ -39,9 +39,17 @@ CObjectPtr ConvertAnnotationsOrFields(CConverter& converter, const CObjectPtr& a
   const bool keepsSignedWidgets = role == RoleAnnot && converter.GetSettings().flattenSignatures;
   const CObjectPtr result = MakeArray();
   for (const CObjectPtr& element : array.Elements()) {
-    // ISO 32000-1, 12.5.2 and 12.7.3: annotations and fields are dictionaries. Readers pass over a stream listed among
-    // them, and its copy as one would hold annotation entries, such as F, that a stream must not have.
-    if (!element.IsDictionary() || element.IsStream()) continue;
+    // ISO 32000-1, 12.5.2 and 12.7.3: annotations and fields are dictionaries. Some readers pass over a stream listed
+    // among them and others draw it, and its copy as one would hold annotation entries, such as F, that a stream must
+    // not have. It is left out, and where it names its type, and so is taken for an annotation, that is said: one
+    // without is reported with the page's other entries that are no annotation.
+    if (!element.IsDictionary()) continue;
+    if (element.IsStream()) {
+      if (role == RoleAnnot && element["Subtype"].IsName()) {
+        converter.ReportError({TEventKind::Corrupt}, PDF_E_VALNTYPE, {{"key", "Annots"}, {"type", "stream"}});
+      }
+      continue;
+    }
     if (IsSignedSignature(element, role)) {
       if (role == RoleAnnot) converter.ReportUnlistedSignature(element);
       if (!keepsSignedWidgets) continue;

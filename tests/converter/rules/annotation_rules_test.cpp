@@ -1149,20 +1149,28 @@ TEST(AnnotationRules, LeaveOutEntriesOfAnotherTypeThanTheirKeyTakes) {
   for (const char* key : {"Border", "C", "M", "NM"}) EXPECT_TRUE(page.Annotation().Has(key)) << key;
 }
 
-// A stream listed among the annotations is none, and its copy as one would be a stream with an F entry.
+// A stream listed among the annotations is none, and its copy as one would be a stream with an F entry. It is left
+// out, and one that names its type, which some readers draw, is reported as damage of the input.
 TEST(AnnotationRules, LeaveOutAStreamListedAmongTheAnnotations) {
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    CPdfBuilder pdf;
-    const std::string square =
-        pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N " +
-                pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f") + ">>>>");
-    const std::string stream = pdf.AddStream("/Type/Annot/Subtype/Square/Rect[20 20 40 40]", "0 0 9 9 re f");
-    pdf.AddPage("", "", "/Annots[" + stream + " " + square + "]");
-    const CConvertedPage page(pdf, target);
-    EXPECT_TRUE(page.Succeeded()) << page.Log();
-    ASSERT_EQ(page.Page()["Annots"].GetSize(), 1);
-    EXPECT_FALSE(page.Annotation().IsStream());
-    EXPECT_TRUE(page.Annotation()["Subtype"].EqualsName("Square"));
+  for (const bool hasSubtype : {true, false}) {
+    SCOPED_TRACE(hasSubtype ? "with a Subtype" : "without a Subtype");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      CPdfBuilder pdf;
+      const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 9 9]", "0 0 9 9 re f");
+      const std::string square = pdf.Add("<</Type/Annot/Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N " + form + ">>>>");
+      const std::string stream = pdf.AddStream(std::string("/Type/Annot") + (hasSubtype ? "/Subtype/Square" : "") +
+                                                   "/F 4/Rect[20 20 40 40]/AP<</N " + form + ">>",
+                                               "0 0 9 9 re f");
+      pdf.AddPage("", "", "/Annots[" + stream + " " + square + "]");
+      const CConvertedPage page(pdf, target);
+      EXPECT_FALSE(page.Succeeded()) << page.Log();
+      EXPECT_EQ(page.Logged("* Corrupt: The value of the key Annots must not be of type stream."), hasSubtype)
+          << page.Log();
+      EXPECT_EQ(page.Logged("* Corrupt: The key Subtype is required but missing."), !hasSubtype) << page.Log();
+      ASSERT_EQ(page.Page()["Annots"].GetSize(), 1);
+      EXPECT_FALSE(page.Annotation().IsStream());
+      EXPECT_TRUE(page.Annotation()["Subtype"].EqualsName("Square"));
+    }
   }
 }
 
