@@ -506,7 +506,11 @@ void CFontConverter::ReportDamagedTextMaps() {
         ZEB::ReportError(m_converter.GetErrorContext(), ZEB::CFlateError(ZEB::CFlateDecodeFilter::GetCutShortStatus()));
       }
     }
-    if (program && !GivesAnyText(*font) && HoldsDamagedMappingBlocks(*program)) {
+    // A character block that ends at an entry that cannot be read gives no text to the entries after it, which some
+    // readers take.
+    const auto* map = dynamic_cast<const CToUnicode*>(font->GetToUnicode());
+    const bool endsABlockEarly = map && map->EndsABlockEarly();
+    if (program && (endsABlockEarly || (!GivesAnyText(*font) && HoldsDamagedMappingBlocks(*program)))) {
       m_converter.ReportError(
           {TEventKind::Corrupt}, PDF_E_VALREQ,
           {{"key", "ToUnicode"}, {"v1", "invalid"}, {"v2", "compliant to the ToUnicode CMap format"}});

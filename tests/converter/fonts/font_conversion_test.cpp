@@ -1428,6 +1428,40 @@ TEST_F(FontConversion, AUnicodeMapWhoseBlocksCannotBeReadIsReportedAsDamage) {
   }
 }
 
+// A character block ends at the first entry that is no code or no text. Where the entries after it give the text of
+// shown codes, which some readers take, the conversion says that the input is damaged; an entry that the program ends
+// with, as where it was cut short, leaves nothing after it unread.
+TEST_F(FontConversion, ACharacterBlockThatEndsAtAnEntryItCannotReadIsReportedAsDamage) {
+  const struct {
+    std::string_view entries;
+    bool isDamaged;
+  } cases[] = {
+      {"<0024> <0041> <0025> <00Z2> <0026> <0043> endbfchar", true},
+      {"<0024> <0041> <00Z5> <0042> <0026> <0043> endbfchar", true},
+      {"<0024> <0041> <0025> /B <0026> <0043> endbfchar", true},
+      {"<0024> <0041> 37 <0042> <0026> <0043> endbfchar", true},
+      {"<0024> <0041> <0025> 66 <0026> <0043> endbfchar", false},
+      {"<0024> <0041> <0025> <0042> <0026> <00", false},
+  };
+  for (const auto& [entries, isDamaged] : cases) {
+    SCOPED_TRACE(entries);
+    pdf = Support::CPdfBuilder();
+    const std::string body =
+        "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfchar " + std::string(entries);
+    const bool isCut = entries.ends_with("<00");
+    const std::string map =
+        isCut ? pdf.AddStream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + body)
+              : CMap("", body);
+    Show(IdentityTrueType("/CIDToGIDMap/Identity", kSymbolic) + "/ToUnicode " + map, "<002400250026>");
+    ASSERT_EQ(Convert(ePDFA2b), isDamaged ? TConversionResult::ConversionErrors : TConversionResult::Success) << log;
+    EXPECT_EQ(log.find("* Corrupt: The value of the key ToUnicode is invalid but must be compliant to the ToUnicode "
+                       "CMap format. (font 'Sample')") != log.npos,
+              isDamaged)
+        << log;
+    EXPECT_EQ(Letters(), isDamaged ? "A" : isCut ? "AB" : "ABC");
+  }
+}
+
 // ISO 32000-1, 9.7.4.2: the CIDToGIDMap of a CIDFontType2 gives the glyphs of its CIDs. What the stream decodes to
 // before its filter fails is all that the output holds of it, and the conversion says that the input is damaged.
 TEST_F(FontConversion, ACIDToGIDMapWhoseFilterFailsIsReportedAsDamage) {

@@ -93,6 +93,10 @@ class CToUnicode : public IToUnicode {
   void SetSupplementaryKeys(std::vector<CCodePointRange> keysByCodePoint);
   // Keys without an entry are looked up as CIDs of this collection, which may be null.
   void SetCollection(const CCharacterCollection* collection) { m_collection = collection; }
+  // Whether the program held a character block that ended at an entry it could not read, before its end, so that the
+  // entries after that one give no text.
+  bool EndsABlockEarly() const { return m_endsABlockEarly; }
+  void SetEndsABlockEarly() { m_endsABlockEarly = true; }
   void Clear();
   // Sorts the single values and settles their conflicts. Costs nothing if there is nothing to do, and the operations
   // above leave nothing.
@@ -123,6 +127,7 @@ class CToUnicode : public IToUnicode {
 
   const IToUnicode* m_inner;
   const CCharacterCollection* m_collection = nullptr;
+  bool m_endsABlockEarly = false;
   CCodeRangeMap m_singles;
   CIntervalMap<Sequence> m_sequences;
   // The letters of the single keys whose ligature became one character; they hold while the key has that character.

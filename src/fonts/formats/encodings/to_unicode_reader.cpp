@@ -4,6 +4,7 @@
 #include <optional>
 #include <ranges>
 #include <string>
+#include <utility>
 
 #include "base/trace.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
@@ -47,6 +48,7 @@ class CToUnicodeReader {
   bool Read() {
     std::string lastLiteral;
     while (m_scanner.NextToken()) {
+      if (std::exchange(m_endsBlockEarly, false)) m_map.SetEndsABlockEarly();
       if (m_scanner.GetKind() == PS::Token::LiteralName) {
         lastLiteral = m_scanner.GetName().substr(0, kMaxRememberedName);
       }
@@ -70,12 +72,20 @@ class CToUnicodeReader {
   }
 
  private:
+  // The first token that is no code, or no text where one stands, ends the block; one other than its end name, where
+  // the program goes on, leaves the entries after it unread.
   void ReadCharacters() {
     while (const std::optional<CCodeToken> code = ReadNextCode(m_scanner)) {
       m_scanner.NextToken();
-      if (!ReadText()) return;
+      if (!ReadText()) return NoteBlockEnd();
       AddCharacter(*code);
     }
+    NoteBlockEnd();
+  }
+
+  // Where the program ends with the entry, as where it was cut short, no entry follows that it leaves unread.
+  void NoteBlockEnd() {
+    m_endsBlockEarly = !IsAtKeyword(m_scanner, "endbfchar") && !IsAtKeyword(m_scanner, "endcidchar");
   }
 
   bool ReadRanges() {
@@ -187,6 +197,8 @@ class CToUnicodeReader {
   const size_t m_codeLength;
   const size_t m_keyLimit;
   std::u16string m_text;
+  // The last character block ended at an entry it could not read, and not at its end name.
+  bool m_endsBlockEarly = false;
   size_t m_translatedCodes = 0;
 };
 
