@@ -190,6 +190,13 @@ CSample Type3(const std::string& procedure, std::string font = {}, std::string t
                  "");
 }
 
+// The sample with its object `number` written as a stream of the dictionary that it was.
+CSample WithStreamOf(CSample sample, size_t number) {
+  std::string& object = sample.objects.at(number - 6);
+  object = Stream(object.substr(2, object.size() - 4), "x");
+  return sample;
+}
+
 // A Type 3 font that shows A and has B too, drawn by `procedure`.
 CSample Type3WithUnshownGlyph(const std::string& procedure) {
   return Showing({.file = Stream("", "500 0 d0"), .more = {Stream("", procedure)}},
@@ -306,6 +313,31 @@ TEST(FontRules, Dictionaries) {
                                 "x")}},
                "/Subtype/Type0/Encoding/Identity-H/DescendantFonts[9 0 R]", "/FontFile2 8 0 R"),
        {{PDF_E_VALNTYPE, "DescendantFonts must not be of type stream"}},
+       PdfReference},
+      // So is a font of any kind and a font descriptor, which poppler does not read from a stream.
+      {"Type 1 font that is a stream",
+       WithStreamOf(Type1({}), 6),
+       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
+       PdfReference},
+      {"TrueType font that is a stream",
+       WithStreamOf(TrueType({}), 6),
+       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
+       PdfReference},
+      {"Type 3 font that is a stream",
+       WithStreamOf(Type3("500 0 d0"), 6),
+       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
+       PdfReference},
+      {"Type 0 font that is a stream",
+       WithStreamOf(Type0({}), 6),
+       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
+       PdfReference},
+      {"descriptor that is a stream",
+       WithStreamOf(TrueType({}), 7),
+       {{PDF_E_VALNTYPE, "FontDescriptor must not be of type stream"}},
+       PdfReference},
+      {"descriptor of a CIDFont that is a stream",
+       WithStreamOf(Type0({}), 7),
+       {{PDF_E_VALNTYPE, "FontDescriptor must not be of type stream"}},
        PdfReference},
       {"CIDToGIDMap of another kind",
        Type0({}, "/CIDToGIDMap 5"),

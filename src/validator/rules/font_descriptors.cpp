@@ -76,6 +76,10 @@ bool CValidator::OnFontDescriptor(const CObjectPtr& descriptor, const CObjectPtr
   const CObjectNumberGuard number(m_objectNumber, descriptor);
   const CFontDescriptorContextDescription description(m_contexts);
   CFont* model = CFont::Create(GetDocument(), font);
+  // ISO 32000-1, 9.8.1: a font descriptor is a dictionary, which readers do not take from a stream.
+  if (descriptor.IsStream()) {
+    Report(PDF_E_VALNTYPE, TIssue::PdfReference, {{"key", "FontDescriptor"}, {"type", "stream"}});
+  }
 
   const int flags = descriptor["Flags"].GetIntegerValue();
   CheckKeys(GetMetricsKeys(cidKeyed, kind, flags), descriptor);

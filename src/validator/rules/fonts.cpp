@@ -97,6 +97,9 @@ bool CValidator::CheckFont(const CObjectPtr& dictionary, CFont* font) {
   }
   const CObjectNumberGuard number(m_objectNumber, dictionary);
   const CFontContextDescription description(m_contexts, font);
+  // ISO 32000-1, 9.6.1 and 9.7.1: a font is a dictionary. Readers that take no stream there show its text otherwise, or
+  // none of it.
+  if (dictionary.IsStream()) Report(PDF_E_VALNTYPE, TIssue::PdfReference, {{"key", "Font"}, {"type", "stream"}});
   CheckNameEncoding(dictionary["BaseFont"]);
 
   const CObjectPtr subtype = dictionary["Subtype"];
