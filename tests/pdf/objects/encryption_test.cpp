@@ -239,6 +239,34 @@ TEST(Encryption, RefusesEveryPasswordWhereTheLastStandardDictionaryDoesNotFitThe
   }
 }
 
+// An update's trailer repeats the entries of the one before it: where an earlier trailer read whole names no Encrypt,
+// a file whose last trailer the end cuts short after its ID is in the clear, and a standard security handler's
+// dictionary left in it, one that the empty password opens with that ID, gives no key.
+TEST(Encryption, ReadsInTheClearAFileWhoseEarlierTrailerNamesNoEncryptionWhereTheLastIsCutShort) {
+  const std::string plain = PlainPdf();
+  for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(encryption);
+    const CTempDir folder;
+    const std::string encrypted = OutputOf("qpdf --allow-weak-crypto --encrypt '' owner " + std::string(encryption) +
+                                           " -- " + folder.Write("in.pdf", plain) + " -");
+    const size_t reference = encrypted.rfind("/Encrypt ");
+    ASSERT_NE(reference, std::string::npos);
+    const std::string number = encrypted.substr(reference + 9, encrypted.find(' ', reference + 9) - reference - 9);
+    const size_t definition = encrypted.find("\n" + number + " 0 obj");
+    ASSERT_NE(definition, std::string::npos);
+    const size_t body = encrypted.find("<<", definition);
+    const std::string leftOver = encrypted.substr(body, encrypted.find("endobj", body) - body);
+
+    CInput input(plain + "99 0 obj\n" + leftOver + "\nendobj\ntrailer\n<</Size 100/Root 1 0 R" +
+                 "/ID[(0123456789abcdef)(0123456789abcdef)]");
+    ASSERT_TRUE(input.isParsed);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString()));
+    EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+  }
+}
+
 // ISO 32000-1, 7.5.7: the encryption dictionary is never in an object stream. A cross-reference stream whose Index
 // starts at another number than it was written for places it in one; it is read where the file defines it, whether
 // the stream lists itself, which tells of the shift, or not.

@@ -83,8 +83,11 @@ class CXRefRecovery {
     // open as the last one that the table gives, and an older trailer names the one before it.
     if (takesTrailer && m_hasLastTrailerLostRoot && (!m_mentionsEncrypt || m_file.m_encrypt)) TakeCatalog();
     // A trailer that names an encryption dictionary by what is no reference, or that the end of the file cuts short
-    // where its Encrypt entry may have stood, leaves it to the one that the file defines.
-    if (takesTrailer && (m_trailerNamesEncrypt || m_isLastTrailerCutShort) && !m_file.m_encrypt) {
+    // where its Encrypt entry may have stood, leaves it to the one that the file defines. Not where an earlier trailer
+    // read whole names none: an update repeats the entries of the trailer before it (ISO 32000-1, 7.5.6), so the
+    // file is in the clear and such a dictionary is left over.
+    if (takesTrailer && (m_trailerNamesEncrypt || (m_isLastTrailerCutShort && !m_hasWholeTrailerInTheClear)) &&
+        !m_file.m_encrypt) {
       TakeEncryptionOfItsOwn();
     }
     KeepEncryptionOutsideStreams(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
@@ -676,6 +679,8 @@ class CXRefRecovery {
       if (!trailer) continue;
       m_hasLastTrailerLostRoot = !isStream && m_parser.IsTrailerOpen() && !trailer["Root"].IsIndirect();
       m_isLastTrailerCutShort = isCutShort;
+      m_hasWholeTrailerInTheClear = m_hasWholeTrailerInTheClear ||
+                                    (!isCutShort && (isStream || !m_parser.IsTrailerOpen()) && !trailer.Has("Encrypt"));
       m_hasTrailerDictionary = m_hasTrailerDictionary || !isStream;
       isTaken = true;
       m_file.m_trailer = trailer.Resolve();
@@ -815,6 +820,7 @@ class CXRefRecovery {
   bool m_hasTrailerDictionary = false;                     // one that a "trailer" keyword gives
   bool m_hasLastTrailerLostRoot = false;                   // which was cut short before its end
   bool m_isLastTrailerCutShort = false;                    // by the end of the file
+  bool m_hasWholeTrailerInTheClear = false;                // one read to its end that names no Encrypt
   std::vector<int64_t> m_xrefStreams;                      // positions, as the table gives them
   std::unordered_map<int, Definition> m_movedDefinitions;  // those that entries of object streams replaced
   std::vector<Update> m_updatesThatLostEntries;
