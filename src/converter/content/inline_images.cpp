@@ -185,6 +185,13 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     ReportOverruledComponentCount(m_converter, image["CS"]);
   }
 
+  // A stencil mask is read and written at 1 bit, as an image XObject that is one is.
+  if (const CObjectPtr depth = GetEither(image, "BitsPerComponent", "BPC");
+      CImage(image).IsImageMask() && depth && depth.GetIntegerValue() != 1) {
+    ReportStencilMaskOfAnotherDepth(m_converter, image);
+    image.DeleteEntry("BitsPerComponent");
+    image.AddEntry("BPC", MakeInteger(1));
+  }
   // Before its samples are read, as those of an image XObject are.
   if (const std::optional<int> depth = ReportUnusableDepth(m_converter, CImage(image))) {
     image.DeleteEntry("BitsPerComponent");

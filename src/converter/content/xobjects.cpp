@@ -87,6 +87,8 @@ void CConverterContentCopier::DrawImage(std::string_view name, const CObjectPtr&
   if (isMask) {
     PrepareToPaint(TPaintSide::Fill);
     ReportMasksOfStencil(image);
+    // Its copy is of 1 bit.
+    ReportStencilMaskOfAnotherDepth(m_converter, image);
   }
 
   m_converter.ClearOCRFailed();

@@ -199,9 +199,10 @@ std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& imag
   return repair->depth;
 }
 
-void ReportStencilSoftMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& softMask) {
-  if (!CImage(softMask).IsImageMask()) return;
-  if (const CObjectPtr depth = softMask["BitsPerComponent"]; depth && depth.GetIntegerValue() != 1) {
+void ReportStencilMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& mask) {
+  if (!CImage(mask).IsImageMask()) return;
+  const CObjectPtr depth = mask.Has("BitsPerComponent") ? mask["BitsPerComponent"] : mask["BPC"];
+  if (depth && depth.GetIntegerValue() != 1) {
     converter.ReportError({TEventKind::Corrupt}, PDF_W_INCONSISTENCY,
                           {{"key1", "ImageMask"}, {"key2", "BitsPerComponent"}});
   }

@@ -50,9 +50,10 @@ bool HasDepthBetweenThoseAllowed(const CImage& image);
 // depth that no samples have (0, -1, 2^31 - 1) and, for CCITT or JBIG2 data of 1 bit, of any depth but 1. Reports such
 // an image as corrupt, and gives the depth for the caller to give it.
 std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image);
-// ISO 32000-1, 11.6.5.2: a stencil mask given as a soft mask is none. Of one whose depth is not 1, poppler reads the
-// samples at that depth, where MuPDF and the copy take it for a stencil: readers differ, which is reported.
-void ReportStencilSoftMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& softMask);
+// ISO 32000-1, table 89: the samples of a stencil mask are of 1 bit. Of one whose depth is not 1, MuPDF and the copy
+// read them at 1 bit, where poppler draws nothing of a stencil mask and reads one given as a soft mask (which is none,
+// 11.6.5.2) at that depth: readers differ, which is reported. Inline images give their depth under BPC.
+void ReportStencilMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& mask);
 
 // The samples of a soft mask that lacks its depth at that depth; true when it lacks it.
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples);

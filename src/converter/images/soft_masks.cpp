@@ -141,7 +141,7 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     // The stencil mask is an image of its own, so what the soft mask's metadata said about it is lost.
     m_converter.DropMetadata(softMask["Metadata"]);
     const CImage image(softMask);
-    ReportStencilSoftMaskOfAnotherDepth(m_converter, softMask);
+    ReportStencilMaskOfAnotherDepth(m_converter, softMask);
     // The stencil mask made of it is drawn without interpolation.
     if (image.GetInterpolate()) m_converter.ReportEvent(PDF_M_PDFA_EVNT_NOINTERPOLATE);
     const CObjectPtr decode = image.GetDecode();

@@ -357,7 +357,7 @@ void GiveColorSpace(CDictionaryCopy& copy) {
 // ISO 32000-1, 11.6.5.2: a soft mask is a gray image, and a stencil mask given as one is none. Readers that take it
 // for a stencil let the image through where it would paint, which the gray samples of the copy keep.
 void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
-  ReportStencilSoftMaskOfAnotherDepth(copy.converter, copy.source);
+  ReportStencilMaskOfAnotherDepth(copy.converter, copy.source);
   copy.target.DeleteEntry("ImageMask");
   copy.target.AddEntry("BitsPerComponent", MakeInteger(1));
   const CObjectPtr decode = CImage(copy.source).GetDecode();

@@ -1830,6 +1830,36 @@ TEST(InlineImages, OfSixteenBitsBecomeEightForPdfA1) {
   EXPECT_TRUE(CConvertedPage(pdf, ePDFA2b).Shows("/BPC 16"));
 }
 
+// A stencil mask whose depth is not 1 MuPDF and the copy read at 1 bit, where poppler draws nothing of it: it is
+// written at 1 bit and reported, inline or as an XObject. One of 1 bit or of no depth is copied as it is.
+TEST(InlineImages, StencilMasksOfAnotherDepthAreWrittenAtOneBitAndReported) {
+  const std::string inconsistent = "Corrupt: The key ImageMask is inconsistent with the key BitsPerComponent.";
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    for (const std::string depth : {"", "/BPC 1", "/BPC 7", "/BitsPerComponent 7"}) {
+      SCOPED_TRACE(depth + (target == ePDFA1b ? " at 1b" : " at 2b"));
+      const bool other = depth.ends_with('7');
+      const CConvertedPage inlined(
+          PageWith("0 0 1 rg q 9 0 0 9 0 0 cm BI /W 2/H 1/IM true" + depth + " ID \x40\x40 EI Q"s), target);
+      EXPECT_EQ(inlined.Result(), other ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << inlined.Log();
+      EXPECT_EQ(inlined.Logged(inconsistent), other) << inlined.Log();
+      EXPECT_EQ(inlined.Shows("/BPC 1"), depth == "/BPC 1" || other) << inlined.Content();
+      EXPECT_FALSE(inlined.Shows(" 7")) << inlined.Content();
+
+      CPdfBuilder pdf;
+      std::string entries = "/Subtype/Image/Width 2/Height 1/ImageMask true";
+      if (!depth.empty()) entries += "/BitsPerComponent " + depth.substr(depth.size() - 1);
+      const std::string image = pdf.AddStream(entries, "\x40\x40"s);
+      pdf.AddPage("0 0 1 rg 9 0 0 9 0 0 cm /I Do", "/XObject<</I " + image + ">>");
+      const CConvertedPage drawn(pdf, target);
+      EXPECT_EQ(drawn.Result(), other ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << drawn.Log();
+      EXPECT_EQ(drawn.Logged(inconsistent), other) << drawn.Log();
+      EXPECT_EQ(drawn.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 1);
+    }
+  }
+}
+
 TEST(MarkedContent, LosesWhatTheOutputHasNoCounterpartFor) {
   const CConvertedPage out(PageWith("/P<</MCID 3>>BDC /Span<</MCID 0/Lang(en)>>BDC 0 0 5 5 re f EMC EMC EMC"));
   EXPECT_FALSE(out.Shows("MCID"));
