@@ -153,13 +153,16 @@ void CConverter::ReportDamagedObject(const CObjectPtr& source) {
 
 namespace {
 
-// The numbers of the objects that the trailer and the catalog lead to: the others, which the analysis may read, are no
-// part of the document, and the copy loses nothing of them.
+// The numbers of the objects that the trailer, the catalog and the pages lead to: the others, which the analysis may
+// read, are no part of the document, and the copy loses nothing of them.
 class CReachedObjects : public CObjectTraverser {
  public:
   explicit CReachedObjects(CConverter& converter) {
     Traverse(converter.GetInputFile().GetTrailer());
     Traverse(converter.GetInput().GetCatalog());
+    // Pages that a damaged page tree does not lead to, but that the copy found all the same.
+    CBTree* pages = converter.GetInput().GetPageTree();
+    for (int number = 1; pages && number <= pages->GetPageCount(); ++number) Traverse(pages->GetPage(number));
   }
   bool Contains(int number) const { return m_numbers.contains(number); }
 

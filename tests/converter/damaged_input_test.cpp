@@ -711,6 +711,18 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
   }
 }
 
+// A page that the page tree does not lead to is copied all the same, and so is told of the damage of its resources.
+TEST(DamagedInput, DamageOfAPageThatNoPageTreeLeadsToIsReported) {
+  const CConversion conversion(
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[9 0 R]/Count 1>>endobj\n"
+      "3 0 obj<</Type/Page/MediaBox[0 0 200 100]/Resources 4 0 R/Contents 5 0 R>>endobj\n"
+      "4 0 obj<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>> ] /ProcSet[/PDF/Text]>>endobj\n"
+      "5 0 obj<</Length 33>>stream\nBT /F 12 Tf 9 60 Td (Hello) Tj ET\nendstream endobj\ntrailer<</Root 1 0 R>>");
+  EXPECT_TRUE(conversion.Gave(ConversionErrors));
+  EXPECT_TRUE(conversion.Logged("* Corrupt: An unexpected token was found.\n")) << conversion.Log();
+  EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+}
+
 // A dictionary whose >> and endobj are lost ends where the next object begins, as the file's structure says: taken
 // into it, that object would be lost, and a stream after it would make the page or the font a stream. The bytes lost
 // are blanked, so that the table still finds every object.
