@@ -239,14 +239,29 @@ TEST(Encryption, RefusesEveryPasswordWhereTheLastStandardDictionaryDoesNotFitThe
   }
 }
 
-// An update's trailer repeats the entries of the one before it: where an earlier trailer read whole names no Encrypt,
-// a file whose last trailer the end cuts short after its ID is in the clear, and a standard security handler's
-// dictionary left in it, one that the empty password opens with that ID, gives no key.
-TEST(Encryption, ReadsInTheClearAFileWhoseEarlierTrailerNamesNoEncryptionWhereTheLastIsCutShort) {
+// A file whose last trailer the end cuts short after its ID, and that keeps a standard security handler's dictionary
+// that the empty password opens with that ID, is read in the clear where an earlier trailer read whole names no
+// Encrypt, as an update repeats the entries of the trailer before it, or where its Flate data decode in the clear.
+TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsInTheClear) {
+  const CTempDir folder;
   const std::string plain = PlainPdf();
+  const std::string compressed = OutputOf("qpdf --compress-streams=y " + folder.Write("plain.pdf", plain) + " -");
+  const auto cutAfterId = [](const std::string& pdf) {
+    const size_t trailer = pdf.rfind("trailer");
+    const size_t id = pdf.find("/ID", trailer);
+    const size_t root = pdf.find("/Root ", trailer) + 6;
+    return "trailer\n<</Size 100/Root " + pdf.substr(root, pdf.find(" R", root) + 2 - root) +
+           pdf.substr(id, pdf.find(']', id) + 1 - id);
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    std::string trailer;
+  } kFiles[] = {
+      {"an earlier trailer", plain, cutAfterId(plain)},
+      {"Flate data", compressed.substr(0, compressed.rfind("\nxref") + 1), cutAfterId(compressed)},
+  };
   for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
-    SCOPED_TRACE(encryption);
-    const CTempDir folder;
     const std::string encrypted = OutputOf("qpdf --allow-weak-crypto --encrypt '' owner " + std::string(encryption) +
                                            " -- " + folder.Write("in.pdf", plain) + " -");
     const size_t reference = encrypted.rfind("/Encrypt ");
@@ -256,14 +271,16 @@ TEST(Encryption, ReadsInTheClearAFileWhoseEarlierTrailerNamesNoEncryptionWhereTh
     ASSERT_NE(definition, std::string::npos);
     const size_t body = encrypted.find("<<", definition);
     const std::string leftOver = encrypted.substr(body, encrypted.find("endobj", body) - body);
-
-    CInput input(plain + "99 0 obj\n" + leftOver + "\nendobj\ntrailer\n<</Size 100/Root 1 0 R" +
-                 "/ID[(0123456789abcdef)(0123456789abcdef)]");
-    ASSERT_TRUE(input.isParsed);
-    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString()));
-    EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
-    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
-    EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+    for (const auto& [name, body, trailer] : kFiles) {
+      SCOPED_TRACE(std::string(encryption) + " with " + name);
+      CInput input(body + "99 0 obj\n" + leftOver + "\nendobj\n" + trailer);
+      ASSERT_TRUE(input.isParsed);
+      ASSERT_TRUE(input.file.InitSecurityHandler(CTextString()));
+      EXPECT_EQ(input.file.GetSecurityHandler(), nullptr);
+      EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+      EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <ranges>
@@ -20,6 +21,7 @@
 #include "pdf/objects/syntax/characters.h"
 #include "pdf/objects/syntax/parser.h"
 #include "pdf/objects/trace_components.h"
+#include "streams/filters/flate.h"
 
 namespace PDF {
 namespace {
@@ -83,11 +85,13 @@ class CXRefRecovery {
     // open as the last one that the table gives, and an older trailer names the one before it.
     if (takesTrailer && m_hasLastTrailerLostRoot && (!m_mentionsEncrypt || m_file.m_encrypt)) TakeCatalog();
     // A trailer that names an encryption dictionary by what is no reference, or that the end of the file cuts short
-    // where its Encrypt entry may have stood, leaves it to the one that the file defines. Not where an earlier trailer
-    // read whole names none: an update repeats the entries of the trailer before it (ISO 32000-1, 7.5.6), so the
-    // file is in the clear and such a dictionary is left over.
-    if (takesTrailer && (m_trailerNamesEncrypt || (m_isLastTrailerCutShort && !m_hasWholeTrailerInTheClear)) &&
-        !m_file.m_encrypt) {
+    // where its Encrypt entry may have stood, leaves it to the one that the file defines. Not where the file tells
+    // that it is in the clear and such a dictionary is left over: where an earlier trailer read whole names none, as
+    // an update repeats the entries of the trailer before it (ISO 32000-1, 7.5.6), or where its Flate data decode in
+    // the clear.
+    if (takesTrailer && !m_file.m_encrypt &&
+        (m_trailerNamesEncrypt ||
+         (m_isLastTrailerCutShort && !m_hasWholeTrailerInTheClear && !HasFlateDataInTheClear()))) {
       TakeEncryptionOfItsOwn();
     }
     KeepEncryptionOutsideStreams(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
@@ -783,6 +787,37 @@ class CXRefRecovery {
     if (!encrypt["Filter"].EqualsName("Standard") || !isKeyKnowable) return false;
     m_file.m_encrypt = std::move(encrypt);
     return true;
+  }
+
+  // ISO 32000-1, 7.6.2: the standard security handler encrypts the data of every stream but those of cross-reference
+  // streams and, with crypt filters (7.6.5), such as metadata or embedded files, which are not tried. Of a few of the
+  // last streams outside object streams that the table gives, whether one holds Flate data that decode whole in the
+  // clear, or give a good part of a megabyte, which noise never does.
+  bool HasFlateDataInTheClear() {
+    constexpr size_t kStreamsTried = 4;
+    constexpr size_t kBytesThatTell = size_t{1} << 20;
+    size_t tried = 0;
+    for (auto place = m_definitions.rbegin(); place != m_definitions.rend() && tried < kStreamsTried; ++place) {
+      const CXRefEntry& entry = m_file.m_xref->FindEntry(place->number);
+      if (entry.kind != CXRefEntry::Kind::InUse || entry.first != place->position) continue;
+      const CObjectPtr object = m_file.GetObject(place->number, place->generation);
+      const CObjectPtr type = object["Type"];
+      if (!object.IsStream() || !object["Filter"].EqualsName("FlateDecode") || type.EqualsName("XRef") ||
+          type.EqualsName("Metadata") || type.EqualsName("EmbeddedFile")) {
+        continue;
+      }
+      ++tried;
+      ZEB::CFlateDecodeFilter inflate(object.GetRawStream(), nullptr, ZEB::FlateFormat::Zlib,
+                                      ZEB::FlateIntegrity::Whole);
+      std::array<uint8_t, 4096> buffer;
+      size_t decoded = 0;
+      size_t count = 0;
+      while (decoded < kBytesThatTell && (count = inflate.ReadSome(buffer)) != 0 && count != ZEB::kReadFailed)
+        decoded += count;
+      object.Unload();
+      if (count != ZEB::kReadFailed && decoded != 0) return true;
+    }
+    return false;
   }
 
   // Whether the table places the object at the definition, or in the object stream defined there.
