@@ -41,9 +41,6 @@ constexpr CKnownEvent kKnownEvents[] = {
     {PDF_M_PDFA_EVNT_GENCAL, {ColorManagement, 0x3000005}},
     {PDF_M_PDFA_EVNT_SETCS, {ColorManagement, 0x3000003}},
     {PDF_M_PDFA_EVNT_GENCS, {ColorManagement, 0x3000004}},
-    // ISO 19005-2, 6.2.8: no image is interpolated. Readers draw a coarse image blockier without it, a change of
-    // look that PDF/A asks for, so it is said but costs no category.
-    {PDF_M_PDFA_EVNT_NOINTERPOLATE, {ColorManagement, 0x3000006}},
     {PDF_M_PDFA_EVNT_CLRUTF8, {Colorants, kColorantRenamed}},
     {PDF_M_PDFA_EVNT_CLRCOLL, {Colorants, 0x4000001}},
     {PDF_M_PDFA_EVNT_EXTSTM, {ExternalContent}},

@@ -320,7 +320,7 @@ TEST_F(Client, ReadsTheTypeLibrary) {
   const TType& losses = info->GetLibrary()->types[4];
   EXPECT_STREQ(losses.enumerators[losses.count - 1].name, "ePDFConversionErrorReserved");
   EXPECT_EQ(losses.enumerators[losses.count - 1].value, 0x2D03u);
-  EXPECT_EQ(info->GetLibrary()->types[3].count, 851u);
+  EXPECT_EQ(info->GetLibrary()->types[3].count, 850u);
   // The unions of all ZUGFeRD and all Factur-X kinds come first.
   const TType& invoices = info->GetLibrary()->types[5];
   ASSERT_EQ(invoices.count, 21u);

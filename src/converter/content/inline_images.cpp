@@ -209,7 +209,7 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
   }
   if (GetTargetDocument().GetPDFAIdentification().isPdfA) {
     if (image["I"].GetBooleanValue() || image["Interpolate"].GetBooleanValue()) {
-      m_converter.ReportEvent(PDF_M_PDFA_EVNT_NOINTERPOLATE);
+      ReportInterpolationTurnedOff(m_converter);
     }
     image.DeleteEntry("I");
     image.DeleteEntry("Interpolate");

@@ -208,6 +208,11 @@ void ReportStencilMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& ma
   }
 }
 
+void ReportInterpolationTurnedOff(CConverter& converter) {
+  converter.ReportError({TEventKind::ColorManagement}, PDF_W_VALREQ,
+                        {{"key", "Interpolate"}, {"v1", "true"}, {"v2", "false"}});
+}
+
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples) {
   if (!softMask.LacksDepth()) return false;
   samples.info.bitsPerComponent = CImage::kMissingDepth;

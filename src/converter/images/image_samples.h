@@ -55,6 +55,10 @@ std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& imag
 // 11.6.5.2) at that depth: readers differ, which is reported. Inline images give their depth under BPC.
 void ReportStencilMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& mask);
 
+// ISO 19005-2, 6.2.8: no image is interpolated. Readers draw a coarse image blockier without it, a change of look
+// that PDF/A asks for: it is said in the words of the analysis, and costs no category.
+void ReportInterpolationTurnedOff(CConverter& converter);
+
 // The samples of a soft mask that lacks its depth at that depth; true when it lacks it.
 bool TakeMissingSoftMaskDepth(const CImage& softMask, CImage::CSamples& samples);
 

@@ -143,7 +143,7 @@ CObjectPtr CImageConverter::ConvertSoftMask(const CObjectPtr& softMask) {
     const CImage image(softMask);
     ReportStencilMaskOfAnotherDepth(m_converter, softMask);
     // The stencil mask made of it is drawn without interpolation.
-    if (image.GetInterpolate()) m_converter.ReportEvent(PDF_M_PDFA_EVNT_NOINTERPOLATE);
+    if (image.GetInterpolate()) ReportInterpolationTurnedOff(m_converter);
     const CObjectPtr decode = image.GetDecode();
     const bool ascends = !decode.IsArray() || decode[0].GetRealValue() < decode[1].GetRealValue();
     // A stencil mask given as the soft mask lets the image through where it would paint, as readers that take it for

@@ -175,7 +175,7 @@ void DropMetadataOfAlternates(CConverter& converter, const CObjectPtr& alternate
 TEntryVerdict XObjectKeyRule(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& value) {
   if (std::ranges::count(kDroppedKeys, key) > 0) {
     if (key == "Interpolate" && value.GetBooleanValue() && (copy.role == RoleImage || copy.role == RoleSMask)) {
-      copy.converter.ReportEvent(PDF_M_PDFA_EVNT_NOINTERPOLATE);
+      ReportInterpolationTurnedOff(copy.converter);
     }
     if (key == "OPI") DropMetadataOfOPI(copy.converter, value);
     if (key == "Alternates") DropMetadataOfAlternates(copy.converter, value);

@@ -380,7 +380,8 @@ TEST(ImageRules, TurningOffInterpolationIsSaid) {
         page(pdf, interpolated ? "/Interpolate true" : "");
         const CConvertedPage out(pdf, target);
         EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
-        EXPECT_EQ(out.Logged("- Turn off image interpolation."), interpolated) << out.Log();
+        EXPECT_EQ(out.Logged("- The value of the key Interpolate is true but must be false."), interpolated)
+            << out.Log();
         EXPECT_FALSE(out.Shows("/I true")) << out.Log();
         EXPECT_EQ(out.Bytes().find("/Interpolate"), std::string::npos);
       }
