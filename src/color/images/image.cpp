@@ -60,6 +60,12 @@ CObjectPtr CImage::GetEntry(std::string_view key, std::string_view abbreviation)
   return value ? value : (*this)[abbreviation];
 }
 
+int CImage::GetBitsPerComponent() const {
+  const CObjectPtr depth = GetEntry("BitsPerComponent", "BPC");
+  if (depth.IsNumber() && !depth.IsInteger() && IsImageMask()) return 1;
+  return depth.GetIntegerValue(1);
+}
+
 bool CImage::LacksDepth() const {
   const CObjectPtr filter = GetEntry("Filter", "F");
   const bool isJPXCoded = (filter.IsArray() ? filter[filter.GetSize() - 1] : filter).EqualsName("JPXDecode");

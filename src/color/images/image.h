@@ -45,7 +45,8 @@ class CImage : public CTypedObject {
   bool IsImage() const { return IsSubtype("Image"); }
   int GetWidth() const { return GetEntry("Width", "W").GetIntegerValue(); }
   int GetHeight() const { return GetEntry("Height", "H").GetIntegerValue(); }
-  int GetBitsPerComponent() const { return GetEntry("BitsPerComponent", "BPC").GetIntegerValue(1); }
+  // Readers read a stencil mask whose depth is a real, as 2.0, at 1 bit, its only depth.
+  int GetBitsPerComponent() const;
   bool IsImageMask() const { return GetEntry("ImageMask", "IM").GetBooleanValue(); }
   // ISO 32000-1, tables 89 and 91: an image gives its depth as a number unless it is a stencil mask or holds JPEG 2000
   // data, whose decoder enters theirs. True for one that does not: one of another kind, as a name, is none to readers.

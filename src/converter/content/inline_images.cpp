@@ -185,6 +185,7 @@ void CConverterContentCopier::InlineImage(const CObjectPtr& image) {
     ReportOverruledComponentCount(m_converter, image["CS"]);
   }
 
+  TakeStencilDepth(image);
   // A stencil mask is read and written at 1 bit, as an image XObject that is one is.
   if (const CObjectPtr depth = GetEither(image, "BitsPerComponent", "BPC");
       CImage(image).IsImageMask() && depth && depth.GetIntegerValue() != 1) {

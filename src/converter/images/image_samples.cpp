@@ -202,10 +202,16 @@ std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& imag
 void ReportStencilMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& mask) {
   if (!CImage(mask).IsImageMask()) return;
   const CObjectPtr depth = mask.Has("BitsPerComponent") ? mask["BitsPerComponent"] : mask["BPC"];
-  if (depth && depth.GetIntegerValue() != 1) {
+  if (depth && CImage(mask).GetBitsPerComponent() != 1) {
     converter.ReportError({TEventKind::Corrupt}, PDF_W_INCONSISTENCY,
                           {{"key1", "ImageMask"}, {"key2", "BitsPerComponent"}});
   }
+}
+
+void TakeStencilDepth(const CObjectPtr& image) {
+  if (!CImage(image).IsImageMask()) return;
+  const std::string_view key = image.Has("BitsPerComponent") ? "BitsPerComponent" : "BPC";
+  if (const CObjectPtr depth = image[key]; depth.IsNumber() && !depth.IsInteger()) image.AddEntry(key, MakeInteger(1));
 }
 
 void ReportInterpolationTurnedOff(CConverter& converter) {

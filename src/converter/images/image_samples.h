@@ -50,9 +50,13 @@ bool HasDepthBetweenThoseAllowed(const CImage& image);
 // depth that no samples have (0, -1, 2^31 - 1) and, for CCITT or JBIG2 data of 1 bit, of any depth but 1. Reports such
 // an image as corrupt, and gives the depth for the caller to give it.
 std::optional<int> ReportUnusableDepth(CConverter& converter, const CImage& image);
+// The depth of 1 bit that readers read a stencil mask whose depth is a real at, in place of a number that the copy
+// would write as an integer.
+void TakeStencilDepth(const CObjectPtr& image);
 // ISO 32000-1, table 89: the samples of a stencil mask are of 1 bit. Of one whose depth is not 1, MuPDF and the copy
 // read them at 1 bit, where poppler draws nothing of a stencil mask and reads one given as a soft mask (which is none,
-// 11.6.5.2) at that depth: readers differ, which is reported. Inline images give their depth under BPC.
+// 11.6.5.2) at that depth: readers differ, which is reported. Both read one whose depth is a real at 1 bit, which is
+// not. Inline images give their depth under BPC.
 void ReportStencilMaskOfAnotherDepth(CConverter& converter, const CObjectPtr& mask);
 
 // ISO 19005-2, 6.2.8: no image is interpolated. Readers draw a coarse image blockier without it, a change of look

@@ -372,6 +372,7 @@ void WriteStencilAsSoftMask(CDictionaryCopy& copy) {
 // reads its samples (its colour key, its Matte, its recoding).
 void CompleteDepth(CDictionaryCopy& copy) {
   if (copy.role != RoleImage && copy.role != RoleSMask) return;
+  if (IsStencilMask(copy)) TakeStencilDepth(copy.source);
   if (const std::optional<int> depth = ReportUnusableDepth(copy.converter, CImage(copy.source))) {
     copy.source.AddEntry("BitsPerComponent", MakeInteger(*depth));
     // Padded as any short samples are.

@@ -2631,6 +2631,31 @@ TEST(ImageRules, WithoutADepthAreReadAtEightBitsAndReported) {
   }
 }
 
+// Readers read a stencil mask whose depth is a real at 1 bit, as an image and inline, and so does the copy, which
+// writes that depth.
+TEST(ImageRules, StencilMasksOfARealDepthAreReadAtOneBit) {
+  for (const auto& [depth, asWritten] : {std::pair{"2.0"s, "/BPC 2"s}, std::pair{"1.5"s, "/BPC 1.5"s}}) {
+    for (const bool inlined : {false, true}) {
+      SCOPED_TRACE(depth + (inlined ? " inline" : ""));
+      CPdfBuilder pdf;
+      if (inlined) {
+        pdf.AddPage("100 0 0 100 0 0 cm BI /W 8/H 2/IM true/BPC " + depth + " ID \x0F\xF0 EI");
+      } else {
+        Draw(pdf, "/Subtype/Image/ImageMask true/Width 8/Height 2/BitsPerComponent " + depth, "\x0F\xF0");
+      }
+      const CConvertedPage out(pdf, ePDFA2b);
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      if (inlined) {
+        EXPECT_TRUE(out.Shows("/BPC 1")) << out.Content();
+        EXPECT_FALSE(out.Shows(asWritten)) << out.Content();
+      } else {
+        EXPECT_EQ(out.Resource("XObject", "I")["BitsPerComponent"].GetIntegerValue(), 1);
+      }
+      EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render()));
+    }
+  }
+}
+
 // ISO 32000-1, table 89: JBIG2 data have samples of 1 bit, and run-length and DCT data samples of 8 bits. An image of
 // such data without a depth, or with one that no samples have, takes the depth of its data and is reported; read at 8
 // bits or at the depth that it gave, its output did not conform. So do JBIG2 and CCITT data with any depth but 1, the
