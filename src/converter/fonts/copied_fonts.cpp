@@ -92,6 +92,7 @@ class CCopiedFont {
   void RewriteFontFile();
   void RepairEncoding();
   bool HoldsEncodingStream() const;
+  bool LacksCMap() const;
   bool IsBuiltInEncodingOfSymbolicTrueType() const;
   bool IsSymbolicTrueTypeReadWithoutEncoding() const;
   void RepairSupplement();
@@ -145,7 +146,7 @@ void CCopiedFont::Repair() {
   } else if (LacksSimpleSubtype()) {
     NameSimpleSubtype();
   }
-  if (m_shared || (m_record && m_record->encoding) || HoldsEncodingStream()) RepairEncoding();
+  if (m_shared || (m_record && m_record->encoding) || HoldsEncodingStream() || LacksCMap()) RepairEncoding();
   if (m_descendant) RepairSupplement();
   if (m_shared) {
     if (!m_font.HasFontFlag(FontFlagWidthMismatch)) {
@@ -350,12 +351,11 @@ void CCopiedFont::RewriteFontFile() {
 // is read as the encoding's, is written as the dictionary of what was read, also for a font without a program.
 bool CCopiedFont::HoldsEncodingStream() const { return !m_font.IsComposite() && m_target["Encoding"].IsStream(); }
 
+bool CCopiedFont::LacksCMap() const { return PDF::LacksCMap(m_font, m_font["Encoding"]); }
+
 void CCopiedFont::RepairEncoding() {
   const bool isFaulty = m_font.HasFontFlag(FontFlagEncodingDefect);
-  // ISO 32000-1, 9.7.6.1: a Type 0 font has a CMap. One that has none, or whose reference leads nowhere, is read as
-  // Identity-H, as readers that draw it draw it, and that is written.
-  const CObjectPtr own = m_font["Encoding"];
-  const bool lacksCMap = m_font.IsComposite() && !own.IsName() && !own.IsStream();
+  const bool lacksCMap = LacksCMap();
   if (IsBuiltInEncodingOfSymbolicTrueType()) {
     m_target.DeleteEntry("Encoding");
   } else if ((m_record && m_record->encoding) || (isFaulty && m_font.IsComposite()) || lacksCMap ||

@@ -106,6 +106,10 @@ CObjectPtr CreateEncoding(CConverter& converter, const CEncoding& encoding, CFon
   return MakeName(encoding.GetName());
 }
 
+bool LacksCMap(const CFont& font, const CObjectPtr& encoding) {
+  return font.IsComposite() && !encoding.IsName() && !encoding.IsStream();
+}
+
 CObjectPtr CreateIdentityCMap(CConverter& converter, std::string_view name, size_t codeCount) {
   CCMapInfo info;
   info.name = info.ordering = name;

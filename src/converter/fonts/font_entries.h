@@ -23,6 +23,10 @@ class CFontRef;
 
 // A name, an encoding dictionary or a CMap stream.
 CObjectPtr CreateEncoding(CConverter& converter, const CEncoding& encoding, CFont& font);
+// Whether a Type 0 font's Encoding is neither a CMap name nor a CMap stream (ISO 32000-1, 9.7.6.1): none, a plain
+// dictionary, or a reference that leads nowhere. The output then gets the CMap that the font was read with, as the
+// entry cannot be written as it came.
+bool LacksCMap(const CFont& font, const CObjectPtr& encoding);
 // For a simple font that becomes a composite one. The name is in PDFDocEncoding.
 CObjectPtr CreateIdentityCMap(CConverter& converter, std::string_view name, size_t codeCount);
 // That of its CIDFont and that of its CMap (ISO 32000-1, 9.7.6.1). The encoding is a name or a CMap stream.

@@ -216,7 +216,7 @@ CObjectPtr MakeEncodingValue(CConverter& converter, const CObjectPtr& source, co
   // A simple font's encoding is a name or a dictionary (ISO 32000-1, table 111): one that is a stream, whose dictionary
   // is read as the encoding's, is written as the dictionary of what was read.
   if (record.encoding || (!font.IsComposite() && source["Encoding"].IsStream()) ||
-      (font.IsComposite() && (font.HasFontFlag(FontFlagEncodingDefect) || source["Encoding"].IsNull()))) {
+      (font.IsComposite() && font.HasFontFlag(FontFlagEncodingDefect)) || LacksCMap(font, source["Encoding"])) {
     return CreateEncoding(converter, *GetOutputEncoding(font), font);
   }
   return converter.TraverseUnderKey(source["Encoding"], font.IsComposite() ? RoleCMap : RoleEncoding);

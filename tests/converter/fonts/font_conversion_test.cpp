@@ -7146,6 +7146,42 @@ TEST_F(FontConversion, CopiedType0FontWithoutCMapGetsIdentityH) {
   }
 }
 
+// An Encoding that is a plain dictionary is read as an empty CMap, which maps no code: the text is damaged, and the
+// output's Encoding is that CMap, written as a stream, whether the font is copied with its program, written anew from
+// it, has none, shows invisible text or shows no code.
+TEST_F(FontConversion, AType0FontWhoseEncodingIsADictionaryIsWrittenWithTheCMapItIsReadAs) {
+  const struct {
+    const char* name;
+    std::string key;
+    const char* path;
+    bool isMapped;
+    std::string text;
+  } cases[] = {
+      {"copied", "FontFile2", kTrueType, false, "<002400250026>"},
+      {"written anew", "FontFile3", kOpenType, true, "<000100020003>"},
+      {"without program", "", nullptr, false, "<002400250026>"},
+      {"invisible", "", nullptr, false, "3 Tr <002400250026>"},
+      {"showing nothing", "FontFile2", kTrueType, false, "<>"},
+  };
+  for (const auto& test : cases) {
+    pdf = Support::CPdfBuilder();
+    const std::string map = test.isMapped ? pdf.AddStream("", std::string("\0\0\0\x24\0\x23\0\x22", 8)) : "/Identity";
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding<</Type/Encoding/Differences[36/A]>>/DescendantFonts[" +
+             pdf.Add("<</Type/Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                     "/Subtype/CIDFontType2/BaseFont/LiberationMono/DW 600/CIDToGIDMap " +
+                     map + Descriptor(kSymbolic, test.key, test.path) + ">>") +
+             "]",
+         test.text);
+    for (const TPDFCompliance target : kTargets) {
+      SCOPED_TRACE(std::string(test.name) + " " + std::to_string(target));
+      ASSERT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr("* Corrupt: The value of the key Encoding must be of type name or stream."));
+      const std::string objects = Objects();
+      EXPECT_THAT(objects, AllOf(Not(HasSubstr("/Differences")), HasSubstr("/CMapName /Unknown")));
+    }
+  }
+}
+
 // ISO 32000-1, table 121: a Type 0 font has its glyphs and widths from the one CIDFont of DescendantFonts. Without a
 // usable one readers show its text as nothing, or as codes of one byte in a font of their own, and the output draws the
 // glyphs of a substitute upon each other, as the font gives them no widths: the input is damaged, and the conversion
