@@ -146,7 +146,9 @@ void CCopiedFont::Repair() {
   } else if (LacksSimpleSubtype()) {
     NameSimpleSubtype();
   }
-  if (m_shared || (m_record && m_record->encoding) || HoldsEncodingStream() || LacksCMap()) RepairEncoding();
+  if (m_shared || (m_record && m_record->encoding) || HoldsEncodingStream() || (m_descendant && LacksCMap())) {
+    RepairEncoding();
+  }
   if (m_descendant) RepairSupplement();
   if (m_shared) {
     if (!m_font.HasFontFlag(FontFlagWidthMismatch)) {
