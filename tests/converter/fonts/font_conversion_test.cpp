@@ -1428,9 +1428,9 @@ TEST_F(FontConversion, AUnicodeMapWhoseBlocksCannotBeReadIsReportedAsDamage) {
   }
 }
 
-// A character block ends at the first entry that is no code or no text. Where the entries after it give the text of
-// shown codes, which some readers take, the conversion says that the input is damaged; an entry that the program ends
-// with, as where it was cut short, leaves nothing after it unread.
+// A character block ends at the first entry that is no code or no text, and so does a range block. Where the entries
+// after it give the text of shown codes, which some readers take, the conversion says that the input is damaged; an
+// entry that the program ends with, as where it was cut short, leaves nothing after it unread.
 TEST_F(FontConversion, ACharacterBlockThatEndsAtAnEntryItCannotReadIsReportedAsDamage) {
   const struct {
     std::string_view entries;
@@ -1442,12 +1442,17 @@ TEST_F(FontConversion, ACharacterBlockThatEndsAtAnEntryItCannotReadIsReportedAsD
       {"<0024> <0041> 37 <0042> <0026> <0043> endbfchar", true},
       {"<0024> <0041> <0025> 66 <0026> <0043> endbfchar", false},
       {"<0024> <0041> <0025> <0042> <0026> <00", false},
+      {"<0024> <0024> <0041> <0025> <00Z5> <0042> <0026> <0026> <0043> endbfrange", true},
+      {"<0024> <0024> <0041> <0025> <0025> /B <0026> <0026> <0043> endbfrange", true},
+      {"<0024> <0024> <0041> <0025> <0025> <0042> <0026> <0026> <0043> endbfrange", false},
+      {"<0024> <0024> <0041> <0025> <0025> <0042> <0026> <0026> <00", false},
   };
   for (const auto& [entries, isDamaged] : cases) {
     SCOPED_TRACE(entries);
     pdf = Support::CPdfBuilder();
-    const std::string body =
-        "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfchar " + std::string(entries);
+    const bool isRange = entries.find("<0024> <0024>") != entries.npos;
+    const std::string body = "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange 3 begin" +
+                             std::string(isRange ? "bfrange " : "bfchar ") + std::string(entries);
     const bool isCut = entries.ends_with("<00");
     const std::string map =
         isCut ? pdf.AddStream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + body)

@@ -93,8 +93,8 @@ class CToUnicode : public IToUnicode {
   void SetSupplementaryKeys(std::vector<CCodePointRange> keysByCodePoint);
   // Keys without an entry are looked up as CIDs of this collection, which may be null.
   void SetCollection(const CCharacterCollection* collection) { m_collection = collection; }
-  // Whether the program held a character block that ended at an entry it could not read, before its end, so that the
-  // entries after that one give no text.
+  // Whether the program held a character or range block that ended at an entry it could not read, before its end, so
+  // that the entries after that one give no text.
   bool EndsABlockEarly() const { return m_endsABlockEarly; }
   void SetEndsABlockEarly() { m_endsABlockEarly = true; }
   void Clear();

@@ -72,6 +72,8 @@ class CToUnicodeReader {
   }
 
  private:
+  static constexpr const char* kBlockEnds[] = {"endbfchar", "endcidchar", "endbfrange", "endcidrange"};
+
   // The first token that is no code, or no text where one stands, ends the block; one other than its end name, where
   // the program goes on, leaves the entries after it unread.
   void ReadCharacters() {
@@ -85,7 +87,8 @@ class CToUnicodeReader {
 
   // Where the program ends with the entry, as where it was cut short, no entry follows that it leaves unread.
   void NoteBlockEnd() {
-    m_endsBlockEarly = !IsAtKeyword(m_scanner, "endbfchar") && !IsAtKeyword(m_scanner, "endcidchar");
+    m_endsBlockEarly =
+        std::ranges::none_of(kBlockEnds, [this](const char* end) { return IsAtKeyword(m_scanner, end); });
   }
 
   bool ReadRanges() {
@@ -106,6 +109,7 @@ class CToUnicodeReader {
         return false;
       }
     }
+    NoteBlockEnd();
     return true;
   }
 
@@ -197,7 +201,7 @@ class CToUnicodeReader {
   const size_t m_codeLength;
   const size_t m_keyLimit;
   std::u16string m_text;
-  // The last character block ended at an entry it could not read, and not at its end name.
+  // The last character or range block ended at an entry it could not read, and not at its end name.
   bool m_endsBlockEarly = false;
   size_t m_translatedCodes = 0;
 };
