@@ -329,6 +329,25 @@ bool FitSamples(CConverter& converter, CImage::CSamples& samples) {
   return true;
 }
 
+void ReportChannelsBeyondColorSpace(CConverter& converter, const CImage& image) {
+  if (CarriesOpacityInData(image)) return;  // A channel beyond the colours is the opacity, which goes to a mask.
+  const ZEB::CStreamPtr data = image.GetDecodedStream();
+  const auto* decoder = dynamic_cast<const ZEB::CJPXDecodeFilter*>(data.Get());
+  if (!decoder || !decoder->IsValid()) return;
+  const ZEB::CJPXParameters& layout = decoder->GetParameters();
+  CImageInfo format = image.GetInfo();
+  format.bitsPerComponent = static_cast<int>(layout.bitsPerComponent);
+  const bool hasOpacity = layout.opacityChannel != ZEB::CJPXParameters::kNoOpacity;
+  if (!format.colorSpace || layout.bitsPerComponent < 8 ||
+      std::cmp_less_equal(layout.components - (hasOpacity ? 1 : 0), CountComponents(format))) {
+    return;
+  }
+  const std::optional<size_t> row = ZEB::CheckedRowBytes(format.width, layout.components, format.bitsPerComponent);
+  const std::optional<size_t> length = row ? ZEB::CheckedMultiply(*row, format.height) : std::nullopt;
+  converter.ReportError({TEventKind::Corrupt}, PDF_E_IMAGEDATA,
+                        {{"l1", GetSampleDataSize(format)}, {"l2", static_cast<int64_t>(length.value_or(0))}});
+}
+
 void ReportUnpaddedSamples(CConverter& converter, const CImage::CSamples& samples) {
   const int64_t length = CountBytes(samples.stream).value_or(0);
   samples.stream->Reset();

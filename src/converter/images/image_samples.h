@@ -105,6 +105,11 @@ int64_t GetSampleDataSize(const CImageInfo& info);
 // Beyond kMaxPaddedImageSize they stay as they are, and the result is false.
 bool FitSamples(CConverter& converter, CImage::CSamples& samples);
 
+// Where JPEG 2000 data hold more colour channels than the image's colour space has components, the samples keep the
+// first channels only: the channels left out are reported, as is a shortfall, with the length that the space gives the
+// samples and the length of the samples of every channel.
+void ReportChannelsBeyondColorSpace(CConverter& converter, const CImage& image);
+
 // For samples that are known to be short and that FitSamples has refused.
 void ReportUnpaddedSamples(CConverter& converter, const CImage::CSamples& samples);
 

@@ -299,6 +299,7 @@ void CStreamRecoder::RecodeImage(TRole role) {
   // JPEG 2000 data tell their own depth, whatever the dictionary says; the samples are written at that depth. (Their
   // colour space was entered into the dictionary when the analysis read it, so the copy has it.)
   if (!m_source.IsImageMask()) m_target.AddEntry("BitsPerComponent", MakeInteger(format.bitsPerComponent));
+  if (!IsSoftMask()) ReportChannelsBeyondColorSpace(m_converter, m_source);
   m_target.Encode(data, filter.name, filter.parameters);
 }
 

@@ -3254,6 +3254,34 @@ TEST(ImageRecoding, Jpeg2000DataRecodedTellTheirColourSpaceAndDepth) {
   EXPECT_NEAR(color.blue, 0x3C, 8);
 }
 
+// Recoded JPEG 2000 data keep as many channels as their colour space has components. Channels beyond them are
+// reported as corrupt data, as are channels too few; data of as many channels as the space are not.
+TEST(ImageRecoding, Jpeg2000ChannelsBeyondTheColourSpaceAreReported) {
+  ZEB::CJPXParameters layout{
+      .width = 16, .height = 16, .bitsPerComponent = 8, .components = 3, .colorSpace = ZEB::TJPXColorSpace::RGB};
+  std::string samples;
+  for (int i = 0; i < 16 * 16; ++i) samples += "\xC8\x1E\x3C";
+  const std::string palette = "[/Indexed/DeviceRGB 255<" + std::string(256 * 6, 'A') + ">]";
+  const struct {
+    std::string space, report;
+  } cases[] = {
+      {"/DeviceGray", "computed length 256 is different to the actual length 768"},
+      {palette, "computed length 256 is different to the actual length 768"},
+      {"/DeviceCMYK", "computed length 1024 is different to the actual length 768"},
+      {"/DeviceRGB", ""},
+  };
+  for (const auto& [space, report] : cases) {
+    SCOPED_TRACE(space.substr(0, 20));
+    CPdfBuilder pdf;
+    Draw(pdf, "/Subtype/Image/Width 16/Height 16/BitsPerComponent 8/ColorSpace" + space + "/Filter/JPXDecode",
+         Encode<ZEB::CJPXEncodeFilter>(samples, layout));
+    const CConvertedPage page(pdf, ePDFA1b);
+    EXPECT_FALSE(page.Resource("XObject", "I")["Filter"].EqualsName("JPXDecode"));
+    EXPECT_EQ(page.Logged("* Corrupt: The image's sample stream's " + report), !report.empty()) << page.Log();
+    EXPECT_EQ(page.Logged("converted successfully"), report.empty()) << page.Log();
+  }
+}
+
 // Beside JPEG 2000 data a BitsPerComponent is ignored; one of a depth that no image may have is left out (veraPDF
 // 6.2.8-4), one that images may have is kept.
 TEST(ImageRecoding, Jpeg2000DataLoseABitsPerComponentThatNoImageMayHave) {
