@@ -190,11 +190,12 @@ CSample Type3(const std::string& procedure, std::string font = {}, std::string t
                  "");
 }
 
-// The sample with its object `number` written as a stream of the dictionary that it was.
-CSample WithStreamOf(CSample sample, size_t number) {
+// The sample with its object `number`, which `key` names, written as a stream of the dictionary that it was, which
+// the analysis reports as the reference's error.
+CRuleCase WithStreamOf(std::string name, CSample sample, size_t number, const std::string& key) {
   std::string& object = sample.objects.at(number - 6);
   object = Stream(object.substr(2, object.size() - 4), "x");
-  return sample;
+  return {std::move(name), std::move(sample), {{PDF_E_VALNTYPE, key + " must not be of type stream"}}, PdfReference};
 }
 
 // A Type 3 font that shows A and has B too, drawn by `procedure`.
@@ -315,30 +316,12 @@ TEST(FontRules, Dictionaries) {
        {{PDF_E_VALNTYPE, "DescendantFonts must not be of type stream"}},
        PdfReference},
       // So is a font of any kind and a font descriptor, which poppler does not read from a stream.
-      {"Type 1 font that is a stream",
-       WithStreamOf(Type1({}), 6),
-       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
-       PdfReference},
-      {"TrueType font that is a stream",
-       WithStreamOf(TrueType({}), 6),
-       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
-       PdfReference},
-      {"Type 3 font that is a stream",
-       WithStreamOf(Type3("500 0 d0"), 6),
-       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
-       PdfReference},
-      {"Type 0 font that is a stream",
-       WithStreamOf(Type0({}), 6),
-       {{PDF_E_VALNTYPE, "Font must not be of type stream"}},
-       PdfReference},
-      {"descriptor that is a stream",
-       WithStreamOf(TrueType({}), 7),
-       {{PDF_E_VALNTYPE, "FontDescriptor must not be of type stream"}},
-       PdfReference},
-      {"descriptor of a CIDFont that is a stream",
-       WithStreamOf(Type0({}), 7),
-       {{PDF_E_VALNTYPE, "FontDescriptor must not be of type stream"}},
-       PdfReference},
+      WithStreamOf("Type 1 font that is a stream", Type1({}), 6, "Font"),
+      WithStreamOf("TrueType font that is a stream", TrueType({}), 6, "Font"),
+      WithStreamOf("Type 3 font that is a stream", Type3("500 0 d0"), 6, "Font"),
+      WithStreamOf("Type 0 font that is a stream", Type0({}), 6, "Font"),
+      WithStreamOf("descriptor that is a stream", TrueType({}), 7, "FontDescriptor"),
+      WithStreamOf("descriptor of a CIDFont that is a stream", Type0({}), 7, "FontDescriptor"),
       {"CIDToGIDMap of another kind",
        Type0({}, "/CIDToGIDMap 5"),
        {{PDF_E_VALNTYPE, "CIDToGIDMap"}, {PDF_E_VALREQ, "CIDToGIDMap is 5 but"}},
