@@ -378,6 +378,7 @@ TEST(FontRules, AFontThatAGraphicsStateSelectsIsChecked) {
 
 TEST(FontRules, SimpleEncodings) {
   const std::string differences = "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[97/Alpha/a12]>>";
+  const std::string empty = "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[]>>";
   ExpectCases({
       {"name", Type1({.font = "/Encoding/StandardEncoding"}), {{PDF_E_VALREQ, "StandardEncoding"}}, PdfReference},
       {"element",
@@ -386,6 +387,15 @@ TEST(FontRules, SimpleEncodings) {
        PdfReference},
       {"glyph list", TrueType({.font = differences}), {{PDF_W_VALPROHIB, "Differences[98]"}}, Fonts},
       {"part 1", TrueType({.compliance = ePDFA1b, .font = differences}), {{PDF_E_VALREQ, "is Difference"}}, Fonts},
+      {"empty Differences, part 1",
+       TrueType({.compliance = ePDFA1b, .font = empty}),
+       {{PDF_E_VALREQ, "is Difference"}},
+       Fonts},
+      {"empty Differences beside a (3,1) cmap", TrueType({.font = empty})},
+      {"empty Differences without a program",
+       TrueType({.font = empty, .descriptor = "/FontFile2 99 0 R", .text = "3 Tr(A)Tj"}),
+       {{PDF_E_VALREQ, "is Difference"}},
+       Fonts},
       // Invisible text, which needs no program; but the glyph list names need its (3,1) cmap.
       {"without a program",
        TrueType({.font = "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/A]>>",

@@ -73,9 +73,11 @@ void CValidator::CheckTrueTypeEncoding(const CObjectPtr& font) {
   if (base.IsDictionary()) {
     const CObjectPtr differences = base["Differences"];
     if (m_compliance.part >= 2) CheckDifferenceNames(differences, font);
-    // ISO 19005-2, 6.2.11.6: Differences stand only beside the (3,1) cmap of an embedded program.
-    const bool isBare = differences.GetSize() > 0 && !HasEmbeddedProgram(font);
-    if ((m_compliance.part >= 2 && !isBare) || differences.GetSize() == 0) base = base["BaseEncoding"];
+    // ISO 19005-1, 6.3.7 and 19005-2, 6.2.11.6: a Differences array, also an empty one, is more than a base encoding;
+    // in PDF/A-2 it stands only beside the (3,1) cmap of an embedded program.
+    const bool hasDifferences = differences.IsArray();
+    const bool isBare = hasDifferences && !HasEmbeddedProgram(font);
+    if ((m_compliance.part >= 2 && !isBare) || !hasDifferences) base = base["BaseEncoding"];
   }
   if (!base.EqualsAnyName({"WinAnsiEncoding", "MacRomanEncoding"})) {
     ReportEncodingDefect(font, PDF_E_VALREQ, TIssue::Fonts,

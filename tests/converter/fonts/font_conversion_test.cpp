@@ -690,6 +690,32 @@ TEST_F(FontConversion, DifferencesThatAreNoArrayAreLeftOut) {
   });
 }
 
+// ISO 19005-1, 6.3.7: a nonsymbolic TrueType font names WinAnsiEncoding or MacRomanEncoding, which an encoding
+// dictionary with a Differences array does not, even with an empty one; ISO 19005-2, 6.2.11.6 allows Differences only
+// beside the (3,1) cmap of an embedded program, which a font of invisible text need not have. An empty array changes
+// no code of the base encoding, which the output names in its place.
+TEST_F(FontConversion, AnEmptyDifferencesArrayGivesWayToItsBaseEncoding) {
+  const auto named = [&] {
+    EXPECT_THAT(Objects(), AllOf(HasSubstr("/Encoding /WinAnsiEncoding"), Not(HasSubstr("/Differences"))));
+  };
+  ShowByDifferences("", "(Plain)");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance target) {
+    if (target == ePDFA1b) named();
+    EXPECT_EQ(Letters(), "Plain");
+  });
+
+  pdf = Support::CPdfBuilder();
+  Show("/Subtype/TrueType/BaseFont/Arial/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[]>>" + Widths(600) +
+           "/FontDescriptor " +
+           pdf.Add("<</Type/FontDescriptor/FontName/Arial/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 900"
+                   "/Descent -200/CapHeight 700/StemV 80>>"),
+       "3 Tr (Plain)");
+  ConvertAt1bAnd2b([&](TPDFCompliance) {
+    named();
+    EXPECT_EQ(Letters(), "Plain");
+  });
+}
+
 // A Type 3 font draws its glyphs with its procedures: readers pass over a descriptor that is no dictionary and take no
 // program from one that is. The copy leaves both out, where the output would not conform. An unreadable program is
 // still reported.
