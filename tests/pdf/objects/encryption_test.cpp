@@ -206,19 +206,22 @@ TEST(Encryption, ReadsAFileThatLostItsRootOrItsTrailerWhereTheKeyIsKnown) {
 
 // A trailer that the end of the file cuts within or before its Encrypt entry, after the ID, has kept the ID: the
 // encryption dictionary that the file defines gives the key with it, also where the key depends on the ID.
+// Unfiltered stream data, encrypted, are noise in the clear.
 TEST(Encryption, ReadsAFileWhoseTrailerIsCutWithinOrBeforeItsEncryptEntry) {
   for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
-    const std::string pdf = EncryptWithQpdf(encryption);
-    const size_t entry = pdf.rfind("/Encrypt ");
-    ASSERT_NE(entry, std::string::npos);
-    ASSERT_LT(pdf.rfind("/ID"), entry);
-    for (const size_t end : {pdf.find(" 0 R", entry), entry + 5, entry}) {
-      SCOPED_TRACE(std::string(encryption) + " cut at " + pdf.substr(entry, end - entry));
-      CInput input(pdf.substr(0, end));
-      ASSERT_TRUE(input.isParsed);
-      ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
-      EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
-      EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+    for (const char* compression : {"--compress-streams=y", "--compress-streams=n"}) {
+      const std::string pdf = EncryptWithQpdf(encryption, compression);
+      const size_t entry = pdf.rfind("/Encrypt ");
+      ASSERT_NE(entry, std::string::npos);
+      ASSERT_LT(pdf.rfind("/ID"), entry);
+      for (const size_t end : {pdf.find(" 0 R", entry), entry + 5, entry}) {
+        SCOPED_TRACE(std::string(encryption) + " " + compression + " cut at " + pdf.substr(entry, end - entry));
+        CInput input(pdf.substr(0, end));
+        ASSERT_TRUE(input.isParsed);
+        ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
+        EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
+        EXPECT_EQ(Decoded(input.file.GetRoot()["Metadata"]), kSecret);
+      }
     }
   }
 }
@@ -241,7 +244,8 @@ TEST(Encryption, RefusesEveryPasswordWhereTheLastStandardDictionaryDoesNotFitThe
 
 // A file whose last trailer the end cuts short after its ID, and that keeps a standard security handler's dictionary
 // that the empty password opens with that ID, is read in the clear where an earlier trailer read whole names no
-// Encrypt, as an update repeats the entries of the trailer before it, or where its Flate data decode in the clear.
+// Encrypt, as an update repeats the entries of the trailer before it, or where its Flate data decode in the clear, or
+// where its unfiltered data are text.
 TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsInTheClear) {
   const CTempDir folder;
   const std::string plain = PlainPdf();
@@ -260,6 +264,10 @@ TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsI
   } kFiles[] = {
       {"an earlier trailer", plain, cutAfterId(plain)},
       {"Flate data", compressed.substr(0, compressed.rfind("\nxref") + 1), cutAfterId(compressed)},
+      {"text",
+       plain.substr(0, plain.rfind("\nxref") + 1) + "98 0 obj\n<</Type/XObject/Subtype/Form/BBox[0 0 9 9]" +
+           "/Length 42>>stream\n0 0 1 rg 0 0 9 9 re f 1 0 0 rg 2 2 5 5 re f\nendstream\nendobj\n",
+       cutAfterId(plain)},
   };
   for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
     const std::string encrypted = OutputOf("qpdf --allow-weak-crypto --encrypt '' owner " + std::string(encryption) +

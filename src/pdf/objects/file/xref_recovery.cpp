@@ -87,11 +87,11 @@ class CXRefRecovery {
     // A trailer that names an encryption dictionary by what is no reference, or that the end of the file cuts short
     // where its Encrypt entry may have stood, leaves it to the one that the file defines. Not where the file tells
     // that it is in the clear and such a dictionary is left over: where an earlier trailer read whole names none, as
-    // an update repeats the entries of the trailer before it (ISO 32000-1, 7.5.6), or where its Flate data decode in
+    // an update repeats the entries of the trailer before it (ISO 32000-1, 7.5.6), or where its stream data read in
     // the clear.
     if (takesTrailer && !m_file.m_encrypt &&
         (m_trailerNamesEncrypt ||
-         (m_isLastTrailerCutShort && !m_hasWholeTrailerInTheClear && !HasFlateDataInTheClear()))) {
+         (m_isLastTrailerCutShort && !m_hasWholeTrailerInTheClear && !HasStreamDataInTheClear()))) {
       TakeEncryptionOfItsOwn();
     }
     KeepEncryptionOutsideStreams(changesTable ? *m_file.m_xref : *m_file.m_repairXRef);
@@ -792,32 +792,49 @@ class CXRefRecovery {
   // ISO 32000-1, 7.6.2: the standard security handler encrypts the data of every stream but those of cross-reference
   // streams and, with crypt filters (7.6.5), such as metadata or embedded files, which are not tried. Of a few of the
   // last streams outside object streams that the table gives, whether one holds Flate data that decode whole in the
-  // clear, or give a good part of a megabyte, which noise never does.
-  bool HasFlateDataInTheClear() {
+  // clear, or give a good part of a megabyte, or unfiltered data that are text, such as a content stream, which noise
+  // never is.
+  bool HasStreamDataInTheClear() {
     constexpr size_t kStreamsTried = 4;
-    constexpr size_t kBytesThatTell = size_t{1} << 20;
     size_t tried = 0;
     for (auto place = m_definitions.rbegin(); place != m_definitions.rend() && tried < kStreamsTried; ++place) {
       const CXRefEntry& entry = m_file.m_xref->FindEntry(place->number);
       if (entry.kind != CXRefEntry::Kind::InUse || entry.first != place->position) continue;
       const CObjectPtr object = m_file.GetObject(place->number, place->generation);
       const CObjectPtr type = object["Type"];
-      if (!object.IsStream() || !object["Filter"].EqualsName("FlateDecode") || type.EqualsName("XRef") ||
-          type.EqualsName("Metadata") || type.EqualsName("EmbeddedFile")) {
+      const CObjectPtr filter = object["Filter"];
+      if (!object.IsStream() || !(filter.EqualsName("FlateDecode") || !object.Has("Filter")) ||
+          type.EqualsName("XRef") || type.EqualsName("Metadata") || type.EqualsName("EmbeddedFile")) {
         continue;
       }
       ++tried;
-      ZEB::CFlateDecodeFilter inflate(object.GetRawStream(), nullptr, ZEB::FlateFormat::Zlib,
-                                      ZEB::FlateIntegrity::Whole);
-      std::array<uint8_t, 4096> buffer;
-      size_t decoded = 0;
-      size_t count = 0;
-      while (decoded < kBytesThatTell && (count = inflate.ReadSome(buffer)) != 0 && count != ZEB::kReadFailed)
-        decoded += count;
+      const bool isInTheClear = filter ? DoesFlateDataDecode(object) : IsText(object);
       object.Unload();
-      if (count != ZEB::kReadFailed && decoded != 0) return true;
+      if (isInTheClear) return true;
     }
     return false;
+  }
+
+  static bool DoesFlateDataDecode(const CObjectPtr& stream) {
+    constexpr size_t kBytesThatTell = size_t{1} << 20;
+    ZEB::CFlateDecodeFilter inflate(stream.GetRawStream(), nullptr, ZEB::FlateFormat::Zlib, ZEB::FlateIntegrity::Whole);
+    std::array<uint8_t, 4096> buffer;
+    size_t decoded = 0;
+    size_t count = 0;
+    while (decoded < kBytesThatTell && (count = inflate.ReadSome(buffer)) != 0 && count != ZEB::kReadFailed)
+      decoded += count;
+    return count != ZEB::kReadFailed && decoded != 0;
+  }
+
+  // Printable ASCII and white space over the first bytes of the data, of which there are enough that noise, whose bytes
+  // are each text with a chance of less than one half, never passes.
+  static bool IsText(const CObjectPtr& stream) {
+    constexpr size_t kBytesThatTell = 32;
+    const ZEB::CStreamPtr data = stream.GetRawStream();
+    std::array<uint8_t, kBytesThatTell> buffer;
+    const size_t count = data ? data->ReadBlock(buffer) : 0;
+    return count == buffer.size() &&
+           std::ranges::all_of(buffer, [](uint8_t c) { return (c >= 0x20 && c < 0x7F) || IsWhitespace(c); });
   }
 
   // Whether the table places the object at the definition, or in the object stream defined there.
