@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "color/cms/lcms_profile.h"
 #include "converter/attachments.h"
@@ -153,8 +155,10 @@ void CConverter::ReportDamagedObject(const CObjectPtr& source) {
 
 namespace {
 
-// The numbers of the objects that the trailer, the catalog and the pages lead to: the others, which the analysis may
-// read, are no part of the document, and the copy loses nothing of them.
+// The numbers of the objects that the trailer, the catalog and the pages lead to, past what the copy removes unread:
+// the others, which the analysis may read, are no part of the output, and the copy loses nothing of them. Additional
+// actions go from every dictionary (ISO 19005-2, 6.6.2), and scripts, renditions and slide shows from the names
+// dictionary, the only one with these keys (ISO 32000-1, 7.7.4).
 class CReachedObjects : public CObjectTraverser {
  public:
   explicit CReachedObjects(CConverter& converter) {
@@ -166,9 +170,20 @@ class CReachedObjects : public CObjectTraverser {
   }
   bool Contains(int number) const { return m_numbers.contains(number); }
 
+  // Also past locked objects, such as the pages that the page tree holds.
   CObjectPtr OnIndirect(const CObjectPtr& object) override {
-    m_numbers.insert(object.GetObjNumber());
-    return CObjectTraverser::OnIndirect(object);
+    if (object.GetGenNumber() < 0) return CObjectTraverser::OnIndirect(object);
+    if (!m_numbers.insert(object.GetObjNumber()).second) return object;
+    RunOrDefer([this, object] {
+      Traverse(object.GetValueObject());
+      Traverse(object.GetStreamObject());
+    });
+    return object;
+  }
+
+  CObjectPtr OnDictionaryEntry(std::string_view key, const CObjectPtr& value) override {
+    constexpr std::string_view kRemovedUnread[] = {"AA", "JavaScript", "AlternatePresentations", "Renditions"};
+    return std::ranges::count(kRemovedUnread, key) != 0 ? value : Traverse(value);
   }
 
  private:
@@ -176,6 +191,19 @@ class CReachedObjects : public CObjectTraverser {
 };
 
 }  // namespace
+
+void CConverter::ReportObjectLosses() {
+  std::optional<CReachedObjects> reached;
+  // The walk may read objects that are lost too, and the list grows.
+  const std::vector<CObjectLoss> losses = GetInputFile().GetObjectLosses();
+  for (const CObjectLoss& loss : losses) {
+    if (loss.number != CObjectLoss::kWholeFile) {
+      if (!reached) reached.emplace(*this);
+      if (!reached->Contains(loss.number)) continue;
+    }
+    GetInputFile().ReportError(loss.code);
+  }
+}
 
 void CConverter::ReportUnsaidDamage() {
   std::optional<CReachedObjects> reached;

@@ -264,6 +264,9 @@ class CConverter : public CSigner, private CFileEventListener {
   void ReportExternalData(const CObjectPtr& stream);
   // For an input object that the copy takes over, which may have lost parts of itself to damage.
   void ReportDamagedObject(const CObjectPtr& source);
+  // For the losses that the analysis found before the conversion watched for them: of the whole file, and of the
+  // objects that the output may hold.
+  void ReportObjectLosses();
   // For the damaged objects that the analysis read and the copy did not take over, or took over where it could not
   // say so.
   void ReportUnsaidDamage();

@@ -249,8 +249,7 @@ void CConverter::ReportDamagedPageTree() {
   }
   // Such a page is copied blank.
   if (pages.GetUnreadablePageCount() > 0) GetInputFile().ReportError(PDF_E_PAGE);
-  // What the analysis found lost, before the conversion watched for losses.
-  for (const uint32_t code : GetInputFile().GetObjectLosses()) GetInputFile().ReportError(code);
+  ReportObjectLosses();
 }
 
 // A token that the reading of the Info dictionary passed over was an entry of it, or the value of one, such as a Title

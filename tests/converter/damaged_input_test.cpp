@@ -662,7 +662,8 @@ TEST(DamagedInput, InfoThatLostAnEntryToABrokenTokenIsReported) {
 // Any object whose reading passed over a broken token has lost what the token held, and readers disagree on what it
 // holds, as on a FreeText annotation whose DA lost its parentheses: the copy tells of it where it takes the object
 // over, and keeps the entries after the token. Of one that it does not take over as it stands, such as the resources
-// of a page, it tells without saying where; of one that nothing in the document leads to, nothing.
+// of a page, it tells without saying where; of one that nothing in the document leads to, or only what the copy
+// removes unread, such as additional actions, nothing.
 TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
   const struct {
     std::string_view place;
@@ -676,6 +677,7 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
       {"outline item", "* Corrupt: An unexpected token was found. (outlines)"},
       {"resources", "* Corrupt: An unexpected token was found.\n"},
       {"object of no page or part", ""},
+      {"additional actions", ""},
       {"none", ""},
   };
   for (const auto& [place, report] : kPlaces) {
@@ -692,8 +694,10 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
         pdf.Add("<</Type/Annot/Subtype/FreeText/Rect[10 10 90 40]/F 4/DA " + da + "/Contents(free text)>>");
     const std::string resources =
         pdf.Add("<</Font<</F " + font + ">>" + stray("resources", "/Qz obj") + "/ExtGState<</G " + state + ">>>>");
+    const std::string action = pdf.Add("<</S/JavaScript" + stray("additional actions", "]") + "/JS(app.alert(1))>>");
     pdf.AddPage("/G gs BT /F 12 Tf 9 60 Td (Hello) Tj ET", {},
-                "/Resources " + resources + "/Annots[" + annotation + "]" + stray("page", " endobj") + "/Rotate 90");
+                "/Resources " + resources + "/Annots[" + annotation + "]" + stray("page", " endobj") + "/Rotate 90" +
+                    "/AA<</O " + action + ">>");
     const std::string outlines = pdf.Reserve();
     const std::string item = pdf.Add("<</Title(One)" + stray("outline item", "(x)") + "/Parent " + outlines + ">>");
     pdf.Set(outlines, "<</Type/Outlines/First " + item + "/Last " + item + "/Count 1>>");
@@ -707,6 +711,42 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
     EXPECT_EQ(conversion.Page()["Annots"][0]["Contents"].GetText(), u"free text");
     EXPECT_EQ(conversion.Catalog()["Lang"].GetText(), u"de");
     EXPECT_EQ(conversion.Catalog()["Outlines"]["First"]["Title"].GetText(), u"One");
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+  }
+}
+
+// An object whose definition stands damaged is lost where the output would hold it, or where the copy reads it, as an
+// open action, whose address it keeps; under additional actions or among the scripts of the names dictionary, which
+// the copy removes unread, nothing of it is lost.
+TEST(DamagedInput, ObjectWithADamagedDefinitionIsReportedWhereTheOutputLosesIt) {
+  const struct {
+    std::string_view place;
+    bool isLost;
+  } kPlaces[] = {
+      {"graphics state", true},
+      {"open action", true},
+      {"additional actions", false},
+      {"scripts", false},
+  };
+  for (const auto& [place, isLost] : kPlaces) {
+    SCOPED_TRACE(place);
+    Support::CPdfBuilder pdf;
+    const std::string damaged =
+        pdf.Add(place == "graphics state" ? "<</Type/ExtGState/LW 2>>" : "<</S/JavaScript/JS(app.alert(1))>>");
+    const std::string header = damaged.substr(0, damaged.find(" R")) + " obj";
+    const std::string state = place == "graphics state" ? damaged : pdf.Add("<</Type/ExtGState/LW 2>>");
+    pdf.AddPage("/G gs BT /F 12 Tf 9 60 Td (Hello) Tj ET",
+                "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>/ExtGState<</G " + state + ">>",
+                place == "additional actions" ? "/AA<</O " + damaged + ">>" : "");
+    if (place == "open action") pdf.AddToCatalog("/OpenAction " + damaged);
+    if (place == "scripts") pdf.AddToCatalog("/Names<</JavaScript<</Names[(a) " + damaged + "]>>>>");
+    std::string bytes = pdf.Build();
+    const size_t definition = bytes.find("\n" + header);
+    ASSERT_NE(definition, std::string::npos);
+    bytes.replace(bytes.find("obj", definition), 3, "xbj");
+    const CConversion conversion(bytes);
+    EXPECT_TRUE(conversion.Gave(isLost ? ConversionErrors : Success)) << conversion.Log();
+    EXPECT_EQ(conversion.Logged("* Corrupt: The \"obj\" keyword is missing."), isLost);
     EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
   }
 }

@@ -398,8 +398,9 @@ void CFile::NoteDamagedEncryptObject() {
   if (object && object->GetReadError() != 0) NoteObjectLoss(object->GetReadError());
 }
 
-void CFile::NoteObjectLoss(uint32_t code) {
-  if (std::ranges::find(m_objectLosses, code) == m_objectLosses.end()) m_objectLosses.push_back(code);
+void CFile::NoteObjectLoss(uint32_t code, int number) {
+  const CObjectLoss loss{code, number};
+  if (std::ranges::find(m_objectLosses, loss) == m_objectLosses.end()) m_objectLosses.push_back(loss);
 }
 
 const ZEB::CStreamPtr& CFile::GetWorkStream() {

@@ -84,6 +84,14 @@ struct CFileHeader {
   bool hasBinaryComment = true;
 };
 
+// What the reading of the file found lost: the error, and the object that it lost, or the whole file.
+struct CObjectLoss {
+  static constexpr int kWholeFile = 0;
+  uint32_t code;
+  int number = kWholeFile;
+  bool operator==(const CObjectLoss&) const = default;
+};
+
 // The defaults mean no encryption.
 struct CLinearizationSecurity {
   ZEB::CSecret<CString> userPassword;
@@ -127,9 +135,10 @@ class CFile : public ZEB::CBasicErrorContext {
   bool IsWritable() const { return static_cast<bool>(m_outputStream); }
   bool IsParsed() const { return m_parsed; }
   bool IsRecovered() const { return m_recoveryDone; }
-  // The errors of the objects found lost so far, each once, in the order met: compressed objects that the table places
-  // in object streams that do not hold them, or whose data ends inside them, and an Encrypt object that is damaged.
-  const std::vector<uint32_t>& GetObjectLosses() const { return m_objectLosses; }
+  // The errors of the objects found lost so far, each once for each object, in the order met: compressed objects that
+  // the table places in object streams that do not hold them, or whose data ends inside them, objects whose definition
+  // stands damaged, and an Encrypt object that is damaged, which is a loss of the whole file.
+  const std::vector<CObjectLoss>& GetObjectLosses() const { return m_objectLosses; }
   // The numbers and generations of the objects whose reading passed over a broken token, and so lost what it held.
   // Read again, such an object may be whole, as where the input failed only once.
   const std::map<int, int>& GetDamagedObjects() const { return m_damagedObjects; }
@@ -278,7 +287,7 @@ class CFile : public ZEB::CBasicErrorContext {
   friend class CXRefRecovery;
 
   void NotifyRepaired();
-  void NoteObjectLoss(uint32_t code);
+  void NoteObjectLoss(uint32_t code, int number = CObjectLoss::kWholeFile);
   void NoteDamagedEncryptObject();
   bool IsLostFromTable(int number) const;
   bool IsFreedInTable(int number) const;
@@ -317,7 +326,7 @@ class CFile : public ZEB::CBasicErrorContext {
     RecoveredTrailer trailer;
   };
   std::optional<CRecoveryRequest> m_recoveryAwaitingKey;
-  std::vector<uint32_t> m_objectLosses;
+  std::vector<CObjectLoss> m_objectLosses;
   std::map<int, int> m_damagedObjects;
   // The size of the table as its sections left it, before any object that they lack was asked for.
   int m_listedObjectCount = 0;

@@ -368,7 +368,7 @@ TEST(Encryption, ReadsAMemberThatAnUpdateMisplacesThroughTheIndexOfItsObjectStre
   ASSERT_TRUE(input.isParsed);
   ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
   EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
-  EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(LossCodes(input.file), IsEmpty());
 }
 
 // An update that the end of the file cuts off within a page leaves the page as the revision before placed it in an
@@ -524,7 +524,7 @@ TEST(Encryption, ReadsTheMembersOfAnObjectStreamWhoseOwnEntryTheTableLacks) {
     ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("üser")));
     EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "sixteen bytes ..");
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
-    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+    EXPECT_THAT(LossCodes(input.file), IsEmpty());
   }
 }
 
@@ -1043,7 +1043,7 @@ TEST(Encryption, AnEncryptEntryThatIsNoDictionaryLeavesTheFileInTheClear) {
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), "0 0 9 9 re f");
     // An object that holds null is only said to be empty.
     EXPECT_THAT(input.errors.Codes(), Each(PDF_I_NULL));
-    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+    EXPECT_THAT(LossCodes(input.file), IsEmpty());
   });
 }
 
@@ -1068,7 +1068,7 @@ TEST(Encryption, ADamagedEncryptObjectIsALoss) {
     EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
     EXPECT_NE(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
     // Reported as what the read found damaged.
-    EXPECT_THAT(input.file.GetObjectLosses(), ElementsAre(code));
+    EXPECT_THAT(LossCodes(input.file), ElementsAre(code));
   }
 }
 
@@ -1086,7 +1086,7 @@ TEST(Encryption, ASoundEncryptDictionaryInADamagedFileIsNoLoss) {
     ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
     EXPECT_NE(input.file.GetSecurityHandler(), nullptr);
     EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
-    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+    EXPECT_THAT(LossCodes(input.file), IsEmpty());
   }
 }
 
@@ -1103,7 +1103,7 @@ TEST(Encryption, AnEncryptDictionaryThatAShortTableLacksIsFound) {
   ASSERT_TRUE(input.file.InitSecurityHandler(CTextString("")));
   EXPECT_NE(input.file.GetSecurityHandler(), nullptr);
   EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
-  EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(LossCodes(input.file), IsEmpty());
 }
 
 // The trailer of a file cut short is lost, and with it the key of the encryption dictionary that the scan still finds:

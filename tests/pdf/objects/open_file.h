@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,15 @@ inline std::string Decoded(const PDF::CObjectPtr& stream) {
 
 inline std::string Replaced(std::string text, std::string_view old, std::string_view replacement) {
   return text.replace(text.find(old), old.size(), replacement);
+}
+
+// The errors of the losses that the file found, each once, in the order met.
+inline Codes LossCodes(const PDF::CFile& file) {
+  Codes codes;
+  for (const PDF::CObjectLoss& loss : file.GetObjectLosses()) {
+    if (std::ranges::count(codes, loss.code) == 0) codes.push_back(loss.code);
+  }
+  return codes;
 }
 
 // A file in memory, and what it has reported.

@@ -675,7 +675,7 @@ TEST(Reading, AMemberThatOtherTokensFollowWithinItsPlaceIsALoss) {
     ASSERT_TRUE(input.isParsed);
     EXPECT_EQ(input.file.GetRoot()["A"].GetStringValue(), "a");
     EXPECT_TRUE(input.file.GetRoot()["B"].GetValueObject());
-    EXPECT_EQ(std::ranges::count(input.file.GetObjectLosses(), PDF_E_ENDOBJ), isLost ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(LossCodes(input.file), PDF_E_ENDOBJ), isLost ? 1 : 0);
     EXPECT_EQ(std::ranges::count(input.errors.Codes(), PDF_E_ENDOBJ) != 0, isLost);
   }
 }
@@ -924,7 +924,7 @@ TEST(Reading, AMemberOfAnObjectStreamThatIsNullIsNoLoss) {
   EXPECT_TRUE(input.file.GetRoot()["Null"].IsNull());
   EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
   EXPECT_FALSE(input.file.IsRecovered());
-  EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(LossCodes(input.file), IsEmpty());
   EXPECT_THAT(input.errors.Codes(), Not(Contains(PDF_E_OBJNO)));
 }
 
@@ -970,7 +970,7 @@ TEST(Recovery, KeepsTheCompressedObjectsOfATableThatLostThePageTree) {
   ASSERT_TRUE(found.isParsed);
   EXPECT_TRUE(found.file.GetRoot()["Pages"].IsDictionary());
   EXPECT_EQ(found.file.GetRoot()["Data"].GetStringValue(), "kept");
-  EXPECT_THAT(found.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(LossCodes(found.file), IsEmpty());
 }
 
 TEST(Recovery, TakesTheLastDefinitionOutsideStreams) {
@@ -1386,14 +1386,14 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   }
 
   // What failed to load through those entries is not lost from the table built anew, unless it fails again there.
-  EXPECT_THAT(garbled.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(LossCodes(garbled.file), IsEmpty());
   const std::string cutBody = start + "3 0 obj\n" +
                               CPdfBuilder::Stream("/Type/ObjStm/N 1/First 4", "1 0 <</Type/Catalog/Data 2 0 R") +
                               "\nendobj\n";
   const CInput cut(WithXRefStream(cutBody, "/Size 4/W[1 1 1]", "\0\0\0\0\0\0\2\0\0\1\11\0"s));
   ASSERT_TRUE(cut.isParsed);
   EXPECT_EQ(Decoded(cut.file.GetRoot()["Data"]), "Hello");
-  EXPECT_THAT(cut.file.GetObjectLosses(), ElementsAre(PDF_E_ENDOBJ));
+  EXPECT_THAT(LossCodes(cut.file), ElementsAre(PDF_E_ENDOBJ));
 
   // An object defined at its own offset comes before the stream's entry; a later stream's entry before an earlier
   // one's.
@@ -1423,7 +1423,7 @@ TEST(Recovery, FindsTheObjectsOfObjectStreamsThroughTheCrossReferenceStreamsItMe
   const CInput kept(Replaced(misplaced, position, position + "7"));
   ASSERT_TRUE(kept.isParsed);
   EXPECT_EQ(Decoded(kept.file.GetRoot()["Data"]), "Hello");
-  EXPECT_THAT(kept.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(LossCodes(kept.file), IsEmpty());
 }
 
 // Where no cross-reference stream lists them, as when a linearized file lost its main one, the members of an object
@@ -1492,7 +1492,7 @@ TEST(Recovery, ReadsAMemberThatItsEntryMisplacesThroughTheIndexOfItsObjectStream
     ASSERT_TRUE(input.isParsed);
     EXPECT_EQ(input.file.GetRoot()["Member"].GetStringValue(), "member") << member[1] + 0 << ' ' << member[2] + 0;
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "Hello");
-    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+    EXPECT_THAT(LossCodes(input.file), IsEmpty());
   }
 
   // So does the page tree, which the opening looks for, where its entry places it in another member or in itself.
@@ -1505,7 +1505,7 @@ TEST(Recovery, ReadsAMemberThatItsEntryMisplacesThroughTheIndexOfItsObjectStream
     const CInput pages(WithXRefStream(treeBody, "/Size 6/W[1 1 1]", treeRows));
     ASSERT_TRUE(pages.isParsed) << entry[1] + 0;
     EXPECT_TRUE(pages.file.GetRoot()["Pages"].IsDictionary()) << entry[1] + 0;
-    EXPECT_THAT(pages.file.GetObjectLosses(), IsEmpty()) << entry[1] + 0;
+    EXPECT_THAT(LossCodes(pages.file), IsEmpty()) << entry[1] + 0;
   }
 }
 
@@ -2326,13 +2326,13 @@ TEST(Reading, AnObjectThatNoRepairFindsIsALoss) {
     const CInput input(pdf);
     ASSERT_TRUE(input.isParsed);
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "<not readable>");
-    EXPECT_THAT(input.file.GetObjectLosses(), ElementsAre(code));
+    EXPECT_THAT(LossCodes(input.file), ElementsAre(code));
   }
   // Moved by a few bytes: the scan finds it.
   const CInput moved(Replaced(sound, "2 0 obj", " 2 0 obj"));
   ASSERT_TRUE(moved.isParsed);
   EXPECT_EQ(Decoded(moved.file.GetRoot()["Data"]), "Hello");
-  EXPECT_THAT(moved.file.GetObjectLosses(), IsEmpty());
+  EXPECT_THAT(LossCodes(moved.file), IsEmpty());
 
   const std::string dropped = Assemble({kCatalog, "", three});
   const size_t threeAt = dropped.find(three);
@@ -2350,7 +2350,7 @@ TEST(Reading, AnObjectThatNoRepairFindsIsALoss) {
     ASSERT_TRUE(input.isParsed);
     EXPECT_TRUE(input.file.GetRoot()["Data"].IsNull());
     EXPECT_EQ(input.file.GetObject(3).GetStringValue(), "three");
-    EXPECT_THAT(input.file.GetObjectLosses(), IsEmpty());
+    EXPECT_THAT(LossCodes(input.file), IsEmpty());
   }
 }
 
@@ -2377,7 +2377,7 @@ TEST(Reading, ACompressedObjectThatCannotBeReadIsAnError) {
     const CObjectPtr value = data.IsArray() ? data[0] : data.IsDictionary() ? data["A"][0] : data;
     EXPECT_EQ(value.GetStringValue(), kept) << members;
     EXPECT_EQ(input.errors.Codes(), codes) << members;
-    EXPECT_EQ(input.file.GetObjectLosses(), codes) << members;
+    EXPECT_EQ(LossCodes(input.file), codes) << members;
   }
 }
 

@@ -55,7 +55,7 @@ bool CObjectLoader::Load(CIndirectObject& object) {
     const bool isRepairable = m_file.GetXRefTable().GetObjectStreamNumber(number) < 0 || m_file.m_parsed;
     if (!isRepairable || !m_file.RepairObject(number) || !Read(object)) {
       if (m_file.GetXRefTable().GetObjectStreamNumber(number) >= 0) {
-        NoteLostMember();
+        NoteLostMember(number);
       } else {
         NoteLostObject(object);
       }
@@ -84,16 +84,16 @@ bool CObjectLoader::Read(CIndirectObject& object) {
 }
 
 // What refers to a compressed object that no repair finds reads null from now on: that is a loss.
-void CObjectLoader::NoteLostMember() {
+void CObjectLoader::NoteLostMember(int number) {
   m_file.ReportError(PDF_E_OBJNO);
-  m_file.NoteObjectLoss(PDF_E_OBJNO);
+  m_file.NoteObjectLoss(PDF_E_OBJNO, number);
 }
 
 // An object that no repair finds reads null from now on. Where its entry places it on a definition that stands
 // damaged, that is a loss, of what the reading found in its place.
 void CObjectLoader::NoteLostObject(const CIndirectObject& object) {
   if (!HoldsDamagedDefinition(object)) return;
-  m_file.NoteObjectLoss(object.GetReadError() != 0 ? object.GetReadError() : PDF_E_OBJNO);
+  m_file.NoteObjectLoss(object.GetReadError() != 0 ? object.GetReadError() : PDF_E_OBJNO, object.GetObjNumber());
 }
 
 // ISO 32000-1, 7.3.10: an object that the file does not define is null. Writers give one that they dropped the

@@ -39,7 +39,7 @@ class CObjectLoader {
   bool Read(CIndirectObject& object);
   bool ReadFromFile(CIndirectObject& object);
   bool ReadFromObjectStream(CIndirectObject& object, int streamNumber, int index);
-  void NoteLostMember();
+  void NoteLostMember(int number);
   void NoteLostObject(const CIndirectObject& object);
   bool HoldsDamagedDefinition(const CIndirectObject& object);
   bool IsDefinitionOf(int number, int64_t header);

@@ -300,7 +300,7 @@ CObjectPtr CParser::ReadObjectStreamMember(const CObjectPtr& object, int64_t off
   // object cut short in the file has, and is kept as far as it was read.
   if (m_isCutShort || IsFollowedWithinMember(end)) {
     ReportError(PDF_E_ENDOBJ);
-    m_file->NoteObjectLoss(PDF_E_ENDOBJ);
+    m_file->NoteObjectLoss(PDF_E_ENDOBJ, target->GetObjNumber());
   }
   if (m_hasDroppedToken) target->StoreReadError(PDF_E_TOKEN);
   target->StoreValue(value);
