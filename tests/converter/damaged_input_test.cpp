@@ -383,6 +383,24 @@ TEST(DamagedInput, GraphicsStateLosesAForeignType) {
   EXPECT_TRUE(CConversion(pdf).Succeeded());
 }
 
+// Some readers apply the entries of a graphics state that is a stream, as where a stray "stream" keyword cut its
+// dictionary short, and others leave it out, as the output does.
+TEST(DamagedInput, GraphicsStateThatIsAStreamIsReported) {
+  for (const char* state : {"<</Type/ExtGState/ca 0.5/Length 3>>stream\nabc\nendstream",
+                            "<</Type/ExtGState/ca 0.5 stream\nabc\nendstream/LW 5>>"}) {
+    SCOPED_TRACE(state);
+    Support::CPdfBuilder pdf;
+    pdf.AddPage("/G gs 0 0 50 50 re f BT /F 12 Tf 9 60 Td (Hello) Tj ET",
+                "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>/ExtGState<</G " + pdf.Add(state) + ">>");
+    const CConversion conversion(pdf);
+    EXPECT_TRUE(conversion.Gave(ConversionErrors));
+    EXPECT_TRUE(conversion.Logged(
+        "* Corrupt: The name G of a graphics state dictionary resource is unknown. (content of page 1)"))
+        << conversion.Log();
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+  }
+}
+
 TEST(DamagedInput, StrayWordsDoNotEndADictionary) {
   Support::CPdfBuilder pdf = OnePage();
   pdf.AddToCatalog("/PageMode/UseNone Unicode MS/Lang(de)");

@@ -508,7 +508,8 @@ TEST(ContentCopier, TakesTheLineStyleAndFlatnessOfAGraphicsStateAsReadersDo) {
 
 // An image, an annotation or a font that the content names as its graphics state is copied in its own role too, and
 // the state would name that copy: a Type that is not ExtGState, which the analysis of the output refuses. Readers take
-// only the entries of a graphics state from it, and so does the copy.
+// only the entries of a graphics state from it, and so does the copy; of a stream, such as the image, some readers
+// take none, and the input is reported as corrupt.
 TEST(ContentCopier, TakesOnlyTheGraphicsStateEntriesOfAnObjectOfAnotherKind) {
   // "%s" stands for the object.
   const struct {
@@ -531,7 +532,9 @@ TEST(ContentCopier, TakesOnlyTheGraphicsStateEntriesOfAnObjectOfAnotherKind) {
     pdf.AddPage(content + " q /G gs 0 0 1 RG 20 20 m 180 180 l S Q",
                 "/ExtGState<</G " + object + ">>" + insert(resources, object), insert(pageEntries, object));
     const CConvertedPage out(pdf);
-    EXPECT_TRUE(out.Succeeded()) << body;
+    const bool isStream = body.find("stream") != std::string::npos;
+    EXPECT_TRUE(out.Gave(isStream ? TConversionResult::ConversionErrors : TConversionResult::Success)) << body;
+    EXPECT_EQ(bool(out.Logged("* Corrupt: The name G of a graphics state dictionary resource is unknown.")), isStream);
     const CObjectPtr state = out.Resource("ExtGState", "G");
     EXPECT_FALSE(state.Has("Type")) << body;
     EXPECT_FALSE(state.Has("Subtype")) << body;
