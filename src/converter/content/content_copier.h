@@ -272,6 +272,7 @@ class CConverterContentCopier : public COCRContentProcessor {
   size_t GetStringLimit() const;
 
   // marked_content.cpp
+  TOperands SoundProperties(TOperands properties);
   bool CopyMarkedContent(std::string_view tag, TOperands operands);
   void NoteActualText(std::string_view tag, TOperands operands);
   void ReportLevelBeyondLimit(std::string_view tag, TOperands operands);

@@ -15,13 +15,8 @@ namespace PDF {
 
 namespace {
 
-// ISO 32000-1, 14.6.2: the properties are a name or a dictionary. An inline list that spells no dictionary, such as
-// one with a key that is no name, is damaged; readers pass over it, and written as it stands it would be a syntax
-// error of the output. The sequence or point keeps its tag alone.
-TOperands SoundProperties(TOperands properties) {
-  const bool isSound =
-      properties.empty() || GetPropertiesName(properties) || CContentParser::SpellsDictionary(properties);
-  return isSound ? properties : TOperands();
+bool AreSoundProperties(TOperands properties) {
+  return properties.empty() || GetPropertiesName(properties) || CContentParser::SpellsDictionary(properties);
 }
 
 // An inline list written as it stands keeps its text strings in UTF-8, also those of its arrays and dictionaries,
@@ -41,11 +36,11 @@ bool HoldsUtf8Text(TOperands properties) {
 void CConverterContentCopier::BeginMarkedContent(std::string_view tag, TOperands properties) {
   const bool outerUnderActualText = IsUnderActualText();
   CContentParser::BeginMarkedContent(tag, properties);
-  if (IsMarkedContentBeyondLimit()) return ReportLevelBeyondLimit(tag, SoundProperties(properties));
+  const TOperands sound = SoundProperties(properties);
+  if (IsMarkedContentBeyondLimit()) return ReportLevelBeyondLimit(tag, sound);
   m_underActualText[GetMarkedContentDepth()] = outerUnderActualText;
-  NoteActualText(tag, SoundProperties(properties));
-  m_markedContentDropped[GetMarkedContentDepth()] =
-      !CopyMarkedContent(tag, ClipPropertyNumbers(SoundProperties(properties)));
+  NoteActualText(tag, sound);
+  m_markedContentDropped[GetMarkedContentDepth()] = !CopyMarkedContent(tag, ClipPropertyNumbers(sound));
 }
 
 // ISO 19005-2, 6.7.4 asks a language identifier of every property list, that of a point too. A named list is
@@ -134,6 +129,16 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
 // Artifact says as much without a list: extractors and assistive technology pass over the content that it marks
 // (ISO 32000-1, 14.8.2.2). A layer goes for PDF/A-1 with all the others, and that is said with them. A name that no
 // property list answers names no layer, and hides nothing.
+// ISO 32000-1, 14.6.2: the properties are a name or a dictionary. An inline list that spells no dictionary, such as
+// one with a key that is no name or one nested too deeply, is damaged: some readers pass over it, others take what
+// entries they can, such as a replacement text, and written as it stands it would be a syntax error of the output. The
+// sequence or point keeps its tag alone, and loses the list.
+TOperands CConverterContentCopier::SoundProperties(TOperands properties) {
+  if (AreSoundProperties(properties)) return properties;
+  m_converter.ReportError({TEventKind::Corrupt}, PDF_E_OPERATOR);
+  return {};
+}
+
 void CConverterContentCopier::ReportLevelBeyondLimit(std::string_view tag, TOperands operands) {
   const bool isLayer = tag == "OC";
   if (operands.empty() && tag != "Artifact") return;

@@ -1943,15 +1943,22 @@ TEST(MarkedContent, PropertyListsKeepTheirNumbersWithinTheLimits) {
   }
 }
 
-// A property list that spells no dictionary is damaged and readers pass over it; written as it stands it would be a
-// syntax error of the output, so the sequence or point keeps its tag alone.
+// A property list that spells no dictionary, or one nested too deeply, is damaged: some readers pass over it, others
+// take what entries they can, such as a replacement text. Written as it stands it would be a syntax error of the
+// output, so the sequence or point keeps its tag alone, and loses the list.
 TEST(MarkedContent, DamagedPropertyListsLeaveTheirTag) {
-  for (const std::string properties : {"<<[/X<</Y 1>>]>>", "<</A 1 2>>", "<<<</A 1>>>>", "<</A[1>>"}) {
+  const std::string deep = "<</A" + std::string(300, '[') + std::string(300, ']') + "/ActualText(Hi)>>";
+  const std::string kDamaged[] = {"<<[/X<</Y 1>>]>>",         "<</A 1 2>>", "<<<</A 1>>>>", "<</A[1>>",
+                                  "<</A 1]/ActualText(Hi)>>", deep};
+  for (const std::string& properties : kDamaged) {
+    SCOPED_TRACE(properties.substr(0, 40));
     const CConvertedPage out(PageWith("/P" + properties + "BDC 0 0 5 5 re f EMC /Q" + properties + "DP"));
-    EXPECT_TRUE(out.Shows("/P BMC")) << properties << "\n" << out.Content();
-    EXPECT_TRUE(out.Shows("/Q MP")) << properties;
-    EXPECT_EQ(Count(out.Content(), "EMC"), 1) << properties;
-    EXPECT_TRUE(out.Succeeded()) << properties;
+    EXPECT_TRUE(out.Shows("/P BMC")) << out.Content();
+    EXPECT_TRUE(out.Shows("/Q MP"));
+    EXPECT_EQ(Count(out.Content(), "EMC"), 1);
+    EXPECT_TRUE(out.Gave(TConversionResult::ConversionErrors));
+    EXPECT_TRUE(out.Logged("* Corrupt: The content stream contains an invalid operator. (content of page 1)"))
+        << out.Log();
   }
   const CConvertedPage sound(PageWith("/P<</A[1]/B<</C 2>>>>BDC 0 0 5 5 re f EMC"));
   EXPECT_TRUE(sound.Shows("/P <</A [1 ]/B <</C 2 >>>>BDC")) << sound.Content();
