@@ -616,6 +616,29 @@ TEST(Encryption, AesTakesAnyLengthInAnyPieces) {
   for (const size_t size : {0, 15, 16}) EXPECT_THAT(handler.DecryptString(std::string(size, 'x')), IsEmpty());
 }
 
+// An object's key is the MD5 of the file key, the low three bytes of its number and the low two of its generation, low
+// byte first, and "sAlT" for AES-128; RC4 takes five bytes more than the file key, at most 16; AES-256 the file key.
+TEST(Encryption, DerivesTheKeyOfEachObjectFromItsNumberAndGeneration) {
+  const CKey shortKey{1, 2, 3, 4, 5};
+  CKey longKey;
+  for (uint8_t byte = 1; byte <= 16; ++byte) longKey.push_back(byte);
+  const auto key = [](CryptMethod method, const CKey& fileKey, uint32_t number, uint32_t generation) {
+    return Hex(ComputeObjectKey(method, fileKey, number, generation));
+  };
+  EXPECT_EQ(key(CryptMethod::RC4, shortKey, 7, 1), "<c0cf144dd8481fee4d52>");
+  EXPECT_EQ(key(CryptMethod::AESV2, longKey, 0x025634, 0), "<14ac6bcac233ed60d554a999ac1c79d3>");
+  EXPECT_EQ(ComputeObjectKey(CryptMethod::RC4, longKey, 7, 0).size(), 16u);
+  CKey aes256Key = longKey;
+  aes256Key.insert(aes256Key.end(), longKey.begin(), longKey.end());
+  EXPECT_EQ(key(CryptMethod::AESV3, aes256Key, 7, 3), Hex(aes256Key));
+  for (const CryptMethod method : {CryptMethod::RC4, CryptMethod::AESV2}) {
+    EXPECT_NE(key(method, longKey, 7, 1), key(method, longKey, 7, 0));
+    EXPECT_EQ(key(method, longKey, 7, 65536), key(method, longKey, 7, 0));
+    EXPECT_EQ(key(method, longKey, 16777217, 0), key(method, longKey, 1, 0));
+  }
+  EXPECT_NE(key(CryptMethod::RC4, longKey, 7, 0), key(CryptMethod::AESV2, longKey, 7, 0));
+}
+
 // The parts of one page's content are all opened at once: the decryption of a small stream holds no more than it
 // needs while open, and nothing of its chunk once read, and reads the same again.
 TEST(Encryption, SmallStreamsOpenedTogetherHoldLittle) {
