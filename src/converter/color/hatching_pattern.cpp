@@ -43,7 +43,14 @@ CObjectPtr CColorConverter::CreateTilingPattern(const CTransformMatrix& matrix) 
   // The hatching looks the same on the page however the content is scaled or turned.
   CTransformMatrix toPage(matrix.a, matrix.b, matrix.c, matrix.d, 0, 0);
   toPage.Invert();
-  if (!toPage.IsIdentity()) pattern.AddEntry("Matrix", MakeMatrixArray(toPage));
+  if (!toPage.IsIdentity()) {
+    // Under a content scaled down far enough the matrix outgrows the reals of PDF/A-1; it is held to the target's
+    // limits as a copied value is.
+    const CTransformMatrix& m = toPage;
+    pattern.AddEntry("Matrix", MakeArray({m_converter.OnReal(MakeReal(m.a)), m_converter.OnReal(MakeReal(m.b)),
+                                          m_converter.OnReal(MakeReal(m.c)), m_converter.OnReal(MakeReal(m.d)),
+                                          m_converter.OnReal(MakeReal(m.e)), m_converter.OnReal(MakeReal(m.f))}));
+  }
   pattern.Encode(ZEB::AsBytes(kHatching));
   return pattern;
 }

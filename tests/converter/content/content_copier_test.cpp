@@ -1040,6 +1040,26 @@ TEST(Transparency, AFillBecomesAHatchingAndLeavesNoTrace) {
   EXPECT_FALSE(CConvertedPage(pdf, ePDFA2b).Shows("TTP"));
 }
 
+// The hatching keeps its size on the page under a form drawn very small; its matrix is then held to the reals of
+// PDF/A-1 as any copied number is: a real beyond 32767 becomes an integer.
+TEST(Transparency, AHatchingUnderAFormDrawnSmallKeepsItsMatrixWithinTheLimits) {
+  CPdfBuilder pdf;
+  const std::string form =
+      pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 30000 30000]/Resources<</ExtGState<</Half<</ca 0.5>>>>>>",
+                    "/Half gs 1 0 0 rg 0 0 30000 30000 re f");
+  pdf.AddPage("q 0.00003 0 0 0.00003 50 50 cm /X Do Q q 0.005 0 0 0.005 100 100 cm /X Do Q",
+              "/XObject<</X " + form + ">>");
+  const CConvertedPage out(pdf, ePDFA1b);
+
+  ASSERT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+  const CObjectPtr matrix = out.Resource("XObject", "X")["Resources"]["Pattern"]["TTP010"]["Matrix"];
+  ASSERT_TRUE(matrix.IsArray());
+  EXPECT_TRUE(matrix[0].IsInteger());
+  EXPECT_EQ(matrix[0].GetIntegerValue(), 33333);
+  EXPECT_EQ(matrix[3].GetIntegerValue(), 33333);
+  EXPECT_EQ(matrix[1].GetRealValue(), 0);
+}
+
 // The output keeps the names of the input's resources, so the hatching's pattern and space take other names: the
 // input's coloured pattern stays blue squares, its space stays CMYK, whether the content selects them before or after
 // the hatching.
