@@ -23,13 +23,16 @@ namespace {
 constexpr int kMaxSpaceDepth = 3;
 constexpr int kColorantsIndex = 1, kAlternateIndex = 2, kTintTransformIndex = 3;
 
-// ISO 32000-1, 8.6.6.5: the colorants of a DeviceN space are names; the copy names those written as strings. poppler
-// makes no space of one that is neither, such as a number, and MuPDF draws it as a colorant of its own.
+// ISO 32000-1, 8.6.6.4 and 8.6.6.5: a colorant is a name; the copy names those written as strings. poppler makes no
+// space of one that is neither, such as a number or an array, and MuPDF draws it as a colorant of its own or in black.
+bool IsColorantOfNoName(const CObjectPtr& colorant) {
+  const CObjectPtr name = colorant.Resolve();
+  return !name.IsName() && !name.IsString();
+}
+
 bool NamesColorantOfNoName(const CObjectPtr& colorants) {
   const CObjectPtr names = colorants.Resolve();
-  return names.IsArray() && std::ranges::any_of(names.Elements(), [](const CObjectPtr& colorant) {
-           return !colorant.IsName() && !colorant.IsString();
-         });
+  return names.IsArray() && std::ranges::any_of(names.Elements(), IsColorantOfNoName);
 }
 
 // What readers cannot make in the space: its own tint transform or profile, a palette's lookup, or its base that is a
@@ -53,6 +56,7 @@ std::optional<uint32_t> FindUnmadePart(const CConverter& converter, const CObjec
   if (depth == kMaxSpaceDepth) return std::nullopt;
   if (array[0].EqualsAnyName({"Indexed", "I"})) return FindUnmadePart(converter, array[1], path, depth + 1);
   if (array[0].EqualsName("DeviceN") && NamesColorantOfNoName(array[kColorantsIndex])) return PDF_E_INVCS;
+  if (array[0].EqualsName("Separation") && IsColorantOfNoName(array[kColorantsIndex])) return PDF_E_INVCS;
   if (array[0].EqualsAnyName({"Separation", "DeviceN"})) {
     return FindUnmadePart(converter, array[kAlternateIndex], path, depth + 1);
   }

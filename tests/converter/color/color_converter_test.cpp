@@ -1028,13 +1028,14 @@ TEST(Colorants, ASpaceWhoseAlternateIsNoSpaceIsReportedAndLeavesTheSpaceBeforeIt
   }
 }
 
-// ISO 32000-1, 8.6.6.5: the colorants of a DeviceN space are names (those written as strings are named). poppler makes
-// no space of one that names a colorant by a number, nor draws a shading in it, so the space is reported as one that
-// readers cannot make, and what it selects is left out.
-TEST(Colorants, ADeviceNSpaceWithAColorantOfNoNameIsReportedAndLeavesTheSpaceBeforeIt) {
+// ISO 32000-1, 8.6.6.4 and 8.6.6.5: the colorants of Separation and DeviceN spaces are names (those written as strings
+// are named). poppler makes no space of one that names a colorant by a number or an array, nor draws a shading in it,
+// so the space is reported as one that readers cannot make, and what it selects is left out.
+TEST(Colorants, ASpaceWithAColorantOfNoNameIsReportedAndLeavesTheSpaceBeforeIt) {
   const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0.5 1]/N 1>>";
   for (const std::string& space :
-       {"[/DeviceN[40]/DeviceRGB " + tint + "]", "[/Indexed[/DeviceN[/Spot 7]/DeviceRGB " + tint + "]1<00cc>]"}) {
+       {"[/DeviceN[40]/DeviceRGB " + tint + "]", "[/Indexed[/DeviceN[/Spot 7]/DeviceRGB " + tint + "]1<00cc>]",
+        "[/Separation[/All]/DeviceRGB " + tint + "]", "[/Separation 5/DeviceRGB " + tint + "]"}) {
     for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(space);
       CPdfBuilder pdf;
