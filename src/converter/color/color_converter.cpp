@@ -456,6 +456,18 @@ void ReportOverruledComponentCount(CConverter& converter, const CObjectPtr& spac
                                 static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits()));
 }
 
+void ReportOverruledCountOfNoDevice(CConverter& converter, const CObjectPtr& space) {
+  const CObjectPtr array = space.Resolve();
+  if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return;
+  const CObjectPtr profile = array[1];
+  if (!converter.HasObjectMark(profile, TObjectMark::ProfileComponentMismatch)) return;
+  const int declared = profile["N"].GetIntegerValue();
+  const TObjectMarks marks = converter.GetAnalysis().marks.Get(profile.GetObjNumber());
+  const auto components = static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits());
+  if (FindDeviceFamilyWith(declared) || !FindDeviceFamilyWith(components)) return;
+  ReportOverruledComponentCount(converter, declared, components);
+}
+
 int CountFunctionOutputs(const CObjectPtr& function) {
   const std::unique_ptr<CFunction> built = CFunction::Create(function);
   return built ? built->GetOutputCount() : 0;

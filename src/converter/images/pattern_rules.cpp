@@ -355,7 +355,10 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     return Copy;
   }
   // Colours that have the components that the N of the profile stream says stay in the device space of N.
-  if (!FindDeclaredDevice(copy.converter, entry.value)) return Copy;
+  if (!FindDeclaredDevice(copy.converter, entry.value)) {
+    ReportOverruledCountOfNoDevice(copy.converter, entry.value);
+    return Copy;
+  }
   if (const CDeviceFamily* device = FindWrittenDevice(copy)) {
     entry.value = MakeName(device->name);
   } else {

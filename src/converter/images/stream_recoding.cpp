@@ -374,6 +374,9 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   if (!format.colorSpace || format.colorSpace->GetFamily() != TColorSpaceFamily::eICCBased) return;
   const int declared = format.colorSpace->GetObject()[1]["N"].GetIntegerValue();
   const CDeviceFamily* device = FindDeviceFamilyWith(declared);
+  if (!device && m_role != RoleThumbnail && !IsSoftMask()) {
+    return ReportOverruledCountOfNoDevice(m_converter, format.colorSpace->GetObject());
+  }
   if (!device || declared == format.colorSpace->GetComponentCount()) return;
 
   CImageInfo recovered = format;

@@ -2110,6 +2110,44 @@ TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeep
   }
 }
 
+// An N of no device space, or none, leaves readers a space of that many components: they draw neither a shading nor an
+// image of the profile's components in it, which the copy draws in the space of the profile, and reports. A colour of
+// the profile's components they paint as the copy does.
+TEST(PatternRules, ShadingsAndImagesInAProfileStreamWhoseNNamesNoDeviceSpaceAreReported) {
+  const std::string rgbImage = "/Subtype/Image/Width 2/Height 1/BitsPerComponent 8";
+  const struct {
+    std::string content, resources;
+    bool overruled;
+  } cases[] = {
+      {"/S sh",
+       "/Shading<</S<</ShadingType 2/Coords[0 0 200 0]/ColorSpace/P/Function<</FunctionType 2/Domain[0 1]"
+       "/N 1/C0[1 0 0]/C1[0 0 1]>>>>>>",
+       true},
+      {"q 200 0 0 200 0 0 cm /I Do Q", "/XObject<</I IMAGE>>", true},
+      {"/P cs 1 0 0 sc 0 0 99 99 re f", "", false},
+  };
+  for (const std::string& n : {"/N 2"s, ""s}) {
+    for (const auto& [content, resources, overruled] : cases) {
+      CPdfBuilder pdf;
+      const std::string space =
+          "[/ICCBased " + pdf.AddStream(n, Support::ReadFile("/usr/share/color/icc/sRGB.icc")) + "]";
+      std::string entries = resources;
+      if (const size_t at = entries.find("IMAGE"); at != std::string::npos) {
+        entries.replace(at, 5, pdf.AddStream(rgbImage + "/ColorSpace" + space, "\xFF\0\0\0\0\xFF"s));
+      }
+      if (const size_t at = entries.find("/P/"); at != std::string::npos) entries.replace(at, 2, space);
+      pdf.AddPage(content, "/ColorSpace<</P " + space + ">>" + entries);
+      const CConvertedPage out(pdf);
+      const std::string declared = n.empty() ? "0" : n.substr(3);
+      const bool logged = out.Logged("Corrupt: The value of the key N is " + declared + " but must be 3.");
+      EXPECT_EQ(logged, overruled) << n << " " << content << "\n" << out.Log();
+      EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << n << " " << content << "\n"
+          << out.Log();
+    }
+  }
+}
+
 // A group blends in the space of the N of its profile stream where the profile has other components, as readers take
 // it.
 TEST(GroupRules, BlendInTheSpaceOfTheComponentsOfTheirProfileStream) {
