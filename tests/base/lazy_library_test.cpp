@@ -82,6 +82,7 @@ TEST(LazyLibrary, AMissingLibraryOrFunctionFailsEveryCallWithTheLoadersReason) {
 // not loaded the library, one of the JPEG 2000 codec's, before; it leaves less room than the library takes, but some,
 // which AddressSanitizer's runtime needs for mappings of its own while the library is loaded.
 TEST(LazyLibrary, ALibraryThatMemoryCannotHoldFailsWithTheOutOfMemoryError) {
+  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   static constexpr const char* kLibrary = "libopenjp2.so.7";
   static constexpr rlim_t kRoom = 64 * 1024;
   const auto loadUnderLimit = [] {

@@ -20,6 +20,16 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+// ThreadSanitizer's runtime maps memory of its own for every block it serves, and for the blocks' shadow, and ends the
+// process where the system refuses it: it cannot let an allocation fail. An allocation that the system refuses never
+// reaches the code under test there, so a test of such allocations is skipped under it.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS() \
+  GTEST_SKIP() << "ThreadSanitizer ends the process where the system refuses memory"
+#else
+#define SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS() static_cast<void>(0)
+#endif
+
 namespace Support {
 
 // The bytes that the heap has handed out, or nothing when it does not tell. Under AddressSanitizer its own allocator

@@ -253,6 +253,7 @@ TEST(Flate, CompressesInTheLastDestructorsOfAThread) {
 // of some KiB, it leaves 64 KiB, for the few pages that the sanitizer's runtime maps as the thread runs, and so no
 // room for the hash table of 128 KiB.
 TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
+  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto target = StreamOf();
   const auto encodeUnderLimit = [&target] {
     std::thread([&target] {
@@ -286,6 +287,7 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
 // own (which keeps no areas of zlib, and has not asked before), the allocator refuses blocks of a KiB, too little for
 // the copy's state and window.
 TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
+  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const std::string data(kData.substr(0, 5000));
   const std::string encoded = Encode<CFlateEncodeFilter>(data);
   const std::string cutShort = encoded.substr(0, encoded.size() - 10);
