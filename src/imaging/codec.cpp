@@ -13,6 +13,7 @@
 #include "base/bytes.h"
 #include "base/checked_size.h"
 #include "base/error.h"
+#include "base/scoped_value.h"
 #include "imaging/sample_rows.h"
 #include "streams/buffer_stream.h"
 #include "streams/buffered_input_stream.h"
@@ -172,13 +173,16 @@ bool CCodec::SelectPage(int page) {
 
 bool CCodec::Close() {
   if (!m_input && !m_output) return false;
-  const bool closed = WithinMemory([this] { return CloseFormat(); }) && !(m_output && m_output->HasWriteFailed());
-  m_input = m_output = nullptr;
-  m_currentPage = kNoPage;
-  m_pageCount = 0;
-  m_isWritingPage = false;
-  ReleaseBuffers();
-  return closed;
+  // The codec is closed also where the format's close throws, so that a later close, as a destructor's, does nothing
+  // and the first error stays the one reported.
+  const ZEB::CScopeExit closed([this] {
+    m_input = m_output = nullptr;
+    m_currentPage = kNoPage;
+    m_pageCount = 0;
+    m_isWritingPage = false;
+    ReleaseBuffers();
+  });
+  return WithinMemory([this] { return CloseFormat(); }) && !(m_output && m_output->HasWriteFailed());
 }
 
 void CCodec::CloseOnDestruction() noexcept {

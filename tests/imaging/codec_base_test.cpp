@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
 #include "base/error.h"
 #include "color/color_fixture.h"
@@ -118,6 +119,50 @@ TEST(Codec, RefusesPagesWithoutPixelsOrBeyondMemory) {
     ASSERT_TRUE(codec.Open(kFile));
     EXPECT_FALSE(codec.SelectPage(1));
   }
+}
+
+// A file whose close runs out of memory once, and that closes itself as it goes, as the GIF and JBIG2 codecs do.
+class CFailingCloseCodec final : public CCodec {
+ public:
+  explicit CFailingCloseCodec(int& closes) : CCodec(nullptr), m_closes(closes) {}
+  ~CFailingCloseCodec() override { CloseOnDestruction(); }
+
+  std::string_view GetFormatName() const override { return "failing close"; }
+  bool Probe(const ZEB::CStreamPtr&) override { return true; }
+
+ private:
+  bool OpenReader() override {
+    m_pageCount = 1;
+    return true;
+  }
+  bool LoadPage(int) override { return false; }
+  bool ReadRow(int, std::span<uint8_t>) override { return false; }
+  bool BeginPage() override { return false; }
+  bool WriteRow(int, std::span<const uint8_t>) override { return false; }
+  bool EndPage() override { return false; }
+  bool CloseFormat() override {
+    if (++m_closes == 1) throw std::bad_alloc();
+    return true;
+  }
+
+  int& m_closes;
+};
+
+TEST(Codec, ClosesOnceWhereTheCloseRunsOutOfMemory) {
+  int closes = 0;
+  {
+    CFailingCloseCodec codec(closes);
+    ASSERT_TRUE(codec.Open(kFile));
+    try {
+      codec.Close();
+      ADD_FAILURE() << "the close ended without an error";
+    } catch (const ZEB::IError& error) {
+      EXPECT_EQ(error.GetCode(), ZEB_ERROR_MEMORY_ALLOCATE);
+    }
+    EXPECT_EQ(codec.GetPageCount(), 0);
+    EXPECT_FALSE(codec.Close());
+  }
+  EXPECT_EQ(closes, 1);
 }
 
 // Samples that the system refuses the memory for, within the allocation cap, say nothing of the file: the codec ends
