@@ -32,7 +32,7 @@ ZEB::CObjectPtr<CNode> CreateWrapper(CDocument* document, xmlNode* node) {
 
 CDocument::CDocument(CUriPool* uris, ZEB::IErrorContext* context) : CNode(this, nullptr), m_context(context) {
   SetUriPool(uris);
-  m_node = AsNode(Allocated(xmlNewDoc(CXmlText(u"1.0"))));
+  m_node = AsNode(Allocated(CallLibrary(context, [] { return xmlNewDoc(CXmlText(u"1.0")); })));
 }
 
 CDocument::CDocument(const ZEB::CStreamPtr& stream, const SParseOptions& options, CUriPool* uris,
@@ -57,17 +57,21 @@ CDocument::~CDocument() {
 CElement* CDocument::CreateElement(const CNamespaceDecl* declaration, std::u16string_view localName) {
   if (!IsValid()) return nullptr;
   xmlNs* ns = declaration ? declaration->m_declaration : nullptr;
-  return static_cast<CElement*>(Wrap(Allocated(xmlNewDocNode(m_node->doc, ns, CXmlText(localName), nullptr))));
+  xmlNode* node = CallLibrary(m_context, [&] { return xmlNewDocNode(m_node->doc, ns, CXmlText(localName), nullptr); });
+  return static_cast<CElement*>(Wrap(Allocated(node)));
 }
 
 CProcessingInstruction* CDocument::CreateProcessingInstruction(std::u16string_view target, std::u16string_view data) {
   if (!IsValid()) return nullptr;
-  xmlNode* node = Allocated(xmlNewDocPI(m_node->doc, CXmlText(target), CXmlText(data)));
+  xmlNode* node =
+      Allocated(CallLibrary(m_context, [&] { return xmlNewDocPI(m_node->doc, CXmlText(target), CXmlText(data)); }));
   return static_cast<CProcessingInstruction*>(Wrap(node));
 }
 
 CDocumentFragment* CDocument::CreateDocumentFragment() {
-  return IsValid() ? static_cast<CDocumentFragment*>(Wrap(Allocated(xmlNewDocFragment(m_node->doc)))) : nullptr;
+  if (!IsValid()) return nullptr;
+  xmlNode* node = CallLibrary(m_context, [this] { return xmlNewDocFragment(m_node->doc); });
+  return static_cast<CDocumentFragment*>(Wrap(Allocated(node)));
 }
 
 void CDocument::SetUriPool(CUriPool* uris) {

@@ -49,7 +49,11 @@ void CElement::SetAttributeNS(const CNamespaceDecl* declaration, std::u16string_
                               std::u16string_view value) {
   if (!IsValid()) return;
   CNode* attribute = GetAttributeNodeNS(declaration ? declaration->GetUri() : nullptr, localName);
-  if (!attribute) attribute = Wrap(AsNode(Allocated(xmlNewNsProp(GetHandle(), nullptr, CXmlText(localName), nullptr))));
+  if (!attribute) {
+    xmlAttr* created = CallLibrary(GetParentContext(),
+                                   [&] { return xmlNewNsProp(GetHandle(), nullptr, CXmlText(localName), nullptr); });
+    attribute = Wrap(AsNode(Allocated(created)));
+  }
   attribute->SetNamespace(declaration);
   attribute->SetTextContent(value);
 }
@@ -57,15 +61,17 @@ void CElement::SetAttributeNS(const CNamespaceDecl* declaration, std::u16string_
 CNamespaceDecl* CElement::AddNamespaceDecl(const CUri* ns, std::u16string_view prefix) {
   if (!IsValid() || !ns || prefix == u"xml" || prefix == u"xmlns") return nullptr;
   CDocument& document = *GetOwnerDocument();
-  CNamespaceDecl* declaration =
-      document.Wrap(xmlNewNs(GetHandle(), CXmlText(ToHref(ns->GetText())), CXmlText(prefix).OrNull()));
+  CNamespaceDecl* declaration = document.Wrap(CallLibrary(GetParentContext(), [&] {
+    return xmlNewNs(GetHandle(), CXmlText(ToHref(ns->GetText())), CXmlText(prefix).OrNull());
+  }));
   if (declaration) declaration->m_uri = document.GetUriPool().Intern(ns);
   return declaration;
 }
 
 CNamespaceDecl* CElement::FindNamespaceDecl(std::u16string_view prefix) const {
   if (!IsValid()) return nullptr;
-  return GetOwnerDocument()->Wrap(xmlSearchNs(GetHandle()->doc, GetHandle(), CXmlText(prefix).OrNull()));
+  return GetOwnerDocument()->Wrap(CallLibrary(
+      GetParentContext(), [&] { return xmlSearchNs(GetHandle()->doc, GetHandle(), CXmlText(prefix).OrNull()); }));
 }
 
 }  // namespace XML

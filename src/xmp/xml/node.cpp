@@ -121,10 +121,14 @@ std::u16string CNode::GetNodeValue() const {
 }
 
 std::u16string CNode::GetTextContent() const {
-  return TakeText(IsValid() && m_node->type != XML_DOCUMENT_NODE ? xmlNodeGetContent(m_node) : nullptr);
+  if (!IsValid() || m_node->type == XML_DOCUMENT_NODE) return {};
+  return CallLibrary(GetParentContext(), [this] { return TakeText(xmlNodeGetContent(m_node)); });
 }
 
-std::u16string CNode::GetLanguage() const { return TakeText(IsValid() ? xmlNodeGetLang(m_node) : nullptr); }
+std::u16string CNode::GetLanguage() const {
+  if (!IsValid()) return {};
+  return CallLibrary(GetParentContext(), [this] { return TakeText(xmlNodeGetLang(m_node)); });
+}
 
 std::optional<int32_t> CNode::GetTextAsInt() const {
   int32_t value = 0;
@@ -137,8 +141,14 @@ const CUri* CNode::GetTextAsUri() const {
 }
 
 const CUri* CNode::GetBaseUri() const {
-  xmlChar* base = IsValid() ? xmlNodeGetBase(m_node->doc, m_node) : nullptr;
-  return base ? m_document->GetNamespaceObject(TakeText(base)) : nullptr;
+  if (!IsValid()) return nullptr;
+  bool hasBase = false;
+  const std::u16string base = CallLibrary(GetParentContext(), [&] {
+    xmlChar* text = xmlNodeGetBase(m_node->doc, m_node);
+    hasBase = text != nullptr;
+    return TakeText(text);
+  });
+  return hasBase ? m_document->GetNamespaceObject(base) : nullptr;
 }
 
 CNamespaceDecl* CNode::GetNamespaceDecl() const {
@@ -162,13 +172,16 @@ void CNode::SetTextContent(std::u16string_view text) {
     case TNodeType::eAttribute:
     case TNodeType::eDocumentFragment:
       while (CNode* child = GetFirstChild()) RemoveChild(child);
-      if (!text.empty()) xmlAddChild(m_node, Allocated(xmlNewDocText(m_node->doc, CXmlText(text))));
+      if (!text.empty()) {
+        CallLibrary(GetParentContext(),
+                    [&] { xmlAddChild(m_node, Allocated(xmlNewDocText(m_node->doc, CXmlText(text)))); });
+      }
       break;
     case TNodeType::eText:
     case TNodeType::eCData:
     case TNodeType::eProcessingInstruction:
     case TNodeType::eComment:
-      xmlNodeSetContent(m_node, CXmlText(text));
+      CallLibrary(GetParentContext(), [&] { xmlNodeSetContent(m_node, CXmlText(text)); });
       break;
     default:
       break;
@@ -201,7 +214,7 @@ CNode* CNode::AppendChild(CNode* child) {
   m_document->OnTreeChanged();
   const bool isMerged = node->type == XML_TEXT_NODE && m_node->last && m_node->last->type == XML_TEXT_NODE;
   if (isMerged) m_document->Forget(*child);
-  return Wrap(xmlAddChild(m_node, node));
+  return Wrap(CallLibrary(GetParentContext(), [&] { return xmlAddChild(m_node, node); }));
 }
 
 CNode* CNode::RemoveChild(CNode* child) {
@@ -223,9 +236,11 @@ bool CNode::Save(const ZEB::CStreamPtr& stream) const {
   if (!IsValid() || !stream) return false;
   constexpr int kIndented = 1;
   SOutput output{*stream};
-  xmlOutputBuffer* buffer = Allocated(xmlOutputBufferCreateIO(SOutput::Write, nullptr, &output, nullptr));
-  xmlNodeDumpOutput(buffer, m_node->doc, m_node, 0, kIndented, "utf-8");
-  const bool isFlushed = xmlOutputBufferClose(buffer) >= 0;
+  const bool isFlushed = CallLibrary(GetParentContext(), [&] {
+    xmlOutputBuffer* buffer = Allocated(xmlOutputBufferCreateIO(SOutput::Write, nullptr, &output, nullptr));
+    xmlNodeDumpOutput(buffer, m_node->doc, m_node, 0, kIndented, "utf-8");
+    return xmlOutputBufferClose(buffer) >= 0;
+  });
   if (output.exception) std::rethrow_exception(output.exception);
   return isFlushed && !output.failed;
 }

@@ -21,28 +21,6 @@ constexpr int kMaxElementDepth = 256;
 // them for duplicates and as it builds the tree; real documents have a few dozen at most.
 constexpr int kMaxAttributes = 4096;
 
-uint32_t CodeOf(xmlErrorLevel level) {
-  if (level == XML_ERR_FATAL) return XML_E_GENERAL;
-  return level == XML_ERR_ERROR ? XML_W_GENERAL : XML_I_GENERAL;
-}
-
-// Takes the messages that libxml2 raises without a parser context, from the encoders for one, which it would
-// otherwise print. The handler belongs to the calling thread, and the one that was there comes back.
-class CThreadErrorHandler {
- public:
-  CThreadErrorHandler(void* data, xmlStructuredErrorFunc handler)
-      : m_data(xmlStructuredErrorContext), m_handler(xmlStructuredError) {
-    xmlSetStructuredErrorFunc(data, handler);
-  }
-  CThreadErrorHandler(const CThreadErrorHandler&) = delete;
-  CThreadErrorHandler& operator=(const CThreadErrorHandler&) = delete;
-  ~CThreadErrorHandler() { xmlSetStructuredErrorFunc(m_data, m_handler); }
-
- private:
-  void* m_data;
-  xmlStructuredErrorFunc m_handler;
-};
-
 // Counts the attributes (namespace declarations included) of each start tag in the bytes before libxml2 reads
 // them, as the '=' outside quoted values. A byte that only looks like markup (in a comment, or one byte of a
 // character of several) can only raise a count, and only where thousands of '=' follow without a '>'.
@@ -102,7 +80,9 @@ class CAttributeCounter {
 class CParser {
  public:
   CParser(ZEB::IByteStream& stream, ZEB::IErrorContext& context) : m_stream(stream), m_context(context) {
-    m_parser->_private = this;
+    m_parser.reset(xmlNewParserCtxt());
+    if (m_exception) std::rethrow_exception(m_exception);
+    Allocated(m_parser.get())->_private = this;
     xmlSAXHandler& handlers = *m_parser->sax;
     handlers.serror = [](void* parser, auto* error) { Of(parser).OnMessage(*error, error->line, error->int2); };
     handlers.startElementNs = [](void* parser, auto... arguments) {
@@ -124,11 +104,6 @@ class CParser {
       return static_cast<CParser*>(self)->Read({reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size)});
     };
 
-    const CThreadErrorHandler unattached(this, [](void* self, auto* error) {
-      CParser& parser = *static_cast<CParser*>(self);
-      parser.OnMessage(*error, xmlSAX2GetLineNumber(parser.m_parser.get()),
-                       xmlSAX2GetColumnNumber(parser.m_parser.get()));
-    });
     xmlDoc* tree =
         xmlCtxtReadIO(m_parser.get(), read, nullptr, this, options.baseUri ? url.c_str() : nullptr, nullptr, flags);
     if (!m_isRefused && !m_exception) return tree;
@@ -166,14 +141,18 @@ class CParser {
 
   void OnMessage(const xmlError& error, int line, int column) {
     if (m_isRefused) return;
-    std::string_view message = error.message ? error.message : "";
-    if (message.ends_with('\n')) message.remove_suffix(1);
-    Report(CodeOf(error.level), message, line, column);
+    // Memory that libxml2 could not get says nothing of the document: the parse ends with the memory error.
+    if (error.code == XML_ERR_NO_MEMORY) return Shielded([] { ZEB::GetOutOfMemoryError().Throw(); });
+    Report(CodeOf(error.level), MessageOf(error), line, column);
+  }
+
+  void OnText(std::string_view text) {
+    if (!m_isRefused) Report(XML_W_GENERAL, text, GetLine(), GetColumn());
   }
 
   // Reports why the input is refused, where the parser stands; nothing that libxml2 says after it is reported.
   void NoteRefusal(std::string_view reason) {
-    Report(XML_E_GENERAL, reason, xmlSAX2GetLineNumber(m_parser.get()), xmlSAX2GetColumnNumber(m_parser.get()));
+    Report(XML_E_GENERAL, reason, GetLine(), GetColumn());
     m_isRefused = true;
   }
 
@@ -189,13 +168,23 @@ class CParser {
     return !m_isRefused;
   }
 
+  int GetLine() const { return m_parser ? xmlSAX2GetLineNumber(m_parser.get()) : 0; }
+  int GetColumn() const { return m_parser ? xmlSAX2GetColumnNumber(m_parser.get()) : 0; }
+
   ZEB::IByteStream& m_stream;
   ZEB::IErrorContext& m_context;
-  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> m_parser{Allocated(xmlNewParserCtxt()),
-                                                                        xmlFreeParserCtxt};
-  CAttributeCounter m_attributes;
   bool m_isRefused = false;
   std::exception_ptr m_exception;
+  CAttributeCounter m_attributes;
+  // The messages that libxml2 raises without the parser's context: as it makes one, and from the encoders and buffers
+  // for one. They are taken for as long as the parser's context lives.
+  CThreadMessages m_messages{this,
+                             [](void* self, auto* error) {
+                               CParser& parser = *static_cast<CParser*>(self);
+                               parser.OnMessage(*error, parser.GetLine(), parser.GetColumn());
+                             },
+                             [](void* self, std::string_view text) { static_cast<CParser*>(self)->OnText(text); }};
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> m_parser{nullptr, xmlFreeParserCtxt};
 };
 
 }  // namespace

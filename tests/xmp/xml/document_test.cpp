@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "xmp/xml/document.h"
 
+#include <libxml/xmlmemory.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
 #include "base/unicode.h"
 #include "support/files.h"
 #include "xmp/fixture.h"
@@ -206,6 +212,77 @@ TEST_F(XmlDocument, StreamFailuresReachTheCaller) {
   EXPECT_THROW(XML::CDocument(broken, {}, nullptr, &m_errors), std::bad_alloc);
   EXPECT_FALSE(Parse("<a/>")->Save(broken));
   EXPECT_FALSE(XMP::CPacket(nullptr, nullptr).Write(broken));
+}
+
+// libxml2's allocations fail from the given one on, counted from 0, while it lives; then the allocator that was there
+// comes back. The blocks of either are given back to the C library.
+class CLibxmlAllocationsFail {
+ public:
+  explicit CLibxmlAllocationsFail(int allowed) {
+    s_allowed = allowed;
+    xmlMemGet(&m_free, &m_malloc, &m_realloc, &m_strdup);
+    xmlMemSetup(std::free, Malloc, Realloc, Strdup);
+  }
+  CLibxmlAllocationsFail(const CLibxmlAllocationsFail&) = delete;
+  CLibxmlAllocationsFail& operator=(const CLibxmlAllocationsFail&) = delete;
+  ~CLibxmlAllocationsFail() { xmlMemSetup(m_free, m_malloc, m_realloc, m_strdup); }
+
+ private:
+  static bool Allows() { return s_allowed-- > 0; }
+  static void* Malloc(size_t size) { return Allows() ? std::malloc(size) : nullptr; }
+  static void* Realloc(void* block, size_t size) { return Allows() ? std::realloc(block, size) : nullptr; }
+  static char* Strdup(const char* text) { return Allows() ? strdup(text) : nullptr; }
+
+  static inline int s_allowed = 0;
+  xmlFreeFunc m_free = nullptr;
+  xmlMallocFunc m_malloc = nullptr;
+  xmlReallocFunc m_realloc = nullptr;
+  xmlStrdupFunc m_strdup = nullptr;
+};
+
+// Memory that libxml2 cannot get, at any of its allocations, ends each operation with the memory error, or the
+// operation does all it is asked; libxml2 prints nothing.
+TEST_F(XmlDocument, EndsWithTheMemoryErrorWhereLibxmlRunsOutOfMemory) {
+  const std::string text = "<?xml version='1.0'?><r xmlns:p='urn:p' xml:lang='en'><p:a k='v'>t&amp;u</p:a></r>";
+  const std::string saved = Saved(*Parse(text));
+  const auto document = Parse(text);
+  XML::CElement* element = document->GetDocumentElement()->GetFirstChildElement();
+  const struct {
+    std::string_view name;
+    std::function<bool()> operation;
+  } operations[] = {
+      {"parse", [&] { return Parse(text)->IsValid(); }},
+      {"save", [&] { return Saved(*document) == saved; }},
+      {"text", [&] { return element->GetTextContent() == u"t&u"; }},
+      {"language", [&] { return element->GetLanguage() == u"en"; }},
+      {"set text",
+       [&] {
+         element->SetTextContent(u"w");
+         return element->GetTextContent() == u"w";
+       }},
+      {"add element", [&] { return element->AppendChildElement(u"c") != nullptr; }},
+  };
+  for (const auto& [name, operation] : operations) {
+    bool done = false;
+    for (int allowed = 0; !done && allowed < 1000; ++allowed) {
+      std::string wrong;
+      testing::internal::CaptureStderr();
+      try {
+        const CLibxmlAllocationsFail fail(allowed);
+        done = operation();
+        if (!done) wrong = "ends without the memory error";
+      } catch (const ZEB::IError& error) {
+        if (error.GetCode() != ZEB_ERROR_MEMORY_ALLOCATE) wrong = "ends with another error";
+      }
+      if (const std::string printed = testing::internal::GetCapturedStderr(); !printed.empty())
+        wrong = "prints " + printed;
+      if (const auto messages = TakeMessages(); !messages.empty()) wrong = "reports " + messages.front();
+      if (!wrong.empty()) {
+        ADD_FAILURE() << name << " with " << allowed << " allocations " << wrong;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
