@@ -19,10 +19,13 @@
 #include <vector>
 
 #include "api/c/callers_stream.h"
+#include "api/c/handles.h"
 #include "api/c/interface_fixture.h"
+#include "pdf/document/document.h"
 #include "platform/system_error.h"
 #include "support/command.h"
 #include "support/environment.h"
+#include "support/heap.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
 #include "support/stable_bytes.h"
@@ -673,6 +676,33 @@ TEST_F(EarlierOutput, AConversionWithRefusedLossesStillDeliversItsOutput) {
   EXPECT_TRUE(Support::PassesQpdfCheck(m_folder.Read("out.pdf")));
   EXPECT_EQ(ListFolder(m_folder.Path()),
             (std::vector<std::string>{"letter.pdf", "log", "out.pdf", "scripted.pdf", "temp"}));
+}
+
+// Memory that runs out as the document is saved ends the run with the memory allocation error, and leaves the earlier
+// file and the folder as they were. The allocator refuses every block from the moment the output is closed on, in a
+// child process.
+TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
+  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
+  class CMemoryRunsOut final : public PDF::CDocumentEventListener {
+   public:
+    void OnClosing(PDF::CDocument&) override {
+      if (!Support::RefuseSmallBlocks()) _exit(3);
+    }
+  };
+  const std::string letter = m_folder.Path("letter.pdf");
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  const auto convertUnderLimit = [&] {
+    CMemoryRunsOut runsOut;
+    m_converter->converter.GetOutput().AddListener(&runsOut);
+    const int32_t converted = ConvertA(letter);
+    m_converter->converter.GetOutput().RemoveListener(&runsOut);
+    if (converted) _exit(4);
+    if (QuarnelGetErrorCode(m_converter) != ZEB_ERROR_MEMORY_ALLOCATE) _exit(5);
+    _exit(LeftAsItWas(listing) ? 0 : 6);
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  const Support::CSmallBlocksRefusable smallBlocksRefusable;
+  EXPECT_EXIT(convertUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 // A file that cannot be created or written fails as PDF_E_FILECREATE, whose message goes on with the path and the
