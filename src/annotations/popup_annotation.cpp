@@ -1,20 +1,49 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "annotations/popup_annotation.h"
 
+#include <new>
 #include <utility>
 
 #include "annotations/entries.h"
+#include "base/error.h"
+#include "base/error_context.h"
 #include "base/trace.h"
+#include "pdf/document/document.h"
 
 namespace PDF {
 
+namespace {
+
+// A destructor has no caller to throw to: what its save lost goes to the document's error context, as the save's own
+// reports do, so that the run that saves the document hears of it. An error without properties, as that of memory, is
+// reported as it stands, which asks for no memory.
+void ReportFailedSave(const CDocument* document, const ZEB::IError* error, uint32_t code) noexcept {
+  ZEB::IErrorContext* context = document ? document->GetErrorContext() : nullptr;
+  try {
+    if (!context) return;
+    if (error && code != ZEB_ERROR_MEMORY_ALLOCATE) return context->ReportError(*error);
+    context->ReportError(ZEB::CError(code));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 CPopupAnnotation::~CPopupAnnotation() {
   if (!m_parent) return;
+  CDocument* document = m_parent->GetDocument();
+  bool isSaved = false;
   try {
-    Save(m_parent->GetDocument());
+    Save(document);
+    isSaved = true;
+  } catch (const ZEB::IError& error) {
+    ReportFailedSave(document, &error, error.GetCode());
+  } catch (const std::bad_alloc&) {
+    ReportFailedSave(document, nullptr, ZEB_ERROR_MEMORY_ALLOCATE);
   } catch (...) {
-    ZEB::TraceError(kAnnotationComponent, "Failed to save pop-up annotation %d.", m_object.GetObjNumber());
+    // Nothing of this library throws anything else.
   }
+  if (!isSaved) ZEB::TraceError(kAnnotationComponent, "Failed to save pop-up annotation %d.", m_object.GetObjNumber());
   ReleaseParent();
 }
 

@@ -172,6 +172,38 @@ TEST(AnnotationSetters, APopupThatGoesFirstSavesItself) {
   EXPECT_EQ(Show(page.Resave()["Popup"]["Parent"]), "5 0 R");
 }
 
+// A pop-up that saves itself as it goes, and whose save fails there, tells the document's error context, which the run
+// that saves the document reports to; the memory error is reported as it stands.
+TEST(AnnotationSetters, APopupThatGoesFirstReportsASaveThatFailed) {
+  // A markup annotation whose save throws once it is asked to.
+  class CFailingNote final : public CMarkupAnnotation {
+   public:
+    explicit CFailingNote(uint32_t code) : CMarkupAnnotation("Text", TAnnotationSubtype::Text), m_code(code) {}
+    bool m_fails = false;
+
+   private:
+    void SaveEntries() override {
+      CMarkupAnnotation::SaveEntries();
+      if (!m_fails) return;
+      if (m_code == ZEB_ERROR_MEMORY_ALLOCATE) ZEB::GetOutOfMemoryError().Throw();
+      throw ZEB::CError(m_code, {{"key", "Popup"}});
+    }
+    uint32_t m_code;
+  };
+  for (const uint32_t code : {ZEB_ERROR_MEMORY_ALLOCATE, PDF_W_KEYREQ}) {
+    COpenDocument document(OnePage().Build());
+    const auto note = ZEB::MakeObject<CFailingNote>(code);
+    note->Save(&document);
+    auto popup = ZEB::MakeObject<CPopupAnnotation>();
+    popup->SetParent(note);
+    note->m_fails = true;
+    note->SetModified();
+    popup = nullptr;
+    EXPECT_EQ(document.Codes(), std::vector<uint32_t>{code});
+    EXPECT_EQ(note->GetPopup(), nullptr);
+  }
+}
+
 TEST(AnnotationSetters, OnlyAChangedAnnotationIsDated) {
   CAnnotatedPage page("/Subtype/Square/Rect[0 0 1 1]");
   CAnnotation& square = page.At();
