@@ -330,7 +330,14 @@ CFlateEncodeFilter::CFlateEncodeFilter(CStreamPtr target, IErrorContext* errorCo
 
 CFlateEncodeFilter::~CFlateEncodeFilter() {
   Finish();
-  if (m_zlib) Check(deflateEnd(m_zlib.get()), m_errorContext);
+  if (!m_zlib) return;
+  const int status = deflateEnd(m_zlib.get());
+  // A report that itself fails, as where memory has run out, must not end the process from a destructor; the failed
+  // finish is noted already.
+  try {
+    Check(status, m_errorContext);
+  } catch (...) {
+  }
 }
 
 size_t CFlateEncodeFilter::Write(std::span<const uint8_t> data) {

@@ -339,6 +339,33 @@ TEST(Flate, TellsOfMemoryThatRanOutWhileItEndsTheData) {
   EXPECT_TRUE(errors.Codes().empty()) << errors.Codes().front();
 }
 
+// An encoder whose data could not be ended tells so as it is destroyed, to a context whose report may itself fail, as
+// where memory has run out: the destruction goes on.
+TEST(Flate, IsDestroyedWhereTheReportOfDataNotEndedFails) {
+  class CRefusingContext final : public CBasicErrorContext {
+   public:
+    CRefusingContext() : CBasicErrorContext(nullptr) {}
+    int m_reports = 0;
+    void OnReportError(CContextError&) override {
+      ++m_reports;
+      throw std::bad_alloc();
+    }
+  };
+  CRefusingContext context;
+  const auto target = MakeObject<CRefusingStream>();
+  {
+    const auto encoder = MakeObject<CFlateEncodeFilter>(target, &context);
+    // More than the encoder's buffer holds, so that its data end only as they reach the target.
+    std::mt19937 noise(7);
+    std::string data(size_t{1} << 18, '\0');
+    for (char& byte : data) byte = static_cast<char>(noise());
+    ASSERT_TRUE(encoder->WriteAll(Bytes(data)));
+    target->isRefusing = true;
+    EXPECT_FALSE(encoder->Finish());
+  }
+  EXPECT_EQ(context.m_reports, 1);
+}
+
 // Decoders opened together, as the parts of one page's content are, hold zlib's state and an input buffer only while
 // each is read, and read the same again after a reset; what was left behind the end mark is still known.
 TEST(Flate, HoldsItsStateOnlyWhileItReads) {
