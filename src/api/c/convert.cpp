@@ -447,9 +447,15 @@ class CRunFrame {
     self.errors.ClearCodes();
     self.converter.ClearConversionErrors();
   }
+  // The clean-up may run out of memory as the run did, or while the run's error leaves the export: a destructor has
+  // no caller to throw to, so what it raises becomes the run's last error.
   ~CRunFrame() {
-    m_self.converter.Cleanup();
-    m_self.converter.DropTextExport();
+    try {
+      m_self.converter.Cleanup();
+      m_self.converter.DropTextExport();
+    } catch (...) {
+      ReportCurrentException(m_self);
+    }
   }
   CRunFrame(const CRunFrame&) = delete;
   CRunFrame& operator=(const CRunFrame&) = delete;

@@ -680,7 +680,7 @@ TEST_F(EarlierOutput, AConversionWithRefusedLossesStillDeliversItsOutput) {
 
 // Memory that runs out as the document is saved ends the run with the memory allocation error, and leaves the earlier
 // file and the folder as they were. The allocator refuses every block from the moment the output is closed on, in a
-// child process.
+// child process; the folder is looked at once it has ended.
 TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
   SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   class CMemoryRunsOut final : public PDF::CDocumentEventListener {
@@ -697,12 +697,12 @@ TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
     const int32_t converted = ConvertA(letter);
     m_converter->converter.GetOutput().RemoveListener(&runsOut);
     if (converted) _exit(4);
-    if (QuarnelGetErrorCode(m_converter) != ZEB_ERROR_MEMORY_ALLOCATE) _exit(5);
-    _exit(LeftAsItWas(listing) ? 0 : 6);
+    _exit(QuarnelGetErrorCode(m_converter) == ZEB_ERROR_MEMORY_ALLOCATE ? 0 : 5);
   };
   const Support::CRefusedAllocationsFail refusedAllocationsFail;
   const Support::CSmallBlocksRefusable smallBlocksRefusable;
   EXPECT_EXIT(convertUnderLimit(), testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(LeftAsItWas(listing));
 }
 
 // A file that cannot be created or written fails as PDF_E_FILECREATE, whose message goes on with the path and the
