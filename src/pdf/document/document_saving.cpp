@@ -86,14 +86,17 @@ bool CDocument::Close() {
 }
 
 void CDocument::ReleaseParts() {
-  // An object that is detached may let go of others, so all are held until each has been told.
-  std::vector<ZEB::CObjectPtr<CDocumentObject>> cached;
-  for (const auto& [number, object] : m_objectCache) cached.emplace_back(object);
-  for (const auto& [dictionary, page] : m_pages) cached.emplace_back(page);
-  for (const auto& object : cached) object->DetachFromDocument();
+  // An object that is detached may let go of others, so all are held until each has been told. Holding them asks for
+  // no memory, so that a document lets go of its parts also where memory has run out, as while the memory error
+  // leaves the scope that holds the document.
+  for (const auto& [number, object] : m_objectCache) object->AddRef();
+  const auto cached = std::move(m_objectCache);
+  const auto pages = std::move(m_pages);
   m_objectCache.clear();
   m_pages.clear();
-  cached.clear();
+  for (const auto& [number, object] : cached) object->DetachFromDocument();
+  for (const auto& [dictionary, page] : pages) page->DetachFromDocument();
+  for (const auto& [number, object] : cached) object->Release();
   m_parentTreeIndex = {};
   m_formFieldRoot = nullptr;
   m_signatureFields.clear();

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <memory>
+
 #include "color/cms/built_in_cmyk_profile.h"
 #include "color/cms/lcms_profile.h"
 #include "document_fixture.h"
@@ -8,6 +10,7 @@
 #include "pdf/objects/crypt/standard_security_handler.h"
 #include "streams/file_stream.h"
 #include "support/files.h"
+#include "support/heap.h"
 
 namespace PDF {
 namespace {
@@ -303,6 +306,28 @@ TEST(OutputIntent, TakesThePlaceOfOutputIntentsThatAreNoArray) {
   });
   EXPECT_EQ(RunPikepdf("print([str(i.S) for i in pdf.Root.OutputIntents], pdf.Root.OutputIntents[0].Info)", copy),
             "['/GTS_PDFA1'] sRGB\n");
+}
+
+// A document that is destroyed where no memory is left, as while the memory error leaves the scope that holds it, lets
+// go of its pages without asking for any. The allocator refuses every block in a child process.
+TEST(Document, IsDestroyedWhereNoMemoryIsLeft) {
+  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
+  constexpr int kPages = 300;
+  CPdfBuilder pdf;
+  for (int i = 0; i < kPages; ++i) pdf.AddPage("", "", "/Annots[<</Subtype/Text/Rect[0 0 9 9]>>]");
+  const std::string bytes = pdf.Build();
+  const auto destroyUnderLimit = [&bytes] {
+    auto document = std::make_unique<COpenDocument>(bytes);
+    for (int i = 1; i <= kPages; ++i) {
+      if (CDocument::GetPageAnnotationCount(document->GetPage(i)) != 1) _exit(3);
+    }
+    if (!Support::RefuseSmallBlocks()) _exit(3);
+    document.reset();
+    _exit(0);
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  const Support::CSmallBlocksRefusable smallBlocksRefusable;
+  EXPECT_EXIT(destroyUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
