@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -33,6 +34,7 @@
 #include "fonts/formats/encodings/cmap_encoding.h"
 #include "fonts/formats/encodings/cmap_syntax.h"
 #include "fonts/formats/encodings/difference_encoding.h"
+#include "fonts/formats/encodings/embedded_cmap_encoding.h"
 #include "fonts/formats/encodings/glyph_list.h"
 #include "fonts/formats/encodings/intrinsic_encoding.h"
 #include "fonts/formats/encodings/to_unicode.h"
@@ -294,7 +296,8 @@ void CFontConverter::ConvertFonts() {
   ReportDamagedTextMaps();
   ReportFontsReadAsStreams();
   ReportType0FontsOfAnotherSubtype();
-  ReportRealCIDsOfMetrics();
+  ReportUncertainCIDsOfMetrics();
+  ReportCodesBeyondCIDLimit();
   ReportType3FontsWithoutEncoding();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) {
@@ -535,15 +538,32 @@ void CFontConverter::ReportType0FontsOfAnotherSubtype() {
 
 namespace {
 
-// The position (from 0) of the first CID of a W or W2 array that is a real number, of a group that reaches a CID the
-// font shows. The CIDs of a group are integers (ISO 32000-1, 9.7.4.3). The library reads a real one truncated, some
-// readers round it, others leave the whole group out and give its CIDs the default: the group reaches the CIDs from
-// the lowest of these readings to the highest.
-std::optional<int> FindShownRealCID(const CObjectPtr& array, int valuesPerRange, std::span<const uint8_t> used) {
+// The lowest and highest CID that readers take for the number of a group's first or last CID, where they differ on
+// it. The CIDs of a group are integers (ISO 32000-1, 9.7.4.3). The library reads a real one truncated, some readers
+// round it, others leave the whole group out and give its CIDs the default. An integer beyond 32 bits is no CID for
+// the library, as for readers that leave the group out, but others keep its low 32 bits and give those CIDs the
+// metrics (ISO 19005-2, 6.1.13).
+std::optional<std::pair<double, double>> ReadUncertainCID(const CObjectPtr& number) {
+  const int64_t whole = number.GetInteger64Value();
+  const bool isWide = whole < INT32_MIN || whole > INT32_MAX;
+  if (!number.IsReal() && !isWide) return std::nullopt;
+  const double value = number.GetRealValue();
+  double low = std::floor(value);
+  double high = std::ceil(value);
+  if (isWide) {
+    const auto kept = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(whole)));
+    low = std::min(low, kept);
+    high = std::max(high, kept);
+  }
+  return std::pair(low, high);
+}
+
+// The position (from 0) of the first CID of a W or W2 array on which readers differ (a real number, an integer beyond
+// 32 bits), of a group that reaches a CID the font shows in one of these readings.
+std::optional<int> FindShownUncertainCID(const CObjectPtr& array, int valuesPerRange, std::span<const uint8_t> used) {
   const auto isShown = [used](double low, double high) {
-    const double first = std::max(std::floor(low), 0.0);
-    const double last =
-        std::min({std::ceil(high), static_cast<double>(kLastCID), static_cast<double>(used.size()) - 1});
+    const double first = std::max(low, 0.0);
+    const double last = std::min({high, static_cast<double>(kLastCID), static_cast<double>(used.size()) - 1});
     for (double cid = first; cid <= last; ++cid) {
       if (used[static_cast<size_t>(cid)]) return true;
     }
@@ -553,15 +573,18 @@ std::optional<int> FindShownRealCID(const CObjectPtr& array, int valuesPerRange,
   for (int i = 0; i + 1 < size;) {
     const CObjectPtr first = array[i];
     const CObjectPtr second = array[i + 1];
+    const std::optional<std::pair<double, double>> firstReadings = ReadUncertainCID(first);
     if (second.IsArray()) {
       const double count = second.GetSize() / valuesPerRange;
-      if (first.IsReal() && count > 0 && isShown(first.GetRealValue(), first.GetRealValue() + count - 1)) return i;
+      if (firstReadings && count > 0 && isShown(firstReadings->first, firstReadings->second + count - 1)) return i;
       i += 2;
       continue;
     }
-    const bool isReal = first.IsReal() || second.IsReal();
-    if (isReal && first.IsNumber() && second.IsNumber() && isShown(first.GetRealValue(), second.GetRealValue())) {
-      return first.IsReal() ? i : i + 1;
+    const std::optional<std::pair<double, double>> secondReadings = ReadUncertainCID(second);
+    if ((firstReadings || secondReadings) && first.IsNumber() && second.IsNumber()) {
+      const double low = firstReadings ? firstReadings->first : first.GetRealValue();
+      const double high = secondReadings ? secondReadings->second : second.GetRealValue();
+      if (isShown(low, high)) return firstReadings ? i : i + 1;
     }
     i += 2 + valuesPerRange;
   }
@@ -570,10 +593,11 @@ std::optional<int> FindShownRealCID(const CObjectPtr& array, int valuesPerRange,
 
 }  // namespace
 
-// A W or W2 group whose CIDs are real numbers gives other CIDs their metrics in each reader, so that the output, which
-// keeps the reading of the library, places the text of those CIDs other than some readers do: the input is damaged.
+// A W or W2 group whose CIDs are real numbers, or integers beyond 32 bits, gives other CIDs their metrics in each
+// reader, so that the output, which keeps the reading of the library, places the text of those CIDs other than some
+// readers do: the input is damaged.
 // W2 places only text written vertically (ISO 32000-1, 9.7.4.3).
-void CFontConverter::ReportRealCIDsOfMetrics() {
+void CFontConverter::ReportUncertainCIDsOfMetrics() {
   constexpr std::pair<std::string_view, int> kMetrics[] = {{"W", 1}, {"W2", 3}};
   for (CFont* font : m_fonts) {
     auto* const type0 = dynamic_cast<CType0Font*>(font);
@@ -582,13 +606,26 @@ void CFontConverter::ReportRealCIDsOfMetrics() {
     for (const auto& [key, valuesPerRange] : kMetrics) {
       if (key == "W2" && !isVertical) continue;
       const CObjectPtr array = (*type0->GetDescendantFont())[key];
-      const std::optional<int> position = FindShownRealCID(array, valuesPerRange, font->GetUsedFlags());
+      const std::optional<int> position = FindShownUncertainCID(array, valuesPerRange, font->GetUsedFlags());
       if (!position) continue;
       const CFontContextDescription where(m_converter.GetContextStack(), font);
       // Positions count from 1, as the analysis gives them.
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
                               {{"key", ZEB::FormatA("%s[%d]", key, *position + 1)}, {"type", "integer"}});
     }
+  }
+}
+
+// A code that an embedded CMap gives a CID beyond 65535 reads as the .notdef glyph of CID 0, as the output writes it;
+// but where that CID is beyond 32 bits, readers that keep its low 32 bits draw the glyph of the CID they give: the
+// input is damaged.
+void CFontConverter::ReportCodesBeyondCIDLimit() {
+  for (CFont* font : m_fonts) {
+    if (!font->IsComposite() || !font->HasFontFlag(FontFlagShownText) || !font->GetUsedFlags()[0]) continue;
+    const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(font->GetEncoding());
+    if (!cmap || !cmap->HasWrappedCIDs()) continue;
+    const CFontContextDescription where(m_converter.GetContextStack(), font);
+    m_converter.ReportError({TEventKind::Corrupt}, PDF_E_CIDMAX);
   }
 }
 

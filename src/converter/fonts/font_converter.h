@@ -88,7 +88,8 @@ class CFontConverter {
   void ReportDamagedTextMaps();
   void ReportFontsReadAsStreams();
   void ReportType0FontsOfAnotherSubtype();
-  void ReportRealCIDsOfMetrics();
+  void ReportUncertainCIDsOfMetrics();
+  void ReportCodesBeyondCIDLimit();
   void ReportType3FontsWithoutEncoding();
   void UniteFindings();
   void ShareRewrittenPrograms();

@@ -28,7 +28,7 @@ template <class Add>
 void ForEachMetricsEntry(const CObjectPtr& array, int valueCount, Add add) {
   const int size = array.IsArray() ? array.GetSize() : 0;
   for (int i = 0; i < size;) {
-    int64_t cid = array[i].GetIntegerValue();
+    int64_t cid = array[i].GetInteger64Value();
     const CObjectPtr second = array[i + 1];
     if (second.IsArray()) {
       for (int position = 0; position < second.GetSize() && cid <= kLastCID; position += valueCount, ++cid) {
@@ -36,7 +36,7 @@ void ForEachMetricsEntry(const CObjectPtr& array, int valueCount, Add add) {
       }
       i += 2;
     } else {
-      add(cid, int64_t{second.GetIntegerValue()}, array, i + 2);
+      add(cid, second.GetInteger64Value(), array, i + 2);
       i += 2 + valueCount;
     }
   }

@@ -6144,6 +6144,45 @@ TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
   }
 }
 
+// A CID beyond 32 bits is one beyond the limit as well, which reads as .notdef; but poppler and MuPDF keep its low 32
+// bits, and draw the glyph of the CID that these give where it is one within the limit: the input is damaged.
+TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreReported) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const struct {
+    const char* entries;
+    bool isReported;
+  } rows[] = {
+      {"1 begincidrange <0024> <0026> 4294967332 endcidrange", true},
+      {"1 begincidrange <0024> <0026> -4294967260 endcidrange", true},
+      // Readers read these as CIDs beyond the limit too.
+      {"1 begincidrange <0024> <0026> 70000 endcidrange", false},
+      {"1 begincidrange <0024> <0026> 4295032832 endcidrange", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.entries);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             CMap("/Type/CMap/CMapName/Wide" + identity,
+                  "/CMapName /Wide def 1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+                      std::string(row.entries)) +
+             ToUnicode("<0024> <0026> <0041>") + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         "<002400250026>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      if (row.isReported) {
+        EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+        EXPECT_THAT(log, HasSubstr("Corrupt: Maximum value of a CID exceeded.")) << log;
+      } else {
+        EXPECT_EQ(Convert(target), TConversionResult::Success) << log;
+      }
+      EXPECT_EQ(Letters(), "ABC");
+    }
+  }
+}
+
 // A substitute for a font that the input does not embed draws each CID by its text. Codes that the CMap leads to CIDs
 // beyond 65535 are drawn and read as their texts too, as those of CIDs within the limit are, not as CID 0.
 TEST_F(FontConversion, ASubstituteDrawsTheTextsOfCodesOfCIDsBeyondTheLimit) {
@@ -6361,9 +6400,10 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
 }
 
 // The CIDs of a W or W2 group are integers. A real one is read truncated, which some readers take rounded and others
-// leave out with its group: where the group reaches a CID that is shown, the input is damaged. The numbers of the
-// metrics themselves may be real.
-TEST_F(FontConversion, CIDMetricsGroupsOfRealCIDsAreReportedWhereTheyReachShownCIDs) {
+// leave out with its group: where the group reaches a CID that is shown, the input is damaged. So it is where an
+// integer beyond 32 bits reaches one by its low 32 bits, which some readers keep. The numbers of the metrics themselves
+// may be real.
+TEST_F(FontConversion, CIDMetricsGroupsOfRealOrWideCIDsAreReportedWhereTheyReachShownCIDs) {
   struct Row {
     const char* entries;
     const char* logged;
@@ -6376,10 +6416,15 @@ TEST_F(FontConversion, CIDMetricsGroupsOfRealCIDsAreReportedWhereTheyReachShownC
            Row{"/W[36.0 38.0 600]", "W[1] must be of type integer."},
            Row{"/W[20[500]38.2[600]]", "W[3] must be of type integer."},
            Row{"/W2[36.0[-1000 300 880]]", "W2[1] must be of type integer."},
+           Row{"/W[4294967332[600 700 800]]", "W[1] must be of type integer."},
+           Row{"/W[-4294967260 -4294967258 600]", "W[1] must be of type integer."},
+           Row{"/W[30 4294967334 600]", "W[2] must be of type integer."},
+           Row{"/W2[4294967332 4294967334 -1000 300 880]", "W2[1] must be of type integer."},
            // Groups that reach no CID shown, whose CIDs are written as read, truncated; real metrics.
            Row{"/W[36[600.5 700 800]100.0[500]]", nullptr},
            Row{"/W[0 30.5 600 39.0[500]]", nullptr},
            Row{"/W2[36 38 -1000.5 300 880]", nullptr},
+           Row{"/W[4294967396[600]2147483647[500]]", nullptr},
            // Text written horizontally, which W2 does not place.
            Row{"/W2[36.0[-1000 300 880]]", nullptr, "Identity-H"},
        }) {

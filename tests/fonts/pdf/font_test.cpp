@@ -250,6 +250,16 @@ TEST_F(Fonts, LaterWidthRangesWinEverywhere) {
   EXPECT_EQ(font->GetWidth(2), 1);
 }
 
+// The CIDs of a group are read whole: one beyond 32 bits is no CID, and gives none of the low CIDs its metrics.
+TEST_F(Fonts, MetricsGroupsOfCIDsBeyond32BitsGiveNoCIDTheirMetrics) {
+  CFont* font =
+      Font(AddType0("/DW 800/W[4294967332[500 600]4294967336 4294967338 700 -4294967254[710]50 4294967296 720]"
+                    "/W2[4294967332 4294967333 -900 250 800]"));
+  const std::pair<uint16_t, double> cases[] = {{36, 800}, {37, 800}, {40, 800}, {42, 800}, {50, 720}, {65535, 720}};
+  for (const auto& [cid, width] : cases) EXPECT_EQ(font->GetWidth(cid), width) << cid;
+  EXPECT_EQ(font->GetVerticalAdvance(36), -1000);
+}
+
 TEST_F(Fonts, ReadVerticalMetrics) {
   const std::string plain = AddType0("/DW 600");
   // An element that is no number reads as one that is absent.

@@ -156,6 +156,7 @@ class CEmbeddedCMapEncoding::CReader {
       const std::optional<CCodeToken> high = form == TEntry::Range ? ReadNextCode(m_scanner) : low;
       const std::optional<uint32_t> cid = high ? ReadNextCID(m_scanner) : std::nullopt;
       if (!cid) return;
+      if (add == &CReader::AddCIDs && IsWrappedCID(m_scanner.GetInteger())) m_cmap.m_hasWrappedCIDs = true;
       if (low->IsLong() && high->length == low->length && low->whole <= high->whole) {
         if (longCodes == TLongCodes::Keep) AddLongCIDs(low->length, low->whole, high->whole, *cid);
         continue;
@@ -163,6 +164,11 @@ class CEmbeddedCMapEncoding::CReader {
       if (!low->IsSupported() || !high->IsSupported() || low->value > high->value) continue;
       (this->*add)(low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte, low->value, high->value, *cid);
     }
+  }
+
+  // Beyond 32 bits, but a CID within the limit by its low 32 bits, which readers that keep CIDs in 32 bits take.
+  static bool IsWrappedCID(int64_t cid) {
+    return (cid < 0 || cid > UINT32_MAX) && static_cast<uint32_t>(static_cast<uint64_t>(cid)) <= kMaxCID;
   }
 
   void ReadCodespace() {
@@ -256,6 +262,7 @@ void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
     own->notdefs = std::move(notdefs);
     for (const CCodeRange& range : inherited->beyondCIDLimit) own->beyondCIDLimit.Append(range.first, range.last, 0);
   }
+  m_hasWrappedCIDs = m_hasWrappedCIDs || parent.m_hasWrappedCIDs;
   std::vector<LongRange> longCodes = std::move(parent.m_longCodes);
   longCodes.insert(longCodes.end(), m_longCodes.begin(), m_longCodes.end());
   SeparateLongRanges(longCodes);
