@@ -17,6 +17,7 @@
 #include "converter/images/graphics_rules.h"
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_descriptor.h"
+#include "fonts/pdf/font_store.h"
 #include "fonts/pdf/type3_font.h"
 #include "pdf/objects/conversions.h"
 
@@ -213,9 +214,11 @@ TEntryVerdict DescriptorKeyRule(CDictionaryCopy& copy, std::string_view key, con
   // Readers pass over an entry of another type, such as an Ascent given as a string, a FontName given as a number or
   // the Style of a CIDFont given as an array. The completion takes what is required from the program, as for an entry
   // that is missing. A FontName given as a string is read for the name that it spells.
+  // A program reached through a reference to a reference is the stream at the chain's end, as the font reads it.
+  const CObjectPtr judged = isProgram ? GetValueHolder(value) : value;
   const CKeyRule* rule = FindKeyRule(GetFontDescriptorKeys(), key);
   if (!rule) rule = FindKeyRule(GetCIDFontDescriptorKeys(), key);
-  return CopyIf(!rule || value.IsNull() || AllowsValue(*rule, value) || (key == "FontName" && value.IsString()));
+  return CopyIf(!rule || value.IsNull() || AllowsValue(*rule, judged) || (key == "FontName" && value.IsString()));
 }
 
 // Supplies the required entries that the copy of a descriptor lacks.

@@ -9,6 +9,7 @@
 #include "fonts/pdf/font_factory.h"
 #include "fonts/pdf/font_file.h"
 #include "pdf/document/object_hasher.h"
+#include "pdf/objects/indirect_object.h"
 
 namespace PDF {
 namespace {
@@ -34,11 +35,22 @@ std::string SymbolicKey(CFont& font) {
 
 }  // namespace
 
+CObjectPtr GetValueHolder(const CObjectPtr& object) {
+  CObjectPtr holder = object;
+  for (int hops = 1; hops < CIndirectObject::kMaxReferenceChain; ++hops) {
+    const CObjectPtr next = holder.GetValueObject();
+    if (!next.IsIndirect()) return holder;
+    holder = next;
+  }
+  return object;
+}
+
 CFontStore::CFontStore(CDocument* document) : m_document(document) {}
 
 CFontStore::~CFontStore() { Clear(); }
 
-CFont* CFontStore::GetFont(const CObjectPtr& dictionary, FontPlace place) {
+CFont* CFontStore::GetFont(const CObjectPtr& reached, FontPlace place) {
+  const CObjectPtr dictionary = GetValueHolder(reached);
   const bool isIndirect = dictionary.IsIndirect();
   const std::string key = isIndirect ? std::string() : IdentityKey(dictionary);
   if (isIndirect) {
@@ -64,7 +76,8 @@ void CFontStore::Reenter(CFont& font) {
   if (!font.IsIndirect()) m_changedFonts.insert_or_assign(font.GetObject(), &font);
 }
 
-CFontDescriptor* CFontStore::GetDescriptor(CFont* font, const CObjectPtr& dictionary) {
+CFontDescriptor* CFontStore::GetDescriptor(CFont* font, const CObjectPtr& reached) {
+  const CObjectPtr dictionary = GetValueHolder(reached);
   std::string key = IdentityKey(dictionary);
   if (font) key += CompositeKey(*font) + EncodingKey(*font);
   std::unique_ptr<CFontDescriptor>& descriptor = m_descriptors[key];
@@ -72,7 +85,8 @@ CFontDescriptor* CFontStore::GetDescriptor(CFont* font, const CObjectPtr& dictio
   return descriptor.get();
 }
 
-CFontFile* CFontStore::GetFontFile(CFont* font, const CObjectPtr& stream) {
+CFontFile* CFontStore::GetFontFile(CFont* font, const CObjectPtr& reached) {
+  const CObjectPtr stream = GetValueHolder(reached);
   std::string key = IdentityKey(stream);
   if (font) key += CompositeKey(*font) + SymbolicKey(*font) + EncodingKey(*font);
   std::unique_ptr<CFontFile>& file = m_fontFiles[key];

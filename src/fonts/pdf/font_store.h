@@ -18,6 +18,11 @@ class CFontFile;
 class CFontProgram;
 class CInstalledFont;
 
+// The indirect object that holds the value where a reference leads to it through others whose values are no more than
+// the next reference, as the file reads it; else `object` itself. A font, descriptor or program is the same however it
+// is reached.
+CObjectPtr GetValueHolder(const CObjectPtr& object);
+
 // Owns the fonts, descriptors and font files of one document, and makes each of them once. Clear it before the
 // document's file is closed.
 class CFontStore {

@@ -6183,6 +6183,37 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreRepor
   }
 }
 
+// An indirect object whose value is a reference stands for the object at the end of the chain. The font, its
+// descriptor and its program reached so are the ones reached directly: the program is kept, and the output conforms
+// with the same look and text.
+TEST_F(FontConversion, FontDescriptorAndProgramReachedThroughReferencesToReferencesAreKept) {
+  const auto chain = [this](const std::string& reference, bool isChained) {
+    return isChained ? pdf.Add(pdf.Add(reference)) : reference;
+  };
+  const std::string program = Support::ReadFile(kTrueType);
+  std::optional<Support::PageImage> look;
+  for (const int chained : {0, 1, 2, 4, 7}) {
+    SCOPED_TRACE(chained);
+    pdf = Support::CPdfBuilder();
+    const std::string file = chain(pdf.AddStream("/Length1 " + std::to_string(program.size()), program), chained & 4);
+    const std::string descriptor = chain(pdf.Add("<</Type/FontDescriptor/FontName/Sample/FontBBox" + box + metrics +
+                                                 "/Flags 32/FontFile2 " + file + ">>"),
+                                         chained & 2);
+    const std::string font = chain(pdf.Add("<</Type/Font/Subtype/TrueType/BaseFont/Sample/Encoding/WinAnsiEncoding" +
+                                           Widths(600) + "/FontDescriptor " + descriptor + ">>"),
+                                   chained & 1);
+    pdf.AddPage("BT /F 24 Tf 10 100 Td (ABC) Tj ET", "/Font<</F " + font + ">>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(Convert(target), TConversionResult::Success) << log;
+      EXPECT_THAT(log, Not(HasSubstr("Embed font"))) << log;
+      EXPECT_EQ(Letters(), "ABC");
+      if (!look) look = Support::RenderWithPoppler(output, 1, 200);
+      EXPECT_TRUE(Support::LookAlike(*look, Support::RenderWithPoppler(output, 1, 200)));
+    }
+  }
+}
+
 // A substitute for a font that the input does not embed draws each CID by its text. Codes that the CMap leads to CIDs
 // beyond 65535 are drawn and read as their texts too, as those of CIDs within the limit are, not as CID 0.
 TEST_F(FontConversion, ASubstituteDrawsTheTextsOfCodesOfCIDsBeyondTheLimit) {
