@@ -171,8 +171,15 @@ uint16_t CGlyphRepair::AddGlyph(size_t code, std::string_view name, TNewGlyph ki
   m_font.SetFontFlag(FontFlagWidthMismatch);
   auto* trueType = dynamic_cast<CFontProgramTrueType*>(m_program);
   const auto add = [&] {
-    const int glyph = kind == TNewGlyph::Empty && trueType ? trueType->AddEmptyGlyph(static_cast<int>(code))
-                                                           : m_program->AddNotdefGlyph(static_cast<int>(code), name);
+    auto* const cff = dynamic_cast<CFontProgramType1C*>(m_program);
+    int glyph = 0;
+    if (kind == TNewGlyph::Empty && trueType) {
+      glyph = trueType->AddEmptyGlyph(static_cast<int>(code));
+    } else if (kind == TNewGlyph::Empty && cff && cff->IsCIDKeyed()) {
+      glyph = cff->AddEmptyGlyph(static_cast<int>(code), 0);
+    } else {
+      glyph = m_program->AddNotdefGlyph(static_cast<int>(code), name);
+    }
     return static_cast<uint16_t>(glyph);
   };
   if (!m_record.IsWrittenAsComposite()) return add();
@@ -273,9 +280,11 @@ void CGlyphRepair::RepairMissingGlyphs() {
   }
 }
 
-// Readers draw nothing for a CID whose glyph index is beyond a TrueType program, and .notdef for one without glyph.
+// Readers draw nothing for a CID whose glyph index is beyond a TrueType program, and .notdef for one without glyph;
+// nothing either for a CID that an embedded CFF program lacks, which gets a glyph without outline.
 void CGlyphRepair::AddMissingCIDs() {
   const std::vector<bool> beyond = FindCIDsBeyondEmbeddedProgram();
+  const bool isEmbeddedCFF = m_program->GetFormat() == FontFormat::CFF && GetEmbeddedProgram(m_font) == m_program;
   for (size_t cid = 1; cid < m_record.codeCount; ++cid) {
     if (!m_record.IsUsed(cid)) continue;
     if (cid < beyond.size() && beyond[cid]) {
@@ -283,7 +292,7 @@ void CGlyphRepair::AddMissingCIDs() {
     } else if (FindsNoGlyphByName(cid) && !HasUsableText(cid)) {
       RemoveCodeWithoutGlyph(cid);
     } else if (LacksCIDGlyph(cid)) {
-      GiveNewGlyph(cid);
+      isEmbeddedCFF ? m_record.SetGlyph(cid, AddGlyph(cid, {}, TNewGlyph::Empty)) : GiveNewGlyph(cid);
     }
   }
 }

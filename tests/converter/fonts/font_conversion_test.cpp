@@ -6643,6 +6643,31 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
   ExpectSameLookAt1bAnd2b();
 }
 
+// Readers draw nothing for a CID that a CID-keyed CFF subset lacks, also where its .notdef has an outline (here the box
+// of CID 0): the glyph that the program gets for CID 36 has no outline, and the C stays blank.
+TEST_F(FontConversion, CIDThatACFFSubsetLacksStaysBlankWhereNotdefHasAnOutline) {
+  const std::string cff = Support::OutputOf("/usr/bin/python3 -", R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+font = TTFont('/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', fontNumber=0)
+subsetter = subset.Subsetter(subset.Options(notdef_outline=True))
+subsetter.populate(text='AB')
+subsetter.subset(font)
+out = io.BytesIO()
+font['CFF '].cff.compile(out, font)
+sys.stdout.buffer.write(out.getvalue())
+)");
+  ASSERT_FALSE(cff.empty());
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" +
+                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
+       "<002200240023>");
+  const Support::PageImage drawn = Support::RenderWithMuPdf(pdf.Build(), 1, 100);
+  ExpectSameLookAt1bAnd2b(
+      [&](TPDFCompliance) { EXPECT_TRUE(Support::LookAlike(drawn, Support::RenderWithMuPdf(output, 1, 100))); });
+}
+
 // ISO 32000-1, 9.7.4.2 has a CIDFontType0 find its glyphs through the charset of its CFF program, which in a
 // name-keyed program holds names: CID 300 is the number of a name that the program lacks, though readers show glyph
 // 300 for it (veraPDF reports 6.2.11.4.1-2). The program is keyed by CID, each glyph's CID being its index.
