@@ -1016,6 +1016,48 @@ TEST(DamagedInput, AWidgetWhoseFieldTheOutputMendsHasTheAppearanceOfItsType) {
   }
 }
 
+// A widget written into its page's Annots is an object that no field can list among its Kids: it stands alone and takes
+// from its Parent, which the output leaves out, the type, flags and value that readers inherit from there, so that a
+// check box keeps its states and a text field its value.
+TEST(DamagedInput, AWidgetWrittenIntoItsPageStandsAloneWithWhatItInherits) {
+  const struct {
+    std::string_view name;
+    std::string field, appearance;
+    bool isButton;
+  } cases[] = {
+      {"check box", "/FT/Btn/V/On", "<</On ON/Off OFF>>", true},
+      {"text field", "/FT/Tx/V(typed)/DA(/Helv 8 Tf 0 g)", "ON", false},
+  };
+  for (const auto& test : cases) {
+    for (const bool listsAnother : {false, true}) {
+      SCOPED_TRACE(std::string(test.name) + (listsAnother ? ", its field lists another widget" : ""));
+      Support::CPdfBuilder pdf;
+      const std::string page = pdf.Reserve(), field = pdf.Reserve();
+      std::string appearance = test.appearance;
+      const auto place = [&](std::string_view name, const std::string& stream) {
+        appearance.replace(appearance.find(name), name.size(), stream);
+      };
+      place("ON", pdf.AddStream("/BBox[0 0 20 20]", "0 0 1 rg 2 2 16 16 re f"));
+      if (test.isButton) place("OFF", pdf.AddStream("/BBox[0 0 20 20]", ""));
+      const std::string widgetEntries =
+          "/Type/Annot/Subtype/Widget/F 4/P " + page + "/Parent " + field + "/AS/On/AP<</N " + appearance + ">>";
+      const std::string other = listsAnother ? pdf.Add("<<" + widgetEntries + "/Rect[40 0 60 20]>>") : "";
+      pdf.Set(field, "<</T(f)" + test.field + "/Kids[" + other + "]>>");
+      pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[<<" + widgetEntries +
+                        "/Rect[0 0 20 20]>>" + other + "]>>");
+      pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + field + "]>>");
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr copy = conversion.Page()["Annots"][0];
+      EXPECT_FALSE(copy.Has("Parent"));
+      EXPECT_EQ(copy["FT"].GetName(), std::string_view(test.isButton ? "Btn" : "Tx"));
+      EXPECT_EQ(copy["AP"]["N"].IsStream(), !test.isButton);
+      EXPECT_EQ(copy["T"].GetText(), u"f");
+    }
+  }
+}
+
 // A widget without Parent that two fields list goes to the first, and its appearance is that of a kid of it, where both
 // listed it and the output failed its analysis: the Parent of a kid names the field that lists it.
 TEST(DamagedInput, AWidgetThatTwoFieldsListWithoutItsParentGoesToTheFirst) {

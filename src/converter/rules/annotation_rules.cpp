@@ -267,8 +267,19 @@ TEntryVerdict AnnotationValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   return Copy;
 }
 
+// A widget written into its page's Annots is no object that a field could list among its Kids, and its Parent is left
+// out with the entries of its annotation: it stands alone, with what readers take from its parents.
+void CompleteDirectWidget(CDictionaryCopy& copy) {
+  const CObjectPtr& widget = copy.GetObjectOrSource();
+  if (!IsWidget(copy.source) || IsSignatureWidget(copy.source) || widget.IsIndirect()) return;
+  if (copy.source.Has("Parent") && !IsListedByParent(copy.source, widget)) {
+    TakeOverFromAncestors(copy.converter, copy.source, copy.target);
+  }
+}
+
 void CompleteAnnotation(CDictionaryCopy& copy) {
   if (!copy.target.Has("F")) copy.target.AddEntry("F", ConvertFlags(copy));
+  CompleteDirectWidget(copy);
   if (copy.source.Has("Dest") && copy.source.Has("A")) SettleActionBesideDestination(copy);
   // Rect is required. Without one nothing was drawn, and a single point draws nothing either.
   if (!copy.target["Rect"].IsArray()) {
