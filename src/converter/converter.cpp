@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "base/scoped_value.h"
 #include "color/cms/lcms_profile.h"
 #include "converter/attachments.h"
 #include "converter/color/color_converter.h"
@@ -156,12 +158,13 @@ void CConverter::ReportDamagedObject(const CObjectPtr& source) {
 namespace {
 
 // The numbers of the objects that the trailer, the catalog and the pages lead to, past what the copy removes unread:
-// the others, which the analysis may read, are no part of the output, and the copy loses nothing of them. Additional
-// actions go from every dictionary (ISO 19005-2, 6.6.2), and scripts, renditions and slide shows from the names
-// dictionary, the only one with these keys (ISO 32000-1, 7.7.4).
+// the others, which the analysis may read, are no part of the output, and the copy loses nothing of them. The copy
+// removes the additional actions of the catalog, of pages and templates, of annotations and of fields (ISO 19005-2,
+// 6.6.2), and the scripts, renditions and slide shows of the names dictionary (ISO 32000-1, 7.7.4); a dictionary of
+// another kind, such as a form or a writer's private data, keeps these entries as it keeps any other.
 class CReachedObjects : public CObjectTraverser {
  public:
-  explicit CReachedObjects(CConverter& converter) {
+  explicit CReachedObjects(CConverter& converter) : m_names(converter.GetInput().GetCatalog()["Names"].Resolve()) {
     Traverse(converter.GetInputFile().GetTrailer());
     Traverse(converter.GetInput().GetCatalog());
     // Pages that a damaged page tree does not lead to, but that the copy found all the same.
@@ -181,12 +184,30 @@ class CReachedObjects : public CObjectTraverser {
     return object;
   }
 
+  CObjectPtr OnDictionary(const CObjectPtr& dictionary) override {
+    const ZEB::CScopedValue removed(m_removedUnread, KeysRemovedUnread(dictionary));
+    return CObjectTraverser::OnDictionary(dictionary);
+  }
+
   CObjectPtr OnDictionaryEntry(std::string_view key, const CObjectPtr& value) override {
-    constexpr std::string_view kRemovedUnread[] = {"AA", "JavaScript", "AlternatePresentations", "Renditions"};
-    return std::ranges::count(kRemovedUnread, key) != 0 ? value : Traverse(value);
+    return std::ranges::count(m_removedUnread, key) != 0 ? value : Traverse(value);
   }
 
  private:
+  std::span<const std::string_view> KeysRemovedUnread(const CObjectPtr& dictionary) const {
+    static constexpr std::string_view kOfNames[] = {"JavaScript", "AlternatePresentations", "Renditions"};
+    static constexpr std::string_view kOfInteractiveParts[] = {"AA"};
+    if (m_names.IsDictionary() && dictionary.Get() == m_names.Get()) return kOfNames;
+    const bool isAnnotation = dictionary["Subtype"].IsName() && dictionary["Rect"].IsArray();
+    const bool isField = dictionary["FT"].IsName() || (dictionary.Has("T") && dictionary["Kids"].IsArray());
+    if (dictionary["Type"].EqualsAnyName({"Catalog", "Page", "Template"}) || isAnnotation || isField) {
+      return kOfInteractiveParts;
+    }
+    return {};
+  }
+
+  const CObjectPtr m_names;
+  std::span<const std::string_view> m_removedUnread;
   std::unordered_set<int> m_numbers;
 };
 

@@ -734,31 +734,52 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
 }
 
 // An object whose definition stands damaged is lost where the output would hold it, or where the copy reads it, as an
-// open action, whose address it keeps; under additional actions or among the scripts of the names dictionary, which
-// the copy removes unread, nothing of it is lost.
+// open action, whose address it keeps; under additional actions of a page, an annotation or a field, or among the
+// scripts of the names dictionary, which the copy removes unread, nothing of it is lost. A form or a writer's private
+// data keep such entries, and an object that the output holds elsewhere too is lost there.
 TEST(DamagedInput, ObjectWithADamagedDefinitionIsReportedWhereTheOutputLosesIt) {
+  // "@" stands for the damaged object.
   const struct {
     std::string_view place;
+    std::string_view catalog;
+    std::string_view page;
+    std::string_view form;
+    bool isState;
     bool isLost;
   } kPlaces[] = {
-      {"graphics state", true},
-      {"open action", true},
-      {"additional actions", false},
-      {"scripts", false},
+      {"graphics state", "", "", "", true, true},
+      {"open action", "/OpenAction @", "", "", false, true},
+      {"additional actions", "", "/AA<</O @>>", "", false, false},
+      {"scripts", "/Names<</JavaScript<</Names[(a) @]>>>>", "", "", false, false},
+      {"additional actions of an annotation", "", "/Annots[<</Subtype/Text/Rect[0 0 9 9]/F 4/AA<</E @>>>>]", "", false,
+       false},
+      {"additional actions of a field", "/AcroForm<</Fields[<</FT/Tx/T(f)/AA<</K @>>>>]>>", "", "", false, false},
+      {"additional actions of private data", "/PieceInfo<</App<</LastModified(D:2020)/Private<</AA<</O @>>>>>>>>", "",
+       "", false, true},
+      {"scripts of private data", "/PieceInfo<</App<</LastModified(D:2020)/Private<</JavaScript @>>>>>>", "", "", false,
+       true},
+      {"additional actions of a form", "", "",
+       "<</Type/XObject/Subtype/Form/BBox[0 0 9 9]/AA<</O @>>/Length 0>>stream\nendstream", false, true},
+      {"graphics state under additional actions too", "", "/AA<</O @>>", "", true, true},
   };
-  for (const auto& [place, isLost] : kPlaces) {
+  for (const auto& [place, catalog, page, formBody, isState, isLost] : kPlaces) {
     SCOPED_TRACE(place);
     Support::CPdfBuilder pdf;
-    const std::string damaged =
-        pdf.Add(place == "graphics state" ? "<</Type/ExtGState/LW 2>>" : "<</S/JavaScript/JS(app.alert(1))>>");
-    const std::string header = damaged.substr(0, damaged.find(" R")) + " obj";
-    const std::string state = place == "graphics state" ? damaged : pdf.Add("<</Type/ExtGState/LW 2>>");
-    pdf.AddPage("/G gs BT /F 12 Tf 9 60 Td (Hello) Tj ET",
-                "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>/ExtGState<</G " + state + ">>",
-                place == "additional actions" ? "/AA<</O " + damaged + ">>" : "");
-    if (place == "open action") pdf.AddToCatalog("/OpenAction " + damaged);
-    if (place == "scripts") pdf.AddToCatalog("/Names<</JavaScript<</Names[(a) " + damaged + "]>>>>");
+    const std::string damaged = pdf.Add(isState ? "<</Type/ExtGState/LW 2>>" : "<</S/JavaScript/JS(app.alert(1))>>");
+    const auto placed = [&damaged](std::string_view entries) {
+      std::string text(entries);
+      for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) text.replace(at, 1, damaged);
+      return text;
+    };
+    const std::string form = formBody.empty() ? "" : pdf.Add(placed(formBody));
+    const std::string state = isState ? damaged : pdf.Add("<</Type/ExtGState/LW 2>>");
+    pdf.AddPage("/G gs BT /F 12 Tf 9 60 Td (Hello) Tj ET" + std::string(form.empty() ? "" : " /X Do"),
+                "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>/ExtGState<</G " + state + ">>" +
+                    (form.empty() ? "" : "/XObject<</X " + form + ">>"),
+                placed(page));
+    if (!catalog.empty()) pdf.AddToCatalog(placed(catalog));
     std::string bytes = pdf.Build();
+    const std::string header = damaged.substr(0, damaged.find(" R")) + " obj";
     const size_t definition = bytes.find("\n" + header);
     ASSERT_NE(definition, std::string::npos);
     bytes.replace(bytes.find("obj", definition), 3, "xbj");
