@@ -226,6 +226,22 @@ TEST(Encryption, ReadsAFileWhoseTrailerIsCutWithinOrBeforeItsEncryptEntry) {
   }
 }
 
+// Crypt filters that leave the data of streams in the clear encrypt only strings, so that text in a stream tells
+// nothing: where the end of the file cuts the trailer before its Encrypt entry, the encryption dictionary that the file
+// defines gives the key all the same.
+TEST(Encryption, ReadsAFileWhoseCryptFiltersLeaveStreamsInTheClearWhereItsTrailerIsCut) {
+  for (const char* method : {"V2", "AESV2"}) {
+    SCOPED_TRACE(method);
+    const std::string pdf = CHandMadeEncryption{.method = method, .streamFilter = "Identity"}.Build();
+    CInput input(pdf.substr(0, pdf.rfind("/Encrypt ")));
+    ASSERT_TRUE(input.isParsed);
+    ASSERT_TRUE(input.file.InitSecurityHandler(CTextString()));
+    EXPECT_NE(input.file.GetSecurityHandler(), nullptr);
+    EXPECT_EQ(input.file.GetRoot()["Lang"].GetStringValue(), "en-GB");
+    EXPECT_EQ(Decoded(input.file.GetRoot()["Pages"]["Kids"][0]["Contents"]), CHandMadeEncryption::kContent);
+  }
+}
+
 // The last standard security handler's dictionary that the file defines stands for the one that such a trailer lost.
 // One that does not fit the file gives no password a key, and the file is not read in the clear either.
 TEST(Encryption, RefusesEveryPasswordWhereTheLastStandardDictionaryDoesNotFitTheFile) {
@@ -244,8 +260,8 @@ TEST(Encryption, RefusesEveryPasswordWhereTheLastStandardDictionaryDoesNotFitThe
 
 // A file whose last trailer the end cuts short after its ID, and that keeps a standard security handler's dictionary
 // that the empty password opens with that ID, is read in the clear where an earlier trailer read whole names no
-// Encrypt, as an update repeats the entries of the trailer before it, or where its Flate data decode in the clear, or
-// where its unfiltered data are text.
+// Encrypt, as an update repeats the entries of the trailer before it, or where its Flate data decode in the clear, also
+// where unfiltered data that are no text follow them, or where its unfiltered data are text.
 TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsInTheClear) {
   const CTempDir folder;
   const std::string plain = PlainPdf();
@@ -257,6 +273,14 @@ TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsI
     return "trailer\n<</Size 100/Root " + pdf.substr(root, pdf.find(" R", root) + 2 - root) +
            pdf.substr(id, pdf.find(']', id) + 1 - id);
   };
+  // The samples of images, which are no text, in the clear.
+  std::string samples;
+  for (const char* number : {"90", "91", "92", "93"}) {
+    std::string data(48, '\0');
+    for (size_t index = 0; index < data.size(); ++index) data[index] = static_cast<char>(0x80 + index * 37 % 128);
+    samples += std::string(number) + " 0 obj\n<</Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB" +
+               "/BitsPerComponent 8/Length 48>>stream\n" + data + "\nendstream\nendobj\n";
+  }
   const struct {
     const char* name;
     std::string body;
@@ -268,6 +292,8 @@ TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsI
        plain.substr(0, plain.rfind("\nxref") + 1) + "98 0 obj\n<</Type/XObject/Subtype/Form/BBox[0 0 9 9]" +
            "/Length 42>>stream\n0 0 1 rg 0 0 9 9 re f 1 0 0 rg 2 2 5 5 re f\nendstream\nendobj\n",
        cutAfterId(plain)},
+      {"Flate data before unfiltered samples", compressed.substr(0, compressed.rfind("\nxref") + 1) + samples,
+       cutAfterId(compressed)},
   };
   for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {
     const std::string encrypted = OutputOf("qpdf --allow-weak-crypto --encrypt '' owner " + std::string(encryption) +

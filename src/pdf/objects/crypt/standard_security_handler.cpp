@@ -182,6 +182,10 @@ std::optional<ZEB::CSecret<std::string>> PrepareUnicodePassword(const CTextStrin
 
 }  // namespace
 
+bool CStandardSecurityHandler::LeavesStreamsInTheClear(const CObjectPtr& dictionary) {
+  return NamesIdentity(dictionary, "StmF");
+}
+
 CStandardSecurityHandler::CStandardSecurityHandler(CFile& file) {
   const CObjectPtr& dictionary = file.GetEncrypt();
   m_algorithmVersion = dictionary["V"].GetIntegerValue();

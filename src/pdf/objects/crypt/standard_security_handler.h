@@ -35,6 +35,9 @@ class CStandardSecurityHandler final : public CSecurityHandler {
 
   // The entries as they stand in the dictionary.
   const CStandardEncryption& GetEncryption() const { return m_encryption; }
+  // Whether the crypt filters of such an encryption dictionary leave the data of streams in the clear, and encrypt
+  // only strings.
+  static bool LeavesStreamsInTheClear(const CObjectPtr& dictionary);
 
  private:
   bool TryPassword(std::string_view password);

@@ -13,6 +13,7 @@
 #include "base/scoped_value.h"
 #include "base/trace.h"
 #include "pdf/objects/crypt/security_handler.h"
+#include "pdf/objects/crypt/standard_security_handler.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/object_loader.h"
 #include "pdf/objects/file/object_stream.h"
@@ -793,22 +794,33 @@ class CXRefRecovery {
   // streams and, with crypt filters (7.6.5), such as metadata or embedded files, which are not tried. Of a few of the
   // last streams outside object streams that the table gives, whether one holds Flate data that decode whole in the
   // clear, or give a good part of a megabyte, or unfiltered data that are text, such as a content stream, which noise
-  // never is.
+  // never is. Unfiltered data that are no text, such as the samples of an image, tell nothing, and leave the Flate data
+  // their tries. Where the encryption dictionary's crypt filters leave streams in the clear, no stream tells.
   bool HasStreamDataInTheClear() {
     constexpr size_t kStreamsTried = 4;
-    size_t tried = 0;
-    for (auto place = m_definitions.rbegin(); place != m_definitions.rend() && tried < kStreamsTried; ++place) {
+    if (m_encryptCandidate) {
+      const Definition& place = m_definitions[*m_encryptCandidate];
+      if (CStandardSecurityHandler::LeavesStreamsInTheClear(m_file.GetObject(place.number, place.generation))) {
+        return false;
+      }
+    }
+    size_t flateTried = 0;
+    size_t unfilteredTried = 0;
+    for (auto place = m_definitions.rbegin();
+         place != m_definitions.rend() && (flateTried < kStreamsTried || unfilteredTried < kStreamsTried); ++place) {
       const CXRefEntry& entry = m_file.m_xref->FindEntry(place->number);
       if (entry.kind != CXRefEntry::Kind::InUse || entry.first != place->position) continue;
       const CObjectPtr object = m_file.GetObject(place->number, place->generation);
       const CObjectPtr type = object["Type"];
-      const CObjectPtr filter = object["Filter"];
-      if (!object.IsStream() || !(filter.EqualsName("FlateDecode") || !object.Has("Filter")) ||
-          type.EqualsName("XRef") || type.EqualsName("Metadata") || type.EqualsName("EmbeddedFile")) {
+      const bool isFlate = object["Filter"].EqualsName("FlateDecode");
+      if (!object.IsStream() || !(isFlate || !object.Has("Filter")) || type.EqualsName("XRef") ||
+          type.EqualsName("Metadata") || type.EqualsName("EmbeddedFile")) {
         continue;
       }
+      size_t& tried = isFlate ? flateTried : unfilteredTried;
+      if (tried == kStreamsTried) continue;
       ++tried;
-      const bool isInTheClear = filter ? DoesFlateDataDecode(object) : IsText(object);
+      const bool isInTheClear = isFlate ? DoesFlateDataDecode(object) : IsText(object);
       object.Unload();
       if (isInTheClear) return true;
     }
