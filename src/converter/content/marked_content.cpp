@@ -123,12 +123,6 @@ bool CConverterContentCopier::CopyMarkedContent(std::string_view tag, TOperands 
   return true;
 }
 
-// Readers know no limit, but the output cannot hold a level past those the parser counts, so what its property list
-// says is lost with it: the files that it associates, the layer that shows or hides the content under it, or else its
-// structure link, language and replacement text, which extractors would have given for that content. The tag
-// Artifact says as much without a list: extractors and assistive technology pass over the content that it marks
-// (ISO 32000-1, 14.8.2.2). A layer goes for PDF/A-1 with all the others, and that is said with them. A name that no
-// property list answers names no layer, and hides nothing.
 // ISO 32000-1, 14.6.2: the properties are a name or a dictionary. An inline list that spells no dictionary, such as
 // one with a key that is no name or one nested too deeply, is damaged: some readers pass over it, others take what
 // entries they can, such as a replacement text, and written as it stands it would be a syntax error of the output. The
@@ -139,6 +133,12 @@ TOperands CConverterContentCopier::SoundProperties(TOperands properties) {
   return {};
 }
 
+// Readers know no limit, but the output cannot hold a level past those the parser counts, so what its property list
+// says is lost with it: the files that it associates, the layer that shows or hides the content under it, or else its
+// structure link, language and replacement text, which extractors would have given for that content. The tag
+// Artifact says as much without a list: extractors and assistive technology pass over the content that it marks
+// (ISO 32000-1, 14.8.2.2). A layer goes for PDF/A-1 with all the others, and that is said with them. A name that no
+// property list answers names no layer, and hides nothing.
 void CConverterContentCopier::ReportLevelBeyondLimit(std::string_view tag, TOperands operands) {
   const bool isLayer = tag == "OC";
   if (operands.empty() && tag != "Artifact") return;
