@@ -384,7 +384,7 @@ TEST(DamagedInput, GraphicsStateLosesAForeignType) {
 }
 
 // Some readers apply the entries of a graphics state that is a stream, as where a stray "stream" keyword cut its
-// dictionary short, and others leave it out, as the output does.
+// dictionary short, and so does the output; others leave it out.
 TEST(DamagedInput, GraphicsStateThatIsAStreamIsReported) {
   for (const char* state : {"<</Type/ExtGState/ca 0.5/Length 3>>stream\nabc\nendstream",
                             "<</Type/ExtGState/ca 0.5 stream\nabc\nendstream/LW 5>>"}) {
@@ -397,6 +397,7 @@ TEST(DamagedInput, GraphicsStateThatIsAStreamIsReported) {
     EXPECT_TRUE(conversion.Logged(
         "* Corrupt: The name G of a graphics state dictionary resource is unknown. (content of page 1)"))
         << conversion.Log();
+    EXPECT_EQ(conversion.Page()["Resources"]["ExtGState"]["G"]["ca"].GetRealValue(), 0.5);
     EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
   }
 }

@@ -294,8 +294,8 @@ void CConverterContentCopier::SetExtGState(std::string_view name) {
   // A name that the input does not define changes nothing for any reader, and would name a resource that the output
   // lacks. The parser reports it.
   const CObjectPtr state = GetResources().GetExtGState(name);
-  // A stream is no graphics state dictionary (ISO 32000-1, 8.4.5), but some readers apply the entries of its
-  // dictionary, and a dictionary that a stray "stream" keyword cut short is one: the output leaves them out.
+  // A stream is no graphics state dictionary (ISO 32000-1, 8.4.5), and some readers pass over it, but others apply
+  // the entries of its dictionary, as the copy does, and a dictionary that a stray "stream" keyword cut short is one.
   if (state.IsStream()) m_converter.ReportError({TEventKind::Corrupt}, PDF_E_UNKGS, {{"name", std::string(name)}});
   if (!state.IsDictionary()) return CContentParser::SetExtGState(name);
   // A soft mask whose group draws, through its content, the state that sets the mask never ends. Readers give up on
