@@ -2,6 +2,7 @@
 #include "converter/converter.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -87,22 +88,34 @@ void CConverter::MergeNestedResults(CConverter& nested) {
 }
 
 void CConverter::Cleanup() {
+  // Every part is reset also where one before it throws, as an output whose close runs out of memory, so that nothing
+  // of this run is left to the next; the first error is passed on.
+  std::exception_ptr first;
+  const auto reset = [&first](auto&& part) {
+    try {
+      part();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  };
   // An output that is still open belongs to an aborted conversion. It must not be completed to look like a result.
-  if (GetOutput().IsOpen()) {
+  reset([this] {
+    if (!GetOutput().IsOpen()) return;
     GetOutput().SetModified(false);
     GetOutput().Close();
-  }
+  });
   m_state = {};
   m_repairedNameCuts = {};
   m_inputDestinations.reset();
   m_progress = {};
-  m_fonts->Reset();
-  m_images->Reset();
-  m_colors->Reset();
-  m_attachments->Clear();
-  m_events.Clear();
-  ReleaseInput();
-  CSigner::Reset();
+  reset([this] { m_fonts->Reset(); });
+  reset([this] { m_images->Reset(); });
+  reset([this] { m_colors->Reset(); });
+  reset([this] { m_attachments->Clear(); });
+  reset([this] { m_events.Clear(); });
+  reset([this] { ReleaseInput(); });
+  reset([this] { CSigner::Reset(); });
+  if (first) std::rethrow_exception(first);
 }
 
 void CConverter::ReleaseInput() {

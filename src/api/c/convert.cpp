@@ -452,6 +452,10 @@ class CRunFrame {
   ~CRunFrame() {
     try {
       m_self.converter.Cleanup();
+    } catch (...) {
+      ReportCurrentException(m_self);
+    }
+    try {
       m_self.converter.DropTextExport();
     } catch (...) {
       ReportCurrentException(m_self);

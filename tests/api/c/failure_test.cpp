@@ -705,6 +705,33 @@ TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
   EXPECT_TRUE(LeftAsItWas(listing));
 }
 
+// A run whose output runs out of memory as it is saved, and again each time the clean-up closes it, uses up the file
+// added for it and lets go of its document all the same: the next run on the handle converts its own document, without
+// that file.
+TEST_F(EarlierOutput, ARunAfterOneWhoseCleanUpRanOutOfMemoryConvertsItsOwnDocument) {
+  class CMemoryRunsOut final : public PDF::CDocumentEventListener {
+   public:
+    void OnClosing(PDF::CDocument&) override {
+      if (closes > 0 && closes--) ZEB::GetOutOfMemoryError().Throw();
+    }
+    int closes = 3;
+  };
+  const std::string letter = m_folder.Path("letter.pdf");
+  ASSERT_TRUE(
+      QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "table.csv", 0, "Data", "text/csv", nullptr, nullptr));
+  CMemoryRunsOut runsOut;
+  m_converter->converter.GetOutput().AddListener(&runsOut);
+  EXPECT_FALSE(ConvertA(letter));
+  m_converter->converter.GetOutput().RemoveListener(&runsOut);
+  EXPECT_EQ(runsOut.closes, 0);
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_ERROR_MEMORY_ALLOCATE);
+  EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
+
+  ASSERT_TRUE(ConvertA(letter)) << m_folder.Read("log");
+  EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0u);
+  EXPECT_THAT(Support::DumpObjects(m_folder.Read("out.pdf")), testing::Not(HasSubstr("table.csv")));
+}
+
 // A file that cannot be created or written fails as PDF_E_FILECREATE, whose message goes on with the path and the
 // system's reason.
 TEST_F(EarlierOutput, SaysWhyItCannotBeCreatedOrWritten) {
