@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "base/unicode.h"
 #include "support/files.h"
@@ -212,6 +213,44 @@ TEST_F(XmlDocument, StreamFailuresReachTheCaller) {
   EXPECT_THROW(XML::CDocument(broken, {}, nullptr, &m_errors), std::bad_alloc);
   EXPECT_FALSE(Parse("<a/>")->Save(broken));
   EXPECT_FALSE(XMP::CPacket(nullptr, nullptr).Write(broken));
+}
+
+// What libxml2 says without the parser's context, as its decoder of a document in EUC-JP does of bytes that it cannot
+// convert, is reported to the document that each thread parses, also while other threads parse at the same time;
+// libxml2 prints nothing.
+TEST_F(XmlDocument, ReportsMessagesToTheDocumentOfEachThread) {
+  constexpr int kThreads = 4;
+  constexpr int kParses = 50;
+  std::vector<std::vector<std::string>> messages(kThreads);
+  testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&messages, i] {
+      const auto uris = ZEB::MakeObject<XML::CUriPool>();
+      Support::CErrorCollector errors;
+      const std::string text =
+          "<?xml version='1.0' encoding='EUC-JP'?><r>\xFF" + std::string(1, static_cast<char>(0xF0 + i)) + "</r>";
+      for (int parse = 0; parse < kParses; ++parse) {
+        ZEB::MakeObject<XML::CDocument>(StreamOf(text), XML::SParseOptions{}, uris.Get(), &errors);
+      }
+      for (const auto& error : errors.Errors()) messages[i].push_back(ZEB::WideToAnsi(error->GetMessage()));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(printed.empty()) << printed.substr(0, 200);
+  for (int i = 0; i < kThreads; ++i) {
+    // Each parse reports the bytes of its own thread, the same number of times.
+    const std::string own = "input conversion failed due to input error, bytes 0xFF 0xF" + std::string(1, "0123"[i]);
+    const auto isOwn = [&own](const std::string& message) { return message.find(own) != std::string::npos; };
+    const auto isConversion = [](const std::string& message) {
+      return message.find("input conversion failed") != std::string::npos;
+    };
+    const auto owned = std::ranges::count_if(messages[i], isOwn);
+    EXPECT_GT(owned, 0) << i;
+    EXPECT_EQ(std::ranges::count_if(messages[i], isConversion), owned) << i;
+    EXPECT_EQ(owned % kParses, 0) << i;
+  }
 }
 
 // libxml2's allocations fail from the given one on, counted from 0, while it lives; then the allocator that was there
