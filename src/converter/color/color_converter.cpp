@@ -449,14 +449,6 @@ void ReportOverruledComponentCount(CConverter& converter, int declared, int prof
 }
 
 void ReportOverruledComponentCount(CConverter& converter, const CObjectPtr& space) {
-  const CDeviceFamily* declared = FindDeclaredDevice(converter, space);
-  if (!declared) return;
-  const TObjectMarks marks = converter.GetAnalysis().marks.Get(space.Resolve()[1].GetObjNumber());
-  ReportOverruledComponentCount(converter, declared->components,
-                                static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits()));
-}
-
-void ReportOverruledCountOfNoDevice(CConverter& converter, const CObjectPtr& space) {
   const CObjectPtr array = space.Resolve();
   if (!array.IsArray() || !array[0].EqualsName("ICCBased")) return;
   const CObjectPtr profile = array[1];
@@ -464,8 +456,9 @@ void ReportOverruledCountOfNoDevice(CConverter& converter, const CObjectPtr& spa
   const int declared = profile["N"].GetIntegerValue();
   const TObjectMarks marks = converter.GetAnalysis().marks.Get(profile.GetObjNumber());
   const auto components = static_cast<int>((marks & TObjectMark::ProfileComponents).GetBits());
-  if (FindDeviceFamilyWith(declared) || !FindDeviceFamilyWith(components)) return;
-  ReportOverruledComponentCount(converter, declared, components);
+  if (FindDeviceFamilyWith(declared) || FindDeviceFamilyWith(components)) {
+    ReportOverruledComponentCount(converter, declared, components);
+  }
 }
 
 int CountFunctionOutputs(const CObjectPtr& function) {
@@ -489,12 +482,11 @@ const CDeviceFamily* CColorConverter::FindDeclaredBase(const CObjectPtr& array) 
 }
 
 // A tint transform that gives the components of the N of its alternate's profile stream keeps them in the device space
-// of N. The array itself where it does not, which is reported where the space paints: a colorant converted for the
-// Colorants of a DeviceN space does not.
+// of N. The array itself where it does not, or where N names no device space, which is reported where the space paints:
+// a colorant converted for the Colorants of a DeviceN space does not.
 CObjectPtr CColorConverter::WithDeclaredAlternate(const CObjectPtr& array) const {
   const CDeviceFamily* device = FindDeclaredDevice(m_converter, array[kAlternateIndex]);
-  if (!device) return array;
-  if (CountFunctionOutputs(array[kTintTransformIndex]) != device->components) {
+  if (!device || CountFunctionOutputs(array[kTintTransformIndex]) != device->components) {
     if (m_openColorants.GetCount() == 0) ReportOverruledComponentCount(m_converter, array[kAlternateIndex]);
     return array;
   }

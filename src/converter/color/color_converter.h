@@ -28,12 +28,10 @@ struct CDeviceFamily;
 // N, as readers show them. Null for every other space.
 const CDeviceFamily* FindDeclaredDevice(const CConverter& converter, const CObjectPtr& space);
 // Reports such a profile stream as damaged where colours of the profile's components are kept in the space: readers
-// take as many as its N says, and show them otherwise.
+// take as many as its N says, and show them otherwise. So too a profile stream whose N, or the lack of one, names no
+// device space, wherever the space paints: readers make no space of it, and draw nothing of the profile's components.
 void ReportOverruledComponentCount(CConverter& converter, int declared, int profile);
 void ReportOverruledComponentCount(CConverter& converter, const CObjectPtr& space);
-// The same for a profile stream whose N, or the lack of one, names no device space, where an image or a shading is kept
-// in the space: readers take as many components as N says for them, and draw neither in a space of the profile's.
-void ReportOverruledCountOfNoDevice(CConverter& converter, const CObjectPtr& space);
 // ISO 32000-1, 8.6.5.5: the device space that readers paint the colours of an ICCBased space in where they cannot read
 // its profile, which is its Alternate, or the device space of N where it names none. The copy writes a profile that
 // they read in its place. Null for every other space, and for an Alternate that is no device space.

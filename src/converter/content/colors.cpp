@@ -290,6 +290,8 @@ auto CConverterContentCopier::ConvertNamedSpace(std::string_view name, const CCo
   CNamedSpace converted = {.space = CColorSpace::Create(GetTargetDocument(), copy),
                            .declaredDevice = PDF::GetDeclaredPaintDeviceSpace(&space),
                            .takesDeviceComponents = TakesDeviceComponents(&space)};
+  // A colour of a profile stream whose N names a device space is reported as it is set, with its count.
+  if (!converted.declaredDevice) ReportOverruledComponentCount(m_converter, space.GetObject());
   if (copy.IsName()) {
     converted.name = copy.GetName();
   } else if (converted.space) {

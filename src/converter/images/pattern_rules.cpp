@@ -356,7 +356,7 @@ TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   }
   // Colours that have the components that the N of the profile stream says stay in the device space of N.
   if (!FindDeclaredDevice(copy.converter, entry.value)) {
-    ReportOverruledCountOfNoDevice(copy.converter, entry.value);
+    ReportOverruledComponentCount(copy.converter, entry.value);
     return Copy;
   }
   if (const CDeviceFamily* device = FindWrittenDevice(copy)) {

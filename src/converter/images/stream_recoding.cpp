@@ -375,7 +375,7 @@ void CStreamRecoder::RecoverComponentCount(CImageInfo& format) {
   const int declared = format.colorSpace->GetObject()[1]["N"].GetIntegerValue();
   const CDeviceFamily* device = FindDeviceFamilyWith(declared);
   if (!device && m_role != RoleThumbnail && !IsSoftMask()) {
-    return ReportOverruledCountOfNoDevice(m_converter, format.colorSpace->GetObject());
+    return ReportOverruledComponentCount(m_converter, format.colorSpace->GetObject());
   }
   if (!device || declared == format.colorSpace->GetComponentCount()) return;
 

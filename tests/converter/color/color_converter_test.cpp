@@ -1109,7 +1109,9 @@ TEST(Colorants, AnExponentialFunctionWhoseEndsAreNoArraysIsDrawnWithTheirDefault
   }
 }
 
-// ICC.1:2010, 7.2: a profile tells its own count of components, where its stream gives none; the space is kept.
+// ICC.1:2010, 7.2: a profile tells its own count of components, where its stream gives none; the space is kept. Readers
+// make no space of the stream and paint on in the space before it, which draws as the profile does only where it is one
+// of RGB, as here: the stream is reported.
 TEST(Colorants, AProfileStreamWithoutACountTakesThatOfItsProfile) {
   for (const TPDFCompliance level : {ePDFA1b, ePDFA2b}) {
     CPdfBuilder pdf;
@@ -1117,7 +1119,8 @@ TEST(Colorants, AProfileStreamWithoutACountTakesThatOfItsProfile) {
     pdf.AddPage("0 0 1 rg 0 0 99 99 re f " + Fill("/S cs 0.2 0.8 0.2 sc"),
                 "/ColorSpace<</S[/ICCBased " + profile + "]>>");
     const CConvertedPage out(pdf, level);
-    EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+    EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+    EXPECT_TRUE(out.Logged("Corrupt: The value of the key N is 0 but must be 3.")) << out.Log();
     EXPECT_TRUE(out.Resource("ColorSpace", "S").IsArray()) << level;
     EXPECT_TRUE(Support::LookAlike(Support::RenderWithPoppler(pdf.Build()), out.Render())) << level;
   }

@@ -2110,40 +2110,44 @@ TEST(PatternRules, ShadingsWhoseColoursHaveTheComponentsOfTheirProfileStreamKeep
   }
 }
 
-// An N of no device space, or none, leaves readers a space of that many components: they draw neither a shading nor an
-// image of the profile's components in it, which the copy draws in the space of the profile, and reports. A colour of
-// the profile's components they paint as the copy does.
-TEST(PatternRules, ShadingsAndImagesInAProfileStreamWhoseNNamesNoDeviceSpaceAreReported) {
-  const std::string rgbImage = "/Subtype/Image/Width 2/Height 1/BitsPerComponent 8";
+// An N of no device space, or none, leaves readers no space: they draw nothing in it of the profile's components, which
+// the copy draws in the space of the profile, and reports, wherever the space paints.
+TEST(PatternRules, WhatPaintsInAProfileStreamWhoseNNamesNoDeviceSpaceIsReported) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0 0]/N 1>>";
   const struct {
-    std::string content, resources;
-    bool overruled;
+    std::string content, spaces, resources;
   } cases[] = {
-      {"/S sh",
-       "/Shading<</S<</ShadingType 2/Coords[0 0 200 0]/ColorSpace/P/Function<</FunctionType 2/Domain[0 1]"
-       "/N 1/C0[1 0 0]/C1[0 0 1]>>>>>>",
-       true},
-      {"q 200 0 0 200 0 0 cm /I Do Q", "/XObject<</I IMAGE>>", true},
-      {"/P cs 1 0 0 sc 0 0 99 99 re f", "", false},
+      {"/S sh", "",
+       "/Shading<</S<</ShadingType 2/Coords[0 0 200 0]/ColorSpace SPACE/Function<</FunctionType 2/Domain[0 1]"
+       "/N 1/C0[1 0 0]/C1[0 0 1]>>>>>>"},
+      {"q 200 0 0 200 0 0 cm /I Do Q", "", "/XObject<</I IMAGE>>"},
+      {"q 200 0 0 200 0 0 cm BI /W 2 /H 1 /BPC 8 /CS/P ID \xFF\x10\x10\x10\x10\xFF EI Q", "", ""},
+      {"/P cs 1 0 0 sc 0 0 99 99 re f", "", ""},
+      {"/P cs 0 0 99 99 re f", "", ""},
+      {"/X cs 1 sc 0 0 99 99 re f", "/X[/Indexed SPACE 1<ff00000000ff>]", ""},
+      {"/X cs 1 sc 0 0 99 99 re f", "/X[/Separation/Spot SPACE " + tint + "]", ""},
   };
   for (const std::string& n : {"/N 2"s, ""s}) {
-    for (const auto& [content, resources, overruled] : cases) {
+    for (const auto& [content, spaces, resources] : cases) {
       CPdfBuilder pdf;
       const std::string space =
           "[/ICCBased " + pdf.AddStream(n, Support::ReadFile("/usr/share/color/icc/sRGB.icc")) + "]";
-      std::string entries = resources;
-      if (const size_t at = entries.find("IMAGE"); at != std::string::npos) {
-        entries.replace(at, 5, pdf.AddStream(rgbImage + "/ColorSpace" + space, "\xFF\0\0\0\0\xFF"s));
-      }
-      if (const size_t at = entries.find("/P/"); at != std::string::npos) entries.replace(at, 2, space);
-      pdf.AddPage(content, "/ColorSpace<</P " + space + ">>" + entries);
+      const auto placed = [&](std::string text) {
+        if (const size_t at = text.find("SPACE"); at != std::string::npos) text.replace(at, 5, space);
+        if (const size_t at = text.find("IMAGE"); at != std::string::npos) {
+          text.replace(at, 5,
+                       pdf.AddStream("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + space,
+                                     "\xFF\0\0\0\0\xFF"s));
+        }
+        return text;
+      };
+      pdf.AddPage(content, "/ColorSpace<</P " + space + placed(spaces) + ">>" + placed(resources));
       const CConvertedPage out(pdf);
       const std::string declared = n.empty() ? "0" : n.substr(3);
-      const bool logged = out.Logged("Corrupt: The value of the key N is " + declared + " but must be 3.");
-      EXPECT_EQ(logged, overruled) << n << " " << content << "\n" << out.Log();
-      EXPECT_EQ(out.Result(), overruled ? TConversionResult::ConversionErrors : TConversionResult::Success)
+      EXPECT_TRUE(out.Logged("Corrupt: The value of the key N is " + declared + " but must be 3."))
           << n << " " << content << "\n"
           << out.Log();
+      EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << n << " " << content << "\n" << out.Log();
     }
   }
 }
