@@ -356,6 +356,8 @@ CObjectPtr CColorConverter::ConvertICCBased(const CObjectPtr& array) {
 CObjectPtr CColorConverter::ConvertPattern(const CObjectPtr& array) {
   const CObjectPtr base = array[1].Resolve();
   if (!(base.IsArray() ? base[0] : base).EqualsName("Pattern")) {
+    // The colour of an uncoloured pattern is reported as it is set where N of the profile stream names a device space.
+    if (!FindDeclaredDevice(m_converter, base)) ReportOverruledComponentCount(m_converter, base);
     return ConvertElements(array, {RoleNone, RoleColorSpace});
   }
   ZEB::ReportError(m_converter.GetErrorContext(), PDF_E_INVCS);

@@ -2126,6 +2126,7 @@ TEST(PatternRules, WhatPaintsInAProfileStreamWhoseNNamesNoDeviceSpaceIsReported)
       {"/P cs 0 0 99 99 re f", "", ""},
       {"/X cs 1 sc 0 0 99 99 re f", "/X[/Indexed SPACE 1<ff00000000ff>]", ""},
       {"/X cs 1 sc 0 0 99 99 re f", "/X[/Separation/Spot SPACE " + tint + "]", ""},
+      {"/X cs 1 0 0 /T scn 0 0 99 99 re f", "/X[/Pattern SPACE]", "/Pattern<</T PATTERN>>"},
   };
   for (const std::string& n : {"/N 2"s, ""s}) {
     for (const auto& [content, spaces, resources] : cases) {
@@ -2138,6 +2139,12 @@ TEST(PatternRules, WhatPaintsInAProfileStreamWhoseNNamesNoDeviceSpaceIsReported)
           text.replace(at, 5,
                        pdf.AddStream("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + space,
                                      "\xFF\0\0\0\0\xFF"s));
+        }
+        if (const size_t at = text.find("PATTERN"); at != std::string::npos) {
+          text.replace(at, 7,
+                       pdf.AddStream("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+                                     "/Resources<<>>",
+                                     "0 0 5 5 re f"));
         }
         return text;
       };
