@@ -957,32 +957,38 @@ TEST(DamagedInput, AWidgetThatStandsAloneTakesNoTypeOfAnotherKind) {
 }
 
 // A widget that stands alone keeps the alignment, the maximum length and the options that it had from its parent,
-// which readers use when they lay its value out again or offer its choices.
+// which readers use when they lay its value out again or offer its choices, and a value too long for a string is cut
+// as the field's own is; whether the widget is an object of its own or written into its page's Annots.
 TEST(DamagedInput, AWidgetThatStandsAloneKeepsWhatItInherits) {
-  const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
+  const std::string longText(40000, 'x');
+  const std::pair<std::string, std::vector<std::string_view>> cases[] = {
       {"/FT/Tx/Ff 16777216/V(abc)/Q 2/MaxLen 5", {"Q", "MaxLen"}},
       {"/FT/Ch/Ff 131072/V(b)/Opt[(a)(b)]", {"Opt"}},
       {"/FT/Btn/V/On/Opt[(Ja)]", {"Opt"}},
+      {"/FT/Tx/V(" + longText + ")/DV(" + longText + ")", {"V", "DV"}},
   };
   for (const auto& [entries, keys] : cases) {
-    SCOPED_TRACE(entries);
-    Support::CPdfBuilder pdf;
-    const std::string page = pdf.Reserve();
-    const std::string look = "/AP<</N " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>";
-    const std::string states = "/AS/On/AP<</N<</On " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>>>";
-    const std::string parent = pdf.Add("<</T(p)" + std::string(entries) + "/Kids[]>>");
-    const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/Rect[0 0 20 20]/F 4/T(u)/Parent " + parent +
-                                       (entries.starts_with("/FT/Btn") ? states : look) + "/P " + page + ">>");
-    pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + "]>>");
-    pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
-    pdf.AddToCatalog("/AcroForm<</Fields[" + parent + "]>>");
-    const CConversion conversion(pdf);
-    EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
-    const CObjectPtr copy = conversion.Page()["Annots"][0];
-    EXPECT_EQ(copy["T"].GetText(), u"p_u");
-    for (const std::string_view key : keys) {
-      EXPECT_EQ(SyntaxOf(copy[key]), SyntaxOf(conversion.Catalog()["AcroForm"]["Fields"][0][key])) << key;
-      EXPECT_TRUE(copy.Has(key)) << key;
+    for (const bool isDirect : {false, true}) {
+      SCOPED_TRACE(entries.substr(0, 40) + (isDirect ? ", written into its page" : ""));
+      Support::CPdfBuilder pdf;
+      const std::string page = pdf.Reserve();
+      const std::string look = "/AP<</N " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>";
+      const std::string states = "/AS/On/AP<</N<</On " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>>>";
+      const std::string parent = pdf.Add("<</T(p)" + entries + "/Kids[]>>");
+      const std::string entriesOfWidget = "<</Type/Annot/Subtype/Widget/Rect[0 0 20 20]/F 4/T(u)/Parent " + parent +
+                                          (entries.starts_with("/FT/Btn") ? states : look) + "/P " + page + ">>";
+      const std::string widget = isDirect ? entriesOfWidget : pdf.Add(entriesOfWidget);
+      pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + "]>>");
+      pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");
+      pdf.AddToCatalog("/AcroForm<</Fields[" + parent + "]>>");
+      const CConversion conversion(pdf);
+      EXPECT_TRUE(conversion.Succeeded()) << conversion.Log();
+      const CObjectPtr copy = conversion.Page()["Annots"][0];
+      EXPECT_EQ(copy["T"].GetText(), u"p_u");
+      for (const std::string_view key : keys) {
+        EXPECT_EQ(SyntaxOf(copy[key]), SyntaxOf(conversion.Catalog()["AcroForm"]["Fields"][0][key])) << key;
+        EXPECT_TRUE(copy.Has(key)) << key;
+      }
     }
   }
 }

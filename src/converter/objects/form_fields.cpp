@@ -11,6 +11,7 @@
 
 #include "base/walk_guards.h"
 #include "converter/converter.h"
+#include "converter/objects/roles.h"
 #include "converter/trace.h"
 #include "pdf/objects/inherited_value.h"
 
@@ -302,10 +303,12 @@ CObjectPtr GetFieldTypeInOutput(CConverter& converter, const CObjectPtr& object)
 }
 
 // The output leaves out a value of another kind, so that the field takes the one above, where it keeps its parents.
+// Each value is copied as the field's own is, so that a value too long for a string is cut to the limit.
 void TakeOverFromAncestors(CConverter& converter, const CObjectPtr& field, const CObjectPtr& copy) {
   for (const std::string_view key : kInheritedKeys) {
     if (copy.Has(key)) continue;
-    const CObjectPtr value = converter.TraverseUnderKey(FindInheritedValueOfItsKind(field, key), RoleNone);
+    const CObjectPtr value =
+        converter.TraverseUnderKey(FindInheritedValueOfItsKind(field, key), GetChildRole(RoleField, key));
     if (value) copy.AddEntry(key, value);
   }
   if (const std::u16string name = BuildFieldName(field); !name.empty()) copy.AddEntry("T", MakeTextString(name));
