@@ -177,7 +177,8 @@ namespace {
 // another kind, such as a form or a writer's private data, keeps these entries as it keeps any other.
 class CReachedObjects : public CObjectTraverser {
  public:
-  explicit CReachedObjects(CConverter& converter) : m_names(converter.GetInput().GetCatalog()["Names"].Resolve()) {
+  explicit CReachedObjects(CConverter& converter)
+      : m_catalog(converter.GetInput().GetCatalog().Resolve()), m_names(m_catalog["Names"].Resolve()) {
     Traverse(converter.GetInputFile().GetTrailer());
     Traverse(converter.GetInput().GetCatalog());
     // Pages that a damaged page tree does not lead to, but that the copy found all the same.
@@ -213,12 +214,14 @@ class CReachedObjects : public CObjectTraverser {
     if (m_names.IsDictionary() && dictionary.Get() == m_names.Get()) return kOfNames;
     const bool isAnnotation = dictionary["Subtype"].IsName() && dictionary["Rect"].IsArray();
     const bool isField = dictionary["FT"].IsName() || (dictionary.Has("T") && dictionary["Kids"].IsArray());
-    if (dictionary["Type"].EqualsAnyName({"Catalog", "Page", "Template"}) || isAnnotation || isField) {
+    const bool isCatalog = dictionary.Get() == m_catalog.Get();
+    if (isCatalog || dictionary["Type"].EqualsAnyName({"Page", "Template"}) || isAnnotation || isField) {
       return kOfInteractiveParts;
     }
     return {};
   }
 
+  const CObjectPtr m_catalog;
   const CObjectPtr m_names;
   std::span<const std::string_view> m_removedUnread;
   std::unordered_set<int> m_numbers;

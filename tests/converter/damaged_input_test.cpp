@@ -751,6 +751,7 @@ TEST(DamagedInput, ObjectWithADamagedDefinitionIsReportedWhereTheOutputLosesIt) 
       {"graphics state", "", "", "", true, true},
       {"open action", "/OpenAction @", "", "", false, true},
       {"additional actions", "", "/AA<</O @>>", "", false, false},
+      {"additional actions of the catalog", "/AA<</WC @>>", "", "", false, false},
       {"scripts", "/Names<</JavaScript<</Names[(a) @]>>>>", "", "", false, false},
       {"additional actions of an annotation", "", "/Annots[<</Subtype/Text/Rect[0 0 9 9]/F 4/AA<</E @>>>>]", "", false,
        false},
