@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The course of one conversion: analysis, the choice between copying and converting, and the verdict.
 
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -88,8 +89,18 @@ void ApplyReportSettings(CValidator& validator, const CConverterSettings& settin
 TConversionResult ConvertDocumentSafely(CConverter& converter, const ZEB::CStreamPtr& input,
                                         const CTextString& password, ZEB::CStreamPtr& output) {
   ZEB::CErrorHandler* handler = ZEB::GetErrorHandler(converter.GetErrorContext());
+  // The log tells why the run stopped also where the clean-up throws, as where memory has run out, whose error then
+  // follows.
+  std::exception_ptr cleanupError;
+  const auto cleanup = [&] {
+    try {
+      converter.Cleanup();
+    } catch (...) {
+      cleanupError = std::current_exception();
+    }
+  };
   const auto abortWith = [&](const ZEB::IError& error) {
-    converter.Cleanup();
+    cleanup();
     converter.Log(PDF_M_PDFA_STOPMSG, ZEB::GetBoundedMessage(error));
     ZEB::ReportError(converter.GetErrorContext(), error);
   };
@@ -105,13 +116,14 @@ TConversionResult ConvertDocumentSafely(CConverter& converter, const ZEB::CStrea
     // blame.
     abortWith(ZEB::GetOutOfMemoryError());
   } catch (...) {
-    converter.Cleanup();
+    cleanup();
     converter.Log(PDF_M_PDFA_STOP);
     if (handler) {
       handler->SetLastCode(PDF_E_STOPPED);
       handler->SetAccumulatedMask(handler->GetAccumulatedMask() | PDF_E_STOPPED);
     }
   }
+  if (cleanupError) std::rethrow_exception(cleanupError);
   return Aborted;
 }
 

@@ -705,9 +705,9 @@ TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
   EXPECT_TRUE(LeftAsItWas(listing));
 }
 
-// A run whose output runs out of memory as it is saved, and again each time the clean-up closes it, uses up the file
-// added for it and lets go of its document all the same: the next run on the handle converts its own document, without
-// that file.
+// A run whose output runs out of memory as it is saved, and again each time the clean-up closes it, logs why it
+// stopped, and uses up the file added for it and lets go of its document all the same: the next run on the handle
+// converts its own document, without that file.
 TEST_F(EarlierOutput, ARunAfterOneWhoseCleanUpRanOutOfMemoryConvertsItsOwnDocument) {
   class CMemoryRunsOut final : public PDF::CDocumentEventListener {
    public:
@@ -726,6 +726,7 @@ TEST_F(EarlierOutput, ARunAfterOneWhoseCleanUpRanOutOfMemoryConvertsItsOwnDocume
   EXPECT_EQ(runsOut.closes, 0);
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_ERROR_MEMORY_ALLOCATE);
   EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
+  EXPECT_THAT(m_folder.Read("log"), HasSubstr("Abort conversion: "));
 
   ASSERT_TRUE(ConvertA(letter)) << m_folder.Read("log");
   EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0u);
