@@ -24,6 +24,7 @@
 #include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/simple_font.h"
+#include "fonts/programs/opentype_program.h"
 #include "fonts/programs/truetype_program.h"
 #include "fonts/programs/type1_program.h"
 #include "fonts/programs/type1c_program.h"
@@ -145,6 +146,8 @@ class CGlyphRepair {
 
   // A copy of .notdef, or a glyph without outline; 0 if the program takes none.
   uint16_t AddGlyph(size_t code, std::string_view name = {}, TNewGlyph kind = TNewGlyph::NotdefCopy);
+  // Whether the program holds the CFF glyphs that the input embeds, as a bare program or in an OpenType one.
+  bool HasEmbeddedCFFGlyphs() const;
   // The CIDs whose glyph index is beyond the TrueType program that the input embeds and the output keeps.
   std::vector<bool> FindCIDsBeyondEmbeddedProgram() const;
   void GiveNewGlyph(size_t code, std::string_view name = {}) { m_record.SetGlyph(code, AddGlyph(code, name)); }
@@ -284,7 +287,7 @@ void CGlyphRepair::RepairMissingGlyphs() {
 // nothing either for a CID that an embedded CFF program lacks, which gets a glyph without outline.
 void CGlyphRepair::AddMissingCIDs() {
   const std::vector<bool> beyond = FindCIDsBeyondEmbeddedProgram();
-  const bool isEmbeddedCFF = m_program->GetFormat() == FontFormat::CFF && GetEmbeddedProgram(m_font) == m_program;
+  const bool isEmbeddedCFF = HasEmbeddedCFFGlyphs();
   for (size_t cid = 1; cid < m_record.codeCount; ++cid) {
     if (!m_record.IsUsed(cid)) continue;
     if (cid < beyond.size() && beyond[cid]) {
@@ -295,6 +298,14 @@ void CGlyphRepair::AddMissingCIDs() {
       isEmbeddedCFF ? m_record.SetGlyph(cid, AddGlyph(cid, {}, TNewGlyph::Empty)) : GiveNewGlyph(cid);
     }
   }
+}
+
+bool CGlyphRepair::HasEmbeddedCFFGlyphs() const {
+  CFontProgram* embedded = GetEmbeddedProgram(m_font);
+  if (m_program->GetFormat() != FontFormat::CFF || !embedded) return false;
+  if (embedded == m_program) return true;
+  const auto* openType = dynamic_cast<const CFontProgramOpenType*>(embedded);
+  return openType && openType->HasCFFOutlines() && m_record.descRef->newProgram.get() == m_program;
 }
 
 std::vector<bool> CGlyphRepair::FindCIDsBeyondEmbeddedProgram() const {

@@ -6644,9 +6644,13 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
 }
 
 // Readers draw nothing for a CID that a CID-keyed CFF subset lacks, also where its .notdef has an outline (here the box
-// of CID 0): the glyph that the program gets for CID 36 has no outline, and the C stays blank.
+// of CID 0), and whether the subset is bare or the outlines of an OpenType program: the glyph that the program gets for
+// CID 36 has no outline, and the C stays blank.
 TEST_F(FontConversion, CIDThatACFFSubsetLacksStaysBlankWhereNotdefHasAnOutline) {
-  const std::string cff = Support::OutputOf("/usr/bin/python3 -", R"(
+  for (const auto& [subtype, write] :
+       {std::pair{"CIDFontType0C", "font['CFF '].cff.compile(out, font)"}, std::pair{"OpenType", "font.save(out)"}}) {
+    SCOPED_TRACE(subtype);
+    const std::string program = Support::OutputOf("/usr/bin/python3 -", R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools import subset
@@ -6655,17 +6659,22 @@ subsetter = subset.Subsetter(subset.Options(notdef_outline=True))
 subsetter.populate(text='AB')
 subsetter.subset(font)
 out = io.BytesIO()
-font['CFF '].cff.compile(out, font)
+)" + std::string(write) + R"(
 sys.stdout.buffer.write(out.getvalue())
 )");
-  ASSERT_FALSE(cff.empty());
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" +
-                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", cff)),
-       "<002200240023>");
-  const Support::PageImage drawn = Support::RenderWithMuPdf(pdf.Build(), 1, 100);
-  ExpectSameLookAt1bAnd2b(
-      [&](TPDFCompliance) { EXPECT_TRUE(Support::LookAlike(drawn, Support::RenderWithMuPdf(output, 1, 100))); });
+    ASSERT_FALSE(program.empty());
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType0/BaseFont/Sample/DW 600" +
+                   DescriptorWith(kSymbolic, "FontFile3", "/Subtype/" + std::string(subtype), program)),
+         "<002200240023>");
+    const Support::PageImage drawn = Support::RenderWithMuPdf(pdf.Build(), 1, 100);
+    const auto check = [&](TPDFCompliance) {
+      EXPECT_TRUE(Support::LookAlike(drawn, Support::RenderWithMuPdf(output, 1, 100)));
+    };
+    // Poppler draws no glyph of the OpenType program in the input.
+    subtype == std::string_view("OpenType") ? ConvertAt1bAnd2b(check) : ExpectSameLookAt1bAnd2b(check);
+  }
 }
 
 // ISO 32000-1, 9.7.4.2 has a CIDFontType0 find its glyphs through the charset of its CFF program, which in a
