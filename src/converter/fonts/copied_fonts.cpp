@@ -192,7 +192,9 @@ void CCopiedFont::RemoveForeignEntries() {
   for (const std::string_view key : {"FirstChar", "LastChar", "Widths", "FontDescriptor"}) m_target.DeleteEntry(key);
 }
 
-// ISO 19005-2, 6.2.11.3.2. Whatever is not a stream has been read as Identity.
+// ISO 19005-2, 6.2.11.3.2. Whatever is not a stream has been read as Identity; so has a map that the input reaches
+// through a reference to a reference, which is no stream for the font, as for readers, where the copy holds the stream
+// at the chain's end.
 void CCopiedFont::RepairCIDToGIDMap() {
   const size_t sharedCount = CountCIDsOfSharedSet();
   // CIDs that codes sharing a glyph took so that each keeps its text have their glyphs in the record only.
@@ -201,7 +203,9 @@ void CCopiedFont::RepairCIDToGIDMap() {
                            CreateCIDToGIDMap(m_converter, *m_record, std::max(m_record->codeCount, sharedCount)));
   }
   const CObjectPtr map = m_descendant["CIDToGIDMap"];
-  if (map.IsStream()) return RepairGlyphIndexes(ReadGlyphIndexes(map), sharedCount);
+  const CObjectPtr read = m_font.IsComposite() ? m_font["DescendantFonts"][0]["CIDToGIDMap"] : CObjectPtr();
+  const bool isChained = read.IsIndirect() && !read.IsStream() && read.GetValueObject().IsIndirect();
+  if (map.IsStream() && !isChained) return RepairGlyphIndexes(ReadGlyphIndexes(map), sharedCount);
   if (GetProgram() && sharedCount > m_font.GetCodeCount()) return RepairGlyphIndexes({}, sharedCount);
   if (IsShowingCIDsPastTheProgram()) return RepairGlyphIndexes({}, 0);
   if (map.EqualsName("Identity") || (map.IsNull() && !GetProgram())) return;

@@ -6214,6 +6214,16 @@ TEST_F(FontConversion, FontDescriptorAndProgramReachedThroughReferencesToReferen
   }
 }
 
+// A CIDToGIDMap reached through a reference to a reference is no stream, for the font as for readers, which take the
+// map as Identity: the output draws each CID with the glyph of its own number, not with the one that the stream at the
+// chain's end gives it (here the reverse order).
+TEST_F(FontConversion, ACIDToGIDMapReachedThroughAReferenceToAReferenceIsIdentity) {
+  std::string map(2 * 36, '\0');
+  map += std::string("\0\x26\0\x25\0\x24", 6);
+  Show(IdentityTrueType("/CIDToGIDMap " + pdf.Add(pdf.AddStream("", map)), kSymbolic), "<002400250026>");
+  ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_THAT(Objects(), HasSubstr("/CIDToGIDMap /Identity")); });
+}
+
 // A substitute for a font that the input does not embed draws each CID by its text. Codes that the CMap leads to CIDs
 // beyond 65535 are drawn and read as their texts too, as those of CIDs within the limit are, not as CID 0.
 TEST_F(FontConversion, ASubstituteDrawsTheTextsOfCodesOfCIDsBeyondTheLimit) {
