@@ -93,12 +93,25 @@ int FindGlyph(const CGlyphSource& source, size_t code) {
   return std::cmp_less(glyph, source.program->GetNumGlyphs()) ? static_cast<int>(glyph) : 0;
 }
 
+// Readers draw nothing for a CID other than 0 that the charset of a CID-keyed CFF program lacks, which the font's map
+// leads to glyph 0. The CID that CID 0 moved to draws .notdef, as CID 0 did.
+bool LacksCIDGlyph(CFont& font, const CGlyphSource& source, size_t code, int glyph) {
+  if (glyph != 0 || code == 0 || !font.IsComposite() || source.program->GetFormat() != FontFormat::CFF ||
+      !source.program->IsCIDKeyed()) {
+    return false;
+  }
+  const CFontRef* record = font.GetFontRef();
+  const int32_t zero = record ? record->GetRemap(0) : 0;
+  return std::cmp_not_equal(CFontRef::IsMarked(zero) ? CFontRef::GetMarkedCode(zero) : zero, code);
+}
+
 }  // namespace
 
 bool DrawGlyphOutline(CContentGenerator& generator, CFont& font, size_t code, const CTransformMatrix& placement) {
   const CGlyphSource source = FindGlyphSource(font, code);
   if (!source.program) return false;
   const int glyph = FindGlyph(source, code);
+  if (LacksCIDGlyph(font, source, code, glyph)) return false;
   const CFontProgram::COutline* outline = source.program->GetOutline(glyph);
   if (!outline) return false;
 

@@ -6655,7 +6655,7 @@ TEST_F(FontConversion, CIDThatACFFProgramLacksGetsAGlyph) {
 
 // Readers draw nothing for a CID that a CID-keyed CFF subset lacks, also where its .notdef has an outline (here the box
 // of CID 0), and whether the subset is bare or the outlines of an OpenType program: the glyph that the program gets for
-// CID 36 has no outline, and the C stays blank.
+// CID 36 has no outline, and the C stays blank, also where the text is drawn as outlines.
 TEST_F(FontConversion, CIDThatACFFSubsetLacksStaysBlankWhereNotdefHasAnOutline) {
   for (const auto& [subtype, write] :
        {std::pair{"CIDFontType0C", "font['CFF '].cff.compile(out, font)"}, std::pair{"OpenType", "font.save(out)"}}) {
@@ -6684,6 +6684,10 @@ sys.stdout.buffer.write(out.getvalue())
     };
     // Poppler draws no glyph of the OpenType program in the input.
     subtype == std::string_view("OpenType") ? ConvertAt1bAnd2b(check) : ExpectSameLookAt1bAnd2b(check);
+    // The CIDs have no text, which PDF/A-2u asks for: they are drawn as outlines, and CID 36 as none.
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_THAT(log, HasSubstr("Convert text of font 'Sample' to outlines."));
+    check(ePDFA2u);
   }
 }
 
