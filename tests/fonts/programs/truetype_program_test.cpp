@@ -779,6 +779,33 @@ TEST(TrueTypeProgram, SurvivesCyclicAndExplodingComposites) {
   EXPECT_EQ(program->Merge(*make(), 0), MergeResult::Impossible);
 }
 
+// Readers take the loca table at the length that the glyphs of maxp need, where the directory gives it a shorter one
+// and those bytes lie within the program.
+TEST(TrueTypeProgram, ReadsALocaThatTheDirectoryCutsShortAtTheLengthOfItsGlyphs) {
+  const std::string whole = LiberationSans();
+  std::string cut = whole;
+  const size_t tables = static_cast<uint8_t>(whole[4]) << 8 | static_cast<uint8_t>(whole[5]);
+  size_t record = 12;
+  while (record < 12 + 16 * tables && whole.compare(record, 4, "loca") != 0) record += 16;
+  ASSERT_LT(record, 12 + 16 * tables);
+  const auto byte = [&](size_t at) { return uint32_t{static_cast<uint8_t>(whole[record + 12 + at])}; };
+  const uint32_t half = (byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)) / 2 & ~3u;
+  for (size_t at = 0; at < 4; ++at) cut[record + 12 + at] = static_cast<char>(half >> (24 - 8 * at));
+
+  const CSfntJudge original(whole);
+  const Program program = Load(cut);
+  std::vector<int> shown;
+  for (int glyph = Load()->GetTTF().maxp.numGlyphs - 1; glyph > 0 && shown.size() < 3; --glyph) {
+    if (original.GetShape(glyph) != original.GetShape(kSpace)) shown.push_back(glyph);
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  for (const int glyph : shown) program->GetGlyphUsage()[glyph] = 1;
+  ASSERT_TRUE(program->PrepareForEmbedding(FontUse::kNonSymbolic) && program->CompleteGlyphUsage() &&
+              program->Subset(FontUse::kNonSymbolic));
+  const CSfntJudge subset(BytesOf(program));
+  for (const int glyph : shown) EXPECT_EQ(subset.GetShape(glyph), original.GetShape(glyph)) << glyph;
+}
+
 TEST(TrueTypeProgram, AddsCopiesOfNotdefBeyondTheShortLoca) {
   const Program program = CompactSubsetFor("A");
   ASSERT_EQ(program->GetTTF().head.indexToLocFormat, TTF::CHead::kShortLoca);

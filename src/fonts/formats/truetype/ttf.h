@@ -125,6 +125,7 @@ class CTTF {
   CTable& AddTable(TTag tag);
   bool ReadFace(Stream& input, std::u16string_view faceName);
   void ReadTables(Stream& input, const CSfntDirectory& directory);
+  void ExtendShortLoca(Stream& input, const CSfntDirectory& directory);
   void ParseTables();
   void RegenerateTables();
 

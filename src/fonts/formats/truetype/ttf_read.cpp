@@ -79,7 +79,27 @@ bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
       *offset + CSfntDirectory::kHeaderLength + uint64_t{directory.numTables} * CSfntDirectory::kRecordLength;
   if (directoryEnd > fileSize) repaired = namesBytesBeyondEnd = true;
   ReadTables(input, directory);
+  ExtendShortLoca(input, directory);
   return true;
+}
+
+// Readers take a loca table that the directory gives too short a length at the length that the glyphs of maxp need,
+// where those bytes lie within the program and within no table that follows it.
+void CTTF::ExtendShortLoca(Stream& input, const CSfntDirectory& directory) {
+  CTable* table = FindTable(MakeTag("loca"));
+  if (!table || !head.Read(*this) || !maxp.Read(*this)) return;
+  const auto record = std::ranges::find(directory.records, MakeTag("loca"), &CTableRecord::tag);
+  if (record == directory.records.end()) return;
+  const uint64_t needed = (uint64_t{maxp.numGlyphs} + 1) * (head.indexToLocFormat == CHead::kLongLoca ? 4 : 2);
+  const uint64_t end = uint64_t{record->offset} + needed;
+  if (needed <= table->GetLength() || end > fileSize) return;
+  for (const CTableRecord& other : directory.records) {
+    if (other.offset > record->offset && other.offset < end) return;
+  }
+  CSharedBytes data = ShareBytesAt(input, record->offset, static_cast<uint32_t>(needed));
+  if (data.length != needed) return;
+  if (data.lazy) m_lazySources.emplace_back(data.data, data.lazy);
+  table->SetSharedData(std::move(data.data), data.length, data.lazy);
 }
 
 void CTTF::ReadTables(Stream& input, const CSfntDirectory& directory) {
