@@ -407,7 +407,13 @@ void CFontConverter::IndexFonts() {
 void CFontConverter::DropUnreadableText() {
   for (CFont* font : m_fonts) {
     bool drop = HasUnknownCMap(*font);
-    if (font->IsComposite() && !drop) continue;
+    if (font->IsComposite() && !drop) {
+      // The output shows such a font's text with the program of another font, as it does a simple font's.
+      if (font->HasFontFlag(FontFlagProgramDefect) && !GetEmbeddedProgram(*font)) {
+        ReportFontEvent(m_converter, PDF_M_PDFA_EVNT_FPCORRUPT, *font);
+      }
+      continue;
+    }
     drop = drop || LacksMetrics(*font) || IsSelectedOnlyWithoutWidths(*font);
     // Text of glyphs without outlines and without text loses nothing that a reader shows or extracts.
     bool losesNothing = false;

@@ -9440,6 +9440,24 @@ TEST_F(FontConversion, TrueTypeProgramWithoutGlyphsIsReplacedAsACorruptOne) {
   EXPECT_EQ(Letters(), "Named");
 }
 
+// The program of a CIDFont that cannot be read is replaced in the same way, and the result reports it.
+TEST_F(FontConversion, TrueTypeProgramOfACIDFontThatCannotBeReadIsReplacedAsACorruptOne) {
+  std::string program = Support::ReadFile(kTrueType);
+  const size_t offset = MaxpOffset(program);
+  ASSERT_NE(offset, std::string::npos);
+  program[offset + 4] = program[offset + 5] = 0;
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType2/BaseFont/Sample/DW 600" + DescriptorWith(kNonsymbolic, "FontFile2", "", program)) +
+           ToUnicode("<0001> <0002> <0041>"),
+       "<00010002>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("is corrupt and cannot be read"));
+    EXPECT_EQ(Letters(), "AB");
+  }
+}
+
 // A repaired subset that shows only glyphs without outlines and without text, as a font kept for spaces may, loses
 // nothing when its text goes: no loss is reported. One whose codes have a text, even U+FFFD, says that it goes, and so
 // does one whose code has no text in a map, which readers take for its character: "A" here, drawn as .notdef. A control
