@@ -591,18 +591,21 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
     const auto input = MakeObject<ZEB::CViewStream>(std::span(static_cast<const uint8_t*>(data), size));
     const auto output = MakeObject<ZEB::CMemoryStream>();
     const auto log = MakeObject<ZEB::CMemoryStream>();
+    // The log goes back last, so that it tells of the hand-over too, and also where the run throws, as where memory
+    // runs out, so that it tells why the run stopped.
+    const ZEB::CScopeExit handBackLog([&] {
+      if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
+    });
     const std::u16string exportName = GetTextExportName(self);
     const std::vector<CStampedFile> embedded = StampFilesEmbedded(self);
     const COutcome outcome = RunConversion(self, input, password, output, log);
     const bool isRefused = IsEmbeddedFileChanged(self, outcome, embedded);
 
-    // The log goes back last, so that it tells of the hand-over too.
     const bool hasOutput = outcome.HasOutput() && !isRefused;
     const bool isOutputLost = hasOutput && !outputBuffer.Fill(output->GetBytes());
     const bool isHandedOver =
         hasOutput ? HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName, [&] { return !isOutputLost; })
                   : !isRefused && outcome.result == TConversionResult::Success;
-    if (logBuffer.IsWanted()) logBuffer.Fill(log->GetBytes());
     if (isOutputLost) return Fail(self, ZEB_ERROR_MEMORY_ALLOCATE);
     return isHandedOver;
   });

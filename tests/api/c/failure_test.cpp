@@ -21,6 +21,7 @@
 #include "api/c/callers_stream.h"
 #include "api/c/handles.h"
 #include "api/c/interface_fixture.h"
+#include "base/text_error.h"
 #include "pdf/document/document.h"
 #include "platform/system_error.h"
 #include "support/command.h"
@@ -705,32 +706,61 @@ TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
   EXPECT_TRUE(LeftAsItWas(listing));
 }
 
-// A run whose output runs out of memory as it is saved, and again each time the clean-up closes it, logs why it
-// stopped, and uses up the file added for it and lets go of its document all the same: the next run on the handle
-// converts its own document, without that file.
+// A run whose output fails as it is saved, and runs out of memory each time the clean-up closes it, logs why it
+// stopped, with the error of the save, and ends with the memory allocation error of the clean-up; it uses up the file
+// added for it and lets go of its document all the same: the next run on the handle converts its own document, without
+// that file.
 TEST_F(EarlierOutput, ARunAfterOneWhoseCleanUpRanOutOfMemoryConvertsItsOwnDocument) {
-  class CMemoryRunsOut final : public PDF::CDocumentEventListener {
+  class CCloseFails final : public PDF::CDocumentEventListener {
    public:
+    explicit CCloseFails(std::function<void()> save) : m_save(std::move(save)) {}
     void OnClosing(PDF::CDocument&) override {
-      if (closes > 0 && closes--) ZEB::GetOutOfMemoryError().Throw();
+      if (closes++ == 0) m_save();
+      if (closes <= 3) ZEB::GetOutOfMemoryError().Throw();
     }
-    int closes = 3;
+    int closes = 0;
+
+   private:
+    std::function<void()> m_save;
+  };
+  const struct {
+    std::function<void()> save;
+    std::string logged;
+  } cases[] = {
+      {[] { ZEB::GetOutOfMemoryError().Throw(); }, "* Abort conversion: Memory allocation error.\r\n"},
+      {[] { ZEB::CTextError(PDF_E_FILECREATE, u"The disk has gone.").Throw(); },
+       "* Abort conversion: The disk has gone.\r\n"},
+      {[] { throw std::runtime_error("no error object"); },
+       "* Abort conversion because file is corrupt and cannot be converted.\r\n"},
   };
   const std::string letter = m_folder.Path("letter.pdf");
-  ASSERT_TRUE(
-      QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "table.csv", 0, "Data", "text/csv", nullptr, nullptr));
-  CMemoryRunsOut runsOut;
-  m_converter->converter.GetOutput().AddListener(&runsOut);
-  EXPECT_FALSE(ConvertA(letter));
-  m_converter->converter.GetOutput().RemoveListener(&runsOut);
-  EXPECT_EQ(runsOut.closes, 0);
-  EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_ERROR_MEMORY_ALLOCATE);
-  EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier);
-  EXPECT_THAT(m_folder.Read("log"), HasSubstr("Abort conversion: "));
+  for (const auto& [save, logged] : cases) {
+    ASSERT_TRUE(
+        QuarnelAddAssociatedFileMemA(m_converter, "a;b", 3, "table.csv", 0, "Data", "text/csv", nullptr, nullptr));
+    CCloseFails closeFails(save);
+    m_converter->converter.GetOutput().AddListener(&closeFails);
+    EXPECT_FALSE(ConvertA(letter)) << logged;
+    m_converter->converter.GetOutput().RemoveListener(&closeFails);
+    EXPECT_EQ(closeFails.closes, 3) << logged;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_ERROR_MEMORY_ALLOCATE) << logged;
+    EXPECT_EQ(m_folder.Read("out.pdf"), m_earlier) << logged;
+    EXPECT_TRUE(m_folder.Read("log").ends_with(logged)) << m_folder.Read("log");
 
-  ASSERT_TRUE(ConvertA(letter)) << m_folder.Read("log");
-  EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0u);
-  EXPECT_THAT(Support::DumpObjects(m_folder.Read("out.pdf")), testing::Not(HasSubstr("table.csv")));
+    ASSERT_TRUE(ConvertA(letter)) << m_folder.Read("log");
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), 0u) << logged;
+    EXPECT_THAT(Support::DumpObjects(m_folder.Read("out.pdf")), testing::Not(HasSubstr("table.csv"))) << logged;
+    m_folder.Write("out.pdf", m_earlier);
+
+    // A caller's buffer gets that log too, and no output.
+    CCloseFails inMemory(save);
+    m_converter->converter.GetOutput().AddListener(&inMemory);
+    const Support::CMemoryConversion failed = Support::ConvertToMemory(m_converter, Letter().Build());
+    m_converter->converter.GetOutput().RemoveListener(&inMemory);
+    EXPECT_FALSE(failed.succeeded) << logged;
+    EXPECT_TRUE(failed.output.empty()) << logged;
+    EXPECT_TRUE(failed.log.ends_with(logged)) << failed.log;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_ERROR_MEMORY_ALLOCATE) << logged;
+  }
 }
 
 // A file that cannot be created or written fails as PDF_E_FILECREATE, whose message goes on with the path and the
