@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -179,10 +180,11 @@ class CReachedObjects : public CObjectTraverser {
  public:
   explicit CReachedObjects(CConverter& converter)
       : m_catalog(converter.GetInput().GetCatalog().Resolve()), m_names(m_catalog["Names"].Resolve()) {
+    CBTree* pages = converter.GetInput().GetPageTree();
+    AddInteractiveParts(pages);
     Traverse(converter.GetInputFile().GetTrailer());
     Traverse(converter.GetInput().GetCatalog());
     // Pages that a damaged page tree does not lead to, but that the copy found all the same.
-    CBTree* pages = converter.GetInput().GetPageTree();
     for (int number = 1; pages && number <= pages->GetPageCount(); ++number) Traverse(pages->GetPage(number));
   }
   bool Contains(int number) const { return m_numbers.contains(number); }
@@ -212,18 +214,42 @@ class CReachedObjects : public CObjectTraverser {
     static constexpr std::string_view kOfNames[] = {"JavaScript", "AlternatePresentations", "Renditions"};
     static constexpr std::string_view kOfInteractiveParts[] = {"AA"};
     if (m_names.IsDictionary() && dictionary.Get() == m_names.Get()) return kOfNames;
-    const bool isAnnotation = dictionary["Subtype"].IsName() && dictionary["Rect"].IsArray();
-    const bool isField = dictionary["FT"].IsName() || (dictionary.Has("T") && dictionary["Kids"].IsArray());
     const bool isCatalog = dictionary.Get() == m_catalog.Get();
-    if (isCatalog || dictionary["Type"].EqualsAnyName({"Page", "Template"}) || isAnnotation || isField) {
+    if (isCatalog || dictionary["Type"].EqualsAnyName({"Page", "Template"}) ||
+        m_interactiveParts.contains(dictionary.Get())) {
       return kOfInteractiveParts;
     }
     return {};
   }
 
+  // The annotations that the pages list, with their pop-ups, parents and the annotations they reply to, and the
+  // fields of the form with their kids: the copy takes these, and no dictionary elsewhere, as annotations and fields.
+  void AddInteractiveParts(CBTree* pages) {
+    std::vector<std::pair<CObjectPtr, bool>> pending;
+    for (int number = 1; pages && number <= pages->GetPageCount(); ++number) {
+      for (const CObjectPtr& annotation : pages->GetPage(number)["Annots"].Elements())
+        pending.emplace_back(annotation, false);
+    }
+    for (const CObjectPtr& field : m_catalog["AcroForm"]["Fields"].Elements()) pending.emplace_back(field, true);
+    while (!pending.empty()) {
+      const auto [value, isField] = pending.back();
+      pending.pop_back();
+      const CObjectPtr part = value.Resolve();
+      if (!part.IsDictionary() || part.IsStream() || (!isField && !part["Subtype"].IsName())) continue;
+      if (!m_interactiveParts.emplace(part.Get(), part).second) continue;
+      if (isField) {
+        for (const CObjectPtr& kid : part["Kids"].Elements()) pending.emplace_back(kid, true);
+      } else {
+        for (const std::string_view key : {"Popup", "Parent", "IRT"}) pending.emplace_back(part[key], false);
+      }
+    }
+  }
+
   const CObjectPtr m_catalog;
   const CObjectPtr m_names;
   std::span<const std::string_view> m_removedUnread;
+  // Held, so that an unloading does not give their places to other dictionaries.
+  std::unordered_map<const CObject*, CObjectPtr> m_interactiveParts;
   std::unordered_set<int> m_numbers;
 };
 
