@@ -806,6 +806,27 @@ TEST(TrueTypeProgram, ReadsALocaThatTheDirectoryCutsShortAtTheLengthOfItsGlyphs)
   for (const int glyph : shown) EXPECT_EQ(subset.GetShape(glyph), original.GetShape(glyph)) << glyph;
 }
 
+// The tables are parsed once: a maxp of an unknown version is traced once and read as TrueType's.
+TEST(TrueTypeProgram, TracesAMaxpOfAnUnknownVersionOnce) {
+  std::string bytes = LiberationSans();
+  const size_t tables = static_cast<uint8_t>(bytes[4]) << 8 | static_cast<uint8_t>(bytes[5]);
+  size_t record = 12;
+  while (record < 12 + 16 * tables && bytes.compare(record, 4, "maxp") != 0) record += 16;
+  ASSERT_LT(record, 12 + 16 * tables);
+  const auto byte = [&](size_t at) { return uint32_t{static_cast<uint8_t>(bytes[record + 8 + at])}; };
+  const uint32_t maxp = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+  bytes[maxp + 1] = 7;
+
+  const Support::CTraceCapture trace;
+  const Program program = Load(bytes);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->GetTTF().maxp.numGlyphs, Load()->GetTTF().maxp.numGlyphs);
+  const std::string lines = trace.Read();
+  const size_t first = lines.find("Invalid maxp version 0x00070000.");
+  ASSERT_NE(first, std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Invalid maxp version", first + 1), std::string::npos) << lines;
+}
+
 TEST(TrueTypeProgram, AddsCopiesOfNotdefBeyondTheShortLoca) {
   const Program program = CompactSubsetFor("A");
   ASSERT_EQ(program->GetTTF().head.indexToLocFormat, TTF::CHead::kShortLoca);

@@ -53,7 +53,6 @@ bool CTTF::Read(Stream& input, std::u16string_view faceName, GlyphCheck glyphChe
   }
   fileSize = input.GetLength();
   if (!ReadFace(input, faceName)) return false;
-  ParseTables();
 
   const std::u16string* family = name.FindString(eNameFamily, kPlatformWindows);
   ZEB::TraceInfo(kTraceComponent, "Reading TrueType font \"%S\"...", family ? std::u16string_view(*family) : u"");
@@ -79,6 +78,7 @@ bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
       *offset + CSfntDirectory::kHeaderLength + uint64_t{directory.numTables} * CSfntDirectory::kRecordLength;
   if (directoryEnd > fileSize) repaired = namesBytesBeyondEnd = true;
   ReadTables(input, directory);
+  ParseTables();
   ExtendShortLoca(input, directory);
   return true;
 }
@@ -87,7 +87,7 @@ bool CTTF::ReadFace(Stream& input, std::u16string_view faceName) {
 // where those bytes lie within the program and within no table that follows it.
 void CTTF::ExtendShortLoca(Stream& input, const CSfntDirectory& directory) {
   CTable* table = FindTable(MakeTag("loca"));
-  if (!table || !head.Read(*this) || !maxp.Read(*this)) return;
+  if (!table || !head.IsPresent() || !maxp.IsPresent()) return;
   const auto record = std::ranges::find(directory.records, MakeTag("loca"), &CTableRecord::tag);
   if (record == directory.records.end()) return;
   const uint64_t needed = (uint64_t{maxp.numGlyphs} + 1) * (head.indexToLocFormat == CHead::kLongLoca ? 4 : 2);
