@@ -3,11 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "base/walk_guards.h"
 #include "converter/fonts/font_records.h"
+#include "fonts/pdf/cid_font.h"
 #include "fonts/pdf/font.h"
 #include "fonts/programs/glyph_outline.h"
 #include "pdf/content/generator/content_generator.h"
@@ -93,16 +96,34 @@ int FindGlyph(const CGlyphSource& source, size_t code) {
   return std::cmp_less(glyph, source.program->GetNumGlyphs()) ? static_cast<int>(glyph) : 0;
 }
 
+// The CID that CID 0 moved to draws .notdef, as CID 0 did.
+bool IsWhereCIDZeroMoved(CFont& font, size_t code) {
+  const CFontRef* record = font.GetFontRef();
+  const int32_t zero = record ? record->GetRemap(0) : 0;
+  return std::cmp_equal(CFontRef::IsMarked(zero) ? CFontRef::GetMarkedCode(zero) : zero, code);
+}
+
 // Readers draw nothing for a CID other than 0 that the charset of a CID-keyed CFF program lacks, which the font's map
-// leads to glyph 0. The CID that CID 0 moved to draws .notdef, as CID 0 did.
+// leads to glyph 0.
 bool LacksCIDGlyph(CFont& font, const CGlyphSource& source, size_t code, int glyph) {
   if (glyph != 0 || code == 0 || !font.IsComposite() || source.program->GetFormat() != FontFormat::CFF ||
       !source.program->IsCIDKeyed()) {
     return false;
   }
-  const CFontRef* record = font.GetFontRef();
-  const int32_t zero = record ? record->GetRemap(0) : 0;
-  return std::cmp_not_equal(CFontRef::IsMarked(zero) ? CFontRef::GetMarkedCode(zero) : zero, code);
+  return !IsWhereCIDZeroMoved(font, code);
+}
+
+// Readers draw nothing either for a CID whose glyph index, by Identity or by the map, is beyond the TrueType program
+// of a composite font; the font's map leads it to glyph 0.
+bool IsBeyondTrueTypeProgram(CFont& font, const CGlyphSource& source, size_t code, int glyph) {
+  if (glyph != 0 || code == 0 || code >= source.codeCount || !font.IsComposite() ||
+      source.program != GetEmbeddedProgram(font) || source.program->GetFormat() != FontFormat::TrueType) {
+    return false;
+  }
+  const auto count = static_cast<size_t>(source.program->GetNumGlyphs());
+  const std::optional<std::vector<uint16_t>> stored = ReadStoredGlyphs(font, source.program);
+  const bool isBeyond = stored ? code < stored->size() && (*stored)[code] >= count : code >= count;
+  return isBeyond && !IsWhereCIDZeroMoved(font, code);
 }
 
 }  // namespace
@@ -111,7 +132,7 @@ bool DrawGlyphOutline(CContentGenerator& generator, CFont& font, size_t code, co
   const CGlyphSource source = FindGlyphSource(font, code);
   if (!source.program) return false;
   const int glyph = FindGlyph(source, code);
-  if (LacksCIDGlyph(font, source, code, glyph)) return false;
+  if (LacksCIDGlyph(font, source, code, glyph) || IsBeyondTrueTypeProgram(font, source, code, glyph)) return false;
   const CFontProgram::COutline* outline = source.program->GetOutline(glyph);
   if (!outline) return false;
 

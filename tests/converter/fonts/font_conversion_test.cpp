@@ -1158,7 +1158,7 @@ TEST_F(FontConversion, CIDSetOfASubsetWhoseTextWasRemovedStillListsCIDZero) {
 }
 
 // Poppler and MuPDF draw nothing for a CID whose glyph index is beyond the TrueType program, by Identity or by the
-// map; the glyph that the output adds for it is empty, where a copy of .notdef drew a box.
+// map; the glyph that the output adds for it is empty, and text drawn as outlines draws nothing for it either.
 TEST_F(FontConversion, CIDWhoseGlyphIndexIsBeyondTheTrueTypeProgramStaysBlank) {
   for (const bool byMap : {false, true}) {
     SCOPED_TRACE(byMap);
@@ -1167,6 +1167,10 @@ TEST_F(FontConversion, CIDWhoseGlyphIndexIsBeyondTheTrueTypeProgramStaysBlank) {
         byMap ? "/CIDToGIDMap " + pdf.AddStream("", std::string("\0\0\0\x4F\xFF\xF0", 6)) : "/CIDToGIDMap/Identity";
     Show(IdentityTrueType(map, kSymbolic), byMap ? "<000100020001>" : "<004FFFF0004F>");
     ExpectSameLookAt1bAnd2b();
+    ASSERT_EQ(Convert(ePDFA2u), TConversionResult::Success) << log;
+    EXPECT_THAT(log, HasSubstr("to outlines."));
+    EXPECT_TRUE(
+        Support::LookAlike(Support::RenderWithMuPdf(pdf.Build(), 1, 100), Support::RenderWithMuPdf(output, 1, 100)));
   }
 }
 
