@@ -22,4 +22,16 @@ void ForEachTextCase(std::span<const CTextCase> cases, Check&& check) {
   }
 }
 
+// A row of a test table of a text that goes in and whether what the test asks of it holds.
+using CFlaggedTextCase = std::pair<std::string_view, bool>;
+
+// Runs the check on each row, with the row's text in the trace of whatever fails.
+template <class Check>
+void ForEachFlaggedTextCase(std::span<const CFlaggedTextCase> cases, Check&& check) {
+  for (const auto& [text, flag] : cases) {
+    SCOPED_TRACE(std::string(text));
+    check(text, flag);
+  }
+}
+
 }  // namespace Support

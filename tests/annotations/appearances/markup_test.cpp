@@ -223,10 +223,7 @@ TEST(MarkupAppearance, FreeTextTurnsAgainstItsPage) {
 }
 
 TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
-  const struct {
-    std::string entries;
-    bool result;
-  } cases[] = {
+  const Support::CFlaggedTextCase cases[] = {
       {"Square/C[0]/BS<</W 0>>/IC/None", true},
       {"Polygon/C[]/Vertices[10 10 20 10 10 30]", true},
       {"PolyLine/C[0]/Vertices[1 1]", true},
@@ -234,13 +231,12 @@ TEST(MarkupAppearance, IsLeftOutWithNothingToDraw) {
       {"Stamp/Name/Unheard", false},
       {"FreeText/RC(<p>)", false},
   };
-  for (const auto& [entries, result] : cases) {
-    SCOPED_TRACE(entries);
-    CDrawn drawn("/Rect[0 0 50 50]/Subtype/" + entries);
+  Support::ForEachFlaggedTextCase(cases, [](std::string_view entries, bool result) {
+    CDrawn drawn("/Rect[0 0 50 50]/Subtype/" + std::string(entries));
     EXPECT_EQ(drawn.result, result);
     EXPECT_FALSE(drawn.form);
     EXPECT_EQ(drawn.At().GetRect(), CRect(0, 0, 50, 50));
-  }
+  });
 }
 
 // The matrix follows the tile's content.

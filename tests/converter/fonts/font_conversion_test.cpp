@@ -34,6 +34,7 @@
 #include "support/files.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
+#include "support/text_cases.h"
 
 namespace PDF {
 namespace {
@@ -1462,10 +1463,7 @@ TEST_F(FontConversion, AUnicodeMapWhoseBlocksCannotBeReadIsReportedAsDamage) {
 // after it give the text of shown codes, which some readers take, the conversion says that the input is damaged; an
 // entry that the program ends with, as where it was cut short, leaves nothing after it unread.
 TEST_F(FontConversion, ACharacterBlockThatEndsAtAnEntryItCannotReadIsReportedAsDamage) {
-  const struct {
-    std::string_view entries;
-    bool isDamaged;
-  } cases[] = {
+  const Support::CFlaggedTextCase cases[] = {
       {"<0024> <0041> <0025> <00Z2> <0026> <0043> endbfchar", true},
       {"<0024> <0041> <00Z5> <0042> <0026> <0043> endbfchar", true},
       {"<0024> <0041> <0025> /B <0026> <0043> endbfchar", true},
@@ -1477,8 +1475,7 @@ TEST_F(FontConversion, ACharacterBlockThatEndsAtAnEntryItCannotReadIsReportedAsD
       {"<0024> <0024> <0041> <0025> <0025> <0042> <0026> <0026> <0043> endbfrange", false},
       {"<0024> <0024> <0041> <0025> <0025> <0042> <0026> <0026> <00", false},
   };
-  for (const auto& [entries, isDamaged] : cases) {
-    SCOPED_TRACE(entries);
+  Support::ForEachFlaggedTextCase(cases, [&](std::string_view entries, bool isDamaged) {
     pdf = Support::CPdfBuilder();
     const bool isRange = entries.find("<0024> <0024>") != entries.npos;
     const std::string body = "/CMapName /U def 1 begincodespacerange <0000> <FFFF> endcodespacerange 3 begin" +
@@ -1494,7 +1491,7 @@ TEST_F(FontConversion, ACharacterBlockThatEndsAtAnEntryItCannotReadIsReportedAsD
               isDamaged)
         << log;
     EXPECT_EQ(Letters(), isDamaged ? "A" : isCut ? "AB" : "ABC");
-  }
+  });
 }
 
 // ISO 32000-1, 9.7.4.2: the CIDToGIDMap of a CIDFontType2 gives the glyphs of its CIDs. What the stream decodes to
@@ -6152,23 +6149,18 @@ TEST_F(FontConversion, CodesOfCIDsBeyondTheLimitDrawNothingAndKeepTheirText) {
 // bits, and draw the glyph of the CID that these give where it is one within the limit: the input is damaged.
 TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreReported) {
   const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
-  const struct {
-    const char* entries;
-    bool isReported;
-  } rows[] = {
+  const Support::CFlaggedTextCase rows[] = {
       {"1 begincidrange <0024> <0026> 4294967332 endcidrange", true},
       {"1 begincidrange <0024> <0026> -4294967260 endcidrange", true},
       // Readers read these as CIDs beyond the limit too.
       {"1 begincidrange <0024> <0026> 70000 endcidrange", false},
       {"1 begincidrange <0024> <0026> 4295032832 endcidrange", false},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.entries);
+  Support::ForEachFlaggedTextCase(rows, [&](std::string_view entries, bool isReported) {
     pdf = Support::CPdfBuilder();
     Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
              CMap("/Type/CMap/CMapName/Wide" + identity,
-                  "/CMapName /Wide def 1 begincodespacerange <0000> <FFFF> endcodespacerange " +
-                      std::string(row.entries)) +
+                  "/CMapName /Wide def 1 begincodespacerange <0000> <FFFF> endcodespacerange " + std::string(entries)) +
              ToUnicode("<0024> <0026> <0041>") + "/DescendantFonts[" +
              pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
                      Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
@@ -6176,7 +6168,7 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreRepor
          "<002400250026>");
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
       SCOPED_TRACE(target);
-      if (row.isReported) {
+      if (isReported) {
         EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
         EXPECT_THAT(log, HasSubstr("Corrupt: Maximum value of a CID exceeded.")) << log;
       } else {
@@ -6184,7 +6176,7 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreRepor
       }
       EXPECT_EQ(Letters(), "ABC");
     }
-  }
+  });
 }
 
 // An indirect object whose value is a reference stands for the object at the end of the chain. The font, its

@@ -22,6 +22,7 @@
 #include "streams/memory_stream.h"
 #include "support/command.h"
 #include "support/files.h"
+#include "support/text_cases.h"
 
 namespace PDF {
 namespace {
@@ -4120,10 +4121,7 @@ TEST(ImageRecoding, AThumbnailWhoseSamplesProveItsProfileStreamRightHasTheDevice
 // A thumbnail without its size in integers, or of a depth of no samples, draws nothing: the page goes without it, as
 // readers make one of their own; kept, it would lack the size or depth that the analysis of the output asks of it.
 TEST(ImageRecoding, AThumbnailWithoutItsSizeIsLeftOut) {
-  const struct {
-    std::string size;
-    bool isKept;
-  } cases[] = {
+  const Support::CFlaggedTextCase cases[] = {
       {"/Width 2/Height 2", true},
       {"/Height 2", false},
       {"/Width 2", false},
@@ -4133,15 +4131,16 @@ TEST(ImageRecoding, AThumbnailWithoutItsSizeIsLeftOut) {
       {"/Width 2/Height 2/BitsPerComponent -1", false},
   };
   for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    for (const auto& [size, isKept] : cases) {
+    Support::ForEachFlaggedTextCase(cases, [target](std::string_view size, bool isKept) {
       CPdfBuilder pdf;
-      const std::string depth = size.find("BitsPer") == std::string::npos ? "/BitsPerComponent 8" : "";
-      const std::string thumbnail = pdf.AddStream(depth + size + "/ColorSpace/DeviceGray", "\x10\x20\x30\x40"s);
+      const std::string depth = size.find("BitsPer") == std::string_view::npos ? "/BitsPerComponent 8" : "";
+      const std::string thumbnail =
+          pdf.AddStream(depth + std::string(size) + "/ColorSpace/DeviceGray", "\x10\x20\x30\x40"s);
       pdf.AddPage("0 0 10 10 re f", {}, "/Thumb " + thumbnail);
       const CConvertedPage out(pdf, target);
-      EXPECT_EQ(out.Result(), TConversionResult::Success) << size << out.Log();
-      EXPECT_EQ(out.Page().Has("Thumb"), isKept) << size;
-    }
+      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      EXPECT_EQ(out.Page().Has("Thumb"), isKept);
+    });
   }
 }
 
