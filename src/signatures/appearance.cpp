@@ -4,20 +4,25 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "annotations/appearances/canvas.h"
 #include "annotations/appearances/text_cursor.h"
 #include "base/bytes.h"
+#include "base/format.h"
 #include "base/unicode.h"
 #include "color/spaces/color_space.h"
 #include "fonts/installed/installed_font_collection.h"
 #include "fonts/installed/library.h"
+#include "fonts/pdf/font.h"
 #include "fonts/pdf/font_builder.h"
+#include "pdf/content/generator/glyph_selector.h"
 #include "pdf/objects/conversions.h"
 #include "streams/file_stream.h"
 #include "streams/memory_stream.h"
+#include "streams/stream_error_handler.h"
 
 namespace PDF {
 namespace {
@@ -46,10 +51,36 @@ CFont* MakeFont(CCreator& creator, const TQuarnelSignatureData::TFontProgram& pr
   return creator.CreateFont(ZEB::MakeObject<ZEB::CMemoryStream>(std::span(*program)), {}, kIdentityH, kEmbeddedSubset);
 }
 
+// The characters of a signature's texts that its fonts lack, each reported once.
+class CMissingGlyphs {
+ public:
+  explicit CMissingGlyphs(CCreator& creator) : m_creator(creator) {}
+
+  // The generator shows a character that the font lacks as a bullet, a space or a question mark. The text is the
+  // caller's, so the log names each such character, also where the log of a conversion takes only its messages, as
+  // while a signature is made after the copy.
+  void Report(CFont& font, std::u16string_view run) {
+    const ZEB::CErrorLogging logging(m_creator.GetErrorContext());
+    for (size_t position = 0; position < run.size();) {
+      const char32_t character = ZEB::DecodeUtf16(run, position);
+      CGlyphSelector selector(font, TTextKind::Unicode, CGlyphSelector::TPurpose::Measure, true);
+      selector.Select(character);
+      if (selector.IsComplete() || !m_reported.insert({&font, character}).second) continue;
+      ZEB::ReportError(
+          m_creator.GetErrorContext(), PDF_E_GLYPHMISSING,
+          {{"cid", ZEB::FormatA("U+%04X", static_cast<int>(character))}, {"font", font.GetUntaggedNameW()}});
+    }
+  }
+
+ private:
+  CCreator& m_creator;
+  std::set<std::pair<const CFont*, char32_t>> m_reported;
+};
+
 // Starts a line below the current one. A tab is followed by a position, as in "\t10,40;". A carriage return, alone or
 // before a line feed, ends a line too. The font is selected only once there is something to show: the creator leaves
 // out of the file a font from which no glyph is shown, so selecting one would name a resource that the output lacks.
-void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_view text) {
+void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_view text, CMissingGlyphs& missing) {
   constexpr size_t kMaxDigits = 9;
   bool selected = false;
   const auto show = [&](std::u16string_view run) {
@@ -58,7 +89,7 @@ void DrawTextBlock(CCanvas& canvas, CFont& font, double size, std::u16string_vie
       canvas.SetFont(&font);
       canvas.SetFontSize(size);
     }
-    canvas.ShowTextUnicode(run);
+    if (!canvas.ShowTextUnicode(run)) missing.Report(font, run);
   };
   canvas.MoveTextPosition(0, -size - kLineGap);
   for (CTextCursor cursor(text); !cursor.IsAtEnd();) {
@@ -130,10 +161,11 @@ std::optional<std::vector<CTextBlock>> PrepareTexts(CCreator& creator, const TQu
   return blocks;
 }
 
-void DrawTexts(CCanvas& canvas, const std::vector<CTextBlock>& blocks) {
+void DrawTexts(CCanvas& canvas, CCreator& creator, const std::vector<CTextBlock>& blocks) {
   canvas.SetFill({0, 0, 0});
   canvas.SetTextPosition(kTextMargin, canvas.GetBox().y2);
-  for (const auto& [text, font, size] : blocks) DrawTextBlock(canvas, *font, size, text);
+  CMissingGlyphs missing(creator);
+  for (const auto& [text, font, size] : blocks) DrawTextBlock(canvas, *font, size, text, missing);
 }
 
 bool DrawImage(CCanvas& canvas, CCreator& creator, const CPage& page, const TQuarnelSignatureData& description) {
@@ -224,7 +256,7 @@ std::optional<CObjectPtr> CreateSignatureAppearance(CCreator& creator, const CPa
     canvas.AppendRect(box);
     canvas.Paint(fill, stroke);
   }
-  if (!texts->empty()) DrawTexts(canvas, *texts);
+  if (!texts->empty()) DrawTexts(canvas, creator, *texts);
   canvas.RestoreGraphicsState();
 
   const CObjectPtr frame = CreateHolder(creator, box, {{"n0", CreateBlankLayer(creator)}, {"n2", canvas.FinishForm()}});

@@ -256,6 +256,36 @@ TEST_F(Signer, EveryLineEndEndsALine) {
   }
 }
 
+// A character that the font lacks is shown as a bullet, and the log names it once for each font.
+TEST_F(Signer, NamesTheCharactersThatTheFontLacks) {
+  m_description.rect = {0, 0, 300, 150};
+  const struct {
+    std::u16string text1, text2;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {u"Approved \u00FC", u"Reason: \u05E9\u05DC\u05D5\u05DD", {}},
+      {u"A\u65E5\u672C\u65E5",
+       u"\u0645 \u65E5",
+       {"The glyph for character U+65E5 in font 'LiberationSans' is missing.",
+        "The glyph for character U+672C in font 'LiberationSans' is missing.",
+        "The glyph for character U+0645 in font 'LiberationSans' is missing."}},
+  };
+  for (const auto& [text1, text2, messages] : cases) {
+    SCOPED_TRACE(testing::PrintToString(messages));
+    m_errors.Clear();
+    m_description.text1 = text1;
+    m_description.text2 = text2;
+    const std::optional<std::string> signed_ = Sign(OnePage());
+    ASSERT_TRUE(signed_);
+    std::vector<std::string> reported;
+    for (const auto& error : m_errors.Errors()) {
+      if (error->GetCode() == PDF_E_GLYPHMISSING) reported.push_back(ZEB::WideToAnsi(error->GetMessage()));
+    }
+    EXPECT_EQ(reported, messages);
+    EXPECT_THAT(Support::ExtractText(*signed_), HasSubstr(messages.empty() ? "Approved" : "A\u2022\u2022"));
+  }
+}
+
 // The creator leaves out of the file a font from which no glyph is shown, so a block of nothing but line ends and
 // positions selects none: selecting one would name a font that the output lacks. The lower block still starts below the
 // upper one's lines.
