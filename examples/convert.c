@@ -774,6 +774,18 @@ static enum TExit SubFilter(struct CJob* job, const char* value) {
   return kSuccess;
 }
 
+/* The library knows these names spelt exactly so, and refuses another only once the document is converted. */
+static enum TExit Digest(struct CJob* job, const char* value) {
+  static const char* const kDigests[] = {"SHA-1", "SHA-256", "SHA-384", "SHA-512", "RIPEMD-160"};
+  for (size_t i = 0; i < COUNT(kDigests); ++i) {
+    if (Is(value, kDigests[i])) {
+      job->digest = value;
+      return kSuccess;
+    }
+  }
+  return WrongUsage("not SHA-1, SHA-256, SHA-384, SHA-512 or RIPEMD-160: ", value);
+}
+
 static enum TExit Pkcs11Module(struct CJob* job, const char* value) {
   job->module = value;
   Signature(job);
@@ -876,7 +888,7 @@ static const struct COption kOptions[] = {
     {"token-label", 0, "LABEL", "the token to use when the module has several", KEPT(tokenLabel)},
     {"pin-file", 0, "FILE", "the PIN of the token, from FILE", PinFile},
     {"pin-env", 0, "NAME", "the PIN of the token, from the environment variable NAME", PinEnv},
-    {"digest", 0, "NAME", "SHA-1, SHA-256 (default), SHA-384, SHA-512 or RIPEMD-160", KEPT(digest)},
+    {"digest", 0, "NAME", "SHA-1, SHA-256 (default), SHA-384, SHA-512 or RIPEMD-160", Digest},
     {"sub-filter", 0, "NAME", "the format of the signature: adbe.pkcs7.detached or ETSI.CAdES.detached", SubFilter},
     {"reason", 0, "TEXT", "why the document is signed", SIGNATURE_TEXT(Reason)},
     {"location", 0, "TEXT", "where it is signed", SIGNATURE_TEXT(Location)},

@@ -172,6 +172,10 @@ CASES = [
     (["--sign-font-size", "inf", sample, "h.pdf"], None, 2, "", "not a size in points greater than 0", [], ["h.pdf"]),
     (["--sign", "x", "--sub-filter", "ETSI.CAdES.Detached", sample, "h.pdf"], None, 2, "",
      "not adbe.pkcs7.detached or ETSI.CAdES.detached: ETSI.CAdES.Detached", [], ["h.pdf"]),
+    # A digest is named exactly as the library knows it.
+    (["--sign", "x", "--digest", "MD5", sample, "h3.pdf"], None, 2, "",
+     "not SHA-1, SHA-256, SHA-384, SHA-512 or RIPEMD-160: MD5", [], ["h3.pdf"]),
+    (["--digest", "sha256", sample, "h4.pdf"], None, 2, "", "RIPEMD-160: sha256", [], ["h4.pdf"]),
     (["--password-env", "QUARNEL_TEST_UNSET", sample, "i.pdf"], None, 2, "", "no such environment variable", [],
      ["i.pdf"]),
     (["--password-file", "missing", sample, "j.pdf"], None, 1, "", "cannot read missing", [], ["j.pdf"]),
