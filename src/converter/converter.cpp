@@ -152,6 +152,12 @@ const std::vector<bool>* CConverter::GetCodesShownWhereKept(const CFont& font) c
   return record == m_validator->GetFontTable().end() ? nullptr : &record->second.shownWhereKept;
 }
 
+const std::vector<bool>* CConverter::GetCompositeCodesShown(const CFont& font) const {
+  if (!m_validator) return nullptr;
+  const auto record = m_validator->GetFontTable().find(&font);
+  return record == m_validator->GetFontTable().end() ? nullptr : &record->second.shownCodes;
+}
+
 void CConverter::ReportEvent(uint32_t messageCode, ZEB::TErrorProperties properties) {
   ReportError(GetEventType(messageCode), messageCode, properties);
 }

@@ -246,6 +246,9 @@ class CConverter : public CSigner, private CFileEventListener {
   // For each code, whether the output keeps text that shows it; null where every used code counts as kept, as when
   // the analysis has no record of the font.
   const std::vector<bool>* GetCodesShownWhereKept(const CFont& font) const;
+  // For a composite font, the codes of one and two bytes that the content shows, as the analysis keeps them (see
+  // CValidator::CFontProps::shownCodes); null where the analysis has no record of the font.
+  const std::vector<bool>* GetCompositeCodesShown(const CFont& font) const;
 
   // Events. Each distinct one is logged once.
 

@@ -50,6 +50,7 @@
 #include "fonts/programs/type1c_program.h"
 #include "streams/filters/flate.h"
 #include "streams/filters/flate_error.h"
+#include "validator/validator.h"
 
 namespace PDF {
 namespace {
@@ -622,14 +623,34 @@ void CFontConverter::ReportUncertainCIDsOfMetrics() {
   }
 }
 
+namespace {
+
+// Whether the content shows a code to which the CMap gives a CID beyond 32 bits that readers take by its low 32 bits.
+// Codes of three and four bytes are not kept one by one: for them, and where the analysis keeps no codes, any code
+// shown as CID 0 may be one.
+bool ShowsWrappedCID(CFont& font, const CEmbeddedCMapEncoding& cmap, const std::vector<bool>* shownCodes) {
+  constexpr size_t kOneByteCodeCount = CValidator::CFontProps::kOneByteCodeCount;
+  if (!font.GetUsedFlags()[0]) return false;
+  if (!shownCodes || cmap.GivesLongCodesWrappedCIDs()) return true;
+  for (size_t index = 0; index < shownCodes->size(); ++index) {
+    if (!(*shownCodes)[index]) continue;
+    const bool isOneByte = index < kOneByteCodeCount;
+    const auto code = static_cast<uint16_t>(isOneByte ? index : index - kOneByteCodeCount);
+    if (cmap.GivesWrappedCID(isOneByte ? 1 : 2, code)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // A code that an embedded CMap gives a CID beyond 65535 reads as the .notdef glyph of CID 0, as the output writes it;
 // but where that CID is beyond 32 bits, readers that keep its low 32 bits draw the glyph of the CID they give: the
-// input is damaged.
+// input is damaged where the content shows such a code.
 void CFontConverter::ReportCodesBeyondCIDLimit() {
   for (CFont* font : m_fonts) {
-    if (!font->IsComposite() || !font->HasFontFlag(FontFlagShownText) || !font->GetUsedFlags()[0]) continue;
+    if (!font->IsComposite() || !font->HasFontFlag(FontFlagShownText)) continue;
     const auto* cmap = dynamic_cast<const CEmbeddedCMapEncoding*>(font->GetEncoding());
-    if (!cmap || !cmap->HasWrappedCIDs()) continue;
+    if (!cmap || !ShowsWrappedCID(*font, *cmap, m_converter.GetCompositeCodesShown(*font))) continue;
     const CFontContextDescription where(m_converter.GetContextStack(), font);
     m_converter.ReportError({TEventKind::Corrupt}, PDF_E_CIDMAX);
   }

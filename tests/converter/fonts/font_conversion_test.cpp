@@ -6179,6 +6179,44 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreRepor
   });
 }
 
+// Code 0000 shows CID 0, as the codes beyond the limit read. Only a code that the content shows and that the CMap gives
+// a CID beyond 32 bits reads otherwise in those readers; the others, and one that a later entry maps anew, read alike.
+TEST_F(FontConversion, CodesOfCIDsBeyond32BitsAreReportedOnlyWhereTheContentShowsThem) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string shownAndOthers = "2 begincidrange <0024> <0026> 36 <0030> <0032> 4294967344 endcidrange";
+  const struct {
+    std::string entries;
+    const char* shown;
+    bool isReported;
+  } rows[] = {
+      {shownAndOthers, "<0000002400250026>", false},
+      {shownAndOthers, "<0000002400300026>", true},
+      {shownAndOthers, "<002400250030>", true},
+      {"1 begincidrange <0024> <0026> 4294967332 endcidrange 1 begincidrange <0024> <0026> 36 endcidrange",
+       "<0000002400250026>", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.entries + " " + row.shown);
+    pdf = Support::CPdfBuilder();
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             CMap("/Type/CMap/CMapName/Wide" + identity,
+                  "/CMapName /Wide def 1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                  "1 begincidchar <0000> 0 endcidchar " +
+                      row.entries) +
+             ToUnicode("<0024> <0026> <0041>") + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         row.shown);
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(Convert(target), row.isReported ? TConversionResult::ConversionErrors : TConversionResult::Success)
+          << log;
+      EXPECT_EQ(log.find("Corrupt: Maximum value of a CID exceeded.") != std::string::npos, row.isReported) << log;
+    }
+  }
+}
+
 // An indirect object whose value is a reference stands for the object at the end of the chain. The font, its
 // descriptor and its program reached so are the ones reached directly: the program is kept, and the output conforms
 // with the same look and text.

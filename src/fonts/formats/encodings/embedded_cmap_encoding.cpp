@@ -156,13 +156,16 @@ class CEmbeddedCMapEncoding::CReader {
       const std::optional<CCodeToken> high = form == TEntry::Range ? ReadNextCode(m_scanner) : low;
       const std::optional<uint32_t> cid = high ? ReadNextCID(m_scanner) : std::nullopt;
       if (!cid) return;
-      if (add == &CReader::AddCIDs && IsWrappedCID(m_scanner.GetInteger())) m_cmap.m_hasWrappedCIDs = true;
+      const bool isWrapped = add == &CReader::AddCIDs && IsWrappedCID(m_scanner.GetInteger());
       if (low->IsLong() && high->length == low->length && low->whole <= high->whole) {
         if (longCodes == TLongCodes::Keep) AddLongCIDs(low->length, low->whole, high->whole, *cid);
+        m_cmap.m_longCodesHaveWrappedCIDs = m_cmap.m_longCodesHaveWrappedCIDs || isWrapped;
         continue;
       }
       if (!low->IsSupported() || !high->IsSupported() || low->value > high->value) continue;
-      (this->*add)(low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte, low->value, high->value, *cid);
+      Maps& maps = low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte;
+      (this->*add)(maps, low->value, high->value, *cid);
+      if (isWrapped) maps.wrappedCIDs.Append(low->value, high->value, 0);
     }
   }
 
@@ -261,8 +264,9 @@ void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
     for (const CCodeRange& range : own->notdefs) notdefs.Replace(range.first, range.last, range.value);
     own->notdefs = std::move(notdefs);
     for (const CCodeRange& range : inherited->beyondCIDLimit) own->beyondCIDLimit.Append(range.first, range.last, 0);
+    for (const CCodeRange& range : inherited->wrappedCIDs) own->wrappedCIDs.Append(range.first, range.last, 0);
   }
-  m_hasWrappedCIDs = m_hasWrappedCIDs || parent.m_hasWrappedCIDs;
+  m_longCodesHaveWrappedCIDs = m_longCodesHaveWrappedCIDs || parent.m_longCodesHaveWrappedCIDs;
   std::vector<LongRange> longCodes = std::move(parent.m_longCodes);
   longCodes.insert(longCodes.end(), m_longCodes.begin(), m_longCodes.end());
   SeparateLongRanges(longCodes);
@@ -309,6 +313,16 @@ uint32_t CEmbeddedCMapEncoding::GetCID1(uint8_t code) const {
 uint32_t CEmbeddedCMapEncoding::GetCID2(uint16_t code) const {
   if (const uint32_t cid = m_twoByte.cids.Lookup(code); cid != kNoCode) return cid;
   return m_parent ? m_parent->GetCID2(code) & kMaxCID : FindNotdef(m_twoByte.notdefs, code);
+}
+
+bool CEmbeddedCMapEncoding::GivesWrappedCID(size_t length, uint16_t code) const {
+  if (length != 1 && length != 2) return false;
+  const CCodeRangeMap& wrapped = length == 1 ? m_oneByte.wrappedCIDs : m_twoByte.wrappedCIDs;
+  const bool isListed = std::ranges::any_of(
+      wrapped, [code](const CCodeRange& range) { return range.first <= code && code <= range.last; });
+  if (!isListed) return false;
+  // A later entry that maps the code anew gives it a CID other than that of the codes beyond the limit.
+  return (length == 1 ? GetCID1(static_cast<uint8_t>(code)) : GetCID2(code)) == 0;
 }
 
 uint32_t CEmbeddedCMapEncoding::GetLongCID(uint32_t code, size_t length) const {

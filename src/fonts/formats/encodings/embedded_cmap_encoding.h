@@ -64,9 +64,12 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   std::pair<CodeRanges, CodeRanges> GetCodesBeyondCIDLimit() const {
     return {m_oneByte.beyondCIDLimit, m_twoByte.beyondCIDLimit};
   }
-  // Whether its program gives codes CIDs beyond 32 bits whose low 32 bits are a CID within the limit. They are among
-  // the codes beyond the limit, which readers that keep CIDs in 32 bits read as that other CID.
-  bool HasWrappedCIDs() const { return m_hasWrappedCIDs; }
+  // Whether its program gives the code of one or two bytes a CID beyond 32 bits whose low 32 bits are a CID within the
+  // limit, and no later entry maps it anew. Such a code is among the codes beyond the limit, which readers that keep
+  // CIDs in 32 bits read as that other CID.
+  bool GivesWrappedCID(size_t length, uint16_t code) const;
+  // Whether its program gives a code of three or four bytes such a CID.
+  bool GivesLongCodesWrappedCIDs() const { return m_longCodesHaveWrappedCIDs; }
   // The predefined CMap that it uses, if any.
   const CStandardCMapEncoding* GetPredefinedParent() const { return m_parent.get(); }
 
@@ -87,6 +90,7 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
     CCodeRangeMap cids;
     CCodeRangeMap notdefs;
     CCodeRangeMap beyondCIDLimit;
+    CCodeRangeMap wrappedCIDs;
   };
 
   CEmbeddedCMapEncoding() = default;
@@ -101,7 +105,7 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   // The first bytes of its codespace ranges of more than one byte.
   std::bitset<UINT8_MAX + 1> m_longerCodeLeads;
   CCMapInfo m_info;
-  bool m_hasWrappedCIDs = false;
+  bool m_longCodesHaveWrappedCIDs = false;
   std::unique_ptr<CStandardCMapEncoding> m_parent;
   CCodeFinder m_codes;
   size_t m_cidCount = 0;
