@@ -2306,6 +2306,9 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
        "CalGray",
        "[0]",
        {1}},
+      // No device space has two components.
+      {"[/DeviceN[/A/B]/DeviceRGB WHITE]", "CalGray", "[0.3 0.6]", {1}},
+      {"[/DeviceN[/A/B]/DeviceRGB BLACK]", "CalGray", "[0.3 0.6]", {0}},
   };
   for (const auto& [space, family, backdrop, written] : cases) {
     for (const bool hasBackdrop : {false, true}) {
@@ -2316,6 +2319,14 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
       if (const size_t at = named.find("STREAM"); at != std::string::npos) named.replace(at, 6, pdf.AddStream("", "?"));
       if (const size_t at = named.find("UNREADABLE"); at != std::string::npos) {
         named.replace(at, 10, AddUnreadableProfile(pdf));
+      }
+      for (const auto& [placeholder, tint] :
+           {std::pair<std::string_view, std::string_view>("WHITE", "{pop pop 1 1 1}"),
+            std::pair<std::string_view, std::string_view>("BLACK", "{pop pop 0 0 0}")}) {
+        if (const size_t at = named.find(placeholder); at != std::string::npos) {
+          named.replace(at, placeholder.size(),
+                        pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", std::string(tint)));
+        }
       }
       const std::string group = "/Group<</S/Transparency/CS" + named + ">>";
       const std::string inner = pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]" + group, "0.5 g 0 0 9 9 re f");
