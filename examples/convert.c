@@ -6,6 +6,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <math.h>
 #include <poll.h>
 #include <pthread.h>
@@ -1728,8 +1731,22 @@ static bool EndsAtOnce(const struct CJob* job) {
   return fflush(NULL) == 0 && (!job->isSecretOnStandardInput || fflush(stdin) == 0);
 }
 
+/* A conversion takes and gives back blocks of a few hundred kilobytes to a few megabytes (decoded images, font
+   programs, the work areas of compression) many times over. Above the heap's default thresholds each is mapped from the
+   system anew, or the top of the heap is given back, and every page of it is faulted in and cleared again on its next
+   use. The command owns its process and ends after one conversion, so it keeps such blocks in its heap; a library
+   cannot choose this for the process that loads it. */
+static void KeepLargeBlocks(void) {
+#ifdef __GLIBC__
+  enum { kMapThreshold = 4 << 20, kTrimThreshold = 8 << 20 };
+  mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
+}
+
 int main(int argc, char** argv) {
   if (argc < 1) return kWrongUsage;
+  KeepLargeBlocks();
   static struct CJob job = {.invoiceTypes = ePDFInvoiceZugferd | ePDFInvoiceFacturX};
   HoldClosedStandardStreams(&job);
   runningJob = &job;
