@@ -7,9 +7,10 @@
 //
 // Runs quarnel-convert from this program's folder PROCESSES times with --help only, PROCESSES times on a one-page
 // document with a font to substitute and, when the system has the RGB profile below, PROCESSES times on a page drawn in
-// an ICCBased space of that profile, which a new process meets for the first time; it prints the mean processor time of
-// each kind of process. Then it converts the document with the font CONVERSIONS times on one handle in this process and
-// prints the first conversion's time and the mean of the others.
+// an ICCBased space of that profile, which a new process meets for the first time, and PROCESSES times on a document of
+// some dozen pages with a picture, whose decoding and compression take and give back blocks of some hundred kilobytes;
+// it prints the mean processor time of each kind of process. Then it converts the document with the font CONVERSIONS
+// times on one handle in this process and prints the first conversion's time and the mean of the others.
 
 #include <fcntl.h>
 #include <quarnel/quarnel.h>
@@ -106,14 +107,17 @@ int main(int argc, char** argv) {
   profile << std::ifstream(kRGBProfile, std::ios::binary).rdbuf();
   const std::string profileInput = (folder / "profile.pdf").string();
   if (!profile.str().empty()) std::ofstream(profileInput, std::ios::binary) << MakeProfileDocument(profile.str());
+  const std::string mixedInput = (folder / "mixed.pdf").string();
+  std::ofstream(mixedInput, std::ios::binary) << MakeMixedDocument();
 
   std::printf("load average %s\n", LoadAverage().c_str());
   const double loading = MeanMilliseconds({tool.string(), "--help"}, options.processes);
   const double converting = MeanMilliseconds({tool.string(), input, output}, options.processes);
   const double profiled =
       profile.str().empty() ? 0 : MeanMilliseconds({tool.string(), profileInput, output}, options.processes);
+  const double mixed = MeanMilliseconds({tool.string(), mixedInput, output}, options.processes);
   std::filesystem::remove_all(folder);
-  if (loading < 0 || converting < 0 || profiled < 0) {
+  if (loading < 0 || converting < 0 || profiled < 0 || mixed < 0) {
     std::fprintf(stderr, "%s could not be run, or failed\n", tool.c_str());
     return 1;
   }
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
   } else {
     std::printf("processor time per process: %.1f ms to convert one page in an ICCBased space\n", profiled);
   }
+  std::printf("processor time per process: %.1f ms to convert a document of some dozen pages with a picture\n", mixed);
 
   QuarnelInitialize();
   TQuarnelConverter* converter = QuarnelCreateObject();
