@@ -228,13 +228,16 @@ class CReachedObjects : public CObjectTraverser {
     return {};
   }
 
-  // The annotations that the pages list, with their pop-ups, parents and the annotations they reply to, and the
-  // fields of the form with their kids: the copy takes these, and no dictionary elsewhere, as annotations and fields.
+  // The pages that the page tree leads to, the annotations that they list, with their pop-ups, parents and the
+  // annotations they reply to, and the fields of the form with their kids: the copy takes these, and no dictionary
+  // elsewhere, as pages, annotations and fields.
   void AddInteractiveParts(CBTree* pages) {
     std::vector<std::pair<CObjectPtr, bool>> pending;
     for (int number = 1; pages && number <= pages->GetPageCount(); ++number) {
-      for (const CObjectPtr& annotation : pages->GetPage(number)["Annots"].Elements())
-        pending.emplace_back(annotation, false);
+      // The copy takes what the page tree leads to as a page, whatever its Type says.
+      const CObjectPtr page = pages->GetPage(number).Resolve();
+      if (page.IsDictionary()) m_interactiveParts.emplace(page.Get(), page);
+      for (const CObjectPtr& annotation : page["Annots"].Elements()) pending.emplace_back(annotation, false);
     }
     for (const CObjectPtr& field : m_catalog["AcroForm"]["Fields"].Elements()) pending.emplace_back(field, true);
     while (!pending.empty()) {

@@ -804,6 +804,28 @@ TEST(DamagedInput, ObjectWithADamagedDefinitionIsReportedWhereTheOutputLosesIt) 
   }
 }
 
+// The copy takes what the page tree leads to as a page, with or without its Type, and removes its additional actions
+// unread: nothing of a damaged object that only they lead to is lost.
+TEST(DamagedInput, AdditionalActionsOfAPageOfAnyTypeAreRemovedUnread) {
+  for (const std::string_view type : {"/Type/Page", "/Type/Pagx", "          "}) {
+    SCOPED_TRACE(type);
+    Support::CPdfBuilder pdf;
+    const std::string action = pdf.Add("<</S/JavaScript/JS(app.alert(1))>>");
+    pdf.AddPage("BT /F 12 Tf 9 60 Td (Hello) Tj ET", "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>",
+                "/AA<</O " + action + ">>");
+    std::string bytes = pdf.Build();
+    const size_t page = bytes.find("/Type/Page/Parent");
+    ASSERT_NE(page, std::string::npos);
+    bytes.replace(page, type.size(), type);
+    const std::string header = action.substr(0, action.find(" R")) + " obj";
+    bytes.replace(bytes.find("obj", bytes.find("\n" + header)), 3, "xbj");
+    const CConversion conversion(bytes);
+    EXPECT_TRUE(conversion.Gave(Success)) << conversion.Log();
+    EXPECT_FALSE(conversion.Page().Has("AA"));
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+  }
+}
+
 // A page that the page tree does not lead to is copied all the same, and so is told of the damage of its resources.
 TEST(DamagedInput, DamageOfAPageThatNoPageTreeLeadsToIsReported) {
   const CConversion conversion(
