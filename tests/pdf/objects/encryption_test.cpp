@@ -273,6 +273,12 @@ TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsI
     return "trailer\n<</Size 100/Root " + pdf.substr(root, pdf.find(" R", root) + 2 - root) +
            pdf.substr(id, pdf.find(']', id) + 1 - id);
   };
+  const auto filterArrays = [](std::string pdf) {
+    for (size_t at = pdf.find("/Filter /FlateDecode"); at != std::string::npos;
+         at = pdf.find("/Filter /FlateDecode", at))
+      pdf.replace(at, 20, "/Filter [/FlateDecode]");
+    return pdf;
+  };
   // The samples of images, which are no text, in the clear.
   std::string samples;
   for (const char* number : {"90", "91", "92", "93"}) {
@@ -293,6 +299,8 @@ TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsI
            "/Length 42>>stream\n0 0 1 rg 0 0 9 9 re f 1 0 0 rg 2 2 5 5 re f\nendstream\nendobj\n",
        cutAfterId(plain)},
       {"Flate data before unfiltered samples", compressed.substr(0, compressed.rfind("\nxref") + 1) + samples,
+       cutAfterId(compressed)},
+      {"Flate data whose filters are arrays", filterArrays(compressed.substr(0, compressed.rfind("\nxref") + 1)),
        cutAfterId(compressed)},
   };
   for (const char* encryption : {"40", "128 --use-aes=y", "256"}) {

@@ -812,9 +812,13 @@ class CXRefRecovery {
       if (entry.kind != CXRefEntry::Kind::InUse || entry.first != place->position) continue;
       const CObjectPtr object = m_file.GetObject(place->number, place->generation);
       const CObjectPtr type = object["Type"];
-      const bool isFlate = object["Filter"].EqualsName("FlateDecode");
-      if (!object.IsStream() || !(isFlate || !object.Has("Filter")) || type.EqualsName("XRef") ||
-          type.EqualsName("Metadata") || type.EqualsName("EmbeddedFile")) {
+      // The first filter of a chain, named alone or as the first of an array, decodes the data as they stand.
+      const CObjectPtr filter = object["Filter"];
+      const CObjectPtr first = filter.IsArray() ? filter[0] : filter;
+      const bool isFlate = first.EqualsName("FlateDecode");
+      const bool isUnfiltered = !object.Has("Filter") || (filter.IsArray() && filter.GetSize() == 0);
+      if (!object.IsStream() || !(isFlate || isUnfiltered) || type.EqualsName("XRef") || type.EqualsName("Metadata") ||
+          type.EqualsName("EmbeddedFile")) {
         continue;
       }
       size_t& tried = isFlate ? flateTried : unfilteredTried;
