@@ -2309,15 +2309,17 @@ TEST(Reading, AnObjectStreamCannotDependOnItsOwnMembers) {
       CInput(WithXRefStream(start, "/Size 4/W[1 1 1]", "\0\0\0\1\11\0\2\3\0\2\2\0"sv)).file.GetObject(2).IsNull());
 }
 
-// An object whose entry places it on its definition that stands damaged, and that the file defines nowhere else, is
-// lost as a compressed one is; one that the scan finds where the file defines it is not. Nor is one that the file does
-// not define (ISO 32000-1, 7.3.10), whose entry points at no definition of its own: writers give an object that they
-// dropped the offset 0, or that of the object they wrote next.
+// An object whose entry places it on its definition that stands damaged, its own number first, and that the file
+// defines nowhere else, is lost as a compressed one is; one that the scan finds where the file defines it is not. Nor
+// is one that the file does not define (ISO 32000-1, 7.3.10), whose entry points at no definition of its own: writers
+// give an object that they dropped the offset 0, or that of the object they wrote next.
 TEST(Reading, AnObjectThatNoRepairFindsIsALoss) {
   const std::string three = "3 0 obj\n(three)\nendobj\n";
   const std::string sound = Assemble({kCatalog, kStream, three});
   const std::tuple<std::string_view, std::string, uint32_t> kCases[] = {
       {"its keyword damaged", Replaced(sound, "2 0 obj", "2 0 xbj"), PDF_E_OBJ},
+      {"its generation damaged", Replaced(sound, "2 0 obj", "2 < obj"), PDF_E_GENNO},
+      {"its generation lost", Replaced(sound, "2 0 obj", "2   obj"), PDF_E_GENNO},
       {"its number damaged", Replaced(sound, "2 0 obj", "X 0 obj"), PDF_E_OBJNO},
       {"the number of an object defined later", Replaced(sound, "2 0 obj", "3 0 obj"), PDF_E_OBJNO},
   };

@@ -99,8 +99,8 @@ void CObjectLoader::NoteLostObject(const CIndirectObject& object) {
 // ISO 32000-1, 7.3.10: an object that the file does not define is null. Writers give one that they dropped the
 // position 0, where the file's header stands, or that of the object they wrote next; a position may also lie beyond
 // the data, or among the tokens of another object. A definition stands damaged there where the object's own number
-// and a generation begin it, or where an object header stands that is not the definition the table gives for the
-// number it names.
+// begins it, whatever became of its generation, or where an object header stands that is not the definition the table
+// gives for the number it names.
 bool CObjectLoader::HoldsDamagedDefinition(const CIndirectObject& object) {
   CParser* parser = m_file.GetParser();
   if (!parser || object.Tell() <= 0) return false;
@@ -114,8 +114,8 @@ bool CObjectLoader::HoldsDamagedDefinition(const CIndirectObject& object) {
   const bool beginsWithInteger = next() == Token::Integer;
   const int64_t named = scanner.GetInteger();
   const int64_t header = scanner.GetTokenPosition();
-  const bool hasGeneration = next() == Token::Integer;
-  if (beginsWithInteger && hasGeneration && named == object.GetObjNumber()) return true;
+  if (beginsWithInteger && named == object.GetObjNumber()) return true;
+  next();
   if (next() != Token::Obj) return false;
   return !beginsWithInteger || named < 1 || named > kMaxObjectNumber ||
          !IsDefinitionOf(static_cast<int>(named), header);
