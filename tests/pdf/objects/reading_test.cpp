@@ -2330,6 +2330,17 @@ TEST(Reading, AnObjectThatNoRepairFindsIsALoss) {
     EXPECT_EQ(Decoded(input.file.GetRoot()["Data"]), "<not readable>");
     EXPECT_THAT(LossCodes(input.file), ElementsAre(code));
   }
+  // Object 12, whose number a byte split: the header that it leaves is no definition of object 2.
+  std::vector<std::string> twelve = {"1 0 obj\n<</Type/Catalog/Data 12 0 R>>\nendobj\n"};
+  for (int number = 2; number < 12; ++number)
+    twelve.push_back(ZEB::FormatA("%d 0 obj\n(%d)\nendobj\n", number, number));
+  twelve.push_back(Replaced(kStream, "2 0 obj", "1\n2 0 obj"));
+  CInput split(Assemble(twelve));
+  ASSERT_TRUE(split.isParsed);
+  EXPECT_EQ(Decoded(split.file.GetRoot()["Data"]), "<not readable>");
+  EXPECT_EQ(split.file.GetObject(2).GetStringValue(), "2");
+  EXPECT_THAT(LossCodes(split.file), ElementsAre(PDF_E_OBJ));
+
   // Moved by a few bytes: the scan finds it.
   const CInput moved(Replaced(sound, "2 0 obj", " 2 0 obj"));
   ASSERT_TRUE(moved.isParsed);

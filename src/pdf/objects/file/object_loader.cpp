@@ -2,6 +2,7 @@
 #include "pdf/objects/file/object_loader.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "base/trace.h"
@@ -100,25 +101,31 @@ void CObjectLoader::NoteLostObject(const CIndirectObject& object) {
 // position 0, where the file's header stands, or that of the object they wrote next; a position may also lie beyond
 // the data, or among the tokens of another object. A definition stands damaged there where the object's own number
 // begins it, whatever became of its generation, or where an object header stands that is not the definition the table
-// gives for the number it names.
+// gives for the number it names, also one after an integer, as where a byte split the number.
 bool CObjectLoader::HoldsDamagedDefinition(const CIndirectObject& object) {
   CParser* parser = m_file.GetParser();
   if (!parser || object.Tell() <= 0) return false;
   CScanner& scanner = parser->GetScanner();
   const CResumedToken resumed(scanner, m_depth > 1);
   if (!SeekTo(scanner, object.Tell())) return false;
-  const auto next = [&scanner] {
-    scanner.NextToken();
-    return scanner.GetType();
+  struct Seen {
+    Token type;
+    int64_t integer;
+    int64_t position;
   };
-  const bool beginsWithInteger = next() == Token::Integer;
-  const int64_t named = scanner.GetInteger();
-  const int64_t header = scanner.GetTokenPosition();
-  if (beginsWithInteger && named == object.GetObjNumber()) return true;
-  next();
-  if (next() != Token::Obj) return false;
-  return !beginsWithInteger || named < 1 || named > kMaxObjectNumber ||
-         !IsDefinitionOf(static_cast<int>(named), header);
+  std::array<Seen, 4> tokens;
+  for (Seen& token : tokens) {
+    scanner.NextToken();
+    token = {scanner.GetType(), scanner.GetInteger(), scanner.GetTokenPosition()};
+  }
+  const bool beginsWithInteger = tokens[0].type == Token::Integer;
+  if (beginsWithInteger && tokens[0].integer == object.GetObjNumber()) return true;
+  const Seen* number = tokens[2].type == Token::Obj                        ? &tokens[0]
+                       : beginsWithInteger && tokens[3].type == Token::Obj ? &tokens[1]
+                                                                           : nullptr;
+  if (!number) return false;
+  return number->type != Token::Integer || number->integer < 1 || number->integer > kMaxObjectNumber ||
+         !IsDefinitionOf(static_cast<int>(number->integer), number->position);
 }
 
 // Whether the table places the object on the header whose first token stands at that position.
