@@ -158,6 +158,10 @@ TConversionResult CConverter::AnalyzeAndConvert(const ZEB::CStreamPtr& input, co
 
   const bool conforms = ValidateInput(password);
   if (m_settings.analyzeOnly) return conforms ? Success : Fail(NotConforming, PDF_E_CONFORMANCE);
+  // An upgrade to PDF/A-2 asks again, of the shorter strings of its part.
+  if (const std::u16string* key = FindOversizedInfoEntry(GetCompliance())) {
+    throw ZEB::CError(ZEB_E_INVARG, {{"argument", u"text of " + *key + u", longer than a string of PDF/A may be,"}});
+  }
   // The analysis for the conversion also finds what a conforming file could carry better, such as structure that the
   // content does not mark. Only a file without any of that is copied as it stands.
   if (conforms && !m_validator->HasFindings() && !NeedsConversion()) {

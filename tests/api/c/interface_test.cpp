@@ -206,6 +206,31 @@ TEST_F(Interface, RefusesAnInfoValueThatItsEntryCannotHold) {
   EXPECT_EQ(std::string(QuarnelGetInfoEntryA(m_converter, "ModDate")), "D:1999");
 }
 
+// The text of a key of the caller's own has no other place than its string, which holds 65535 bytes at PDF/A-1 and
+// 32767 later: beyond that the conversion is refused before anything is written. The standard keys keep their whole
+// text in XMP.
+TEST_F(Interface, RefusesAnOwnInfoTextLongerThanAStringOfTheLevel) {
+  const std::string ascii(40000, 'a');
+  std::string cyrillic;
+  for (int i = 0; i < 17000; ++i) cyrillic += "\u0436";  // UTF-16, 34002 bytes.
+  const std::tuple<TPDFCompliance, std::string, const std::string*, bool> cases[] = {
+      {ePDFA1b, "Own", &ascii, true},     {ePDFA1b, "Own", &cyrillic, true}, {ePDFA2b, "Own", &ascii, false},
+      {ePDFA2b, "Own", &cyrillic, false}, {ePDFA3b, "Own", &ascii, false},   {ePDFA2b, "Title", &ascii, true},
+  };
+  for (const auto& [compliance, key, value, converts] : cases) {
+    SCOPED_TRACE(key + " at " + std::to_string(compliance) + ", " + std::to_string(value->size()) + " bytes");
+    QuarnelSetCompliance(m_converter, compliance);
+    ASSERT_EQ(QuarnelSetInfoEntryA(m_converter, key.c_str(), value->c_str()), 1);
+    const CResult result = Convert(Letter().Build());
+    QuarnelSetInfoEntryA(m_converter, key.c_str(), "");
+    EXPECT_EQ(result.succeeded, converts) << result.log;
+    if (converts) continue;
+    EXPECT_EQ(result.code, ZEB_E_INVARG);
+    EXPECT_THAT(QuarnelGetErrorMessageA(m_converter), HasSubstr("text of Own"));
+    EXPECT_TRUE(result.output.empty());
+  }
+}
+
 TEST_F(Interface, JudgesAProfileByTheComplianceOfTheMoment) {
   const std::string rgb = "/usr/share/color/icc/colord/sRGB.icc";  // Version 4.
   QuarnelSetCompliance(m_converter, ePDFA1b);

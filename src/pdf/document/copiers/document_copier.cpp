@@ -6,9 +6,11 @@
 #include "base/error_codes.h"
 #include "pdf/document/copiers/struct_tree_copier.h"
 #include "pdf/document/copiers/tree_copier.h"
+#include "pdf/document/metadata/info_entries.h"
 #include "pdf/document/metadata/metadata.h"
 #include "pdf/document/metadata/xmp_environment.h"
 #include "pdf/objects/crypt/standard_security_handler.h"
+#include "pdf/objects/limits.h"
 #include "streams/buffer_stream.h"
 #include "streams/file_stream.h"
 #include "xmp/copier.h"
@@ -243,6 +245,17 @@ bool CDocumentCopierT::CopyDocumentParts() {
 void CDocumentCopierT::SetInfoEntry(std::u16string_view key, std::u16string_view value) { m_infoEntries[key] = value; }
 
 const std::u16string* CDocumentCopierT::GetInfoEntry(std::u16string_view key) const { return m_infoEntries.Find(key); }
+
+// ISO 19005-1, 6.1.12; ISO 19005-2, 6.1.13: a string of PDF/A holds at most 65535 bytes at part 1 and 32767 later. An
+// entry that XMP mirrors keeps its whole text there; the text of a key of the caller's own has no other place.
+const std::u16string* CDocumentCopierT::FindOversizedInfoEntry(const CCompliance& compliance) const {
+  if (!compliance.isPdfA) return nullptr;
+  const size_t limit = compliance.part == 1 ? Limits::kMaxStringLengthOfPart1 : Limits::kMaxStringLength;
+  for (const auto& [key, value] : m_infoEntries) {
+    if (!FindInfoMapping(ZEB::WideToAnsi(key)) && MakeTextString(value).GetStringValue().size() > limit) return &key;
+  }
+  return nullptr;
+}
 
 // The bytes are kept, not the packet: each copy changes its packet, and closing the input ends its environment.
 bool CDocumentCopierT::SetMetadataStream(const ZEB::CStreamPtr& stream) {

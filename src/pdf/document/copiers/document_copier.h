@@ -52,6 +52,9 @@ class CDocumentCopierT : public CObjectCopier {
   void SetInfoEntry(std::u16string_view key, std::u16string_view value);
   const std::u16string* GetInfoEntry(std::u16string_view key) const;
   bool HasInfoEntries() const { return !m_infoEntries.IsEmpty(); }
+  // The key of the first entry whose text a string of that compliance cannot hold and no XMP property keeps; none
+  // without one.
+  const std::u16string* FindOversizedInfoEntry(const CCompliance& compliance) const;
   // XMP to use in place of the input's. False if it is no packet.
   bool SetMetadataStream(const ZEB::CStreamPtr& stream);
   bool SetMetadata(std::u16string_view path);
