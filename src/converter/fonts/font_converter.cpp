@@ -625,13 +625,12 @@ void CFontConverter::ReportUncertainCIDsOfMetrics() {
 
 namespace {
 
-// Whether the content shows a code to which the CMap gives a CID beyond 32 bits that readers take by its low 32 bits.
-// Codes of three and four bytes are not kept one by one: for them, and where the analysis keeps no codes, any code
-// shown as CID 0 may be one.
+// Whether the content shows a code to which the CMap gives a CID beyond 32 bits that readers take by its low 32 bits,
+// where it reads as another CID. Codes of three and four bytes are not kept one by one: for them, and where the
+// analysis keeps no codes, any code shown as CID 0 may be one.
 bool ShowsWrappedCID(CFont& font, const CEmbeddedCMapEncoding& cmap, const std::vector<bool>* shownCodes) {
   constexpr size_t kOneByteCodeCount = CValidator::CFontProps::kOneByteCodeCount;
-  if (!font.GetUsedFlags()[0]) return false;
-  if (!shownCodes || cmap.GivesLongCodesWrappedCIDs()) return true;
+  if (!shownCodes || cmap.GivesLongCodesWrappedCIDs()) return font.GetUsedFlags()[0] != 0;
   for (size_t index = 0; index < shownCodes->size(); ++index) {
     if (!(*shownCodes)[index]) continue;
     const bool isOneByte = index < kOneByteCodeCount;

@@ -6180,7 +6180,9 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreRepor
 }
 
 // Code 0000 shows CID 0, as the codes beyond the limit read. Only a code that the content shows and that the CMap gives
-// a CID beyond 32 bits reads otherwise in those readers; the others, and one that a later entry maps anew, read alike.
+// a CID beyond 32 bits reads otherwise in those readers; the others, one that a later entry maps anew and one that an
+// earlier entry gives the CID of those low bits read alike. One that an earlier entry gives another CID reads as that
+// one here, and as the CID of the low bits in those readers.
 TEST_F(FontConversion, CodesOfCIDsBeyond32BitsAreReportedOnlyWhereTheContentShowsThem) {
   const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
   const std::string shownAndOthers = "2 begincidrange <0024> <0026> 36 <0030> <0032> 4294967344 endcidrange";
@@ -6193,6 +6195,11 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsAreReportedOnlyWhereTheContentShow
       {shownAndOthers, "<0000002400300026>", true},
       {shownAndOthers, "<002400250030>", true},
       {"1 begincidrange <0024> <0026> 4294967332 endcidrange 1 begincidrange <0024> <0026> 36 endcidrange",
+       "<0000002400250026>", false},
+      // A later entry beyond 32 bits, whose low 32 bits give other CIDs than the earlier one does, or the same.
+      {"1 begincidrange <0024> <0026> 36 endcidrange 1 begincidrange <0024> <0026> 4294967396 endcidrange",
+       "<002400250026>", true},
+      {"1 begincidrange <0024> <0026> 36 endcidrange 1 begincidrange <0024> <0026> 4294967332 endcidrange",
        "<0000002400250026>", false},
   };
   for (const auto& row : rows) {

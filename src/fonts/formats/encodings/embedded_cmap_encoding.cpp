@@ -165,14 +165,19 @@ class CEmbeddedCMapEncoding::CReader {
       if (!low->IsSupported() || !high->IsSupported() || low->value > high->value) continue;
       Maps& maps = low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte;
       (this->*add)(maps, low->value, high->value, *cid);
-      if (isWrapped) maps.wrappedCIDs.Append(low->value, high->value, 0);
+      if (add != &CReader::AddCIDs) continue;
+      if (isWrapped) {
+        maps.wrappedCIDs.Replace(low->value, high->value, static_cast<uint16_t>(LowBitsOf(m_scanner.GetInteger())));
+      } else {
+        maps.wrappedCIDs.Remove(low->value, high->value);
+      }
     }
   }
 
+  static uint32_t LowBitsOf(int64_t cid) { return static_cast<uint32_t>(static_cast<uint64_t>(cid)); }
+
   // Beyond 32 bits, but a CID within the limit by its low 32 bits, which readers that keep CIDs in 32 bits take.
-  static bool IsWrappedCID(int64_t cid) {
-    return (cid < 0 || cid > UINT32_MAX) && static_cast<uint32_t>(static_cast<uint64_t>(cid)) <= kMaxCID;
-  }
+  static bool IsWrappedCID(int64_t cid) { return (cid < 0 || cid > UINT32_MAX) && LowBitsOf(cid) <= kMaxCID; }
 
   void ReadCodespace() {
     while (const std::optional<CCodeToken> low = ReadNextCode(m_scanner)) {
@@ -255,6 +260,10 @@ void CEmbeddedCMapEncoding::Read(const CObjectPtr& stream, ZEB::CVisitedSet<CObj
 // whole: ISO 19005-2, 6.2.11.3.3 lets a CMap use only a predefined one. That one's own parent becomes its parent.
 void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
   for (auto [own, inherited] : {std::pair(&m_oneByte, &parent.m_oneByte), std::pair(&m_twoByte, &parent.m_twoByte)}) {
+    CCodeRangeMap wrapped = std::move(inherited->wrappedCIDs);
+    for (const CCodeRange& range : own->cids) wrapped.Remove(range.first, range.last);
+    for (const CCodeRange& range : own->wrappedCIDs) wrapped.Replace(range.first, range.last, range.value);
+    own->wrappedCIDs = std::move(wrapped);
     CCodeRangeMap cids = std::move(inherited->cids);
     for (const CCodeRange& range : own->cids) {
       cids.AddRange(range.first, range.last, range.value, CCodeRangeMap::TOverlaps::eResolve);
@@ -264,7 +273,6 @@ void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
     for (const CCodeRange& range : own->notdefs) notdefs.Replace(range.first, range.last, range.value);
     own->notdefs = std::move(notdefs);
     for (const CCodeRange& range : inherited->beyondCIDLimit) own->beyondCIDLimit.Append(range.first, range.last, 0);
-    for (const CCodeRange& range : inherited->wrappedCIDs) own->wrappedCIDs.Append(range.first, range.last, 0);
   }
   m_longCodesHaveWrappedCIDs = m_longCodesHaveWrappedCIDs || parent.m_longCodesHaveWrappedCIDs;
   std::vector<LongRange> longCodes = std::move(parent.m_longCodes);
@@ -317,12 +325,10 @@ uint32_t CEmbeddedCMapEncoding::GetCID2(uint16_t code) const {
 
 bool CEmbeddedCMapEncoding::GivesWrappedCID(size_t length, uint16_t code) const {
   if (length != 1 && length != 2) return false;
-  const CCodeRangeMap& wrapped = length == 1 ? m_oneByte.wrappedCIDs : m_twoByte.wrappedCIDs;
-  const bool isListed = std::ranges::any_of(
-      wrapped, [code](const CCodeRange& range) { return range.first <= code && code <= range.last; });
-  if (!isListed) return false;
-  // A later entry that maps the code anew gives it a CID other than that of the codes beyond the limit.
-  return (length == 1 ? GetCID1(static_cast<uint8_t>(code)) : GetCID2(code)) == 0;
+  const uint32_t taken = (length == 1 ? m_oneByte : m_twoByte).wrappedCIDs.Lookup(code);
+  if (taken == kNoCode) return false;
+  // An earlier entry, or the CMap that it uses, may give the code the CID that readers take from the low 32 bits.
+  return (length == 1 ? GetCID1(static_cast<uint8_t>(code)) : GetCID2(code)) != taken;
 }
 
 uint32_t CEmbeddedCMapEncoding::GetLongCID(uint32_t code, size_t length) const {
