@@ -8,9 +8,9 @@
 // Runs quarnel-convert from this program's folder PROCESSES times with --help only, PROCESSES times on a one-page
 // document with a font to substitute and, when the system has the RGB profile below, PROCESSES times on a page drawn in
 // an ICCBased space of that profile, which a new process meets for the first time, and PROCESSES times on a document of
-// some dozen pages with a picture, whose decoding and compression take and give back blocks of some hundred kilobytes;
-// it prints the mean processor time of each kind of process. Then it converts the document with the font CONVERSIONS
-// times on one handle in this process and prints the first conversion's time and the mean of the others.
+// some dozen pages with a picture on each, whose data the analyses read into blocks of some hundred kilobytes and give
+// back; it prints the mean processor time of each kind of process. Then it converts the document with the font
+// CONVERSIONS times on one handle in this process and prints the first conversion's time and the mean of the others.
 
 #include <fcntl.h>
 #include <quarnel/quarnel.h>
@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf("processor time per process: %.1f ms to convert one page in an ICCBased space\n", profiled);
   }
-  std::printf("processor time per process: %.1f ms to convert a document of some dozen pages with a picture\n", mixed);
+  std::printf("processor time per process: %.1f ms to convert a document of some dozen pages with a picture on each\n",
+              mixed);
 
   QuarnelInitialize();
   TQuarnelConverter* converter = QuarnelCreateObject();

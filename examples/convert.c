@@ -1731,11 +1731,12 @@ static bool EndsAtOnce(const struct CJob* job) {
   return fflush(NULL) == 0 && (!job->isSecretOnStandardInput || fflush(stdin) == 0);
 }
 
-/* A conversion takes and gives back blocks of a few hundred kilobytes to a few megabytes (decoded images, font
-   programs, the work areas of compression) many times over. Above the heap's default thresholds each is mapped from the
-   system anew, or the top of the heap is given back, and every page of it is faulted in and cleared again on its next
-   use. The command owns its process and ends after one conversion, so it keeps such blocks in its heap; a library
-   cannot choose this for the process that loads it. */
+/* A conversion takes and gives back blocks of a hundred kilobytes to a few megabytes (the data of images as the
+   analyses read them, font programs, the work areas of compression) many times over. By default the heap maps a block
+   above 128 KiB from the system and gives back a free top of the heap above as much, thresholds that rise only as such
+   blocks are given back; every page mapped or taken anew is faulted in and cleared again. The command owns its
+   process and ends after one conversion, so it keeps such blocks in its heap; a library cannot choose this for the
+   process that loads it. */
 static void KeepLargeBlocks(void) {
 #ifdef __GLIBC__
   enum { kMapThreshold = 4 << 20, kTrimThreshold = 8 << 20 };
