@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -51,6 +52,12 @@ CFont* MakeFont(CCreator& creator, const TQuarnelSignatureData::TFontProgram& pr
   return creator.CreateFont(ZEB::MakeObject<ZEB::CMemoryStream>(std::span(*program)), {}, kIdentityH, kEmbeddedSubset);
 }
 
+// "U+" and at least four hexadecimal digits. The width of a field is the most digits that the formatter writes, so a
+// character beyond the basic plane is formatted without one.
+std::string NameCharacter(char32_t character) {
+  return ZEB::FormatA(character > UINT16_MAX ? "U+%X" : "U+%04X", static_cast<int>(character));
+}
+
 // The characters of a signature's texts that its fonts lack, each reported once.
 class CMissingGlyphs {
  public:
@@ -66,9 +73,8 @@ class CMissingGlyphs {
       CGlyphSelector selector(font, TTextKind::Unicode, CGlyphSelector::TPurpose::Measure, true);
       selector.Select(character);
       if (selector.IsComplete() || !m_reported.insert({&font, character}).second) continue;
-      ZEB::ReportError(
-          m_creator.GetErrorContext(), PDF_E_GLYPHMISSING,
-          {{"cid", ZEB::FormatA("U+%04X", static_cast<int>(character))}, {"font", font.GetUntaggedNameW()}});
+      ZEB::ReportError(m_creator.GetErrorContext(), PDF_E_GLYPHMISSING,
+                       {{"cid", NameCharacter(character)}, {"font", font.GetUntaggedNameW()}});
     }
   }
 

@@ -265,10 +265,11 @@ TEST_F(Signer, NamesTheCharactersThatTheFontLacks) {
   } cases[] = {
       {u"Approved \u00FC", u"Reason: \u05E9\u05DC\u05D5\u05DD", {}},
       {u"A\u65E5\u672C\u65E5",
-       u"\u0645 \u65E5",
+       u"\u0645 \u65E5 \U0001F600",
        {"The glyph for character U+65E5 in font 'LiberationSans' is missing.",
         "The glyph for character U+672C in font 'LiberationSans' is missing.",
-        "The glyph for character U+0645 in font 'LiberationSans' is missing."}},
+        "The glyph for character U+0645 in font 'LiberationSans' is missing.",
+        "The glyph for character U+1F600 in font 'LiberationSans' is missing."}},
   };
   for (const auto& [text1, text2, messages] : cases) {
     SCOPED_TRACE(testing::PrintToString(messages));
