@@ -901,11 +901,11 @@ TEST(DamagedInput, FieldNamesOfAnotherKindAreLeftOut) {
     Support::CPdfBuilder pdf;
     const std::string page = pdf.Reserve(), parent = pdf.Reserve();
     const std::string look = "/AP<</N " + pdf.AddStream("/BBox[0 0 20 20]", "0 0 20 20 re f") + ">>";
-    const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Btn/Ff 65536/Rect[0 0 20 20]/F 4/T" + name +
-                                       "/TU" + name + "/P " + page + look + ">>");
-    const std::string note = pdf.Add("<</Type/Annot/Subtype/Text/Rect[30 0 50 20]/Contents(x)/F 4/T" + name + ">>");
+    const std::string widget = pdf.Add("<</Type/Annot/Subtype/Widget/FT/Btn/Ff 65536/Rect[0 0 20 20]/F 4/T " + name +
+                                       "/TU " + name + "/P " + page + look + ">>");
+    const std::string note = pdf.Add("<</Type/Annot/Subtype/Text/Rect[30 0 50 20]/Contents(x)/F 4/T " + name + ">>");
     const std::string kid = pdf.Add("<</Type/Annot/Subtype/Widget/Rect[60 0 90 20]/F 4/Parent " + parent + look + ">>");
-    pdf.Set(parent, "<</FT/Tx/T" + name + "/TM" + name + "/Kids[" + kid + "]>>");
+    pdf.Set(parent, "<</FT/Tx/T " + name + "/TM " + name + "/Kids[" + kid + "]>>");
     pdf.Set(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<<>>/Annots[" + widget + " " + note + " " +
                       kid + "]>>");
     pdf.Set("2 0 R", "<</Type/Pages/Kids[" + page + "]/Count 1>>");

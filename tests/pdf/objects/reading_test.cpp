@@ -497,8 +497,8 @@ TEST(Reading, PassesOverAContainerTooDeepWithTheBrokenTokensInside) {
 }
 
 // A >> that stands for a lost value is passed over where the object holds one >> too many after it, as readers read
-// it; where the brackets after it balance, it ends its dictionary, as it does for them. Brackets in strings and
-// comments are not counted, and each of two lost values is judged on its own.
+// it; where the brackets after it balance, it ends its dictionary, as it does for them. Either way the value is lost.
+// Brackets in strings and comments are not counted, and each of two lost values is judged on its own.
 TEST(Reading, ADictionaryEndInPlaceOfAValueIsPassedOverOnlyWhereOneTooManyFollows) {
   const struct {
     std::string_view entries;
@@ -511,12 +511,12 @@ TEST(Reading, ADictionaryEndInPlaceOfAValueIsPassedOverOnlyWhereOneTooManyFollow
       {"/Data<</X >> /Next 8>> >>", 0, 8, 1},
       {"/Data[<</X >> /Next 8>>] /Next 7>>", 7, 8, 1},
       // The >> ends /Data, and /Next is the catalog's.
-      {"/Data<</X >> /Next 7>>", 7, 0, 0},
-      {"/Next 7 /X >>", 7, 0, 0},
-      {"/Data[<</X >> ] /Next 7>>", 7, 0, 0},
+      {"/Data<</X >> /Next 7>>", 7, 0, 1},
+      {"/Next 7 /X >>", 7, 0, 1},
+      {"/Data[<</X >> ] /Next 7>>", 7, 0, 1},
       {"/Data<</A 1/X >> >> /Next 7>>", 7, 0, 1},
-      {"/Data<</X >> /T (>> ]) /Next 7>>", 7, 0, 0},
-      {"/Data<</X >> % >> ]\n/Next 7>>", 7, 0, 0},
+      {"/Data<</X >> /T (>> ]) /Next 7>>", 7, 0, 1},
+      {"/Data<</X >> % >> ]\n/Next 7>>", 7, 0, 1},
       {"/X >> /Y >> /Next 7>>", 7, 0, 2},
       {"/Data<</X >> /Next 8 /Y >> >> /Next 7>>", 7, 8, 2},
   };
@@ -1589,6 +1589,19 @@ TEST(Reading, AnObjectThatPassesOverABrokenTokenIsDamaged) {
     ASSERT_TRUE(compressed.isParsed);
     EXPECT_EQ(last(compressed.file.GetObject(4)).GetIntegerValue(), 2);
     EXPECT_EQ(CIndirectObject::From(compressed.file.GetObject(4))->GetReadError(), error);
+  }
+}
+
+// A key that the end of its dictionary leaves without a value has lost it: the object keeps its other entries and is
+// damaged. A key whose value is null is whole.
+TEST(Reading, AnObjectWithAKeyThatLostItsValueIsDamaged) {
+  const std::pair<std::string_view, uint32_t> kValues[] = {
+      {"<</B 2/A>>", PDF_E_TOKEN}, {"<</B 2/A >>", PDF_E_TOKEN}, {"<</B 2/A null>>", 0}, {"<</A 1/B 2>>", 0}};
+  for (const auto& [value, error] : kValues) {
+    SCOPED_TRACE(value);
+    CInput input(Assemble({kCatalog, kStream, "3 0 obj\n" + std::string(value) + "\nendobj\n"}));
+    EXPECT_EQ(input.file.GetObject(3)["B"].GetIntegerValue(), 2);
+    EXPECT_EQ(CIndirectObject::From(input.file.GetObject(3))->GetReadError(), error);
   }
 }
 

@@ -252,6 +252,10 @@ CObjectPtr CParser::ParseDictionary() {
       // (ISO 32000-1, 7.3.7): every other reader then finds none, and what is analysed and copied must be what they
       // read.
       dictionary->DeleteEntry(key->GetName());
+    } else if (m_readsFileObjects && m_scanner.GetType() == Token::DictionaryEnd) {
+      // A key whose value is lost, where the dictionary ends: readers disagree on what the object holds, as where a
+      // value lost its key.
+      ReportDroppedToken();
     }
     SkipStrayEntries();
   }
