@@ -18,11 +18,14 @@ std::string TakeLoaderError() {
 }
 
 // Whether the loader failed for want of memory. Where it says so itself, it adds the system's text for ENOMEM, or
-// "out of memory" when it could not even make its message. A mapping of the library that the system refused comes
-// without the reason, which may also be a file system that allows no code to run: there the process must also be
-// refused a block of writable memory that is larger than most libraries, for memory to be the cause.
+// "out of memory" when it could not even make its message. Its record of the library, which it fails to create only
+// where the heap refuses the block, comes without the reason, since the loader reads an errno of its own, not the one
+// that malloc set. A mapping of the library that the system refused comes without the reason too, which may also be
+// a file system that allows no code to run: there the process must also be refused a block of writable memory that is
+// larger than most libraries, for memory to be the cause.
 bool IsOutOfMemory(std::string_view error) {
-  if (error.find(std::strerror(ENOMEM)) != std::string_view::npos || error.find("out of memory") != error.npos) {
+  if (error.find(std::strerror(ENOMEM)) != std::string_view::npos || error.find("out of memory") != error.npos ||
+      error.find("cannot create shared object descriptor") != error.npos) {
     return true;
   }
   if (error.find("failed to map segment") == std::string_view::npos) return false;
