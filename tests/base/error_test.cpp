@@ -38,7 +38,6 @@ class CPlace : public CBasicErrorContext {
 // gives it, where making it then threw std::bad_alloc. In a child process started anew, which has not asked for it,
 // the allocator refuses every block.
 TEST(Error, TheOutOfMemoryErrorIsThrownWhereNoMemoryIsLeft) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto throwWithoutMemory = [] {
     if (!Support::RefuseSmallBlocks()) _exit(3);
     while (void* block = std::malloc(16)) *static_cast<volatile char*>(block) = 0;

@@ -80,18 +80,17 @@ TEST(LazyLibrary, AMissingLibraryOrFunctionFailsEveryCallWithTheLoadersReason) {
 // A library that the system has no memory to map is not missing: the call that needed it fails as any other that
 // memory cut short, and the next call, with memory to spare, loads it. The limit is set in a child process, which has
 // not loaded the library, one of the JPEG 2000 codec's, before; it leaves less room than the library takes, but some,
-// which AddressSanitizer's runtime needs for mappings of its own while the library is loaded.
+// which AddressSanitizer's runtime needs for mappings of its own while the library is loaded. Where the limit counts
+// only the heap's blocks, it leaves less room than the loader's record of the library takes.
 TEST(LazyLibrary, ALibraryThatMemoryCannotHoldFailsWithTheOutOfMemoryError) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   static constexpr const char* kLibrary = "libopenjp2.so.7";
-  static constexpr rlim_t kRoom = 64 * 1024;
+  static constexpr rlim_t kRoom = Support::kLimitCountsOnlyHeapBlocks ? 1024 : 64 * 1024;
   const auto loadUnderLimit = [] {
     if (dlopen(kLibrary, RTLD_LAZY | RTLD_NOLOAD)) _exit(5);
     constexpr std::string_view kNames = "opj_version\0"sv;
     void* slots[] = {nullptr};
     CLazyLibrary library(kLibrary, kNames, slots);
-    rlimit unlimited{};
-    if (getrlimit(RLIMIT_AS, &unlimited) != 0 || !Support::LeaveLittleAddressSpace(kRoom)) _exit(3);
+    if (!Support::LeaveLittleAddressSpace(kRoom)) _exit(3);
     try {
       library.Resolve(0);
       _exit(4);
@@ -100,7 +99,7 @@ TEST(LazyLibrary, ALibraryThatMemoryCannotHoldFailsWithTheOutOfMemoryError) {
     } catch (const IError& error) {
       if (error.GetCode() != ZEB_ERROR_MEMORY_ALLOCATE || slots[0] != nullptr) _exit(1);
     }
-    if (setrlimit(RLIMIT_AS, &unlimited) != 0) _exit(3);
+    if (!Support::LiftTheAddressSpaceLimit()) _exit(3);
     _exit(library.Resolve(0) != nullptr && slots[0] == dlsym(dlopen(kLibrary, RTLD_LAZY), "opj_version") ? 0 : 6);
   };
   const Support::CRefusedAllocationsFail refusedAllocationsFail;

@@ -38,7 +38,6 @@ TEST(Once, RunsAWorkUntilItReturns) {
 // The memory error of a work leaves as an exception also where the process has no memory left to give, in a process
 // that no exception has left a work of before.
 TEST(Once, PassesOnTheMemoryErrorWhereMemoryHasRunOut) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto callUnderLimit = [] {
     COnce once;
     // Not a block is left, however small, for the C library to take on its way.

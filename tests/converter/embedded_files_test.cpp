@@ -422,7 +422,6 @@ TEST(EmbeddedFiles, NestOnlySoDeep) {
 // accepted the document was called converted. The file's page shows a form of 32 MB of content, which its conversion
 // reads whole; the system's limit, 16 MB beyond what is mapped, is set in a child process.
 TEST(EmbeddedFiles, WhoseConversionRunsOutOfMemoryEndTheConversion) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto convertUnderLimit = [] {
     std::string content;
     constexpr std::string_view kLine = "0 0 m 1 1 l S\n";

@@ -169,7 +169,6 @@ TEST(Codec, ClosesOnceWhereTheCloseRunsOutOfMemory) {
 // with the memory error, not with the false answer of an image it could not read. The limit is set in a child
 // process, with the page selected.
 TEST(Codec, EndsWithTheMemoryErrorWhereTheSystemRefusesTheSamplesMemory) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto readUnderLimit = [] {
     CGivenCodec codec({.width = 1 << 14, .height = 1 << 14, .bitsPerComponent = 8, .components = 1},
                       std::vector<TBytes>(1 << 14));

@@ -306,7 +306,6 @@ TEST_F(Codecs, PassOnMemoryThatRunsOutWhileAPNGFileIsRead) {
 // Memory that the system refuses libpng says nothing of the file either, where libpng reported it as an error of the
 // file and the image was refused as damaged. The blocks are refused in a child process once the file is open.
 TEST_F(Codecs, PassOnMemoryThatTheSystemRefusesLibpng) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const std::string png = Shell("pnmtopng c");
   const auto loadUnderLimit = [&] {
     CErrorCollector errors;
@@ -372,7 +371,6 @@ std::string JPEG2000CodeStreamOfSide(const std::string& maker, uint32_t side) {
 // child process, with the file open. OpenJPEG takes its memory from malloc, so that an operator new of ours that ran
 // out in its place ends the child with a code of its own.
 TEST_F(Codecs, EndSelectingAPageThatTheCodecHadNoMemoryForWithTheMemoryError) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const struct {
     std::string file;
     rlim_t room;
@@ -465,7 +463,6 @@ size_t GetPeakMemory() {
 // zlib that the system refuses the memory for its state says nothing of a "JIF99a" image: the reader ends with the
 // memory error, where the image was taken for damaged data and loaded without its pixels.
 TEST_F(Codecs, ReadingAJIFImageThatZlibGetsNoMemoryForEndsWithTheMemoryError) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const std::string file =
       "JIF99a\3\0\2\0\0\0\0,\0\0\0\0\3\0\2\0\0\x08\x0E\x78\x9C\x63\x60\x64\x62\x66\x64\0\0\0\x1E\0\x08\0;"s;
   const auto decodeUnderLimit = [&] {

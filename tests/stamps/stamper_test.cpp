@@ -366,7 +366,6 @@ TEST(StampContent, ShowsAnImageTurnedAsItsFileAsks) {
 // stamping ends with the memory error rather than as a stamp whose image could not be created. The limit is set in a
 // child process, with the description given.
 TEST(StampContent, EndsWithTheMemoryErrorWhereTheSystemRefusesTheImagesMemory) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const Support::CTempDir folder;
   // A GIF of 16384 x 16384 pixels, whose coded data end at once (a clear code and the end code).
   using namespace std::string_literals;

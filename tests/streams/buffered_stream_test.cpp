@@ -166,7 +166,6 @@ TEST(BufferedStreams, AreInvalidOverAStreamOfNoBlockSize) {
 // cap, which a file may ask for, is not asked of the system: the stream is unusable and the copy fails, even where the
 // system would give it. The system's limit is set in a child process, which refuses both.
 TEST(BufferedStreams, ThrowTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   constexpr size_t kAtTheCap = kMaxAllocation, kBeyondTheCap = kMaxAllocation + 1;
   const auto underLimit = [](const std::function<bool()>& action) {
     if (!LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);

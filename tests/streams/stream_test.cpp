@@ -135,7 +135,6 @@ TEST(MemoryStream, SeekingPastTheEndExtendsWithZeros) {
 // such as the output of an encoder, whose writer might keep the beginning as if it were whole; so does a seek past the
 // end of a buffer stream, which fills the bytes up to there. The system's limit is set in a child process.
 TEST(MemoryStream, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesToLetItGrow) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const std::string block(size_t{1} << 20, 'x');
   enum class Growth { Write, Seek };
   const auto growUnderLimit = [&block](const CStreamPtr& output, Growth growth) {
@@ -160,7 +159,6 @@ TEST(MemoryStream, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesToLetItGrow) {
 // more is asked for, so that the writes that follow do not copy the content each time, and where it refuses that too
 // but would give what the write needs, the write succeeds.
 TEST(MemoryStream, GrowsByWhatAWriteNeedsWhereTheSystemRefusesToDoubleIt) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto growUnderLimit = [](rlim_t room, bool hasRoomToGrow) {
     const std::string head(size_t{24} << 20, 'h');
     const std::string tail(size_t{1} << 20, 't');

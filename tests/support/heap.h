@@ -15,28 +15,29 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's runtime defines it; GCC ships no header that declares it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtimes define it; GCC ships no header that declares it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-// ThreadSanitizer's runtime maps memory of its own for every block it serves, and for the blocks' shadow, and ends the
-// process where the system refuses it: it cannot let an allocation fail. An allocation that the system refuses never
-// reaches the code under test there, so a test of such allocations is skipped under it.
-#if defined(__SANITIZE_THREAD__)
-#define SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS() \
-  GTEST_SKIP() << "ThreadSanitizer ends the process where the system refuses memory"
-#else
-#define SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS() static_cast<void>(0)
 #endif
 
 namespace Support {
 
-// The bytes that the heap has handed out, or nothing when it does not tell. Under AddressSanitizer its own allocator
-// counts them, since the C library's heap then serves nothing.
+#if defined(__SANITIZE_THREAD__)
+// The test programs' own allocation functions, built with ThreadSanitizer, refuse from now on every block that would
+// make the blocks live exceed those live now by more than `room` bytes, as the system does where its memory has run
+// out: malloc returns null with ENOMEM and operator new throws std::bad_alloc. Blocks given back make room again, or
+// none, as a heap whose free areas are too small for any block that is asked of it.
+enum class TGivenBack { MakesRoom, MakesNoRoom };
+void LimitTheHeap(size_t room, TGivenBack givenBack = TGivenBack::MakesRoom);
+// Ends that limit.
+void LiftTheHeapLimit();
+#endif
+
+// The bytes that the heap has handed out, or nothing when it does not tell. Under a sanitizer its own allocator counts
+// them, since the C library's heap then serves nothing.
 inline std::optional<int64_t> HeapInUse() {
   const auto inUse = [] {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 info = mallinfo2();
@@ -73,8 +74,10 @@ class CSanitizerOption {
 #endif
   }
 
+#if defined(__SANITIZE_ADDRESS__)
  private:
   std::optional<std::string> m_options;
+#endif
 };
 
 // Makes an allocation that the system refuses fail in the death tests of the calling test, as it does with the C
@@ -104,21 +107,49 @@ inline constexpr bool kLimitRefusesSmallBlocks = false;
 inline constexpr bool kLimitRefusesSmallBlocks = true;
 #endif
 
+// Whether LeaveLittleAddressSpace limits only the heap's blocks, not what else the process maps (a library that it
+// loads, a file), as it does under ThreadSanitizer.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kLimitCountsOnlyHeapBlocks = true;
+#else
+inline constexpr bool kLimitCountsOnlyHeapBlocks = false;
+#endif
+
 // Leaves the process `room` bytes of address space beyond what it has mapped, so that any larger allocation fails as
 // it does where the machine's memory has run out (of those that the limit refuses: kLimitRefusesSmallBlocks). The
-// limit stays: it is for the child process of a death test.
+// limit stays: it is for the child process of a death test. ThreadSanitizer's runtime maps memory of its own for every
+// block that it serves and ends the process where the system refuses it, so that there the test program's own
+// allocation functions refuse blocks beyond `room` bytes more than are live now (LimitTheHeap) and no limit is set on
+// the address space: what the process maps other than heap blocks, a library that it loads or a file, is not refused.
 inline bool LeaveLittleAddressSpace(rlim_t room) {
+#if defined(__SANITIZE_THREAD__)
+  LimitTheHeap(room);
+  return true;
+#else
   std::ifstream statm("/proc/self/statm");
   rlim_t pages = 0;
   statm >> pages;
   const rlimit limit{.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room, .rlim_max = RLIM_INFINITY};
   return statm && setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
+}
+
+// Ends the limit of LeaveLittleAddressSpace: the process may take memory again as it could before.
+inline bool LiftTheAddressSpaceLimit() {
+#if defined(__SANITIZE_THREAD__)
+  LiftTheHeapLimit();
+  return true;
+#else
+  const rlimit unlimited{.rlim_cur = RLIM_INFINITY, .rlim_max = RLIM_INFINITY};
+  return setrlimit(RLIMIT_AS, &unlimited) == 0;
+#endif
 }
 
 // Lets the death tests of the calling test have small blocks refused, with RefuseSmallBlocks. With the C library's heap
 // a limit on the address space does it. AddressSanitizer's allocator, which serves small blocks from space that the
 // limit has already counted, is told at the start of each such process to refuse every block while its resident
 // memory exceeds a limit a little above that of the calling process, which its runtime reads every tenth of a second.
+// Under ThreadSanitizer the test program's own allocation functions refuse the blocks, which needs nothing here.
 // Goes with CRefusedAllocationsFail, which lets the refused blocks fail rather than end the process.
 class CSmallBlocksRefusable {
  public:
@@ -145,8 +176,10 @@ class CSmallBlocksRefusable {
 // allocator refuses blocks of a KiB, and says whether it does. With the C library's heap the address space is
 // limited to what is mapped and the heap filled with blocks of 16 KiB, then of 1 KiB, and the last of those is given
 // back, for what the caller asks of the C library on its way. Under AddressSanitizer memory is filled until the
-// runtime has found its limit passed; from then on it refuses every block. What is taken is never given back: the
-// process is to end.
+// runtime has found its limit passed; from then on it refuses every block. Under ThreadSanitizer the test program's
+// allocation functions are left a KiB beyond the blocks live now (LimitTheHeap), as the C library's heap is left the
+// block of a KiB given back, and blocks given back make no room, as AddressSanitizer's runtime refuses every block
+// while the memory stays taken. What is taken is never given back: the process is to end.
 inline bool RefuseSmallBlocks() {
   const auto isRefused = [](size_t size) {
     void* block = std::malloc(size);
@@ -181,6 +214,9 @@ inline bool RefuseSmallBlocks() {
     }
   }
   return isRefused(16);
+#elif defined(__SANITIZE_THREAD__)
+  LimitTheHeap(1024, TGivenBack::MakesNoRoom);
+  return isRefused(8 * 1024);
 #else
   if (!LeaveLittleAddressSpace(0)) return false;
   void* blocks = nullptr;

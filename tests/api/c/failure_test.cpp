@@ -683,7 +683,6 @@ TEST_F(EarlierOutput, AConversionWithRefusedLossesStillDeliversItsOutput) {
 // file and the folder as they were. The allocator refuses every block from the moment the output is closed on, in a
 // child process; the folder is looked at once it has ended.
 TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   class CMemoryRunsOut final : public PDF::CDocumentEventListener {
    public:
     void OnClosing(PDF::CDocument&) override {

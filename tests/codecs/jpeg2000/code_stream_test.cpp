@@ -310,7 +310,6 @@ TEST(CodecErrors, TakeOnlyTheMessagesOfMemoryThatRanOut) {
 // that ran out first would throw std::bad_alloc whether OpenJPEG's failure is passed on or not: it ends the child with
 // a code of its own.
 TEST_F(CodeStream, PassesOnMemoryThatRunsOutInOpenJpeg) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   constexpr uint32_t kSide = 20000;
   const std::vector<uint8_t> data = ClaimHugeSize(kSide);
   const std::optional<CImageLayout> layout = ReadLayout(data);
@@ -381,7 +380,6 @@ TEST_F(CodeStream, ADamagedMainHeaderIsNoLackOfMemory) {
 // address space refuses only blocks larger than 128 KiB, the image has 4,096 components, for which the header's image
 // and the information of the code stream take such blocks, and the limit grows by 64 KiB at a time.
 TEST_F(CodeStream, RunsOutOfMemoryOrDecodesHoweverLittleIsLeft) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   constexpr uint32_t kSide = 20000;
   constexpr uint16_t kComponents = Support::kLimitRefusesSmallBlocks ? 1 : 4096;
   // OpenJPEG is loaded before the room is taken.

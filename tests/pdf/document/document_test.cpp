@@ -311,7 +311,6 @@ TEST(OutputIntent, TakesThePlaceOfOutputIntentsThatAreNoArray) {
 // A document that is destroyed where no memory is left, as while the memory error leaves the scope that holds it, lets
 // go of its pages without asking for any. The allocator refuses every block in a child process.
 TEST(Document, IsDestroyedWhereNoMemoryIsLeft) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   constexpr int kPages = 300;
   CPdfBuilder pdf;
   for (int i = 0; i < kPages; ++i) pdf.AddPage("", "", "/Annots[<</Subtype/Text/Rect[0 0 9 9]>>]");

@@ -355,7 +355,6 @@ TEST(Writing, AStreamThatItsCodecCannotEncodeReportsTheCodecsError) {
 // Memory that the system refuses the codec is no fault of the data: it ends the work with the out-of-memory error,
 // where the stream went out without its data, reported as damaged. The system's limit is set in a child process.
 TEST(Writing, AStreamWhoseCodecTheSystemRefusesMemoryEndsTheWork) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   constexpr int64_t kSide = 3000;
   const auto writeUnderLimit = [] {
     COutput output;
@@ -406,7 +405,6 @@ std::pair<ZEB::CStreamPtr, ZEB::CStreamPtr> FillAllTheRoomOf(const CObjectPtr& s
 // out without those bytes. The data are made to fill all the room that they have, 4 MiB, so that the last bytes
 // need more; the system's limit refuses it, in a child process.
 TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto writeUnderLimit = [] {
     const CTempDir folder;
     CMemoryFile output;
@@ -436,7 +434,6 @@ TEST(Writing, AStreamWhoseEncoderWasRefusedMemoryForItsLastBytesEndsTheWork) {
 // was, and the file, saved after it, is refused for the memory that ran out, which it still tells once it is closed.
 // The data are refused memory as in the test before.
 TEST(Writing, AnObjectWrittenAsItsLockEndsPassesOnTheMemoryError) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto writeUnderLimit = [](bool isUnwinding) {
     const CTempDir folder;
     CMemoryFile output;

@@ -251,16 +251,16 @@ TEST(Flate, CompressesInTheLastDestructorsOfAThread) {
 // all of zlib's areas. With the C library's heap, the heap is filled with blocks of 16 KiB until the system refuses
 // more, and the last two are given back: no room is left for the window of 64 KiB. Where the limit refuses no block
 // of some KiB, it leaves 64 KiB, for the few pages that the sanitizer's runtime maps as the thread runs, and so no
-// room for the hash table of 128 KiB.
+// room for the hash table of 128 KiB. Where the limit counts only the heap's blocks, it leaves room for the two blocks
+// that are given back.
 TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const auto target = StreamOf();
   const auto encodeUnderLimit = [&target] {
     std::thread([&target] {
-      const rlim_t room = kLimitRefusesSmallBlocks ? 0 : 64 * 1024;
+      constexpr size_t kBlock = 16 * 1024;
+      const rlim_t room = kLimitCountsOnlyHeapBlocks ? 2 * kBlock : kLimitRefusesSmallBlocks ? 0 : 64 * 1024;
       if (target->GetBlockSize() > 8192 || !LeaveLittleAddressSpace(room)) _exit(3);
       if (kLimitRefusesSmallBlocks) {
-        constexpr size_t kBlock = 16 * 1024;
         void* blocks = nullptr;
         while (void* block = std::malloc(kBlock)) {
           *static_cast<void**>(block) = blocks;
@@ -287,7 +287,6 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereADeflaterGetsNoMemory) {
 // own (which keeps no areas of zlib, and has not asked before), the allocator refuses blocks of a KiB, too little for
 // the copy's state and window.
 TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const std::string data(kData.substr(0, 5000));
   const std::string encoded = Encode<CFlateEncodeFilter>(data);
   const std::string cutShort = encoded.substr(0, encoded.size() - 10);

@@ -278,7 +278,6 @@ TEST(DctDecoding, RefusesAProgressiveImageThatWouldExhaustMemory) {
 // them is refused as damaged (RefusesAProgressiveImageThatWouldExhaustMemory). The system's limit is set in a child
 // process, which leaves the decoder far less room than the image needs.
 TEST(DctDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   std::string jpeg = Cjpeg("-progressive");
   jpeg.replace(jpeg.find("\xFF\xC2") + 5, 4, "\x2E\xE0\x2E\xE0"s);
   const auto decodeUnderLimit = [&jpeg] {

@@ -161,7 +161,6 @@ std::string ClaimSide(std::string data, uint32_t side) {
 // out-of-memory error, which the stream cannot take for damage: nothing is reported. The system's limit is set in a
 // child process.
 TEST(Jbig2Filter, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesThePage) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   const std::string data = ClaimSide(Encode(), 20000);
   const auto decodeUnderLimit = [&] {
     if (!Support::LeaveLittleAddressSpace(rlim_t{32} << 20)) _exit(3);

@@ -618,7 +618,6 @@ TEST_F(Jpx, ReportsDamage) {
 // of 4 by 4), is still reported as damaged and thrown by no one, however little memory is left. The system's limit is
 // set in a child process.
 TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   constexpr uint32_t kBeyondTheCap = 60000;
   std::string siz = "\xFF\x4F\xFF\x51\x00\x2F\x00\x00"s;
   for (const uint32_t value : {kBeyondTheCap, kBeyondTheCap, 0u, 0u, kBeyondTheCap, kBeyondTheCap, 0u, 0u}) {
@@ -661,7 +660,6 @@ TEST(JpxDecoding, ThrowsTheOutOfMemoryErrorWhereTheSystemRefusesMemory) {
 // data and reports nothing, and the filter tells its caller so, which passes on the out-of-memory error. The system's
 // limit is set in a child process, once the samples are written.
 TEST(JpxEncoding, ReportsItsOwnFailureAndTellsOfMemoryThatRanOut) {
-  SKIP_WHERE_REFUSED_MEMORY_ENDS_THE_PROCESS();
   Support::CErrorCollector errors;
   const auto refused = MakeObject<CJPXEncodeFilter>(
       MakeObject<CMemoryStream>(), CJPXParameters{.width = 1, .height = 1, .bitsPerComponent = 8, .components = 20000},
