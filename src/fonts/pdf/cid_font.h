@@ -23,7 +23,8 @@ std::vector<uint16_t> ReadGlyphIndexes(const CObjectPtr& stream);
 std::optional<std::vector<uint16_t>> ReadStoredGlyphs(CFont& font, const CFontProgram* program);
 
 // Calls add(first, last, values, position) for each entry of a W or W2 array (ISO 32000-1, 9.7.4.3). The entry's
-// `valueCount` numbers are in the array `values`, from `position` on.
+// `valueCount` numbers are in the array `values`, from `position` on. A group with an element that is no number where
+// one is due, or that the array's end cuts short, gives no CID its metrics, as the converter leaves it out of the copy.
 template <class Add>
 void ForEachMetricsEntry(const CObjectPtr& array, int valueCount, Add add) {
   const int size = array.IsArray() ? array.GetSize() : 0;
@@ -31,13 +32,17 @@ void ForEachMetricsEntry(const CObjectPtr& array, int valueCount, Add add) {
     int64_t cid = array[i].GetInteger64Value();
     const CObjectPtr second = array[i + 1];
     if (second.IsArray()) {
-      for (int position = 0; position < second.GetSize() && cid <= kLastCID; position += valueCount, ++cid) {
+      const bool isGroup = array[i].IsNumber();
+      for (int position = 0; isGroup && position < second.GetSize() && cid <= kLastCID; position += valueCount, ++cid) {
         add(cid, cid, second, position);
       }
       i += 2;
     } else {
-      add(cid, second.GetInteger64Value(), array, i + 2);
-      i += 2 + valueCount;
+      const int end = i + 2 + valueCount;
+      bool isGroup = end <= size;
+      for (int at = i; isGroup && at < end; ++at) isGroup = array[at].IsNumber();
+      if (isGroup) add(cid, second.GetInteger64Value(), array, i + 2);
+      i = end;
     }
   }
 }

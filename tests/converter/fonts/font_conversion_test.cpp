@@ -6481,6 +6481,25 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
   }
 }
 
+// A W group with a CID that is no number, which gives the shown CIDs of a kept CFF program their widths where the
+// default differs from them, is left out of the copy; the font reads it as the copy writes it, so that those CIDs take
+// the widths of the program (ISO 19005-2, 6.2.11.5), and the damage is reported.
+TEST_F(FontConversion, CIDMetricsGroupLeftOutLeavesTheWidthsOfTheProgram) {
+  pdf = Support::CPdfBuilder();
+  const std::string widths = "/W[/x[" + Repeat("0 ", 34) + "608 657 638]]";
+  Show(Type0("Identity-H", "Identity",
+             "/Subtype/CIDFontType0/BaseFont/Sample/DW 1000" + widths +
+                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset())) +
+           ToUnicode("<0022> <0024> <0041>"),
+       "<002200230024>");
+  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+    EXPECT_THAT(log, HasSubstr("Corrupt: The value of the key W[1] must be of type integer.")) << log;
+    EXPECT_EQ(Letters(), "ABC");
+  }
+}
+
 // The CIDs of a W or W2 group are integers. A real one is read truncated, which some readers take rounded and others
 // leave out with its group: where the group reaches a CID that is shown, the input is damaged. So it is where an
 // integer beyond 32 bits reaches one by its low 32 bits, which some readers keep. The numbers of the metrics themselves
