@@ -1609,39 +1609,53 @@ TEST(DamagedInput, AJpegImageThatLacksOnlyItsEndMarkerKeepsEveryRow) {
   }
 }
 
-// A tiling pattern that lacks entries, or has them of another kind, is painted as readers assume them. Some readers
-// draw a form without a box whole, others not at all; the box that it gets cuts off nothing.
+// A tiling pattern that lacks entries, or has them of another kind, is painted as readers assume them. A step is
+// assumed by poppler only, as MuPDF paints nothing with the pattern, which is reported as damage. Some readers draw a
+// form without a box whole, others not at all; the box that it gets cuts off nothing.
 TEST(DamagedInput, ResourcesGetTheRequiredEntriesThatReadersAssume) {
   using TRender = Support::PageImage (*)(std::string_view, int, int);
   const struct {
     std::string category, entries, content;
     std::vector<std::pair<std::string, std::vector<double>>> completed;
     TRender judge;
+    const char* logged = nullptr;
   } cases[] = {
       {"Pattern",
        "/PatternType 1/BBox[0 0 9 6]/YStep 20",
        "/Pattern cs /R scn 10 10 90 90 re f",
        {{"PaintType", {1}}, {"TilingType", {1}}, {"XStep", {9}}, {"YStep", {20}}},
-       Support::RenderWithPoppler},
+       Support::RenderWithPoppler,
+       "* Corrupt: The key XStep is required but missing."},
+      {"Pattern",
+       "/PatternType 1/BBox[0 0 9 6]/XStep 9/YStep 20",
+       "/Pattern cs /R scn 10 10 90 90 re f",
+       {{"PaintType", {1}}, {"TilingType", {1}}},
+       Support::RenderWithMuPdf},
       // Entries of another kind than a number, which readers take as missing.
       {"Pattern",
        "/PatternType 1/PaintType/Colored/TilingType 1/BBox[0 0 9 6]/XStep(9)/YStep 20",
        "/Pattern cs /R scn 10 10 90 90 re f",
        {{"PaintType", {1}}, {"XStep", {9}}, {"YStep", {20}}},
-       Support::RenderWithPoppler},
+       Support::RenderWithPoppler,
+       "* Corrupt: The value of the key XStep must be of type number."},
       {"XObject",
        "/Subtype/Form",
        "1 0 0 1 50 50 cm /R Do",
        {{"BBox", {-32767, -32767, 32767, 32767}}},
        Support::RenderWithMuPdf},
   };
-  for (const auto& [category, entries, content, completed, judge] : cases) {
+  for (const auto& [category, entries, content, completed, judge, logged] : cases) {
     SCOPED_TRACE(entries);
     Support::CPdfBuilder pdf;
     const std::string resource = pdf.AddStream(entries, "1 0 0 rg 0 0 9 6 re f");
     pdf.AddPage(content, "/" + category + "<</R " + resource + ">>");
     const CConvertedPage page(pdf);
-    ASSERT_TRUE(page.Succeeded());
+    if (logged) {
+      ASSERT_TRUE(page.Gave(ConversionErrors)) << page.Log();
+      EXPECT_TRUE(page.Logged(logged)) << page.Log();
+    } else {
+      ASSERT_TRUE(page.Succeeded()) << page.Log();
+    }
     EXPECT_TRUE(Support::LookAlike(judge(pdf.Build(), 1, 72), page.Render()));
     for (const auto& [key, values] : completed) {
       const CObjectPtr value = page.Resource(category, "R")[key];

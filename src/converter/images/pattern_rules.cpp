@@ -124,12 +124,23 @@ TEntryVerdict ShadingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) 
 }
 
 // ISO 32000-1, table 75, requires them. Readers paint a pattern that lacks one of them as coloured, with constant
-// spacing, and with one tile next to the other.
+// spacing, and with one tile next to the other, as poppler does; but MuPDF paints nothing with a pattern that lacks a
+// step, so that one completed is reported as damage.
 void TilingPatternPostStep(CDictionaryCopy& copy) {
   constexpr int kColored = 1, kConstantSpacing = 1;
   const CObjectPtr box = copy.target["BBox"];
   if (!box.IsArray() || box.GetSize() < 4) return;
   const CRect tile = ReadRect(box);
+  for (const std::string_view step : {"XStep", "YStep"}) {
+    const CObjectPtr given = copy.source[step];
+    if (given.IsNumber()) continue;
+    if (given.IsNull()) {
+      copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", std::string(step)}});
+    } else {
+      copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                                 {{"key", std::string(step)}, {"type", "number"}});
+    }
+  }
   // In the order of the entries that readers assume; a step is never 0.
   const CObjectPtr defaults[] = {
       MakeInteger(kColored),
