@@ -1626,6 +1626,13 @@ TEST(DamagedInput, ResourcesGetTheRequiredEntriesThatReadersAssume) {
        {{"PaintType", {1}}, {"TilingType", {1}}, {"XStep", {9}}, {"YStep", {20}}},
        Support::RenderWithPoppler,
        "* Corrupt: The key XStep is required but missing."},
+      // A tile without area, which paints nothing at any step.
+      {"Pattern",
+       "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 9 0]",
+       "/Pattern cs /R scn 10 10 90 90 re f",
+       {{"XStep", {9}}, {"YStep", {1}}},
+       Support::RenderWithMuPdf,
+       "* Corrupt: The key XStep is required but missing."},
       {"Pattern",
        "/PatternType 1/BBox[0 0 9 6]/XStep 9/YStep 20",
        "/Pattern cs /R scn 10 10 90 90 re f",

@@ -141,17 +141,19 @@ void TilingPatternPostStep(CDictionaryCopy& copy) {
                                  {{"key", std::string(step)}, {"type", "number"}});
     }
   }
-  // In the order of the entries that readers assume; a step is never 0.
+  // In the order of the entries that readers assume; a step is never 0. A tile without area paints nothing at any
+  // step, and takes the step of 1 that the output requires.
+  const auto step = [](double extent) { return extent != 0 ? MakeReal(extent) : MakeInteger(1); };
   const CObjectPtr defaults[] = {
       MakeInteger(kColored),
       MakeInteger(kConstantSpacing),
-      tile.GetWidth() != 0 ? MakeReal(tile.GetWidth()) : CObjectPtr(),
-      tile.GetHeight() != 0 ? MakeReal(tile.GetHeight()) : CObjectPtr(),
+      step(tile.GetWidth()),
+      step(tile.GetHeight()),
   };
   static_assert(std::size(defaults) == std::size(kAssumedTilingEntries));
   for (size_t i = 0; i < std::size(defaults); ++i) {
     const std::string_view key = kAssumedTilingEntries[i];
-    if (defaults[i] && !copy.target.Has(key)) copy.target.AddEntry(key, defaults[i]);
+    if (!copy.target.Has(key)) copy.target.AddEntry(key, defaults[i]);
   }
 }
 
