@@ -300,6 +300,7 @@ void CFontConverter::ConvertFonts() {
   ReportUncertainCIDsOfMetrics();
   ReportCodesBeyondCIDLimit();
   ReportType3FontsWithoutEncoding();
+  ReportFontsNamingStandardEncoding();
   TreatAsSymbolicWhereNamesCannotFindGlyphs(*this);
   for (CFont* font : m_fonts) {
     std::vector<uint16_t> glyphs = RepairTrueTypeCMap(*font);
@@ -698,6 +699,27 @@ void CFontConverter::ReportType3FontsWithoutEncoding() {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_KEYREQ, {{"key", "Encoding"}});
     } else {
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE, {{"key", "Encoding"}, {"type", "dictionary"}});
+    }
+  }
+}
+
+// ISO 32000-1, table 111: the Encoding of a simple font names MacRomanEncoding, MacExpertEncoding or WinAnsiEncoding.
+// A Type 1 font reads the name StandardEncoding as none and takes the encoding of its program, as the output writes
+// it; MuPDF names the codes by StandardEncoding, and poppler those that the program's encoding leaves without a name.
+// Where a code that is drawn has another glyph in these readings, the input is damaged. (TrueType fonts find their
+// glyphs by names and codes in readings of their own.)
+void CFontConverter::ReportFontsNamingStandardEncoding() {
+  static const CStandardEncoding standard;
+  for (CFont* font : m_fonts) {
+    if (font->IsComposite() || dynamic_cast<CType3Font*>(font) || !font->HasFontFlag(FontFlagVisibleText)) continue;
+    if (font->GetFontProgramFormat() == FontFormat::TrueType) continue;
+    if (!(*font)["Encoding"].EqualsName("StandardEncoding") || !font->GetEncoding()) continue;
+    const std::span<const uint8_t> drawn = font->GetDrawnFlags();
+    for (size_t code = 0; code < std::min(drawn.size(), kSimpleCodeCount); ++code) {
+      const auto byte = static_cast<uint8_t>(code);
+      if (!drawn[code] || font->GetEncoding()->GetGlyphName(byte) == standard.GetGlyphName(byte)) continue;
+      m_converter.ReportError({TEventKind::Corrupt}, PDF_E_NOENCODING, {{"code", byte}, {"font", font->GetNameW()}});
+      break;
     }
   }
 }

@@ -91,6 +91,7 @@ class CFontConverter {
   void ReportUncertainCIDsOfMetrics();
   void ReportCodesBeyondCIDLimit();
   void ReportType3FontsWithoutEncoding();
+  void ReportFontsNamingStandardEncoding();
   void UniteFindings();
   void ShareRewrittenPrograms();
   void ShareUsedCodes();

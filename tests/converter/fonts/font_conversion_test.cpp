@@ -385,8 +385,9 @@ class FontConversion : public testing::Test {
   }
 
   // Shows "AB" in a font of the sample Type 1 program, whose own encoding gives those codes "e" and "x", with this
-  // Encoding entry, flagged symbolic and not: the codes must show the glyphs of the program's own encoding.
-  void ExpectTheCodesOfTheProgramsOwnEncodingUnder(const std::string& encoding) {
+  // Encoding entry, flagged symbolic and not: the codes must show the glyphs of the program's own encoding, and this
+  // damage of the input be reported, if any.
+  void ExpectTheCodesOfTheProgramsOwnEncodingUnder(const std::string& encoding, const std::string& damage = {}) {
     const std::string type1 = Type1WithEncoding(kType1, {{65, "e"}, {66, "x"}});
     ASSERT_FALSE(type1.empty());
     for (const int flags : {kSymbolic, kNonsymbolic}) {
@@ -394,7 +395,7 @@ class FontConversion : public testing::Test {
       pdf = Support::CPdfBuilder();
       Show("/Subtype/Type1/BaseFont/Sample" + encoding + Widths(600) + DescriptorWith(flags, "FontFile", "", type1),
            "(AB)");
-      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "ex"); });
+      ExpectSameLookAt1bAnd2b([&](TPDFCompliance) { EXPECT_EQ(Letters(), "ex"); }, damage);
     }
   }
 
@@ -2488,12 +2489,20 @@ TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUni
 }
 
 // An Encoding entry that names no encoding that a font may have, StandardEncoding among them, is taken as missing, as
-// readers take it: the codes show the glyphs of the program's own encoding, not those of StandardEncoding, whose names
-// a subset may lack altogether.
+// poppler takes it: the codes show the glyphs of the program's own encoding, not those of StandardEncoding, whose names
+// a subset may lack altogether. MuPDF shows the codes of StandardEncoding by their names, so that a code drawn with
+// another glyph by them is reported as damage.
 TEST_F(FontConversion, AnEncodingNameThatNoFontMayHaveLeavesTheCodesToTheProgramsOwnEncoding) {
-  for (const char* name : {"StandardEncoding", "Symbol"}) {
-    SCOPED_TRACE(name);
-    ExpectTheCodesOfTheProgramsOwnEncodingUnder("/Encoding/" + std::string(name));
+  const struct {
+    const char* name;
+    const char* damage;
+  } rows[] = {
+      {"StandardEncoding", "The encoding for character code 65 in font 'Sample' is missing."},
+      {"Symbol", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectTheCodesOfTheProgramsOwnEncodingUnder("/Encoding/" + std::string(row.name), row.damage);
   }
 }
 
