@@ -163,6 +163,22 @@ TEST(ErrorContext, ReportsIntoNowhereAreTraced) {
   }
 }
 
+// The slot asks nothing of the heap on a thread's first use of it, so a thread that first meets it where memory has run
+// out carries on. In a child process, on a thread of its own, the allocator refuses every block.
+TEST(TLSError, IsFirstUsedWhereNoMemoryIsLeft) {
+  const auto useWithoutMemory = [] {
+    std::thread([] {
+      if (!Support::RefuseSmallBlocks()) _exit(3);
+      while (void* block = std::malloc(16)) *static_cast<volatile char*>(block) = 0;
+      CTLSError::SetCode(ZEB_INFO_SUCCESS);
+      _exit(CTLSError::Get().GetCode() == ZEB_INFO_SUCCESS ? 0 : 4);
+    }).join();
+  };
+  const Support::CRefusedAllocationsFail refusedAllocationsFail;
+  const Support::CSmallBlocksRefusable smallBlocksRefusable;
+  EXPECT_EXIT(useWithoutMemory(), testing::ExitedWithCode(0), "");
+}
+
 TEST(TLSError, BelongsToItsThread) {
   CTLSError::SetCode(5);
   std::jthread([] { EXPECT_EQ(CTLSError::Take()->GetCode(), 0u); }).join();

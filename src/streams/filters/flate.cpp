@@ -19,6 +19,7 @@
 #include "base/error_codes.h"
 #include "base/error_context.h"
 #include "base/tls_error.h"
+#include "platform/thread_end.h"
 #include "streams/filters/flate_error.h"
 
 namespace ZEB {
@@ -88,16 +89,21 @@ class CZlibAreas {
       return true;
     }
 
-    // Takes one of the process's places for a keeping thread on first use, and arranges for it to be given back.
+    // Takes one of the process's places for a keeping thread on first use, and arranges for it to be given back. A
+    // thread whose end cannot be arranged for, as where memory has run out, keeps nothing.
     bool MayKeep() {
+      static Platform::CThreadEndCall releaseAtEnd([](void* /*kept*/) { t_kept.Release(); });
       if (state == EState::Keeping) return true;
       if (state == EState::Ended) return false;
       int keeping = s_keepingThreads.load(std::memory_order_relaxed);
       do {
         if (keeping >= kMostKeepingThreads) return false;
       } while (!s_keepingThreads.compare_exchange_weak(keeping, keeping + 1, std::memory_order_relaxed));
+      if (!releaseAtEnd.Arrange(this)) {
+        s_keepingThreads.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+      }
       state = EState::Keeping;
-      thread_local CRelease release;
       return true;
     }
 
@@ -114,15 +120,6 @@ class CZlibAreas {
     size_t count;
     size_t bytes;
     EState state;
-  };
-
-  // Frees what the thread keeps when the thread ends.
-  class CRelease {
-   public:
-    CRelease() = default;
-    CRelease(const CRelease&) = delete;
-    CRelease& operator=(const CRelease&) = delete;
-    ~CRelease() { t_kept.Release(); }
   };
 
   static constinit inline thread_local SKept t_kept{};

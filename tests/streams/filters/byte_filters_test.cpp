@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <array>
 #include <latch>
 #include <random>
 #include <thread>
@@ -309,6 +310,30 @@ TEST(Flate, ThrowsTheOutOfMemoryErrorWhereTheCopyThatFindsTheEndGetsNoMemory) {
   const CRefusedAllocationsFail refusedAllocationsFail;
   const CSmallBlocksRefusable smallBlocksRefusable;
   EXPECT_EXIT(askUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
+// A thread keeps the areas of zlib that a filter gives back for the next one without asking the heap for more, so a
+// filter that ends where memory has run out gives them back all the same. In a child process, on a thread of its own
+// (which keeps no areas of zlib, and has not asked before), the allocator refuses every block once the decoder has
+// begun.
+TEST(Flate, GivesItsAreasBackWhereNoMemoryIsLeft) {
+  const std::string data(kData.substr(0, 5000));
+  const std::string encoded = Encode<CFlateEncodeFilter>(data);
+  const auto decodeThenRelease = [&encoded, &data] {
+    std::thread([&encoded, &data] {
+      auto decoder = MakeObject<CFlateDecodeFilter>(StreamOf(encoded));
+      std::array<uint8_t, 16> begun;
+      if (decoder->ReadSome(begun) != begun.size() || !data.starts_with(std::string(begun.begin(), begun.end())) ||
+          !RefuseSmallBlocks())
+        _exit(3);
+      while (void* block = std::malloc(16)) *static_cast<volatile char*>(block) = 0;
+      decoder = nullptr;
+      _exit(0);
+    }).join();
+  };
+  const CRefusedAllocationsFail refusedAllocationsFail;
+  const CSmallBlocksRefusable smallBlocksRefusable;
+  EXPECT_EXIT(decodeThenRelease(), testing::ExitedWithCode(0), "");
 }
 
 // A target that the system refuses memory once `isRefusing` is set, as a memory stream throws where it cannot grow.
