@@ -104,14 +104,15 @@ CXMPEnvironment& CDocument::GetXMPEnvironment() {
 CPage CDocument::GetPage(int number) {
   const CObjectPtr dictionary = m_pageTree ? m_pageTree->GetPage(number) : nullptr;
   if (!dictionary) return {};
-  ZEB::CObjectPtr<CPage_new>& page = m_pages[dictionary.Get()];
-  if (!page) {
-    page = dynamic_cast<CPage_new*>(FindCachedObject(dictionary.GetObjNumber()));
+  // The page is listed only once it is made, so that the list holds no page that memory ran out for.
+  if (const auto listed = m_pages.find(dictionary.Get()); listed == m_pages.end() || !listed->second) {
+    ZEB::CObjectPtr<CPage_new> page = dynamic_cast<CPage_new*>(FindCachedObject(dictionary.GetObjNumber()));
     if (!page) {
       page = ZEB::MakeObject<CPage_new>();
       page->Load(dictionary, this);
     }
     page->SetPageNumber(number);
+    m_pages.insert_or_assign(dictionary.Get(), std::move(page));
   }
   return CPage(dictionary);
 }

@@ -11,6 +11,7 @@
 #include "streams/file_stream.h"
 #include "support/files.h"
 #include "support/heap.h"
+#include "support/refused_new.h"
 
 namespace PDF {
 namespace {
@@ -327,6 +328,36 @@ TEST(Document, IsDestroyedWhereNoMemoryIsLeft) {
   const Support::CRefusedAllocationsFail refusedAllocationsFail;
   const Support::CSmallBlocksRefusable smallBlocksRefusable;
   EXPECT_EXIT(destroyUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
+// A page that the document has no memory for, as it is first asked for, is not there: the document then lets go of
+// its parts as ever. Each allocation of the first request is refused in turn.
+TEST(Document, LetsGoOfItsPartsWhereAPageHadNoMemory) {
+  if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
+  CPdfBuilder pdf;
+  pdf.AddPage("", "", "/Annots[<</Subtype/Text/Rect[0 0 9 9]>>]");
+  const std::string bytes = pdf.Build();
+  const auto request = [&bytes](uint64_t refused) {
+    COpenDocument document(bytes);
+    Support::RefuseNewAllocation(refused);
+    try {
+      EXPECT_EQ(CDocument::GetPageAnnotationCount(document.GetPage(1)), 1);
+    } catch (const std::bad_alloc&) {
+    } catch (const ZEB::IError& error) {
+      EXPECT_EQ(error.GetCode(), ZEB_ERROR_MEMORY_ALLOCATE);
+    }
+    Support::RefuseNewAllocation(0);
+    EXPECT_TRUE(document.Close());
+    EXPECT_EQ(CDocument::GetPageAnnotationCount(document.GetPage(1)), 0);
+  };
+  const uint64_t before = Support::CountNewAllocations();
+  request(0);
+  const uint64_t allocations = Support::CountNewAllocations() - before;
+  ASSERT_GT(allocations, 0u);
+  for (uint64_t refused = 1; refused <= allocations; ++refused) {
+    SCOPED_TRACE(refused);
+    request(refused);
+  }
 }
 
 }  // namespace

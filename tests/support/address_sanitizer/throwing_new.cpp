@@ -9,11 +9,14 @@
 #include <cstddef>
 #include <new>
 
+#include "support/refused_new.h"
+
 namespace {
 
 // As the standard's operator new does: the new-handler may make room; without one the failure is thrown.
 template <typename Allocate>
 void* AllocateOrThrow(Allocate allocate) {
+  if (Support::IsNewAllocationRefused()) throw std::bad_alloc();
   for (;;) {
     if (void* block = allocate()) return block;
     const std::new_handler handler = std::get_new_handler();
