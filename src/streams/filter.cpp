@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/error_context.h"
 
 namespace ZEB {
@@ -77,6 +78,13 @@ bool CEncodeFilter::Finish() noexcept {
     m_hasRunOutOfMemory = error.GetCode() == ZEB_ERROR_MEMORY_ALLOCATE;
   } catch (...) {
   }
+  return false;
+}
+
+bool FinishEncoding(const CStreamPtr& stream) {
+  const auto filter = DynamicCast<CEncodeFilter>(stream);
+  if (!filter || filter->Finish()) return true;
+  if (filter->HasRunOutOfMemory()) GetOutOfMemoryError().Throw();
   return false;
 }
 

@@ -100,6 +100,12 @@ class CEncodeFilter : public CFilter {
   bool m_hasRunOutOfMemory = false;
 };
 
+// Completes the data of a stream that may be an encoder, and says whether they all reached its target (true for a
+// stream that is no encoder). An encoder that the system refused memory ends the work with the out-of-memory error,
+// as memory that runs out anywhere does: the data would otherwise go out cut short, which would pass for an encoder's
+// failure, or, where the encoder finishes only as it goes, for no failure at all.
+bool FinishEncoding(const CStreamPtr& stream);
+
 // An independent cursor over a shared stream, which it positions before every transfer.
 class CDelegateFilter : public CFilter {
  public:

@@ -14,6 +14,7 @@
 #include "signatures/signature_data.h"
 #include "streams/file_stream.h"
 #include "support/command.h"
+#include "support/refused_new.h"
 #include "validator/validator_fixture.h"
 
 namespace PDF {
@@ -127,6 +128,50 @@ TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
     if (!analyzeOnly) {
       EXPECT_GT(abortedLater, 0);
     }
+  }
+}
+
+// A conversion that memory runs out for at any allocation ends with the memory error, or without that allocation where
+// it can do without, and the converter converts the next document as ever. Each allocation of a conversion of a page
+// whose font is substituted is refused in turn.
+TEST(Driver, EndsAtAnyAllocationThatMemoryRunsOutFor) {
+  if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
+  CPdfBuilder pdf;
+  const std::string descriptor = pdf.Add(
+      "<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[0 0 600 700]/ItalicAngle 0/Ascent 700"
+      "/Descent -200/CapHeight 700/StemV 80>>");
+  pdf.AddPage("BT /F 12 Tf 10 10 Td (Ab) Tj ET",
+              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor " + descriptor + ">>>>");
+  const std::string bytes = pdf.Build();
+  ZEB::CAPIErrorHandler handler;
+  CFileConverter converter(&handler);
+  // The result, or where the run throws, as its clean-up may, the code of what it threw.
+  const auto convert = [&](uint64_t refused) {
+    ZEB::CStreamPtr output = ZEB::MakeObject<ZEB::CMemoryStream>();
+    Support::RefuseNewAllocation(refused);
+    std::pair<TConversionResult, uint32_t> result{Aborted, ZEB_ERROR_MEMORY_ALLOCATE};
+    try {
+      result.first = ConvertDocumentSafely(converter, StreamOf(bytes), {}, output);
+      result.second = handler.GetLastCode();
+    } catch (const ZEB::IError& error) {
+      result.second = error.GetCode();
+    } catch (const std::bad_alloc&) {
+    }
+    Support::RefuseNewAllocation(0);
+    return result;
+  };
+  const std::pair success{Success, uint32_t{0}};
+  ASSERT_EQ(convert(0), success);
+  const uint64_t before = Support::CountNewAllocations();
+  ASSERT_EQ(convert(0), success);
+  const uint64_t allocations = Support::CountNewAllocations() - before;
+  for (uint64_t refused = 1; refused <= allocations; ++refused) {
+    SCOPED_TRACE(refused);
+    const auto [result, code] = convert(refused);
+    if (result != Success) {
+      EXPECT_EQ(code, ZEB_ERROR_MEMORY_ALLOCATE);
+    }
+    ASSERT_EQ(convert(0), success);
   }
 }
 

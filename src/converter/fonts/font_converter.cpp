@@ -345,8 +345,10 @@ void CFontConverter::GuessUnicodeFromGlyphNames() {
 
 void CFontConverter::Reset() {
   for (const std::unique_ptr<CFontRef>& record : m_fontRecords) record->font.SetFontRef(nullptr);
-  for (const auto& [descriptor, fonts] : m_fontsByDescriptor)
-    fonts.front()->GetFontDescriptor()->SetFontDescRef(nullptr);
+  // A list is empty where memory ran out as its first font was added.
+  for (const auto& [descriptor, fonts] : m_fontsByDescriptor) {
+    if (!fonts.empty()) fonts.front()->GetFontDescriptor()->SetFontDescRef(nullptr);
+  }
   m_copyState = {};
   m_fonts.clear();
   m_fontsByDescriptor.clear();

@@ -8,6 +8,7 @@
 #include "fonts/programs/type1_program.h"
 #include "streams/buffered_output_stream.h"
 #include "streams/cached_input_stream.h"
+#include "streams/filter.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -15,7 +16,8 @@ namespace {
 
 bool ReplaceData(const CObjectPtr& stream, std::span<const uint8_t> data, std::string_view filter) {
   const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(filter);
-  return ZEB::IsUsable(encoder) && encoder->WriteAll(data) && !encoder->HasWriteFailed();
+  return ZEB::IsUsable(encoder) && encoder->WriteAll(data) && !encoder->HasWriteFailed() &&
+         ZEB::FinishEncoding(encoder);
 }
 
 bool HasData(const CObjectPtr& stream) {
@@ -34,7 +36,8 @@ std::optional<int64_t> WriteProgram(const CObjectPtr& stream, CFontProgram& prog
   const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(filter);
   if (!ZEB::IsUsable(encoder)) return {};
   const auto output = ZEB::MakeObject<ZEB::CBufferedOutputStream>(encoder);
-  if (!program.Write(*output) || !output->FlushBuffer() || output->HasWriteFailed()) return {};
+  if (!program.Write(*output) || !output->FlushBuffer() || output->HasWriteFailed() || !ZEB::FinishEncoding(encoder))
+    return {};
   return output->Tell();
 }
 

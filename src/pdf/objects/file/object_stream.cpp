@@ -9,6 +9,7 @@
 #include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/syntax/generator.h"
 #include "pdf/objects/syntax/parser.h"
+#include "streams/filter.h"
 
 namespace PDF {
 namespace {
@@ -222,7 +223,8 @@ std::optional<int64_t> CObjectStream::Flush() {
   m_stream.AddEntry("First", MakeInteger(std::ssize(index)));
   {
     const ZEB::CStreamPtr encoder = m_stream.GetEncodeFilter("FlateDecode");
-    if (!encoder->WriteAll(ZEB::AsBytes(index)) || !encoder->WriteAll(data)) return std::nullopt;
+    if (!encoder->WriteAll(ZEB::AsBytes(index)) || !encoder->WriteAll(data) || !ZEB::FinishEncoding(encoder))
+      return std::nullopt;
   }
   const ZEB::CStreamPtr encoded = m_stream.GetStream();
   const int64_t saved =

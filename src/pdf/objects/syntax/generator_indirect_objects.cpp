@@ -11,6 +11,7 @@
 #include "pdf/objects/stream_objects.h"
 #include "pdf/objects/syntax/generator.h"
 #include "pdf/objects/trace_components.h"
+#include "streams/filter.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -50,15 +51,6 @@ bool CopyData(ZEB::IByteStream& source, ZEB::IByteStream& target) {
     filled += count;
     if (filled == blockSize && !target.WriteAll(block.first(std::exchange(filled, 0)))) return false;
   }
-}
-
-// An encoder that the system refused memory ends the work, as memory that runs out anywhere does: the stream would
-// otherwise go out without its data, which would pass for an encoder's failure.
-bool Finish(const ZEB::CStreamPtr& stream) {
-  const auto filter = ZEB::DynamicCast<ZEB::CEncodeFilter>(stream);
-  if (!filter || filter->Finish()) return true;
-  if (filter->HasRunOutOfMemory()) ZEB::GetOutOfMemoryError().Throw();
-  return false;
 }
 
 }  // namespace
@@ -133,8 +125,8 @@ void CGenerator::WriteStream(const CObjectPtr& object) {
   sink->Open();
   const uint32_t reportedBefore = stream.GetReportedErrorCount();
   isComplete &= CopyData(*source, encoder ? *encoder : *target);
-  isComplete &= Finish(encoder);
-  isComplete &= Finish(target);
+  isComplete &= ZEB::FinishEncoding(encoder);
+  isComplete &= ZEB::FinishEncoding(target);
   const int64_t written = m_output->Tell() - start;
   WriteText("\nendstream\n");
   EndObject(object, position);

@@ -6,6 +6,7 @@
 #include "pdf/objects/file.h"
 #include "pdf/objects/file/xref_table.h"
 #include "pdf/objects/syntax/generator.h"
+#include "streams/filter.h"
 
 namespace PDF {
 namespace {
@@ -129,7 +130,10 @@ int64_t CGenerator::WriteXRefStream(int64_t position, CXRefTable& table, int64_t
   stream.AddEntry("Type", MakeName("XRef"));
   stream.AddEntry("Size", MakeInteger(size));
   stream.AddEntry("W", MakeArray({MakeInteger(1), MakeInteger(firstWidth), MakeInteger(secondWidth)}));
-  if (!stream.GetEncodeFilter("FlateDecode")->WriteAll(data.GetData())) m_failed = true;
+  if (const ZEB::CStreamPtr encoder = stream.GetEncodeFilter("FlateDecode");
+      !encoder->WriteAll(data.GetData()) || !ZEB::FinishEncoding(encoder)) {
+    m_failed = true;
+  }
   stream.AddEntry("Index", index);
   const int64_t length = stream.GetStream()->GetLength();
   WriteIndirectObject(stream);
