@@ -19,6 +19,14 @@ class CErrorProperty {
  public:
   template <class T>
   CErrorProperty(std::string_view name, const T& value) : m_name(name), m_value(MakeValue(value)) {}
+  // A copy whose text gets no memory leaves nothing half made. The standard library copies a variant in place and,
+  // taking one that holds a string for one that is never without a value, destroys the alternative that it failed to
+  // make.
+  CErrorProperty(const CErrorProperty& other)
+      : m_name(other.m_name), m_value(CopyValue(other.m_value)), m_used(other.m_used) {}
+  CErrorProperty(CErrorProperty&&) noexcept = default;
+  CErrorProperty& operator=(const CErrorProperty& other) { return *this = CErrorProperty(other); }
+  CErrorProperty& operator=(CErrorProperty&&) noexcept = default;
 
   const std::string& GetName() const { return m_name; }
   // The value as an integer; 0 for a text.
@@ -51,6 +59,9 @@ class CErrorProperty {
   static TValue MakeText(const char* text);
   static TValue MakeText(const char16_t* text);
   static TValue MakeText(const void* pointer) { return pointer; }
+  static TValue CopyValue(const TValue& value) {
+    return std::visit([](const auto& alternative) { return TValue(alternative); }, value);
+  }
 
   std::string m_name;
   TValue m_value;
