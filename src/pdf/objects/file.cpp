@@ -379,6 +379,10 @@ std::u16string_view CFile::GetFileName() const {
 
 void CFile::AddListener(CFileEventListener* listener) {
   if (!listener || std::ranges::count(m_listeners, listener) != 0) return;
+  // Both lists have room before either changes, so that memory that runs out leaves neither naming the other: a file
+  // that went on listing a listener that no longer lists it would call it after it is gone.
+  m_listeners.reserve(m_listeners.size() + 1);
+  listener->m_files.reserve(listener->m_files.size() + 1);
   m_listeners.push_back(listener);
   listener->m_files.push_back(this);
 }
