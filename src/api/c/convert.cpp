@@ -131,16 +131,29 @@ bool AbortAfter(TQuarnelConverter& self, const COutcome& outcome, const ZEB::IEr
 
 // What the conversion made takes its place only after the log has told of the conversion: a file that cannot take it
 // is named there as one that cannot be created, as the driver names an output that it cannot write. `deliverOutput`
-// hands over the output, whose name is given.
+// hands over the output, which `output` holds.
+// A hand-over that throws, as where memory runs out, ends the log as a thrown conversion does, since the log has
+// told of the conversion's end already.
 template <class Deliver>
-bool HandOver(TQuarnelConverter& self, const COutcome& outcome, std::u16string_view outputName,
+bool HandOver(TQuarnelConverter& self, const COutcome& outcome, const ZEB::CStreamPtr& output,
               std::u16string_view exportName, Deliver deliverOutput) {
   const auto fail = [&](std::u16string_view name) {
     return LogFailureAfter(self, outcome, PDF_M_PDFA_CREATEFAIL, ZEB::PathToDisplay(name));
   };
-  if (!self.converter.IsTextExportWritten(&self.errors)) return fail(exportName);
-  if (!deliverOutput()) return fail(outputName);
-  if (!self.converter.DeliverTextExport(&self.errors)) return fail(exportName);
+  const auto logStop = [&](const ZEB::IError& error) {
+    LogFailureAfter(self, outcome, PDF_M_PDFA_STOPMSG, ZEB::GetBoundedMessage(error));
+  };
+  try {
+    if (!self.converter.IsTextExportWritten(&self.errors)) return fail(exportName);
+    if (!deliverOutput()) return fail(PDF::GetOutputNameInLog(output));
+    if (!self.converter.DeliverTextExport(&self.errors)) return fail(exportName);
+  } catch (const ZEB::IError& error) {
+    logStop(error);
+    throw;
+  } catch (const std::bad_alloc&) {
+    logStop(ZEB::GetOutOfMemoryError());
+    throw;
+  }
   return outcome.result == TConversionResult::Success;
 }
 
@@ -546,8 +559,7 @@ bool ConvertFiles(TQuarnelConverter* handle, const Char* inputName, const Char* 
     // What could not be read is missing from the output, which may well conform without it.
     if (input->HasReadFailed()) return AbortAfter(self, outcome, ZEB::CError(PDF_E_FILEOPEN));
     if (outcome.HasOutput()) {
-      return HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName,
-                      [&] { return ZEB::DeliverOutputFile(*output, &self.errors); });
+      return HandOver(self, outcome, output, exportName, [&] { return ZEB::DeliverOutputFile(*output, &self.errors); });
     }
     // A full disk says so.
     if (output->HasWriteFailed()) return FailWrite(self, *output);
@@ -603,9 +615,8 @@ bool ConvertMemory(TQuarnelConverter* handle, const void* data, size_t size, con
 
     const bool hasOutput = outcome.HasOutput() && !isRefused;
     const bool isOutputLost = hasOutput && !outputBuffer.Fill(output->GetBytes());
-    const bool isHandedOver =
-        hasOutput ? HandOver(self, outcome, PDF::GetOutputNameInLog(output), exportName, [&] { return !isOutputLost; })
-                  : !isRefused && outcome.result == TConversionResult::Success;
+    const bool isHandedOver = hasOutput ? HandOver(self, outcome, output, exportName, [&] { return !isOutputLost; })
+                                        : !isRefused && outcome.result == TConversionResult::Success;
     if (isOutputLost) return Fail(self, ZEB_ERROR_MEMORY_ALLOCATE);
     return isHandedOver;
   });
@@ -688,7 +699,7 @@ bool ConvertStreams(TQuarnelConverter* handle, const TQuarnelStreamDescriptor* i
     // An output that could not be read back was never judged, and one that could not be written is not whole.
     if (outputStream->HasReadFailed() || written->HasWriteFailed()) return Fail(self, PDF_E_FILECREATE);
     if (!outcome.HasOutput()) return outcome.result == TConversionResult::Success;
-    return HandOver(self, outcome, PDF::GetOutputNameInLog(written), exportName, [&] {
+    return HandOver(self, outcome, written, exportName, [&] {
       if (!isRelayed || (ZEB::CopyAll(written, outputStream) && !outputStream->HasWriteFailed())) return true;
       return Fail(self, PDF_E_FILECREATE);
     });

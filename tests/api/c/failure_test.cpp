@@ -29,6 +29,7 @@
 #include "support/heap.h"
 #include "support/judges.h"
 #include "support/pdf_builder.h"
+#include "support/refused_new.h"
 #include "support/stable_bytes.h"
 
 namespace API {
@@ -703,6 +704,46 @@ TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
   const Support::CSmallBlocksRefusable smallBlocksRefusable;
   EXPECT_EXIT(convertUnderLimit(), testing::ExitedWithCode(0), "");
   EXPECT_TRUE(LeftAsItWas(listing));
+}
+
+// A run that memory runs out for at any allocation ends with the memory allocation error and leaves the earlier file
+// and the folder as they were, unless it could do without that allocation and succeeds. Its log, once begun, ends
+// with a line that says that it stopped; a log that the run could not begin is empty, or as it was where the run
+// stopped before it was opened. Each allocation of a run is refused in turn.
+TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAtAnyAllocation) {
+  if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
+  const std::string letter = m_folder.Path("letter.pdf");
+  const std::string output = m_folder.Path("out.pdf");
+  const std::string logFile = m_folder.Path("log");
+  const std::vector<std::string> listing = ListFolder(m_folder.Path());
+  // The paths are made before, so that only the run's own allocations are counted and refused.
+  const auto convert = [&](uint64_t refused) {
+    Support::RefuseNewAllocation(refused);
+    const int32_t converted = QuarnelConvertA(m_converter, letter.c_str(), nullptr, output.c_str(), logFile.c_str());
+    Support::RefuseNewAllocation(0);
+    return converted;
+  };
+  ASSERT_TRUE(convert(0));
+  m_folder.Write("out.pdf", m_earlier);
+  const uint64_t before = Support::CountNewAllocations();
+  ASSERT_TRUE(convert(0));
+  const uint64_t allocations = Support::CountNewAllocations() - before;
+  const std::string earlierLog = "the log of an earlier run\n";
+  const std::string byteOrderMark = "\xEF\xBB\xBF";
+  for (uint64_t refused = 1; refused <= allocations; ++refused) {
+    SCOPED_TRACE(refused);
+    m_folder.Write("out.pdf", m_earlier);
+    m_folder.Write("log", earlierLog);
+    if (convert(refused)) continue;
+    EXPECT_EQ(QuarnelGetErrorCode(m_converter), ZEB_ERROR_MEMORY_ALLOCATE);
+    EXPECT_TRUE(LeftAsItWas(listing));
+    std::string log = m_folder.Read("log");
+    if (log == earlierLog) continue;
+    if (log.starts_with(byteOrderMark)) log.erase(0, byteOrderMark.size());
+    if (log.empty()) continue;
+    const size_t lastLine = log.find_last_of('\n', log.size() - 2);
+    EXPECT_TRUE(log.substr(lastLine == std::string::npos ? 0 : lastLine + 1).starts_with("* ")) << log;
+  }
 }
 
 // A run whose output fails as it is saved, and runs out of memory each time the clean-up closes it, logs why it
