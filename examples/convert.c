@@ -1736,9 +1736,14 @@ static bool EndsAtOnce(const struct CJob* job) {
    above 128 KiB from the system and gives back a free top of the heap above as much, thresholds that rise only as such
    blocks are given back; every page mapped or taken anew is faulted in and cleared again. The command owns its
    process and ends after one conversion, so it keeps such blocks in its heap; a library cannot choose this for the
-   process that loads it. */
+   process that loads it. Thresholds that the user gives the heap in the environment stand. */
 static void KeepLargeBlocks(void) {
 #ifdef __GLIBC__
+  const char* tunables = getenv("GLIBC_TUNABLES");
+  if (getenv("MALLOC_MMAP_THRESHOLD_") || getenv("MALLOC_TRIM_THRESHOLD_") ||
+      (tunables && strstr(tunables, "glibc.malloc."))) {
+    return;
+  }
   enum { kMapThreshold = 4 << 20, kTrimThreshold = 8 << 20 };
   mallopt(M_MMAP_THRESHOLD, kMapThreshold);
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
