@@ -5,8 +5,8 @@
 // a limit on the address space refuses it, even where it is told to let allocations fail; nor does a limit on the
 // resident memory make it refuse a block. So the refusal is made here, before the runtime is asked. Every call of the
 // process to these functions comes here, those of the libraries that the program loads included, since a program's
-// own definitions come before the runtime's; each block is still taken from the runtime, under its own entry points,
-// which tracks it as before. Built only with ThreadSanitizer, whose runtime exports those entry points.
+// own definitions come before the runtime's; each block is still taken from the runtime, through its own entry points,
+// so that the runtime tracks it. Built only with ThreadSanitizer, whose runtime exports those entry points.
 //
 // None of these functions is instrumented: they may run before the runtime is initialized, and the budget's atomics
 // must not be taken for synchronization between the threads whose blocks they count. For the same reason they use the
