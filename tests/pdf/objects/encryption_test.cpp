@@ -261,7 +261,8 @@ TEST(Encryption, RefusesEveryPasswordWhereTheLastStandardDictionaryDoesNotFitThe
 // A file whose last trailer the end cuts short after its ID, and that keeps a standard security handler's dictionary
 // that the empty password opens with that ID, is read in the clear where an earlier trailer read whole names no
 // Encrypt, as an update repeats the entries of the trailer before it, or where its Flate data decode in the clear, also
-// where unfiltered data that are no text follow them, or where its unfiltered data are text.
+// where unfiltered data that are no text follow them, or where its unfiltered data, or those of an
+// ASCII filter, are text.
 TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsInTheClear) {
   const CTempDir folder;
   const std::string plain = PlainPdf();
@@ -279,6 +280,12 @@ TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsI
       pdf.replace(at, 20, "/Filter [/FlateDecode]");
     return pdf;
   };
+  // A form whose data, with the filter given, are text.
+  const auto formOfText = [&plain](std::string_view filter, std::string_view data) {
+    return plain.substr(0, plain.rfind("\nxref") + 1) + "98 0 obj\n<</Type/XObject/Subtype/Form/BBox[0 0 9 9]" +
+           std::string(filter) + "/Length " + std::to_string(data.size()) + ">>stream\n" + std::string(data) +
+           "\nendstream\nendobj\n";
+  };
   // The samples of images, which are no text, in the clear.
   std::string samples;
   for (const char* number : {"90", "91", "92", "93"}) {
@@ -294,12 +301,15 @@ TEST(Encryption, ReadsInTheClearAFileWhoseLastTrailerIsCutShortWhereItTellsItIsI
   } kFiles[] = {
       {"an earlier trailer", plain, cutAfterId(plain)},
       {"Flate data", compressed.substr(0, compressed.rfind("\nxref") + 1), cutAfterId(compressed)},
-      {"text",
-       plain.substr(0, plain.rfind("\nxref") + 1) + "98 0 obj\n<</Type/XObject/Subtype/Form/BBox[0 0 9 9]" +
-           "/Length 42>>stream\n0 0 1 rg 0 0 9 9 re f 1 0 0 rg 2 2 5 5 re f\nendstream\nendobj\n",
-       cutAfterId(plain)},
+      {"text", formOfText("", "0 0 1 rg 0 0 9 9 re f 1 0 0 rg 2 2 5 5 re f"), cutAfterId(plain)},
       {"Flate data before unfiltered samples", compressed.substr(0, compressed.rfind("\nxref") + 1) + samples,
        cutAfterId(compressed)},
+      {"ASCIIHex data",
+       formOfText("/Filter/ASCIIHexDecode", "30203020312072672030203020392039207265206620312030203020726720>"),
+       cutAfterId(plain)},
+      {"ASCII85 data",
+       formOfText("/Filter[/ASCII85Decode]", "0H`%l0d(LL+>=ol+?:Q)+ED$9AfrfN0H`%lEb?LM+>P&s+>k9^AKYR~>"),
+       cutAfterId(plain)},
       {"Flate data whose filters are arrays", filterArrays(compressed.substr(0, compressed.rfind("\nxref") + 1)),
        cutAfterId(compressed)},
   };

@@ -794,8 +794,9 @@ class CXRefRecovery {
   // streams and, with crypt filters (7.6.5), such as metadata or embedded files, which are not tried. Of a few of the
   // last streams outside object streams that the table gives, whether one holds Flate data that decode whole in the
   // clear, or give a good part of a megabyte, or unfiltered data that are text, such as a content stream, which noise
-  // never is. Unfiltered data that are no text, such as the samples of an image, tell nothing, and leave the Flate data
-  // their tries. Where the encryption dictionary's crypt filters leave streams in the clear, no stream tells.
+  // never is, as the data of the ASCII filters always are. Unfiltered data that are no text, such as the samples of an
+  // image, tell nothing, and leave the Flate data their tries. Where the encryption dictionary's crypt filters leave
+  // streams in the clear, no stream tells.
   bool HasStreamDataInTheClear() {
     constexpr size_t kStreamsTried = 4;
     if (m_encryptCandidate) {
@@ -816,8 +817,9 @@ class CXRefRecovery {
       const CObjectPtr filter = object["Filter"];
       const CObjectPtr first = filter.IsArray() ? filter[0] : filter;
       const bool isFlate = first.EqualsName("FlateDecode");
-      const bool isUnfiltered = !object.Has("Filter") || (filter.IsArray() && filter.GetSize() == 0);
-      if (!object.IsStream() || !(isFlate || isUnfiltered) || type.EqualsName("XRef") || type.EqualsName("Metadata") ||
+      const bool isText = !object.Has("Filter") || (filter.IsArray() && filter.GetSize() == 0) ||
+                          first.EqualsName("ASCIIHexDecode") || first.EqualsName("ASCII85Decode");
+      if (!object.IsStream() || !(isFlate || isText) || type.EqualsName("XRef") || type.EqualsName("Metadata") ||
           type.EqualsName("EmbeddedFile")) {
         continue;
       }
