@@ -228,9 +228,9 @@ class CReachedObjects : public CObjectTraverser {
     return {};
   }
 
-  // The pages that the page tree leads to, the annotations that they list, with their pop-ups, parents and the
-  // annotations they reply to, and the fields of the form with their kids: the copy takes these, and no dictionary
-  // elsewhere, as pages, annotations and fields.
+  // The pages that the page tree leads to and its nodes, the annotations that the pages list, with their pop-ups,
+  // parents and the annotations they reply to, and the fields of the form with their kids: the copy takes these, and
+  // no dictionary elsewhere, as pages, annotations and fields.
   void AddInteractiveParts(CBTree* pages) {
     std::vector<std::pair<CObjectPtr, bool>> pending;
     for (int number = 1; pages && number <= pages->GetPageCount(); ++number) {
@@ -238,6 +238,14 @@ class CReachedObjects : public CObjectTraverser {
       const CObjectPtr page = pages->GetPage(number).Resolve();
       if (page.IsDictionary()) m_interactiveParts.emplace(page.Get(), page);
       for (const CObjectPtr& annotation : page["Annots"].Elements()) pending.emplace_back(annotation, false);
+    }
+    // The output's page tree is a new one, which takes none of the additional actions of the nodes.
+    std::vector<CObjectPtr> nodes = {m_catalog["Pages"]};
+    while (!nodes.empty()) {
+      const CObjectPtr node = nodes.back().Resolve();
+      nodes.pop_back();
+      if (!node.Has("Kids") || node.IsStream() || !m_interactiveParts.emplace(node.Get(), node).second) continue;
+      for (const CObjectPtr& kid : node["Kids"].Elements()) nodes.push_back(kid);
     }
     for (const CObjectPtr& field : m_catalog["AcroForm"]["Fields"].Elements()) pending.emplace_back(field, true);
     while (!pending.empty()) {

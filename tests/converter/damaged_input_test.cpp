@@ -826,6 +826,29 @@ TEST(DamagedInput, AdditionalActionsOfAPageOfAnyTypeAreRemovedUnread) {
   }
 }
 
+// The output's page tree is a new one: the additional actions of the nodes above a page, at the root or below it, are
+// removed unread as well.
+TEST(DamagedInput, AdditionalActionsOfAPageTreeNodeAreRemovedUnread) {
+  for (const bool isRoot : {true, false}) {
+    SCOPED_TRACE(isRoot ? "root" : "intermediate node");
+    Support::CPdfBuilder pdf;
+    const std::string action = pdf.Add("<</S/JavaScript/JS(app.alert(1))>>");
+    const std::string page = pdf.Reserve(), node = pdf.Reserve();
+    const std::string actions = "/AA<</O " + action + ">>";
+    pdf.Set(page, "<</Type/Page/Parent " + node + "/MediaBox[0 0 200 200]/Resources<</Font<</F<</Type/Font" +
+                      "/Subtype/Type1/BaseFont/Helvetica>>>>>>/Contents " +
+                      pdf.AddStream("", "BT /F 12 Tf 9 60 Td (Hello) Tj ET") + ">>");
+    pdf.Set(node, "<</Type/Pages/Parent 2 0 R/Kids[" + page + "]/Count 1" + (isRoot ? "" : actions) + ">>");
+    pdf.Set("2 0 R", "<</Type/Pages/Kids[" + node + "]/Count 1" + (isRoot ? actions : "") + ">>");
+    std::string bytes = pdf.Build();
+    const std::string header = action.substr(0, action.find(" R")) + " obj";
+    bytes.replace(bytes.find("obj", bytes.find("\n" + header)), 3, "xbj");
+    const CConversion conversion(bytes);
+    EXPECT_TRUE(conversion.Gave(Success)) << conversion.Log();
+    EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+  }
+}
+
 // A page that the page tree does not lead to is copied all the same, and so is told of the damage of its resources.
 TEST(DamagedInput, DamageOfAPageThatNoPageTreeLeadsToIsReported) {
   const CConversion conversion(
