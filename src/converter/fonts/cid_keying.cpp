@@ -32,6 +32,12 @@ std::unique_ptr<CFontProgramType1C> CopyAsCFF(CFontProgram& program) {
   if (!outlines) return nullptr;
   auto copy = std::make_unique<CFontProgramType1C>();
   copy->GetCFF().CopyFrom(outlines->GetCFF());
+  // The faces of a collection can share one CFF table, which bears the name of one of them: the copy takes the name
+  // of the face whose glyphs it was chosen for.
+  if (outlines != &program) {
+    const std::u16string name = program.GetFontName();
+    if (!name.empty() && name != copy->GetFontName()) copy->SetFontName(name);
+  }
   return copy;
 }
 
