@@ -628,9 +628,9 @@ void CFontConverter::ReportUncertainCIDsOfMetrics() {
 
 namespace {
 
-// Whether the content shows a code to which the CMap gives a CID beyond 32 bits that readers take by its low 32 bits,
-// where it reads as another CID. Codes of three and four bytes are not kept one by one: for them, and where the
-// analysis keeps no codes, any code shown as CID 0 may be one.
+// Whether the content shows a code to which the CMap gives a CID beyond the limit that readers take in 32 bits as one
+// within it, where it reads as another CID. Codes of three and four bytes are not kept one by one: for them, and where
+// the analysis keeps no codes, any code shown as CID 0 may be one.
 bool ShowsWrappedCID(CFont& font, const CEmbeddedCMapEncoding& cmap, const std::vector<bool>* shownCodes) {
   constexpr size_t kOneByteCodeCount = CValidator::CFontProps::kOneByteCodeCount;
   if (!shownCodes || cmap.GivesLongCodesWrappedCIDs()) return font.GetUsedFlags()[0] != 0;
@@ -646,8 +646,9 @@ bool ShowsWrappedCID(CFont& font, const CEmbeddedCMapEncoding& cmap, const std::
 }  // namespace
 
 // A code that an embedded CMap gives a CID beyond 65535 reads as the .notdef glyph of CID 0, as the output writes it;
-// but where that CID is beyond 32 bits, readers that keep its low 32 bits draw the glyph of the CID they give: the
-// input is damaged where the content shows such a code.
+// but readers that keep the low 32 bits of an entry's CID and add the code's offset in 32 bits draw the glyph of the
+// CID they come to where it is within the limit, as for a CID beyond 32 bits or a range that runs past them: the input
+// is damaged where the content shows such a code.
 void CFontConverter::ReportCodesBeyondCIDLimit() {
   for (CFont* font : m_fonts) {
     if (!font->IsComposite() || !font->HasFontFlag(FontFlagShownText)) continue;

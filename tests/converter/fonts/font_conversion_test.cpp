@@ -6161,9 +6161,14 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsThatReadersTakeAsOtherCIDsAreRepor
   const Support::CFlaggedTextCase rows[] = {
       {"1 begincidrange <0024> <0026> 4294967332 endcidrange", true},
       {"1 begincidrange <0024> <0026> -4294967260 endcidrange", true},
+      // Those readers add the offset of a code in 32 bits, so that the CIDs of these come round to 35 to 37.
+      {"1 begincidrange <0000> <0026> 4294967295 endcidrange", true},
+      {"1 begincidrange <0000> <0026> 8589934591 endcidrange", true},
+      {"1 begincidrange <0000> <0026> -1 endcidrange", true},
       // Readers read these as CIDs beyond the limit too.
       {"1 begincidrange <0024> <0026> 70000 endcidrange", false},
       {"1 begincidrange <0024> <0026> 4295032832 endcidrange", false},
+      {"1 begincidrange <0000> <0026> 4294967000 endcidrange", false},
   };
   Support::ForEachFlaggedTextCase(rows, [&](std::string_view entries, bool isReported) {
     pdf = Support::CPdfBuilder();
@@ -6210,6 +6215,11 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsAreReportedOnlyWhereTheContentShow
        "<002400250026>", true},
       {"1 begincidrange <0024> <0026> 36 endcidrange 1 begincidrange <0024> <0026> 4294967332 endcidrange",
        "<0000002400250026>", false},
+      // Of a range whose CID comes to 65535 in those readers, only the first code reads as a CID within the limit.
+      {"1 begincidrange <0024> <0026> 36 endcidrange 1 begincidrange <0030> <0032> 4295032831 endcidrange",
+       "<002400310032>", false},
+      {"1 begincidrange <0024> <0026> 36 endcidrange 1 begincidrange <0030> <0032> 4295032831 endcidrange",
+       "<002400300026>", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.entries + " " + row.shown);

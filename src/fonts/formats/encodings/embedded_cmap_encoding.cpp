@@ -156,9 +156,10 @@ class CEmbeddedCMapEncoding::CReader {
       const std::optional<CCodeToken> high = form == TEntry::Range ? ReadNextCode(m_scanner) : low;
       const std::optional<uint32_t> cid = high ? ReadNextCID(m_scanner) : std::nullopt;
       if (!cid) return;
-      const bool isWrapped = add == &CReader::AddCIDs && IsWrappedCID(m_scanner.GetInteger());
+      const int64_t entryCID = m_scanner.GetInteger();
       if (low->IsLong() && high->length == low->length && low->whole <= high->whole) {
         if (longCodes == TLongCodes::Keep) AddLongCIDs(low->length, low->whole, high->whole, *cid);
+        const bool isWrapped = add == &CReader::AddCIDs && FindWrappedCodes(entryCID, high->whole - low->whole);
         m_cmap.m_longCodesHaveWrappedCIDs = m_cmap.m_longCodesHaveWrappedCIDs || isWrapped;
         continue;
       }
@@ -166,18 +167,35 @@ class CEmbeddedCMapEncoding::CReader {
       Maps& maps = low->length == 1 ? m_cmap.m_oneByte : m_cmap.m_twoByte;
       (this->*add)(maps, low->value, high->value, *cid);
       if (add != &CReader::AddCIDs) continue;
-      if (isWrapped) {
-        maps.wrappedCIDs.Replace(low->value, high->value, static_cast<uint16_t>(LowBitsOf(m_scanner.GetInteger())));
-      } else {
-        maps.wrappedCIDs.Remove(low->value, high->value);
+      maps.wrappedCIDs.Remove(low->value, high->value);
+      if (const std::optional<CWrappedCodes> wrapped = FindWrappedCodes(entryCID, high->value - low->value)) {
+        maps.wrappedCIDs.Replace(static_cast<uint16_t>(low->value + wrapped->firstOffset),
+                                 static_cast<uint16_t>(low->value + wrapped->lastOffset), wrapped->cid);
       }
     }
   }
 
-  static uint32_t LowBitsOf(int64_t cid) { return static_cast<uint32_t>(static_cast<uint64_t>(cid)); }
+  // The codes of an entry, by their offsets from its first, to which readers that take CIDs in 32 bits give a CID
+  // within the limit where the entry's CID lies beyond it, with the CID of the first of them.
+  struct CWrappedCodes {
+    uint64_t firstOffset;
+    uint64_t lastOffset;
+    uint16_t cid;
+  };
 
-  // Beyond 32 bits, but a CID within the limit by its low 32 bits, which readers that keep CIDs in 32 bits take.
-  static bool IsWrappedCID(int64_t cid) { return (cid < 0 || cid > UINT32_MAX) && LowBitsOf(cid) <= kMaxCID; }
+  // Those readers keep the low 32 bits of the entry's CID and add the offset of a code in 32 bits, so that a code
+  // after the first may come round to CID 0.
+  static std::optional<CWrappedCodes> FindWrappedCodes(int64_t entryCID, uint64_t lastOffset) {
+    if (entryCID >= 0 && entryCID <= kMaxCID) return std::nullopt;
+    constexpr uint64_t kRound = uint64_t{UINT32_MAX} + 1;
+    const uint64_t lowBits = static_cast<uint32_t>(static_cast<uint64_t>(entryCID));
+    if (lowBits <= kMaxCID) {
+      return CWrappedCodes{0, std::min(lastOffset, kMaxCID - lowBits), static_cast<uint16_t>(lowBits)};
+    }
+    const uint64_t roundOffset = kRound - lowBits;
+    if (lastOffset < roundOffset) return std::nullopt;
+    return CWrappedCodes{roundOffset, std::min(lastOffset, roundOffset + kMaxCID), 0};
+  }
 
   void ReadCodespace() {
     while (const std::optional<CCodeToken> low = ReadNextCode(m_scanner)) {

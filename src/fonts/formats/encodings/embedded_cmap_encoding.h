@@ -64,9 +64,9 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
   std::pair<CodeRanges, CodeRanges> GetCodesBeyondCIDLimit() const {
     return {m_oneByte.beyondCIDLimit, m_twoByte.beyondCIDLimit};
   }
-  // Whether its program gives the code of one or two bytes a CID beyond 32 bits whose low 32 bits are a CID within the
-  // limit, no later entry maps it anew, and it reads as another CID. Such a code is among the codes beyond the limit,
-  // which readers that keep CIDs in 32 bits read as the CID of those low bits.
+  // Whether its program gives the code of one or two bytes a CID beyond the limit that readers, which take CIDs in 32
+  // bits, read as a CID within it, no later entry maps it anew, and it reads as another CID. Such a code is among the
+  // codes beyond the limit.
   bool GivesWrappedCID(size_t length, uint16_t code) const;
   // Whether its program gives a code of three or four bytes such a CID.
   bool GivesLongCodesWrappedCIDs() const { return m_longCodesHaveWrappedCIDs; }
@@ -90,7 +90,8 @@ class CEmbeddedCMapEncoding final : public CCMapEncoding {
     CCodeRangeMap cids;
     CCodeRangeMap notdefs;
     CCodeRangeMap beyondCIDLimit;
-    // The codes whose last entry gives them a CID beyond 32 bits, with the CIDs of its low 32 bits; sorted.
+    // The codes whose last entry gives them a CID beyond the limit that readers take in 32 bits as one within it,
+    // with those CIDs; sorted.
     CCodeRangeMap wrappedCIDs;
   };
 
