@@ -6243,6 +6243,42 @@ TEST_F(FontConversion, CodesOfCIDsBeyond32BitsAreReportedOnlyWhereTheContentShow
   }
 }
 
+// The entries of a CMap stand over those of the embedded CMap that it uses, also where they give CIDs beyond the limit.
+TEST_F(FontConversion, CodesOfCIDsBeyond32BitsAreReportedByTheLastEntryOverAUsedCMap) {
+  const std::string identity = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+  const std::string codeSpace = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+  const struct {
+    const char* parentEntries;
+    const char* ownEntries;
+    bool isReported;
+  } rows[] = {
+      {"<0024> <0026> 4294967332", "<0030> <0030> 48", true},
+      {"<0024> <0026> 4294967332", "<0024> <0026> 70000", false},
+      {"<0024> <0026> 4294967332", "<0024> <0026> 36", false},
+      {"<0024> <0026> 36", "<0024> <0026> 4294967396", true},
+      {"<0024> <0026> 70000", "<0024> <0026> 4294967332", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.parentEntries) + " / " + row.ownEntries);
+    pdf = Support::CPdfBuilder();
+    const std::string parent =
+        CMap("/Type/CMap/CMapName/Base" + identity,
+             "/CMapName /Base def " + codeSpace + "1 begincidrange " + row.parentEntries + " endcidrange");
+    Show("/Subtype/Type0/BaseFont/Sample/Encoding " +
+             CMap("/Type/CMap/CMapName/Wide/UseCMap " + parent + identity, "/CMapName /Wide def /Base usecmap " +
+                                                                               codeSpace + "1 begincidrange " +
+                                                                               row.ownEntries + " endcidrange") +
+             ToUnicode("<0024> <0026> <0041>") + "/DescendantFonts[" +
+             pdf.Add("<</Type/Font/BaseFont/Sample/DW 600" + identity + "/Subtype/CIDFontType2/CIDToGIDMap/Identity" +
+                     Descriptor(kSymbolic, "FontFile2", kTrueType) + ">>") +
+             "]",
+         "<002400250026>");
+    EXPECT_EQ(Convert(ePDFA2b), row.isReported ? TConversionResult::ConversionErrors : TConversionResult::Success)
+        << log;
+    EXPECT_EQ(log.find("Corrupt: Maximum value of a CID exceeded.") != std::string::npos, row.isReported) << log;
+  }
+}
+
 // An indirect object whose value is a reference stands for the object at the end of the chain. The font, its
 // descriptor and its program reached so are the ones reached directly: the program is kept, and the output conforms
 // with the same look and text.

@@ -279,7 +279,9 @@ void CEmbeddedCMapEncoding::Read(const CObjectPtr& stream, ZEB::CVisitedSet<CObj
 void CEmbeddedCMapEncoding::TakeParent(CEmbeddedCMapEncoding&& parent) {
   for (auto [own, inherited] : {std::pair(&m_oneByte, &parent.m_oneByte), std::pair(&m_twoByte, &parent.m_twoByte)}) {
     CCodeRangeMap wrapped = std::move(inherited->wrappedCIDs);
-    for (const CCodeRange& range : own->cids) wrapped.Remove(range.first, range.last);
+    for (const CCodeRangeMap* mapped : {&own->cids, &own->beyondCIDLimit}) {
+      for (const CCodeRange& range : *mapped) wrapped.Remove(range.first, range.last);
+    }
     for (const CCodeRange& range : own->wrappedCIDs) wrapped.Replace(range.first, range.last, range.value);
     own->wrappedCIDs = std::move(wrapped);
     CCodeRangeMap cids = std::move(inherited->cids);
