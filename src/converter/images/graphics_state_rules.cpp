@@ -138,8 +138,9 @@ struct CStandIn {
 // None where the group blends in its own space. A space that no group may blend in, such as Lab or Indexed, needs one,
 // and so does one that the copy writes as Lab. Where readers cannot make the space, an ICCBased one without a profile
 // or without the count of its components, or where it is a pattern space, which has no colour of its own, they take
-// the same luminosity as in a device space: the gray one stands for it. So it does for a DeviceN space of a count of
-// components that no device space has, whose colours come from its alternate, as their luminosity does.
+// the same luminosity as in a device space: the gray one stands for it. So it does for a DeviceN space that can be made
+// and has a count of components that no device space has, whose colours come from its alternate, as their luminosity
+// does.
 std::optional<CStandIn> FindStandIn(CConverter& converter, const CObjectPtr& value) {
   const CObjectPtr space = value.Resolve();
   const CColorSpaceFacts facts = CColorSpaceFacts::Of(space);
@@ -148,8 +149,10 @@ std::optional<CStandIn> FindStandIn(CConverter& converter, const CObjectPtr& val
                       LacksReadableCount(converter, space);
   if (!unmade && IsBlendingFamily(value) && !BecomesLabSpace(converter, value)) return std::nullopt;
   constexpr int kGrayComponents = 1;
-  const bool hasDevice = !unmade && FindDeviceFamilyWith(facts.components);
-  return CStandIn{.components = hasDevice ? facts.components : kGrayComponents, .isMade = !unmade};
+  const bool isDeviceNOfOtherCount = !unmade && family.EqualsName("DeviceN") &&
+                                     !FindDeviceFamilyWith(facts.components) && !ReadersCannotMake(converter, space);
+  return CStandIn{.components = unmade || isDeviceNOfOtherCount ? kGrayComponents : facts.components,
+                  .isMade = !unmade};
 }
 
 // A group blends in the space of the N of its profile stream, as readers take it, where the profile has other

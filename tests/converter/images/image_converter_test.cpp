@@ -2346,6 +2346,29 @@ TEST(GroupRules, GiveALuminosityMaskASpaceThatItBlendsIn) {
   }
 }
 
+// A luminosity mask whose group names a space that cannot be made, and of no count of components that a device space
+// has, keeps no space for its group and its backdrop as it stands; the output is not called conforming.
+TEST(GroupRules, LeaveOutALuminosityMaskSpaceThatCannotBeMade) {
+  constexpr std::string_view kSpaces[] = {"/Foo", "[/DeviceN[/A/B]/DeviceRGB]", "[/DeviceN[/A/B]/Foo TINT]"};
+  for (const std::string_view space : kSpaces) {
+    SCOPED_TRACE(space);
+    CPdfBuilder pdf;
+    std::string named(space);
+    if (const size_t at = named.find("TINT"); at != std::string::npos) {
+      named.replace(at, 4, pdf.AddStream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", "{pop pop 1 1 1}"));
+    }
+    const std::string mask =
+        pdf.AddStream("/Subtype/Form/BBox[0 0 9 9]/Group<</S/Transparency/CS" + named + ">>", "0.5 g 0 0 9 9 re f");
+    pdf.AddPage("/G gs 1 0 0 rg 0 0 9 9 re f",
+                "/ExtGState<</G<</SMask<</S/Luminosity/G " + mask + "/BC[0.3 0.6]>>>>>>");
+    const CConvertedPage out(pdf);
+    EXPECT_NE(out.Result(), TConversionResult::Success) << out.Log();
+    const CObjectPtr softMask = out.Resource("ExtGState", "G")["SMask"];
+    EXPECT_FALSE(softMask["G"]["Group"].Has("CS")) << SyntaxOf(softMask);
+    EXPECT_EQ(softMask["BC"].GetRealValues(), (std::vector<double>{0.3, 0.6}));
+  }
+}
+
 // A form that is the group of a luminosity mask and is used elsewhere too, as that of an alpha mask or drawn by the
 // page, has a copy of its own for the luminosity mask, which needs the space that the others may go without.
 TEST(GroupRules, ALuminosityMaskHasItsOwnCopyOfASharedGroup) {
