@@ -706,21 +706,28 @@ void CFontConverter::ReportType3FontsWithoutEncoding() {
   }
 }
 
-// ISO 32000-1, table 111: the Encoding of a simple font names MacRomanEncoding, MacExpertEncoding or WinAnsiEncoding.
-// A Type 1 font reads the name StandardEncoding as none and takes the encoding of its program, as the output writes
-// it; MuPDF names the codes by StandardEncoding, and poppler those that the program's encoding leaves without a name.
-// Where a code that is drawn has another glyph in these readings, the input is damaged. (TrueType fonts find their
-// glyphs by names and codes in readings of their own.)
+// ISO 32000-1, tables 111 and 114: the Encoding of a simple font, or its BaseEncoding, names MacRomanEncoding,
+// MacExpertEncoding or WinAnsiEncoding. A Type 1 font reads the name StandardEncoding there as none and takes the
+// encoding of its program, as the output writes it; MuPDF names the codes by StandardEncoding, and poppler, for a CFF
+// program, those that the program's encoding leaves without a name. Where a code that is drawn, and that no
+// Differences name, has another glyph in these readings, the input is damaged. (TrueType fonts find their glyphs by
+// names and codes in readings of their own.)
 void CFontConverter::ReportFontsNamingStandardEncoding() {
   static const CStandardEncoding standard;
   for (CFont* font : m_fonts) {
     if (font->IsComposite() || dynamic_cast<CType3Font*>(font) || !font->HasFontFlag(FontFlagVisibleText)) continue;
     if (font->GetFontProgramFormat() == FontFormat::TrueType) continue;
-    if (!(*font)["Encoding"].EqualsName("StandardEncoding") || !font->GetEncoding()) continue;
+    const CObjectPtr encoding = (*font)["Encoding"];
+    const CObjectPtr base = encoding.IsName() ? encoding : encoding["BaseEncoding"];
+    if (!base.EqualsName("StandardEncoding") || !font->GetEncoding()) continue;
+    const auto* differences = dynamic_cast<const CDifferenceEncoding*>(font->GetEncoding());
     const std::span<const uint8_t> drawn = font->GetDrawnFlags();
     for (size_t code = 0; code < std::min(drawn.size(), kSimpleCodeCount); ++code) {
       const auto byte = static_cast<uint8_t>(code);
-      if (!drawn[code] || font->GetEncoding()->GetGlyphName(byte) == standard.GetGlyphName(byte)) continue;
+      if (!drawn[code] || (differences && differences->NamesCode(byte)) ||
+          font->GetEncoding()->GetGlyphName(byte) == standard.GetGlyphName(byte)) {
+        continue;
+      }
       m_converter.ReportError({TEventKind::Corrupt}, PDF_E_NOENCODING, {{"code", byte}, {"font", font->GetNameW()}});
       break;
     }

@@ -2488,21 +2488,24 @@ TEST_F(FontConversion, AType1ProgramWhoseOwnEncodingGivesTheShownCode0GetsAToUni
   }
 }
 
-// An Encoding entry that names no encoding that a font may have, StandardEncoding among them, is taken as missing, as
-// poppler takes it: the codes show the glyphs of the program's own encoding, not those of StandardEncoding, whose names
-// a subset may lack altogether. MuPDF shows the codes of StandardEncoding by their names, so that a code drawn with
-// another glyph by them is reported as damage.
+// An Encoding entry, or its BaseEncoding, that names no encoding that a font may have, StandardEncoding among them, is
+// taken as missing, as poppler takes it: the codes show the glyphs of the program's own encoding, not those of
+// StandardEncoding, whose names a subset may lack altogether. MuPDF shows the codes of StandardEncoding by their names,
+// so that a code drawn with another glyph by them, and not named by Differences, is reported as damage.
 TEST_F(FontConversion, AnEncodingNameThatNoFontMayHaveLeavesTheCodesToTheProgramsOwnEncoding) {
+  constexpr char kDamage[] = "The encoding for character code 65 in font 'Sample' is missing.";
   const struct {
-    const char* name;
+    const char* encoding;
     const char* damage;
   } rows[] = {
-      {"StandardEncoding", "The encoding for character code 65 in font 'Sample' is missing."},
-      {"Symbol", ""},
+      {"/StandardEncoding", kDamage},
+      {"<</BaseEncoding/StandardEncoding>>", kDamage},
+      {"<</BaseEncoding/StandardEncoding/Differences[65/e/x]>>", ""},
+      {"/Symbol", ""},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    ExpectTheCodesOfTheProgramsOwnEncodingUnder("/Encoding/" + std::string(row.name), row.damage);
+    SCOPED_TRACE(row.encoding);
+    ExpectTheCodesOfTheProgramsOwnEncodingUnder("/Encoding" + std::string(row.encoding), row.damage);
   }
 }
 
