@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,6 +90,39 @@ void FitTilingTranslation(CDictionaryCopy& copy, CEntryCopy& entry) {
   }
 }
 
+// ISO 32000-1, tables 75, 76 and 79: the Matrix of a pattern or of a function-based shading is six numbers, and the
+// BBox of a tiling pattern four. MuPDF reads an element that is no number as 0, and a Matrix of fewer elements with 0
+// for the rest, as the copy writes them. poppler reads such an element of a pattern's Matrix as that of the identity,
+// which differs where it scales, and a pattern's Matrix of fewer elements as the identity; it paints no tiling pattern
+// whose BBox holds other than four numbers, and no function-based shading whose Matrix holds other than six. Where the
+// readings differ, the input is damaged.
+void ReportUncertainArray(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& array, int count,
+                          std::span<const int> uncertainElements) {
+  if (!array.IsArray()) return;
+  for (const int i : uncertainElements) {
+    if (i >= array.GetSize() || array[i].IsNumber()) continue;
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_VALTYPE,
+                               {{"key", ZEB::FormatA("%s[%d]", std::string(key).c_str(), i)}, {"type", "number"}});
+    return;
+  }
+  if (array.GetSize() < count) {
+    copy.converter.ReportError({TEventKind::Corrupt}, PDF_E_ARRAYSIZE,
+                               {{"name", std::string(key)}, {"n1", array.GetSize()}, {"n2", count}});
+  }
+}
+
+constexpr int kMatrixSize = 6, kBoxSize = 4;
+// The elements of a Matrix that scale, which are 1 in the identity.
+constexpr int kMatrixScales[] = {0, 3};
+
+// The same, where each of the first `checked` elements is to be a number.
+void ReportUncertainElements(CDictionaryCopy& copy, std::string_view key, const CObjectPtr& array, int count,
+                             int checked) {
+  std::vector<int> elements(std::max(checked, 0));
+  std::iota(elements.begin(), elements.end(), 0);
+  ReportUncertainArray(copy, key, array, count, elements);
+}
+
 // ISO 32000-1, table 75: the entries that a tiling pattern requires and that readers assume where they are missing.
 constexpr std::string_view kAssumedTilingEntries[] = {"PaintType", "TilingType", "XStep", "YStep"};
 
@@ -97,6 +133,7 @@ TEntryVerdict TilingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     return Skip;
   }
   if (entry.key == "Matrix") {
+    ReportUncertainArray(copy, entry.key, entry.value, kMatrixSize, kMatrixScales);
     const TEntryVerdict verdict = RepairMatrix(entry);
     if (verdict == Copy) {
       if (copy.converter.IsPDFA1()) FitTilingTranslation(copy, entry);
@@ -104,12 +141,16 @@ TEntryVerdict TilingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
     }
     return verdict;
   }
-  if (entry.key == "BBox") return RepairBox(entry);
+  if (entry.key == "BBox") {
+    ReportUncertainElements(copy, entry.key, entry.value, kBoxSize, entry.value.GetSize());
+    return RepairBox(entry);
+  }
   return IsOfATypeReadersIgnore(GetTilingPatternKeys(), entry.key, entry.value) ? Skip : Copy;
 }
 
 TEntryVerdict ShadingPatternValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   if (entry.key == "Matrix") {
+    ReportUncertainArray(copy, entry.key, entry.value, kMatrixSize, kMatrixScales);
     const TEntryVerdict verdict = RepairMatrix(entry);
     if (verdict == Copy) ReportClippedNumbers(copy, entry);
     return verdict;
@@ -346,7 +387,13 @@ void FunctionPostStep(CDictionaryCopy& copy) {
 
 TEntryVerdict ShadingValueRule(CDictionaryCopy& copy, CEntryCopy& entry) {
   ReportClippedNumbers(copy, entry);
-  if (entry.key == "Matrix") return RepairMatrix(entry);
+  constexpr int kFunctionBasedShading = 1;
+  if (entry.key == "Matrix") {
+    if (copy.source["ShadingType"].GetIntegerValue() == kFunctionBasedShading) {
+      ReportUncertainElements(copy, entry.key, entry.value, kMatrixSize, kMatrixSize);
+    }
+    return RepairMatrix(entry);
+  }
   if (entry.key == "Background" && PaintsInDeviceComponents(copy)) {
     if (const CObjectPtr fitted = FitDeviceBackground(entry.value)) entry.value = fitted;
   }

@@ -1346,44 +1346,80 @@ TEST(PatternRules, AShadingWhoseSampledTablesAreBeyondWhatIsReadIsReportedAndPai
   }
 }
 
-// ISO 32000-1, tables 75, 76 and 78: the Matrix of a pattern is six numbers and the box of a tiling pattern or a
-// shading four, as for a form. Readers take an element that is no number as 0 and a Matrix that is no array as the
-// identity, and pass over a shading's box that is no array. Of an array of fewer numbers MuPDF takes them first and 0
-// for the rest, as both take it of a form, while poppler passes over it; the output is written as the first reads it,
-// but for the box of a shading, which only clips: poppler's reading of it loses nothing.
+// ISO 32000-1, tables 75, 76, 78 and 79: the Matrix of a pattern or of a function-based shading is six numbers and the
+// box of a tiling pattern or a shading four, as for a form. Readers take an element that is no number as 0 and a Matrix
+// that is no array as the identity, and pass over a shading's box that is no array. Of an array of fewer numbers MuPDF
+// takes them first and 0 for the rest, as both take it of a form, while poppler passes over it; the output is written
+// as the first reads it, but for the box of a shading, which only clips: poppler's reading of it loses nothing. Where
+// poppler reads the pattern or the shading otherwise, the damage is reported: poppler takes an element of a pattern's
+// Matrix that is no number as the identity's, which differs where it scales, and paints no tiling pattern whose BBox
+// holds other than four numbers and no function-based shading whose Matrix holds other than six.
 TEST(PatternRules, AMatrixOrBoxOfFewerNumbersOrOthersIsWrittenAsReadersTakeIt) {
   const std::string tiling = "/PatternType 1/PaintType 1/TilingType 1/XStep 10/YStep 10";
   const std::string axial =
       "/ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
       "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
+  constexpr char kFunction[] = "FUNCTION";
+  const std::string functionBased = "/ShadingType 1/ColorSpace/DeviceRGB/Domain[0 100 0 100]/Function FUNCTION";
   const struct {
     std::string entries, key, written;
     bool popplerAgrees = true, muPdfAgrees = true;
+    const char* logged = nullptr;
   } cases[] = {
       {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2 0 (x)]", "Matrix", "[2 0 0 2 0 0]", true},
+      {tiling + "/BBox[0 0 10 10]/Matrix[2/x 0 2 3 0]", "Matrix", "[2 0 0 2 3 0]", true},
       {tiling + "/BBox[0 0 10 10]/Matrix/Foo", "Matrix", "", true},
-      {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2]", "Matrix", "[2 0 0 2 0 0]", false},
+      {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2]", "Matrix", "[2 0 0 2 0 0]", false, true,
+       "* Corrupt: The Matrix array has 4 but must have 6 elements."},
+      {tiling + "/BBox[0 0 10 10]/Matrix[/x 0 0 1 0 0]", "Matrix", "[0 0 0 1 0 0]", false, true,
+       "* Corrupt: The value of the key Matrix[0] must be of type number."},
       {tiling + "/BBox[0 0 10 10]/Matrix[2 0 0 2 0 0 5]", "Matrix", "[2 0 0 2 0 0 5]", true},
-      {tiling + "/BBox[0 0 10]", "BBox", "[0 0 10 0]", false},
+      {tiling + "/BBox[0 0 10]", "BBox", "[0 0 10 0]", false, true,
+       "* Corrupt: The BBox array has 3 but must have 4 elements."},
+      {tiling + "/BBox[0 0(10)10]", "BBox", "[0 0 0 10]", false, true,
+       "* Corrupt: The value of the key BBox[2] must be of type number."},
+      {tiling + "/BBox[0 0 10 10/x]", "BBox", "[0 0 10 10]", false, true,
+       "* Corrupt: The value of the key BBox[4] must be of type number."},
       {"/PatternType 2/Shading<<" + axial + ">>/Matrix[2 0 0 2 0 (x)]", "Matrix", "[2 0 0 2 0 0]", true},
       {"/PatternType 2/Shading<<" + axial + ">>/Matrix/Foo", "Matrix", "", true},
-      {"/PatternType 2/Shading<<" + axial + ">>/Matrix[2 0 0 2]", "Matrix", "[2 0 0 2 0 0]", false},
+      {"/PatternType 2/Shading<<" + axial + ">>/Matrix[2 0 0 2]", "Matrix", "[2 0 0 2 0 0]", false, true,
+       "* Corrupt: The Matrix array has 4 but must have 6 elements."},
+      {"/PatternType 2/Shading<<" + axial + ">>/Matrix[2 0 0/x 0 0]", "Matrix", "[2 0 0 0 0 0]", false, true,
+       "* Corrupt: The value of the key Matrix[3] must be of type number."},
       {"/PatternType 2/Shading<<" + axial + "/BBox/Foo>>", "BBox", "", true},
       {"/PatternType 2/Shading<<" + axial + "/BBox[0 0 100]>>", "BBox", "", true, false},
       {"/PatternType 2/Shading<<" + axial + "/BBox[0 0 100 (x)]>>", "BBox", "", true, false},
+      {"/PatternType 2/Shading<<" + functionBased + "/Matrix[1 0 0 1 0 0/x]>>", "Matrix", "[1 0 0 1 0 0]", true},
+      {"/PatternType 2/Shading<<" + functionBased + "/Matrix[1/x 0 1 0 0]>>", "Matrix", "[1 0 0 1 0 0]", false, true,
+       "* Corrupt: The value of the key Matrix[1] must be of type number."},
+      {"/PatternType 2/Shading<<" + functionBased + "/Matrix[1 0 0 1]>>", "Matrix", "[1 0 0 1 0 0]", false, true,
+       "* Corrupt: The Matrix array has 4 but must have 6 elements."},
   };
-  for (const auto& [entries, key, written, popplerAgrees, muPdfAgrees] : cases) {
+  for (const auto& [given, key, expected, popplerAgrees, muPdfAgrees, logged] : cases) {
     for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-      SCOPED_TRACE(entries + " " + std::to_string(target));
+      SCOPED_TRACE(given + " " + std::to_string(target));
       CPdfBuilder pdf;
+      std::string entries = given;
+      if (const size_t at = entries.find(kFunction); at != std::string::npos) {
+        entries.replace(
+            at, std::size(kFunction) - 1,
+            pdf.AddStream("/FunctionType 4/Domain[0 100 0 100]/Range[0 1 0 1 0 1]", "{100 div exch 100 div 0.5}"));
+      }
       const std::string pattern = entries.starts_with(tiling) ? pdf.AddStream(entries, "1 0 0 rg 0 0 5 5 re f")
                                                               : pdf.Add("<<" + entries + ">>");
       pdf.AddPage("/Pattern cs /P scn 10 10 180 180 re f", "/Pattern<</P " + pattern + ">>");
       const CConvertedPage out(pdf, target);
-      EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      if (logged) {
+        EXPECT_EQ(out.Result(), TConversionResult::ConversionErrors) << out.Log();
+        EXPECT_TRUE(out.Logged(logged)) << out.Log();
+      } else {
+        EXPECT_EQ(out.Result(), TConversionResult::Success) << out.Log();
+      }
       const CObjectPtr copy = out.Resource("Pattern", "P");
-      const CObjectPtr value = key == "BBox" && copy["Shading"] ? copy["Shading"][key] : copy[key];
-      EXPECT_EQ(value ? WithoutBlanks(SyntaxOf(value)) : "", WithoutBlanks(written));
+      const CObjectPtr shading = copy["Shading"];
+      const bool isOfShading = shading && (key == "BBox" || shading["ShadingType"].GetIntegerValue() == 1);
+      const CObjectPtr value = isOfShading ? shading[key] : copy[key];
+      EXPECT_EQ(value ? WithoutBlanks(SyntaxOf(value)) : "", WithoutBlanks(expected));
       if (muPdfAgrees) {
         EXPECT_TRUE(Support::LookAlike(Support::RenderWithMuPdf(pdf.Build()), Support::RenderWithMuPdf(out.Bytes())));
       }
