@@ -6541,20 +6541,24 @@ TEST_F(FontConversion, CIDMetricsGroupsWithoutTheirNumbersAreLeftOutAndReported)
 
 // A W group with a CID that is no number, which gives the shown CIDs of a kept CFF program their widths where the
 // default differs from them, is left out of the copy; the font reads it as the copy writes it, so that those CIDs take
-// the widths of the program (ISO 19005-2, 6.2.11.5), and the damage is reported.
+// the widths of the program (ISO 19005-2, 6.2.11.5), and the damage is reported. So is a range whose first CID is no
+// number.
 TEST_F(FontConversion, CIDMetricsGroupLeftOutLeavesTheWidthsOfTheProgram) {
-  pdf = Support::CPdfBuilder();
-  const std::string widths = "/W[/x[" + Repeat("0 ", 34) + "608 657 638]]";
-  Show(Type0("Identity-H", "Identity",
-             "/Subtype/CIDFontType0/BaseFont/Sample/DW 1000" + widths +
-                 DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset())) +
-           ToUnicode("<0022> <0024> <0041>"),
-       "<002200230024>");
-  for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
-    SCOPED_TRACE(target);
-    EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
-    EXPECT_THAT(log, HasSubstr("Corrupt: The value of the key W[1] must be of type integer.")) << log;
-    EXPECT_EQ(Letters(), "ABC");
+  for (const std::string& widths :
+       {"/W[/x[" + Repeat("0 ", 34) + "608 657 638]]", std::string("/W[/x 34 608 35[657 638]]")}) {
+    SCOPED_TRACE(widths);
+    pdf = Support::CPdfBuilder();
+    Show(Type0("Identity-H", "Identity",
+               "/Subtype/CIDFontType0/BaseFont/Sample/DW 1000" + widths +
+                   DescriptorWith(kSymbolic, "FontFile3", "/Subtype/CIDFontType0C", CIDKeyedCFFSubset())) +
+             ToUnicode("<0022> <0024> <0041>"),
+         "<002200230024>");
+    for (const TPDFCompliance target : {ePDFA1b, ePDFA2b}) {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(Convert(target), TConversionResult::ConversionErrors) << log;
+      EXPECT_THAT(log, HasSubstr("Corrupt: The value of the key W[1] must be of type integer.")) << log;
+      EXPECT_EQ(Letters(), "ABC");
+    }
   }
 }
 
