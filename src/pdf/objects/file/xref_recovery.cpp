@@ -806,9 +806,9 @@ class CXRefRecovery {
       }
     }
     size_t flateTried = 0;
-    size_t unfilteredTried = 0;
+    size_t textTried = 0;
     for (auto place = m_definitions.rbegin();
-         place != m_definitions.rend() && (flateTried < kStreamsTried || unfilteredTried < kStreamsTried); ++place) {
+         place != m_definitions.rend() && (flateTried < kStreamsTried || textTried < kStreamsTried); ++place) {
       const CXRefEntry& entry = m_file.m_xref->FindEntry(place->number);
       if (entry.kind != CXRefEntry::Kind::InUse || entry.first != place->position) continue;
       const CObjectPtr object = m_file.GetObject(place->number, place->generation);
@@ -823,7 +823,7 @@ class CXRefRecovery {
           type.EqualsName("EmbeddedFile")) {
         continue;
       }
-      size_t& tried = isFlate ? flateTried : unfilteredTried;
+      size_t& tried = isFlate ? flateTried : textTried;
       if (tried == kStreamsTried) continue;
       ++tried;
       const bool isInTheClear = isFlate ? DoesFlateDataDecode(object) : IsText(object);
