@@ -9,6 +9,7 @@
 #include "converter/converter.h"
 #include "pdf/document/metadata/xmp_environment.h"
 #include "streams/buffer_stream.h"
+#include "streams/filter.h"
 #include "xmp/repair.h"
 #include "xmp/schema/validator.h"
 
@@ -97,7 +98,8 @@ CObjectPtr CConverter::CopyMetadata(const CObjectPtr& value, bool isKept) {
   const CObjectPtr stream = GetOutputFile().CreateIndirectObject(
       MakeDictionary({{"Type", MakeName("Metadata")}, {"Subtype", MakeName("XML")}}));
   // ISO 19005-1, 6.7.2: metadata streams have no filter.
-  if (!packet->Write(stream.GetEncodeFilter(IsPDFA1() ? "" : "FlateDecode"))) return nullptr;
+  const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(IsPDFA1() ? "" : "FlateDecode");
+  if (!packet->Write(encoder) || !ZEB::FinishEncoding(encoder)) return nullptr;
   return stream;
 }
 

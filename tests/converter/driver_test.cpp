@@ -131,47 +131,76 @@ TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
   }
 }
 
-// A conversion that memory runs out for at any allocation ends with the memory error, or without that allocation where
-// it can do without, and the converter converts the next document as ever. Each allocation of a conversion of a page
-// whose font is substituted is refused in turn.
+// A conversion that memory runs out for at any allocation ends with the memory error, or, where it can do without that
+// allocation, writes what it writes with all the memory it needs; the converter converts the next document as ever.
+// Each allocation of a conversion of a page whose font is substituted and that draws a form is refused in turn.
 TEST(Driver, EndsAtAnyAllocationThatMemoryRunsOutFor) {
   if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
   CPdfBuilder pdf;
   const std::string descriptor = pdf.Add(
       "<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[0 0 600 700]/ItalicAngle 0/Ascent 700"
       "/Descent -200/CapHeight 700/StemV 80>>");
-  pdf.AddPage("BT /F 12 Tf 10 10 Td (Ab) Tj ET",
-              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor " + descriptor + ">>>>");
+  const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "0 0 1 rg 0 0 20 20 re f");
+  pdf.AddPage("BT /F 12 Tf 10 10 Td (Ab) Tj ET /X Do",
+              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor " + descriptor +
+                  ">>>>/XObject<</X " + form + ">>");
   const std::string bytes = pdf.Build();
   ZEB::CAPIErrorHandler handler;
   CFileConverter converter(&handler);
-  // The result, or where the run throws, as its clean-up may, the code of what it threw.
+  struct SRun {
+    TConversionResult result = Aborted;
+    // Where the run throws, as its clean-up may, the code of what it threw.
+    uint32_t code = ZEB_ERROR_MEMORY_ALLOCATE;
+    // The decoded streams of what the page draws: its content, its forms and its font programs.
+    std::vector<std::string> drawn;
+  };
   const auto convert = [&](uint64_t refused) {
-    ZEB::CStreamPtr output = ZEB::MakeObject<ZEB::CMemoryStream>();
+    const auto memory = ZEB::MakeObject<ZEB::CMemoryStream>();
+    ZEB::CStreamPtr output = memory;
     Support::RefuseNewAllocation(refused);
-    std::pair<TConversionResult, uint32_t> result{Aborted, ZEB_ERROR_MEMORY_ALLOCATE};
+    SRun run;
     try {
-      result.first = ConvertDocumentSafely(converter, StreamOf(bytes), {}, output);
-      result.second = handler.GetLastCode();
+      run.result = ConvertDocumentSafely(converter, StreamOf(bytes), {}, output);
+      run.code = handler.GetLastCode();
     } catch (const ZEB::IError& error) {
-      result.second = error.GetCode();
+      run.code = error.GetCode();
     } catch (const std::bad_alloc&) {
     }
     Support::RefuseNewAllocation(0);
-    return result;
+    if (memory->GetLength() == 0) return run;
+    CDocument document;
+    document.LoadParts(memory);
+    const CObjectPtr page = document.GetPage(1);
+    const auto add = [&](const CObjectPtr& stream) {
+      const std::optional<std::vector<uint8_t>> data = ZEB::ReadAll(stream.GetDecodedStream());
+      run.drawn.push_back(data ? std::string(ZEB::AsText(*data)) : "(unreadable)");
+    };
+    add(page["Contents"]);
+    for (const auto& [name, form] : page["Resources"]["XObject"].Entries()) add(form);
+    for (const auto& [name, font] : page["Resources"]["Font"].Entries()) {
+      for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+        if (font["FontDescriptor"][key].IsStream()) add(font["FontDescriptor"][key]);
+      }
+    }
+    return run;
   };
-  const std::pair success{Success, uint32_t{0}};
-  ASSERT_EQ(convert(0), success);
+  const SRun reference = convert(0);
+  ASSERT_EQ(reference.result, Success);
+  ASSERT_EQ(reference.code, 0U);
   const uint64_t before = Support::CountNewAllocations();
-  ASSERT_EQ(convert(0), success);
+  ASSERT_EQ(convert(0).drawn, reference.drawn);
   const uint64_t allocations = Support::CountNewAllocations() - before;
   for (uint64_t refused = 1; refused <= allocations; ++refused) {
     SCOPED_TRACE(refused);
-    const auto [result, code] = convert(refused);
-    if (result != Success) {
-      EXPECT_EQ(code, ZEB_ERROR_MEMORY_ALLOCATE);
+    const SRun run = convert(refused);
+    if (run.result == Success) {
+      EXPECT_EQ(run.drawn, reference.drawn);
+    } else {
+      EXPECT_EQ(run.code, ZEB_ERROR_MEMORY_ALLOCATE);
     }
-    ASSERT_EQ(convert(0), success);
+    const SRun next = convert(0);
+    ASSERT_EQ(next.result, Success);
+    ASSERT_EQ(next.drawn, reference.drawn);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "converter/color/unmade_spaces.h"
 #include "converter/converter.h"
 #include "converter/objects/name_text.h"
+#include "streams/filter.h"
 
 namespace PDF {
 namespace {
@@ -65,7 +66,9 @@ CObjectPtr CreateSampledFunction(CFile& file, std::span<const uint8_t> samples, 
       {"BitsPerSample", MakeInteger(8)},
       {"Size", MakeArray({MakeInteger(kTintCount)})},
   }));
-  function.GetEncodeFilter("FlateDecode")->WriteAll(samples);
+  const ZEB::CStreamPtr encoder = function.GetEncodeFilter("FlateDecode");
+  encoder->WriteAll(samples);
+  ZEB::FinishEncoding(encoder);
   return function;
 }
 

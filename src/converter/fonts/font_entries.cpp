@@ -28,6 +28,7 @@
 #include "fonts/pdf/font_builder.h"
 #include "fonts/pdf/font_file.h"
 #include "pdf/objects/file.h"
+#include "streams/filter.h"
 
 namespace PDF {
 namespace {
@@ -40,7 +41,10 @@ constexpr std::pair<FontFileType, std::string_view> kFontFileKeys[] = {{FontFile
 
 CObjectPtr CreateStream(CConverter& converter, const ZEB::CStreamPtr& data) {
   const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
-  if (const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(kFilter); ZEB::IsUsable(encoder)) encoder->CopyFrom(data);
+  if (const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(kFilter); ZEB::IsUsable(encoder)) {
+    encoder->CopyFrom(data);
+    ZEB::FinishEncoding(encoder);
+  }
   return stream;
 }
 
@@ -146,7 +150,8 @@ CObjectPtr CreateToUnicode(CConverter& converter, CFont& font) {
   }
   const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
   const ZEB::CStreamPtr encoder = stream.GetEncodeFilter(kFilter);
-  return encoder && map->WriteCMap(encoder, font.GetNameW(), options) ? stream : CObjectPtr();
+  return encoder && map->WriteCMap(encoder, font.GetNameW(), options) && ZEB::FinishEncoding(encoder) ? stream
+                                                                                                      : CObjectPtr();
 }
 
 bool CanKeepToUnicode(const CConverter& converter, const CFont& font) {

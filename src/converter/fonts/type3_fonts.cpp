@@ -27,6 +27,7 @@
 #include "pdf/content/parser/char_proc_parser.h"
 #include "pdf/objects/file.h"
 #include "pdf/objects/syntax/generator.h"
+#include "streams/filter.h"
 #include "validator/validator.h"
 
 namespace PDF {
@@ -417,6 +418,7 @@ void CType3GlyphCopier::CopyProcedure(const CObjectPtr& procedure, const CGlyphP
   const ZEB::CScopedValue quietTransparency(state.quietTransparency, state.quietTransparency || !isShown);
   const ZEB::CScopedValue drawnNowhere(state.drawnNowhere, state.drawnNowhere || !isShown);
   copier.Copy(from, to, output);
+  ZEB::FinishEncoding(output);
 }
 
 // The copies of all procedures name their resources in one dictionary, the font's. A name that the Resources of one

@@ -24,6 +24,7 @@
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/limits.h"
 #include "pdf/objects/syntax/generator.h"
+#include "streams/filter.h"
 #include "streams/memory_stream.h"
 
 namespace PDF {
@@ -54,7 +55,11 @@ struct CContentConversion {
     copier.SetContentWithoutStructParents(holder.GetObjNumber());
   }
 
-  void WriteTo(const CObjectPtr& stream) { WriteTo(stream.GetEncodeFilter("FlateDecode")); }
+  void WriteTo(const CObjectPtr& stream) {
+    const ZEB::CStreamPtr encoder = stream.GetEncodeFilter("FlateDecode");
+    WriteTo(encoder);
+    ZEB::FinishEncoding(encoder);
+  }
 
   // The device space of a form's transparency group takes the defaults of the form's resources (ISO 32000-1,
   // 8.6.5.6), which are these, while the copy of the form's dictionary sees those of the content that draws the form.
@@ -130,7 +135,9 @@ CObjectPtr FindOrWritePageContent(CConverter& converter, const ZEB::CMemoryStrea
   }
 
   const CObjectPtr stream = converter.GetOutputFile().CreateIndirectObject(MakeDictionary());
-  stream.GetEncodeFilter("FlateDecode")->Write(bytes);
+  const ZEB::CStreamPtr encoder = stream.GetEncodeFilter("FlateDecode");
+  encoder->WriteAll(bytes);
+  ZEB::FinishEncoding(encoder);
   if (metadata) stream.AddEntry("Metadata", converter.GetOutputFile().GetObject(metadata));
   pageContents.emplace(key, stream.GetObjNumber());
   return stream;
@@ -357,6 +364,7 @@ void ConvertStreamContent(CConverter& converter, const CObjectPtr& source, const
     const std::string factor = CGenerator::RealToText(*scale);
     output->Write(ZEB::AsBytes(factor + " 0 0 " + factor + " 0 0 cm\n"));
     conversion->WriteTo(output);
+    ZEB::FinishEncoding(output);
   } else {
     // Every part keeps the integers of a box (ISO 19005-1, 6.1.12), and the reals of PDF/A-1 become integers, which
     // cut off their fraction. A box that this or the limit of the integers moves is written cut, and what the form
