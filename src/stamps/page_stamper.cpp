@@ -12,13 +12,16 @@
 #include "stamps/content.h"
 #include "stamps/layout.h"
 #include "stamps/stamper.h"
+#include "streams/filter.h"
 
 namespace PDF {
 
 // A new content stream that is being written.
 struct CPageStamper::CLayer {
   CLayer(CDocument& document, CObjectPtr object, const CObjectPtr& resources)
-      : stream(std::move(object)), writer(&document, resources, stream.GetEncodeFilter("FlateDecode")) {
+      : stream(std::move(object)),
+        encoder(stream.GetEncodeFilter("FlateDecode")),
+        writer(&document, resources, encoder) {
     writer.SetPrecision(kStampPrecision);
   }
 
@@ -34,11 +37,14 @@ struct CPageStamper::CLayer {
   }
 
   void Finish() {
-    if (!writer.Finish()) throw ZEB::CError(PDF_STMP_E_PS, {{"msg", "Unable to generate stamp content."}});
+    if (!writer.Finish() || !ZEB::FinishEncoding(encoder)) {
+      throw ZEB::CError(PDF_STMP_E_PS, {{"msg", "Unable to generate stamp content."}});
+    }
     stream.Flush();
   }
 
   CObjectPtr stream;
+  ZEB::CStreamPtr encoder;
   CContentGeneratorEx writer;
 };
 

@@ -133,7 +133,7 @@ TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
 
 // A conversion that memory runs out for at any allocation ends with the memory error, or, where it can do without that
 // allocation, writes what it writes with all the memory it needs; the converter converts the next document as ever.
-// Each allocation of a conversion of a page whose font is substituted and that draws a form is refused in turn.
+// Each allocation of a conversion of a page with a substituted font, a Type 3 font and a form is refused in turn.
 TEST(Driver, EndsAtAnyAllocationThatMemoryRunsOutFor) {
   if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
   CPdfBuilder pdf;
@@ -141,9 +141,13 @@ TEST(Driver, EndsAtAnyAllocationThatMemoryRunsOutFor) {
       "<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[0 0 600 700]/ItalicAngle 0/Ascent 700"
       "/Descent -200/CapHeight 700/StemV 80>>");
   const std::string form = pdf.AddStream("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "0 0 1 rg 0 0 20 20 re f");
-  pdf.AddPage("BT /F 12 Tf 10 10 Td (Ab) Tj ET /X Do",
-              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor " + descriptor +
-                  ">>>>/XObject<</X " + form + ">>");
+  const std::string glyph = pdf.AddStream({}, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+  const std::string type3 =
+      pdf.Add("<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</a " +
+              glyph + ">>/Encoding<</Type/Encoding/Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[1000]>>");
+  pdf.AddPage("BT /F 12 Tf 10 10 Td (Ab) Tj /T 12 Tf (a) Tj ET /X Do",
+              "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor " + descriptor + ">>/T " + type3 +
+                  ">>/XObject<</X " + form + ">>");
   const std::string bytes = pdf.Build();
   ZEB::CAPIErrorHandler handler;
   CFileConverter converter(&handler);
@@ -151,7 +155,7 @@ TEST(Driver, EndsAtAnyAllocationThatMemoryRunsOutFor) {
     TConversionResult result = Aborted;
     // Where the run throws, as its clean-up may, the code of what it threw.
     uint32_t code = ZEB_ERROR_MEMORY_ALLOCATE;
-    // The decoded streams of what the page draws: its content, its forms and its font programs.
+    // The decoded streams of what the page draws: its content, its forms, its font programs and glyph procedures.
     std::vector<std::string> drawn;
   };
   const auto convert = [&](uint64_t refused) {
@@ -181,6 +185,7 @@ TEST(Driver, EndsAtAnyAllocationThatMemoryRunsOutFor) {
       for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
         if (font["FontDescriptor"][key].IsStream()) add(font["FontDescriptor"][key]);
       }
+      for (const auto& [code, procedure] : font["CharProcs"].Entries()) add(procedure);
     }
     return run;
   };

@@ -19,6 +19,7 @@
 #include "pdf/content/graphics_state.h"
 #include "pdf/objects/syntax/characters.h"
 #include "streams/buffer_stream.h"
+#include "streams/filter.h"
 #include "streams/filters/ascii_hex.h"
 #include "streams/memory_stream.h"
 #include "streams/stream_error_handler.h"
@@ -104,7 +105,7 @@ ZEB::CStreamPtr SeparateFromEndOfImage(const CObjectPtr& dictionary, const ZEB::
   if (!bytes || !HoldsEndOfImage(*bytes)) return data;
   const auto hex = ZEB::MakeObject<ZEB::CMemoryStream>();
   const auto encoder = ZEB::MakeObject<ZEB::CASCIIHexEncodeFilter>(hex);
-  if (!encoder->WriteAll(std::span<const uint8_t>(*bytes)) || !encoder->Finish()) return data;
+  if (!encoder->WriteAll(std::span<const uint8_t>(*bytes)) || !ZEB::FinishEncoding(encoder)) return data;
   PrependFilter(dictionary, "AHx");
   return hex;
 }

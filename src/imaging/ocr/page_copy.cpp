@@ -9,6 +9,7 @@
 #include "imaging/ocr/ocr_processor.h"
 #include "pdf/objects/conversions.h"
 #include "pdf/objects/file.h"
+#include "streams/filter.h"
 
 namespace PDF {
 namespace {
@@ -31,7 +32,8 @@ bool COCRProcessor::RewriteContent(const ZEB::CStreamPtr& content, const CObject
   COCRContentProcessor processor(GetInput(), content, box, rotation, GetOutput(), *this);
   processor.SetShowAllOptionalContent(true);
   if (holder == stream) processor.SetFlag();
-  return processor.CopyContent(&source, target, stream.GetEncodeFilter("FlateDecode"));
+  const ZEB::CStreamPtr encoder = stream.GetEncodeFilter("FlateDecode");
+  return processor.CopyContent(&source, target, encoder) && ZEB::FinishEncoding(encoder);
 }
 
 bool COCRProcessor::CopyPage(int number) {
