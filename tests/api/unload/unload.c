@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // A program that loads the library, converts a file on a thread of its own and unloads the library again, several
 // times over, gets back all the memory that the library took. The thread ends before each unload, so that nothing the
-// thread keeps holds the library in place.
+// thread keeps holds the library in place. Then a thread whose conversion fails, and that so keeps its error, ends
+// after the library is unloaded.
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,6 +49,38 @@ static void* Convert(void* argument) {
   return NULL;
 }
 
+struct SLateRound {
+  struct SRound round;
+  sem_t converted;
+  sem_t unloaded;
+};
+
+static void* ConvertAndWait(void* argument) {
+  struct SLateRound* late = argument;
+  Convert(&late->round);
+  sem_post(&late->converted);
+  sem_wait(&late->unloaded);
+  return NULL;
+}
+
+// The thread ends once the library is unloaded, or, where what the thread keeps holds the library in place, once the
+// thread is done with it.
+static int EndAfterUnload(const char* library) {
+  struct SLateRound late = {
+      {dlopen(library, RTLD_NOW | RTLD_LOCAL), "library-unload-absent.pdf", "library-unload-absent-out.pdf", NULL, 0}};
+  if (!late.round.library || sem_init(&late.converted, 0, 0) != 0 || sem_init(&late.unloaded, 0, 0) != 0) return 1;
+  pthread_t thread;
+  if (pthread_create(&thread, NULL, ConvertAndWait, &late) != 0) return 1;
+  sem_wait(&late.converted);
+  if (late.round.result == 1) {
+    fprintf(stderr, "a file that is absent was converted\n");
+    return 1;
+  }
+  if (dlclose(late.round.library) != 0) return 1;
+  sem_post(&late.unloaded);
+  return pthread_join(thread, NULL) != 0;
+}
+
 int main(int argc, char** argv) {
   if (argc != 5) {
     fprintf(stderr, "usage: %s LIBRARY INPUT OUTPUT LOG\n", argv[0]);
@@ -76,5 +110,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return 0;
+  return EndAfterUnload(argv[1]);
 }
