@@ -7960,25 +7960,29 @@ TEST_F(FontConversion, ChineseUnicodeCMapsStayNamesUnlessEmbeddingIsAsked) {
 // The faces of an installed collection can share one CFF table that bears the name of one face: a font embedded from
 // another face is named after that face, whose glyphs it draws, whether it substitutes for the font or not.
 TEST_F(FontConversion, AFontEmbeddedFromAFaceOfACollectionIsNamedAfterThatFace) {
-  const std::pair<const char*, const char*> cases[] = {{"UniGB-UCS2-H", "GB1"}, {"UniJIS-UCS2-H", "Japan1"}};
-  for (const auto& [cmap, ordering] : cases) {
-    SCOPED_TRACE(ordering);
+  const struct {
+    std::string cmap, ordering, baseFont;
+  } cases[] = {{"UniGB-UCS2-H", "GB1", "Sample"},
+               {"UniGB-UCS2-H", "GB1", "NotoSerifCJKsc-Regular"},
+               {"UniJIS-UCS2-H", "Japan1", "Sample"}};
+  for (const auto& [cmap, ordering, baseFont] : cases) {
+    SCOPED_TRACE(baseFont + " " + ordering);
     pdf = Support::CPdfBuilder();
-    Show(Type0(cmap, ordering, "/Subtype/CIDFontType0/BaseFont/Sample" + Descriptor(kSymbolic)), "<8FD476F4>");
+    Show(Type0(cmap, ordering, "/Subtype/CIDFontType0/BaseFont/" + baseFont + Descriptor(kSymbolic)), "<8FD476F4>");
     ASSERT_EQ(Convert(ePDFA2b), TConversionResult::Success) << log;
     std::smatch embedded;
     ASSERT_TRUE(
         std::regex_search(log, embedded, std::regex("(?:Embed font '|with ')(Noto[A-Za-z]+CJK[a-z]+-[A-Za-z]+)'")))
         << log;
     const std::string face = embedded[1];
-    EXPECT_THAT(face, HasSubstr(ordering == std::string("GB1") ? "CJKsc" : "CJKjp"));
+    EXPECT_THAT(face, HasSubstr(ordering == "GB1" ? "CJKsc" : "CJKjp"));
     const std::string objects = Objects();
     EXPECT_TRUE(std::regex_search(objects, std::regex("/BaseFont /[A-Z]{6}\\+" + face + "-" + cmap + "\n")));
     EXPECT_TRUE(std::regex_search(objects, std::regex("/BaseFont /[A-Z]{6}\\+" + face + "\n")));
     EXPECT_TRUE(std::regex_search(objects, std::regex("/FontName /[A-Z]{6}\\+" + face + "\n")));
     // The program's one name, in the CFF name index that follows the header: count 1, offsets 1 and length + 1.
     EXPECT_NE(objects.find(std::string("\x1\x1\x1") + static_cast<char>(face.size() + 1) + face), std::string::npos);
-    if (ordering == std::string("GB1")) {
+    if (ordering == "GB1") {
       const std::string japanese = std::regex_replace(face, std::regex("CJKsc"), "CJKjp");
       EXPECT_EQ(objects.find("+" + japanese), std::string::npos);
     }
