@@ -180,12 +180,15 @@ namespace {
 // The numbers of the objects that the trailer, the catalog and the pages lead to, past what the copy removes unread:
 // the others, which the analysis may read, are no part of the output, and the copy loses nothing of them. The copy
 // removes the additional actions of the catalog, of pages and templates, of annotations and of fields (ISO 19005-2,
-// 6.6.2), and the scripts, renditions and slide shows of the names dictionary (ISO 32000-1, 7.7.4); a dictionary of
-// another kind, such as a form or a writer's private data, keeps these entries as it keeps any other.
+// 6.6.2), the scripts, renditions and slide shows of the names dictionary (ISO 32000-1, 7.7.4), and from PDF/A-2 on the
+// CharSet and CIDSet of a font's descriptor, which the output goes without; a dictionary of another kind, such as a
+// form or a writer's private data, keeps these entries as it keeps any other.
 class CReachedObjects : public CObjectTraverser {
  public:
   explicit CReachedObjects(CConverter& converter)
-      : m_catalog(converter.GetInput().GetCatalog().Resolve()), m_names(m_catalog["Names"].Resolve()) {
+      : m_catalog(converter.GetInput().GetCatalog().Resolve()),
+        m_names(m_catalog["Names"].Resolve()),
+        m_dropsGlyphLists(!converter.IsPDFA1()) {
     CBTree* pages = converter.GetInput().GetPageTree();
     AddInteractiveParts(pages);
     Traverse(converter.GetInputFile().GetTrailer());
@@ -208,18 +211,29 @@ class CReachedObjects : public CObjectTraverser {
 
   CObjectPtr OnDictionary(const CObjectPtr& dictionary) override {
     const ZEB::CScopedValue removed(m_removedUnread, KeysRemovedUnread(dictionary));
+    const ZEB::CScopedValue isFont(m_isFont, dictionary["Type"].EqualsName("Font"));
     return CObjectTraverser::OnDictionary(dictionary);
   }
 
   CObjectPtr OnDictionaryEntry(std::string_view key, const CObjectPtr& value) override {
-    return std::ranges::count(m_removedUnread, key) != 0 ? value : Traverse(value);
+    if (std::ranges::count(m_removedUnread, key) != 0) return value;
+    if (m_isFont && m_dropsGlyphLists && key == "FontDescriptor") {
+      const CObjectPtr descriptor = value.Resolve();
+      if (descriptor.IsDictionary()) m_descriptors.emplace(descriptor.Get(), descriptor);
+    }
+    return Traverse(value);
   }
 
  private:
   std::span<const std::string_view> KeysRemovedUnread(const CObjectPtr& dictionary) const {
     static constexpr std::string_view kOfNames[] = {"JavaScript", "AlternatePresentations", "Renditions"};
     static constexpr std::string_view kOfInteractiveParts[] = {"AA"};
+    static constexpr std::string_view kOfDescriptors[] = {"CharSet", "CIDSet"};
     if (m_names.IsDictionary() && dictionary.Get() == m_names.Get()) return kOfNames;
+    if (m_dropsGlyphLists &&
+        (dictionary["Type"].EqualsName("FontDescriptor") || m_descriptors.contains(dictionary.Get()))) {
+      return kOfDescriptors;
+    }
     const bool isCatalog = dictionary.Get() == m_catalog.Get();
     if (isCatalog || dictionary["Type"].EqualsAnyName({"Page", "Template"}) ||
         m_interactiveParts.contains(dictionary.Get())) {
@@ -264,9 +278,12 @@ class CReachedObjects : public CObjectTraverser {
 
   const CObjectPtr m_catalog;
   const CObjectPtr m_names;
+  const bool m_dropsGlyphLists;
   std::span<const std::string_view> m_removedUnread;
+  bool m_isFont = false;
   // Held, so that an unloading does not give their places to other dictionaries.
   std::unordered_map<const CObject*, CObjectPtr> m_interactiveParts;
+  std::unordered_map<const CObject*, CObjectPtr> m_descriptors;
   std::unordered_set<int> m_numbers;
 };
 

@@ -849,6 +849,30 @@ TEST(DamagedInput, AdditionalActionsOfAPageTreeNodeAreRemovedUnread) {
   }
 }
 
+// From PDF/A-2 on, the output's font descriptors go without the input's CharSet and CIDSet, whose damage is not
+// reported, whether the descriptor names its Type or not.
+TEST(DamagedInput, AGlyphListThatTheOutputGoesWithoutIsNotReported) {
+  for (const char* type : {"/Type/FontDescriptor", ""}) {
+    for (const bool isCIDSet : {false, true}) {
+      SCOPED_TRACE(std::string(type) + (isCIDSet ? " CIDSet" : " CharSet"));
+      Support::CPdfBuilder pdf;
+      const std::string list = isCIDSet ? pdf.AddStream("", "\xFF") : pdf.Add("(/H/e/l/o)");
+      const std::string descriptor =
+          pdf.Add("<<" + std::string(type) + "/FontName/Helvetica/Flags 32/FontBBox[-166 -225 1000 931]" +
+                  "/ItalicAngle 0/Ascent 718/Descent -207/CapHeight 718/StemV 88" +
+                  (isCIDSet ? "/CIDSet " : "/CharSet ") + list + ">>");
+      pdf.AddPage("BT /F 12 Tf 9 60 Td (Hello) Tj ET",
+                  "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor " + descriptor + ">>>>");
+      std::string bytes = pdf.Build();
+      const std::string header = list.substr(0, list.find(" R")) + " obj";
+      bytes.replace(bytes.find("obj", bytes.find("\n" + header)), 3, "xbj");
+      const CConversion conversion(bytes);
+      EXPECT_TRUE(conversion.Gave(Success)) << conversion.Log();
+      EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
+    }
+  }
+}
+
 // A page that the page tree does not lead to is copied all the same, and so is told of the damage of its resources.
 TEST(DamagedInput, DamageOfAPageThatNoPageTreeLeadsToIsReported) {
   const CConversion conversion(
