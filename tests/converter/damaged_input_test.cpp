@@ -734,6 +734,15 @@ TEST(DamagedInput, ObjectThatLostATokenIsReportedWhereItIsCopied) {
   }
 }
 
+// The bytes, where the "obj" keyword of the definition of the object that the reference names is damaged.
+std::string WithoutObjKeyword(std::string bytes, std::string_view reference) {
+  const std::string header = "\n" + std::string(reference.substr(0, reference.find(" R"))) + " obj";
+  const size_t definition = bytes.find(header);
+  EXPECT_NE(definition, std::string::npos) << reference;
+  if (definition != std::string::npos) bytes.replace(bytes.find("obj", definition), 3, "xbj");
+  return bytes;
+}
+
 // An object whose definition stands damaged is lost where the output would hold it, or where the copy reads it, as an
 // open action, whose address it keeps; under additional actions of a page, an annotation or a field, or among the
 // scripts of the names dictionary, which the copy removes unread, nothing of it is lost. A form or a writer's private
@@ -792,12 +801,7 @@ TEST(DamagedInput, ObjectWithADamagedDefinitionIsReportedWhereTheOutputLosesIt) 
                     (form.empty() ? "" : "/XObject<</X " + form + ">>"),
                 placed(page));
     if (!catalog.empty()) pdf.AddToCatalog(placed(catalog));
-    std::string bytes = pdf.Build();
-    const std::string header = damaged.substr(0, damaged.find(" R")) + " obj";
-    const size_t definition = bytes.find("\n" + header);
-    ASSERT_NE(definition, std::string::npos);
-    bytes.replace(bytes.find("obj", definition), 3, "xbj");
-    const CConversion conversion(bytes);
+    const CConversion conversion(WithoutObjKeyword(pdf.Build(), damaged));
     EXPECT_TRUE(conversion.Gave(isLost ? ConversionErrors : Success)) << conversion.Log();
     EXPECT_EQ(conversion.Logged("* Corrupt: The \"obj\" keyword is missing."), isLost);
     EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
@@ -817,9 +821,7 @@ TEST(DamagedInput, AdditionalActionsOfAPageOfAnyTypeAreRemovedUnread) {
     const size_t page = bytes.find("/Type/Page/Parent");
     ASSERT_NE(page, std::string::npos);
     bytes.replace(page, type.size(), type);
-    const std::string header = action.substr(0, action.find(" R")) + " obj";
-    bytes.replace(bytes.find("obj", bytes.find("\n" + header)), 3, "xbj");
-    const CConversion conversion(bytes);
+    const CConversion conversion(WithoutObjKeyword(bytes, action));
     EXPECT_TRUE(conversion.Gave(Success)) << conversion.Log();
     EXPECT_FALSE(conversion.Page().Has("AA"));
     EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
@@ -840,10 +842,7 @@ TEST(DamagedInput, AdditionalActionsOfAPageTreeNodeAreRemovedUnread) {
                       pdf.AddStream("", "BT /F 12 Tf 9 60 Td (Hello) Tj ET") + ">>");
     pdf.Set(node, "<</Type/Pages/Parent 2 0 R/Kids[" + page + "]/Count 1" + (isRoot ? "" : actions) + ">>");
     pdf.Set("2 0 R", "<</Type/Pages/Kids[" + node + "]/Count 1" + (isRoot ? actions : "") + ">>");
-    std::string bytes = pdf.Build();
-    const std::string header = action.substr(0, action.find(" R")) + " obj";
-    bytes.replace(bytes.find("obj", bytes.find("\n" + header)), 3, "xbj");
-    const CConversion conversion(bytes);
+    const CConversion conversion(WithoutObjKeyword(pdf.Build(), action));
     EXPECT_TRUE(conversion.Gave(Success)) << conversion.Log();
     EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
   }
@@ -863,10 +862,7 @@ TEST(DamagedInput, AGlyphListThatTheOutputGoesWithoutIsNotReported) {
                   (isCIDSet ? "/CIDSet " : "/CharSet ") + list + ">>");
       pdf.AddPage("BT /F 12 Tf 9 60 Td (Hello) Tj ET",
                   "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FontDescriptor " + descriptor + ">>>>");
-      std::string bytes = pdf.Build();
-      const std::string header = list.substr(0, list.find(" R")) + " obj";
-      bytes.replace(bytes.find("obj", bytes.find("\n" + header)), 3, "xbj");
-      const CConversion conversion(bytes);
+      const CConversion conversion(WithoutObjKeyword(pdf.Build(), list));
       EXPECT_TRUE(conversion.Gave(Success)) << conversion.Log();
       EXPECT_NE(Support::ExtractText(conversion.Bytes()).find("Hello"), std::string::npos);
     }
