@@ -52,14 +52,17 @@ constexpr size_t kMostBytes = INT64_MAX;
 
 NOT_INSTRUMENTED bool IsLimited() { return __atomic_load_n(&g_isLimited, __ATOMIC_ACQUIRE); }
 
-// Takes `size` bytes from the budget, or refuses them where less is left.
+// Takes `size` bytes from the budget, or refuses them where less is left. What is left is changed only where it
+// suffices, so that a block that another thread is refused never makes this one refused too.
 NOT_INSTRUMENTED bool Take(size_t size) {
   if (!IsLimited()) return true;
   if (size > kMostBytes) return false;
   const auto bytes = static_cast<int64_t>(size);
-  if (__atomic_fetch_sub(&g_left, bytes, __ATOMIC_RELAXED) >= bytes) return true;
-  __atomic_fetch_add(&g_left, bytes, __ATOMIC_RELAXED);
-  return false;
+  int64_t left = __atomic_load_n(&g_left, __ATOMIC_RELAXED);
+  do {
+    if (left < bytes) return false;
+  } while (!__atomic_compare_exchange_n(&g_left, &left, left - bytes, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED));
+  return true;
 }
 
 // Counts `change` bytes more or fewer than were taken, which no budget refuses.
