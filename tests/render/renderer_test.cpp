@@ -269,13 +269,14 @@ TEST(PaintState, RebuildsAGeneratorOnlyWhenThePaintChanges) {
   red.color = DOC::CColor{1, 0, 0};
 
   ASSERT_TRUE(state.SelectFill(nullptr, red));
-  const EREI::CColGen* first = state.FillGenerator({}).Get();
+  // Held, so that a generator built since cannot take its place in memory.
+  const ZEB::CObjectPtr<EREI::CColGen> first = state.FillGenerator({});
   red.alpha = 0.5;
   ASSERT_TRUE(state.SelectFill(nullptr, red));
-  EXPECT_EQ(state.FillGenerator({}).Get(), first);
+  EXPECT_EQ(state.FillGenerator({}).Get(), first.Get());
   red.color[1] = 1;
   ASSERT_TRUE(state.SelectFill(nullptr, red));
-  EXPECT_NE(state.FillGenerator({}).Get(), first);
+  EXPECT_NE(state.FillGenerator({}).Get(), first.Get());
 
   PDFDOC::CPaint noComponents;
   noComponents.colorSpace = rendering.Rgb();
