@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -699,10 +700,16 @@ TEST_F(Codecs, HoldOnlyWhatARawRasterFills) {
       {"P4 5 400000000\n\xF0"s, 0, true, {0x08}, 0},
       {"P4 5 400000000\n\xF0"s, 1, false, {0xF8}, 0},
   };
+  constexpr size_t kMost = size_t{20} << 20;
   std::vector<std::unique_ptr<CCodec>> codecs;
+  codecs.reserve(std::size(cases));
+  const std::optional<int64_t> heldBefore = Support::HeapInUse();
   const size_t peakBefore = GetPeakMemory();
   for (const auto& item : cases) codecs.push_back(Load(item.file));
-  EXPECT_LT(GetPeakMemory() - peakBefore, size_t{20} << 20);
+  EXPECT_LT(GetPeakMemory() - peakBefore, kMost * Support::kResidentBytesPerHeapByte);
+  const std::optional<int64_t> held = Support::HeapInUse();
+  ASSERT_TRUE(heldBefore && held);
+  EXPECT_LT(*held - *heldBefore, static_cast<int64_t>(kMost));
 
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& [file, index, isWhole, start, rest] = cases[i];

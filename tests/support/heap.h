@@ -52,6 +52,15 @@ inline std::optional<int64_t> HeapInUse() {
   return inUse();
 }
 
+// The resident memory that a byte of a block written costs at most, for a limit on the peak of the resident memory.
+// ThreadSanitizer's runtime keeps a shadow of each byte that the program writes and metadata of its blocks, some four
+// bytes more (a MiB of blocks written makes the peak 5.2 MiB higher).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr size_t kResidentBytesPerHeapByte = 6;
+#else
+inline constexpr size_t kResidentBytesPerHeapByte = 1;
+#endif
+
 // Adds an option of AddressSanitizer's runtime to the environment for as long as it lives, for the death tests'
 // processes started anew, which read it at their start; then puts back what stood there. Elsewhere it does nothing.
 class CSanitizerOption {
