@@ -935,9 +935,12 @@ _, code = os.waitpid(pid, 0)
 if os.waitstatus_to_exitcode(code) != 2 or PDF in said or b"cannot take a PDF file" not in said:
     failures.append("writing to a terminal gave %d: %r" % (os.waitstatus_to_exitcode(code), said[:200]))
 
-# A build with AddressSanitizer, whose runtime is linked or a library, ends as usual, so that its leak check runs.
+# A build with AddressSanitizer, whose runtime is linked or a library, ends as usual, so that its leak check runs; one
+# with ThreadSanitizer too, so that its runtime reports what it found at the end.
 with open(program, "rb") as file:
-    is_sanitized = b"__asan_init" in file.read()
+    contents = file.read()
+    is_leak_checked = b"__asan_init" in contents
+    is_sanitized = is_leak_checked or b"__tsan_init" in contents
 
 # A run without the trace ends as soon as its files are whole: the library's finalizers do not run, as the dynamic
 # loader's account of the end shows. One that the trace follows, as a sanitized build, lets the library end as it does
@@ -1015,7 +1018,7 @@ os.remove("long-secret.txt")
 os.remove("secret-end.pdf")
 
 # The statistics of a sanitized build's leak check show that it ran.
-if is_sanitized:
+if is_leak_checked:
     options = ":".join(filter(None, (environment.get("ASAN_OPTIONS"), "atexit=1")))
     run = subprocess.run([program, "-q", sample, "sanitized.pdf"], capture_output=True,
                          env=dict(environment, ASAN_OPTIONS=options))
