@@ -135,7 +135,6 @@ TEST(Driver, EndsWithTheMemoryErrorWhereMemoryRunsOut) {
 // allocation, writes what it writes with all the memory it needs; the converter converts the next document as ever.
 // Each allocation of a conversion of a page with a substituted font, a Type 3 font and a form is refused in turn.
 TEST(Driver, EndsAtAnyAllocationThatMemoryRunsOutFor) {
-  if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
   CPdfBuilder pdf;
   const std::string descriptor = pdf.Add(
       "<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[0 0 600 700]/ItalicAngle 0/Ascent 700"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/refused_new.h"
 
+// ThreadSanitizer's test programs count and refuse in their own allocation functions, which define these there.
+#if !defined(__SANITIZE_THREAD__)
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -14,14 +17,6 @@ std::atomic<uint64_t> g_refused{0};
 std::atomic<bool> g_wasRefused{false};
 
 }  // namespace
-
-bool CanRefuseNewAllocations() {
-#if defined(__SANITIZE_THREAD__)
-  return false;
-#else
-  return true;
-#endif
-}
 
 uint64_t CountNewAllocations() { return g_allocations.load(std::memory_order_relaxed); }
 
@@ -41,8 +36,10 @@ bool IsNewAllocationRefused() {
 
 }  // namespace Support
 
+#endif
+
 // AddressSanitizer's test programs have operator new of their own, which asks IsNewAllocationRefused too, and so do
-// ThreadSanitizer's, which do not. Elsewhere this one takes the place of the standard library's, which the library's
+// ThreadSanitizer's. Elsewhere this one takes the place of the standard library's, which the library's
 // code calls as well; its other forms, the arrays' and the nothrow ones, come to it.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 void* operator new(std::size_t size) {

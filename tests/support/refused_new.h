@@ -9,9 +9,6 @@ namespace Support {
 // throws std::bad_alloc, or its nothrow form gives null. The allocations are counted in every thread, from the start of
 // the program, so that a test can count those of a piece of work and then have each of them refused in turn.
 
-// Whether the test program refuses the allocation: ThreadSanitizer's test programs have allocation functions of their
-// own, which refuse by a budget of bytes instead.
-bool CanRefuseNewAllocations();
 // The allocations of operator new so far.
 uint64_t CountNewAllocations();
 // Has the allocation that comes `count` allocations from now refused (1: the next); 0 refuses none.

@@ -711,7 +711,6 @@ TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAsTheOutputIsSaved) {
 // with a line that says that it stopped; a log that the run could not begin is empty, or as it was where the run
 // stopped before it was opened. Each allocation of a run is refused in turn.
 TEST_F(EarlierOutput, StaysWhenMemoryRunsOutAtAnyAllocation) {
-  if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
   const std::string letter = m_folder.Path("letter.pdf");
   const std::string output = m_folder.Path("out.pdf");
   const std::string logFile = m_folder.Path("log");

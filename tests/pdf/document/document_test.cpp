@@ -333,7 +333,6 @@ TEST(Document, IsDestroyedWhereNoMemoryIsLeft) {
 // A page that the document has no memory for, as it is first asked for, is not there: the document then lets go of
 // its parts as ever. Each allocation of the first request is refused in turn.
 TEST(Document, LetsGoOfItsPartsWhereAPageHadNoMemory) {
-  if (!Support::CanRefuseNewAllocations()) GTEST_SKIP() << "the test program refuses no allocation of its own";
   CPdfBuilder pdf;
   pdf.AddPage("", "", "/Annots[<</Subtype/Text/Rect[0 0 9 9]>>]");
   const std::string bytes = pdf.Build();

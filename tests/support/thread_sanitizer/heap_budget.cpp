@@ -21,6 +21,7 @@
 #include <new>
 
 #include "support/heap.h"
+#include "support/refused_new.h"
 
 extern "C" {
 void* __interceptor_malloc(size_t size);
@@ -115,8 +116,14 @@ NOT_INSTRUMENTED void* Reallocate(void* block, size_t size) {
   return moved;
 }
 
+// The allocations of operator new, and the number of the one to refuse (0 for none): Support::RefuseNewAllocation.
+uint64_t g_newAllocations = 0;
+uint64_t g_refusedNew = 0;
+bool g_wasNewRefused = false;
+
 // As the C++ library's operator new does: the new-handler may make room; without one the failure is thrown.
 NOT_INSTRUMENTED void* AllocateOrThrow(size_t size, size_t alignment) {
+  if (Support::IsNewAllocationRefused()) throw std::bad_alloc();
   if (size == 0) size = 1;
   if (alignment < sizeof(void*)) alignment = sizeof(void*);
   for (;;) {
@@ -155,6 +162,22 @@ NOT_INSTRUMENTED void LimitTheHeap(size_t room, TGivenBack givenBack) {
 }
 
 NOT_INSTRUMENTED void LiftTheHeapLimit() { __atomic_store_n(&g_isLimited, false, __ATOMIC_RELEASE); }
+
+NOT_INSTRUMENTED uint64_t CountNewAllocations() { return __atomic_load_n(&g_newAllocations, __ATOMIC_RELAXED); }
+
+NOT_INSTRUMENTED void RefuseNewAllocation(uint64_t count) {
+  __atomic_store_n(&g_wasNewRefused, false, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_refusedNew, count ? CountNewAllocations() + count : 0, __ATOMIC_RELAXED);
+}
+
+NOT_INSTRUMENTED bool WasNewAllocationRefused() { return __atomic_load_n(&g_wasNewRefused, __ATOMIC_RELAXED); }
+
+NOT_INSTRUMENTED bool IsNewAllocationRefused() {
+  const uint64_t number = __atomic_add_fetch(&g_newAllocations, 1, __ATOMIC_RELAXED);
+  if (number != __atomic_load_n(&g_refusedNew, __ATOMIC_RELAXED)) return false;
+  __atomic_store_n(&g_wasNewRefused, true, __ATOMIC_RELAXED);
+  return true;
+}
 
 }  // namespace Support
 
