@@ -58,20 +58,20 @@ CElement* CDocument::CreateElement(const CNamespaceDecl* declaration, std::u16st
   if (!IsValid()) return nullptr;
   xmlNs* ns = declaration ? declaration->m_declaration : nullptr;
   xmlNode* node = CallLibrary(m_context, [&] { return xmlNewDocNode(m_node->doc, ns, CXmlText(localName), nullptr); });
-  return static_cast<CElement*>(Wrap(Allocated(node)));
+  return static_cast<CElement*>(WrapNew(Allocated(node)));
 }
 
 CProcessingInstruction* CDocument::CreateProcessingInstruction(std::u16string_view target, std::u16string_view data) {
   if (!IsValid()) return nullptr;
   xmlNode* node =
       Allocated(CallLibrary(m_context, [&] { return xmlNewDocPI(m_node->doc, CXmlText(target), CXmlText(data)); }));
-  return static_cast<CProcessingInstruction*>(Wrap(node));
+  return static_cast<CProcessingInstruction*>(WrapNew(node));
 }
 
 CDocumentFragment* CDocument::CreateDocumentFragment() {
   if (!IsValid()) return nullptr;
   xmlNode* node = CallLibrary(m_context, [this] { return xmlNewDocFragment(m_node->doc); });
-  return static_cast<CDocumentFragment*>(Wrap(Allocated(node)));
+  return static_cast<CDocumentFragment*>(WrapNew(Allocated(node)));
 }
 
 void CDocument::SetUriPool(CUriPool* uris) {
@@ -87,6 +87,16 @@ CNode* CDocument::Wrap(xmlNode* node) {
   auto found = m_nodes.find(node);
   if (found == m_nodes.end()) found = m_nodes.emplace(node, CreateWrapper(this, node)).first;
   return found->second.Get();
+}
+
+// A node just made belongs to no tree: where its wrapper cannot be made, nothing else would free it.
+CNode* CDocument::WrapNew(xmlNode* node) {
+  try {
+    return Wrap(node);
+  } catch (...) {
+    xmlFreeNode(node);
+    throw;
+  }
 }
 
 CNamespaceDecl* CDocument::Wrap(xmlNs* declaration) {

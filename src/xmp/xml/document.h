@@ -46,6 +46,8 @@ class CDocument : public CNode {
   friend class CNode;
 
   CNode* Wrap(_xmlNode* node);
+  // Wraps a node just made, or frees it where that fails.
+  CNode* WrapNew(_xmlNode* node);
   CNamespaceDecl* Wrap(_xmlNs* declaration);
   // Invalidates a node that libxml2 is about to free.
   void Forget(CNode& node);
